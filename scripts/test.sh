@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what is missing, builds, and runs every test headless: the normal build with
+# warnings as errors (unit, gl and e2e tiers), then the unit tier under ASan and UBSan.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$root/scripts/install-deps.sh"
+# Headless: no test may reach the user's display or session bus.
+unset DISPLAY WAYLAND_DISPLAY
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+
+status=0
+"$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON
+ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure || status=1
+
+"$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build/asan" -L unit -j "$jobs" --output-on-failure || status=1
+
+[ $status -eq 0 ] && echo "ALL TESTS PASSED" || echo "TESTS FAILED"
+exit $status

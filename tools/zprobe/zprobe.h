@@ -1,0 +1,28 @@
+// zprobe: the developer's command-line window into the libraries. Each source file
+// registers its own sub-commands, so adding one never touches a shared table.
+#pragma once
+
+#include <cstdio>
+
+namespace zprobe {
+
+using CommandFn = int (*)(int argc, char** argv);  // argv[0] is the command word
+
+struct Command {
+  const char* name;
+  const char* usage;
+  CommandFn run;
+};
+
+// Adds a command to the registry; used through ZPROBE_COMMAND.
+bool registerCommand(const Command& cmd);
+
+// Parses an integer the way the developer types it: decimal, 0x hex, optional sign.
+bool parseInt64(const char* text, long long& out);
+
+}  // namespace zprobe
+
+#define ZPROBE_CONCAT2(a, b) a##b
+#define ZPROBE_CONCAT(a, b) ZPROBE_CONCAT2(a, b)
+#define ZPROBE_COMMAND(name, usage, fn) \
+  static const bool ZPROBE_CONCAT(zprobeReg_, __LINE__) = ::zprobe::registerCommand({name, usage, fn})

@@ -1,0 +1,51 @@
+// DataTypeCode: one 32-bit word per stream, frame and buffer saying how elements are
+// stored and what kind of data they are.
+#pragma once
+
+#include <cstdint>
+
+using DataTypeCode = uint32_t;
+
+constexpr DataTypeCode kDtSwapped = 0x800;
+constexpr DataTypeCode kDtUnsigned = 0x1000;
+constexpr DataTypeCode kDtInt8 = 0x2000;
+constexpr DataTypeCode kDtInt16 = 0x4000;
+constexpr DataTypeCode kDtInt20 = 0x8000;  // stored in 3 bytes
+constexpr DataTypeCode kDtInt24 = 0x10000;
+constexpr DataTypeCode kDtInt32 = 0x20000;
+constexpr DataTypeCode kDtFloat32 = 0x40000;
+constexpr DataTypeCode kDtInt64 = 0x80000;
+constexpr DataTypeCode kDtFloat64 = 0x100000;
+constexpr DataTypeCode kDtComplex = 0x200000;
+constexpr DataTypeCode kDtPixel = 0x400000;
+constexpr DataTypeCode kDtCurve = 0x800000;
+constexpr DataTypeCode kDtFurie = 0x1000000;
+constexpr DataTypeCode kDtSpectrogram = 0x2000000;
+constexpr DataTypeCode kDtWave = 0x4000000;
+constexpr DataTypeCode kDtSpectr = 0x8000000;
+constexpr DataTypeCode kDtVertext = 0x20000000;
+
+constexpr DataTypeCode kDtElemMask = 0x1fe000;      // element-type bits
+constexpr DataTypeCode kDtElemFullMask = 0x1ff800;  // with unsigned, swapped and complex
+constexpr DataTypeCode kDtIntMask = 0xbe000;
+constexpr DataTypeCode kDtFloatMask = 0x140000;
+constexpr DataTypeCode kDtSpectralKinds = 0x9200000;  // valid only with the 64-bit float type
+
+// A merge request: the bits of mask are taken from value.
+struct DtypeRequest {
+  DataTypeCode mask;
+  DataTypeCode value;
+};
+
+constexpr int kDtypeNameSize = 100;
+
+uint32_t __dtypeElemSize(DataTypeCode code);
+DataTypeCode __dtypeTopBit(DataTypeCode mask);
+int __dtypeTextWidth(DataTypeCode code, int* digits, int shortFloat);
+// Writes into a buffer of kDtypeNameSize characters; empty without an element type.
+void __dtypeName(DataTypeCode code, int bits, char* buffer);
+void __dtypeKindName(DataTypeCode code, char* buffer);
+// Normalisation applied by the merge: spectral kinds need 64-bit floats, floats are never
+// unsigned, bytes are never swapped.
+DataTypeCode __dtypeNormalize(DataTypeCode code);
+void __dtypeMerge(DataTypeCode* code, const DtypeRequest* request);

@@ -1,0 +1,194 @@
+#include "util/log.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+struct ClibState {
+  std::recursive_mutex lock;  // reports may come from the tick thread too
+  ClibLogOpenFn opener = nullptr;
+  FILE* stream = nullptr;
+  bool errorsReported = false;
+  int32_t budget = kClibReportBudget;
+  ClibMsgBoxFn hookFirst = __clibMessageBox;
+  ClibMsgBoxFn hookSecond = __clibMessageBox;
+  ClibErrPrinterFn printer = nullptr;
+  ClibMsgBoxFn platformBox = nullptr;
+  bool initialised = false;
+};
+
+ClibState& state() {
+  static ClibState s;
+  return s;
+}
+
+// Without a platform dialog the message still reaches the user's terminal.
+int stderrBox(const char* text, const char* caption) {
+  std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
+  return 1;
+}
+
+// Writes one line; the caller holds the lock.
+void writeLineV(ClibState& s, const char* fmt, va_list ap) {
+  if (!s.opener) return;
+  if (!s.stream) {
+    s.stream = s.opener();
+    if (!s.stream) return;  // this line is dropped; the next one tries again
+  }
+  std::vfprintf(s.stream, fmt, ap);
+  std::fputc('\n', s.stream);
+  std::fflush(s.stream);
+}
+
+void writeLine(ClibState& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void writeLine(ClibState& s, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  writeLineV(s, fmt, ap);
+  va_end(ap);
+}
+
+}  // namespace
+
+int __clibInit(ClibErrPrinterFn printer, ClibLogOpenFn opener) {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  const bool bringsLog = opener && !s.opener;
+  const bool bringsPrinter = printer && !s.printer;
+  if (s.initialised && !bringsLog && !bringsPrinter) return 0;
+  if (bringsPrinter) s.printer = printer;
+  if (bringsLog) s.opener = opener;
+  s.initialised = true;
+  return 0;
+}
+
+void __clibLogSetOpen(ClibLogOpenFn opener) {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  s.opener = opener;
+}
+
+int __clibLogEnabled() {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  return s.opener ? 1 : 0;
+}
+
+void __clibLog(const char* fmt, ...) {
+  ClibState& s = state();
+  if (fmt) {
+    std::lock_guard<std::recursive_mutex> g(s.lock);
+    va_list ap;
+    va_start(ap, fmt);
+    writeLineV(s, fmt, ap);
+    va_end(ap);
+    return;
+  }
+  ClibMsgBoxFn hook = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(s.lock);
+    if (s.stream) {
+      std::fclose(s.stream);
+      s.stream = nullptr;
+    }
+    if (s.errorsReported) hook = s.hookSecond;
+  }
+  // The box is shown without the lock: it may run a loop that logs.
+  if (hook) hook(nullptr, kClibExitMessage, nullptr, 0);
+}
+
+const char* __clibErrorText(int32_t code) {
+  switch (code) {
+    case kClibNoMemory: return "can`t alloc memory";
+    case kClibFatal: return "fatal error";
+    case kClibException: return "expection";
+    case kClibUnknownType: return "unknow type";
+    case kClibLeak: return "memory leak";
+    case kClibNoAccess: return "there is no data access";
+    case kClibLargeSize: return "large size";
+    default: return "error";
+  }
+}
+
+void __clibError(const char* name, int32_t code) {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  if (s.budget < 1) return;
+  --s.budget;
+  s.errorsReported = true;
+  const char* text = __clibErrorText(code);
+  if (!name) name = "";
+  if (s.budget == 0)
+    writeLine(s, "@! %s(): %s", name, text);
+  else
+    writeLine(s, "@ %s(): %s", name, text);
+}
+
+void __clibLogDouble(char* buffer, const char* label, double value) {
+  char local[64];
+  char* out = buffer ? buffer : local;
+  std::snprintf(out, 64, "%.30g", value);
+  __clibLog("\t %s    \t%s", label ? label : "", out);
+}
+
+void __clibLogDouble(const char* label, double value) { __clibLogDouble(nullptr, label, value); }
+
+void __clibSetMsgHooks(ClibMsgBoxFn first, ClibMsgBoxFn second) {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  s.hookFirst = first ? first : __clibMessageBox;
+  s.hookSecond = second ? second : __clibMessageBox;
+}
+
+int __clibMessageBox(void* owner, const char* text, const char* caption, unsigned style) {
+  ClibMsgBoxFn box;
+  {
+    ClibState& s = state();
+    std::lock_guard<std::recursive_mutex> g(s.lock);
+    box = s.platformBox;
+  }
+  // Foreground window and question icon.
+  if (box) return box(owner, text, caption, style | 0x10020u);
+  return stderrBox(text, caption);
+}
+
+int __clibSetErrPrinter(ClibErrPrinterFn printer) {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  s.printer = printer;
+  return 0;
+}
+
+ClibErrPrinterFn __clibErrPrinter() {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  return s.printer;
+}
+
+void __clibSetPlatformMessageBox(ClibMsgBoxFn box) {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  s.platformBox = box;
+}
+
+int __clibErrorsReported() {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  return s.errorsReported ? 1 : 0;
+}
+
+void __clibReset() {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  if (s.stream) std::fclose(s.stream);
+  s.stream = nullptr;
+  s.opener = nullptr;
+  s.errorsReported = false;
+  s.budget = kClibReportBudget;
+  s.hookFirst = __clibMessageBox;
+  s.hookSecond = __clibMessageBox;
+  s.printer = nullptr;
+  s.initialised = false;
+}
