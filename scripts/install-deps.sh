@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs whatever Debian packages of scripts/packages.txt are missing.
+# Installs whatever Debian packages of a list (default scripts/packages.txt) are missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
+list=${1:-$here/packages.txt}
 missing=""
-for p in $(sed -e 's/#.*//' "$here/packages.txt"); do
+for p in $(sed -e 's/#.*//' "$list"); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi
