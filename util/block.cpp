@@ -48,10 +48,36 @@ bool tooLarge(uint64_t bytes) {
   return true;
 }
 
-// Elements of `unit` bytes that fit a block of `bytes` beside `perElemExtra` bytes each.
-uint64_t fitCount(uint64_t bytes, uint64_t unit, uint64_t perElemExtra) {
-  const uint64_t per = unit + perElemExtra;
+// Elements of `unit` bytes that fit a block of `bytes` beside `perElemExtra` bytes each
+// (`areas` main-sized areas side by side). A unit too large to compute fits no element.
+uint64_t fitCount(uint64_t bytes, uint64_t unit, uint64_t areas, uint64_t perElemExtra) {
+  uint64_t per;
+  if (!checkedMul(unit, areas, per) || !checkedAdd(per, perElemExtra, per)) return 0;
   return per ? bytes / per : 0;
+}
+
+// Element size x width: two 32-bit words never overflow 64 bits (twice that can).
+uint64_t unitOf(const DataBlockE* b, uint32_t width) { return uint64_t{b->elemSize} * width; }
+
+// Bytes of the owned block from p to its end; `fallback` when p lies outside it.
+uint64_t bytesFrom(const DataBlock* b, const void* p, uint64_t fallback) {
+  const auto base = reinterpret_cast<uintptr_t>(b->base);
+  const auto q = reinterpret_cast<uintptr_t>(p);
+  if (!base || q < base || q - base > b->capacity) return fallback;
+  return b->capacity - (q - base);
+}
+
+// At most `want` bytes, and never past the end of the old block when p lies in it.
+uint64_t readable(const DataBlock* b, const void* p, uint64_t want) {
+  const uint64_t left = bytesFrom(b, p, want);
+  return want < left ? want : left;
+}
+
+// Bytes of the elements in use (count x unit) that fit a new block of `room` bytes.
+uint64_t inUse(const DataBlock* b, uint64_t unit, uint64_t room) {
+  uint64_t keep;
+  if (!checkedMul(b->count, unit, keep) || keep > room) keep = room;
+  return keep;
 }
 
 }  // namespace
@@ -121,9 +147,7 @@ int __BlockGrow(DataBlockE* b, uint64_t bytes, uint32_t width) {
   if (tooLarge(bytes)) return 0;
   void* p = rawAlloc(bytes, false);
   if (!p) return 0;
-  uint64_t keep = uint64_t{b->count} * width * b->elemSize;
-  if (keep > bytes) keep = bytes;  // a smaller block keeps what fits
-  if (b->data) __BlockCopyAuto(p, b->data, keep);
+  if (b->data) __BlockCopyAuto(p, b->data, readable(b, b->data, inUse(b, unitOf(b, width), bytes)));
   std::free(b->base);
   b->data = b->base = p;
   b->capacity = static_cast<uint32_t>(bytes);
@@ -136,18 +160,18 @@ int __BlockGrowMask(DataBlockMask* b, uint64_t bytes, uint32_t width) {
     // Every caller passes a width of 4; an empty record is laid out for it.
     if (!__BlockAlloc(b, bytes)) return 0;
     const uint64_t unit4 = uint64_t{b->elemSize} * 4;
-    b->mask = static_cast<uint8_t*>(b->base) + unit4 * fitCount(b->capacity, unit4, 1);
+    b->mask = static_cast<uint8_t*>(b->base) + unit4 * fitCount(b->capacity, unit4, 1, 1);
     return 1;
   }
   if (tooLarge(bytes)) return 0;
-  const uint64_t unit = uint64_t{b->elemSize} * width;
-  const uint64_t n = fitCount(bytes, unit, 1);
+  const uint64_t unit = unitOf(b, width);
+  const uint64_t n = fitCount(bytes, unit, 1, 1);
   void* p = rawAlloc(bytes, false);
   if (!p) return 0;
   const uint64_t keep = b->count < n ? b->count : n;
   uint8_t* newMask = static_cast<uint8_t*>(p) + n * unit;
-  if (b->data) __BlockCopyAuto(p, b->data, keep * unit);
-  if (b->mask) std::memcpy(newMask, b->mask, keep);
+  if (b->data) __BlockCopyAuto(p, b->data, readable(b, b->data, keep * unit));
+  if (b->mask) std::memcpy(newMask, b->mask, readable(b, b->mask, keep));
   std::free(b->base);
   b->data = b->base = p;
   b->mask = newMask;
@@ -157,23 +181,23 @@ int __BlockGrowMask(DataBlockMask* b, uint64_t bytes, uint32_t width) {
 
 int __BlockGrow3(DataBlock3* b, uint64_t bytes, uint32_t width) {
   if (!b) return 0;
-  const uint64_t unit = uint64_t{b->elemSize} * width;
+  const uint64_t unit = unitOf(b, width);
   if (b->count == 0) {
     if (!__BlockAlloc(b, bytes)) return 0;
-    const uint64_t n = fitCount(b->capacity, 2 * unit, 4);
+    const uint64_t n = fitCount(b->capacity, unit, 2, 4);
     b->area2 = static_cast<uint8_t*>(b->base) + n * unit;
     b->area3 = static_cast<uint8_t*>(b->base) + 2 * n * unit;
     return 1;
   }
   if (tooLarge(bytes)) return 0;
-  const uint64_t n = fitCount(bytes, 2 * unit, 4);
+  const uint64_t n = fitCount(bytes, unit, 2, 4);
   void* p = rawAlloc(bytes, false);
   if (!p) return 0;
   const uint64_t keep = b->count < n ? b->count : n;
   uint8_t* base = static_cast<uint8_t*>(p);
-  if (b->data) __BlockCopyAuto(base, b->data, keep * unit);
-  if (b->area2) __BlockCopyAuto(base + n * unit, b->area2, keep * unit);
-  if (b->area3) std::memcpy(base + 2 * n * unit, b->area3, keep * 4);
+  if (b->data) __BlockCopyAuto(base, b->data, readable(b, b->data, keep * unit));
+  if (b->area2) __BlockCopyAuto(base + n * unit, b->area2, readable(b, b->area2, keep * unit));
+  if (b->area3) std::memcpy(base + 2 * n * unit, b->area3, readable(b, b->area3, keep * 4));
   std::free(b->base);
   b->data = b->base = p;
   b->area2 = base + n * unit;
@@ -269,9 +293,7 @@ void __DataCopyScaled(DataBlockSized* dst, const DataSeries* src, double offset,
   const bool complex = (src->type & kDtComplex) != 0;
   const uint32_t perSrc = src->perElem == 2 ? 2 : 1;
   auto* out = static_cast<double*>(dst->data);
-  const uint64_t dstBytesLeft =
-      dst->base ? dst->capacity - static_cast<uint64_t>(static_cast<uint8_t*>(dst->data) - static_cast<uint8_t*>(dst->base))
-                : uint64_t{dst->count} * perDst * 8;
+  const uint64_t dstBytesLeft = bytesFrom(dst, dst->data, uint64_t{dst->count} * perDst * 8);
 
   uint32_t n = dst->count < src->count ? dst->count : src->count;
   if (uint64_t{n} * perDst * 8 > dstBytesLeft) n = static_cast<uint32_t>(dstBytesLeft / (perDst * 8));

@@ -6,8 +6,8 @@
 
 #include "util/dtype.h"
 
-constexpr uint64_t kBlockMaxBytes = 0x4000000;   // 64 MiB: no larger block is ever asked for
-constexpr uint64_t kBlockCopyNTFrom = 275456;    // large copies bypass the cache from here on
+constexpr uint64_t kBlockMaxBytes = 0x4000000;  // 64 MiB: no larger block is ever asked for
+constexpr uint64_t kBlockCopyNTFrom = 275456;   // large copies bypass the cache from here on
 
 // Result codes of the reserve family (2 and above are success).
 constexpr int kBlockReused = 4;
@@ -18,7 +18,7 @@ constexpr int kBlockNoMemory = -8;
 struct DataBlock {
   uint32_t count = 0;     // elements in use, kept by the owner
   void* data = nullptr;   // first element; normally base
-  uint32_t capacity = 0;  // bytes in the block
+  uint32_t capacity = 0;  // bytes in the block: the size that was asked for
   void* base = nullptr;   // the owned block
 };
 
@@ -48,11 +48,11 @@ struct DataBlock3 : DataBlockE {
 
 // The source series that __DataCopyScaled reads: a curve of doubles.
 struct DataSeries {
-  uint32_t count = 0;      // elements
+  uint32_t count = 0;  // elements
   const double* data = nullptr;
-  uint32_t perElem = 1;    // doubles per element: 1, or 2 for pairs
-  DataTypeCode type = 0;   // 0x200000 marks complex data
-  uint32_t count2 = 0;     // set equal to count by the caller
+  uint32_t perElem = 1;   // doubles per element: 1, or 2 for pairs
+  DataTypeCode type = 0;  // 0x200000 marks complex data
+  uint32_t count2 = 0;    // set equal to count by the caller
 };
 
 // Reserve family: the old contents are not kept; count 0 returns 4 and changes nothing.
@@ -86,7 +86,9 @@ void __DataCopyScaled(DataBlockSized* dst, const DataSeries* src, double offset,
 void __swab16(void* buffer, size_t bytes);
 void __sincosExact(double* s, double* c, double degrees);
 
-// Aligned heap for records.
+// Aligned heap for records. The alignment is a power of two (below 4 taken as 4), else NULL.
 void* __alignedAlloc(size_t size, size_t alignment);
+// NULL p: a zero-filled block. Otherwise the old block's bytes (at most size) move to a new block whose
+// rest is zero; NULL when no block can be had, the old one then stays valid.
 void* __alignedRealloc(void* p, size_t size, size_t alignment);
 void __alignedFree(void* p);

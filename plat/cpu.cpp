@@ -1,0 +1,82 @@
+#include "plat/cpu.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#define ZOLK_X86 1
+#else
+#define ZOLK_X86 0
+#endif
+
+int platCpuidAvailable() {
+#if ZOLK_X86
+  // Zero only on a 32-bit processor without the instruction.
+  return __get_cpuid_max(0, nullptr) != 0 ? 1 : 0;
+#else
+  return 0;
+#endif
+}
+
+int platCpuid(uint32_t leaf, PlatCpuidRegs* out) {
+  PlatCpuidRegs r;
+#if ZOLK_X86
+  // Checks the leaf against the maximum of its range (basic or extended) first.
+  const int ok = __get_cpuid(leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);
+  if (!ok) r = PlatCpuidRegs{};
+#else
+  (void)leaf;
+  const int ok = 0;
+#endif
+  if (out) *out = r;
+  return ok ? 1 : 0;
+}
+
+#if ZOLK_X86
+namespace {
+
+// Leaf 1 EDX bits of the extensions that a 32-bit processor may lack.
+bool announced(uint32_t feature) {
+#if defined(__x86_64__)
+  (void)feature;
+  return true;  // architectural on x86-64
+#else
+  PlatCpuidRegs r;
+  if (!platCpuid(1, &r)) return false;
+  switch (feature) {
+    case kPlatCpuMmx:
+      return (r.edx >> 23) & 1;
+    case kPlatCpuSse:
+      return (r.edx >> 25) & 1;
+    case kPlatCpuSse2:
+      return (r.edx >> 26) & 1;
+    default:
+      return false;
+  }
+#endif
+}
+
+}  // namespace
+#endif
+
+int platCpuProbe(uint32_t feature) {
+#if ZOLK_X86
+  switch (feature) {
+    case kPlatCpuMmx:
+      if (!announced(feature)) return 0;
+      __asm__ volatile("pxor %%mm0, %%mm0\n\temms" ::: "mm0");
+      return 1;
+    case kPlatCpuSse:
+      if (!announced(feature)) return 0;
+      __asm__ volatile("xorps %%xmm0, %%xmm0" ::: "xmm0");
+      return 1;
+    case kPlatCpuSse2:
+      if (!announced(feature)) return 0;
+      __asm__ volatile("xorpd %%xmm0, %%xmm0" ::: "xmm0");
+      return 1;
+    default:
+      return 0;  // 3DNow! and anything else: never executed
+  }
+#else
+  (void)feature;
+  return 0;
+#endif
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Runs zprobe with the arguments (no shell) and returns what it printed; exit code into rc.
+std::string runZprobe(const std::vector<std::string>& args, int* rc = nullptr) {
+  std::vector<char*> argv;
+  std::string self = ZOLK_ZPROBE;
+  argv.push_back(self.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  pid_t pid = -1;
+  const int err = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  if (err == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  close(fds[0]);
+  return out;
+}
+
+TEST(Zprobe, UtilCommands) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"dtype", "name", "0x2000", "8"}, "8Bits  intenger\n"},
+      {{"dtype", "name", "0x5000"}, "16Bits unsigned\n"},
+      {{"dtype", "name", "0x100000"}, "64Bits IEEE-754\n"},
+      {{"dtype", "kind", "0x600000"}, "PIXELCOMPLEX\n"},
+      {{"dtype", "merge", "0x3000", "0x1000", "0"}, "0x2000\n"},
+      {{"dtype", "size", "0x8000"}, "3\n"},
+      {{"size64", "1001"}, "1 001 Kb\n"},
+      {{"size64", "12345678"}, "12.345 Mb\n"},
+      {{"size64", "2000000"}, "2 Mb\n"},
+      {{"timems", "75:00:00:5000"}, "212400999\n"},
+      {{"extmark", "a.fts", "%"}, "path=a.%fts\next_len=4\n"},
+  };
+  for (const auto& c : cases) {
+    int rc = -1;
+    EXPECT_EQ(runZprobe(c.args, &rc), c.out) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(rc, 0);
+  }
+}
+
+TEST(Zprobe, CpuPrintsTheProcessorLines) {
+  int rc = -1;
+  const std::string out = runZprobe({"cpu"}, &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out.rfind("Vendor Name: ", 0), 0u) << out;
+  EXPECT_NE(out.find("\nCPU Model: "), std::string::npos);
+  EXPECT_NE(out.find("\nSupport for MMX: "), std::string::npos);
+#if defined(__x86_64__)
+  EXPECT_NE(out.find("\nSupport for SSE2: Y\n"), std::string::npos) << out;
+#endif
+  EXPECT_NE(out.find("\nSupport for 3DNOW: "), std::string::npos);
+}
+
+TEST(Zprobe, LogBudgetFile) {
+  int rc = -1;
+  std::string path = runZprobe({"log-budget", "101", "--name", "x", "--code", "-2"}, &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_FALSE(path.empty());
+  path.pop_back();  // newline
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::remove(path.c_str());
+  ASSERT_EQ(lines.size(), 100u);
+  for (int i = 0; i < 99; ++i) EXPECT_EQ(lines[i], "@ x(): error") << i;
+  EXPECT_EQ(lines[99], "@! x(): error");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "util/file.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "plat/file.h"
+#include "util/log.h"
+#include "util/path.h"
+
+namespace {
+
+constexpr uint64_t kMaxRowBytes = 0x4000000;
+constexpr char kBakExt[] = ".bak";
+
+}  // namespace
+
+int __fileExists(const char* path) {
+  if (!path || !*path) return 0;
+  const int fd = platFileOpen(path, kPlatOpenRead);
+  if (fd < 0) return 0;
+  platFileClose(fd);
+  return 1;
+}
+
+int __fileMakeBak(const char* path, int len) {
+  if (!path) return 0;
+  const size_t n = len < 1 ? std::strlen(path) : strnlen(path, static_cast<size_t>(len));
+  if (n == 0) return 0;
+  if (n + sizeof kBakExt > static_cast<size_t>(kPathMax)) {
+    __pathLogTooBig(path, n, kBakExt);
+    return 0;
+  }
+  const std::string from(path, n);
+  const std::string to = from + kBakExt;
+  return platFileReplace(from.c_str(), to.c_str()) == 0 ? 1 : 0;
+}
+
+int __fileTempName(char* buffer, const char* dirPath, const char* prefix) {
+  if (!buffer) return 0;
+  // The buffer is both the model and the result: take what is needed first.
+  char pre[4] = {};
+  int nameLen = 0;
+  const int nameAt = __pathNameOffset(buffer, &nameLen);
+  if (buffer[0] && nameAt >= 0) {
+    std::memcpy(pre, buffer + nameAt, nameLen < 3 ? static_cast<size_t>(nameLen) : 3);
+  } else if (prefix) {
+    std::strncpy(pre, prefix, 3);
+  }
+  char dir[kPathMax];
+  const int dirLen = dirPath ? __pathDirPart(dir, dirPath) : 0;
+  char made[kPathMax];
+  const int fd = platFileTemp(dirLen > 0 ? dir : nullptr, pre, made, sizeof made);
+  if (fd < 0) return 0;
+  platFileClose(fd);
+  std::memcpy(buffer, made, std::strlen(made) + 1);
+  return 1;
+}
+
+char* MakeTempFileName(const char* dirPath, const char* prefix, const char* model) {
+  static char buffer[kPathMax];
+  buffer[0] = '\0';
+  if (model) {
+    const size_t n = strnlen(model, sizeof buffer);
+    if (n < sizeof buffer) std::memcpy(buffer, model, n + 1);
+  }
+  if (!__fileTempName(buffer, dirPath, prefix)) {
+    __clibError("MakeTempFileName", kClibException);
+    return nullptr;
+  }
+  char* copy = strdup(buffer);
+  if (!copy) __clibError("MakeTempFileName", kClibNoMemory);
+  return copy;
+}
+
+int __fileFlipRows(int fd, uint32_t elemsPerRow, uint32_t rows, DataTypeCode type) {
+  if (rows == 1) return 1;
+  if (platFileSeek(fd, 0, SEEK_SET) < 0) {
+    __clibLog("_lseek failed");
+    return 0;
+  }
+  const uint64_t elemSize = __dtypeElemSize(type);
+  if (!elemSize || !elemsPerRow || !rows) return 0;
+  const uint64_t rowBytes = static_cast<uint64_t>(elemsPerRow) * elemSize;
+  if (rowBytes > kMaxRowBytes) return 0;
+  std::unique_ptr<unsigned char, decltype(&std::free)> work(static_cast<unsigned char*>(std::malloc(2 * rowBytes)),
+                                                            &std::free);
+  if (!work) return 0;
+  unsigned char* frontRow = work.get();
+  unsigned char* backRow = frontRow + rowBytes;
+
+  const auto want = static_cast<int64_t>(rowBytes);
+  uint64_t front = 0;
+  uint64_t back = static_cast<uint64_t>(rows - 1) * rowBytes;
+  for (uint32_t pair = 0; pair < rows / 2; ++pair) {
+    if (platFileRead(fd, frontRow, rowBytes, front) != want || platFileRead(fd, backRow, rowBytes, back) != want)
+      return pair ? -1 : 0;
+    if (platFileWrite(fd, frontRow, rowBytes, back) != want || platFileWrite(fd, backRow, rowBytes, front) != want)
+      return kFileFlipShortWrite;
+    front += rowBytes;
+    back -= rowBytes;
+  }
+  return 1;
+}

@@ -1,0 +1,28 @@
+// What the program knows about itself: its platform family, its own folder and base name,
+// and the viewer process it started on its log.
+#pragma once
+
+#include <sys/types.h>
+
+// The platform family of the version query: 0 Win32s, 1 Windows 95 family, 2 NT family.
+// This system always answers 2.
+int __sysPlatformId();
+
+// Folder of the program file (read from /proc/self/exe), or of the loaded module that
+// contains the address `module`, with its trailing '/'. buffer has kPathMax bytes. Returns
+// buffer, or null when the name can't be had or has no folder.
+char* __sysModuleDir(char* buffer, const void* module);
+
+// The module file's name without extension, as a pointer into buffer (kPathMax bytes),
+// which holds the whole path. An instance number above 1 (at most 100) is appended in
+// decimal: "name2" for instance 2. Null when the name can't be had or has no folder.
+char* __sysModuleBaseName(char* buffer, const void* module, int instance);
+
+// A viewer that the program started, remembered by the title its window is known by, so it
+// can be closed by that title at exit. The pid must be a child of this process.
+void __sysViewerRemember(const char* title, pid_t pid);
+
+// Closes the viewer remembered under exactly this title: when it still runs as our child it
+// is asked to end (SIGTERM; SIGKILL when it has not ended within two seconds) and reaped.
+// 1 when one was closed, else 0. No other process is ever signalled.
+int __sysCloseWindowByTitle(const char* title);
