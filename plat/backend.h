@@ -1,0 +1,163 @@
+// Inside the platform layer: the window record, the back-end's table of native
+// operations, and the calls a back-end makes into the common code. Not for callers
+// outside plat/.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plat/gl.h"
+#include "plat/input.h"
+#include "plat/loop.h"
+#include "plat/window.h"
+
+namespace plat {
+
+constexpr uint32_t kWindowMagic = 0x574C5050;  // "PPLW"
+
+struct Window {
+  uint32_t magic = kWindowMagic;
+  Window* parent = nullptr;          // children: the window they live in; others: the owner
+  std::vector<Window*> children;     // child windows, back to front
+  uint32_t flags = 0;
+  WndProc proc = nullptr;
+  void* user = nullptr;
+  int x = 0, y = 0, w = 1, h = 1;    // client: screen for top-level, parent client for children
+  int minW = 0, minH = 0;
+  bool visible = false, enabled = true, minimized = false, maximized = false;
+  Rect normal;                       // restored client rectangle
+  std::string title;                 // Windows-1251
+  bool paintPending = false;
+  bool destroying = false;
+  bool created = false;              // the create message has been answered
+  Window* focus = nullptr;           // top-level: the window inside it that has the focus
+  void* native = nullptr;            // back-end data
+};
+
+struct Cursor {
+  void* native = nullptr;
+  int system = -1;  // SystemCursor id for shared ones
+};
+
+// One table per back-end; every entry is required.
+struct BackendOps {
+  const char* name;
+  bool (*init)();
+  void (*shutdown)();
+  const char* (*driver)();
+  bool (*headless)();
+  uint32_t (*clock)();
+  // Events: translate whatever is pending, without blocking.
+  void (*pump)();
+  // Blocks until a native event, a wake() or the timeout (ms; negative = none).
+  void (*wait)(int timeoutMs);
+  void (*wake)();  // any thread
+  // Native windows (children get calls too; most back-ends ignore them there).
+  bool (*windowCreate)(Window* win);
+  void (*windowDestroy)(Window* win);
+  void (*windowTitle)(Window* win);
+  bool (*windowIcon)(Window* win, const uint8_t* rgba, int width, int height);
+  void (*windowShow)(Window* win, int showCmd);
+  void (*windowGeometry)(Window* win);  // after x, y, w, h changed
+  void (*windowMinSize)(Window* win);
+  void (*windowRaise)(Window* win, bool focus);
+  void (*frameExtents)(const Window* win, int* l, int* t, int* r, int* b);
+  void (*screenSize)(int* w, int* h);
+  // GL.
+  bool (*glMakeCurrent)(Window* win);
+  bool (*glShareCurrent)();
+  bool (*glPresent)(Window* win);
+  bool (*glRead)(Window* win, uint8_t* rgba, bool composite);
+  bool (*glFormat)(Window* win, GLFormat* out);
+  void* (*glProc)(const char* name);
+  // Pointer and cursors.
+  bool (*cursorPos)(int* x, int* y);
+  bool (*warp)(int x, int y);
+  void (*capture)(Window* top, bool on);
+  void* (*cursorSystem)(int id);
+  void* (*cursorImage)(const uint8_t* rgba, int w, int h, int hx, int hy);
+  void (*cursorFree)(void* native);
+  void (*cursorApply)(void* native);
+  void (*cursorVisible)(bool show);
+  bool (*numLock)();
+  // Clipboard (UTF-8).
+  bool (*clipSet)(const std::string& utf8);
+  bool (*clipGet)(std::string* utf8);
+  bool (*clipHas)();
+};
+
+const BackendOps* sdlBackend();
+const BackendOps* nullBackend();
+
+namespace detail {
+
+const BackendOps& ops();
+bool started();
+
+// Window bookkeeping (window.cpp).
+void registerWindow(Window* win);
+bool isLive(const Window* win);  // thread-safe
+Window* topOf(Window* win);
+void screenOrigin(const Window* win, int* x, int* y);  // client origin in screen coordinates
+void destroyAll();
+// Calls the window procedure (defWindowProc without one); 0 for a dead window.
+LResult callProc(Window* win, uint32_t msg, WParam w, LParam l);
+// Frees destroyed windows once no window procedure is running.
+void reapWindows();
+// The first visible window with a pending paint, or nullptr.
+Window* paintPending();
+
+// Messages the native side reports for top-level windows.
+void nativeResized(Window* top, int w, int h);
+void nativeMoved(Window* top, int x, int y);
+void nativeState(Window* top, bool minimized, bool maximized);
+void nativeFocus(Window* top, bool gained);
+void nativeClose(Window* top);
+void nativeExposed(Window* top);
+
+// Input (input.cpp). Coordinates are client coordinates of the native top-level window.
+void inputKey(Window* top, int scancode, bool down, bool repeat);
+// Text the desktop produced for the key reported just before (Windows-1251, one byte).
+void inputKeyText(uint8_t ch);
+void inputMouseButton(Window* top, int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
+void inputMouseMove(Window* top, int x, int y);
+void inputMouseWheel(Window* top, int notches, int x, int y);
+void inputForgetWindow(Window* win);
+void inputReset();
+uint32_t mkFlags();
+
+// Queue (loop.cpp).
+struct QMsg {
+  Msg msg;
+  uint8_t kind = 0;    // 0 posted, 1 key, 2 mouse button, 3 mouse move/wheel
+  uint8_t sideVk = 0;  // key messages: the left/right virtual key of a modifier
+  uint8_t text = 0;    // key-down: the character the desktop typed for it
+  bool hasText = false;
+};
+void queueInput(const QMsg& q);
+// Extends the last queued key-down of the same key instead of queueing another.
+bool queueCoalesceRepeat(Window* win, uint32_t msg, WParam vk);
+// Gives the last queued key-down the character the desktop typed for it.
+void queueAttachText(uint8_t ch);
+void purgeWindow(Window* win);
+void wakeGui();
+void loopStart();  // at init: the calling thread becomes the GUI thread
+void loopStop();   // at shutdown: releases every waiting sender
+// While blocked, sends from the thread return at once as cancelled.
+void sendBlockThread(ThreadId thread, bool block);
+// Applied when an input message is taken from the queue (input.cpp).
+void inputTaken(const QMsg& q);
+void timersForget(Window* win);
+void timersReset();
+// Next timer due in ms from now (negative: none), and the pop of a due timer (timer.cpp).
+int timerNextDueMs();
+bool timerTakeDue(Msg* out, bool remove);
+bool timerDispatch(const Msg& msg);
+void cursorsReset();
+
+// Milliseconds of the monotonic clock, whatever the back-end.
+uint32_t realClockMs();
+
+}  // namespace detail
+}  // namespace plat

@@ -1,0 +1,18 @@
+// The clipboard's text. Internal text is Windows-1251; the desktop holds UTF-8.
+// On the X desktop the clipboard empties when the program that owns it exits.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+bool clipboardSetText(std::string_view text1251);
+// False when there is no text; characters outside the code page become '?'.
+bool clipboardGetText(std::string* text1251);
+bool clipboardHasText();
+
+bool clipboardSetUtf8(std::string_view utf8);
+bool clipboardGetUtf8(std::string* utf8);
+
+}  // namespace plat

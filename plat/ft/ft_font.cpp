@@ -1,0 +1,232 @@
+// FreeType rasteriser and fontconfig lookup behind plat/font.h.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "plat/cp1251.h"
+#include "plat/font.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig's configuration parser loses one block when it starts; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+namespace plat {
+
+namespace {
+
+thread_local std::string tLastError;
+
+int fail(const std::string& why) {
+  tLastError = why;
+  return 0;
+}
+
+// Monochrome hinting and rendering give the same pixels wherever this FreeType runs.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO | FT_LOAD_RENDER;
+
+// Codes without a character of their own (controls, the unassigned byte) draw the face's
+// missing-glyph box, as the classic renderer does; this code stands for them.
+constexpr int kDefaultChar = 0x1F;
+constexpr int kFirstChar = 0x20;
+constexpr int kLastChar = 0xFF;
+
+// The Unicode character of a Windows-1251 byte; 0 when it has none that can be drawn.
+uint32_t unicodeOf(int byte) {
+  if (byte < 0x20 || byte == 0x7F || byte == 0x98) return 0;
+  return cp1251ToUnicode(uint8_t(byte));
+}
+
+struct Library {
+  FT_Library lib = nullptr;
+  ~Library() {
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+
+struct Face {
+  FT_Face face = nullptr;
+  ~Face() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+long scaleRound(long units, long ppem, long upem) { return (units * ppem * 2 + upem) / (2 * upem); }
+long scaleCeil(long units, long ppem, long upem) { return (units * ppem + upem - 1) / upem; }
+
+// Copies a rendered glyph into the store, bottom row first, trailing bits cleared.
+void storeGlyph(const FT_Bitmap& bm, Glyph& g, std::vector<uint8_t>& bits) {
+  g.width = int(bm.width);
+  g.rows = int(bm.rows);
+  g.pitch = (g.width + 7) / 8;
+  g.offset = bits.size();
+  bool ink = false;
+  for (int r = 0; r < int(bm.rows) && !ink; ++r) {
+    const unsigned char* src = bm.buffer + (bm.pitch >= 0 ? size_t(r) * size_t(bm.pitch) : size_t(r) * size_t(-bm.pitch));
+    for (int b = 0; b < std::abs(bm.pitch) && !ink; ++b) ink = src[b] != 0;
+  }
+  if (g.width == 0 || g.rows == 0 || !ink) {
+    g.width = g.rows = g.pitch = 0;
+    return;
+  }
+  bits.resize(bits.size() + size_t(g.pitch) * size_t(g.rows));
+  uint8_t lastMask = uint8_t(0xFF00u >> (((g.width - 1) & 7) + 1));
+  for (int r = 0; r < g.rows; ++r) {
+    const unsigned char* src = bm.pitch >= 0 ? bm.buffer + size_t(r) * size_t(bm.pitch)
+                                             : bm.buffer + size_t(int(bm.rows) - 1 - r) * size_t(-bm.pitch);
+    uint8_t* dst = bits.data() + g.offset + size_t(g.rows - 1 - r) * size_t(g.pitch);
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+      std::memcpy(dst, src, size_t(g.pitch));
+    } else {
+      // A face with embedded grey bitmaps: threshold at half coverage.
+      std::memset(dst, 0, size_t(g.pitch));
+      for (int x = 0; x < g.width; ++x) {
+        if (src[x] >= 128) dst[x >> 3] |= uint8_t(0x80 >> (x & 7));
+      }
+    }
+    dst[g.pitch - 1] &= lastMask;
+  }
+}
+
+int rasterizeFace(FT_Face face, const FontSpec& spec, int height, FontRaster& out) {
+  if (!FT_IS_SCALABLE(face)) return fail("not a scalable face");
+  long upem = face->units_per_EM ? face->units_per_EM : 2048;
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  long winAscent = os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinAscent : face->ascender;
+  long winDescent = os2 && (os2->usWinAscent || os2->usWinDescent) ? os2->usWinDescent : -face->descender;
+  if (winAscent + winDescent <= 0) return fail("face without vertical metrics");
+
+  long ppem;
+  if (height < 0) {
+    ppem = -long(height);
+  } else if (height == 0) {
+    ppem = -kFontDefaultHeight;
+  } else {
+    // The largest em whose cell still fits the height.
+    ppem = long(height) * upem / (winAscent + winDescent) + 1;
+    while (ppem > 1 && scaleCeil(winAscent, ppem, upem) + scaleCeil(winDescent, ppem, upem) > height) --ppem;
+  }
+  if (ppem > 1000) return fail("height out of range");
+  long xppem = ppem;
+  if (spec.width > 0 && os2 && os2->xAvgCharWidth > 0) {
+    xppem = std::max(1L, scaleRound(spec.width, upem, os2->xAvgCharWidth));
+    if (xppem > 1000) return fail("width out of range");
+  }
+  if (FT_Set_Pixel_Sizes(face, FT_UInt(xppem), FT_UInt(ppem))) return fail("face cannot be sized");
+
+  FontMetrics& m = out.metrics;
+  m.emHeight = int(ppem);
+  m.ascent = int(scaleCeil(winAscent, ppem, upem));
+  m.descent = int(scaleCeil(winDescent, ppem, upem));
+  m.cellHeight = m.ascent + m.descent;
+  m.internalLeading = m.cellHeight - m.emHeight;
+  long lineGap = face->height - (face->ascender - face->descender);
+  long extra = lineGap - ((winAscent + winDescent) - (face->ascender - face->descender));
+  m.externalLeading = extra > 0 ? int(scaleRound(extra, ppem, upem)) : 0;
+  m.firstChar = kFirstChar;
+  m.lastChar = kLastChar;
+  m.defaultChar = kDefaultChar;
+  m.charset = kFontCharset;
+  m.family = face->family_name ? face->family_name : "";
+
+  for (int ch = 0; ch < kFontChars; ++ch) {
+    Glyph& g = out.glyphs[ch];
+    uint32_t u = unicodeOf(ch);
+    FT_UInt index = u ? FT_Get_Char_Index(face, u) : 0;
+    g.present = index != 0;
+    if (FT_Load_Glyph(face, index, kLoadFlags)) {
+      // A glyph the hinter refuses is drawn as the missing-glyph box.
+      g.present = false;
+      if (FT_Load_Glyph(face, 0, kLoadFlags)) return fail("glyphs cannot be rendered");
+    }
+    FT_GlyphSlot slot = face->glyph;
+    g.advance = int((slot->advance.x + 32) >> 6);
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    storeGlyph(slot->bitmap, g, out.bits);
+    if (g.width == 0) g.left = g.top = 0;
+    m.maxAdvance = std::max(m.maxAdvance, g.advance);
+  }
+  if (os2 && os2->xAvgCharWidth > 0) {
+    m.avgWidth = int(scaleRound(os2->xAvgCharWidth, xppem, upem));
+  } else {
+    m.avgWidth = out.glyphs['x'].advance;
+  }
+  return 1;
+}
+
+std::mutex gFcLock;
+
+}  // namespace
+
+const char* fontLastError() { return tLastError.c_str(); }
+
+int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family) {
+  if (!faceName || !*faceName) return fail("no face name");
+  std::lock_guard<std::mutex> g(gFcLock);
+  if (!FcInit()) return fail("fontconfig cannot start");
+  FcPattern* pat = FcPatternCreate();
+  if (!pat) return fail("no memory");
+  // Added as a plain family (never parsed for fontconfig's own syntax), in UTF-8.
+  std::string name = cp1251ToUtf8(faceName);
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pat, &res);
+  FcPatternDestroy(pat);
+  if (!match) return fail(std::string("no face for \"") + faceName + "\"");
+  FcChar8* f = nullptr;
+  FcChar8* fam = nullptr;
+  int index = 0;
+  int ok = FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch;
+  if (ok) {
+    file = reinterpret_cast<const char*>(f);
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    faceIndex = index;
+    family = FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch ? reinterpret_cast<const char*>(fam) : "";
+  }
+  FcPatternDestroy(match);
+  return ok ? 1 : fail(std::string("no face for \"") + faceName + "\"");
+}
+
+int fontRasterize(const FontSpec& spec, FontRaster& out) {
+  out = FontRaster{};
+  std::string file;
+  int index = 0;
+  int height = spec.height;
+  if (!spec.file.empty()) {
+    file = spec.file;
+    index = spec.faceIndex;
+  } else if (spec.stockId) {
+    const char* f = fontStockFile(spec.stockId, &height);
+    if (!f) return fail("no such stock font");
+    file = f;
+  } else {
+    std::string family;
+    if (!fontFind(spec.faceName.c_str(), file, index, family)) return 0;
+  }
+
+  Library lib;
+  if (FT_Init_FreeType(&lib.lib)) return fail("FreeType cannot start");
+  Face face;
+  if (FT_New_Face(lib.lib, file.c_str(), index, &face.face)) return fail("cannot open " + file);
+  FontRaster made;
+  made.metrics.file = file;
+  if (!rasterizeFace(face.face, spec, height, made)) return 0;
+  out = std::move(made);
+  tLastError.clear();
+  return 1;
+}
+
+}  // namespace plat

@@ -1,0 +1,51 @@
+#include "plat/gl.h"
+
+#include "plat/backend.h"
+#include "plat/loop.h"
+
+namespace plat {
+namespace {
+Window* gCurrentGl = nullptr;
+}
+
+bool glMakeCurrent(Window* win) {
+  if (!detail::started() || !isGuiThread()) return false;
+  if (!win) {
+    gCurrentGl = nullptr;
+    return detail::ops().glMakeCurrent(nullptr);
+  }
+  if (!windowIsValid(win)) return false;
+  if (!detail::ops().glMakeCurrent(win)) return false;
+  gCurrentGl = win;
+  return true;
+}
+
+Window* glCurrentWindow() { return detail::isLive(gCurrentGl) ? gCurrentGl : nullptr; }
+
+bool glMakeShareCurrent() {
+  if (!detail::started() || !isGuiThread()) return false;
+  gCurrentGl = nullptr;
+  return detail::ops().glShareCurrent();
+}
+
+bool glPresent(Window* win) {
+  if (!detail::started() || !isGuiThread() || !windowIsValid(win)) return false;
+  return detail::ops().glPresent(win);
+}
+
+bool glReadWindow(Window* win, uint8_t* rgba, bool composite) {
+  if (!detail::started() || !isGuiThread() || !windowIsValid(win) || !rgba) return false;
+  return detail::ops().glRead(win, rgba, composite);
+}
+
+bool glPixelFormat(Window* win, GLFormat* out) {
+  if (!detail::started() || !windowIsValid(win) || !out) return false;
+  return detail::ops().glFormat(win, out);
+}
+
+void* glProcAddress(const char* name) {
+  if (!detail::started() || !name) return nullptr;
+  return detail::ops().glProc(name);
+}
+
+}  // namespace plat

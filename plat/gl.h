@@ -1,0 +1,41 @@
+// OpenGL for windows: one compatibility context per window, all in one share group
+// (display lists and textures are common to every window). Each window draws into its
+// own framebuffer object, so its picture survives presenting and one widget can be
+// redrawn and presented alone; presenting composites the children into their
+// top-level window and swaps.
+#pragma once
+
+#include <cstdint>
+
+#include "plat/window.h"
+
+namespace plat {
+
+struct GLFormat {
+  int colorBits = 0, alphaBits = 0, depthBits = 0, stencilBits = 0;
+  bool doubleBuffer = false;
+  bool swapCopy = false;     // the picture survives a present
+  bool accelerated = false;  // false for software renderers
+};
+
+// Makes the window's context current with its framebuffer bound; nullptr releases the
+// current context. False when the window has no context (null back-end).
+bool glMakeCurrent(Window* win);
+Window* glCurrentWindow();
+
+// Makes the share-group context current without any window (for display lists or
+// textures made before the first window).
+bool glMakeShareCurrent();
+
+// Shows the window: its top-level picture with every visible child composited on it.
+// The caller's current context stays current.
+bool glPresent(Window* win);
+
+// Reads the window's picture as RGBA rows from the top (width x height x 4 bytes of
+// its client size). `composite` reads the top-level window's last presented picture.
+bool glReadWindow(Window* win, uint8_t* rgba, bool composite = false);
+
+bool glPixelFormat(Window* win, GLFormat* out);
+void* glProcAddress(const char* name);
+
+}  // namespace plat

@@ -1,0 +1,291 @@
+// The GTK3 dialog provider: GtkMessageDialog and GtkFileChooserNative run in a modal loop of
+// our own, so the caller's pump keeps its windows served while a dialog is up.
+#include "plat/gtk/gtk_dialogs.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "plat/cp1251.h"
+#include "plat/dialog.h"
+
+namespace plat {
+
+namespace {
+
+// The one dialog that is open (dialogs are modal and run on the GUI thread only).
+struct Running {
+  bool done = false;
+  int response = GTK_RESPONSE_NONE;
+  GtkNativeDialog* chooser = nullptr;
+  GtkDialog* box = nullptr;
+};
+
+Running* gRunning = nullptr;
+unsigned gSafetyMs = 0;
+bool gTimedOut = false;
+
+bool displayNamed() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
+
+gboolean onSafetyTimeout(gpointer) {
+  if (gRunning) {
+    gTimedOut = true;
+    gtkDialogCancel();
+  }
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onTick(gpointer) { return G_SOURCE_CONTINUE; }
+
+// Spins the GLib loop (and the caller's pump) until the dialog has answered.
+void runModal(Running& r) {
+  gTimedOut = false;
+  guint safety = gSafetyMs ? g_timeout_add(gSafetyMs, onSafetyTimeout, nullptr) : 0;
+  guint tick = 0;
+  while (!r.done) {
+    DialogPumpFn pump = dialogPump();
+    if (pump) {
+      // Wake at least every 10 ms so the caller's windows keep their messages flowing.
+      if (!tick) tick = g_timeout_add(10, onTick, nullptr);
+      g_main_context_iteration(nullptr, TRUE);
+      pump();
+    } else {
+      if (tick) {
+        g_source_remove(tick);
+        tick = 0;
+      }
+      g_main_context_iteration(nullptr, TRUE);
+    }
+  }
+  if (tick) g_source_remove(tick);
+  if (safety && !gTimedOut) g_source_remove(safety);
+  // Let the unmap reach the server before the caller goes on.
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+void onBoxResponse(GtkDialog*, gint response, gpointer data) {
+  auto* r = static_cast<Running*>(data);
+  r->response = response;
+  r->done = true;
+}
+
+void onChooserResponse(GtkNativeDialog*, gint response, gpointer data) {
+  auto* r = static_cast<Running*>(data);
+  r->response = response;
+  r->done = true;
+}
+
+std::string utf8(const char* cp1251) { return cp1251ToUtf8(cp1251 ? cp1251 : ""); }
+
+// "*.fits" as a GTK pattern that ignores case: "*.[fF][iI][tT][sS]".
+std::string caselessPattern(const std::string& pat) {
+  if (pat.find('[') != std::string::npos) return pat;
+  std::string out;
+  for (char c : pat) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      char lo = char(c | 0x20), up = char(c & ~0x20);
+      out += '[';
+      out += lo;
+      out += up;
+      out += ']';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct ChooserState {
+  std::vector<GtkFileFilter*> filters;
+  const FileDialogRequest* req = nullptr;
+  int lastIndex = 0;
+};
+
+int filterIndexOf(GtkFileChooser* chooser, const ChooserState& st) {
+  GtkFileFilter* f = gtk_file_chooser_get_filter(chooser);
+  for (size_t i = 0; i < st.filters.size(); ++i) {
+    if (st.filters[i] == f) return int(i) + 1;
+  }
+  return 0;
+}
+
+void onFilterNotify(GObject* obj, GParamSpec*, gpointer data) {
+  auto* st = static_cast<ChooserState*>(data);
+  int idx = filterIndexOf(GTK_FILE_CHOOSER(obj), *st);
+  if (idx && idx != st->lastIndex) {
+    st->lastIndex = idx;
+    if (st->req->onFilterChange) st->req->onFilterChange(idx);
+  }
+}
+
+int gtkMessageBox(void*, void*, const char* text, const char* caption, unsigned style) {
+  const char* title = caption ? caption : kMbDefaultCaption;
+  if (!gtkReady()) {
+    std::string t = utf8(title), m = utf8(text);
+    std::fprintf(stderr, "%s%s%s\n", t.c_str(), t.empty() ? "" : ": ", m.c_str());
+    return messageBoxDismissed(style);
+  }
+  if (gRunning) return messageBoxDismissed(style);  // one modal dialog at a time
+
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  switch (style & kMbIconMask) {
+    case kMbIconStop: type = GTK_MESSAGE_ERROR; break;
+    case kMbIconQuestion: type = GTK_MESSAGE_QUESTION; break;
+    case kMbIconWarning: type = GTK_MESSAGE_WARNING; break;
+    case kMbIconInfo: type = GTK_MESSAGE_INFO; break;
+    default: break;
+  }
+  GtkButtonsType buttons = GTK_BUTTONS_OK;
+  switch (style & kMbTypeMask) {
+    case kMbOkCancel: buttons = GTK_BUTTONS_OK_CANCEL; break;
+    case kMbYesNo: buttons = GTK_BUTTONS_YES_NO; break;
+    default: break;
+  }
+  // The caption leads in bold as well as in the title: some desktops show dialogs without a
+  // title bar, and callers put the question itself into the caption.
+  std::string heading = utf8(title), message = utf8(text);
+  GtkWidget* w;
+  if (heading.empty()) {
+    w = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s", message.c_str());
+  } else {
+    w = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s", heading.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(w), "%s", message.c_str());
+  }
+  gtk_window_set_title(GTK_WINDOW(w), heading.c_str());
+  gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(w), TRUE);
+
+  Running r;
+  r.box = GTK_DIALOG(w);
+  g_signal_connect(w, "response", G_CALLBACK(onBoxResponse), &r);
+  gRunning = &r;
+  gtk_widget_show_all(w);
+  gtk_window_present(GTK_WINDOW(w));
+  runModal(r);
+  gRunning = nullptr;
+  gtk_widget_destroy(w);
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+
+  switch (r.response) {
+    case GTK_RESPONSE_OK: return kIdOk;
+    case GTK_RESPONSE_CANCEL: return kIdCancel;
+    case GTK_RESPONSE_YES: return kIdYes;
+    case GTK_RESPONSE_NO: return kIdNo;
+    default: return messageBoxDismissed(style);
+  }
+}
+
+int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
+  out = FileDialogResult{};
+  out.filterIndex = req.filterIndex;
+  if (!gtkReady() || gRunning) return 0;
+
+  bool save = req.mode == kFileSave;
+  GtkFileChooserNative* native = gtk_file_chooser_native_new(
+      utf8(req.title.c_str()).c_str(), nullptr,
+      save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, !save && (req.flags & kOfnAllowMultiSelect));
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, (req.flags & kOfnOverwritePrompt) != 0);
+
+  ChooserState st;
+  st.req = &req;
+  for (const FileFilter& f : req.filters) {
+    GtkFileFilter* g = gtk_file_filter_new();
+    g_object_ref_sink(g);
+    gtk_file_filter_set_name(g, utf8(f.name.c_str()).c_str());
+    for (const std::string& p : f.patterns) {
+      if (p == "*.*") {
+        gtk_file_filter_add_pattern(g, "*");
+      } else {
+        gtk_file_filter_add_pattern(g, caselessPattern(p).c_str());
+      }
+    }
+    gtk_file_chooser_add_filter(chooser, g);
+    st.filters.push_back(g);
+  }
+  if (req.filterIndex >= 1 && size_t(req.filterIndex) <= st.filters.size()) {
+    gtk_file_chooser_set_filter(chooser, st.filters[size_t(req.filterIndex) - 1]);
+    st.lastIndex = req.filterIndex;
+  }
+  if (!req.initialFolder.empty()) gtk_file_chooser_set_current_folder(chooser, req.initialFolder.c_str());
+  if (save && !req.initialName.empty()) {
+    // The proposed name is shown as text: file names are bytes, so show what can be shown.
+    gchar* shown = g_filename_display_basename(req.initialName.c_str());
+    gtk_file_chooser_set_current_name(chooser, shown);
+    g_free(shown);
+  }
+  gulong notify = g_signal_connect(native, "notify::filter", G_CALLBACK(onFilterNotify), &st);
+
+  Running r;
+  r.chooser = GTK_NATIVE_DIALOG(native);
+  g_signal_connect(native, "response", G_CALLBACK(onChooserResponse), &r);
+  gRunning = &r;
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  runModal(r);
+  gRunning = nullptr;
+  g_signal_handler_disconnect(native, notify);
+
+  int idx = filterIndexOf(chooser, st);
+  if (idx) out.filterIndex = idx;
+  if (r.response == GTK_RESPONSE_ACCEPT) {
+    GSList* names = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* n = names; n; n = n->next) {
+      out.paths.emplace_back(static_cast<const char*>(n->data));
+      g_free(n->data);
+    }
+    g_slist_free(names);
+    out.status = out.paths.empty() ? 0 : 1;
+  }
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
+  g_object_unref(native);
+  for (GtkFileFilter* g : st.filters) g_object_unref(g);
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  return out.status;
+}
+
+const DialogProvider kGtkProvider{"gtk3", gtkMessageBox, gtkFileDialog, nullptr};
+
+}  // namespace
+
+bool gtkReady() {
+  static bool ready = false;
+  if (ready) return true;
+  // No display named: answer at once without touching GTK at all.
+  if (!displayNamed()) return false;
+  ready = gtk_init_check(nullptr, nullptr);
+  return ready;
+}
+
+bool gtkDialogOpen() { return gRunning != nullptr; }
+
+bool gtkDialogCancel() {
+  Running* r = gRunning;
+  if (!r || r->done) return false;
+  if (r->box) {
+    gtk_dialog_response(r->box, GTK_RESPONSE_DELETE_EVENT);
+  } else if (r->chooser) {
+    // Hiding aborts the interaction without a response signal: answer for it.
+    gtk_native_dialog_hide(r->chooser);
+    r->response = GTK_RESPONSE_CANCEL;
+    r->done = true;
+  }
+  return true;
+}
+
+void gtkDialogSetSafetyTimeout(unsigned ms) { gSafetyMs = ms; }
+
+bool gtkDialogTimedOut() { return gTimedOut; }
+
+const DialogProvider& gtkDialogProvider() { return kGtkProvider; }
+
+}  // namespace plat

@@ -1,0 +1,123 @@
+// Instance slots in the per-user runtime folder.
+#include "plat/instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+bool safeFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
+         (st.st_mode & 0700) == 0700;
+}
+
+std::string slotName(int n) { return "slot" + std::to_string(n); }
+
+// Serialises slot taking and counting between instances (a probe lock taken while counting
+// must not make a starting instance skip a free slot). Released by close, or by a crash.
+class GuardLock {
+ public:
+  explicit GuardLock(int dirFd) {
+    fd_ = openat(dirFd, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~GuardLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+int openFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !safeFolder(st)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int instanceFolder(std::string& folder, const char* name) {
+  if (!name || !*name || std::string(name).find('/') != std::string::npos) return 0;
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  std::string path;
+  if (xdg && xdg[0] == '/') {
+    path = std::string(xdg) + "/" + name;
+  } else {
+    path = std::string("/tmp/") + name + "-" + std::to_string(geteuid());
+  }
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !safeFolder(st)) return 0;
+  folder = path;
+  return 1;
+}
+
+Instance::~Instance() { instanceRelease(*this); }
+
+int instanceAcquire(Instance& inst, const char* name) {
+  instanceRelease(inst);
+  std::string folder;
+  if (!instanceFolder(folder, name)) return 0;
+  int dirFd = openFolder(folder);
+  if (dirFd < 0) return 0;
+  inst.folder = folder;
+  inst.dirFd = dirFd;
+  GuardLock guard(dirFd);
+  if (!guard.ok()) return 0;
+  for (int n = 1; n <= kInstanceSlots; ++n) {
+    int fd = openat(dirFd, slotName(n).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      inst.slotFd = fd;
+      inst.number = n;
+      return n;
+    }
+    close(fd);
+  }
+  return 0;
+}
+
+int instanceCount(const Instance& inst) {
+  if (inst.dirFd < 0) return 0;
+  GuardLock guard(inst.dirFd);
+  if (!guard.ok()) return 0;
+  int held = 0;
+  for (int n = 1; n <= kInstanceSlots; ++n) {
+    int fd = openat(inst.dirFd, slotName(n).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;  // never made: free
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK) {
+      ++held;
+    }
+    close(fd);
+  }
+  return held;
+}
+
+void instanceRelease(Instance& inst) {
+  if (inst.slotFd >= 0) close(inst.slotFd);  // drops the lock
+  if (inst.dirFd >= 0) close(inst.dirFd);
+  inst.slotFd = inst.dirFd = -1;
+  inst.number = 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,99 @@
+// Instance slots and the hand-over of a command line to the running instance.
+//
+// Instances of one user meet in a private runtime folder named after the shared counter:
+// $XDG_RUNTIME_DIR/ZolkCommonSharedData, else /tmp/ZolkCommonSharedData-<uid>. It is created
+// 0700 and used only when it is a real directory (not a link) owned by this user with no
+// access for group or others.
+//
+// Each running instance holds an flock on one slot file "slot1".."slot100": its instance
+// number is the lowest slot that was free when it started, the count is the number of slots
+// held. A crashed instance holds nothing: its locks die with it.
+//
+// The hand-over is a Unix socket "handover" in the same folder. A frame is the tag "DMC0",
+// a little-endian u32 length and the text with its NUL (the length counts the NUL). The server
+// accepts only peers of the same user, the exact tag, a non-empty text NUL-terminated at
+// exactly the announced length with nothing after it, and at most kHandoverCap bytes; it
+// answers one byte, 1 accepted or 0 refused. The sender shuts down its writing side after the
+// frame, so the server can see that nothing follows it; each frame must arrive within
+// kHandoverTimeoutMs, so a silent peer cannot hold the server.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace plat {
+
+constexpr const char* kInstanceName = "ZolkCommonSharedData";
+constexpr int kInstanceSlots = 100;
+constexpr const char* kHandoverSocket = "handover";
+constexpr char kHandoverTag[4] = {'D', 'M', 'C', '0'};
+constexpr uint32_t kHandoverCap = 64 * 1024;   // text with its NUL
+constexpr int kHandoverTimeoutMs = 2000;       // for each read and write of a frame
+constexpr uint8_t kHandoverAccepted = 1;
+constexpr uint8_t kHandoverRefused = 0;
+
+// Finds (creating when missing) and checks the runtime folder. Returns 1 and the path, or 0
+// when it cannot be made or is not safe to use.
+int instanceFolder(std::string& folder, const char* name = kInstanceName);
+
+// One running instance's slot.
+struct Instance {
+  std::string folder;
+  int number = 0;        // 1..100, 0 when none is held
+  int slotFd = -1;
+  int dirFd = -1;
+
+  Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  ~Instance();
+};
+
+// Takes the lowest free slot. Returns the instance number, or 0 (folder unusable, or all 100
+// slots held).
+int instanceAcquire(Instance& inst, const char* name = kInstanceName);
+// The number of slots held by running instances, this one included; 0 without a folder.
+int instanceCount(const Instance& inst);
+void instanceRelease(Instance& inst);
+
+// ---- Hand-over ---------------------------------------------------------------------------
+
+// Runs a handed-over line; the result is the answer (non-zero accepted). Called on the
+// server's own thread: the caller marshals it to its GUI thread and waits there.
+using HandoverFn = int (*)(void* user, const char* line);
+
+struct HandoverServer {
+  std::string path;       // the socket
+  int listenFd = -1;
+  int stopFd = -1;        // an eventfd that wakes the thread to stop
+  std::thread thread;
+  HandoverFn fn = nullptr;
+  void* user = nullptr;
+  uint64_t inode = 0;     // of the socket we bound, so stop removes only ours
+
+  HandoverServer() = default;
+  HandoverServer(const HandoverServer&) = delete;
+  HandoverServer& operator=(const HandoverServer&) = delete;
+  ~HandoverServer();
+};
+
+// The socket path in a folder.
+std::string handoverPath(const std::string& folder);
+
+// Starts serving on the folder's socket. A socket left by a crashed instance (nobody answers
+// on it) is replaced. Returns 1, or 0 when another live server holds it or it cannot be made.
+int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn fn, void* user);
+// Stops the thread (waiting for a line being run to finish) and removes the socket. Called on
+// the GUI thread, first release a callback that waits for that thread (cancel its send), or
+// the stop waits for it in vain.
+void handoverStop(HandoverServer& server);
+
+// Sends a line to the folder's server and waits up to replyMs for the answer (the running
+// instance executes the line first). Returns 1 accepted, 0 refused (also for an empty line or
+// one over the cap, which are not sent), -1 no server listening, -2 the exchange failed.
+constexpr int kHandoverReplyMs = 60000;
+int handoverSend(const std::string& folder, const char* line, int replyMs = kHandoverReplyMs);
+
+}  // namespace plat

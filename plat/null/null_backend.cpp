@@ -1,0 +1,230 @@
+// The null back-end: windows without native windows and without GL. Messages are
+// injected by tests and the clock is driven by them.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "plat/backend.h"
+#include "plat/cp1251.h"
+#include "plat/input.h"
+#include "plat/null/null.h"
+
+namespace plat {
+namespace {
+
+std::mutex gMu;
+std::condition_variable gCv;
+bool gWake = false;
+bool gRealClock = false;
+uint32_t gClock = 0;
+int gScreenW = 1280, gScreenH = 1024;
+std::string gClip;
+bool gHasClip = false;
+bool gCaptured = false;
+bool gCursorShown = true;
+
+bool nInit() {
+  std::lock_guard<std::mutex> lk(gMu);
+  gWake = false;
+  gRealClock = false;
+  gClock = 0;
+  gScreenW = 1280, gScreenH = 1024;
+  gClip.clear();
+  gHasClip = false;
+  gCaptured = false;
+  gCursorShown = true;
+  return true;
+}
+void nShutdown() {}
+const char* nDriver() { return "null"; }
+bool nHeadless() { return true; }
+uint32_t nClock() {
+  std::lock_guard<std::mutex> lk(gMu);
+  return gRealClock ? detail::realClockMs() : gClock;
+}
+void nPump() {}
+void nWait(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(gMu);
+  // A test-driven clock does not move while we sleep: only a wake ends the wait.
+  if (timeoutMs < 0 || !gRealClock)
+    gCv.wait(lk, [] { return gWake; });
+  else
+    gCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [] { return gWake; });
+  gWake = false;
+}
+void nWake() {
+  {
+    std::lock_guard<std::mutex> lk(gMu);
+    gWake = true;
+  }
+  gCv.notify_all();
+}
+bool nWindowCreate(Window*) { return true; }
+void nWindowDestroy(Window*) {}
+void nWindowTitle(Window*) {}
+bool nWindowIcon(Window*, const uint8_t*, int, int) { return true; }
+void nWindowShow(Window*, int) {}
+void nWindowGeometry(Window*) {}
+void nWindowMinSize(Window*) {}
+void nWindowRaise(Window*, bool) {}
+void nFrame(const Window*, int* l, int* t, int* r, int* b) { *l = *t = *r = *b = 0; }
+void nScreen(int* w, int* h) {
+  std::lock_guard<std::mutex> lk(gMu);
+  *w = gScreenW;
+  *h = gScreenH;
+}
+bool nGlMakeCurrent(Window*) { return false; }
+bool nGlShare() { return false; }
+bool nGlPresent(Window*) { return false; }
+bool nGlRead(Window*, uint8_t*, bool) { return false; }
+bool nGlFormat(Window*, GLFormat*) { return false; }
+void* nGlProc(const char*) { return nullptr; }
+bool nCursorPos(int*, int*) { return false; }
+bool nWarp(int, int) { return true; }
+void nCapture(Window*, bool on) { gCaptured = on; }
+void* nCursorSystem(int) { return nullptr; }
+void* nCursorImage(const uint8_t*, int, int, int, int) { return nullptr; }
+void nCursorFree(void*) {}
+void nCursorApply(void*) {}
+void nCursorVisible(bool show) { gCursorShown = show; }
+bool nNumLock() { return (asyncKeyState(kVkNumLock) & 1) != 0; }
+bool nClipSet(const std::string& s) {
+  std::lock_guard<std::mutex> lk(gMu);
+  gClip = s;
+  gHasClip = true;
+  return true;
+}
+bool nClipGet(std::string* s) {
+  std::lock_guard<std::mutex> lk(gMu);
+  if (!gHasClip) return false;
+  *s = gClip;
+  return true;
+}
+bool nClipHas() {
+  std::lock_guard<std::mutex> lk(gMu);
+  return gHasClip && !gClip.empty();
+}
+
+constexpr BackendOps kNull = {
+    .name = "null",
+    .init = nInit,
+    .shutdown = nShutdown,
+    .driver = nDriver,
+    .headless = nHeadless,
+    .clock = nClock,
+    .pump = nPump,
+    .wait = nWait,
+    .wake = nWake,
+    .windowCreate = nWindowCreate,
+    .windowDestroy = nWindowDestroy,
+    .windowTitle = nWindowTitle,
+    .windowIcon = nWindowIcon,
+    .windowShow = nWindowShow,
+    .windowGeometry = nWindowGeometry,
+    .windowMinSize = nWindowMinSize,
+    .windowRaise = nWindowRaise,
+    .frameExtents = nFrame,
+    .screenSize = nScreen,
+    .glMakeCurrent = nGlMakeCurrent,
+    .glShareCurrent = nGlShare,
+    .glPresent = nGlPresent,
+    .glRead = nGlRead,
+    .glFormat = nGlFormat,
+    .glProc = nGlProc,
+    .cursorPos = nCursorPos,
+    .warp = nWarp,
+    .capture = nCapture,
+    .cursorSystem = nCursorSystem,
+    .cursorImage = nCursorImage,
+    .cursorFree = nCursorFree,
+    .cursorApply = nCursorApply,
+    .cursorVisible = nCursorVisible,
+    .numLock = nNumLock,
+    .clipSet = nClipSet,
+    .clipGet = nClipGet,
+    .clipHas = nClipHas,
+};
+
+bool active() { return detail::started() && &detail::ops() == &kNull; }
+
+}  // namespace
+
+const BackendOps* nullBackend() { return &kNull; }
+
+namespace null {
+
+void clockSet(uint32_t ms) {
+  {
+    std::lock_guard<std::mutex> lk(gMu);
+    gClock = ms;
+  }
+  nWake();
+}
+
+void clockAdvance(uint32_t ms) {
+  {
+    std::lock_guard<std::mutex> lk(gMu);
+    gClock += ms;
+  }
+  nWake();
+}
+
+void clockUseReal(bool real) {
+  {
+    std::lock_guard<std::mutex> lk(gMu);
+    gRealClock = real;
+  }
+  nWake();
+}
+
+void setScreenSize(int width, int height) {
+  std::lock_guard<std::mutex> lk(gMu);
+  gScreenW = width;
+  gScreenH = height;
+}
+
+void key(Window* top, int scancode, bool down, bool repeat, const char* text) {
+  if (!active()) return;
+  detail::inputKey(top, scancode, down, repeat);
+  if (down && text && *text) {
+    std::string_view t(text);
+    size_t pos = 0;
+    const int b = unicodeToCp1251(utf8Next(t, pos));
+    if (b >= 0) detail::inputKeyText(static_cast<uint8_t>(b));
+  }
+}
+
+void keyVk(Window* top, uint32_t vk, bool down) {
+  const int sc = scancodeFromVk(vk);
+  if (sc) key(top, sc, down);
+}
+
+void mouseButton(Window* top, int button, bool down, int x, int y) {
+  if (active()) detail::inputMouseButton(top, button, down, x, y);
+}
+
+void mouseMove(Window* top, int x, int y) {
+  if (active()) detail::inputMouseMove(top, x, y);
+}
+
+void mouseWheel(Window* top, int notches, int x, int y) {
+  if (active()) detail::inputMouseWheel(top, notches, x, y);
+}
+
+void close(Window* top) {
+  if (active()) detail::nativeClose(top);
+}
+
+void focus(Window* top, bool gained) {
+  if (active()) detail::nativeFocus(top, gained);
+}
+
+void resize(Window* top, int width, int height) {
+  if (active()) detail::nativeResized(top, width, height);
+}
+
+bool captured() { return gCaptured; }
+bool cursorShown() { return gCursorShown; }
+
+}  // namespace null
+}  // namespace plat

@@ -1,0 +1,54 @@
+#include "plat/platform.h"
+
+#include "plat/backend.h"
+#include "util/log.h"
+
+namespace plat {
+namespace {
+
+const BackendOps* gOps = nullptr;
+Backend gBackend = kBackendNull;
+bool gStarted = false;
+
+}  // namespace
+
+namespace detail {
+const BackendOps& ops() { return *gOps; }
+bool started() { return gStarted; }
+}  // namespace detail
+
+int init(Backend backend) {
+  if (gStarted) return backend == gBackend ? 1 : 0;
+  const BackendOps* ops = backend == kBackendSdl ? sdlBackend() : nullBackend();
+  detail::loopStart();
+  detail::inputReset();
+  gOps = ops;
+  if (!ops->init()) {
+    detail::loopStop();
+    gOps = nullptr;
+    __clibLog("platform: the %s back-end did not start", ops->name);
+    return 0;
+  }
+  gBackend = backend;
+  gStarted = true;
+  return 1;
+}
+
+void shutdown() {
+  if (!gStarted) return;
+  detail::destroyAll();
+  detail::timersReset();
+  detail::cursorsReset();
+  detail::inputReset();
+  detail::loopStop();
+  gOps->shutdown();
+  gStarted = false;
+  gOps = nullptr;
+}
+
+bool isInitialized() { return gStarted; }
+Backend backend() { return gBackend; }
+const char* videoDriver() { return gStarted ? gOps->driver() : ""; }
+bool isHeadless() { return gStarted ? gOps->headless() : true; }
+
+}  // namespace plat

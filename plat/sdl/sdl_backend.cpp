@@ -1,0 +1,282 @@
+// The SDL back-end: start, events and waiting.
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "plat/cp1251.h"
+#include "plat/gl.h"
+#include "plat/sdl/sdl_internal.h"
+#include "util/log.h"
+
+namespace plat::sdl {
+namespace {
+
+bool gHeadless = false;
+std::string gDriver;
+Uint32 gWakeEvent = 0;
+bool gLastWasKeyDown = false;
+
+// Drivers without native events wait on a condition; wakes are sticky.
+std::mutex gWaitMu;
+std::condition_variable gWaitCv;
+bool gWoken = false;
+
+bool init() {
+  // The program decides what its signals do, and a click that activates a window is a click.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    __clibLog("platform: SDL_Init(): %s", SDL_GetError());
+    return false;
+  }
+  const char* drv = SDL_GetCurrentVideoDriver();
+  gDriver = drv ? drv : "";
+  gHeadless = gDriver == "offscreen" || gDriver == "dummy";
+  gWakeEvent = SDL_RegisterEvents(1);
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  gRoot = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  gRootCtx = gRoot ? SDL_GL_CreateContext(gRoot) : nullptr;
+  if (!gRootCtx) {
+    __clibLog("platform: OpenGL context: %s", SDL_GetError());
+    if (gRoot) SDL_DestroyWindow(gRoot);
+    gRoot = nullptr;
+    SDL_Quit();
+    return false;
+  }
+  SDL_GL_MakeCurrent(gRoot, gRootCtx);
+  if (!glStart()) {
+    SDL_GL_DeleteContext(gRootCtx);
+    SDL_DestroyWindow(gRoot);
+    gRoot = nullptr;
+    gRootCtx = nullptr;
+    SDL_Quit();
+    return false;
+  }
+  const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  __clibLog("platform: SDL %s, OpenGL %s | %s | %s", gDriver.c_str(), vendor ? vendor : "", version ? version : "",
+            renderer ? renderer : "");
+  {
+    std::lock_guard<std::mutex> lk(gWaitMu);
+    gWoken = false;
+  }
+  gLastWasKeyDown = false;
+  return true;
+}
+
+void shutdownOp() {
+  if (gRootCtx) {
+    SDL_GL_MakeCurrent(gRoot, nullptr);
+    SDL_GL_DeleteContext(gRootCtx);
+  }
+  if (gRoot) SDL_DestroyWindow(gRoot);
+  gRoot = nullptr;
+  gRootCtx = nullptr;
+  glForgetAll();
+  SDL_Quit();
+}
+
+const char* driverOp() { return gDriver.c_str(); }
+bool headlessOp() { return gHeadless; }
+uint32_t clockOp() { return detail::realClockMs(); }
+
+int buttonIndex(Uint8 b) {
+  switch (b) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+void windowEvent(const SDL_WindowEvent& e) {
+  Window* top = windowOf(e.windowID);
+  if (!top) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The picture is kept in the framebuffer: show it again without a repaint.
+      if (nat(top)->presented)
+        glPresent(top);
+      else
+        detail::nativeExposed(top);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      detail::nativeMoved(top, e.data1, e.data2);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      int w = e.data1 > 0 ? e.data1 : 1, h = e.data2 > 0 ? e.data2 : 1;
+      if (w != top->w || h != top->h) {
+        surfaceResize(top, w, h);  // the framebuffer follows before the window hears of it
+        detail::nativeResized(top, w, h);
+      }
+      break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+      const Uint32 f = SDL_GetWindowFlags(nat(top)->sdl);
+      detail::nativeState(top, (f & SDL_WINDOW_MINIMIZED) != 0, (f & SDL_WINDOW_MAXIMIZED) != 0);
+      break;
+    }
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      detail::nativeFocus(top, true);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      detail::nativeFocus(top, false);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      detail::nativeClose(top);
+      break;
+    default:
+      break;
+  }
+}
+
+void handle(const SDL_Event& e) {
+  const bool keyDown = e.type == SDL_KEYDOWN;
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      windowEvent(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      detail::inputKey(windowOf(e.key.windowID), e.key.keysym.scancode, keyDown, e.key.repeat != 0);
+      break;
+    case SDL_TEXTINPUT:
+      // The text of the key just reported: the desktop's layout decides the character.
+      if (gLastWasKeyDown) {
+        std::string_view t(e.text.text);
+        size_t pos = 0;
+        if (!t.empty()) {
+          const int b = unicodeToCp1251(utf8Next(t, pos));
+          if (b > 0) detail::inputKeyText(static_cast<uint8_t>(b));
+        }
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID)
+        if (Window* top = windowOf(e.motion.windowID)) detail::inputMouseMove(top, e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which != SDL_TOUCH_MOUSEID)
+        if (Window* top = windowOf(e.button.windowID))
+          detail::inputMouseButton(top, buttonIndex(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, e.button.x,
+                                   e.button.y);
+      break;
+    case SDL_MOUSEWHEEL:
+      if (e.wheel.which != SDL_TOUCH_MOUSEID)
+        if (Window* top = windowOf(e.wheel.windowID)) {
+          const int n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+          detail::inputMouseWheel(top, n, e.wheel.mouseX, e.wheel.mouseY);
+        }
+      break;
+    default:
+      break;
+  }
+  gLastWasKeyDown = keyDown;
+}
+
+void pumpOp() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+}
+
+void waitOp(int timeoutMs) {
+  if (gHeadless) {
+    std::unique_lock<std::mutex> lk(gWaitMu);
+    if (timeoutMs < 0)
+      gWaitCv.wait(lk, [] { return gWoken; });
+    else
+      gWaitCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [] { return gWoken; });
+    gWoken = false;
+    return;
+  }
+  SDL_Event e;
+  const int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+  if (got) handle(e);
+}
+
+void wakeOp() {
+  if (gHeadless) {
+    {
+      std::lock_guard<std::mutex> lk(gWaitMu);
+      gWoken = true;
+    }
+    gWaitCv.notify_all();
+    return;
+  }
+  SDL_Event e;
+  std::memset(&e, 0, sizeof(e));
+  e.type = gWakeEvent;
+  SDL_PushEvent(&e);
+}
+
+constexpr BackendOps kSdl = {
+    .name = "sdl",
+    .init = init,
+    .shutdown = shutdownOp,
+    .driver = driverOp,
+    .headless = headlessOp,
+    .clock = clockOp,
+    .pump = pumpOp,
+    .wait = waitOp,
+    .wake = wakeOp,
+    .windowCreate = windowCreateOp,
+    .windowDestroy = windowDestroyOp,
+    .windowTitle = windowTitleOp,
+    .windowIcon = windowIconOp,
+    .windowShow = windowShowOp,
+    .windowGeometry = windowGeometryOp,
+    .windowMinSize = windowMinSizeOp,
+    .windowRaise = windowRaiseOp,
+    .frameExtents = frameExtentsOp,
+    .screenSize = screenSizeOp,
+    .glMakeCurrent = glMakeCurrentOp,
+    .glShareCurrent = glShareCurrentOp,
+    .glPresent = glPresentOp,
+    .glRead = glReadOp,
+    .glFormat = glFormatOp,
+    .glProc = glProcOp,
+    .cursorPos = cursorPosOp,
+    .warp = warpOp,
+    .capture = captureOp,
+    .cursorSystem = cursorSystemOp,
+    .cursorImage = cursorImageOp,
+    .cursorFree = cursorFreeOp,
+    .cursorApply = cursorApplyOp,
+    .cursorVisible = cursorVisibleOp,
+    .numLock = numLockOp,
+    .clipSet = clipSetOp,
+    .clipGet = clipGetOp,
+    .clipHas = clipHasOp,
+};
+
+}  // namespace
+
+bool isHeadless() { return gHeadless; }
+
+}  // namespace plat::sdl
+
+namespace plat {
+const BackendOps* sdlBackend() { return &sdl::kSdl; }
+}  // namespace plat

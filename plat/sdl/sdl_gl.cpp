@@ -1,0 +1,353 @@
+// GL contexts, per-window framebuffer objects and presenting.
+#include <cstring>
+#include <vector>
+
+#include "plat/sdl/sdl_internal.h"
+#include "util/log.h"
+
+namespace plat::sdl {
+
+GlProcs gl;
+SDL_Window* gRoot = nullptr;
+SDL_GLContext gRootCtx = nullptr;
+
+namespace {
+
+Window* gCur = nullptr;  // whose context is current (nullptr: root or none)
+
+SDL_Window* hostOf(Window* win) { return nat(detail::topOf(win))->sdl; }
+
+template <typename T>
+bool load(T& slot, const char* name) {
+  slot = reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+  return slot != nullptr;
+}
+
+bool switchTo(Window* win) {
+  Native* n = nat(win);
+  if (!n || !n->ctx) return false;
+  if (gCur != win || SDL_GL_GetCurrentContext() != n->ctx) {
+    if (SDL_GL_GetCurrentContext()) glFlush();  // the other contexts read what this one drew
+    if (SDL_GL_MakeCurrent(hostOf(win), n->ctx) != 0) {
+      gCur = nullptr;
+      return false;
+    }
+    gCur = win;
+  }
+  gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
+  return true;
+}
+
+void rootCurrent() {
+  if (SDL_GL_GetCurrentContext() && SDL_GL_GetCurrentContext() != gRootCtx) glFlush();
+  SDL_GL_MakeCurrent(gRoot, gRootCtx);
+  gCur = nullptr;
+}
+
+// State a framebuffer operation must not be disturbed by, and must leave as found.
+struct SavedState {
+  GLboolean scissor;
+  GLboolean color[4];
+  GLboolean depthMask;
+  GLint stencilMask, activeTex, tex, rb;
+  SavedState() {
+    scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glGetBooleanv(GL_COLOR_WRITEMASK, color);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTex);
+    gl.ActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFFu);
+  }
+  ~SavedState() {
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glColorMask(color[0], color[1], color[2], color[3]);
+    glDepthMask(depthMask);
+    glStencilMask(static_cast<GLuint>(stencilMask));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex));
+    gl.ActiveTexture(static_cast<GLenum>(activeTex));
+    gl.BindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(rb));
+  }
+};
+
+// (Re)allocates the window's framebuffer in its current context, keeping the old
+// picture anchored at the top-left corner.
+bool allocFramebuffer(Native* n, int w, int h) {
+  SavedState saved;
+  GLuint tex = 0, depth = 0, fbo = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl.GenRenderbuffers(1, &depth);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  gl.GenFramebuffers(1, &fbo);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
+    gl.DeleteFramebuffers(1, &fbo);
+    gl.DeleteRenderbuffers(1, &depth);
+    glDeleteTextures(1, &tex);
+    __clibLog("platform: framebuffer %dx%d incomplete", w, h);
+    return false;
+  }
+  const GLfloat black[4] = {0, 0, 0, 0};
+  gl.ClearBufferfv(GL_COLOR, 0, black);
+  gl.ClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
+  if (n->fbo) {
+    const int cw = n->fbW < w ? n->fbW : w;
+    const int ch = n->fbH < h ? n->fbH : h;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->fbo);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    // GL rows count from the bottom: the top rows of the old picture stay on top.
+    gl.BlitFramebuffer(0, n->fbH - ch, cw, n->fbH, 0, h - ch, cw, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.DeleteFramebuffers(1, &n->fbo);
+    gl.DeleteRenderbuffers(1, &n->depth);
+    glDeleteTextures(1, &n->tex);
+  }
+  gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+  n->fbo = fbo;
+  n->tex = tex;
+  n->depth = depth;
+  n->fbW = w;
+  n->fbH = h;
+  return true;
+}
+
+bool ensureComposite(Native* n, int w, int h) {
+  if (n->compFbo && n->compW == w && n->compH == h) return true;
+  if (!n->compFbo) {
+    gl.GenFramebuffers(1, &n->compFbo);
+    gl.GenRenderbuffers(1, &n->compRb);
+  }
+  GLint rb = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, n->compRb);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(rb));
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, n->compFbo);
+  gl.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, n->compRb);
+  n->compW = w;
+  n->compH = h;
+  return gl.CheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+struct Clip {
+  int l, t, r, b;
+};
+
+// Blits the visible children of `win` into the bound draw framebuffer (the top-level's
+// composite of height H); ox, oy is win's client origin in top-level coordinates.
+void composeChildren(Native* top, Window* win, int ox, int oy, Clip clip, int H) {
+  for (Window* c : win->children) {
+    if (!c->visible || c->destroying || !nat(c) || !nat(c)->tex) continue;
+    Native* cn = nat(c);
+    const int x0 = ox + c->x, y0 = oy + c->y;
+    Clip cc{x0 > clip.l ? x0 : clip.l, y0 > clip.t ? y0 : clip.t, x0 + cn->fbW < clip.r ? x0 + cn->fbW : clip.r,
+            y0 + cn->fbH < clip.b ? y0 + cn->fbH : clip.b};
+    if (cc.l >= cc.r || cc.t >= cc.b) continue;
+    gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cn->tex, 0);
+    const int sl = cc.l - x0, sr = cc.r - x0, st = cc.t - y0, sb = cc.b - y0;
+    gl.BlitFramebuffer(sl, cn->fbH - sb, sr, cn->fbH - st, cc.l, H - cc.b, cc.r, H - cc.t, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
+    composeChildren(top, c, x0, y0, cc, H);
+  }
+}
+
+}  // namespace
+
+bool glStart() {
+  bool ok = load(gl.GenFramebuffers, "glGenFramebuffers") && load(gl.DeleteFramebuffers, "glDeleteFramebuffers") &&
+            load(gl.BindFramebuffer, "glBindFramebuffer") &&
+            load(gl.FramebufferTexture2D, "glFramebufferTexture2D") &&
+            load(gl.FramebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+            load(gl.CheckFramebufferStatus, "glCheckFramebufferStatus") &&
+            load(gl.GenRenderbuffers, "glGenRenderbuffers") &&
+            load(gl.DeleteRenderbuffers, "glDeleteRenderbuffers") &&
+            load(gl.BindRenderbuffer, "glBindRenderbuffer") &&
+            load(gl.RenderbufferStorage, "glRenderbufferStorage") &&
+            load(gl.BlitFramebuffer, "glBlitFramebuffer") && load(gl.ClearBufferfv, "glClearBufferfv") &&
+            load(gl.ClearBufferfi, "glClearBufferfi") && load(gl.ActiveTexture, "glActiveTexture") &&
+            load(gl.BindBuffer, "glBindBuffer");
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!ok || !version || version[0] < '3') {
+    __clibLog("platform: OpenGL 3.0 framebuffer objects are not available (%s)", version ? version : "no context");
+    return false;
+  }
+  gCur = nullptr;
+  return true;
+}
+
+void glForgetAll() { gCur = nullptr; }
+
+bool surfaceCreate(Window* win) {
+  Native* n = nat(win);
+  rootCurrent();
+  n->ctx = SDL_GL_CreateContext(hostOf(win));
+  if (!n->ctx) {
+    __clibLog("platform: SDL_GL_CreateContext(): %s", SDL_GetError());
+    return false;
+  }
+  gCur = win;
+  SDL_GL_SetSwapInterval(0);
+  if (!allocFramebuffer(n, win->w, win->h)) {
+    rootCurrent();
+    SDL_GL_DeleteContext(n->ctx);
+    n->ctx = nullptr;
+    return false;
+  }
+  glViewport(0, 0, win->w, win->h);
+  if (!(win->flags & kWinChild)) gl.GenFramebuffers(1, &n->readFbo);
+  return true;
+}
+
+void surfaceDestroy(Window* win) {
+  Native* n = nat(win);
+  if (!n || !n->ctx) return;
+  Window* prev = gCur == win ? nullptr : gCur;
+  if (SDL_GL_MakeCurrent(hostOf(win), n->ctx) == 0) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &n->fbo);
+    gl.DeleteRenderbuffers(1, &n->depth);
+    glDeleteTextures(1, &n->tex);
+    if (n->compFbo) {
+      gl.DeleteFramebuffers(1, &n->compFbo);
+      gl.DeleteRenderbuffers(1, &n->compRb);
+    }
+    if (n->readFbo) gl.DeleteFramebuffers(1, &n->readFbo);
+  }
+  rootCurrent();
+  SDL_GL_DeleteContext(n->ctx);
+  n->ctx = nullptr;
+  if (prev && detail::isLive(prev) && !prev->destroying) switchTo(prev);
+}
+
+void surfaceResize(Window* win, int w, int h) {
+  Native* n = nat(win);
+  if (!n || !n->ctx || (n->fbW == w && n->fbH == h)) return;
+  Window* prev = gCur;
+  if (!switchTo(win)) return;
+  allocFramebuffer(n, w, h);
+  if (prev && prev != win && detail::isLive(prev)) switchTo(prev);
+}
+
+bool glMakeCurrentOp(Window* win) {
+  if (!win) {
+    if (SDL_GL_GetCurrentContext()) glFlush();
+    SDL_GL_MakeCurrent(gRoot, nullptr);
+    gCur = nullptr;
+    return true;
+  }
+  return switchTo(win);
+}
+
+bool glShareCurrentOp() {
+  rootCurrent();
+  return SDL_GL_GetCurrentContext() == gRootCtx;
+}
+
+bool glPresentOp(Window* win) {
+  Window* top = detail::topOf(win);
+  Native* n = nat(top);
+  if (!n || !n->ctx || !n->sdl) return false;
+  Window* prev = gCur;
+  if (!switchTo(top)) return false;
+  bool ok;
+  {
+    SavedState saved;
+    ok = ensureComposite(n, n->fbW, n->fbH);
+    if (ok) {
+      const int W = n->fbW, H = n->fbH;
+      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->fbo);
+      gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, n->compFbo);
+      gl.BlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->readFbo);
+      composeChildren(n, top, 0, 0, Clip{0, 0, W, H}, H);
+      gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->compFbo);
+      gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      int dw = W, dh = H;
+      SDL_GL_GetDrawableSize(n->sdl, &dw, &dh);
+      gl.BlitFramebuffer(0, 0, W, H, 0, dh - H, W, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      (void)dw;
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
+  }
+  if (ok) {
+    SDL_GL_SwapWindow(n->sdl);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
+    n->presented = true;
+  }
+  if (prev && prev != top && detail::isLive(prev) && !prev->destroying) switchTo(prev);
+  return ok;
+}
+
+bool glReadOp(Window* win, uint8_t* rgba, bool composite) {
+  Window* src = composite ? detail::topOf(win) : win;
+  Native* n = nat(src);
+  if (!n || !n->ctx) return false;
+  const int w = composite ? n->compW : n->fbW;
+  const int h = composite ? n->compH : n->fbH;
+  if ((composite && !n->compFbo) || w != src->w || h != src->h) return false;
+  Window* prev = gCur;
+  if (!switchTo(src)) return false;
+  GLint align, rowLen, skipRows, skipPix, packBuf, readBuf;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &align);
+  glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLen);
+  glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
+  glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPix);
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuf);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, composite ? n->compFbo : n->fbo);
+  glGetIntegerv(GL_READ_BUFFER, &readBuf);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  std::vector<uint8_t> tmp(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tmp.data());
+  const size_t row = static_cast<size_t>(w) * 4u;
+  for (int y = 0; y < h; ++y) std::memcpy(rgba + static_cast<size_t>(y) * row, tmp.data() + static_cast<size_t>(h - 1 - y) * row, row);
+  glReadBuffer(static_cast<GLenum>(readBuf));
+  gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
+  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuf));
+  glPixelStorei(GL_PACK_ALIGNMENT, align);
+  glPixelStorei(GL_PACK_ROW_LENGTH, rowLen);
+  glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, skipPix);
+  if (prev && prev != src && detail::isLive(prev)) switchTo(prev);
+  return true;
+}
+
+bool glFormatOp(Window* win, GLFormat* out) {
+  Native* n = nat(win);
+  if (!n || !n->ctx) return false;
+  out->colorBits = 24;
+  out->alphaBits = 8;
+  out->depthBits = 24;
+  out->stencilBits = 8;
+  out->doubleBuffer = true;
+  out->swapCopy = true;
+  Window* prev = gCur;
+  if (!switchTo(win)) return false;
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  out->accelerated =
+      r && !std::strstr(r, "llvmpipe") && !std::strstr(r, "softpipe") && !std::strstr(r, "Software");
+  if (prev && prev != win && detail::isLive(prev)) switchTo(prev);
+  return true;
+}
+
+void* glProcOp(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+}  // namespace plat::sdl

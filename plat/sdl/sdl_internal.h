@@ -1,0 +1,92 @@
+// Shared by the SDL back-end's files.
+#pragma once
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL2/SDL.h>
+
+#include "plat/backend.h"
+
+namespace plat::sdl {
+
+// Native data of a window. Every window has its own context and framebuffer object;
+// children's contexts draw on their top-level window's surface.
+struct Native {
+  SDL_Window* sdl = nullptr;  // top-level windows only
+  SDL_GLContext ctx = nullptr;
+  GLuint fbo = 0, tex = 0, depth = 0;
+  int fbW = 0, fbH = 0;
+  // Top-level windows: the composed picture and a framebuffer that reads children's.
+  GLuint compFbo = 0, compRb = 0, readFbo = 0;
+  int compW = 0, compH = 0;
+  bool presented = false;
+};
+
+inline Native* nat(const Window* w) { return static_cast<Native*>(w->native); }
+
+// GL 3.0 entry points the layer itself needs, looked up once.
+struct GlProcs {
+  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
+  PFNGLGENRENDERBUFFERSPROC GenRenderbuffers;
+  PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers;
+  PFNGLBINDRENDERBUFFERPROC BindRenderbuffer;
+  PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage;
+  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
+  PFNGLCLEARBUFFERFVPROC ClearBufferfv;
+  PFNGLCLEARBUFFERFIPROC ClearBufferfi;
+  PFNGLACTIVETEXTUREPROC ActiveTexture;
+  PFNGLBINDBUFFERPROC BindBuffer;
+};
+extern GlProcs gl;
+
+// The share-group root: a hidden window and its context, made at start.
+extern SDL_Window* gRoot;
+extern SDL_GLContext gRootCtx;
+
+bool glStart();  // loads the entry points (root context current)
+bool surfaceCreate(Window* win);
+void surfaceDestroy(Window* win);
+void surfaceResize(Window* win, int w, int h);
+void glForgetAll();
+
+bool isHeadless();
+Window* windowOf(Uint32 windowId);
+
+// Back-end operations implemented in the other files.
+bool glMakeCurrentOp(Window* win);
+bool glShareCurrentOp();
+bool glPresentOp(Window* win);
+bool glReadOp(Window* win, uint8_t* rgba, bool composite);
+bool glFormatOp(Window* win, GLFormat* out);
+void* glProcOp(const char* name);
+
+bool windowCreateOp(Window* win);
+void windowDestroyOp(Window* win);
+void windowTitleOp(Window* win);
+bool windowIconOp(Window* win, const uint8_t* rgba, int w, int h);
+void windowShowOp(Window* win, int cmd);
+void windowGeometryOp(Window* win);
+void windowMinSizeOp(Window* win);
+void windowRaiseOp(Window* win, bool focus);
+void frameExtentsOp(const Window* win, int* l, int* t, int* r, int* b);
+void screenSizeOp(int* w, int* h);
+
+bool cursorPosOp(int* x, int* y);
+bool warpOp(int x, int y);
+void captureOp(Window* top, bool on);
+void* cursorSystemOp(int id);
+void* cursorImageOp(const uint8_t* rgba, int w, int h, int hx, int hy);
+void cursorFreeOp(void* native);
+void cursorApplyOp(void* native);
+void cursorVisibleOp(bool show);
+bool numLockOp();
+bool clipSetOp(const std::string& utf8);
+bool clipGetOp(std::string* utf8);
+bool clipHasOp();
+
+}  // namespace plat::sdl

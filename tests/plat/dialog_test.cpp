@@ -1,0 +1,312 @@
+// Dialogs: filter lists, the completion of answers, the classic buffer form, the scripted
+// provider, the log-hook shape and the GTK provider without a display.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plat/dialog.h"
+#include "util/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::FileDialogRequest;
+using plat::FileDialogResult;
+using plat::ScriptedDialogs;
+
+// Keeps the current folder across a test that lets the dialog move it.
+struct CwdKeeper {
+  fs::path saved = fs::current_path();
+  ~CwdKeeper() { fs::current_path(saved); }
+};
+
+std::string tempFolder() {
+  char tmpl[] = "/tmp/zolk_dialog_XXXXXX";
+  const char* made = mkdtemp(tmpl);
+  return made ? fs::canonical(made).string() : std::string();
+}
+
+TEST(DialogFilters, ParseClassicForm) {
+  struct Case {
+    const char* classic;  // given with its double NUL
+    size_t bytes;
+    std::vector<std::pair<std::string, std::vector<std::string>>> want;
+  };
+  static const char k1[] = "FITS\0*.fts;*.fit;*.fits\0All\0*.*\0";
+  static const char k2[] = "Text\0 *.txt ; ;*.csv\0Dangling\0";
+  static const char k3[] = "";
+  const Case cases[] = {
+      {k1, sizeof k1, {{"FITS", {"*.fts", "*.fit", "*.fits"}}, {"All", {"*.*"}}}},
+      {k2, sizeof k2, {{"Text", {"*.txt", "*.csv"}}}},  // blanks trimmed, empty dropped, name without pattern dropped
+      {k3, sizeof k3, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<plat::FileFilter> got = plat::fileFilterParse(c.classic);
+    ASSERT_EQ(got.size(), c.want.size()) << c.classic;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].name, c.want[i].first);
+      EXPECT_EQ(got[i].patterns, c.want[i].second);
+    }
+  }
+  EXPECT_TRUE(plat::fileFilterParse(nullptr).empty());
+}
+
+FileDialogRequest openRequest() {
+  FileDialogRequest r;
+  r.mode = plat::kFileOpen;
+  r.title = "Open data";
+  r.filters = plat::fileFilterParse("FITS\0*.fts;*.fits\0Binary\0*.raw\0All Formats\0*.*\0");
+  r.filterIndex = 3;
+  r.flags = 0x1E01;
+  r.initialFolder = ".";
+  return r;
+}
+
+TEST(DialogScripted, OpenMultiSelectAnswersAbsolutePathsAndRecordsTheQuestion) {
+  CwdKeeper keep;
+  std::string dir = tempFolder();
+  ASSERT_FALSE(dir.empty());
+  fs::current_path(dir);
+  fs::create_directory("sub");
+
+  ScriptedDialogs script;
+  script.install();
+  script.answerFiles({"sub/a.fits", "sub/b.fits"}, 1);
+  FileDialogRequest req = openRequest();
+  FileDialogResult res;
+  ASSERT_EQ(plat::fileDialog(req, res), 1);
+  EXPECT_EQ(res.paths, (std::vector<std::string>{dir + "/sub/a.fits", dir + "/sub/b.fits"}));
+  EXPECT_EQ(res.filterIndex, 1);
+  EXPECT_EQ(fs::current_path().string(), dir + "/sub");  // the dialog leaves the chosen folder current
+
+  ASSERT_EQ(script.calls().size(), 1u);
+  const plat::ScriptCall& call = script.calls()[0];
+  EXPECT_FALSE(call.isBox);
+  EXPECT_EQ(call.request.title, "Open data");
+  EXPECT_EQ(call.request.filterIndex, 3);
+  EXPECT_EQ(call.request.filters.size(), 3u);
+  EXPECT_EQ(call.request.initialFolder, dir);  // "." made absolute
+  EXPECT_TRUE(call.request.flags & plat::kOfnAllowMultiSelect);
+  fs::remove_all(dir);
+}
+
+TEST(DialogScripted, CancelKeepsOrChangesTheFilterIndex) {
+  ScriptedDialogs script;
+  script.install();
+  script.answerCancel();
+  plat::ScriptAnswer picked;  // the user switched to entry 2, then cancelled
+  picked.kind = plat::ScriptAnswer::kCancel;
+  picked.filterIndex = 2;
+  script.answer(picked);
+
+  FileDialogRequest req = openRequest();
+  FileDialogResult res;
+  EXPECT_EQ(plat::fileDialog(req, res), 0);
+  EXPECT_TRUE(res.paths.empty());
+  EXPECT_EQ(res.filterIndex, 3);
+  EXPECT_EQ(plat::fileDialog(req, res), 0);
+  EXPECT_EQ(res.filterIndex, 2);
+  // An empty queue cancels too.
+  EXPECT_EQ(plat::fileDialog(req, res), 0);
+  EXPECT_EQ(script.calls().size(), 3u);
+}
+
+TEST(DialogScripted, OutOfRangeFilterIndexSelectsTheFirstEntry) {
+  ScriptedDialogs script;
+  script.install();
+  for (int index : {0, 4, -1}) {
+    script.answerCancel();
+    FileDialogRequest req = openRequest();
+    req.filterIndex = index;
+    FileDialogResult res;
+    plat::fileDialog(req, res);
+    EXPECT_EQ(script.calls().back().request.filterIndex, 1) << index;
+    EXPECT_EQ(res.filterIndex, 1) << index;
+  }
+}
+
+TEST(DialogScripted, SaveCompletesTheExtensionAndReportsTypeChanges) {
+  std::string dir = tempFolder();
+  ASSERT_FALSE(dir.empty());
+  struct Case {
+    const char* picked;
+    int filterIndex;  // the entry in force at OK
+    const char* want;
+    bool extDifferent;
+  };
+  const Case cases[] = {
+      {"m31", 1, "m31.fts", true},            // the chosen filter's own extension
+      {"m31", 3, "m31.fits", false},          // "*.*": the default extension
+      {"m31.dat", 1, "m31.dat", true},        // an extension of the user's stays
+      {"M31.FITS", 2, "M31.FITS", false},     // compared without regard to case
+      {".hidden", 3, ".hidden.fits", false},  // a leading dot is no extension
+  };
+  for (const Case& c : cases) {
+    ScriptedDialogs script;
+    script.install();
+    plat::ScriptAnswer a;
+    a.kind = plat::ScriptAnswer::kFiles;
+    a.paths = {dir + "/" + c.picked};
+    a.filterChanges = {2, c.filterIndex};
+    script.answer(a);
+
+    FileDialogRequest req;
+    req.mode = plat::kFileSave;
+    req.title = "Save As";
+    req.filters = plat::fileFilterParse("FITS\0*.fts\0Raw\0*.raw;*.fits\0All\0*.*\0");
+    req.filterIndex = 1;
+    req.flags = 0xC02 | plat::kOfnNoChangeDir | plat::kOfnAllowMultiSelect;
+    req.defaultExt = ".fits";
+    req.initialName = "m31";
+    std::vector<int> seen;
+    req.onFilterChange = [&](int i) { seen.push_back(i); };
+    FileDialogResult res;
+    ASSERT_EQ(plat::fileDialog(req, res), 1) << c.picked;
+    ASSERT_EQ(res.paths.size(), 1u);
+    EXPECT_EQ(res.paths[0], dir + "/" + c.want) << c.picked;
+    EXPECT_EQ(res.filterIndex, c.filterIndex);
+    EXPECT_EQ(seen, (std::vector<int>{2, c.filterIndex}));
+    EXPECT_EQ((res.flags & plat::kOfnExtensionDifferent) != 0, c.extDifferent) << c.picked;
+    EXPECT_FALSE(script.calls()[0].request.flags & plat::kOfnAllowMultiSelect);  // never for a save
+  }
+  fs::remove_all(dir);
+}
+
+TEST(DialogPack, ClassicBufferLayout) {
+  FileDialogResult one;
+  one.status = 1;
+  one.paths = {"/data/a.fits"};
+  char buf[64];
+  EXPECT_EQ(plat::fileDialogPack(one, buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "/data/a.fits");
+  EXPECT_EQ(plat::fileDialogPack(one, buf, 12), 0);  // no room for the NUL
+  EXPECT_STREQ(buf, "");
+
+  FileDialogResult many;
+  many.status = 1;
+  many.paths = {"/data/x/a.fits", "/data/x/b.fits"};
+  EXPECT_EQ(plat::fileDialogPack(many, buf, sizeof buf), 8);
+  EXPECT_EQ(std::memcmp(buf, "/data/x\0a.fits\0b.fits\0\0", 23), 0);
+
+  // Names from two folders: the folder they share, and the rest of each path.
+  many.paths = {"/data/x/a.fits", "/data/y/b.fits"};
+  EXPECT_EQ(plat::fileDialogPack(many, buf, sizeof buf), 6);
+  EXPECT_EQ(std::memcmp(buf, "/data\0x/a.fits\0y/b.fits\0\0", 25), 0);
+  many.paths = {"/a/1", "/b/2"};
+  EXPECT_EQ(plat::fileDialogPack(many, buf, sizeof buf), 2);
+  EXPECT_EQ(std::memcmp(buf, "/\0a/1\0b/2\0\0", 11), 0);
+  EXPECT_EQ(plat::fileDialogPack(many, buf, 10), 0);  // one byte short
+
+  FileDialogResult cancelled;
+  EXPECT_EQ(plat::fileDialogPack(cancelled, buf, sizeof buf), 0);
+}
+
+TEST(DialogScripted, MessageBoxAnswersAndDismissals) {
+  ScriptedDialogs script;
+  script.install();
+  script.answerBox(plat::kIdYes);
+  EXPECT_EQ(plat::messageBox(nullptr, "/data/x.bin", "Cannot detect the type of file... Open as binary?",
+                             plat::kMbYesNo | plat::kMbIconQuestion),
+            plat::kIdYes);
+  // Nothing queued: the answer of a box closed without a choice.
+  EXPECT_EQ(plat::messageBox(nullptr, "t", "c", plat::kMbOk), plat::kIdOk);
+  EXPECT_EQ(plat::messageBox(nullptr, "t", "c", plat::kMbOkCancel), plat::kIdCancel);
+  EXPECT_EQ(plat::messageBox(nullptr, "t", "c", plat::kMbYesNo), plat::kIdNo);
+  EXPECT_EQ(plat::messageBox(nullptr, "t", nullptr, plat::kMbIconStop), plat::kIdOk);
+  ASSERT_EQ(script.calls().size(), 5u);
+  EXPECT_TRUE(script.calls()[0].isBox);
+  EXPECT_EQ(script.calls()[0].text, "/data/x.bin");
+  EXPECT_EQ(script.calls()[0].style, plat::kMbYesNo | plat::kMbIconQuestion);
+  EXPECT_EQ(script.calls()[4].caption, "Error");
+}
+
+TEST(DialogScripted, ServesAsTheLogLibrarysMessageBox) {
+  ScriptedDialogs script;
+  script.install();
+  script.answerBox(plat::kIdOk);
+  __clibSetPlatformMessageBox(plat::messageBox);
+  EXPECT_EQ(__clibMessageBox(nullptr, "Can`t init clib", "Error", plat::kMbIconStop), plat::kIdOk);
+  __clibSetPlatformMessageBox(nullptr);
+  ASSERT_EQ(script.calls().size(), 1u);
+  EXPECT_EQ(script.calls()[0].text, "Can`t init clib");
+  EXPECT_EQ(script.calls()[0].style, plat::kMbIconStop | 0x10020u);
+}
+
+TEST(DialogScripted, DestructorPutsThePreviousProviderBack) {
+  EXPECT_STREQ(plat::dialogProvider().name, "gtk3");
+  {
+    ScriptedDialogs outer;
+    outer.install();
+    {
+      ScriptedDialogs inner;
+      inner.install();
+      EXPECT_EQ(plat::dialogProvider().self, &inner);
+    }
+    EXPECT_EQ(plat::dialogProvider().self, &outer);
+  }
+  EXPECT_STREQ(plat::dialogProvider().name, "gtk3");
+}
+
+// Runs the GTK provider in a child under an alarm, so a dialog that blocked would fail the
+// test instead of hanging it. The child exits 0 when every answer was the headless one.
+int headlessChild(const char* display) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(20);
+    unsetenv("WAYLAND_DISPLAY");
+    if (display) {
+      setenv("DISPLAY", display, 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    const plat::DialogProvider& gtk = plat::gtkDialogProvider();
+    FileDialogRequest req = openRequest();
+    FileDialogResult res;
+    int bad = 0;
+    res.status = 7;
+    if (gtk.fileDialog(gtk.self, req, res) != 0 || res.status != 0 || !res.paths.empty()) bad |= 1;
+    req.mode = plat::kFileSave;
+    if (gtk.fileDialog(gtk.self, req, res) != 0) bad |= 2;
+    if (gtk.messageBox(gtk.self, nullptr, "text", "caption", plat::kMbYesNo) != plat::kIdNo) bad |= 4;
+    if (gtk.messageBox(gtk.self, nullptr, "text", "caption", plat::kMbOkCancel) != plat::kIdCancel) bad |= 8;
+    if (gtk.messageBox(gtk.self, nullptr, "text", "caption", plat::kMbOk) != plat::kIdOk) bad |= 16;
+    _exit(bad);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+TEST(DialogGtk, WithoutADisplayAnswersAtOnce) {
+  EXPECT_EQ(headlessChild(nullptr), 0);
+  // A display that is named but does not exist.
+  EXPECT_EQ(headlessChild(":4093"), 0);
+}
+
+TEST(DialogGtk, HeadlessMessageStillReachesTheTerminal) {
+  const char* saved = std::getenv("DISPLAY");
+  std::string keep = saved ? saved : "";
+  unsetenv("DISPLAY");
+  const char* wsaved = std::getenv("WAYLAND_DISPLAY");
+  std::string wkeep = wsaved ? wsaved : "";
+  unsetenv("WAYLAND_DISPLAY");
+  testing::internal::CaptureStderr();
+  // Windows-1251 "\xCF\xF0\xE8" is "При".
+  int r = plat::gtkDialogProvider().messageBox(nullptr, nullptr, "\xCF\xF0\xE8", "Error", plat::kMbOk);
+  std::string err = testing::internal::GetCapturedStderr();
+  if (saved) setenv("DISPLAY", keep.c_str(), 1);
+  if (wsaved) setenv("WAYLAND_DISPLAY", wkeep.c_str(), 1);
+  EXPECT_EQ(r, plat::kIdOk);
+  EXPECT_EQ(err, "Error: \xD0\x9F\xD1\x80\xD0\xB8\n");
+}
+
+}  // namespace

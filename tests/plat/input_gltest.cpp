@@ -1,0 +1,313 @@
+// Keyboard, mouse and clipboard through a real X server: each test on its own Xvfb,
+// input injected with xdotool (XTest).
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "plat/clipboard.h"
+#include "plat/input.h"
+#include "plat/loop.h"
+#include "plat/msg.h"
+#include "plat/platform.h"
+#include "plat/window.h"
+#include "support_platgl.h"
+
+extern char** environ;
+
+namespace {
+
+using plattest::XPlatform;
+
+struct KeySeen {
+  uint32_t msg;
+  plat::WParam vk;
+  plat::LParam l;
+  bool shift, lshift, rshift;
+  int ch;  // -1: toAscii gave nothing
+};
+std::vector<KeySeen> gKeys;
+std::vector<uint32_t> gButtons;
+
+plat::LResult inputProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg >= plat::kMsgKeyDown && msg <= plat::kMsgSysKeyUp) {
+    uint8_t st[256];
+    plat::keyboardState(st);
+    uint8_t ch = 0;
+    const int n = plat::toAscii(static_cast<uint32_t>(w), plat::keyScan(l), st, &ch);
+    gKeys.push_back(KeySeen{msg, w, l, plat::keyState(plat::kVkShift) < 0, plat::keyState(plat::kVkLShift) < 0,
+                            plat::keyState(plat::kVkRShift) < 0, n ? ch : -1});
+  } else if (msg >= plat::kMsgLButtonDown && msg <= plat::kMsgMButtonDblClk) {
+    gButtons.push_back(msg);
+  }
+  return plat::defWindowProc(win, msg, w, l);
+}
+
+class PlatXInput : public XPlatform {
+ protected:
+  void SetUp() override {
+    XPlatform::SetUp();
+    if (HasFatalFailure()) return;
+    gKeys.clear();
+    gButtons.clear();
+    win_ = plat::windowCreate(nullptr, "input", 0, 0, 200, 150, plat::kWinVisible, inputProc, nullptr);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_TRUE(plat::windowSetForeground(win_));
+    ASSERT_TRUE(plattest::pumpUntil([] { return SDL_GetKeyboardFocus() != nullptr; }))
+        << "the window never got the keyboard focus";
+  }
+  plat::Window* win_ = nullptr;
+};
+
+TEST_F(PlatXInput, ShiftAAndDeleteAsTheToolkitExpects) {
+  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "key", "--delay", "30", "shift+a", "Delete"}), 0);
+  ASSERT_TRUE(plattest::pumpUntil([] { return gKeys.size() >= 6; })) << gKeys.size() << " key messages";
+  const KeySeen& shift = gKeys[0];
+  EXPECT_EQ(shift.msg, plat::kMsgKeyDown);
+  EXPECT_EQ(shift.vk, plat::kVkShift);
+  EXPECT_EQ(plat::keyScan(shift.l), 0x2Au);
+  const KeySeen& a = gKeys[1];
+  EXPECT_EQ(a.msg, plat::kMsgKeyDown);
+  EXPECT_EQ(a.vk, 0x41u);
+  EXPECT_TRUE(a.shift);
+  EXPECT_TRUE(a.lshift);
+  EXPECT_FALSE(a.rshift);
+  EXPECT_EQ(a.ch, 'A');
+  EXPECT_FALSE(plat::keyIsExtended(a.l));
+  // xdotool lets the keys go in either order.
+  EXPECT_EQ(gKeys[2].msg, plat::kMsgKeyUp);
+  EXPECT_EQ(gKeys[3].msg, plat::kMsgKeyUp);
+  EXPECT_EQ(gKeys[2].vk + gKeys[3].vk, 0x41u + plat::kVkShift);
+  const KeySeen& del = gKeys[4];
+  EXPECT_EQ(del.msg, plat::kMsgKeyDown);
+  EXPECT_EQ(del.vk, plat::kVkDelete);
+  EXPECT_TRUE(plat::keyIsExtended(del.l));
+  EXPECT_FALSE(del.shift);
+  EXPECT_EQ(del.ch, -1);
+  EXPECT_EQ(gKeys[5].msg, plat::kMsgKeyUp);
+  EXPECT_TRUE(plat::keyIsExtended(gKeys[5].l));
+}
+
+TEST_F(PlatXInput, CtrlLetterTypesAControlCode) {
+  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "key", "ctrl+c"}), 0);
+  ASSERT_TRUE(plattest::pumpUntil([] { return gKeys.size() >= 4; }));
+  EXPECT_EQ(gKeys[1].vk, static_cast<plat::WParam>('C'));
+  EXPECT_EQ(gKeys[1].ch, 3);
+}
+
+TEST_F(PlatXInput, DoubleClickThenThirdPressIsPlain) {
+  ASSERT_EQ(plattest::runWhilePumping(
+                {"xdotool", "mousemove", "60", "60", "click", "--repeat", "3", "--delay", "80", "1"}),
+            0);
+  ASSERT_TRUE(plattest::pumpUntil([] { return gButtons.size() >= 6; })) << gButtons.size() << " button messages";
+  const std::vector<uint32_t> want = {plat::kMsgLButtonDown, plat::kMsgLButtonUp, plat::kMsgLButtonDblClk,
+                                      plat::kMsgLButtonUp,   plat::kMsgLButtonDown, plat::kMsgLButtonUp};
+  EXPECT_EQ(gButtons, want);
+  int x = 0, y = 0;
+  ASSERT_TRUE(plat::cursorPos(&x, &y));
+  EXPECT_EQ(x, 60);
+  EXPECT_EQ(y, 60);
+}
+
+std::vector<std::pair<int, int>> gMoves;
+plat::LResult moveProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg == plat::kMsgMouseMove) gMoves.emplace_back(plat::xFromLParam(l), plat::yFromLParam(l));
+  return inputProc(win, msg, w, l);
+}
+
+TEST_F(PlatXInput, CaptureKeepsTheMouseOutsideTheWindow) {
+  plat::windowSetProc(win_, moveProc);
+  gMoves.clear();
+  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "mousemove", "100", "100"}), 0);
+  ASSERT_TRUE(plattest::pumpUntil([] { return !gMoves.empty() && gMoves.back() == std::make_pair(100, 100); }));
+  plat::captureSet(win_);
+  EXPECT_EQ(plat::captureGet(), win_);
+  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "mousemove", "300", "250"}), 0);  // outside 200 x 150
+  EXPECT_TRUE(plattest::pumpUntil([] { return !gMoves.empty() && gMoves.back() == std::make_pair(300, 250); }))
+      << "last move " << gMoves.back().first << "," << gMoves.back().second;
+  int x = 0, y = 0;
+  ASSERT_TRUE(plat::cursorClientPos(win_, &x, &y));
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 250);
+  EXPECT_TRUE(plat::captureRelease());
+  ASSERT_TRUE(plat::cursorWarp(20, 30));
+  plattest::pumpUntil([] { return false; }, 50);
+  ASSERT_TRUE(plat::cursorPos(&x, &y));
+  EXPECT_EQ(x, 20);
+  EXPECT_EQ(y, 30);
+  // Real cursors exist here.
+  EXPECT_NE(plat::cursorSystem(plat::kCursorIBeam), nullptr);
+  plat::cursorSet(plat::cursorSystem(plat::kCursorUpArrow));
+  EXPECT_EQ(SDL_GetCursor() != nullptr, true);
+}
+
+TEST_F(PlatXInput, MessagesFromAnotherThreadWakeTheLoop) {
+  std::atomic<bool> sent{false};
+  std::thread t([this, &sent] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    plat::post(win_, plat::kMsgUser, 5, 0);
+    bool cancelled = true;
+    plat::sendEx(win_, plat::kMsgUser + 1, 0, 0, nullptr, &cancelled);
+    sent = !cancelled;
+  });
+  plat::Msg m;
+  do {
+    ASSERT_EQ(plat::getMessage(&m), 1);
+    plat::dispatchMessage(m);
+  } while (m.message != plat::kMsgUser);
+  EXPECT_EQ(m.w, 5u);
+  // The send runs inside getMessage; a posted quit then ends the wait.
+  while (!sent.load()) {
+    plat::postQuit(0);
+    while (plat::getMessage(&m) > 0) plat::dispatchMessage(m);
+  }
+  t.join();
+}
+
+// The clipboard: another X client must see UTF-8 and we must read its UTF-8 back.
+
+std::string selfExe() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Starts this test program as the clipboard peer; returns its pid with pipes to it.
+pid_t startPeer(const std::string& mode, int* toPeer, int* fromPeer) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  const std::string exe = selfExe();
+  std::vector<std::string> args = {exe, "--gtest_also_run_disabled_tests", "--gtest_filter=PlatClipboardPeer.DISABLED_Serve"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  setenv("ZOLK_PLAT_CLIP_PEER", mode.c_str(), 1);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
+  unsetenv("ZOLK_PLAT_CLIP_PEER");
+  posix_spawn_file_actions_destroy(&fa);
+  close(in[0]);
+  close(out[1]);
+  if (rc != 0) {
+    close(in[1]);
+    close(out[0]);
+    return -1;
+  }
+  *toPeer = in[1];
+  *fromPeer = out[0];
+  return pid;
+}
+
+// Reads the peer's answer line ("=<text>") while dispatching our messages, so that we can
+// serve the selection the peer asks for.
+std::string peerLine(int fd) {
+  std::string all;
+  const uint32_t end = plattest::nowMs() + 8000;
+  while (static_cast<int32_t>(plattest::nowMs() - end) < 0) {
+    plattest::pumpOnce();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 2) <= 0) continue;
+    char buf[256];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    all.append(buf, static_cast<size_t>(n));
+    const size_t at = all.find("\n=");
+    const size_t start = all.rfind("=", 0) == 0 ? 0 : (at == std::string::npos ? std::string::npos : at + 1);
+    if (start != std::string::npos) {
+      const size_t nl = all.find('\n', start);
+      if (nl != std::string::npos) return all.substr(start + 1, nl - start - 1);
+    }
+  }
+  return "<no answer>";
+}
+
+// Closes the peer's input and waits for it, reading its output to the end.
+int finishPeer(pid_t pid, int toPeer, int fromPeer) {
+  close(toPeer);
+  char buf[512];
+  for (;;) {
+    plattest::pumpOnce();
+    pollfd p{fromPeer, POLLIN, 0};
+    if (poll(&p, 1, 5) <= 0) continue;
+    if (read(fromPeer, buf, sizeof buf) <= 0) break;
+  }
+  close(fromPeer);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class PlatXClipboard : public XPlatform {};
+
+TEST_F(PlatXClipboard, Windows1251DegreeSignTravelsAsUtf8) {
+  plat::Window* win = plat::windowCreate(nullptr, "clip", 0, 0, 50, 50, plat::kWinVisible, nullptr, nullptr);
+  ASSERT_NE(win, nullptr);
+  ASSERT_TRUE(plat::clipboardSetText("t=25\xB0" "C"));
+  std::string back;
+  ASSERT_TRUE(plat::clipboardGetText(&back));
+  EXPECT_EQ(back, "t=25\xB0" "C");
+  std::string utf8;
+  ASSERT_TRUE(plat::clipboardGetUtf8(&utf8));
+  EXPECT_EQ(utf8, "t=25\xC2\xB0" "C");
+  EXPECT_TRUE(plat::clipboardHasText());
+
+  // Another program reads what we own.
+  int toPeer = -1, fromPeer = -1;
+  pid_t pid = startPeer("read", &toPeer, &fromPeer);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(peerLine(fromPeer), "t=25\xC2\xB0" "C");
+  EXPECT_EQ(finishPeer(pid, toPeer, fromPeer), 0);
+
+  // We read what another program owns: its UTF-8 degree sign arrives as 0xB0.
+  pid = startPeer("write", &toPeer, &fromPeer);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(peerLine(fromPeer), "ready");
+  ASSERT_TRUE(plat::clipboardGetText(&back));
+  EXPECT_EQ(back, "\xB0" "F \xCF\xF0\xE8");
+  EXPECT_EQ(finishPeer(pid, toPeer, fromPeer), 0);
+}
+
+// Run only as the peer of the clipboard test, in its own process.
+TEST(PlatClipboardPeer, DISABLED_Serve) {
+  const char* mode = getenv("ZOLK_PLAT_CLIP_PEER");
+  if (!mode) GTEST_SKIP() << "only runs as the clipboard test's peer";
+  plattest::startSdl("x11");
+  plat::Window* win = plat::windowCreate(nullptr, "peer", 0, 0, 10, 10, 0, nullptr, nullptr);
+  ASSERT_NE(win, nullptr);
+  if (std::string(mode) == "read") {
+    std::string text;
+    plat::clipboardGetUtf8(&text);
+    printf("=%s\n", text.c_str());
+    fflush(stdout);
+  } else {
+    ASSERT_TRUE(plat::clipboardSetUtf8("\xC2\xB0" "F \xD0\x9F\xD1\x80\xD0\xB8"));
+    printf("=ready\n");
+    fflush(stdout);
+    // Serve the selection until the test closes our input.
+    for (;;) {
+      plattest::pumpOnce();
+      pollfd p{0, POLLIN, 0};
+      if (poll(&p, 1, 5) > 0) {
+        char c;
+        if (read(0, &c, 1) <= 0) break;
+      }
+    }
+  }
+  plat::shutdown();
+}
+
+}  // namespace

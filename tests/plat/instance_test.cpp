@@ -1,0 +1,341 @@
+// Instance slots and the hand-over socket, with real second processes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat/instance.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets its own runtime folder through XDG_RUNTIME_DIR.
+class Instance : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    hadOld_ = old != nullptr;
+    if (old) old_ = old;
+    char tmpl[] = "/tmp/zolk_runtime_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    runtime_ = tmpl;
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    folder_ = runtime_ + "/" + plat::kInstanceName;
+  }
+  void TearDown() override {
+    if (hadOld_) {
+      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::error_code ec;
+    fs::remove_all(runtime_, ec);
+  }
+  std::string runtime_, folder_;
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+// Collects the lines a server was handed.
+struct Received {
+  std::mutex lock;
+  std::vector<std::string> lines;
+  int answer = 1;
+  static int run(void* user, const char* line) {
+    auto* r = static_cast<Received*>(user);
+    std::lock_guard<std::mutex> g(r->lock);
+    r->lines.push_back(line);
+    return r->answer;
+  }
+  size_t count() {
+    std::lock_guard<std::mutex> g(lock);
+    return lines.size();
+  }
+};
+
+TEST_F(Instance, FolderIsPrivateAndChecked) {
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  EXPECT_EQ(folder, folder_);
+  struct stat st;
+  ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(plat::instanceFolder(folder), 1);  // found again
+
+  // Unsafe folders are refused, never repaired.
+  ASSERT_EQ(chmod(folder_.c_str(), 0750), 0);
+  EXPECT_EQ(plat::instanceFolder(folder), 0);
+  ASSERT_EQ(chmod(folder_.c_str(), 0700), 0);
+  if (geteuid() == 0) {  // someone else's folder
+    ASSERT_EQ(chown(folder_.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(plat::instanceFolder(folder), 0);
+  }
+  ASSERT_EQ(rmdir(folder_.c_str()), 0);
+  ASSERT_EQ(mkdir((runtime_ + "/elsewhere").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((runtime_ + "/elsewhere").c_str(), folder_.c_str()), 0);
+  EXPECT_EQ(plat::instanceFolder(folder), 0);
+  ASSERT_EQ(unlink(folder_.c_str()), 0);
+  FILE* f = std::fopen(folder_.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(plat::instanceFolder(folder), 0);
+  plat::Instance inst;
+  EXPECT_EQ(plat::instanceAcquire(inst), 0);
+  EXPECT_EQ(plat::instanceCount(inst), 0);
+}
+
+TEST_F(Instance, FallbackFolderWithoutRuntimeDir) {
+  std::string name = "ZolkTestRuntime" + std::to_string(getpid());
+  for (const char* value : {static_cast<const char*>(nullptr), "relative/dir", ""}) {
+    if (value) {
+      setenv("XDG_RUNTIME_DIR", value, 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::string folder;
+    ASSERT_EQ(plat::instanceFolder(folder, name.c_str()), 1);
+    EXPECT_EQ(folder, "/tmp/" + name + "-" + std::to_string(geteuid()));
+    rmdir(folder.c_str());
+  }
+}
+
+TEST_F(Instance, LowestFreeSlotAndCount) {
+  plat::Instance a, b, c;
+  EXPECT_EQ(plat::instanceAcquire(a), 1);
+  EXPECT_EQ(plat::instanceAcquire(b), 2);
+  EXPECT_EQ(plat::instanceAcquire(c), 3);
+  EXPECT_EQ(plat::instanceCount(a), 3);
+  plat::instanceRelease(b);
+  EXPECT_EQ(plat::instanceCount(a), 2);
+  plat::Instance d;
+  EXPECT_EQ(plat::instanceAcquire(d), 2);  // the hole is taken first
+  EXPECT_EQ(plat::instanceCount(d), 3);
+}
+
+TEST_F(Instance, AllSlotsHeld) {
+  std::vector<plat::Instance> all(plat::kInstanceSlots);
+  for (int i = 0; i < plat::kInstanceSlots; ++i) ASSERT_EQ(plat::instanceAcquire(all[size_t(i)]), i + 1);
+  plat::Instance more;
+  EXPECT_EQ(plat::instanceAcquire(more), 0);
+  EXPECT_EQ(plat::instanceCount(all[0]), plat::kInstanceSlots);
+}
+
+// A first instance in a child process: takes its slot, serves the hand-over, and writes each
+// line it is handed to the pipe. It reports its number first.
+pid_t startFirstInstance(int& linesFd) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    static int out;
+    out = fds[1];
+    plat::Instance inst;
+    int n = plat::instanceAcquire(inst);
+    plat::HandoverServer server;
+    std::string folder;
+    plat::instanceFolder(folder);
+    auto write_line = [](void*, const char* line) -> int {
+      std::string s = std::string(line) + "\n";
+      return write(out, s.data(), s.size()) == ssize_t(s.size()) ? 1 : 0;
+    };
+    int served = plat::handoverStart(server, folder, write_line, nullptr);
+    std::string hello = std::to_string(served ? n : -n) + "\n";
+    if (write(out, hello.data(), hello.size()) < 0) _exit(2);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  linesFd = fds[0];
+  return pid;
+}
+
+std::string readLine(int fd) {
+  std::string s;
+  char c;
+  while (read(fd, &c, 1) == 1 && c != '\n') s += c;
+  return s;
+}
+
+TEST_F(Instance, SecondProcessHandsOverAndAKilledFirstLeavesNothingBehind) {
+  int lines = -1;
+  pid_t first = startFirstInstance(lines);
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(readLine(lines), "1");  // it is instance 1 and serving
+
+  plat::Instance me;
+  EXPECT_EQ(plat::instanceAcquire(me), 2);
+  EXPECT_EQ(plat::instanceCount(me), 2);
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  EXPECT_EQ(plat::handoverSend(folder, "/dsp open \"/data/m 31.fits\""), 1);
+  EXPECT_EQ(readLine(lines), "/dsp open \"/data/m 31.fits\"");
+  // A second server cannot take the live one's socket.
+  Received mine;
+  plat::HandoverServer rival;
+  EXPECT_EQ(plat::handoverStart(rival, folder, Received::run, &mine), 0);
+
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  ASSERT_EQ(waitpid(first, nullptr, 0), first);
+  close(lines);
+  EXPECT_EQ(plat::instanceCount(me), 1);
+  EXPECT_EQ(plat::handoverSend(folder, "/dsp open a.fits"), -1);  // its socket is stale
+  plat::instanceRelease(me);
+  plat::Instance next;
+  EXPECT_EQ(plat::instanceAcquire(next), 1);
+  // The stale socket is recovered by the next server.
+  plat::HandoverServer server;
+  ASSERT_EQ(plat::handoverStart(server, folder, Received::run, &mine), 1);
+  EXPECT_EQ(plat::handoverSend(folder, "exit"), 1);
+  ASSERT_EQ(mine.count(), 1u);
+  EXPECT_EQ(mine.lines[0], "exit");
+  plat::handoverStop(server);
+  EXPECT_FALSE(fs::exists(plat::handoverPath(folder)));
+}
+
+// Sends raw bytes as a peer would, half-closes, and returns the answer byte (-1: none).
+int rawExchange(const std::string& path, const std::string& bytes, bool halfClose = true) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -2;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  if (halfClose) shutdown(fd, SHUT_WR);
+  unsigned char answer;
+  ssize_t n = recv(fd, &answer, 1, 0);
+  close(fd);
+  return n == 1 ? answer : -1;
+}
+
+std::string frame(const char tag[4], uint32_t length, const std::string& body) {
+  std::string f(tag, 4);
+  for (int i = 0; i < 4; ++i) f += char((length >> (8 * i)) & 0xFF);
+  return f + body;
+}
+
+TEST_F(Instance, ServerRefusesMalformedFrames) {
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  Received got;
+  plat::HandoverServer server;
+  ASSERT_EQ(plat::handoverStart(server, folder, Received::run, &got), 1);
+  std::string path = plat::handoverPath(folder);
+  const std::string atCap(plat::kHandoverCap - 1, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int answer;
+  };
+  const Case cases[] = {
+      {"valid", frame("DMC0", 6, std::string("hello\0", 6)), 1},
+      {"at the cap", frame("DMC0", plat::kHandoverCap, atCap + '\0'), 1},
+      {"another tag", frame("DMC1", 6, std::string("hello\0", 6)), 0},
+      {"tag case", frame("dmc0", 6, std::string("hello\0", 6)), 0},
+      {"length beyond the bytes", frame("DMC0", 10, std::string("hello\0", 6)), 0},
+      {"bytes beyond the length", frame("DMC0", 6, std::string("hello\0more", 10)), 0},
+      {"no NUL at the end", frame("DMC0", 5, "hello"), 0},
+      {"NUL inside", frame("DMC0", 6, std::string("he\0lo\0", 6)), 0},
+      {"empty text", frame("DMC0", 1, std::string("\0", 1)), 0},
+      {"zero length", frame("DMC0", 0, ""), 0},
+      {"over the cap", frame("DMC0", plat::kHandoverCap + 1, atCap + "x" + '\0'), 0},
+      {"huge length", frame("DMC0", 0xFFFFFFFFu, "x"), 0},
+      {"short header", std::string("DMC0\x06\x00", 6), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rawExchange(path, c.bytes), c.answer) << c.what;
+  ASSERT_EQ(got.count(), 2u);  // only the two good frames were run
+  EXPECT_EQ(got.lines[0], "hello");
+  EXPECT_EQ(got.lines[1], atCap);
+
+  // A peer that goes silent is given up after the time-out, and the next one is served.
+  EXPECT_EQ(rawExchange(path, "DMC0", false), 0);
+  EXPECT_EQ(plat::handoverSend(folder, "next"), 1);
+  // The callback's refusal reaches the sender.
+  got.answer = 0;
+  EXPECT_EQ(plat::handoverSend(folder, "refused"), 0);
+  EXPECT_EQ(got.count(), 4u);
+}
+
+TEST_F(Instance, ClientRefusesWhatItMustNotSend) {
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  EXPECT_EQ(plat::handoverSend(folder, "anything"), -1);  // nobody serves
+  Received got;
+  plat::HandoverServer server;
+  ASSERT_EQ(plat::handoverStart(server, folder, Received::run, &got), 1);
+  EXPECT_EQ(plat::handoverSend(folder, ""), 0);
+  EXPECT_EQ(plat::handoverSend(folder, nullptr), 0);
+  std::string big(plat::kHandoverCap, 'y');  // with its NUL one byte over
+  EXPECT_EQ(plat::handoverSend(folder, big.c_str()), 0);
+  big.pop_back();
+  EXPECT_EQ(plat::handoverSend(folder, big.c_str()), 1);
+  EXPECT_EQ(got.count(), 1u);
+}
+
+// The sender runs as another user, through the system Python: the server must refuse it
+// even though the socket lets it connect.
+TEST_F(Instance, ServerRefusesAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a sender as nobody";
+  char tmpl[] = "/tmp/zolk_peer_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string open = tmpl;
+  ASSERT_EQ(chmod(open.c_str(), 0711), 0);
+  Received got;
+  plat::HandoverServer server;
+  ASSERT_EQ(plat::handoverStart(server, open, Received::run, &got), 1);
+  std::string path = plat::handoverPath(open);
+  ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+
+  std::string script = open + "/send.py";
+  FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "import socket, struct, sys\n"
+      "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+      "s.connect(sys.argv[1])\n"
+      "text = b'/dsp open x.fits\\0'\n"
+      "s.sendall(b'DMC0' + struct.pack('<I', len(text)) + text)\n"
+      "s.shutdown(socket.SHUT_WR)\n"
+      "a = s.recv(1)\n"
+      "print(a[0] if a else -1)\n",
+      f);
+  std::fclose(f);
+  chmod(script.c_str(), 0644);
+  auto run = [&](const std::string& prefix) {
+    std::string cmd = prefix + ZOLK_PYTHON + " " + script + " " + path + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[256] = {0};
+    if (p) {
+      if (!std::fgets(buf, sizeof buf, p)) buf[0] = 0;
+      pclose(p);
+    }
+    return std::string(buf);
+  };
+  EXPECT_EQ(run(""), "1\n");  // the same frame from this user is taken
+  EXPECT_EQ(run("setpriv --reuid=nobody --regid=nogroup --clear-groups "), "0\n");
+  EXPECT_EQ(got.count(), 1u);
+  plat::handoverStop(server);
+  fs::remove_all(open);
+}
+
+}  // namespace

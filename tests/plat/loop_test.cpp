@@ -1,0 +1,229 @@
+// Messages on the null back-end: posting and sending across threads, quit, priorities.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "plat/loop.h"
+#include "plat/msg.h"
+#include "plat/null/null.h"
+#include "plat/timer.h"
+#include "support_plat.h"
+
+namespace {
+
+using plattest::NullPlatform;
+using plattest::Recorder;
+
+class PlatLoop : public NullPlatform {};
+
+std::atomic<plat::ThreadId> gHandledOn{0};
+
+plat::LResult answerProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg == plat::kMsgUser) {
+    gHandledOn = plat::currentThreadId();
+    return static_cast<plat::LResult>(w * 2 + static_cast<plat::WParam>(l));
+  }
+  return plattest::recordingProc(win, msg, w, l);
+}
+
+TEST_F(PlatLoop, PostsFromAnotherThreadArriveInOrder) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
+  ASSERT_NE(win, nullptr);
+  plattest::drain();
+  constexpr int kCount = 500;
+  std::thread poster([&] {
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(plat::post(win, plat::kMsgUser + 1, static_cast<plat::WParam>(i), 0));
+    plat::postQuit(7);
+  });
+  plat::Msg m;
+  std::vector<plat::WParam> got;
+  int r;
+  while ((r = plat::getMessage(&m)) > 0)
+    if (m.message == plat::kMsgUser + 1) {
+      EXPECT_EQ(m.win, win);
+      got.push_back(m.w);
+    }
+  poster.join();
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(m.message, plat::kMsgQuit);
+  EXPECT_EQ(m.w, 7u);
+  ASSERT_EQ(got.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(got[i], static_cast<plat::WParam>(i));
+}
+
+TEST_F(PlatLoop, QuitComesAfterEarlierPostsAndOnce) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
+  plattest::drain();
+  plat::post(win, plat::kMsgUser, 1, 0);
+  plat::postQuit(3);
+  plat::Msg m;
+  EXPECT_EQ(plat::getMessage(&m), 1);
+  EXPECT_EQ(m.message, plat::kMsgUser);
+  EXPECT_EQ(plat::getMessage(&m), 0);
+  EXPECT_EQ(plat::quitCode(), 3);
+  EXPECT_FALSE(plat::peekMessage(&m));
+}
+
+TEST_F(PlatLoop, SendFromAnotherThreadRunsOnGuiThread) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, answerProc, nullptr);
+  plattest::drain();
+  gHandledOn = 0;
+  std::atomic<plat::LResult> result{-1};
+  std::thread sender([&] {
+    result = plat::send(win, plat::kMsgUser, 20, 2);
+    plat::postQuit(0);
+  });
+  plat::Msg m;
+  while (plat::getMessage(&m) > 0) plat::dispatchMessage(m);
+  sender.join();
+  EXPECT_EQ(result.load(), 42);
+  EXPECT_EQ(gHandledOn.load(), plat::currentThreadId());
+  // On the GUI thread a send is a direct call.
+  gHandledOn = 0;
+  EXPECT_EQ(plat::send(win, plat::kMsgUser, 1, 1), 3);
+  EXPECT_EQ(gHandledOn.load(), plat::currentThreadId());
+}
+
+TEST_F(PlatLoop, SendWaitEndsWhenCancelled) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, answerProc, nullptr);
+  plat::SendCancel cancel;
+  std::atomic<bool> done{false};
+  bool cancelled = false;
+  plat::LResult r = -1;
+  // The GUI thread never takes messages here: only the cancel can release the sender.
+  std::thread sender([&] {
+    r = plat::sendEx(win, plat::kMsgUser, 5, 0, &cancel, &cancelled);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(done.load());
+  cancel.cancel();
+  sender.join();
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(r, 0);
+  // A cancelled send is not run later.
+  gHandledOn = 0;
+  plattest::drain();
+  EXPECT_EQ(gHandledOn.load(), 0u);
+}
+
+TEST_F(PlatLoop, SendCancelThreadReleasesThatThreadOnly) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, answerProc, nullptr);
+  std::atomic<plat::ThreadId> firstId{0};
+  std::atomic<int> firstDone{0}, secondDone{0};
+  plat::LResult second = -1;
+  std::thread a([&] {
+    firstId = plat::currentThreadId();
+    bool c = false;
+    plat::sendEx(win, plat::kMsgUser, 1, 0, nullptr, &c);
+    firstDone = c ? 1 : 2;
+  });
+  std::thread b([&] {
+    second = plat::send(win, plat::kMsgUser, 10, 1);
+    secondDone = 1;
+  });
+  while (firstId.load() == 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  plat::sendCancelThread(firstId.load());
+  a.join();
+  EXPECT_EQ(firstDone.load(), 1);
+  EXPECT_EQ(secondDone.load(), 0);
+  while (secondDone.load() == 0) plattest::drain();
+  b.join();
+  EXPECT_EQ(second, 21);
+}
+
+TEST_F(PlatLoop, ShutdownReleasesWaitingSenders) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, answerProc, nullptr);
+  std::atomic<bool> cancelledSeen{false};
+  std::thread sender([&] {
+    bool c = false;
+    plat::sendEx(win, plat::kMsgUser, 1, 0, nullptr, &c);
+    cancelledSeen = c;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  plat::shutdown();
+  sender.join();
+  EXPECT_TRUE(cancelledSeen.load());
+  ASSERT_EQ(plat::init(plat::kBackendNull), 1);  // TearDown shuts down again
+}
+
+TEST_F(PlatLoop, PostedBeforePaintBeforeTimer) {
+  plat::Window* win =
+      plat::windowCreate(nullptr, "w", 0, 0, 50, 50, plat::kWinVisible, plattest::recordingProc, nullptr);
+  plattest::drain();
+  ASSERT_NE(plat::timerSet(win, 1, 100), 0u);
+  plat::null::clockAdvance(150);
+  plat::windowInvalidate(win);
+  plat::post(win, plat::kMsgUser, 0, 0);
+  plat::Msg m;
+  ASSERT_TRUE(plat::peekMessage(&m));
+  EXPECT_EQ(m.message, plat::kMsgUser);
+  ASSERT_TRUE(plat::peekMessage(&m));
+  EXPECT_EQ(m.message, plat::kMsgPaint);
+  ASSERT_TRUE(plat::peekMessage(&m));
+  EXPECT_EQ(m.message, plat::kMsgTimer);
+  EXPECT_EQ(m.w, 1u);
+  EXPECT_FALSE(plat::peekMessage(&m));
+}
+
+TEST_F(PlatLoop, PeekWithoutRemoveLeavesTheMessage) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
+  plattest::drain();
+  plat::post(win, plat::kMsgUser, 9, 0);
+  plat::Msg m;
+  ASSERT_TRUE(plat::peekMessage(&m, plat::kPeekNoRemove));
+  ASSERT_TRUE(plat::peekMessage(&m, plat::kPeekRemove));
+  EXPECT_EQ(m.w, 9u);
+  EXPECT_FALSE(plat::peekMessage(&m, plat::kPeekNoRemove));
+}
+
+TEST_F(PlatLoop, MessagesOfADestroyedWindowAreDropped) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
+  plattest::drain();
+  plat::post(win, plat::kMsgUser, 0, 0);
+  plat::windowDestroy(win);
+  EXPECT_FALSE(plat::post(win, plat::kMsgUser, 0, 0));
+  plat::Msg m;
+  EXPECT_FALSE(plat::peekMessage(&m));
+  EXPECT_EQ(plat::send(win, plat::kMsgUser, 0, 0), 0);
+}
+
+TEST_F(PlatLoop, ThreadMessagesHaveNoWindow) {
+  EXPECT_TRUE(plat::post(nullptr, plat::kMsgUser, 4, 5));
+  plat::Msg m;
+  ASSERT_TRUE(plat::peekMessage(&m));
+  EXPECT_EQ(m.win, nullptr);
+  EXPECT_EQ(m.message, plat::kMsgUser);
+  EXPECT_EQ(plat::dispatchMessage(m), 0);
+}
+
+TEST_F(PlatLoop, WaitMessageReturnsOnPostFromAnotherThread) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
+  plattest::drain();
+  std::thread t([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    plat::post(win, plat::kMsgUser, 0, 0);
+  });
+  plat::waitMessage();
+  t.join();
+  plat::Msg m;
+  EXPECT_TRUE(plat::peekMessage(&m));
+}
+
+TEST_F(PlatLoop, PackingHelpers) {
+  EXPECT_EQ(plat::xFromLParam(plat::makeLParam(-5, 300)), -5);
+  EXPECT_EQ(plat::yFromLParam(plat::makeLParam(-5, 300)), 300);
+  EXPECT_EQ(plat::wheelDelta(plat::makeWParam(plat::kMkShift, -240)), -240);
+  EXPECT_EQ(plat::loWord(plat::makeWParam(plat::kMkShift, -240)), plat::kMkShift);
+  const plat::LParam k = plat::makeKeyLParam(3, 0x53, true, false, true, false);
+  EXPECT_EQ(static_cast<uint32_t>(k), 0x41530003u);
+  EXPECT_EQ(plat::keyRepeat(k), 3u);
+  EXPECT_EQ(plat::keyScan(k), 0x53u);
+  EXPECT_TRUE(plat::keyIsExtended(k));
+  EXPECT_EQ(static_cast<uint32_t>(plat::makeKeyLParam(1, 0x1E, false, false, true, true)), 0xC01E0001u);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Program path and the viewer process: argv without a shell, start, close by id.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "plat/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Viewer : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zolk_viewer_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    plat::viewerSetCommand({});
+    unsetenv(plat::kViewerEnv);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // Waits until a file written by the viewer appears, and returns its text.
+  std::string waitFor(const std::string& path) {
+    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+};
+
+bool alive(pid_t pid) {
+  if (kill(pid, 0) != 0) return false;
+  // A zombie is gone for every purpose here.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+}
+
+TEST(Program, PathAndFolder) {
+  std::string path, folder;
+  ASSERT_EQ(plat::programPath(path), 1);
+  ASSERT_EQ(plat::programFolder(folder), 1);
+  EXPECT_EQ(fs::path(path).filename(), "test_plat");
+  EXPECT_EQ(path, fs::canonical("/proc/self/exe").string());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_EQ(folder + "test_plat", path);
+}
+
+TEST_F(Viewer, CommandChoice) {
+  EXPECT_EQ(plat::viewerCommand(), std::vector<std::string>{"xdg-open"});
+  setenv(plat::kViewerEnv, "/usr/bin/mousepad --flag", 1);  // one program path, not split
+  EXPECT_EQ(plat::viewerCommand(), std::vector<std::string>{"/usr/bin/mousepad --flag"});
+  plat::viewerSetCommand({"/bin/cat", "-n"});
+  EXPECT_EQ(plat::viewerCommand(), (std::vector<std::string>{"/bin/cat", "-n"}));
+}
+
+TEST_F(Viewer, FileNameReachesTheViewerVerbatimAndCloseEndsIt) {
+  std::string out = dir_ + "/args";
+  // The script stands for a viewer: it records its argument, then stays open.
+  plat::viewerSetCommand({"/bin/sh", "-c", "printf '%s' \"$0\" > '" + out + "'; exec sleep 30"});
+  const std::string nasty = dir_ + "/my log; rm -rf $HOME `id` $(id).log";
+  plat::Viewer v;
+  ASSERT_EQ(plat::viewerStart(v, nasty.c_str()), 1);
+  EXPECT_GT(v.pid, 0);
+  EXPECT_EQ(waitFor(out), nasty);
+  EXPECT_EQ(getpgid(v.pid), v.pid);  // a group of its own
+  EXPECT_TRUE(plat::viewerRunning(v));
+  pid_t pid = v.pid;
+  EXPECT_EQ(plat::viewerClose(v), 1);
+  EXPECT_FALSE(alive(pid));
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);  // already reaped
+  EXPECT_EQ(v.pid, -1);
+  EXPECT_EQ(plat::viewerClose(v), 0);  // nothing left to close
+}
+
+TEST_F(Viewer, NameStartingWithDashIsNoOption) {
+  std::string out = dir_ + "/args";
+  plat::viewerSetCommand({"/bin/sh", "-c", "printf '%s' \"$0\" > '" + out + "'"});
+  plat::Viewer v;
+  ASSERT_EQ(plat::viewerStart(v, "-rf.log"), 1);
+  EXPECT_EQ(waitFor(out), "./-rf.log");
+  for (int i = 0; i < 500 && plat::viewerRunning(v); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(plat::viewerRunning(v));  // it ended by itself and was reaped
+  EXPECT_EQ(plat::viewerClose(v), 0);
+}
+
+TEST_F(Viewer, StartFailures) {
+  plat::Viewer v;
+  plat::viewerSetCommand({dir_ + "/no-such-viewer"});
+  EXPECT_EQ(plat::viewerStart(v, "/tmp/x.log"), 0);
+  EXPECT_EQ(v.pid, -1);
+  plat::viewerSetCommand({"/bin/true"});
+  EXPECT_EQ(plat::viewerStart(v, ""), 0);
+  EXPECT_EQ(plat::viewerStart(v, nullptr), 0);
+}
+
+TEST_F(Viewer, StubbornViewerIsKilled) {
+  std::string out = dir_ + "/ready";
+  // Ignored signals stay ignored across exec: this viewer shrugs off SIGTERM.
+  plat::viewerSetCommand({"/bin/sh", "-c", "trap '' TERM; touch '" + out + "'; exec sleep 30"});
+  plat::Viewer v;
+  ASSERT_EQ(plat::viewerStart(v, "/tmp/x.log"), 1);
+  waitFor(out);
+  pid_t pid = v.pid;
+  EXPECT_EQ(plat::viewerClose(v), 1);
+  EXPECT_FALSE(alive(pid));
+}
+
+TEST_F(Viewer, LauncherThatExitsLeavesItsProgramToClose) {
+  // Orphans come back to this process, as they would to a session's reaper.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::string out = dir_ + "/child";
+  plat::viewerSetCommand({"/bin/sh", "-c", "sleep 30 & echo $! > '" + out + "'"});
+  plat::Viewer v;
+  ASSERT_EQ(plat::viewerStart(v, "/tmp/x.log"), 1);
+  std::string text = waitFor(out);
+  ASSERT_FALSE(text.empty());
+  pid_t child = pid_t(std::stol(text));
+  for (int i = 0; i < 500 && alive(v.pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(plat::viewerRunning(v));  // the launcher is gone, its program is not
+  EXPECT_TRUE(alive(child));
+  EXPECT_EQ(plat::viewerClose(v), 1);
+  EXPECT_FALSE(alive(child));
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+}  // namespace
