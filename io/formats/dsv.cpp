@@ -1,0 +1,153 @@
+// The DSV descriptor: "Key: value" lines that name a raw data file and its width and height.
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "io/formats/readers.h"
+#include "io/iofile.h"
+#include "io/kinds.h"
+#include "io/numtext.h"
+#include "io/request.h"
+#include "util/log.h"
+#include "util/path.h"
+
+struct DsvHeader : FrmHeader {
+  char* dataName;  // owned
+};
+
+namespace {
+
+constexpr int kDsvMaxLines = 257;
+constexpr size_t kDsvNameMax = 260;
+
+int dsvFileName(const char* value, DsvHeader* h) {
+  if (h->dataName) return 1;
+  const char* p = value;
+  if (*p == '"') {
+    ++p;
+    if (!*p) return -1;
+  }
+  size_t n = 0;
+  // '/' and '\' both separate folders: descriptors come from this system and from others.
+  while (p[n] && static_cast<unsigned char>(p[n]) >= 32 && !std::strchr("\"><*?", p[n])) ++n;
+  while (n && p[n - 1] == ' ') --n;
+  if (!n) return -1;
+  if (n > kDsvNameMax) n = kDsvNameMax;
+  h->dataName = static_cast<char*>(std::malloc(n + 1));
+  if (!h->dataName) return -1;
+  std::memcpy(h->dataName, p, n);
+  h->dataName[n] = 0;
+  for (char* c = h->dataName; *c; ++c)
+    if (*c == '\\') *c = '/';
+  return 1;
+}
+
+int dsvDataFormat(const char* value, DsvHeader* h) {
+  if (h->sizeX && h->sizeY) return 1;
+  int64_t v = 0;
+  int used = __numReadIntAuto(value, &v);
+  auto usable = [](int64_t n) { return n > 0 && n != 2147483647 && n < 2147483647; };
+  if (!used || !usable(v)) return -1;
+  if (h->sizeX) {
+    h->sizeY = static_cast<int32_t>(v);
+    return 1;
+  }
+  h->sizeX = static_cast<int32_t>(v);
+  const char* p = value + used;
+  while (*p && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '-' && *p != '+') ++p;
+  if (__numReadIntAuto(p, &v) && usable(v)) h->sizeY = static_cast<int32_t>(v);
+  return 1;
+}
+
+struct DsvKey {
+  const char* key;
+  size_t length;
+  int (*handler)(const char* value, DsvHeader* h);
+};
+
+constexpr DsvKey kDsvKeys[] = {{"File Name", 9, dsvFileName}, {"Data Format", 11, dsvDataFormat}};
+
+std::string trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
+  return s.substr(a, b - a);
+}
+
+}  // namespace
+
+int __frm_ReadDsv(IORequest* req) {
+  FILE* f = std::fopen(req->path, "r");
+  if (!f) return -2;
+  DsvHeader h{};
+  h.size = kHdrSizeDsv;
+  h.bytes = sizeof(DsvHeader);
+  h.kind = kKindDsv;
+  int handled = 0, lines = 0;
+  bool seen = false;
+  std::string line;
+  int c = 0;
+  while (lines < kDsvMaxLines && c != EOF) {
+    line.clear();
+    while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (c == EOF && line.empty()) break;
+    ++lines;
+    bool bad = false;
+    for (unsigned char ch : line)
+      if (ch < 32 && ch != '\t' && ch != '\r') bad = true;
+    if (bad) {
+      __clibLog("$bad dsv file: \"%s\"", req->path);
+      break;
+    }
+    const std::string t = trim(line);
+    if (t.empty()) continue;
+    const size_t colon = t.find(':');
+    if (colon == std::string::npos) {
+      if (!seen) break;
+      continue;
+    }
+    seen = true;
+    const std::string key = trim(t.substr(0, colon));
+    const std::string value = trim(t.substr(colon + 1));
+    if (value.empty()) continue;
+    const DsvKey* row = nullptr;
+    for (const DsvKey& k : kDsvKeys)
+      if (key.size() == k.length && strcasecmp(key.c_str(), k.key) == 0) row = &k;
+    if (row) {
+      row->handler(value.c_str(), &h);
+      ++handled;
+    } else if (!__hdr_CardAppend(&h.cards, key.empty() ? nullptr : key.c_str(), value.c_str(), nullptr)) {
+      __clibError("__frm_ReadDsv", kClibNoMemory);
+    }
+  }
+  std::fclose(f);
+  if (!h.dataName) {
+    __hdr_ListFree(&h.cards);
+    return handled ? 0 : -1;
+  }
+  // The data file lies relative to the descriptor's own folder.
+  std::string data = h.dataName;
+  std::free(h.dataName);
+  h.dataName = nullptr;
+  if (data[0] != '/') {
+    char dir[kPathMax];
+    if (__pathDirPart(dir, req->path) > 0) data = std::string(dir) + data;
+  }
+  int r = __IOCreate(&req->file, kIoBinary, data.c_str());
+  if (r < 2) {
+    __hdr_ListFree(&h.cards);
+    return r;
+  }
+  req->header = &h;
+  r = __frm_RawDataOpen(req, data.c_str(), 0);
+  if (req->header == &h) {
+    // The attach did not take the header: its cards are still ours.
+    __hdr_ListFree(&h.cards);
+  }
+  req->header = nullptr;
+  return r;
+}

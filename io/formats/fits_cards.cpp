@@ -1,0 +1,312 @@
+// FITS header cards: the card tests, the keeping of cards, value parsers, the keyword table
+// and its callbacks.
+#include <strings.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/formats/fits.h"
+#include "io/numtext.h"
+#include "util/log.h"
+
+namespace {
+
+int cbSimple(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbXtension(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbBitpix(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbNaxis(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbBzero(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbBscale(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbDatamax(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbDatamin(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbDatatype(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+
+FitsKeyword g_keys[] = {
+    {"XTENSION", 0x293, cbXtension, 0, 0, 0, 0},
+    {"SIMPLE", 0x286, cbSimple, 0, 0, 0, 0},
+    {"BITPIX", 0x82, cbBitpix, 0, 0, 0, 0},
+    {"NAXIS", 0xA2, cbNaxis, 0, 0, kFitsIndexLimit, 0},
+    {"BZERO", 0x82, cbBzero, 0, 0, 0, kFitsSeenBzero},
+    {"BSCALE", 0x82, cbBscale, 0, 0, 0, kFitsSeenBscale},
+    {"DATAMAX", 0x82, cbDatamax, 0, 0, 0, kFitsSeenDatamax},
+    {"DATAMIN", 0x82, cbDatamin, 0, 0, 0, kFitsSeenDatamin},
+    {"DATATYPE", 0x97, cbDatatype, 0, 0, 0, 0},
+    {"END", 0x101, nullptr, 0, 0, 0, 0},
+    {nullptr, 0, nullptr, 0, 0, 0, 0},
+};
+
+constexpr FitsXtensionKind kXtension[] = {
+    {"IMAGE", 1}, {"TABLE", 2}, {"BINTABLE", 3}, {"A3DTABLE", 4}, {"XZQ-EXTN", 5}, {nullptr, 0},
+};
+
+constexpr FitsDataTypeWord kDataTypes[] = {
+    {"INTEGER*2", 0x5000, 0}, {"REAL", 0x40000, 0},   {"LONG", 0x20000, 0},     {"LONG*2", 0x21000, 0},
+    {"SHORT", 0x4000, 0},     {"SHORT*2", 0x5000, 0}, {"BYTE", 0x2000, 0},      {"BYTE*2", 0x3000, 0},
+    {"DOUBLE", 0x100000, 0},  {"UNSIGNED", 0x1000, 0}, {"SIGNED", 0, 0},        {nullptr, 0, 0},
+};
+
+bool col1Ok(char c) { return (c >= '0' && c <= 'Z' && c != '@') || c == '_' || c == '-'; }
+bool keyCharOk(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' || c == ' '; }
+bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+void hduStartAt(FitsHeader* h) {
+  if (h->hduStart < 0) h->hduStart = h->scanPos;
+}
+
+int errorOut(FitsHeader* h, int code) {
+  ++h->errors;
+  return code;
+}
+
+int realInto(const char* v, int len, FitsHeader* h, FitsKeyword* row, double* dst) {
+  if (len < 1) return errorOut(h, -4);
+  const int r = __frm_FitsValueReal(v, dst, row);
+  if (r != 2) return errorOut(h, r);
+  h->seenCards |= row->seenBit;
+  return 2;
+}
+
+int cbSimple(const char* v, int len, FitsHeader* h, FitsKeyword*) {
+  if (len < 1) return -4;
+  if (v[0] == 'T' || v[0] == 't') {
+    hduStartAt(h);
+    return 2;
+  }
+  return errorOut(h, -1);
+}
+
+int cbXtension(const char* v, int len, FitsHeader* h, FitsKeyword*) {
+  if (len < 1) return -4;
+  char word[72];
+  __frm_FitsValueString(v, word);
+  const FitsXtensionKind* found = nullptr;
+  for (const FitsXtensionKind* x = kXtension; x->word; ++x)
+    if (std::strcmp(x->word, word) == 0) found = x;
+  if (found) {
+    h->xtRow = found;
+    h->xtCode = found->code;
+  } else if (!h->xtRow) {
+    h->xtCode = -1;
+    std::free(h->xtWord);
+    h->xtWord = strdup(word);
+    if (!h->xtWord) __clibError("cb_hdfits_xtension", kClibNoMemory);
+  }
+  hduStartAt(h);
+  return 2;
+}
+
+int cbBitpix(const char* v, int len, FitsHeader* h, FitsKeyword*) {
+  if (len < 1) return -4;
+  int32_t n = 0;
+  if (!__numScanInt(v, &n)) n = 0;
+  // FITS types: 8 is unsigned, 16/32/64 signed, -32/-64 floats; anything else is unusable.
+  DataTypeCode t = 0;
+  switch (n) {
+    case 8: t = kDtPixel | kDtInt8 | kDtUnsigned; break;
+    case 16: t = kDtPixel | kDtInt16; break;
+    case 32: t = kDtPixel | kDtInt32; break;
+    case -32: t = kDtPixel | kDtFloat32; break;
+    case 64: t = kDtPixel | kDtInt64; break;
+    case -64: t = kDtPixel | kDtFloat64; break;
+    default:
+      h->bits = 0;
+      __clibLog("invalid fits hdu: BITPIX %d", n);
+      return errorOut(h, -7);
+  }
+  h->type = t;
+  h->bits = n < 0 ? -n : n;
+  return 2;
+}
+
+int cbNaxis(const char* v, int len, FitsHeader* h, FitsKeyword* row) {
+  if (len < 1) return -4;
+  int32_t n = 0;
+  const int r = __frm_FitsValueInt(v, &n);
+  if (r != 2) return errorOut(h, r);
+  if (n < 0) {
+    ++h->errors;
+    return 2;
+  }
+  if (!(h->curFlags & kFkIndexed)) {
+    if (n >= row->indexLimit) return errorOut(h, -1);
+    h->naxis = n;
+    return 2;
+  }
+  if (!h->axes) {
+    h->axes = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(row->indexLimit)));
+    if (!h->axes) return -8;
+    for (int i = 0; i < row->indexLimit; ++i) h->axes[i] = -1;
+    h->axisCap = row->indexLimit;
+  }
+  if (h->curIndex >= h->axisCap) return -4;
+  h->axes[h->curIndex] = n;
+  if (h->axisCount < h->curIndex + 1) h->axisCount = h->curIndex + 1;
+  return 2;
+}
+
+int cbBzero(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->bzero); }
+int cbBscale(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->bscale); }
+int cbDatamax(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->dataMax); }
+int cbDatamin(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->dataMin); }
+
+int cbDatatype(const char* v, int len, FitsHeader* h, FitsKeyword*) {
+  if (len < 1) return -4;
+  char word[72];
+  __frm_FitsValueString(v, word);
+  for (const FitsDataTypeWord* d = kDataTypes; d->word; ++d)
+    if (std::strcmp(d->word, word) == 0) h->typeOverride = d;
+  return 2;
+}
+
+}  // namespace
+
+FitsKeyword* __frm_FitsKeyTable() { return g_keys; }
+
+void __frm_FitsKeyReset() {
+  for (FitsKeyword* k = g_keys; k->keyword; ++k) k->seen = k->accepted = 0;
+}
+
+FitsKeyword* __frm_FitsKeyFind(const char* keyword) {
+  if (!keyword) return nullptr;
+  for (FitsKeyword* k = g_keys; k->keyword; ++k)
+    if (strcasecmp(k->keyword, keyword) == 0) return k;
+  return nullptr;
+}
+
+int __frm_FitsCardTestStrict(const char* c) {
+  if (c[0] == ' ') {
+    for (int i = 1; i < 8; ++i)
+      if (c[i] != ' ') return kCardInvalid;
+    return kCardComment;
+  }
+  if (!col1Ok(c[0])) return kCardInvalid;
+  for (int i = 1; i < 8; ++i)
+    if (!keyCharOk(c[i])) return kCardInvalid;
+  return (c[8] == '=' && c[9] == ' ') ? kCardValue : kCardComment;
+}
+
+int __frm_FitsCardTestLoose(const char* c) {
+  if (c[0] == ' ') return __frm_FitsCardTestStrict(c);
+  if (!col1Ok(c[0])) return kCardInvalid;
+  int i = 1;
+  while (i < 8 && keyCharOk(c[i]) && c[i] != ' ') ++i;
+  if (c[i] == '=') return c[i + 1] == ' ' ? kCardValue : kCardInvalid;
+  if (c[i] == ' ') return kCardComment;
+  return kCardInvalid;
+}
+
+void __frm_FitsCardStore(FitsHeader* h, const char* card, int keepValue, int bytesLeft) {
+  if (bytesLeft < 8) return;
+  const int n = bytesLeft < kFitsCard ? bytesLeft : kFitsCard;
+  char c[kFitsCard + 1];
+  std::memcpy(c, card, static_cast<size_t>(n));
+  c[n] = 0;
+  for (int i = 0; i < n; ++i)
+    if (c[i] == 0) c[i] = ' ';
+  auto trimRight = [](char* s) {
+    size_t l = std::strlen(s);
+    while (l && s[l - 1] == ' ') s[--l] = 0;
+  };
+  char key[9] = {};
+  int k = 0;
+  while (k < 8 && k < n && wordChar(c[k])) {
+    key[k] = c[k];
+    ++k;
+  }
+  char value[kFitsCard + 1] = {};
+  char comment[kFitsCard + 1] = {};
+  if (!k) {
+    if (n > 8) std::strcpy(comment, c + 8);
+    trimRight(comment);
+  } else if (n > 10) {
+    int v = 10;
+    while (v < n && c[v] == ' ') ++v;
+    int valueEnd = v;  // one past the value's last non-blank column
+    if (v < 30) {
+      const int end = n < 30 ? n : 30;
+      int e = end;
+      while (e > v && c[e - 1] == ' ') --e;
+      std::memcpy(value, c + v, static_cast<size_t>(e - v));
+      valueEnd = e;
+      if (n >= 32) {
+        const char* from = nullptr;
+        if (valueEnd < n && c[valueEnd] == '/') {
+          from = c + 31;
+        } else {
+          const char* slash = std::strchr(c + 31, '/');
+          if (slash) from = slash + 1;
+        }
+        if (from) {
+          while (*from == ' ') ++from;
+          std::strcpy(comment, from);
+          trimRight(comment);
+        }
+      }
+    } else if (v < n) {
+      std::strcpy(comment, c + v);
+      trimRight(comment);
+    }
+  }
+  const bool hasValue = keepValue && value[0];
+  if (!key[0] && !hasValue && !comment[0]) return;
+  if (!__hdr_CardAppend(&h->cards, key[0] ? key : nullptr, hasValue ? value : nullptr, comment[0] ? comment : nullptr))
+    __clibError("__frm_FitsCardStore", kClibNoMemory);
+}
+
+int __frm_FitsValueInt(const char* text, int32_t* out) {
+  const char* p = text;
+  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (!*p) return -4;
+  return __numScanInt(p, out) ? 2 : -1;
+}
+
+int __frm_FitsValueReal(const char* text, double* out, FitsKeyword* row) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  double v = 0;
+  bool inf = false;
+  if (!__numReadReal(p, &v, &inf) || inf) return -1;
+  *out = v;
+  if (row) ++row->accepted;
+  return 2;
+}
+
+int __frm_FitsValueString(const char* text, char* out) {
+  out[0] = 0;
+  const char* p = text;
+  if (*p == '\'') {
+    if (!p[1]) return -1;
+    ++p;
+  }
+  while (*p == ' ') ++p;
+  char buf[71];
+  size_t n = 0;
+  while (*p && n < 70) buf[n++] = *p++;
+  buf[n] = 0;
+  if (char* slash = std::strchr(buf, '/')) *slash = 0, n = static_cast<size_t>(slash - buf);
+  // The closing quote: the last one followed by nothing or a blank.
+  for (size_t i = n; i-- > 0;)
+    if (buf[i] == '\'' && (buf[i + 1] == 0 || buf[i + 1] == ' ')) {
+      buf[i] = 0;
+      n = i;
+      break;
+    }
+  // Quotes left inside go, except that a doubled quote leaves one and a final one stays.
+  size_t o = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (buf[i] == '\'') {
+      if (i + 1 == n) {
+        out[o++] = '\'';
+      } else if (buf[i + 1] == '\'') {
+        out[o++] = '\'';
+        ++i;
+      }
+      continue;
+    }
+    out[o++] = buf[i];
+  }
+  while (o && out[o - 1] == ' ') --o;
+  out[o] = 0;
+  return o ? 2 : -4;
+}

@@ -1,0 +1,341 @@
+// A scanned FITS header turned into the descriptor of its data set.
+#include <algorithm>
+#include <cmath>
+
+#include "io/datafit.h"
+#include "io/formats/fits.h"
+#include "util/checked.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr const char* kMsgIncomplete = "Fits header is not completely filled...";
+
+bool standardBitpix(const FrmHeader* h) {
+  switch (h->type & kDtElemMask) {
+    case kDtInt8: case kDtInt16: case kDtInt32: case kDtInt64: case kDtFloat32: case kDtFloat64:
+      return h->bits == __frm_DefaultBits(h->type);
+    default:
+      return false;
+  }
+}
+
+int32_t clampI32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The FITS way to store unsigned integers: the signed type with BZERO = 2^(n-1), BSCALE 1
+// (or, for bytes, signed values as BZERO = -128).
+bool offsetSignFlip(const FitsHeader* h) {
+  if (!standardBitpix(h) || (h->type & kDtFloatMask)) return false;
+  const double scale = (h->seenCards & kFitsSeenBscale) ? h->bscale : 1.0;
+  if (scale != 1.0 || !(h->seenCards & kFitsSeenBzero)) return false;
+  const double half = std::ldexp(1.0, h->bits - 1);
+  return (h->type & kDtInt8) ? h->bzero == -half : h->bzero == half;
+}
+
+void keysFill(FrmHeader* h, RawKeys* k, int64_t regionBytes) {
+  if (!(k->type & kDtElemMask)) {
+    k->type = h->type;
+    k->bits = h->bits;
+    k->flags &= ~kSetType;
+  }
+  if (!(k->type & 0xC00000)) k->type |= h->type & 0x20C00000;
+  if (!k->bits) k->bits = h->bits ? h->bits : __frm_DefaultBits(k->type);
+  if (!k->channels) k->channels = h->channels;
+  if (!k->layers) k->layers = h->layers;
+  if (!k->frames) k->frames = h->frames;
+  if (regionBytes > 0) __DataFitBudget(k, static_cast<uint64_t>(regionBytes));
+}
+
+void keysApply(FrmHeader* h, uint32_t* set, RawKeys* k) {
+  if (!(*set & kSetSigned) && (k->flags & kSetSigned)) {
+    h->type = (h->type & ~kDtUnsigned) | (k->type & kDtUnsigned);
+    *set |= kSetSigned;
+  }
+  if (!(*set & kSetByteOrder) && (k->flags & kSetByteOrder)) {
+    h->type = (h->type & ~kDtSwapped) | (k->type & kDtSwapped);
+    *set |= kSetByteOrder;
+  }
+  if (!(*set & kSetType) && (k->flags & kSetType)) {
+    h->type = (h->type & ~kDtElemMask) | (k->type & kDtElemMask);
+    h->bits = k->bits ? k->bits : __frm_DefaultBits(k->type);
+    if (h->type & kDtFloatMask) h->type &= ~kDtUnsigned;
+    *set |= kSetType;
+  }
+  if (!(*set & kSetKind) && (k->flags & kSetKind)) {
+    h->type = (h->type & ~0x2FE00000u) | (k->type & 0x2FE00000u);
+    *set |= kSetKind;
+  }
+  if (!(*set & kSetChannels) && (k->flags & kSetChannels)) h->channels = k->channels, *set |= kSetChannels;
+  if (!(*set & kSetLayers) && (k->flags & kSetLayers)) h->layers = k->layers, *set |= kSetLayers;
+  if (!(*set & kSetFrames) && (k->flags & kSetFrames) && k->frames > 0) h->frames = k->frames, *set |= kSetFrames;
+}
+
+}  // namespace
+
+void __frm_FitsTypeDerive(FrmHeader* h, uint32_t* set, FrmDataDesc* d, RawKeys* k, bool fitBudget) {
+  if (const FitsDataTypeWord* o = h->typeOverride) {
+    if (o->mask & 4) h->type = (h->type & ~kDtUnsigned) | (o->type & kDtUnsigned), *set |= kSetSigned;
+    if (o->mask & 2) h->type = (h->type & ~kDtSwapped) | (o->type & kDtSwapped), *set |= kSetByteOrder;
+  }
+  if (h->byteOrderGiven) *set |= kSetByteOrder;
+  if (h->type & kDtElemMask) {
+    *set |= kSetType;
+    if (!h->bits) h->bits = __frm_DefaultBits(h->type);
+    if (h->type & kDtFloatMask) {
+      h->type &= ~kDtUnsigned;
+      *set |= kSetSigned;
+    }
+    if (h->type & kDtUnsigned) *set |= kSetSigned;
+  }
+  if (!(h->type & 0xC00000)) h->type |= kDtPixel;
+  else *set |= kSetKind;
+  if (h->channels) *set |= kSetChannels;
+  else h->channels = 1;
+  if (h->layers) *set |= kSetLayers;
+  else h->layers = 1;
+  if (h->frames) *set |= kSetFrames;
+  else h->frames = 1;
+  if (!(h->type & kDtElemMask) || !h->bits) {
+    if (h->type & kDtElemMask) h->bits = __frm_DefaultBits(h->type);
+    if (!h->bits) {
+      h->bits = 16;
+      h->type = (h->type & ~kDtElemMask) | kDtInt16;
+      *set &= ~kSetType;
+    }
+  }
+  if (k && k->flags) {
+    int64_t region = d->core.available - d->core.dataOffset;
+    if (region <= 0) region = h->endOffset - (h->dataOffset ? h->dataOffset : h->baseOffset);
+    keysFill(h, k, fitBudget ? region : 0);
+    keysApply(h, set, k);
+  }
+}
+
+void __frm_FitsSizeFromHeader(FrmHeader* h, FrmDataDesc* d) {
+  int64_t s[3] = {0, 0, 0};
+  if (h->axes && h->axisCount > 0) {
+    int j = 0;
+    for (int i = 0; i < h->axisCount && j < 3; ++i)
+      if (h->axes[i] > 0) {
+        s[j] = h->axes[i];
+        d->setFlags |= kSetSizeX << j;
+        ++j;
+      }
+  } else {
+    s[0] = h->sizeX;
+    s[1] = h->sizeY;
+    s[2] = 1;
+    d->setFlags |= kSetSizeZ;
+  }
+  if (s[2] == 0) s[2] = 1;
+  d->core.sizeX = clampI32(s[0]);
+  d->core.sizeY = clampI32(s[1]);
+  d->core.sizeZ = clampI32(s[2]);
+  d->hdrX = d->core.sizeX;
+  d->hdrY = d->core.sizeY;
+  d->hdrZ = d->core.sizeZ;
+}
+
+int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
+  FrmDescCore& c = d->core;
+  const int64_t bps = static_cast<int64_t>((c.bits + 7) / 8) * std::max(c.channels, 1);
+  const int64_t region = c.available - c.dataOffset;
+  const int64_t samples = bps > 0 && region > 0 ? region / bps : 0;
+  if (samples < 1) return 0;
+  FrmSizes s{0, 0, 0};
+  if (h->axes) {
+    int j = 0;
+    int64_t* dst[3] = {&s.x, &s.y, &s.z};
+    for (int i = 0; i < h->axisCount && j < 3; ++i)
+      if (h->axes[i] > 0) {
+        *dst[j] = h->axes[i];
+        d->setFlags |= kSetSizeX << j;
+        ++j;
+      }
+  }
+  if (s.z == 0) s.z = 1;
+  int result = __frm_DataSizeCheck(0, &s, d->setFlags, &c);
+  if (!result) d->setFlags &= ~0x60000u;
+  d->hdrX = clampI32(s.x);
+  d->hdrY = clampI32(s.y);
+  d->hdrZ = clampI32(s.z);
+  int64_t image = 0;
+  if (!__builtin_mul_overflow(s.x, s.y, &image) && s.z > 1 && __builtin_mul_overflow(image, s.z, &image))
+    image = INT64_MAX;
+  if (image != 0 && image <= samples) {
+    if (image < samples) {
+      result = 0;
+      const int64_t excess = (samples - image) * bps;
+      if (excess >= kFitsBlock) {
+        c.dataOffset += excess / kFitsBlock * kFitsBlock;
+        d->setFlags &= ~kSetDataBegin;
+      }
+    }
+  } else {
+    bool done = false;
+    if (RawKeys* k = d->keys; k && k->flags) {
+      FrmSizes ks{(k->flags & kSetSizeX) ? k->sizeX : s.x, (k->flags & kSetSizeY) ? k->sizeY : s.y,
+                  (k->flags & kSetSizeZ) ? k->sizeZ : 1};
+      d->setFlags |= k->flags & kSetSizes;
+      __frm_DataSizeCheck(0, &ks, d->setFlags, &c);
+      int64_t p = 0;
+      if (!__builtin_mul_overflow(ks.x, ks.y, &p) && ks.z > 1 && __builtin_mul_overflow(p, ks.z, &p)) p = INT64_MAX;
+      if (p != 0 && p <= samples) {
+        s = ks;
+        result = 1;
+        done = true;
+      }
+    }
+    if (!done) {
+      __frm_DataSizeGuess(samples, &s, d->setFlags);
+      result = 0;
+    }
+  }
+  if (s.z == 0) s.z = 1;
+  c.sizeX = clampI32(s.x);
+  c.sizeY = clampI32(s.y);
+  c.sizeZ = clampI32(s.z);
+  if (!d->hdrX && !d->hdrY) {
+    d->hdrX = c.sizeX;
+    d->hdrY = c.sizeY;
+    d->hdrZ = c.sizeZ;
+  }
+  c.frames = __streamfile_BlockCount(&c, c.available - c.dataOffset);
+  return result;
+}
+
+int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* d) {
+  int incomplete = h->problem;
+  if (h->naxis != h->axisCount) {
+    __clibLog("invalid fits hdu: NAXIS keyword value %d != %d NAXISn keyword", h->naxis, h->axisCount);
+    incomplete = 1;
+  }
+  for (int i = 0; i < h->axisCount; ++i) {
+    const int32_t a = h->axes[i];
+    if (a > 0) {
+      __clibLog("\t NAXIS%d   \t%d", i + 1, a);
+    } else if (a == -1) {
+      __clibLog("\t NAXIS%d   \t - not defined", i + 1);
+      incomplete = 1;
+    } else if (a == 0) {
+      __clibLog("\t NAXIS%d   \t %d: invalid value", i + 1, 0);
+      incomplete = 1;
+    }
+  }
+  if (h->naxis > 2) incomplete = 1;
+
+  d->setFlags |= 0x33000000;
+  RawKeys* k = d->keys && d->keys->flags ? d->keys : nullptr;
+  // BITPIX fixes the signedness of the stored values; nothing may flip it later.
+  if (standardBitpix(h)) d->setFlags |= kSetSigned;
+  __frm_FitsTypeDerive(h, &d->setFlags, d, k);
+  if (!(d->setFlags & kSetByteOrder) && !(h->type & kDtInt8)) h->type |= kDtSwapped;
+  d->core.frames = h->frames;
+  d->core.bits = h->bits;
+  d->core.type = h->type;
+  d->core.swap = (h->type & kDtSwapped) ? 1 : 0;
+  d->core.channels = h->channels;
+  d->core.layers = h->layers;
+
+  if (__frm_FitsSizes(h, d) != 1) incomplete = 1;
+  d->builtX = d->core.sizeX;
+  d->builtY = d->core.sizeY;
+  d->builtZ = d->core.sizeZ;
+  if (!d->core.sizeX || !d->core.sizeY) incomplete = 1;
+
+  if (!(h->dataMax >= h->dataMin)) {
+    h->dataMax = h->dataMin;
+    incomplete = 1;
+  }
+  if (h->seenCards & kFitsSeenDatamax) d->declMax = h->dataMax, d->setFlags |= kSetMax;
+  if (h->seenCards & kFitsSeenDatamin) d->declMin = h->dataMin, d->setFlags |= kSetMin;
+  if ((h->seenCards & (kFitsSeenDatamax | kFitsSeenDatamin)) != (kFitsSeenDatamax | kFitsSeenDatamin) && k &&
+      k->rangeKnown && (k->flags & (kSetMin | kSetMax)) == (kSetMin | kSetMax)) {
+    d->declMin = k->min;
+    d->declMax = k->max;
+    d->setFlags |= kSetMin | kSetMax;
+  }
+  const bool flip = offsetSignFlip(h);
+  if (flip) {
+    // The data are unsigned (or signed bytes): say so, and give the range of that type.
+    d->verdict = (d->core.type & kDtElemFullMask) ^ kDtUnsigned;
+    d->verdictProb = 100;
+  }
+  if (d->declMin == d->declMax) {
+    d->setFlags &= ~(kSetMin | kSetMax);
+    if (flip) {
+      const double half = std::ldexp(1.0, h->bits - 1);
+      d->declMax = (h->type & kDtInt8) ? half - 1.0 : 2.0 * half - 1.0;
+      d->declMin = 0.0;
+    } else {
+      __frm_DescMaxValue(d);
+    }
+    __clibLogDouble("Set default MAX", d->declMax);
+    __clibLogDouble("Set default MIN", d->declMin);
+  }
+  if (!(d->setFlags & kSetSigned) && (d->setFlags & kSetMax)) {
+    double limit = 0;
+    switch (d->core.type & kDtElemMask) {
+      case kDtInt8: limit = 127.0; break;
+      case kDtInt16: limit = 32767.0; break;
+      case kDtInt32: limit = 2147483647.0; break;
+      case kDtInt64: limit = 9223372036854775808.0; break;
+      default: limit = INFINITY; break;
+    }
+    if (d->declMax > limit) d->core.type |= kDtUnsigned;
+    else if (d->declMin < 0.0 || (k && k->rangeKnown && k->min < 0.0)) d->core.type &= ~kDtUnsigned;
+  }
+  d->core.scale = 1.0;
+  d->core.zero = 0.0;
+  if (h->seenCards & kFitsSeenBscale) {
+    d->core.scale = h->bscale;
+    d->setFlags |= kSetBscale;
+  } else if (k && (k->flags & kSetBscale) && k->bscale > 0) {
+    d->core.scale = k->bscale;
+    d->setFlags |= kSetBscale;
+  } else {
+    incomplete = 1;
+  }
+  if (h->seenCards & kFitsSeenBzero) {
+    d->core.zero = h->bzero;
+    d->setFlags |= kSetBzero;
+  } else if (k && (k->flags & kSetBzero)) {
+    d->core.zero = k->bzero;
+    d->setFlags |= kSetBzero;
+  } else {
+    incomplete = 1;
+  }
+  return incomplete;
+}
+
+int __frm_FitsHeaderToDesc(FrmDataDesc* d, FitsKeyword*, FitsHeader* h) {
+  if (!d->kind) d->kind = kKindFits;
+  if (h->baseOffset == h->endOffset) return 1;
+  if (h->errors || h->warnings) h->problem = 1;
+  int64_t start = h->baseOffset, end = h->endOffset;
+  if (h->keyCards > 0) {
+    start = h->dataOffset;
+    if (!start) {
+      if (h->endCount > 0) start = h->endList[h->endCount - 1].dataOffset;
+      h->problem = 1;
+    }
+  }
+  // When BITPIX and NAXISn give the size, the data end at the last 2880-byte block they
+  // fill: whatever follows (further HDUs) is not this data set's.
+  const uint64_t count = __frm_FitsElementCount(h);
+  uint64_t bytes = 0, padded = 0;
+  if (standardBitpix(h) && count && checkedMul(count, static_cast<uint64_t>(h->bits / 8), bytes) &&
+      checkedAdd(bytes, kFitsBlock - 1, padded)) {
+    padded = padded / kFitsBlock * kFitsBlock;
+    uint64_t dataEnd;
+    if (checkedAdd(static_cast<uint64_t>(start), padded, dataEnd) && dataEnd < static_cast<uint64_t>(end))
+      end = static_cast<int64_t>(dataEnd);
+  }
+  if (start > end) start = end;
+  d->core.dataOffset = start;
+  d->core.available = end;
+  d->core.blockGap = h->hduStart >= 0 && h->dataOffset > h->hduStart ? h->dataOffset - h->hduStart : 0;
+  if (start == end) return 1;
+  if (__frm_FitsHeaderCheck(h, d)) __clibLog("%s", kMsgIncomplete);
+  return 2;
+}

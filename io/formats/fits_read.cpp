@@ -1,0 +1,118 @@
+// The FITS read slot: the primary HDU and the HDU after it, each attached when it is an image.
+#include <cstdlib>
+
+#include "io/formats/fits.h"
+#include "io/formats/readers.h"
+#include "io/iofile.h"
+#include "io/kinds.h"
+#include "io/request.h"
+#include "io/sidefiles.h"
+#include "util/checked.h"
+
+namespace {
+
+constexpr uint32_t kOpenNoNextHdu = 0x200 | 0x400;
+constexpr uint32_t kOpenPrimaryOnly = 0x40000;
+
+void prepare(FitsHeader* h, uint32_t options, int64_t base, int64_t fileLength) {
+  __frm_FitsHeaderInit(h, kKindFits);
+  h->options = options;
+  h->baseOffset = base;
+  h->fileLength = fileLength;
+  h->endOffset = fileLength;
+  h->scanLimit = fileLength - base;
+}
+
+bool imageHdu(const FitsHeader* h) { return h->xtCode == 0 || h->xtCode == 1; }
+
+// Describes one HDU and hands it over; the record is released unless the attach took it.
+// Returns the attach result (or 2 in test-only mode), or what the description gave.
+int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
+  FrmDataDesc desc{};
+  if (readSide) __frm_ReadSideFiles(req->path, &desc.keys);
+  int r = __frm_FitsHeaderToDesc(&desc, __frm_FitsKeyTable(), h);
+  if (r != 2) {
+    __rawkeys_Free(desc.keys);
+    __frm_HeaderFree(h);
+    return r;
+  }
+  *accepted = true;
+  if (req->flags & kOpenTestOnly) {
+    __rawkeys_Free(desc.keys);
+    __frm_HeaderFree(h);
+    return 2;
+  }
+  desc.kind = kKindFits;
+  req->header = h;
+  req->desc = &desc;
+  r = __cell_input_Attach(req);
+  if (req->desc == &desc) __rawkeys_Free(desc.keys);
+  req->desc = nullptr;
+  if (req->header == h) __frm_HeaderFree(h);
+  req->header = nullptr;
+  return r;
+}
+
+}  // namespace
+
+int __frm_ReadFits(IORequest* req) {
+  const int opened = __IOCreate(&req->file, kIoBinary, req->path);
+  if (opened < 2) return opened;
+  IOFile* file = req->file;
+  const int64_t length = file->length;
+
+  FitsHeader primary, next;
+  prepare(&primary, kFitsOptPrimary, 0, length);
+  auto* buffer = static_cast<char*>(std::calloc(kFitsScanBuffer, 1));
+  if (!buffer) return -8;
+  __frm_FitsHeaderParse(&primary, file, buffer);
+  prepare(&next, kFitsOptNext, 0, length);
+
+  if (primary.hduStart >= 0 && primary.dataOffset > 0 && !primary.errors && !primary.warnings &&
+      !(req->flags & kOpenNoNextHdu)) {
+    int64_t at = -1;
+    if (primary.bits == 0) {
+      at = primary.dataOffset;
+    } else {
+      const uint64_t count = __frm_FitsElementCount(&primary);
+      uint64_t dataBits = 0;
+      if (!count) {
+        std::free(buffer);
+        __frm_HeaderFree(&primary);
+        return -7;
+      }
+      if (!checkedMul(count, static_cast<uint64_t>(primary.bits), dataBits)) dataBits = UINT64_MAX - 7;
+      const uint64_t dataBytes = (dataBits + 7) / 8;
+      const uint64_t availBytes = static_cast<uint64_t>(length - primary.dataOffset);
+      if (availBytes < dataBytes) {
+        at = primary.dataOffset;
+      } else if (availBytes > dataBytes) {
+        const uint64_t padded = (dataBytes + kFitsBlock - 1) / kFitsBlock * kFitsBlock;
+        at = padded < availBytes ? primary.dataOffset + static_cast<int64_t>(padded) : length;
+      }
+    }
+    if (at >= 0 && at < length) {
+      next.baseOffset = at;
+      next.scanLimit = length - at;
+      __frm_FitsHeaderParse(&next, file, buffer);
+      if (next.hduStart >= 0) primary.endOffset = next.hduStart;
+    }
+  }
+  std::free(buffer);
+
+  int result = -7;
+  bool accepted = false;
+  if (imageHdu(&primary) && primary.hduStart >= 0 && primary.dataOffset > 0 && primary.firstValid >= 0) {
+    result = attachHdu(req, &primary, true, &accepted);
+  } else {
+    result = primary.hduStart < 0 ? -1 : -7;
+    __frm_HeaderFree(&primary);
+  }
+  if ((!(req->flags & kOpenPrimaryOnly) || result == 2) && next.hduStart >= 0 && next.dataOffset >= 1 &&
+      next.firstValid >= 0 && imageHdu(&next)) {
+    attachHdu(req, &next, false, &accepted);
+  } else {
+    __frm_HeaderFree(&next);
+  }
+  return accepted ? 2 : result;
+}

@@ -1,0 +1,264 @@
+// The JPEG read slot: libjpeg decompresses into a temporary raw file of 8-bit gray samples
+// or of 32-bit float sums of the colour components.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "io/formats/fits.h"
+#include "io/formats/readers.h"
+#include "io/iofile.h"
+#include "io/request.h"
+#include "io/sidefiles.h"
+#include "util/file.h"
+#include "util/log.h"
+#include "util/path.h"
+
+struct JpegHeader : FrmHeader {
+  DataTypeCode decodeType;
+  int32_t precision;
+  int32_t components;
+  int32_t width;
+  int32_t height;
+  int32_t colorSpace;
+  int32_t progressive;
+  int32_t densityX;
+  int32_t densityY;
+};
+
+namespace {
+
+constexpr int64_t kJpegMaxWidth = 0x200000;
+constexpr int64_t kJpegMaxPixels = int64_t{1} << 28;
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  jmp_buf back;
+};
+
+struct JpegDecodeResult {
+  uint32_t openFlags;
+  DataTypeCode finalType;
+  int32_t width;
+  int32_t rows;
+  JpegHeader* header;
+};
+
+}  // namespace
+
+extern "C" void __frm_JpegErrorExit(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
+  (*cinfo->err->format_message)(cinfo, text);
+  __clibLog("%s", text);
+  longjmp(reinterpret_cast<JpegError*>(cinfo->err)->back, 1);
+}
+
+// The library's warnings (a premature end of the data, for one) go to the log too.
+extern "C" void __frm_JpegOutputMessage(j_common_ptr cinfo) {
+  char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
+  (*cinfo->err->format_message)(cinfo, text);
+  __clibLog("%s", text);
+}
+
+namespace {
+
+// Everything that must be freed whatever happens lives here, so that the one error exit
+// can release it: the decompressor, the source file and the row buffers.
+struct JpegJob {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  FILE* src;
+  JSAMPLE* rows;
+  JSAMPROW rowPtr[2];
+  float* sums;
+  bool created;
+};
+
+void jobFree(JpegJob* j) {
+  if (j->created) jpeg_destroy_decompress(&j->cinfo);
+  j->created = false;
+  if (j->src) std::fclose(j->src);
+  j->src = nullptr;
+  std::free(j->rows);
+  j->rows = nullptr;
+  std::free(j->sums);
+  j->sums = nullptr;
+}
+
+// Returns 2 all rows, 3 fewer rows or a short write, or a negative failure; -4 when the
+// library gave up (its message is in the log).
+int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path) {
+  jpeg_decompress_struct* ci = &j->cinfo;
+  if (setjmp(j->err.back)) return -4;
+  jpeg_read_header(ci, TRUE);
+  JpegHeader* h = res->header;
+  h->colorSpace = ci->jpeg_color_space;
+  h->densityX = ci->X_density;
+  h->densityY = ci->Y_density;
+  h->progressive = ci->progressive_mode ? 1 : 0;
+  h->width = static_cast<int32_t>(ci->image_width);
+  h->height = static_cast<int32_t>(ci->image_height);
+  h->components = ci->num_components;
+  h->precision = ci->data_precision;
+  h->decodeType = kDtInt8;
+  ci->dct_method = JDCT_FLOAT;
+  ci->quantize_colors = FALSE;
+  ci->do_block_smoothing = TRUE;
+  ci->do_fancy_upsampling = TRUE;
+  ci->dither_mode = JDITHER_FS;
+  ci->two_pass_quantize = TRUE;
+  ci->enable_2pass_quant = TRUE;
+  ci->out_color_space = ci->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+  // The size is checked before the library allocates anything for the image.
+  jpeg_calc_output_dimensions(ci);
+  const int64_t w = ci->output_width, hgt = ci->output_height;
+  if (w == 0 || w > kJpegMaxWidth || hgt == 0 || ci->output_components < 1 || w * hgt > kJpegMaxPixels) {
+    __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w), static_cast<int>(hgt));
+    return -6;
+  }
+  jpeg_start_decompress(ci);
+  const int comps = ci->output_components;
+  const int lines = hgt > 1 ? 2 : 1;
+  j->rows = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(lines * w * comps)));
+  if (!j->rows) return -8;
+  for (int i = 0; i < lines; ++i) j->rowPtr[i] = j->rows + i * w * comps;
+  if (comps > 1) {
+    j->sums = static_cast<float*>(std::malloc(static_cast<size_t>(w) * sizeof(float)));
+    if (!j->sums) return -8;
+  }
+  res->finalType = comps == 1 ? (kDtPixel | kDtInt8 | kDtUnsigned) : (kDtPixel | kDtFloat32);
+  bool shortWrite = false;
+  int64_t done = 0;
+  while (ci->output_scanline < ci->output_height && !shortWrite) {
+    const JDIMENSION got = jpeg_read_scanlines(ci, j->rowPtr, static_cast<JDIMENSION>(lines));
+    if (got == 0) break;
+    for (JDIMENSION r = 0; r < got && !shortWrite; ++r) {
+      const JSAMPLE* row = j->rowPtr[r];
+      if (comps == 1) {
+        shortWrite = __IOWrite(out, row, static_cast<uint64_t>(w)) != w;
+      } else {
+        for (int64_t x = 0; x < w; ++x) {
+          int sum = 0;
+          for (int c = 0; c < comps; ++c) sum += row[x * comps + c];
+          j->sums[x] = static_cast<float>(sum);
+        }
+        shortWrite = __IOWrite(out, j->sums, static_cast<uint64_t>(w) * 4) != w * 4;
+      }
+      if (!shortWrite) ++done;
+    }
+  }
+  res->width = static_cast<int32_t>(w);
+  res->rows = static_cast<int32_t>(done);
+  if (shortWrite) return -2;
+  if (done == hgt) {
+    jpeg_finish_decompress(ci);
+    return 2;
+  }
+  return done ? 3 : 1;
+}
+
+}  // namespace
+
+int __frm_ReadJpeg(IORequest* req) {
+  JpegJob* j = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
+  if (!j) return -8;
+  j->src = std::fopen(req->path, "rb");
+  if (!j->src) {
+    std::free(j);
+    return -2;
+  }
+  j->cinfo.err = jpeg_std_error(&j->err.mgr);
+  j->err.mgr.error_exit = __frm_JpegErrorExit;
+  j->err.mgr.output_message = __frm_JpegOutputMessage;
+  if (setjmp(j->err.back)) {
+    jobFree(j);
+    std::free(j);
+    return -4;
+  }
+  jpeg_CreateDecompress(&j->cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+  j->created = true;
+  jpeg_stdio_src(&j->cinfo, j->src);
+
+  char name[kPathMax];
+  std::strncpy(name, req->path, sizeof name - 1);
+  name[sizeof name - 1] = 0;
+  auto fail = [&](int r) {
+    jobFree(j);
+    std::free(j);
+    return r;
+  };
+  if (!__fileTempName(name, nullptr, "zod")) {
+    __clibError("MakeTempFileName", kClibException);
+    return fail(-12);
+  }
+  int r = __IOCreate(&req->file, kIoBinary | kIoTemporary | kIoCreate | kIoReadWrite, name);
+  if (r < 2) {
+    std::remove(name);
+    return fail(r);
+  }
+  auto* h = static_cast<JpegHeader*>(std::calloc(1, sizeof(JpegHeader)));
+  if (!h) {
+    __IOFileRelease(&req->file);
+    return fail(-8);
+  }
+  h->size = kHdrSizeJpeg;
+  h->bytes = sizeof(JpegHeader);
+  h->kind = kKindJpeg;
+  JpegDecodeResult res{req->flags, 0, 0, 0, h};
+  r = jpegDecode(j, req->file, &res, req->path);
+  jobFree(j);
+  std::free(j);
+  if (r < 2) {
+    std::free(h);
+    __IOFileRelease(&req->file);
+    return r;
+  }
+  IOFile* file = req->file;
+  __IOUpdateLength(file);
+  file->temporary = 1;
+
+  FitsHeader data;
+  __frm_FitsHeaderInit(&data, kKindFits);
+  data.hduStart = 0;
+  data.endOffset = file->length;
+  data.channels = 1;
+  data.byteOrderGiven = 1;
+  data.layers = 1;
+  data.frames = 0;
+  data.sizeX = res.width;
+  data.sizeY = res.rows;
+  data.type = res.finalType;
+  FrmDataDesc desc{};
+  desc.kind = kKindRaw;
+  __frm_ReadSideFiles(req->path, &desc.keys);
+  __frm_DescFill(&desc, &data);
+  desc.setFlags |= 0x33000012;
+  h->decodeType |= kDtPixel;
+  req->header = h;
+  req->desc = &desc;
+  r = __cell_input_Attach(req);
+  if (req->desc == &desc) __rawkeys_Free(desc.keys);
+  req->desc = nullptr;
+  // The attach keeps a copy of the header record; this one is ours either way.
+  std::free(h);
+  req->header = nullptr;
+  __frm_FitsHeaderRelease(&data);
+  return r;
+}
+
+void __frm_InfoJpeg(FrmHeader* fh, int item, char* buf, size_t size) {
+  if (!fh || fh->size != kHdrSizeJpeg || !buf) return;
+  const auto* h = static_cast<const JpegHeader*>(fh);
+  const char* t = nullptr;
+  if (item == 1) {
+    t = "Jpeg";
+  } else if (item == 4) {
+    static const char* const kSpaces[] = {nullptr, "Gray", "RGB", "YCbCr (YUV)", "CMYK", "YCbCrK (YCCK)"};
+    if (h->colorSpace >= 1 && h->colorSpace <= 5) t = kSpaces[h->colorSpace];
+  }
+  if (!t || std::strlen(t) + 1 > size) return;
+  std::memcpy(buf, t, std::strlen(t) + 1);
+}

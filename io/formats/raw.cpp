@@ -1,0 +1,42 @@
+// The Binary format: raw data described by side files, keywords or the file's length.
+#include "io/formats/fits.h"
+#include "io/formats/readers.h"
+#include "io/iofile.h"
+#include "io/request.h"
+#include "io/sidefiles.h"
+
+int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
+  if (!req || !req->file || req->file->handle < 0) return -1;
+  FitsHeader h;
+  __frm_FitsHeaderInit(&h, kKindRaw);
+  h.channels = 0;
+  h.frames = 0;
+  h.layers = 0;
+  h.hduStart = 0;
+  h.baseOffset = 0;
+  h.endOffset = req->file->length;
+  if (const FrmHeader* c = req->header) {
+    h.type = c->type;
+    h.bits = c->bits;
+    h.channels = c->channels;
+    h.sizeX = c->sizeX;
+    h.sizeY = c->sizeY;
+  }
+  FrmDataDesc desc{};
+  desc.kind = kKindRaw;
+  if (keysFixed) desc.setFlags |= kSetType | kSetByteOrder | kSetSigned;
+  else __frm_ReadSideFiles(descPath ? descPath : req->path, &desc.keys);
+  __frm_DescFill(&desc, &h);
+  req->desc = &desc;
+  const int r = __cell_input_Attach(req);
+  if (req->desc == &desc) __rawkeys_Free(desc.keys);
+  req->desc = nullptr;
+  __frm_FitsHeaderRelease(&h);
+  return r;
+}
+
+int __frm_ReadBinary(IORequest* req) {
+  const int r = __IOCreate(&req->file, kIoBinary, req->path);
+  if (r < 2) return r;
+  return __frm_RawDataOpen(req, nullptr, 0);
+}

@@ -1,0 +1,35 @@
+// Read, info and write slots of the built-in formats.
+#pragma once
+
+#include <cstddef>
+
+#include "io/desc.h"
+
+struct IORequest;
+struct IOWriteJob;
+
+int __frm_ReadFits(IORequest* req);
+int __frm_ReadBinary(IORequest* req);
+int __frm_ReadBmp(IORequest* req);
+int __frm_ReadJpeg(IORequest* req);
+int __frm_ReadDsv(IORequest* req);
+int __frm_ReadText(IORequest* req);
+int __frm_ReadVectors(IORequest* req);
+
+void __frm_InfoBmp(FrmHeader* header, int item, char* buffer, size_t size);
+void __frm_InfoJpeg(FrmHeader* header, int item, char* buffer, size_t size);
+
+int __frm_WriteFits(IOWriteJob* job, const char* tempPath);
+int __frm_WriteVectors(IOWriteJob* job, const char* tempPath);
+int __frm_WriteText(IOWriteJob* job, const char* tempPath);
+int __frm_WriteBinary(IOWriteJob* job, const char* tempPath);
+
+// Opens the request's file as raw data: with the description read beside descPath (or the
+// request's path), or with the type fixed by the caller (keysFixed nonzero).
+int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed);
+
+struct SplitPair;
+// Values of one text-table row: without a pattern, and with the SPLIT pairs. The number of
+// values read, or -1 for a field that is not a number; *overflow set when the row held more.
+int __text_RowValues(const char* line, char separator, int max, double* out, int* overflow);
+int __text_RowSplit(const char* line, int max, const SplitPair* pairs, double* out, int* overflow);

@@ -1,0 +1,268 @@
+#include "io/iofile.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "util/log.h"
+
+namespace {
+
+IOFile* g_head = nullptr;
+IOFile* g_tail = nullptr;
+
+constexpr size_t kCopyPiece = 0x20000;
+
+void listAppend(IOFile* f) {
+  f->prev = g_tail;
+  f->next = nullptr;
+  if (g_tail) g_tail->next = f;
+  else g_head = f;
+  g_tail = f;
+}
+
+void listUnlink(IOFile* f) {
+  if (f->prev) f->prev->next = f->next;
+  else if (g_head == f) g_head = f->next;
+  if (f->next) f->next->prev = f->prev;
+  else if (g_tail == f) g_tail = f->prev;
+  f->next = f->prev = nullptr;
+}
+
+void closeHandle(IOFile* f) {
+  if (f->handle >= 0) {
+    if (f->flags & kIoCommitMask) platFileSync(f->handle);
+    platFileClose(f->handle);
+  }
+  f->handle = -1;
+  std::free(f->path);
+  f->path = nullptr;
+}
+
+IOFile* newRecord(uint32_t flags, const char* path) {
+  char* copy = strdup(path);
+  if (!copy) return nullptr;
+  auto* f = new (std::nothrow) IOFile{};
+  if (!f) {
+    std::free(copy);
+    return nullptr;
+  }
+  f->handle = -1;
+  f->flags = flags;
+  f->path = copy;
+  f->refs = 1;
+  listAppend(f);
+  return f;
+}
+
+}  // namespace
+
+int IOFileIsReadOnly(const IOFile* f) { return f && !(f->flags & (kIoWrite | kIoReadWrite)) ? 1 : 0; }
+
+IOFile* __IOFileFind(uint32_t flags, const char* path) {
+  if (!path) return nullptr;
+  PlatFileId id;
+  if (platFileIdOfPath(path, &id) < 0) return nullptr;
+  for (IOFile* f = g_head; f; f = f->next) {
+    if ((f->flags & kIoBinary) != (flags & kIoBinary) || (f->flags & kIoWrite)) continue;
+    if (f->handle >= 0 && f->id == id) return f;
+  }
+  return nullptr;
+}
+
+int __IOFileClose(IOFile* f) {
+  if (!f) return 0;
+  if (--f->refs > 0) return 0;
+  f->refs = 0;
+  closeHandle(f);
+  return 1;
+}
+
+void __IOFileRelease(IOFile** slot) {
+  if (!slot) return;
+  IOFile* f = *slot;
+  *slot = nullptr;
+  if (!f) return;
+  if (__IOFileClose(f)) {
+    listUnlink(f);
+    delete f;
+  }
+}
+
+int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
+  if (!slot || !path || !*path) return -2;
+  if (flags & kIoTemporary) flags |= kIoCreate;
+  if ((flags & kIoCreate) && !(flags & (kIoWrite | kIoReadWrite))) flags |= kIoReadWrite;
+  IOFile* f = *slot;
+  const bool writeAccess = (flags & kIoWriteMask) != 0;
+  if (writeAccess) {
+    __IOFileRelease(slot);
+    f = nullptr;
+  } else if (f && !IOFileIsReadOnly(f)) {
+    __IOFileRelease(slot);
+    f = nullptr;
+  } else if (!f) {
+    f = __IOFileFind(flags, path);
+    if (f) {
+      ++f->refs;
+      *slot = f;
+    }
+  }
+  if (!f) {
+    f = newRecord(flags, path);
+    if (!f) {
+      __clibError("io create", kClibNoMemory);
+      return -8;
+    }
+    *slot = f;
+  }
+  if (f->handle < 0) {
+    const int fd = platFileOpen(f->path, f->flags, 0600);
+    if (fd < 0) {
+      __IOFileRelease(slot);
+      return -2;
+    }
+    f->handle = fd;
+    platFileIdOfFd(fd, &f->id);
+    f->pos = 0;
+    f->length = (f->flags & kIoTruncate) ? 0 : platFileLength(fd);
+    if (f->length < 0) f->length = 0;
+    if (f->length == 0) {
+      if (!(f->flags & kIoWriteMask)) __IOFileRelease(slot);
+      return (flags & kIoTemporary) ? 2 : 1;
+    }
+  } else {
+    if (f->length == 0) {
+      if (!(flags & kIoWriteMask)) __IOFileRelease(slot);
+      return 1;
+    }
+    f->pos = 0;
+  }
+  return 2;
+}
+
+int __IOCreateTemp(IOFile* f) {
+  if (!f || f->handle < 0 || !f->path) return 1;
+  char dir[4096];
+  const char* slash = std::strrchr(f->path, '/');
+  if (slash) {
+    const size_t n = static_cast<size_t>(slash - f->path);
+    if (n + 1 > sizeof dir) return 0;
+    std::memcpy(dir, f->path, n);
+    dir[n] = 0;
+    if (n == 0) std::strcpy(dir, "/");
+  } else {
+    std::strcpy(dir, ".");
+  }
+  char name[4096];
+  const int fd = platFileTemp(dir, "zod", name, sizeof name);
+  if (fd < 0) {
+    __clibError("MakeTempFileName", kClibException);
+    return 0;
+  }
+  // The copy is a temporary file: its name goes at once and the data with the last close.
+  unlink(name);
+  const uint64_t len = f->length > 0 ? static_cast<uint64_t>(f->length) : 0;
+  const size_t bufSize = len < kCopyPiece ? (len ? static_cast<size_t>(len) : 1) : kCopyPiece;
+  auto* buf = static_cast<char*>(std::malloc(bufSize));
+  if (!buf) {
+    __clibError("__IOCreateTemp", kClibNoMemory);
+    platFileClose(fd);
+    return 0;
+  }
+  uint64_t done = 0;
+  bool ok = true;
+  while (done < len) {
+    const uint64_t want = len - done < bufSize ? len - done : bufSize;
+    const int64_t got = platFileRead(f->handle, buf, want, done);
+    if (got <= 0) break;
+    if (platFileWrite(fd, buf, static_cast<uint64_t>(got), done) != got) {
+      ok = false;
+      break;
+    }
+    done += static_cast<uint64_t>(got);
+    if (static_cast<uint64_t>(got) < want) break;
+  }
+  std::free(buf);
+  char* newPath = ok ? strdup(name) : nullptr;
+  if (!ok || !newPath) {
+    platFileClose(fd);
+    return 0;
+  }
+  closeHandle(f);
+  f->handle = fd;
+  f->path = newPath;
+  f->flags = kIoTemporary | kIoCreate | kIoReadWrite | (f->flags & kIoBinary);
+  f->temporary = 1;
+  f->pos = 0;
+  platFileIdOfFd(fd, &f->id);
+  return 1;
+}
+
+int __IOSwitchTemp(const char* path) {
+  if (!path) return 1;
+  PlatFileId id;
+  if (platFileIdOfPath(path, &id) < 0) return 1;
+  for (IOFile* f = g_head; f; f = f->next)
+    if (f->handle >= 0 && f->id == id && !f->temporary)
+      if (!__IOCreateTemp(f)) return 0;
+  return 1;
+}
+
+void __IOCloseAll() {
+  IOFile* f = g_head;
+  while (f) {
+    IOFile* next = f->next;
+    if (__IOFileClose(f)) {
+      listUnlink(f);
+      delete f;
+    }
+    f = next;
+  }
+}
+
+int64_t __IORead(IOFile* f, void* buffer, uint64_t n) {
+  if (!f || f->handle < 0) return -1;
+  const int64_t r = platFileRead(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
+  if (r > 0) f->pos += r;
+  return r;
+}
+
+int64_t __IOReadAt(IOFile* f, void* buffer, uint64_t n, uint64_t pos) {
+  if (!f || f->handle < 0) return -1;
+  return platFileRead(f->handle, buffer, n, pos);
+}
+
+int64_t __IOSeek(IOFile* f, int64_t offset, int whence) {
+  if (!f || f->handle < 0) return -1;
+  int64_t base = 0;
+  if (whence == SEEK_CUR) base = f->pos;
+  else if (whence == SEEK_END) base = platFileLength(f->handle);
+  int64_t np;
+  if (base < 0 || __builtin_add_overflow(base, offset, &np) || np < 0) return -1;
+  f->pos = np;
+  return np;
+}
+
+int64_t __IOWrite(IOFile* f, const void* buffer, uint64_t n) {
+  if (!f || f->handle < 0) return -1;
+  const int64_t r = platFileWrite(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
+  if (r > 0) f->pos += r;
+  return r;
+}
+
+int64_t __IOUpdateLength(IOFile* f) {
+  if (!f || f->handle < 0) return -1;
+  const int64_t len = platFileLength(f->handle);
+  if (len >= 0) f->length = len;
+  return len;
+}
+
+int __IOFileCount() {
+  int n = 0;
+  for (IOFile* f = g_head; f; f = f->next) ++n;
+  return n;
+}

@@ -1,0 +1,287 @@
+#include "io/rawkeys.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "io/numtext.h"
+#include "util/log.h"
+
+namespace {
+
+using KeyHandler = int (*)(const char* value, RawKeys* k);
+
+struct KeyEntry {
+  const char* key;
+  int length;
+  KeyHandler handler;
+};
+
+int readInt(const char* v, int64_t* out) {
+  if (!v) return 0;
+  while (*v == ' ' || *v == '\t') ++v;
+  return __numReadInt(v, out);
+}
+
+int readReal(const char* v, double* out) {
+  if (!v) return 0;
+  while (*v == ' ' || *v == '\t') ++v;
+  bool inf = false;
+  const int n = __numReadReal(v, out, &inf);
+  return (n && !inf) ? n : 0;
+}
+
+int sizeKey(const char* v, RawKeys* k, int32_t RawKeys::*field, uint32_t flag, int64_t minimum) {
+  int64_t n;
+  if (!readInt(v, &n) || n < minimum || n > INT32_MAX) return -1;
+  k->*field = static_cast<int32_t>(n);
+  k->flags |= flag;
+  return 1;
+}
+
+int hSizeX(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::sizeX, kSetSizeX, 1); }
+int hSizeY(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::sizeY, kSetSizeY, 1); }
+int hSizeZ(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::sizeZ, kSetSizeZ, 1); }
+int hChannels(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::channels, kSetChannels, 1); }
+int hLayers(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::layers, kSetLayers, 1); }
+int hFrames(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::frames, kSetFrames, 1); }
+int hFrameCur(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::frameCur, kSetFrameCur, 0); }
+
+int hMin(const char* v, RawKeys* k) {
+  double d;
+  if (!readReal(v, &d)) return -1;
+  k->min = d;
+  k->flags |= kSetMin;
+  k->rangeKnown = 0;
+  return 1;
+}
+
+int hMax(const char* v, RawKeys* k) {
+  double d;
+  if (!readReal(v, &d)) return -1;
+  k->max = d;
+  k->flags |= kSetMax;
+  k->rangeKnown = 0;
+  return 1;
+}
+
+int hBscale(const char* v, RawKeys* k) {
+  double d;
+  if (!readReal(v, &d) || !(d > 2.2250738585072014e-308)) return -1;
+  k->bscale = d;
+  k->flags |= kSetBscale;
+  return 1;
+}
+
+int hBzero(const char* v, RawKeys* k) {
+  double d;
+  if (!readReal(v, &d)) return -1;
+  k->bzero = d;
+  k->flags |= kSetBzero;
+  return 1;
+}
+
+int hByteSwap(const char* v, RawKeys* k) {
+  int64_t n;
+  if (!readInt(v, &n) || (n != 0 && n != 1) || (k->type & kDtInt8)) return -1;
+  k->type = n ? (k->type | kDtSwapped) : (k->type & ~kDtSwapped);
+  k->flags |= kSetByteOrder;
+  return 1;
+}
+
+int hUnsigned(const char* v, RawKeys* k) {
+  int64_t n;
+  if (!readInt(v, &n) || (n != 0 && n != 1) || (k->type & kDtFloatMask)) return -1;
+  k->type = n ? (k->type | kDtUnsigned) : (k->type & ~kDtUnsigned);
+  k->flags |= kSetSigned;
+  return 1;
+}
+
+int hBitpix(const char* v, RawKeys* k) {
+  int64_t n;
+  if (!readInt(v, &n)) return -1;
+  DataTypeCode t = k->type & ~kDtElemMask;
+  switch (n) {
+    case -64: t = (t | kDtFloat64) & ~kDtUnsigned, k->flags |= kSetSigned; break;
+    case -32: t = (t | kDtFloat32) & ~kDtUnsigned, k->flags |= kSetSigned; break;
+    case 8: t = (t | kDtInt8) & ~kDtSwapped, k->flags |= kSetByteOrder; break;
+    case 16: t |= kDtInt16; break;
+    case 32: t |= kDtInt32; break;
+    case 64: t |= kDtInt64; break;
+    default: return -1;
+  }
+  k->type = t;
+  k->bits = static_cast<int32_t>(n < 0 ? -n : n);
+  k->flags |= kSetType;
+  return 1;
+}
+
+int hDataTypes(const char* v, RawKeys* k) {
+  int64_t n;
+  if (!readInt(v, &n) || n <= 0 || n > UINT32_MAX) return -1;
+  DataTypeCode t = static_cast<DataTypeCode>(n);
+  if (t & kDtFloatMask) t &= ~kDtUnsigned;
+  if (t & kDtInt8) t &= ~kDtSwapped;
+  t &= kDtElemFullMask;
+  k->type = t;
+  k->bits = __frm_DefaultBits(t);
+  k->flags |= kSetType | kSetByteOrder | kSetSigned;
+  return 1;
+}
+
+int hSplit(const char* v, RawKeys* k) { return v ? __rawkeys_Split(v, k) : 0; }
+
+KeyEntry g_svc[] = {
+    {"SIZEX", 0, hSizeX},       {"SIZEY", 0, hSizeY},   {"SIZEZ", 0, hSizeZ},       {"MIN", 0, hMin},
+    {"MAX", 0, hMax},           {"BSCALE", 0, hBscale}, {"BZERO", 0, hBzero},       {"CHANNELS", 0, hChannels},
+    {"LAYERS", 0, hLayers},     {"FRAMES", 0, hFrames}, {"FRAMECUR", 0, hFrameCur}, {"BYTESWAP", 0, hByteSwap},
+    {"BITPIX", 0, hBitpix},     {"UNSIGNED", 0, hUnsigned}, {"DATATYPES", 0, hDataTypes}, {nullptr, 0, nullptr},
+};
+
+KeyEntry g_text[] = {
+    {"SIZEX", 0, hSizeX}, {"SIZEY", 0, hSizeY},       {"SIZEZ", 0, hSizeZ}, {"SPLIT", 0, hSplit},
+    {"MIN", 0, hMin},     {"MAX", 0, hMax},           {"BSCALE", 0, hBscale}, {"BZERO", 0, hBzero},
+    {"CHANNELS", 0, hChannels}, {"LAYERS", 0, hLayers}, {"FRAMES", 0, hFrames}, {"FRAMECUR", 0, hFrameCur},
+    {nullptr, 0, nullptr},
+};
+
+int tableInit(KeyEntry* t) {
+  if (!t[0].key || t[0].length) return 1;
+  for (KeyEntry* e = t; e->key; ++e) {
+    e->length = static_cast<int>(std::strlen(e->key));
+    if (!e->length) {
+      t[0].length = 0;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int tableCall(KeyEntry* t, RawKeyItem* item) {
+  if (!item || !item->text || !*item->text) return 0;
+  const char* key = item->text;
+  int klen = item->keyLength;
+  if (klen <= 0)
+    while (std::isalnum(static_cast<unsigned char>(key[klen])) || key[klen] == '_') ++klen;
+  const char* p = key + klen;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p != '=') return 0;
+  ++p;
+  while (*p == ' ' || *p == '\t') ++p;
+  // The value ends where the next item or the line does.
+  size_t vlen = std::strcspn(p, ";\r\n");
+  while (vlen && (p[vlen - 1] == ' ' || p[vlen - 1] == '\t')) --vlen;
+  const std::string value(p, vlen);
+  for (KeyEntry* e = t; e->key; ++e)
+    if (e->length == klen && strncasecmp(e->key, key, static_cast<size_t>(klen)) == 0)
+      return e->handler(value.empty() ? nullptr : value.c_str(), item->keys);
+  return -1;
+}
+
+constexpr const char* kSplitHelp = "know symb X,Y,Z,V(NUM COLUM),S(NUM SKIP),N";
+constexpr const char* kSplitSymbols = "XYZVSN";
+
+bool isSymbol(char c) { return c && std::strchr(kSplitSymbols, std::toupper(static_cast<unsigned char>(c))); }
+
+}  // namespace
+
+int __rawkeys_SvcInit() { return tableInit(g_svc); }
+int __rawkeys_TextInit() { return tableInit(g_text); }
+
+int __rawkeys_SvcParse(RawKeyItem* item) {
+  if (!tableInit(g_svc)) return -1;
+  return tableCall(g_svc, item);
+}
+
+int __rawkeys_TextParse(RawKeyItem* item) {
+  if (!tableInit(g_text)) return -1;
+  return tableCall(g_text, item);
+}
+
+int __rawkeys_Split(const char* pattern, RawKeys* k) {
+  const char* p = pattern;
+  while (*p && *p != '\n' && *p != '\r' && !isSymbol(*p)) ++p;
+  if (!isSymbol(*p)) {
+    __clibLog("$ bad cmd: SPLIT=\"%24s\" - %s...", pattern, kSplitHelp);
+    return 0;
+  }
+  auto* pairs = static_cast<SplitPair*>(std::calloc(21, sizeof(SplitPair)));
+  if (!pairs) {
+    __clibError("parser:", kClibNoMemory);
+    return 0;
+  }
+  int count = 0, stray = 0;
+  bool data = false, nSeen = false, dataSinceN = false;
+  uint32_t records = 0;
+  while (*p && *p != '\n' && *p != '\r' && count < 20 && stray <= 4) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    if (up != 'N') {
+      // A run of one symbol: each occurrence one column, a number after one adds n - 1.
+      uint32_t cols = 0;
+      const char* q = p;
+      while (*q && *q != '\n' && *q != '\r') {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*q)));
+        if (c == up) {
+          ++cols;
+          ++q;
+          int64_t n = 0;
+          if (*q == '-' || std::isdigit(static_cast<unsigned char>(*q))) {
+            const int used = __numReadInt(q, &n);
+            if (used) {
+              if (n < 0) __clibLog("$ parsing cmd: SPLIT bad arg. %c %d", up, static_cast<int>(n));
+              const int64_t a = n < 0 ? -n : n;
+              if (a > 1) cols += static_cast<uint32_t>(a > 0x10000 ? 0x10000 : a) - 1;
+              q += used;
+            }
+          }
+        } else if (isSymbol(c)) {
+          break;
+        } else {
+          ++q;
+        }
+      }
+      pairs[count++] = {static_cast<uint32_t>(up), cols};
+      if (up != 'S') data = true, dataSinceN = true;
+      p = q;
+      continue;
+    }
+    // N separates records.
+    if (dataSinceN) {
+      pairs[count++] = {kSplitN, 1};
+      ++records;
+      dataSinceN = false;
+      nSeen = true;
+    }
+    const char* q = p + 1;
+    while (*q && *q != '\n' && *q != '\r' && !isSymbol(*q)) ++q;
+    if (q - p > 2) ++stray;
+    p = q;
+  }
+  if (stray > 4 || count == 0) {
+    __clibLog("$ bad cmd: SPLIT=\"%24s\" - %s...", pattern, kSplitHelp);
+    std::free(pairs);
+    return count == 0 ? 0 : 1;
+  }
+  if (!data) {
+    std::free(pairs);
+    return 1;
+  }
+  if (dataSinceN) ++records;
+  auto* own = static_cast<SplitPair*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(SplitPair)));
+  if (!own) {
+    std::free(pairs);
+    __clibError("parser:", kClibNoMemory);
+    return 0;
+  }
+  std::memcpy(own, pairs, sizeof(SplitPair) * static_cast<size_t>(count));
+  std::free(pairs);
+  std::free(k->split);
+  k->split = own;
+  k->splitRecords = nSeen ? records : 1;
+  k->flags |= kSetSplit;
+  return 1;
+}

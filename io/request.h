@@ -1,0 +1,47 @@
+// The open request that a format's read operation receives, and the attach hook through
+// which a reader hands over each data set it found.
+#pragma once
+
+#include <cstdint>
+
+#include "io/desc.h"
+
+struct Clt;
+struct IOFile;
+struct IOFormatIface;
+
+// Open flags of a request.
+constexpr uint32_t kOpenDefault = 0x13;
+constexpr uint32_t kOpenDialog = 0x400013;
+constexpr uint32_t kOpenTestOnly = 0x800000;
+constexpr uint32_t kOpenProbeTestOnly = 0x1000000;
+constexpr uint32_t kOpenAsBinary = 0x2000000;
+
+struct IORequest {
+  Clt* client;
+  IOFile* file;  // the shared open-file slot; the reader opens it with __IOCreate
+  uint32_t flags;
+  const char* path;
+  FrmDataDesc* desc;
+  FrmHeader* header;
+  const IOFormatIface* format;  // the format under trial
+};
+
+// Where the data sets go. The graph installs its stream builder here; tools and tests
+// install a collector. The hook takes over the request's descriptor (with its keys) and
+// header (with its cards) by clearing the request's slots; it takes its own reference on
+// the file. Returns 2 attached, -8 out of memory, -10 nothing to attach.
+struct IOAttachHook {
+  int (*attach)(void* context, IORequest* request);
+  void* context;
+};
+
+void __cell_input_SetAttachHook(const IOAttachHook* hook);
+const IOAttachHook* __cell_input_AttachHook();
+
+// Called by every reader once per data set.
+int __cell_input_Attach(IORequest* req);
+
+// Frees what the request still holds of a failed trial: the header's cards (and the
+// reader's own buffers through its release) and the descriptor's keys.
+void __cell_input_OpenCtxReset(IORequest* req);

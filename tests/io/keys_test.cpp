@@ -1,0 +1,140 @@
+// Raw-data keywords, SPLIT patterns and the service and script side files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "io/rawkeys.h"
+#include "io/sidefiles.h"
+#include "support_io.h"
+#include "support_log.h"
+
+using namespace iotest;
+
+namespace {
+int svc(const char* text, RawKeys* k) {
+  RawKeyItem item{text, 0, k};
+  return __rawkeys_SvcParse(&item);
+}
+}  // namespace
+
+TEST(RawKeys, ServiceItems) {
+  RawKeys* k = __rawkeys_Alloc();
+  EXPECT_EQ(svc("SIZEX = 512", k), 1);
+  EXPECT_EQ(k->sizeX, 512);
+  EXPECT_TRUE(k->flags & kSetSizeX);
+  EXPECT_EQ(svc("SIZEX=0", k), -1);
+  EXPECT_EQ(svc("WIDTH=5", k), -1);
+  EXPECT_EQ(svc("SIZEY 5", k), 0);
+  EXPECT_EQ(svc("", k), 0);
+  k->type = kDtInt16 | kDtUnsigned;
+  EXPECT_EQ(svc("BITPIX=-32", k), 1);
+  EXPECT_EQ(k->type & kDtElemFullMask, kDtFloat32);
+  EXPECT_EQ(k->bits, 32);
+  EXPECT_EQ(svc("BITPIX=8", k), 1);
+  EXPECT_EQ(svc("BYTESWAP=1", k), -1);
+  EXPECT_EQ(svc("BITPIX=12", k), -1);
+  EXPECT_EQ(svc("BSCALE=0", k), -1);
+  EXPECT_EQ(svc("BSCALE=inf", k), -1);
+  EXPECT_EQ(svc("MIN=nan", k), -1);
+  EXPECT_EQ(svc("MAX=0x10", k), 1);  // a hex float is no number: "0" is read
+  EXPECT_EQ(k->max, 0.0);
+  EXPECT_EQ(svc("BZERO=1,5", k), 1);  // no decimal comma
+  EXPECT_EQ(k->bzero, 1.0);
+  EXPECT_EQ(svc("DATATYPES=20480", k), 1);  // 0x5000: unsigned 16-bit
+  EXPECT_EQ(k->type, 0x5000u);
+  EXPECT_EQ(k->bits, 16);
+  EXPECT_EQ(svc("FRAMECUR=0", k), 1);
+  __rawkeys_Free(k);
+}
+
+TEST(RawKeys, SplitPatterns) {
+  struct Case {
+    const char* pattern;
+    int result;
+    const char* pairs;  // symbol and count per pair, "" when nothing is stored
+    uint32_t records;
+  };
+  const Case cases[] = {
+      {"XYV", 1, "X1Y1V1", 1}, {"S2 X V3", 1, "S2X1V3", 1}, {"xxv", 1, "X2V1", 1},
+      {"Q", 0, "", 0},         {"SS", 1, "", 0},            {"XV N XV", 1, "X1V1N1X1V1", 2},
+  };
+  for (const Case& c : cases) {
+    zolktest::LogCapture log;
+    RawKeys* k = __rawkeys_Alloc();
+    EXPECT_EQ(__rawkeys_Split(c.pattern, k), c.result) << c.pattern;
+    std::string got;
+    for (const SplitPair* p = k->split; p && p->symbol; ++p)
+      got += static_cast<char>(p->symbol) + std::to_string(p->count);
+    EXPECT_EQ(got, c.pairs) << c.pattern;
+    if (*c.pairs) {
+      EXPECT_EQ(k->splitRecords, c.records) << c.pattern;
+    }
+    if (c.result == 0) {
+      EXPECT_NE(log.text().find("$ bad cmd: SPLIT="), std::string::npos);
+    }
+    __rawkeys_Free(k);
+  }
+}
+
+TEST(SideFiles, NamesServiceAndScript) {
+  EXPECT_EQ(__frm_ServisName("/d/img.raw", 0), "/d/img.%raw");
+  EXPECT_EQ(__frm_ServisName("/d/img.data", 1), "/d/img.%da");
+  EXPECT_EQ(__frm_ServisName("/d/img", 0), "/d/img.%");
+  EXPECT_EQ(__frm_ScriptName("/d/img.raw"), "/d/img.fs");
+
+  // A service file written with mean 100 and deviation 10 reads back as 80..140; only the
+  // DOS-cut name exists, and SIZEZ comes from SIZZ.
+  writeFile("svc.data", std::string(64, '\0'));
+  writeFile("svc.%da", "  4  2  \n  100.000000000000000  10.000000000000000 \n  BSCALE=2.0E+00 \n  BITPIX=16 \n");
+  setenv("SIZZ", "3", 1);
+  RawKeys* k = nullptr;
+  EXPECT_EQ(__frm_ReadServisFile((tempDir() + "/svc.data").c_str(), &k), 1);
+  unsetenv("SIZZ");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->sizeX, 4);
+  EXPECT_EQ(k->sizeY, 2);
+  EXPECT_EQ(k->sizeZ, 3);
+  EXPECT_DOUBLE_EQ(k->min, 80.0);
+  EXPECT_DOUBLE_EQ(k->max, 140.0);
+  EXPECT_EQ(k->bscale, 2.0);
+  EXPECT_EQ(k->type & kDtElemMask, kDtInt16);
+  __rawkeys_Free(k);
+
+  // Two SELECT blocks in pair.fs, for pair.raw and pair.dat: each gets its own keys, and
+  // one-sided ranges are fixed up.
+  writeFile("pair.fs",
+            "// two data files\nSELECT ( URL = \"pair.raw\" )\n{\n  SIZEX=10; SIZEY=20\n  MIN=10\n}\n"
+            "select(url=\"PAIR.DAT\"){ SIZEX=30\n MAX=10 ; }\n");
+  k = nullptr;
+  EXPECT_EQ(__frm_ReadScriptFile((tempDir() + "/pair.dat").c_str(), &k), 1);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->sizeX, 30);
+  EXPECT_FALSE(k->flags & (kSetMin | kSetMax));  // MAX=10 alone is dropped
+  __rawkeys_Free(k);
+  k = nullptr;
+  EXPECT_EQ(__frm_ReadScriptFile((tempDir() + "/pair.bin").c_str(), &k), 0);
+  EXPECT_EQ(__frm_ReadScriptFile((tempDir() + "/other.raw").c_str(), &k), 0);
+  EXPECT_EQ(__frm_ReadScriptFile((tempDir() + "/pair.raw").c_str(), &k), 1);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->sizeY, 20);
+  EXPECT_EQ(k->max, 10.0);  // MIN=10 alone makes MAX 10
+  __rawkeys_Free(k);
+}
+
+TEST(SideFiles, RawOpenUsesServiceFile) {
+  // 1200 bytes of 16-bit data described as 20 x 30 with a scale.
+  std::string raw(1200, '\0');
+  raw[2] = 7;
+  writeFile("desc.raw", raw);
+  writeFile("desc.%raw", "  20  30  \n 0 0\n BSCALE=0.5 \n BITPIX=16 \n UNSIGNED=1 \n");
+  Opened o;
+  open(tempDir() + "/desc.raw", o);
+  ASSERT_EQ(o.sets.size(), 1u);
+  const FrmDescCore& c = o.sets[0].desc.core;
+  EXPECT_EQ(c.sizeX, 20);
+  EXPECT_EQ(c.sizeY, 30);
+  EXPECT_EQ(c.type & kDtElemFullMask, kDtInt16 | kDtUnsigned);
+  EXPECT_EQ(c.scale, 0.5);
+  EXPECT_EQ(values(o.sets[0])[1], 3.5);
+}

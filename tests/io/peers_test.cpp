@@ -1,0 +1,156 @@
+// The readers against their peers: astropy for FITS, Pillow (fixtures by ImageMagick and
+// Pillow) for BMP, djpeg for JPEG. Each kind's fixtures are made in one run of its script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "io/formats/readers.h"
+#include "support_io.h"
+
+using namespace iotest;
+
+namespace {
+
+std::string fixtures(const char* kind) {
+  const std::string dir = tempDir() + "/" + kind;
+  std::string cmd;
+  if (std::strcmp(kind, "jpeg") == 0)
+    cmd = std::string("sh ") + ZOLK_SOURCE_DIR + "/tests/fixtures/make_jpeg.sh " + dir + " " + ZOLK_PYTHON;
+  else
+    cmd = std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/fixtures/make_" + kind + ".py " + dir;
+  EXPECT_EQ(run(cmd + " >/dev/null"), 0) << cmd;
+  return dir;
+}
+
+// Equal values, NaN equal to NaN.
+void expectSame(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  size_t bad = 0;
+  for (size_t i = 0; i < got.size(); ++i)
+    if (!(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i])))) {
+      if (!bad) ADD_FAILURE() << what << " [" << i << "] " << got[i] << " != " << want[i];
+      ++bad;
+    }
+  EXPECT_EQ(bad, 0u) << what;
+}
+
+// PNM samples as doubles: gray as they are, colour summed per pixel.
+std::vector<double> pnmValues(const std::string& path, int* w, int* h) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxv;
+  in >> magic >> *w >> *h >> maxv;
+  in.get();
+  const int comps = magic == "P6" ? 3 : 1;
+  std::vector<unsigned char> px(static_cast<size_t>(*w * *h * comps));
+  in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+  std::vector<double> v(static_cast<size_t>(*w * *h));
+  for (size_t i = 0; i < v.size(); ++i) {
+    double s = 0;
+    for (int c = 0; c < comps; ++c) s += px[i * comps + c];
+    v[i] = s;
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(Peers, FitsMatchesAstropy) {
+  const std::string dir = fixtures("fits");
+  std::ifstream m(dir + "/manifest.txt");
+  std::string file, ref, type;
+  int hdu = 0, count = 0;
+  long long loc = 0;
+  while (m >> file >> hdu >> loc >> ref >> type) {
+    Opened o;
+    open(dir + "/" + file, o);
+    ASSERT_GT(static_cast<int>(o.sets.size()), hdu) << file;
+    const IODataSet& s = o.sets[static_cast<size_t>(hdu)];
+    EXPECT_EQ(s.desc.core.dataOffset, loc) << file << " hdu " << hdu;
+    EXPECT_EQ(s.desc.core.type, std::stoul(type, nullptr, 16)) << file;
+    EXPECT_EQ(s.desc.core.frames, 1) << file;
+    expectSame(values(s), readF64(dir + "/" + ref), file + " hdu " + std::to_string(hdu));
+    ++count;
+  }
+  EXPECT_EQ(count, 16);
+}
+
+TEST(Peers, BmpMatchesPillow) {
+  const std::string dir = fixtures("bmp");
+  std::ifstream m(dir + "/manifest.txt");
+  std::string file, ref;
+  int w, h, count = 0;
+  while (m >> file >> w >> h >> ref) {
+    Opened o;
+    open(dir + "/" + file, o);
+    ASSERT_EQ(o.sets.size(), 1u) << file << " result " << o.result;
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, w) << file;
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, h) << file;
+    expectSame(values(o.sets[0]), readF64(dir + "/" + ref), file);
+    ++count;
+  }
+  EXPECT_EQ(count, 11);
+}
+
+TEST(Peers, JpegMatchesDjpegFloat) {
+  const std::string dir = fixtures("jpeg");
+  for (const char* f : {"color", "prog", "gray"}) {
+    Opened o;
+    open(dir + "/" + f + ".jpg", o);
+    ASSERT_EQ(o.sets.size(), 1u) << f;
+    int w, h;
+    const auto want = pnmValues(dir + "/" + f + ".pnm", &w, &h);
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, w);
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, h);
+    EXPECT_EQ(o.sets[0].desc.core.type, std::strcmp(f, "gray") == 0 ? 0x403000u : 0x440000u) << f;
+    expectSame(values(o.sets[0]), want, f);
+  }
+  // Cut inside the scan: the rows the library gives; cut in the tables: a clean refusal.
+  Opened cut, head;
+  open(dir + "/trunc.jpg", cut, "JPEG");
+  ASSERT_EQ(cut.sets.size(), 1u);
+  EXPECT_EQ(cut.sets[0].desc.core.sizeY, 37);
+  open(dir + "/trunc_head.jpg", head, "JPEG");
+  EXPECT_EQ(head.result, -4);
+  EXPECT_TRUE(head.sets.empty());
+}
+
+// The command-line window: the filter entries as the registry gives them, and a file's
+// descriptor and values.
+TEST(Peers, ZprobeFiltersReadDump) {
+  const std::string out = tempDir() + "/zp.txt";
+  ASSERT_EQ(run(std::string(ZOLK_ZPROBE) + " filters open >" + out), 0);
+  const std::string open = readFile(out);
+  EXPECT_NE(open.find("entries=10\n1.name=FITS\n1.pattern=*.fts;*.fit;*.fits;*.mt\n"), std::string::npos);
+  const char* names[] = {"FITS", "200 [FITS]", "DSV", "JPEG", "BMP", "Vectors [Binary]", "[*.*]  Vectors [Binary]",
+                         "Text", "Binary", "[*.*]  Binary", "[*.*] All", "All Formats"};
+  for (int i = 0; i < 12; ++i)
+    EXPECT_NE(open.find(std::to_string(i + 1) + ".name=" + names[i] + "\n"), std::string::npos) << names[i];
+  EXPECT_EQ(open.find("13.name"), std::string::npos);
+  ASSERT_EQ(run(std::string(ZOLK_ZPROBE) + " filters save >" + out), 0);
+  const std::string save = readFile(out);
+  const char* saves[] = {"FITS", "200 [FITS]", "Vectors [Binary]", "[*.*]  Vectors [Binary]", "Text", "Binary",
+                         "[*.*]  Binary"};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_NE(save.find(std::to_string(i + 1) + ".name=" + saves[i] + "\n"), std::string::npos) << saves[i];
+  EXPECT_EQ(save.find("8.name"), std::string::npos);
+
+  // A 16-bit raw file read through the probe: 256 x 256, values as stored.
+  std::string raw(131072, '\0');
+  for (size_t i = 0; i < raw.size(); i += 2) raw[i] = static_cast<char>(i / 2 % 251);
+  const std::string file = writeFile("probe.raw", raw);
+  ASSERT_EQ(run(std::string(ZOLK_ZPROBE) + " read " + file + " >" + out + " 2>/dev/null"), 0);
+  const std::string r = readFile(out);
+  for (const char* kv : {"format=Binary\n", "sizex=256\n", "sizey=256\n", "sizez=1\n", "frames=1\n", "type=0x404000\n",
+                         "bits=16\n", "offset=0\n", "scale=1\n", "zero=0\n", "min=0\n", "max=32767\n", "kind=1\n"})
+    EXPECT_NE(r.find(kv), std::string::npos) << kv;
+  const std::string f64 = tempDir() + "/probe.f64";
+  ASSERT_EQ(run(std::string(ZOLK_ZPROBE) + " dump " + file + " " + f64 + " >/dev/null 2>&1"), 0);
+  const auto v = readF64(f64);
+  ASSERT_EQ(v.size(), 65536u);
+  EXPECT_EQ(v[1], 1.0);
+  EXPECT_EQ(v[300], 300 % 251);
+}

@@ -1,0 +1,83 @@
+#include "support_io.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "io/registry.h"
+#include "io/request.h"
+
+namespace iotest {
+
+namespace {
+struct Dir {
+  std::string path;
+  Dir() {
+    char t[] = "/tmp/zolk-io-XXXXXX";
+    path = mkdtemp(t) ? t : "/tmp";
+  }
+  ~Dir() {
+    std::error_code ec;
+    if (path != "/tmp") std::filesystem::remove_all(path, ec);
+  }
+};
+}  // namespace
+
+const std::string& tempDir() {
+  static Dir d;
+  return d.path;
+}
+
+std::string writeFile(const std::string& name, const std::string& bytes) {
+  const std::string p = tempDir() + "/" + name;
+  std::ofstream(p, std::ios::binary) << bytes;
+  return p;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<double> readF64(const std::string& path) {
+  const std::string b = readFile(path);
+  std::vector<double> v(b.size() / 8);
+  std::memcpy(v.data(), b.data(), v.size() * 8);
+  return v;
+}
+
+void formatsReady() {
+  if (!IOFormatCount()) IOFormatInit();
+}
+
+Opened::~Opened() {
+  for (auto& s : sets) __io_DataSetFree(&s);
+}
+
+void open(const std::string& path, Opened& out, const char* format) {
+  formatsReady();
+  const IOFormatIface* f = nullptr;
+  if (format && *format)
+    for (int i = 0; i < IOFormatCount(); ++i)
+      if (std::strcmp(IOFormatAt(i)->name, format) == 0) f = IOFormatAt(i);
+  out.result = __io_ProbeRead(path.c_str(), f, kOpenDefault, &out.sets);
+}
+
+std::vector<double> values(const IODataSet& set, int frame) {
+  std::vector<double> v;
+  __io_FrameReadF64(set, frame, &v);
+  return v;
+}
+
+int run(const std::string& command) {
+  const int s = std::system(command.c_str());
+  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+}  // namespace iotest

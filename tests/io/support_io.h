@@ -1,0 +1,37 @@
+// Helpers for the format tests: a private temporary folder, files of given bytes, and
+// opening a file through the registry into collected data sets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/collect.h"
+
+namespace iotest {
+
+// A fresh folder under /tmp, removed with its contents at the end of the run.
+const std::string& tempDir();
+std::string writeFile(const std::string& name, const std::string& bytes);
+std::string readFile(const std::string& path);
+std::vector<double> readF64(const std::string& path);
+
+// Registers the formats once.
+void formatsReady();
+
+struct Opened {
+  std::vector<IODataSet> sets;
+  int result = 0;
+  Opened() = default;
+  Opened(const Opened&) = delete;
+  ~Opened();
+};
+
+// Opens with the named format ("" = probe by extension and content).
+void open(const std::string& path, Opened& out, const char* format = "");
+std::vector<double> values(const IODataSet& set, int frame = 0);
+
+// Runs a command; returns its exit status.
+int run(const std::string& command);
+
+}  // namespace iotest

@@ -1,0 +1,101 @@
+// DSV descriptors and text tables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/formats/readers.h"
+#include "io/iofile.h"
+#include "support_io.h"
+#include "support_log.h"
+
+using namespace iotest;
+
+TEST(Dsv, NamesRawFileWithSizes) {
+  std::string raw(640 * 480 * 2, '\0');
+  raw[2] = 5;
+  writeFile("dsvsub.raw", raw);
+  writeFile("dsvsub.%raw", "  0 0\n 0 0\n BITPIX=16 \n");
+  const std::string d = writeFile("img.dsv", "File Name: \"dsvsub.raw\"\nData Format: 640 480\nCamera: north dome\n");
+  Opened o;
+  open(d, o);
+  ASSERT_EQ(o.sets.size(), 1u) << o.result;
+  EXPECT_EQ(o.sets[0].desc.core.sizeX, 640);
+  EXPECT_EQ(o.sets[0].desc.core.sizeY, 480);
+  ASSERT_NE(o.sets[0].header, nullptr);
+  const HdrCard* c = __hdr_Find(&o.sets[0].header->cards, "camera");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c->value.c_str(), "north dome");
+  EXPECT_EQ(values(o.sets[0])[1], 5.0);
+
+  // Hexadecimal sizes; a name with '\' separators from another system.
+  std::string sub(256 * 128 * 2, '\0');
+  const std::string dir = tempDir() + "/sub";
+  run("mkdir -p " + dir);
+  writeFile("sub/hex.raw", sub);
+  Opened h;
+  open(writeFile("hex.dsv", "File Name: sub\\hex.raw\nData Format: 0x100 0x80\n"), h);
+  ASSERT_EQ(h.sets.size(), 1u) << h.result;
+  EXPECT_EQ(h.sets[0].desc.core.sizeX, 256);
+  EXPECT_EQ(h.sets[0].desc.core.sizeY, 128);
+
+  Opened none;
+  open(writeFile("none.dsv", "Data Format: 4 4\n"), none);
+  EXPECT_EQ(none.result, 0);
+  Opened bad;
+  open(writeFile("bad.dsv", "just words\n"), bad, "DSV");
+  EXPECT_EQ(bad.result, -1);
+}
+
+TEST(TextTable, TablesOfNumbers) {
+  {
+    // 3 rows of 4 numbers: the first row reads fewer than asked; sizes left to inference.
+    zolktest::LogCapture log;
+    Opened o;
+    open(writeFile("t1.txt", "1 2 3 4\n5 6 7 8\n9 10 11 12\n"), o);
+    ASSERT_EQ(o.sets.size(), 1u) << o.result;
+    EXPECT_NE(log.text().find("$ bad row 1: request read 1024, current 4;"), std::string::npos);
+    EXPECT_EQ(o.sets[0].file->length, 96);
+    EXPECT_EQ(o.sets[0].desc.core.type & kDtElemMask, kDtFloat64);
+  }
+  {
+    Opened o;
+    open(writeFile("t2.txt", "SIZEX=4\n# data\n1 2 3 4 / a comment\n# skipped\n5 6 7 8\n9 10 11 12\n"), o);
+    ASSERT_EQ(o.sets.size(), 1u) << o.result;
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, 4);
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, 3);
+    const auto v = values(o.sets[0]);
+    ASSERT_EQ(v.size(), 12u);
+    EXPECT_EQ(v[11], 12.0);
+  }
+  {
+    // A short second row is logged and still written; a SPLIT pattern keeps the V columns.
+    zolktest::LogCapture log;
+    Opened o;
+    open(writeFile("t3.txt", "SPLIT=S X V2\n1 100 0.5 1.5\n2 200 2.5\n"), o);
+    ASSERT_EQ(o.sets.size(), 1u) << o.result;
+    EXPECT_NE(log.text().find("$bad row 3: request read 2, current 1;"), std::string::npos);
+    ASSERT_EQ(o.sets[0].file->length, 24);  // three values; the sizes are inferred from them
+    double v[3];
+    ASSERT_EQ(__IOReadAt(o.sets[0].file, v, 24, 0), 24);
+    EXPECT_EQ(v[0], 0.5);
+    EXPECT_EQ(v[1], 1.5);
+    EXPECT_EQ(v[2], 2.5);
+  }
+  double out[8];
+  int over = 0;
+  EXPECT_EQ(__text_RowValues("1.5 2.5 word", 0, 8, out, &over), 2);
+  EXPECT_EQ(__text_RowValues("1,5", 0, 8, out, &over), -1);
+  EXPECT_EQ(__text_RowValues("inf", 0, 8, out, &over), -1);
+  EXPECT_EQ(__text_RowValues("1 2 3", 0, 2, out, &over), 2);
+  EXPECT_EQ(over, 1);
+  // Long lines are read whole: a number is never split at a buffer boundary.
+  std::string longRow(5000, ' ');
+  longRow += "123456.25";
+  Opened l;
+  open(writeFile("t4.txt", "7\n" + longRow + "\n"), l);
+  ASSERT_EQ(l.sets.size(), 1u);
+  double lv[2];
+  ASSERT_EQ(__IOReadAt(l.sets[0].file, lv, 16, 0), 16);
+  EXPECT_EQ(lv[0], 7.0);
+  EXPECT_EQ(lv[1], 123456.25);
+}
