@@ -76,19 +76,19 @@ int __frm_ReadFits(IORequest* req) {
     } else {
       const uint64_t count = __frm_FitsElementCount(&primary);
       uint64_t dataBits = 0;
+      // A primary HDU without data (NAXIS 0) only introduces the extensions that follow it.
       if (!count) {
-        std::free(buffer);
-        __frm_HeaderFree(&primary);
-        return -7;
-      }
-      if (!checkedMul(count, static_cast<uint64_t>(primary.bits), dataBits)) dataBits = UINT64_MAX - 7;
-      const uint64_t dataBytes = (dataBits + 7) / 8;
-      const uint64_t availBytes = static_cast<uint64_t>(length - primary.dataOffset);
-      if (availBytes < dataBytes) {
         at = primary.dataOffset;
-      } else if (availBytes > dataBytes) {
-        const uint64_t padded = (dataBytes + kFitsBlock - 1) / kFitsBlock * kFitsBlock;
-        at = padded < availBytes ? primary.dataOffset + static_cast<int64_t>(padded) : length;
+      } else {
+        if (!checkedMul(count, static_cast<uint64_t>(primary.bits), dataBits)) dataBits = UINT64_MAX - 7;
+        const uint64_t dataBytes = (dataBits + 7) / 8;
+        const uint64_t availBytes = static_cast<uint64_t>(length - primary.dataOffset);
+        if (availBytes < dataBytes) {
+          at = primary.dataOffset;
+        } else if (availBytes > dataBytes) {
+          const uint64_t padded = (dataBytes + kFitsBlock - 1) / kFitsBlock * kFitsBlock;
+          at = padded < availBytes ? primary.dataOffset + static_cast<int64_t>(padded) : length;
+        }
       }
     }
     if (at >= 0 && at < length) {
