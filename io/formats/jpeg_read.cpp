@@ -216,37 +216,8 @@ int __frm_ReadJpeg(IORequest* req) {
     __IOFileRelease(&req->file);
     return r;
   }
-  IOFile* file = req->file;
-  __IOUpdateLength(file);
-  file->temporary = 1;
-
-  FitsHeader data;
-  __frm_FitsHeaderInit(&data, kKindFits);
-  data.hduStart = 0;
-  data.endOffset = file->length;
-  data.channels = 1;
-  data.byteOrderGiven = 1;
-  data.layers = 1;
-  data.frames = 0;
-  data.sizeX = res.width;
-  data.sizeY = res.rows;
-  data.type = res.finalType;
-  FrmDataDesc desc{};
-  desc.kind = kKindRaw;
-  __frm_ReadSideFiles(req->path, &desc.keys);
-  __frm_DescFill(&desc, &data);
-  desc.setFlags |= 0x33000012;
   h->decodeType |= kDtPixel;
-  req->header = h;
-  req->desc = &desc;
-  r = __cell_input_Attach(req);
-  if (req->desc == &desc) __rawkeys_Free(desc.keys);
-  req->desc = nullptr;
-  // The attach keeps a copy of the header record; this one is ours either way.
-  std::free(h);
-  req->header = nullptr;
-  __frm_FitsHeaderRelease(&data);
-  return r;
+  return __frm_AttachDecoded(req, h, res.width, res.rows, res.finalType);
 }
 
 void __frm_InfoJpeg(FrmHeader* fh, int item, char* buf, size_t size) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "io/desc.h"
 
@@ -27,6 +28,10 @@ int __frm_WriteBinary(IOWriteJob* job, const char* tempPath);
 // Opens the request's file as raw data: with the description read beside descPath (or the
 // request's path), or with the type fixed by the caller (keysFixed nonzero).
 int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed);
+
+// Attaches pixels that a decoder wrote into the request's temporary file as one raw data set
+// described by the header h (malloc'ed; the attach keeps its own copy, h is freed here).
+int __frm_AttachDecoded(IORequest* req, FrmHeader* h, int32_t width, int32_t rows, DataTypeCode type);
 
 struct SplitPair;
 // Values of one text-table row: without a pattern, and with the SPLIT pairs. The number of

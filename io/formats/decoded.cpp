@@ -1,0 +1,43 @@
+// Pictures are decoded into a temporary file of raw pixels; this attaches that file as the
+// data set, exactly like raw data with a known layout.
+#include <cstdlib>
+
+#include "io/desc.h"
+#include "io/formats/fits.h"
+#include "io/formats/readers.h"
+#include "io/iofile.h"
+#include "io/request.h"
+#include "io/sidefiles.h"
+
+int __frm_AttachDecoded(IORequest* req, FrmHeader* h, int32_t width, int32_t rows, DataTypeCode type) {
+  IOFile* file = req->file;
+  __IOUpdateLength(file);
+  file->temporary = 1;
+
+  FitsHeader data;
+  __frm_FitsHeaderInit(&data, kKindFits);
+  data.hduStart = 0;
+  data.endOffset = file->length;
+  data.channels = 1;
+  data.byteOrderGiven = 1;
+  data.layers = 1;
+  data.frames = 0;
+  data.sizeX = width;
+  data.sizeY = rows;
+  data.type = type;
+  FrmDataDesc desc{};
+  desc.kind = kKindRaw;
+  __frm_ReadSideFiles(req->path, &desc.keys);
+  __frm_DescFill(&desc, &data);
+  desc.setFlags |= 0x33000012;
+  req->header = h;
+  req->desc = &desc;
+  const int r = __cell_input_Attach(req);
+  if (req->desc == &desc) __rawkeys_Free(desc.keys);
+  req->desc = nullptr;
+  // The attach keeps a copy of the header record; this one is ours either way.
+  std::free(h);
+  req->header = nullptr;
+  __frm_FitsHeaderRelease(&data);
+  return r;
+}
