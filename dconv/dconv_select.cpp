@@ -1,0 +1,191 @@
+// The converter matrix and the selection that stores a converter, an info and a dual
+// statistics function in the owner.
+#include "dconv/dconv.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr const char* kLogUnknownRow = "__DConvInfoSelect(): unkn. types...";
+constexpr const char* kLogUnknownEntry = "__DConvSelectIn(): unkn. types...";
+
+constexpr DataTypeCode kF64 = 0x100000, kF32 = 0x40000, kS64 = 0x80000, kU64 = 0x81000, kS32 = 0x20000,
+                       kU32 = 0x21000, kS16 = 0x4000, kU16 = 0x5000, kS8 = 0x2000, kU8 = 0x3000;
+constexpr DataTypeCode kX = kDtSwapped;
+
+// Per destination: the default member, the ten sources, the end entry; the table for
+// swapped sources has the same members under the swapped codes.
+#define DCONV_TABLES(D)                                                                                      \
+  constexpr DConvEntry kPlain##D[] = {                                                                       \
+      {0, __DConvDefaultTo##D}, {kS8, __DConvS8To##D},   {kU8, __DConvU8To##D},   {kS16, __DConvS16To##D},   \
+      {kU16, __DConvU16To##D},  {kS32, __DConvS32To##D}, {kU32, __DConvU32To##D}, {kS64, __DConvS64To##D},   \
+      {kU64, __DConvU64To##D},  {kF32, __DConvF32To##D}, {kF64, __DConvF64To##D}, {0, nullptr}};             \
+  constexpr DConvEntry kSwapped##D[] = {{0, __DConvDefaultTo##D},                                            \
+                                        {kS8 | kX, __DConvS8To##D},                                          \
+                                        {kU8 | kX, __DConvU8To##D},                                          \
+                                        {kS16 | kX, __DConvS16To##D},                                        \
+                                        {kU16 | kX, __DConvU16To##D},                                        \
+                                        {kS32 | kX, __DConvS32To##D},                                        \
+                                        {kU32 | kX, __DConvU32To##D},                                        \
+                                        {kS64 | kX, __DConvS64To##D},                                        \
+                                        {kU64 | kX, __DConvU64To##D},                                        \
+                                        {kF32 | kX, __DConvF32To##D},                                        \
+                                        {kF64 | kX, __DConvF64To##D},                                        \
+                                        {0, nullptr}};
+
+DCONV_TABLES(F64)
+DCONV_TABLES(F64X)
+DCONV_TABLES(F32)
+DCONV_TABLES(F32X)
+DCONV_TABLES(S64)
+DCONV_TABLES(S64X)
+DCONV_TABLES(U64)
+DCONV_TABLES(U64X)
+DCONV_TABLES(S32)
+DCONV_TABLES(S32X)
+DCONV_TABLES(U32)
+DCONV_TABLES(U32X)
+DCONV_TABLES(S16)
+DCONV_TABLES(S16X)
+DCONV_TABLES(U16)
+DCONV_TABLES(U16X)
+DCONV_TABLES(S8)
+DCONV_TABLES(U8)
+#undef DCONV_TABLES
+
+// The descriptors are shared by every owner; only their entry caches change.
+DConvDest gDests[] = {
+    {kF64, kPlainF64, kSwappedF64, nullptr},         {kF64 | kX, kPlainF64X, kSwappedF64X, nullptr},
+    {kF32, kPlainF32, kSwappedF32, nullptr},         {kF32 | kX, kPlainF32X, kSwappedF32X, nullptr},
+    {kS64, kPlainS64, kSwappedS64, nullptr},         {kS64 | kX, kPlainS64X, kSwappedS64X, nullptr},
+    {kU64, kPlainU64, kSwappedU64, nullptr},         {kU64 | kX, kPlainU64X, kSwappedU64X, nullptr},
+    {kS32, kPlainS32, kSwappedS32, nullptr},         {kS32 | kX, kPlainS32X, kSwappedS32X, nullptr},
+    {kU32, kPlainU32, kSwappedU32, nullptr},         {kU32 | kX, kPlainU32X, kSwappedU32X, nullptr},
+    {kS16, kPlainS16, kSwappedS16, nullptr},         {kS16 | kX, kPlainS16X, kSwappedS16X, nullptr},
+    {kU16, kPlainU16, kSwappedU16, nullptr},         {kU16 | kX, kPlainU16X, kSwappedU16X, nullptr},
+    {kS8, kPlainS8, kSwappedS8, nullptr},            {kU8, kPlainU8, kSwappedU8, nullptr},
+};
+
+enum : int { F64, F64X, F32, F32X, S64, S64X, U64, U64X, S32, S32X, U32, U32X, S16, S16X, U16, U16X, S8, U8 };
+
+// Searched in this order; the first match wins.
+DConvDest* const kPlainList[] = {&gDests[F64], &gDests[F32], &gDests[S64], &gDests[U64], &gDests[S32],
+                                 &gDests[U32], &gDests[S16], &gDests[U16], &gDests[S8],  &gDests[U8],
+                                 nullptr};
+DConvDest* const kSwappedList[] = {&gDests[F64X], &gDests[F32X], &gDests[S64X], &gDests[U64X],
+                                   &gDests[S32X], &gDests[U32X], &gDests[S16X], &gDests[U16X],
+                                   nullptr};
+
+constexpr DConvInfoRow kRows[] = {
+    {0, __DConvInfoDefault, __DConvInfoDualDefault},  // the fallback
+    {kS8, __DConvInfoS8, __DConvInfoDual8},
+    {kU8, __DConvInfoU8, __DConvInfoDual8},
+    {kS16, __DConvInfoS16, __DConvInfoDual16},
+    {kU16, __DConvInfoU16, __DConvInfoDual16},
+    {kS32, __DConvInfoS32, __DConvInfoDual32},
+    {kU32, __DConvInfoU32, __DConvInfoDual32},
+    {kS64, __DConvInfoS64, __DConvInfoDual64},
+    {kU64, __DConvInfoU64, __DConvInfoDual64},
+    {kF32, __DConvInfoF32, nullptr},
+    {kF64, __DConvInfoF64, nullptr},
+    {0, nullptr, nullptr},
+};
+
+constexpr DConvEntry kEmptyEntry = {0, __DConvNone};
+constexpr DConvInfoRow kEmptyRow = {0, __DConvNone, __DConvNone};
+DConvDest gEmptyDest = {0, &kEmptyEntry, &kEmptyEntry, nullptr};
+
+}  // namespace
+
+DataTypeCode __DConvNormalize(DataTypeCode t) {
+  if (t & kDtFloatMask) return t & (kDtFloatMask | kDtSwapped);
+  if (t & kDtInt8) return t & (kDtInt8 | kDtUnsigned);  // single bytes have no byte order
+  // 20- and 24-bit elements and every kind bit drop out here.
+  return t & 0x1e7800;
+}
+
+void __DConvInfoSelect(DConvCellFields* owner, DConvParam* param, DataTypeCode src, DataTypeCode dst) {
+  if (!owner) return;
+  const DataTypeCode s = __DConvNormalize(src);
+  const DataTypeCode d = __DConvNormalize(dst);
+  const uint32_t sw = (s & kDtSwapped) ? 1 : 0;
+
+  DConvDest* dest = nullptr;
+  if (owner->destCache && owner->destCache->type == d) {
+    dest = owner->destCache;
+  } else {
+    for (DConvDest* const* l = (d & kDtSwapped) ? kSwappedList : kPlainList; *l; ++l) {
+      if ((*l)->type == d) {
+        dest = *l;
+        break;
+      }
+    }
+    // An unknown destination never reuses the earlier one: a writer must not get elements
+    // of another size than the type it asked for.
+    if (!dest) dest = &gEmptyDest;
+  }
+  owner->destCache = dest;
+
+  if (dest == &gEmptyDest) {
+    if (param) param->swapped = sw;
+    owner->convSrcType = 0;
+    owner->convDstType = 0;
+    owner->convert = __DConvNone;
+    owner->info = __DConvNone;
+    owner->dual = __DConvNone;
+    return;
+  }
+
+  const DConvInfoRow* row = nullptr;
+  for (const DConvInfoRow* r = kRows + 1; r->info; ++r) {
+    if (r->type == (s & ~kDtSwapped)) {
+      row = r;
+      break;
+    }
+  }
+  if (!row) {
+    __clibLog("%s", kLogUnknownRow);
+    row = &kRows[0];
+  }
+
+  const DConvEntry* entry = dest->cache.load(std::memory_order_relaxed);
+  if (!entry || entry->type != s) {
+    const DConvEntry* table = sw ? dest->swapped : dest->plain;
+    if (!table) {
+      entry = &kEmptyEntry;
+      row = &kEmptyRow;
+    } else {
+      entry = nullptr;
+      for (const DConvEntry* e = table + 1; e->fn; ++e) {
+        if (e->type == s) {
+          entry = e;
+          break;
+        }
+      }
+      if (!entry) {
+        __clibLog("%s", kLogUnknownEntry);
+        entry = table;
+      }
+      dest->cache.store(entry, std::memory_order_relaxed);
+    }
+  }
+
+  if (param) param->swapped = sw;
+  owner->convSrcType = entry->type;
+  owner->convDstType = dest->type;
+  owner->convert = entry->fn;
+  owner->info = row->info;
+  owner->dual = row->dual;
+}
+
+void __DConvSelectDefault(DConvCellFields* owner) {
+  if (!owner) return;
+  owner->convSrcType = 0;
+  owner->convDstType = kF64;
+  owner->convert = __DConvDefaultToF64;
+  owner->info = __DConvInfoDefault;
+  owner->dual = __DConvInfoDualDefault;
+}
+
+void __DConvResetCaches() {
+  for (DConvDest& d : gDests) d.cache.store(nullptr, std::memory_order_relaxed);
+}

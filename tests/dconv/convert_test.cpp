@@ -1,0 +1,415 @@
+// Every converter against a plain element-by-element model of the conversion rules.
+#include <emmintrin.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dconv/dconv.h"
+#include "support_dconv.h"
+
+namespace {
+
+using dconvtest::Type;
+
+// ---- The model -------------------------------------------------------------------------
+
+using dconvtest::modelInvalid;
+using dconvtest::modelRead;
+
+// Which members filter invalid floats: all from 32-bit floats; from 64-bit floats all but
+// the 32-bit float and the signed 32-, 16- and 8-bit destinations.
+bool modelHasFilter(const Type& s, const Type& d) {
+  if (!s.isFloat) return false;
+  if (s.size == 4) return true;
+  const std::string n = dconvtest::plainName(d);
+  return !(n == "F32" || n == "S32" || n == "S16" || n == "S8");
+}
+
+uint64_t floatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+uint64_t doubleBits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, 8);
+  return u;
+}
+
+// The narrowing table, with 64-bit destinations saturating like the others.
+uint64_t modelNarrow(const Type& d, double y) {
+  const double fmax = 3.4028234663852886e38;
+  if (d.isFloat && d.size == 8) return doubleBits(y);
+  if (d.isFloat) {
+    const double v = (y < -fmax || std::isnan(y)) ? -fmax : std::min(fmax, y);
+    return floatBits(static_cast<float>(v));
+  }
+  if (d.size == 8 && !d.isUnsigned) {
+    if (std::isnan(y) || y < -9223372036854775808.0) return 0x8000000000000000ull;
+    if (y >= 9223372036854775808.0) return 0x7fffffffffffffffull;
+    return static_cast<uint64_t>(static_cast<int64_t>(y));
+  }
+  if (d.size == 8) {
+    if (!(y > 0)) return 0;
+    if (y >= 18446744073709551616.0) return ~0ull;
+    if (y >= 9223372036854775808.0) return static_cast<uint64_t>(y - 9223372036854775808.0) + 0x8000000000000000ull;
+    return static_cast<uint64_t>(y);
+  }
+  const int bits = 8 * d.size;
+  const uint64_t mask = (1ull << bits) - 1;
+  if (!d.isUnsigned) {
+    const double lo = -std::ldexp(1.0, bits - 1), hi = std::ldexp(1.0, bits - 1) - 1;
+    if (y < lo || std::isnan(y)) return static_cast<uint64_t>(static_cast<int64_t>(lo)) & mask;
+    return static_cast<uint64_t>(static_cast<int64_t>(std::min(hi, y))) & mask;
+  }
+  if (!(y > 0)) return 0;
+  const double v = std::min(std::ldexp(1.0, bits) - 1, y);
+  if (v >= 2147483648.0) return (static_cast<uint64_t>(v - 2147483648.0) + 0x80000000u) & mask;
+  return static_cast<uint64_t>(v) & mask;
+}
+
+// A rejected element: the offset through the machine's own conversion, without the clamp.
+uint64_t modelReplacement(const Type& d, double offset) {
+  if (d.isFloat && d.size == 8) return doubleBits(offset);
+  if (d.isFloat) return floatBits(_mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), _mm_set_sd(offset))));
+  if (d.size == 8 && !d.isUnsigned) return static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(offset)));
+  if (d.size == 8) {
+    if (offset >= 9223372036854775808.0)
+      return static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(offset - 9223372036854775808.0))) +
+             0x8000000000000000ull;
+    return static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(offset)));
+  }
+  const uint64_t mask = d.size == 4 ? 0xffffffffull : (1ull << (8 * d.size)) - 1;
+  if (d.size == 4 && d.isUnsigned && offset >= 2147483648.0)
+    return (static_cast<uint32_t>(_mm_cvttsd_si32(_mm_set_sd(offset - 2147483648.0))) + 0x80000000u) & mask;
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_cvttsd_si32(_mm_set_sd(offset)))) & mask;
+}
+
+void modelConvert(const Type& s, const Type& d, const uint8_t* src, int n, const DConvParam& p, uint8_t* out) {
+  const bool filter = modelHasFilter(s, d) && p.validity;
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* e = src + i * s.size;
+    uint64_t bits;
+    if (filter && modelInvalid(s, e))
+      bits = modelReplacement(d, p.offset);
+    else
+      bits = modelNarrow(d, modelRead(s, e) * p.scale + p.offset);
+    dconvtest::putBits(d, bits, out + i * d.size);
+  }
+}
+
+void modelDefault(const Type& d, int n, uint8_t* out) {
+  if (n == 1) {
+    dconvtest::putBits(d, modelNarrow(d, 127.0), out);
+    return;
+  }
+  const double step = 127.0 / (n - 1);
+  for (int i = 0; i < n; ++i) dconvtest::putBits(d, modelNarrow(d, i * step), out + i * d.size);
+}
+
+// ---- Probe values ----------------------------------------------------------------------
+
+std::vector<uint64_t> probes(const Type& t, std::mt19937_64& rng) {
+  std::vector<uint64_t> v;
+  if (t.isFloat && t.size == 4) {
+    for (float f : std::initializer_list<float>{0.0f, -0.0f, -1.0f, 1.0f, FLT_MAX, -FLT_MAX, 0.5f, -0.5f, NAN, -NAN, INFINITY, -INFINITY,
+                    FLT_TRUE_MIN, -1e-40f, FLT_MIN, 127.9f, 255.5f, -128.5f, 32767.5f, -32768.7f, 65535.5f,
+                    2147483520.0f, -2147483904.0f, 4294967040.0f, 1e30f, -1e30f, 9.2233715e18f, 1.8446743e19f})
+      v.push_back(floatBits(f));
+  } else if (t.isFloat) {
+    for (double d : std::initializer_list<double>{0.0, -0.0, -1.0, 1.0, DBL_MAX, -DBL_MAX, 0.5, -0.5, NAN, -NAN, INFINITY, -INFINITY,
+                     DBL_TRUE_MIN, -1e-310, DBL_MIN, 127.9, 255.5, -128.5, 32767.5, -32768.7, 65535.5,
+                     2147483647.5, -2147483648.5, 3000000000.7, 4294967295.7, 4294967296.0, 1e30, -1e30,
+                     9223372036854775807.0, -9223372036854775808.0, 18446744073709551616.0, 1.2e19, 3.5e38,
+                     -3.5e38, 3.4028235e38})
+      v.push_back(doubleBits(d));
+  } else {
+    const int bits = 8 * t.size;
+    const uint64_t mask = bits == 64 ? ~0ull : (1ull << bits) - 1;
+    const uint64_t smax = mask >> 1;
+    for (uint64_t u : std::initializer_list<uint64_t>{0, ~0ull, smax, smax + 1, 1, 2, 127, 128, 255, 32768, 0x80000000})
+      v.push_back(u & mask);
+  }
+  // Random elements behind the probes, so that the vector loops see them at every position.
+  while (v.size() < 45) {
+    uint64_t u = rng();
+    if (t.isFloat && t.size == 4) {
+      v.push_back(floatBits(static_cast<float>(std::uniform_real_distribution<double>(-1e6, 1e6)(rng))));
+    } else if (t.isFloat) {
+      v.push_back(doubleBits(std::uniform_real_distribution<double>(-1e12, 1e12)(rng)));
+    } else {
+      v.push_back(t.size == 8 ? u : u & ((1ull << (8 * t.size)) - 1));
+    }
+  }
+  return v;
+}
+
+struct Params {
+  double scale, offset;
+  uint32_t validity;
+};
+
+const Params kParams[] = {
+    {1.0, 0.0, 0},       {1.0, 0.0, 1},    {2.5, -3.0, 0},    {1.0, 32768.0, 1}, {-1e10, 0.5, 0},
+    {1.0, 5.0, 1},       {0.5, -0.0, 1},   {1.0, 1e40, 1},    {1.0, -3e9, 1},    {3.0, 2.5e9, 1},
+    {1e-3, 1e19, 1},     {1.0, NAN, 1},    {7.0, -1e300, 1},
+};
+
+std::string show(const uint8_t* p, int n) {
+  std::string s;
+  char b[4];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, "%02x", p[i]);
+    s += b;
+  }
+  return s;
+}
+
+// Runs one member on n elements at byte offsets so that no alignment is assumed, and checks
+// the destination bytes element by element and that the source is left as it was.
+void check(const Type& s, const Type& d, DConvFn fn, const std::vector<uint64_t>& values, int n,
+           const Params& pr, int srcShift, int dstShift) {
+  std::vector<uint8_t> src(n * s.size + 16), out(n * d.size + 16, 0xCD), want(n * d.size + 16, 0xCD);
+  uint8_t* sp = src.data() + srcShift;
+  for (int i = 0; i < n; ++i) dconvtest::putBits(s, values[i % values.size()], sp + i * s.size);
+  const std::vector<uint8_t> before = src;
+  DConvParam p{};
+  p.swapped = s.swapped;
+  p.scale = pr.scale;
+  p.offset = pr.offset;
+  p.validity = pr.validity;
+  fn(sp, n, &p, out.data() + dstShift);
+  modelConvert(s, d, sp, n, p, want.data() + dstShift);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t* g = out.data() + dstShift + i * d.size;
+    const uint8_t* w = want.data() + dstShift + i * d.size;
+    if (std::memcmp(g, w, d.size) != 0) {
+      ADD_FAILURE() << s.name << "->" << d.name << " element " << i << " scale " << pr.scale << " offset "
+                    << pr.offset << " validity " << pr.validity << ": got " << show(g, d.size) << " want "
+                    << show(w, d.size) << " (source " << show(sp + i * s.size, s.size) << ")";
+      return;
+    }
+  }
+  EXPECT_EQ(out[dstShift + n * d.size], 0xCD) << s.name << "->" << d.name << " wrote past the end";
+  EXPECT_EQ(src, before) << s.name << "->" << d.name << " changed its source";
+}
+
+TEST(Convert, EverySourceAndDestinationMatchTheModel) {
+  std::mt19937_64 rng(12345);
+  int members = 0;
+  for (const Type& s : dconvtest::sources()) {
+    const std::vector<uint64_t> values = probes(s, rng);
+    for (const Type& d : dconvtest::destinations()) {
+      const DConvCellFields cell = dconvtest::select(s.code, d.code);
+      ASSERT_STREQ(__DConvFnName(cell.convert),
+                   ("__DConv" + dconvtest::plainName(s) + "To" + std::string(d.name)).c_str());
+      for (const Params& pr : kParams) check(s, d, cell.convert, values, static_cast<int>(values.size()), pr, 0, 0);
+      // Tails and misaligned buffers: every length up to a few vector blocks.
+      for (int n = 0; n <= 35; ++n) check(s, d, cell.convert, values, n, kParams[3], n % 3, (n * 5) % 7);
+      ++members;
+    }
+  }
+  EXPECT_EQ(members, 18 * 18);
+}
+
+TEST(Convert, DefaultMembersWriteARamp) {
+  for (const Type& d : dconvtest::destinations()) {
+    const DConvCellFields cell = dconvtest::select(0x10000, d.code);  // 24-bit: unknown source
+    ASSERT_STREQ(__DConvFnName(cell.convert), ("__DConvDefaultTo" + std::string(d.name)).c_str());
+    for (int n : {0, 1, 2, 3, 5, 8, 37, 50, 1000}) {
+      std::vector<uint8_t> out(n * d.size + 8, 0xCD), want(n * d.size + 8, 0xCD);
+      DConvParam p{};
+      p.scale = 99.0;  // ignored, as are the source and both flags
+      p.offset = -7.0;
+      p.swapped = 1;
+      p.validity = 1;
+      cell.convert(nullptr, n, &p, out.data() + 1);
+      if (n > 0) modelDefault(d, n, want.data() + 1);
+      EXPECT_EQ(out, want) << d.name << " count " << n;
+    }
+  }
+}
+
+// The cases the conversion rules call out, read as values.
+TEST(Convert, NamedCases) {
+  auto convert = [](DataTypeCode s, DataTypeCode d, const void* src, DConvParam p, void* out) {
+    DConvCellFields cell = dconvtest::select(s, d);
+    p.swapped = cell.param.swapped;
+    cell.convert(src, 1, &p, out);
+  };
+  DConvParam unit{};
+  unit.scale = 1.0;
+  const int16_t s16 = INT16_MIN;
+  double f64 = 0;
+  uint16_t u16 = 1;
+  convert(0x4000, 0x100000, &s16, unit, &f64);
+  EXPECT_EQ(f64, -32768.0);
+  convert(0x4000, 0x5000, &s16, unit, &u16);
+  EXPECT_EQ(u16, 0);
+
+  const float nanF = NAN;
+  int16_t s16out = 0;
+  DConvParam filt = unit;
+  filt.offset = 5.0;
+  filt.validity = 1;
+  convert(0x40000, 0x4000, &nanF, filt, &s16out);
+  EXPECT_EQ(s16out, 5);
+  filt.validity = 0;
+  convert(0x40000, 0x4000, &nanF, filt, &s16out);
+  EXPECT_EQ(s16out, INT16_MIN);  // NaN goes to the lower limit without the filter
+
+  const double nanD = NAN;
+  int32_t s32 = 0;
+  uint32_t u32 = 1;
+  filt.validity = 1;
+  convert(0x100000, 0x20000, &nanD, filt, &s32);  // this member has no filter
+  EXPECT_EQ(s32, INT32_MIN);
+  convert(0x100000, 0x21000, &nanD, unit, &u32);
+  EXPECT_EQ(u32, 0u);
+
+  const double big = 3000000000.7;
+  convert(0x100000, 0x21000, &big, unit, &u32);
+  EXPECT_EQ(u32, 3000000000u);
+  convert(0x100000, 0x20000, &big, unit, &s32);
+  EXPECT_EQ(s32, INT32_MAX);
+
+  const double m15 = -1.5;
+  uint8_t u8 = 9;
+  int8_t s8 = 0;
+  convert(0x100000, 0x3000, &m15, unit, &u8);
+  EXPECT_EQ(u8, 0);
+  convert(0x100000, 0x2000, &m15, unit, &s8);
+  EXPECT_EQ(s8, -1);
+
+  const int64_t m5 = -5;
+  const uint64_t m5x = __builtin_bswap64(static_cast<uint64_t>(m5));
+  convert(0x80000, 0x100000, &m5, unit, &f64);
+  EXPECT_EQ(f64, -5.0);
+  convert(0x80800, 0x100000, &m5x, unit, &f64);
+  EXPECT_EQ(f64, -5.0);
+
+  // Unsigned 64-bit values are read exactly, and 64-bit destinations saturate.
+  const uint64_t allOnes = ~0ull;
+  convert(0x81000, 0x100000, &allOnes, unit, &f64);
+  EXPECT_EQ(f64, 18446744073709551616.0);
+  const double e30 = 1e30, me30 = -1e30, two64 = 18446744073709551616.0;
+  int64_t s64 = 0;
+  uint64_t u64 = 0;
+  convert(0x100000, 0x80000, &e30, unit, &s64);
+  EXPECT_EQ(s64, INT64_MAX);
+  convert(0x100000, 0x80000, &me30, unit, &s64);
+  EXPECT_EQ(s64, INT64_MIN);
+  convert(0x100000, 0x81000, &e30, unit, &u64);
+  EXPECT_EQ(u64, UINT64_MAX);
+  convert(0x100000, 0x81000, &two64, unit, &u64);
+  EXPECT_EQ(u64, UINT64_MAX);
+  convert(0x100000, 0x80000, &nanD, unit, &s64);
+  EXPECT_EQ(s64, INT64_MIN);
+
+  const double one = 1.0;
+  uint8_t bytes[8];
+  convert(0x100000, 0x100800, &one, unit, bytes);
+  const uint8_t want[8] = {0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(bytes, want, 8), 0);
+  DConvCellFields def = dconvtest::select(0x10000, 0x81800);
+  def.convert(nullptr, 1, &unit, bytes);
+  const uint8_t want127[8] = {0, 0, 0, 0, 0, 0, 0, 0x7F};
+  EXPECT_EQ(std::memcmp(bytes, want127, 8), 0);
+}
+
+// A 16-bit swapped block converted twice, or read by the statistics first, gives the same
+// result every time: the source is never swapped in place.
+TEST(Convert, SwappedSixteenBitSourceIsReadAgainAlike) {
+  std::vector<uint8_t> src(2 * 1000);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 + 11);
+  const std::vector<uint8_t> before = src;
+  DConvCellFields cell = dconvtest::select(0x4800, 0x100000);
+  cell.param.scale = 1.0;
+  std::vector<double> a(1000), b(1000);
+  cell.convert(src.data(), 1000, &cell.param, a.data());
+  DConvStat st{};
+  cell.info(src.data(), 1000, &cell.param, &st);
+  cell.dual(src.data(), 1000, &cell.param, &st);
+  cell.convert(src.data(), 1000, &cell.param, b.data());
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(src, before);
+  EXPECT_EQ(a[0], static_cast<double>(static_cast<int16_t>(before[0] << 8 | before[1])));
+}
+
+TEST(Convert, NothingHappensForCountZeroOrBelow) {
+  DConvCellFields cell = dconvtest::select(0x4800, 0x4000);
+  uint8_t src[4] = {1, 2, 3, 4};
+  uint8_t out[4] = {9, 9, 9, 9};
+  cell.convert(src, 0, &cell.param, out);
+  cell.convert(src, -5, &cell.param, out);
+  EXPECT_EQ(out[0], 9);
+  EXPECT_EQ(src[0], 1);
+  __DConvNone(src, 2, &cell.param, out);
+  EXPECT_EQ(out[0], 9);
+}
+
+}  // namespace
+
+namespace {
+
+// numpy as a peer for the file byte orders: the same bytes read with numpy's big-endian
+// dtypes, widened and scaled in float64, must give the same doubles bit for bit.
+TEST(Convert, BigEndianReadsAgreeWithNumpy) {
+  struct Case {
+    const char* dtype;
+    DataTypeCode type;
+    int size;
+  };
+  const Case cases[] = {{">i2", 0x4800, 2}, {">u2", 0x5800, 2}, {">i4", 0x20800, 4}, {">u4", 0x21800, 4},
+                        {">i8", 0x80800, 8}, {">u8", 0x81800, 8}, {">f4", 0x40800, 4}, {">f8", 0x100800, 8},
+                        {"<i2", 0x4000, 2},  {"i1", 0x2000, 1},   {"u1", 0x3000, 1}};
+  const double scale = 0.37, offset = -1234.5;
+  const int n = 4099;
+  char dir[] = "/tmp/zolk-conv-XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  std::mt19937_64 rng(4242);
+  std::string script = "import warnings\nwarnings.simplefilter('ignore')\nimport numpy as np\n";
+  std::vector<std::vector<uint8_t>> inputs;
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(n) * c.size);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    const std::string in = std::string(dir) + "/" + std::to_string(inputs.size()) + ".in";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    script += "(np.fromfile('" + in + "', dtype='" + c.dtype + "').astype(np.float64) * " + std::to_string(scale) +
+              " + " + std::to_string(offset) + ").astype('<f8').tofile('" + in + ".out')\n";
+    inputs.push_back(std::move(bytes));
+  }
+  const std::string cmd = std::string(ZOLK_PYTHON) + " -c \"" + script + "\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const std::string in = std::string(dir) + "/" + std::to_string(k) + ".in";
+    std::vector<double> want(n);
+    std::ifstream(in + ".out", std::ios::binary).read(reinterpret_cast<char*>(want.data()), n * 8);
+    DConvCellFields cell = dconvtest::select(cases[k].type, 0x100000);
+    cell.param.scale = scale;
+    cell.param.offset = offset;
+    std::vector<double> got(n);
+    cell.convert(inputs[k].data(), n, &cell.param, got.data());
+    int mismatches = 0;
+    for (int i = 0; i < n; ++i) {
+      const bool same = std::isnan(want[i]) ? std::isnan(got[i]) : std::memcmp(&got[i], &want[i], 8) == 0;
+      if (!same && mismatches++ < 3) ADD_FAILURE() << cases[k].dtype << " element " << i << ": " << got[i] << " vs " << want[i];
+    }
+    EXPECT_EQ(mismatches, 0) << cases[k].dtype;
+    std::remove(in.c_str());
+    std::remove((in + ".out").c_str());
+  }
+  rmdir(dir);
+}
+
+}  // namespace
