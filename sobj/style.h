@@ -1,0 +1,16 @@
+// The eight style words of a vector object, handed as one block to the kinds' fill and trace
+// operations and to the band builders.
+#pragma once
+
+#include <cstdint>
+
+struct SobjStyle {
+  int32_t word0 = 1;
+  float spacing = 1.0f;       // sample spacing along a path
+  float dirLength = 1.0f;     // length the band direction vector is scaled to
+  int32_t perUnit = 1;        // samples per unit of length
+  int32_t bandFactor = 1;     // band handle drag length -> band width
+  int32_t word5 = 1;
+  float word6 = 1.0f;
+  float word7 = 1.41421354f;  // the single-precision value nearest the square root of 2
+};
