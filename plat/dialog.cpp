@@ -195,10 +195,11 @@ long fileDialogPack(const FileDialogResult& res, char* buffer, size_t size) {
   for (const std::string& p : res.paths) {
     while (!folder.empty() && folder != "/" &&
            !(p.size() > folder.size() && p.compare(0, folder.size(), folder) == 0 && p[folder.size()] == '/')) {
-      folder = std::filesystem::path(folder).parent_path().string();
+      std::string up = std::filesystem::path(folder).parent_path().string();
+      folder.swap(up);
     }
   }
-  if (folder.empty()) folder = "/";
+  if (folder.empty()) folder.assign(1, '/');  // assign(): GCC 12 misreads operator= here at -O3
   size_t skip = folder == "/" ? 1 : folder.size() + 1;
   size_t need = folder.size() + 1 + 1;
   for (const std::string& p : res.paths) need += p.size() - skip + 1;

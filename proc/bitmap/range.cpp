@@ -1,0 +1,81 @@
+#include "proc/bitmap/range.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+
+#include "proc/bitmap/transfer.h"
+
+namespace {
+RangeInputHooks gHooks{};
+}
+
+void __range_input_hooks_set(const RangeInputHooks* hooks) { gHooks = hooks ? *hooks : RangeInputHooks{}; }
+
+void __range_init(void* owner, RangeState* r, int32_t funcIndex, const uint32_t* descChannels) {
+  if (!r) return;
+  r->channels = descChannels ? *descChannels : 1;
+  r->elemType = 0x100000;
+  r->elemSize = 8;
+  r->panel = nullptr;  // the RANGE panel builder joins when the panels are built
+  __range_transfer_select(r, (descChannels && funcIndex >= 0) ? funcIndex : 0);
+  std::free(r->stepDirs);
+  r->stepDirs = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
+  if (r->stepDirs) r->stepDirs[0] = r->stepDirs[1] = 1;
+  r->owner = owner;
+  double* display = gHooks.displayRange ? gHooks.displayRange(owner) : nullptr;
+  if (display) {
+    if (display[0] == display[1] && gHooks.rangeSelect) gHooks.rangeSelect(owner);
+    const double pair[2] = {display[0], display[1]};
+    __range_set(r, pair);
+  } else {
+    const double pair[2] = {0.0, 0.0};
+    __range_set(r, pair);
+  }
+}
+
+void __range_set(RangeState* r, const double pair[2]) {
+  if (!r || !pair) return;
+  r->minimum = pair[0];
+  r->maximum = pair[1];
+  __range_normalise(r);
+}
+
+void __range_normalise(RangeState* r) {
+  if (!r) return;
+  if (!std::isfinite(r->minimum)) r->minimum = 0.0;
+  if (!std::isfinite(r->maximum)) r->maximum = DBL_MAX;
+  if (r->minimum > r->maximum) {
+    r->minimum = r->maximum;
+  } else if (r->minimum < 0.0 && r->maximum > r->minimum + DBL_MAX) {
+    // Keeps the width finite. (-1e308, 1e308) thus maps its maximum to 4.0: intended.
+    r->maximum = r->minimum + DBL_MAX;
+  }
+  if (r->minimum != r->maximum) {
+    const double d = r->maximum - r->minimum;
+    if (d >= DBL_MAX) {
+      r->factor = DBL_MIN;
+    } else {
+      // A subnormal width would give an infinite factor; the largest finite one stands in.
+      const double f = 1.0 / d;
+      r->factor = std::isinf(f) ? DBL_MAX : f;
+    }
+  } else {
+    r->factor = 1.0;
+  }
+  r->offset = r->minimum;
+  if (gHooks.setRange) {
+    const double pair[2] = {r->minimum, r->maximum};
+    gHooks.setRange(r->owner, pair);
+  }
+}
+
+void __range_free(RangeState* r) {
+  if (!r) return;
+  std::free(r->saved);
+  r->saved = nullptr;
+  r->savedCount = 0;
+  std::free(r->stepDirs);
+  r->stepDirs = nullptr;
+  __BlockFreeClear(&r->rowBuf);
+}

@@ -1,0 +1,3 @@
+#include "proc/geom/bspline.h"
+
+void __bspline_tables_init() {}

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "proc/convolve/convolver.h"
+#include "support_log.h"
+#include "util/block.h"
+
+namespace {
+
+// The selection is shared by all instances: tests start from the first kernel.
+void select(ConvLocal* local, const char* name) {
+  while (__convolver_prev(local, 3)) {
+  }
+  while (std::strcmp(__convolver_kernel_current()->name, name) != 0) ASSERT_EQ(__convolver_next(local, 3), 1) << name;
+}
+
+struct Local {
+  ConvProcessFn process = nullptr;
+  ConvLocal* p;
+  Local() : p(__convolver_local_new(&process)) {}
+  ~Local() { __convolver_local_free(p); }
+};
+
+TEST(Convolver, TableAndStepping) {
+  const char* names[] = {"gauss",     "Blur+",     "Blur",          "Blur2+",       "Blur2B",     "Blur3+",
+                         "Blur3B",    "Blur3C",    "Blur4C",        "Contrast5+",   "Contrast5-", "Contrast",
+                         "ContrastB", "ContrastC", "Edge#",         "Edge-",        "Edge8",      "Embos",
+                         "Embos+",    "Embos-",    "Embos oil 3/-", "Embos oil 2/-"};
+  ASSERT_EQ(kConvKernelCount, 22);
+  for (int k = 0; k < 22; ++k) EXPECT_STREQ(kConvKernels[k].name, names[k]);
+  EXPECT_EQ(__convolver_global_init(), 1);
+  Local l;
+  ASSERT_NE(l.p, nullptr);
+  EXPECT_EQ(l.process, __convolver_process);
+  EXPECT_STREQ(__convolver_entry_get(l.p), "Convolver");
+
+  select(l.p, "gauss");
+  EXPECT_EQ(__convolver_prev(l.p, 3), 0);
+  EXPECT_STREQ(__convolver_group_current()->name, "Smooth [Mean]");
+  for (int k = 1; k < 22; ++k) {
+    ASSERT_EQ(__convolver_next(l.p, 3), 1);
+    EXPECT_STREQ(__convolver_kernel_current()->name, names[k]);
+    EXPECT_EQ(l.p->kernel, __convolver_kernel_current());
+  }
+  EXPECT_STREQ(__convolver_group_current()->name, "Edge");
+  EXPECT_EQ(__convolver_next(l.p, 3), 0);
+  EXPECT_STREQ(__convolver_kernel_current()->name, "Embos oil 2/-");
+
+  select(l.p, "Blur4C");
+  ASSERT_EQ(__convolver_next(l.p, 3), 1);
+  EXPECT_STREQ(__convolver_kernel_current()->name, "Contrast5+");
+  EXPECT_STREQ(__convolver_group_current()->name, "Contrast");
+  ASSERT_EQ(__convolver_prev(l.p, 3), 1);
+  EXPECT_STREQ(__convolver_kernel_current()->name, "Blur4C");
+
+  // The selection is shared: a second instance sees it.
+  Local other;
+  EXPECT_STREQ(other.p->kernel->name, "Blur4C");
+}
+
+TEST(Convolver, Preparation) {
+  Local l;
+  struct Case {
+    const char* name;
+    double coef[9];
+  };
+  const Case cases[] = {
+      {"Blur+", {0, 0.2, 0, 0.2, 0.2, 0.2, 0, 0.2, 0}},
+      {"Blur4C", {1 / 16.0, 2 / 16.0, 1 / 16.0, 2 / 16.0, 4 / 16.0, 2 / 16.0, 1 / 16.0, 2 / 16.0, 1 / 16.0}},
+      {"Edge-", {5, 0, 5, 0, -20, 0, 5, 0, 5}},
+      {"Contrast", {-1, -1, -1, -1, 9, -1, -1, -1, -1}},
+      {"ContrastB", {0.2, -0.2, 0.2, -0.2, 1.0, -0.2, 0.2, -0.2, 0.2}},
+      {"gauss", {0.0927229, 0.119059, 0.0927229, 0.119059, 0.152874, 0.119059, 0.0927229, 0.119059, 0.0927229}},
+  };
+  for (const Case& c : cases) {
+    select(l.p, c.name);
+    EXPECT_EQ(l.p->fn, __convolver_apply3) << c.name;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(l.p->coef[k], c.coef[k]) << c.name << " " << k;
+  }
+  select(l.p, "Blur");
+  EXPECT_EQ(l.p->fn, __convolver_mean3);
+  // Only size 3 has functions.
+  EXPECT_EQ(__convolver_kernel_apply(&kConvMethods[0], l.p, 5), -2);
+  EXPECT_EQ(__convolver_kernel_apply(&kConvMethods[0], l.p, 3), 0);
+  EXPECT_EQ(__convolver_kernel_default(&l.process, l.p, 7, 3), 0);  // clamped to method 0, unchanged
+  ConvProcessFn other = nullptr;
+  EXPECT_EQ(__convolver_kernel_default(&other, l.p, 0, 3), 1);
+  EXPECT_EQ(other, __convolver_process);
+}
+
+// A source that records the request it was asked for and delivers the image clipped to it.
+struct Source {
+  std::vector<double> img;
+  int32_t W = 0, H = 0;
+  CellAreaRequest asked{};
+  CellDataBlock blk;
+  std::vector<double> buf;
+  static CellDataBlock* pull(void* user, CellAreaRequest* r) {
+    auto* s = static_cast<Source*>(user);
+    s->asked = *r;
+    const int32_t x0 = std::max(r->x, 0), y0 = std::max(r->y, 0);
+    const int32_t x1 = std::min(r->x + r->width, s->W), y1 = std::min(r->y + r->height, s->H);
+    const int32_t w = std::max(x1 - x0, 0), h = std::max(y1 - y0, 0);
+    s->buf.assign(static_cast<size_t>(w) * h, 0.0);
+    for (int32_t j = 0; j < h; ++j)
+      std::memcpy(&s->buf[static_cast<size_t>(j) * w], &s->img[static_cast<size_t>(y0 + j) * s->W + x0],
+                  sizeof(double) * w);
+    s->blk = CellDataBlock{};
+    s->blk.data = s->buf.data();
+    s->blk.x0 = x0, s->blk.y0 = y0, s->blk.fullW = w, s->blk.fullH = h;
+    return &s->blk;
+  }
+};
+
+TEST(Convolver, Process) {
+  Local l;
+  select(l.p, "Edge8");
+  Source s;
+  s.W = 9, s.H = 7;
+  for (int k = 0; k < 63; ++k) s.img.push_back(std::sin(k * 0.7) * 10.0);
+  s.img[30] = NAN;
+  CellDataBlock dst;
+  ConvStageArgs a;
+  a.io = {&dst, Source::pull, &s};
+  a.local = l.p;
+
+  // At the origin the request is widened only to the right and bottom.
+  CellAreaRequest at0{0, 0, 0, 0, 5, 4, 0};
+  ASSERT_EQ(__convolver_process(&a, &at0), 0);
+  EXPECT_EQ(s.asked.x, 0);
+  EXPECT_EQ(s.asked.width, 6);
+  EXPECT_EQ(s.asked.height, 5);
+  EXPECT_EQ(at0.width, 5);  // the caller's request is left as it was
+  EXPECT_EQ(dst.fullW, 6);
+  EXPECT_EQ(dst.fullH, 5);
+  EXPECT_EQ(dst.ready, 1u);
+
+  CellAreaRequest mid{3, 2, 3, 2, 4, 3, 0};
+  ASSERT_EQ(__convolver_process(&a, &mid), 0);
+  EXPECT_EQ(s.asked.x, 2);
+  EXPECT_EQ(s.asked.y, 1);
+  EXPECT_EQ(s.asked.placeX, 2);
+  EXPECT_EQ(s.asked.width, 6);
+  EXPECT_EQ(s.asked.height, 5);
+  ASSERT_EQ(dst.fullW, 6);
+  ASSERT_EQ(dst.fullH, 5);
+  EXPECT_EQ(dst.x0, 2);
+  EXPECT_EQ(dst.y0, 1);
+  EXPECT_EQ(dst.request.width, 6);
+  EXPECT_EQ(dst.invalidFlag, 0u);
+  const auto* d = static_cast<const double*>(dst.data);
+  for (int j = 0; j < 5; ++j) {
+    for (int i = 0; i < 6; ++i) {
+      const int sx = 2 + i, sy = 1 + j;
+      double want;
+      if (i == 0 || j == 0 || i == 5 || j == 4) {
+        want = s.img[sy * 9 + sx];  // border: the source sample
+      } else {
+        want = 0.0;
+        for (int n = 0; n < 9; ++n) want += s.img[(sy + n / 3 - 1) * 9 + sx + n % 3 - 1] * l.p->coef[n];
+      }
+      const double got = d[j * 6 + i];
+      EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << i << "," << j;
+    }
+  }
+
+  // Blocks of fewer than three rows or columns are copied.
+  CellAreaRequest thin{4, 6, 4, 6, 3, 1, 0};
+  ASSERT_EQ(__convolver_process(&a, &thin), 0);
+  ASSERT_EQ(dst.fullW, 5);
+  ASSERT_EQ(dst.fullH, 2);  // cut by the image's last row
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<double*>(dst.data)[j * 5 + i], s.img[(5 + j) * 9 + 3 + i]);
+
+  // Failures: no input, input that misses the origin, a block too large to reserve.
+  ConvStageArgs none = a;
+  none.io.chainRun = [](void*, CellAreaRequest*) -> CellDataBlock* { return nullptr; };
+  CellAreaRequest r{1, 1, 1, 1, 3, 3, 0};
+  EXPECT_EQ(__convolver_process(&none, &r), -2);
+  static CellDataBlock later;
+  later = CellDataBlock{};
+  later.x0 = 50;
+  later.fullW = later.fullH = 1;
+  ConvStageArgs miss = a;
+  miss.io.chainRun = [](void*, CellAreaRequest*) { return &later; };
+  EXPECT_EQ(__convolver_process(&miss, &r), -1);
+  zolktest::LogCapture log;
+  // (The block claims more samples than it holds; nothing is read when the reservation fails.)
+  static double few[4];
+  static CellDataBlock big;
+  big = CellDataBlock{};
+  big.data = few;
+  big.fullW = 4096, big.fullH = 3000;
+  ConvStageArgs large = a;
+  large.io.chainRun = [](void*, CellAreaRequest*) { return &big; };
+  CellAreaRequest all{0, 0, 0, 0, 4096, 3000, 0};
+  EXPECT_EQ(__convolver_process(&large, &all), -7);
+  EXPECT_NE(log.text().find("large size"), std::string::npos);
+  __BlockFreeClear(&dst);
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+#include "proc/geom/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "proc/geom/bspline.h"
+#include "support_log.h"
+#include "util/block.h"
+
+namespace {
+
+// Stands in for the input cell: delivers the requested area clipped to the image as a block
+// of its own, with the area's origin.
+struct Source {
+  std::vector<double> img;
+  int64_t W = 0, H = 0;
+  CellDataBlock blk;
+  std::vector<double> buf;
+  int pulls = 0;
+
+  static CellDataBlock* pull(void* user, CellAreaRequest* r) {
+    auto* s = static_cast<Source*>(user);
+    ++s->pulls;
+    const int64_t x0 = std::max<int64_t>(r->x, 0), y0 = std::max<int64_t>(r->y, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t{r->x} + r->width, s->W);
+    const int64_t y1 = std::min<int64_t>(int64_t{r->y} + r->height, s->H);
+    const int64_t w = std::max<int64_t>(x1 - x0, 0), h = std::max<int64_t>(y1 - y0, 0);
+    s->buf.assign(static_cast<size_t>(w * h), 0.0);
+    for (int64_t j = 0; j < h; ++j)
+      std::memcpy(s->buf.data() + j * w, s->img.data() + (y0 + j) * s->W + x0, sizeof(double) * w);
+    s->blk = CellDataBlock{};
+    s->blk.data = s->buf.data();
+    s->blk.x0 = static_cast<int32_t>(x0), s->blk.y0 = static_cast<int32_t>(y0);
+    s->blk.fullW = static_cast<int32_t>(w), s->blk.fullH = static_cast<int32_t>(h);
+    return &s->blk;
+  }
+};
+
+Source makeSource(int64_t W, int64_t H, unsigned seed, bool special) {
+  Source s;
+  s.W = W, s.H = H;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> d(-3.0, 3.0);
+  s.img.resize(static_cast<size_t>(W * H));
+  for (double& v : s.img) v = d(rng);
+  if (special) {
+    const double vals[] = {NAN, INFINITY, -INFINITY, 1e300, -1e300, -DBL_MAX};
+    for (int k = 0; k < 6; ++k) s.img[static_cast<size_t>((k * 7 + 3) % H * W + (k * 11 + 5) % W)] = vals[k];
+  }
+  return s;
+}
+
+struct Kernel {
+  GeomParams g;
+  Source* src;
+  CellDataBlock dst;
+  GeomKernelArgs args;
+  const double* substrate = nullptr;
+
+  Kernel(Source* s, const GeomParams& geom) : g(geom), src(s) {
+    args.io = {&dst, Source::pull, s};
+    args.geom = &g;
+    args.srcSize[0] = static_cast<int32_t>(s->W), args.srcSize[1] = static_cast<int32_t>(s->H);
+  }
+  ~Kernel() { __BlockFreeClear(&dst); }
+  int go(GeomKernelFn fn, CellAreaRequest r) {
+    args.substrate = substrate;
+    return fn(&args, &r);
+  }
+  std::vector<double> samples() const {
+    const auto* d = static_cast<const double*>(dst.data);
+    return std::vector<double>(d, d + int64_t{dst.fullW} * dst.fullH);
+  }
+};
+
+GeomParams geom(double sx, double sy, double angle, bool fx = false, bool fy = false, uint32_t order = 1) {
+  GeomParams g;
+  __geom_params_init(&g);
+  g.order = order;
+  __geom_scale_set(&g, 0, sx);
+  __geom_scale_set(&g, 1, sy);
+  __geom_angle_set(&g, angle);
+  __geom_flip_set(&g, fx, fy);
+  return g;
+}
+
+constexpr GeomKernelFn kAll[] = {__geom_nearest, __geom_bilinear, __geom_bicubic, __geom_bicubic_averaging,
+                                 __geom_bicubic_accurate};
+constexpr GeomKernelFn kInterp[] = {__geom_bilinear, __geom_bicubic, __geom_bicubic_averaging, __geom_bicubic_accurate};
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+TEST(Bspline, Tables) {
+  EXPECT_EQ(bsplineWeightTab[0], 0.0);
+  EXPECT_EQ(bsplineWeightTab[256], 4.0);
+  EXPECT_EQ(bsplineWeightTab[128], 1.0);
+  EXPECT_EQ(bsplineWeightTab[384], 1.0);
+  EXPECT_EQ(bsplineWeightTabF[256], 2.0f / 3.0f);
+  EXPECT_EQ(bsplineWeightTabF[0], 0.0f);
+  // Beyond the support the last entry is tiny but not zero: one sixth of (1/128)^3.
+  EXPECT_FLOAT_EQ(bsplineWeightTabF[511], static_cast<float>(1.0 / 6.0 / (128.0 * 128.0 * 128.0)));
+  for (int n = 0; n < 128; ++n) {
+    EXPECT_EQ(bsplineWeightTab[n] + bsplineWeightTab[n + 128] + bsplineWeightTab[n + 256] + bsplineWeightTab[n + 384],
+              6.0)
+        << n;
+  }
+  EXPECT_EQ(__bspline_weight(-2.0), 0.0);
+  EXPECT_EQ(__bspline_weight(1.0), 1.0);
+  EXPECT_EQ(__bspline_weight(2.0), 0.0);
+  EXPECT_EQ(__bspline_weight(2.5), -0.125);  // no term beyond 2: (2 - d)^3
+  EXPECT_DOUBLE_EQ(__bspline_weight_f(0.0), 2.0 / 3.0);
+  __bspline_tables_init();
+  EXPECT_EQ(bsplineWeightTab[256], 4.0);
+}
+
+TEST(Resample, EntryTestsAndMirrors) {
+  Source s = makeSource(9, 7, 1, true);
+  const CellAreaRequest full{0, 0, 0, 0, 9, 7, 0};
+  Kernel none(&s, geom(1, 1, 0));
+  for (GeomKernelFn fn : kAll) EXPECT_EQ(none.go(fn, full), kStageNotMine);
+  EXPECT_EQ(s.pulls, 0);
+
+  for (int f = 1; f <= 3; ++f) {
+    GeomParams g = geom(1, 1, 0, f & 1, f & 2);
+    g.centreX = 4.5, g.centreY = 3.5;
+    Kernel ref(&s, g);
+    ASSERT_EQ(ref.go(__geom_nearest, full), kStageFilled);
+    const std::vector<double> want = ref.samples();
+    for (int64_t y = 0; y < 7; ++y)
+      for (int64_t x = 0; x < 9; ++x) {
+        const double v = s.img[static_cast<size_t>((f & 2 ? 6 - y : y) * 9 + (f & 1 ? 8 - x : x))];
+        const double got = want[static_cast<size_t>(y * 9 + x)];
+        EXPECT_TRUE(got == v || (std::isnan(got) && std::isnan(v))) << f << " " << x << "," << y;
+      }
+    for (GeomKernelFn fn : kInterp) {
+      Kernel r(&s, g);
+      ASSERT_EQ(r.go(fn, full), kStageFilled);
+      EXPECT_TRUE(sameBits(r.samples(), want)) << f;
+    }
+  }
+}
+
+TEST(Resample, DescribesTheBlockAndMarksInvalidSamples) {
+  Source s = makeSource(8, 6, 2, false);
+  s.img[28] = -DBL_MAX;  // an excluded sample is copied like any other
+  Kernel r(&s, geom(2, 2, 0));
+  const CellAreaRequest req{3, 2, 3, 2, 10, 8, 0};
+  ASSERT_EQ(r.go(__geom_nearest, req), kStageFilled);
+  EXPECT_EQ(r.dst.x0, 3);
+  EXPECT_EQ(r.dst.y0, 2);
+  EXPECT_EQ(r.dst.fullW, 10);
+  EXPECT_EQ(r.dst.fullH, 8);
+  EXPECT_EQ(r.dst.regionW, 10);
+  EXPECT_EQ(r.dst.request.placeX, 3);
+  EXPECT_EQ(r.dst.ready, 1u);
+  EXPECT_EQ(r.dst.changed, 1u);
+  EXPECT_EQ(r.dst.type & kDtFloat64, kDtFloat64);
+  EXPECT_EQ(r.dst.invalidFlag, 0u);
+  EXPECT_EQ(r.samples()[4 * 10 + 5], -DBL_MAX);
+
+  // A corner beyond the source: substrate there, and the block is marked.
+  const CellAreaRequest beyond{12, 0, 12, 0, 6, 4, 0};
+  ASSERT_EQ(r.go(__geom_nearest, beyond), kStageFilled);
+  std::vector<double> got = r.samples();
+  EXPECT_EQ(got[0], s.img[6]);
+  EXPECT_EQ(got[5], -DBL_MAX);
+  EXPECT_EQ(r.dst.invalidFlag, 1u);
+  EXPECT_EQ(r.dst.invalidValue, -DBL_MAX);
+
+  // An ordinary substrate fills the same samples and leaves the block unmarked...
+  const double zero = 0.0;
+  r.substrate = &zero;
+  ASSERT_EQ(r.go(__geom_nearest, beyond), kStageFilled);
+  EXPECT_EQ(r.samples()[5], 0.0);
+  EXPECT_EQ(r.dst.invalidFlag, 0u);
+  // ...but a rotated block is always marked with its substrate.
+  GeomParams rot = geom(1, 1, 30);
+  rot.centreX = 4, rot.centreY = 3;
+  Kernel rr(&s, rot);
+  rr.substrate = &zero;
+  ASSERT_EQ(rr.go(__geom_bilinear, CellAreaRequest{2, 2, 2, 2, 4, 2, 0}), kStageFilled);
+  EXPECT_EQ(rr.dst.invalidFlag, 1u);
+  EXPECT_EQ(rr.dst.invalidValue, 0.0);
+}
+
+TEST(Resample, BilinearBorders) {
+  Source s;
+  s.W = 4, s.H = 1;
+  s.img = {1.0, 3.0, 7.0, 15.0};
+  Kernel r(&s, geom(2, 1, 0));
+  ASSERT_EQ(r.go(__geom_bilinear, CellAreaRequest{0, 0, 0, 0, 8, 1, 0}), kStageFilled);
+  std::vector<double> got = r.samples();
+  EXPECT_EQ(got[0], 1.0 - 0.25 * 2.0);  // before the first centre: extrapolated
+  EXPECT_EQ(got[1], 1.0 + 0.25 * 2.0);
+  EXPECT_EQ(got[6], 7.0 + 0.75 * 8.0);
+  // From the last centre on: the last sample.
+  EXPECT_EQ(got[7], 15.0);
+  // Further out: the substrate.
+  ASSERT_EQ(r.go(__geom_bilinear, CellAreaRequest{8, 0, 8, 0, 2, 1, 0}), kStageFilled);
+  got = r.samples();
+  EXPECT_EQ(got[0], 15.0);
+  EXPECT_EQ(got[1], -DBL_MAX);
+}
+
+TEST(Resample, BicubicOnAConstantImage) {
+  Source s;
+  s.W = 12, s.H = 10;
+  s.img.assign(120, 5.0);
+  for (double a : {0.0, 30.0}) {
+    GeomParams g = geom(1.7, 1.3, a);
+    g.centreX = 10, g.centreY = 6.5;
+    const CellAreaRequest req{0, 0, 0, 0, 20, 13, 0};
+    for (GeomKernelFn fn : {__geom_bicubic_averaging, __geom_bicubic_accurate}) {
+      Kernel r(&s, g);
+      ASSERT_EQ(r.go(fn, req), kStageFilled);
+      for (double v : r.samples()) {
+        if (v != -DBL_MAX) {
+          EXPECT_NEAR(v, 5.0, 1e-13);
+        }
+      }
+    }
+  }
+  // "Bicubic" repeats the edge and does not normalise: constant within single-precision
+  // weights, except before the first sample centre, where the weights fall short: towards
+  // 47/48 as the fraction nears -0.5.
+  Kernel r(&s, geom(1e6, 1, 0));
+  ASSERT_EQ(r.go(__geom_bicubic, CellAreaRequest{0, 0, 0, 0, 1, 10, 0}), kStageFilled);
+  for (double v : r.samples()) EXPECT_NEAR(v / 5.0, 47.0 / 48.0, 1e-5);
+  Kernel e(&s, geom(1.7, 1.3, 0));
+  ASSERT_EQ(e.go(__geom_bicubic, CellAreaRequest{5, 5, 5, 5, 15, 8, 0}), kStageFilled);
+  for (double v : e.samples()) EXPECT_NEAR(v, 5.0, 5e-6);
+}
+
+// Two halves of a request give the same samples as the whole, in every mode.
+TEST(Resample, TilesJoinWithoutSeams) {
+  Source s = makeSource(23, 17, 3, true);
+  struct Geo {
+    double sx, sy, angle;
+    bool fx, fy;
+    uint32_t order;
+    int32_t w, h;
+  };
+  const Geo geos[] = {
+      {2.3, 1.7, 0, false, false, 1, 53, 29},  {0.6, 0.45, 0, false, false, 1, 14, 8},
+      {1.5, 1.0, 0, false, true, 1, 35, 17},   {1.2, 1.2, 30, false, false, 1, 35, 32},
+      {0.9, 1.4, -75, true, false, 0, 30, 35}, {3.0, 3.0, 90, false, false, 1, 51, 69},
+  };
+  for (const Geo& geo : geos) {
+    GeomParams g = geom(geo.sx, geo.sy, geo.angle, geo.fx, geo.fy, geo.order);
+    g.centreX = geo.w * 0.5, g.centreY = geo.h * 0.5;
+    for (GeomKernelFn fn : kAll) {
+      Kernel whole(&s, g);
+      ASSERT_EQ(whole.go(fn, CellAreaRequest{0, 0, 0, 0, geo.w, geo.h, 0}), kStageFilled);
+      const std::vector<double> all = whole.samples();
+      for (int32_t cut : {1, geo.h / 3, geo.h / 2}) {
+        Kernel top(&s, g), bottom(&s, g);
+        ASSERT_EQ(top.go(fn, CellAreaRequest{0, 0, 0, 0, geo.w, cut, 0}), kStageFilled);
+        ASSERT_EQ(bottom.go(fn, CellAreaRequest{0, cut, 0, cut, geo.w, geo.h - cut, 0}), kStageFilled);
+        std::vector<double> joined = top.samples();
+        const std::vector<double> b = bottom.samples();
+        joined.insert(joined.end(), b.begin(), b.end());
+        EXPECT_TRUE(sameBits(joined, all)) << geo.sx << " " << geo.angle << " rows " << cut;
+      }
+      for (int32_t cut : {geo.w / 2, geo.w - 2}) {
+        Kernel left(&s, g), right(&s, g);
+        ASSERT_EQ(left.go(fn, CellAreaRequest{0, 0, 0, 0, cut, geo.h, 0}), kStageFilled);
+        ASSERT_EQ(right.go(fn, CellAreaRequest{cut, 0, cut, 0, geo.w - cut, geo.h, 0}), kStageFilled);
+        const std::vector<double> l = left.samples(), rr = right.samples();
+        bool same = true;
+        for (int32_t y = 0; y < geo.h; ++y) {
+          same &= std::memcmp(&l[y * cut], &all[y * geo.w], sizeof(double) * cut) == 0;
+          same &= std::memcmp(&rr[y * (geo.w - cut)], &all[y * geo.w + cut], sizeof(double) * (geo.w - cut)) == 0;
+        }
+        EXPECT_TRUE(same) << geo.sx << " " << geo.angle << " columns " << cut;
+      }
+    }
+  }
+}
+
+TEST(Resample, Failures) {
+  Source s = makeSource(16, 16, 4, false);
+  zolktest::LogCapture log;
+  // More samples than a block may hold, or a negative size: refused, never wrapped.
+  Kernel big(&s, geom(2, 2, 0));
+  EXPECT_EQ(big.go(__geom_nearest, CellAreaRequest{0, 0, 0, 0, 4096, 4096, 0}), kStageNoBlock);
+  EXPECT_EQ(big.dst.width, 0);
+  EXPECT_EQ(big.dst.data, nullptr);
+  EXPECT_EQ(big.go(__geom_bilinear, CellAreaRequest{0, 0, 0, 0, -5, 4, 0}), kStageNoBlock);
+  EXPECT_EQ(big.go(__geom_bicubic, CellAreaRequest{0, 0, 0, 0, 0x7fffffff, 0x7fffffff, 0}), kStageNoBlock);
+  EXPECT_NE(log.text().find("large size"), std::string::npos);
+
+  // A rectangle that maps to no source pixel.
+  GeomParams rot = geom(1, 1, 30);
+  Kernel far(&s, rot);
+  EXPECT_EQ(far.go(__geom_bilinear, CellAreaRequest{0, 0, 5000, 5000, 4, 4, 0}), kStageNoSource);
+
+  // No input from the chain.
+  Kernel none(&s, geom(2, 2, 0));
+  none.args.io.chainRun = [](void*, CellAreaRequest*) -> CellDataBlock* { return nullptr; };
+  EXPECT_EQ(none.go(__geom_nearest, CellAreaRequest{0, 0, 0, 0, 4, 4, 0}), kStageNotMine);
+
+  // Delivered blocks without samples, or holding fewer than they claim: all substrate.
+  static CellDataBlock empty;
+  empty = CellDataBlock{};
+  empty.fullW = 0, empty.fullH = 5;
+  static double few[4];
+  static CellDataBlock liar;
+  liar = CellDataBlock{};
+  liar.data = liar.base = few, liar.capacity = sizeof few;
+  liar.fullW = 10, liar.fullH = 10;
+  for (CellDataBlock* b : {&empty, &liar}) {
+    Kernel r(&s, geom(1, 1, 10));
+    r.args.io.user = b;
+    r.args.io.chainRun = [](void* u, CellAreaRequest*) { return static_cast<CellDataBlock*>(u); };
+    for (GeomKernelFn fn : kAll) {
+      ASSERT_EQ(r.go(fn, CellAreaRequest{0, 0, 0, 0, 6, 5, 0}), kStageFilled);
+      for (double v : r.samples()) EXPECT_EQ(v, -DBL_MAX);
+    }
+  }
+
+  // A geometry that is not a number maps nowhere: substrate, no crash.
+  GeomParams g = geom(2, 2, 0);
+  g.factorX = NAN;
+  Kernel nan(&s, g);
+  for (GeomKernelFn fn : kAll) {
+    ASSERT_EQ(nan.go(fn, CellAreaRequest{0, 0, 0, 0, 8, 8, 0}), kStageFilled);
+    for (double v : nan.samples()) EXPECT_EQ(v, -DBL_MAX);
+  }
+  // An empty request fills an empty block.
+  Kernel zero(&s, geom(2, 2, 0));
+  EXPECT_EQ(zero.go(__geom_bicubic_accurate, CellAreaRequest{0, 0, 0, 0, 0, 7, 0}), kStageFilled);
+  EXPECT_EQ(zero.dst.fullW, 0);
+}
+
+TEST(Resample, ModeTable) {
+  EXPECT_STREQ(kGeomModeDefault.name, "Nearest Neighbour");
+  const char* names[] = {"Bilinear", "Bicubic [Accurate]", "Bicubic [Averaging]", "Bicubic"};
+  const int32_t numbers[] = {3, 1, 1, 2};
+  int n = 0;
+  for (const GeomMode* const* m = kGeomModeList; *m; ++m, ++n) {
+    EXPECT_STREQ((*m)->name, names[n]);
+    EXPECT_EQ((*m)->number, numbers[n]);
+  }
+  EXPECT_EQ(n, 4);
+}
+
+}  // namespace
