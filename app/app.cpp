@@ -1,0 +1,273 @@
+// Start-up, single instance and shutdown of the program.
+#include "app/app.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/board_start.h"
+#include "app/cmd_groups.h"
+#include "app/hooks.h"
+#include "gw/gw.h"
+#include "plat/dialog.h"
+#include "plat/window.h"
+#include "util/cpu.h"
+#include "util/log.h"
+#include "util/path.h"
+#include "util/sys.h"
+
+AppLockType AppLock;
+std::atomic<int32_t> AppGuiRunning{0};
+AppStateRecord AppState{};
+
+// ---- AppLock ----
+
+void AppLockType::lock() {
+  mutex_.lock();
+  if (depth_++ == 0) owner_.store(std::this_thread::get_id());
+}
+
+bool AppLockType::try_lock() {
+  if (!mutex_.try_lock()) return false;
+  if (depth_++ == 0) owner_.store(std::this_thread::get_id());
+  return true;
+}
+
+void AppLockType::unlock() {
+  if (--depth_ == 0) owner_.store(std::thread::id());
+  mutex_.unlock();
+}
+
+bool AppLockType::heldByCurrentThread() const { return owner_.load() == std::this_thread::get_id(); }
+
+
+// ---- Processor ----
+
+int AppCpuSse2(uint32_t leaf1Edx, int probe) { return (leaf1Edx & (1u << 26)) != 0 && probe ? 1 : 0; }
+
+void AppCpuCheck() {
+#if defined(__i386__) || defined(__x86_64__)
+  uint32_t edx = 0;
+  if (__cpuHasCpuid()) {
+    PlatCpuidRegs regs;
+    if (platCpuid(1, &regs)) edx = regs.edx;
+  }
+  if (AppCpuSse2(edx, __cpuHasFeature(kCpuSse2))) return;
+  plat::messageBox(nullptr, kMsgNoSse2, "", plat::kMbOk);
+  std::exit(1);
+#endif
+}
+
+// ---- Command line ----
+
+std::string AppCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    const char* word = argv[i] ? argv[i] : "";
+    if (!line.empty()) line += ' ';
+    bool blank = !*word;
+    for (const char* p = word; *p; ++p)
+      if (std::isspace(static_cast<unsigned char>(*p))) blank = true;
+    if (!blank) {
+      line += word;
+      continue;
+    }
+    const char quote = std::strchr(word, '"') ? '\'' : '"';
+    line += quote;
+    line += word;
+    line += quote;
+  }
+  return line;
+}
+
+// ---- Instances ----
+
+int AppSharedCounterOpen(const char* name) {
+  AppState.instance = plat::instanceAcquire(AppState.slot, name);
+  return AppState.instance > 0 ? 1 : 0;
+}
+
+void AppSharedCounterClose() { plat::instanceRelease(AppState.slot); }
+
+int AppInstanceCount() { return AppState.slot.number ? plat::instanceCount(AppState.slot) : 0; }
+
+void AppWindowToFront(plat::Window* window, CmdEnv* env) {
+  if (window && plat::windowIsValid(window)) {
+    if (plat::windowIsMinimized(window)) plat::windowShow(window, plat::kShowNormal);
+    plat::windowSetForeground(window);
+  }
+  if (env) env->raise = 0;
+}
+
+// ---- Log ----
+
+char* LogFileName(char* text) {
+  if (text) std::strcat(text, kLogExtension);
+  return text;
+}
+
+namespace {
+
+// The log's base: the program's base name, with the instance number after it when several
+// instances run. Empty when the name can't be had.
+std::string logBase() {
+  char buffer[kPathMax];
+  const char* name = __sysModuleBaseName(buffer, nullptr, AppState.instance);
+  return name ? std::string(name) : std::string();
+}
+
+}  // namespace
+
+std::string AppLogPath() {
+  const std::string base = logBase();
+  if (base.empty()) return std::string();
+  return std::string(AppState.syspath ? AppState.syspath : "") + base + kLogExtension;
+}
+
+FILE* LogFileOpen() {
+  // Lines before the path buffers exist are dropped.
+  if (!AppState.path[0]) return nullptr;
+  const std::string path = AppLogPath();
+  if (path.empty() || path.size() >= static_cast<size_t>(kPathMax)) return nullptr;
+  return std::fopen(path.c_str(), "w");
+}
+
+int LogViewClose() {
+  const std::string base = logBase();
+  if (base.empty()) return 0;
+  if (__sysCloseWindowByTitle((base + kLogViewerSuffix).c_str())) return 1;
+  return __sysCloseWindowByTitle((base + kLogViewerSuffixLocal).c_str());
+}
+
+// ---- Start-up and shutdown ----
+
+int AppInit(CmdAppContext* context) {
+  AppSharedCounterOpen(plat::kInstanceName);
+  if (__clibInit(nullptr, LogFileOpen) != 0) {
+    plat::messageBox(nullptr, kMsgCantInitClib, kMsgCaptionError, plat::kMbIconStop);
+    return 0;
+  }
+  __clibSetMsgHooks(GUIMessageBox, GUIMessageBox);
+
+  auto* block = static_cast<char*>(std::calloc(kAppPathBuffers, kPathMax));
+  if (!block) {
+    GUIMessageBox(nullptr, kMsgCantAllocMemory, kMsgCaptionError, plat::kMbIconStop);
+    return 0;
+  }
+  for (int i = 0; i < kAppPathBuffers; ++i) AppState.path[i] = block + static_cast<size_t>(i) * kPathMax;
+
+  char* dir = AppState.path[0];
+  if (!__sysModuleDir(dir, nullptr)) {
+    if (getcwd(dir, kPathMax)) {
+      const size_t n = std::strlen(dir);
+      if (n + 1 < static_cast<size_t>(kPathMax) && (n == 0 || dir[n - 1] != '/')) std::strcat(dir, "/");
+    } else {
+      dir[0] = '\0';
+    }
+  }
+  if (dir[0]) {
+    AppState.syspath = strdup(dir);
+    if (!AppState.syspath) __clibError("syspath", kClibNoMemory);
+  }
+
+  context->env = CmdEnv{};
+  context->env.io[2] = 2;
+  context->env.io[4] = 1;
+  context->env.io[7] = 1;
+  context->env.exitDialog = 1;
+  context->current = nullptr;
+  AppTickDefaults(&AppState.tick);
+  AppState.lockReady = 1;  // a recursive mutex: nothing to create, nothing that can fail
+
+  gCmdNewInst.disabled = 0;
+  gCmdNewInst.user = nullptr;
+  __CmdInstanceInit(context, &gCmdGroupGlobal);
+  __CmdInstanceInit(__boardCmdContext(&AppState.board), &gCmdGroupDsp);
+  return 1;
+}
+
+int AppLateInit() {
+  __cpuLogInfo();
+  PlugIfaceBuiltinRegister(&AppState.plugins);
+  if (!hook::IOFormatInit()) {
+    AppCleanup();
+    return 0;
+  }
+  return 1;
+}
+
+void AppCleanup() {
+  AppHandoverStop();
+  hook::__sobj_clipboard_free();
+  __board_free(&AppState.board);
+  PlugIfaceGlobalFree(&AppState.plugins);
+  hook::IOFormatExit();  // the dialogs' filter records go with the formats
+  __CmdListFree(&AppState.ctx);
+  __CmdGroupsFree();
+  hook::__IOCloseAll();
+  AppSharedCounterClose();
+  AppState.lockReady = 0;
+  std::free(AppState.path[0]);
+  for (char*& p : AppState.path) p = nullptr;
+  std::free(AppState.syspath);
+  AppState.syspath = nullptr;
+  __clibLog(nullptr);
+}
+
+int AppMain(const char* line) {
+  CmdAppContext* context = &AppState.ctx;
+  if (!AppInit(context)) {
+    AppSharedCounterClose();
+    return -1;
+  }
+  const bool empty = !line || !*line;
+
+  if (AppState.instance > 1) {
+    int32_t asNew = 0;
+    if (!empty) {
+      gCmdNewInst.user = &asNew;
+      __CmdLineExecOne(&gCmdNewInst, line, context);
+      gCmdNewInst.user = nullptr;
+    }
+    if (!asNew) {
+      const int sent = __CmdSendToInstance(empty ? kHandoverRaiseLine : line);
+      if (sent != -1) {
+        AppCleanup();
+        return sent == 1 ? 0 : 1;
+      }
+      // Nobody serves the hand-over: this start goes on as an instance of its own.
+    }
+  }
+  gCmdNewInst.disabled = 1;
+
+  if (!AppLateInit()) return 1;
+  AppState.gw = gwInit(LogFileOpen);
+  if (!AppState.gw) {
+    AppCleanup();
+    return 1;
+  }
+  try {
+    const int built = GUIBoardStart(&AppState.board, 0);
+    GUIBoardStart(&AppState.board, 1);
+    if (!built) {
+      __clibLog("%s", kMsgCantInitGui);
+    } else {
+      AppGuiRunning = 1;
+      AppHandoverServe();
+      if (!empty) __CmdLineExec(context, line);
+      AppState.gw->mainLoop(0);
+      AppGuiRunning = 0;
+      AppHandoverStop();
+      for (BoardWindow& w : AppState.board.windows) w = BoardWindow{};
+    }
+    AppState.gw->exit();
+  } catch (...) {
+    __clibError("_tWinMain", kClibException);
+  }
+  AppState.gw = nullptr;
+  LogViewClose();
+  AppCleanup();
+  return 0;
+}

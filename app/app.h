@@ -1,0 +1,146 @@
+// The application: its one state record, the global lock, start-up in the documented order,
+// one instance per user, the hand-over of a second start's command line, and shutdown.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/cmd.h"
+#include "app/graph/board.h"
+#include "app/plugin/plugin.h"
+#include "app/tick.h"
+#include "plat/instance.h"
+#include "plat/loop.h"
+
+struct gwObject;
+namespace plat {
+struct Window;
+}
+
+// Texts of start-up and shutdown.
+constexpr const char* kAppMainTitle = "ZOLK LAB (Test only, v. 0.35b) ";
+constexpr const char* kMsgNoSse2 = "This application requires an Intel(R) Pentium(R) 4 processor SSE2 intrinsics.";
+constexpr const char* kMsgCantInitClib = "Can`t init clib";
+constexpr const char* kMsgCantAllocMemory = "Can`t alloc memory";
+constexpr const char* kMsgCaptionError = "Error";
+constexpr const char* kMsgCantInitLock = "**can`t init critical section...";
+constexpr const char* kMsgCantInitGui = "***Can`t init GUI";
+constexpr const char* kMsgCantSendCmd = "***can`t send cmd";
+constexpr const char* kLogExtension = ".log";
+constexpr const char* kLogViewerSuffix = ".log - Notepad";
+constexpr const char* kLogViewerSuffixLocal = ".log - \xC1\xEB\xEE\xEA\xED\xEE\xF2";  // Windows-1251
+
+// The four path buffers: 0 the shell's scratch buffer, 1 full paths of the "dsp" commands,
+// 2 a saved folder and window titles, 3 spare. Each holds a path of the system's length.
+constexpr int kAppPathBuffers = 4;
+
+// What a second start hands over when its own command line is empty: a line without any
+// segment asks the running instance to come to the front.
+constexpr const char* kHandoverRaiseLine = " ";
+
+// The tag of a handed-over command line, "DMC0" in memory order.
+constexpr uint32_t kCopyDataTag = 0x30434D44;
+
+// The process-wide lock: recursive, and it knows whether the calling thread holds it, so
+// that nobody waits for the other thread while holding it.
+class AppLockType {
+ public:
+  void lock();
+  void unlock();
+  bool try_lock();
+  bool heldByCurrentThread() const;
+
+ private:
+  std::recursive_mutex mutex_;
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;
+};
+
+extern AppLockType AppLock;
+// 1 while the toolkit's main loop runs; drawing code draws only then.
+extern std::atomic<int32_t> AppGuiRunning;
+
+// The data of a handed-over line, as the main window receives it.
+struct AppCopyData {
+  uint32_t dwData;      // kCopyDataTag
+  uint32_t cbData;      // bytes of lpData, the terminating NUL included
+  const void* lpData;
+};
+
+struct AppStateRecord {
+  char* path[kAppPathBuffers];  // path[0] owns the block
+  int32_t lockReady;            // 1 from early start-up to the end of shutdown (AppLock itself
+                                // is a static mutex, usable at any time)
+  CmdAppContext ctx;            // the application's commands and environment
+  ListNode* groups;             // registered command groups, in registration order
+  AppTick tick;
+  PlugIfaceLists plugins;
+  Board board;
+  char* syspath;                // the program's folder with its trailing '/', heap
+  int32_t instance;             // 1..100; 0 without an instance slot
+  plat::Instance slot;          // this instance's slot (the shared count)
+  gwObject* gw;
+  int32_t GUIMessageBoxActive;  // a message box or a file dialog is up
+  int32_t modalDepth;           // modal loops running (a handed-over line waits for them)
+  plat::Window* mainNative;     // the main window the hand-over talks to, once it exists
+  // Hand-over: the server, the cancel switch of its sends, lines waiting for a modal to end.
+  plat::HandoverServer handover;
+  plat::SendCancel handoverCancel;
+  std::deque<std::string> handoverQueue;
+  uintptr_t handoverTimer;
+};
+
+extern AppStateRecord AppState;
+
+// Holds AppLock while it lives.
+class AppLockGuard {
+ public:
+  AppLockGuard() { AppLock.lock(); }
+  ~AppLockGuard() { AppLock.unlock(); }
+  AppLockGuard(const AppLockGuard&) = delete;
+  AppLockGuard& operator=(const AppLockGuard&) = delete;
+};
+
+// ---- Life of the program ----
+// Returns only when the processor has SSE2 (on x86; elsewhere there is nothing to check).
+void AppCpuCheck();
+// 1 when the leaf-1 feature word has SSE2 and the probe ran an SSE2 instruction.
+int AppCpuSse2(uint32_t leaf1Edx, int probe);
+// The whole life of the program for a command line; the exit code.
+int AppMain(const char* line);
+// argv joined into one command line: words with white space are quoted.
+std::string AppCommandLine(int argc, char** argv);
+int AppInit(CmdAppContext* context);
+int AppLateInit();
+void AppCleanup();
+
+// ---- Instances ----
+int AppSharedCounterOpen(const char* name);
+void AppSharedCounterClose();
+int AppInstanceCount();
+void AppWindowToFront(plat::Window* window, CmdEnv* env);
+
+// ---- Log ----
+// <program folder><base name>[instance].log; empty when the program's name can't be had.
+std::string AppLogPath();
+FILE* LogFileOpen();
+char* LogFileName(char* text);
+int LogViewClose();
+
+// ---- Hand-over ----
+// Sends a line to the running instance: 1 accepted, -1 no instance serves, 0 refused or failed
+// (logged "***can`t send cmd").
+int __CmdSendToInstance(const char* line);
+// The receiver, on the GUI thread: 1 when the line was run (or queued behind a modal), 0 when
+// the data was ignored.
+int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data);
+// Runs the lines that waited for a modal to end; nothing while one is still up.
+void AppHandoverFlush();
+// Serves the hand-over socket for the main window (AppState.mainNative). 1 serving.
+int AppHandoverServe();
+void AppHandoverStop();

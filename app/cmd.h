@@ -1,0 +1,207 @@
+// The command language: a line is a run of segments, each a slash and a keyword followed by
+// arguments; command groups register commands on a context, and each segment goes to the
+// first command of the context whose name matches. Also the keyword-table driver of
+// KEY=value texts and the writer of the command list file.
+#pragma once
+
+#include <cstdint>
+
+#include "gw/list.h"
+
+struct CmdRecord;
+struct CmdArgNode;
+struct Board;
+
+// Limits of the reader.
+constexpr int kCmdWordSize = 260;        // word buffer: 259 characters and the terminator
+constexpr int kCmdSegmentsMax = 1024;    // segments of one line
+constexpr int kCmdWordsMax = 1025;       // words of one argument text
+constexpr int kCmdNamesMax = 100;        // names of one command tried / listed
+constexpr int kCmdListTextMax = 100;     // characters of a title or name in the command list
+
+constexpr const char* kCmdListFile = "cmdlist.txt";
+constexpr const char* kCmdProgramName = "ZOLK32.exe";  // the command list names the program so
+
+// Log texts.
+constexpr const char* kMsgCmdEmptyArg = "Line %d error: empty arg: cmd [%s]:\tcount args %d %s";
+constexpr const char* kMsgCmdCallFailed = "Line %d error: call cmd [%s]";
+constexpr const char* kMsgCmdLineBig = "Line error: is big";
+constexpr const char* kMsgCmdNoArg = "CMDLINE:__CmdParsingArg(): none arg...";
+constexpr const char* kMsgCmdWordOvercount = "CMDLINE:__CmdParsingArg(): word owercount";
+
+// Argument value types (descriptors) and parsed value kinds.
+constexpr int32_t kCmdArgString = 1;
+constexpr int32_t kCmdArgKeyword = 2;
+constexpr int32_t kCmdArgRanged = 3;
+constexpr int32_t kCmdArgInt = 4;
+constexpr int32_t kCmdArgInt64 = 5;
+constexpr int32_t kCmdArgReal = 6;
+
+// Command flag bit 0: the handler's result becomes the calling context's current context.
+constexpr uint32_t kCmdResultIsContext = 1;
+
+// An 8-byte value: a 32-bit integer kept sign-extended, or a double.
+union CmdValue {
+  int64_t i;
+  double r;
+};
+
+// One alternative of a keyword argument. Arrays end with an entry whose names are null; an
+// entry with an empty first name is skipped.
+struct CmdArgKey {
+  const char* names;  // NUL-separated, ending with an empty name
+  int32_t zero0;
+  int32_t type;       // kCmdArgInt or kCmdArgReal
+  int32_t zero1;
+  CmdValue value;
+};
+
+// The range of a ranged argument.
+struct CmdArgRange {
+  int32_t type;  // kCmdArgInt or kCmdArgReal
+  int32_t zero;
+  CmdValue min;
+  CmdValue max;
+};
+
+struct CmdArgDesc {
+  int32_t type;
+  const void* alts;  // kCmdArgKeyword: const CmdArgKey[]; kCmdArgRanged: const CmdArgRange*
+};
+
+// One parsed argument.
+struct CmdArgNode {
+  int32_t kind;   // kCmdArgString (value is a heap copy of the word), else a number kind
+  void* value;    // char* or CmdValue*, heap; null in a recycled node
+  CmdArgNode* next;
+  CmdArgNode* prev;
+};
+
+// What a handler gets: the count and the list of parsed arguments.
+struct CmdArgs {
+  int32_t count;
+  CmdArgNode* list;
+};
+
+// The environment of the caller: option words of the data input/output services, then the
+// flags of the shell.
+struct CmdEnv {
+  int32_t io[9];       // [0] non-zero: "open" opens into a new bank; the rest: I/O options
+  int32_t quit;        // set by "exit"
+  int32_t exitDialog;  // 0: the main window closes without asking
+  int32_t raise;       // a handed-over line asks the running instance to come to the front
+  int32_t close;       // a handed-over line asks the running instance to close
+};
+
+struct CmdHandlerIO {
+  void* result;  // starts null; the handler may store a context
+  CmdEnv* env;
+};
+
+using CmdHandlerFn = int (*)(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
+using CmdCleanupFn = void (*)(CmdRecord* cmd);
+
+struct CmdRecord {
+  const char* title;
+  int32_t disabled;       // non-zero: skipped
+  const char* names;      // NUL-separated, ending with an empty name; null: matches bare segments
+  CmdHandlerFn handler;
+  CmdCleanupFn cleanup;   // called when the context's list is freed
+  int32_t argCount;       // -1 any, 0 none, n > 0 at most n
+  const CmdArgDesc* args; // may be null: every word is a string
+  void* user;
+  uint32_t flags;
+};
+
+struct CmdGroup {
+  char tag[4];            // "BLG0" or "DRB0"
+  uint32_t zero[2];
+  const char* shortName;
+  const char* longName;
+  int32_t registered;     // set on the first registration
+  CmdRecord** cmds;       // null-ended
+  int32_t heapOwned;      // freed at shutdown when set
+};
+
+// The head of every record that commands are registered on: its command list
+// (CmdRecord* nodes).
+struct CmdContext {
+  ListNode* cmds;
+};
+
+// The application's context: its commands, its environment and the context whose command
+// list a run walks.
+struct CmdAppContext : CmdContext {
+  CmdEnv env;
+  CmdContext* current;
+};
+
+// The board is a command context: its command list comes first.
+CmdContext* __boardCmdContext(Board* board);
+
+// Parse state of one segment.
+struct CmdSegment {
+  int32_t kwLen;
+  int32_t argLen;
+  const char* kw;
+  const char* args;
+  const char* cursor;  // start of the next segment, null at the end of the line
+  CmdArgs parsed;
+  const char* line;    // the line, so that a word's start can be told
+};
+
+// ---- Registration and running ----
+void __CmdInstanceInit(CmdContext* context, CmdGroup* group);
+// Runs the line on the context, then on the board.
+void __CmdLineExec(CmdAppContext* context, const char* line);
+void __CmdLineExecOne(CmdRecord* cmd, const char* line, CmdAppContext* context);
+int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* context);
+void __CmdListFree(CmdContext* context);
+void __CmdGroupsFree();
+// The registered groups in registration order (CmdGroup* nodes).
+ListNode* __CmdGroups();
+
+// ---- Reading ----
+// Starts a segment walk over a line.
+void __CmdSegmentStart(CmdSegment* seg, const char* line);
+void __CmdNextSegment(CmdSegment* seg);
+// Reads one word of [text, end) into buffer (size bytes, longer words are cut); returns the
+// characters consumed, quotes and leading blanks included, 0 at the end. A segment's argument
+// text ends where the next segment starts, so a slash inside it belongs to a word.
+int __CmdReadWord(const char* text, const char* end, char* buffer, int size);
+const CmdArgKey* __CmdKeyFind(const char* word, int len, const CmdArgKey* keys);
+int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg);
+// Frees the segment's argument nodes and values.
+void __CmdSegmentFree(CmdSegment* seg);
+// 1 when the slash at p starts a segment of the line: at the start of a word (the line's start
+// or after a blank) with a keyword that a registered command has as a name. Quotes are the
+// caller's: its walk never asks inside them.
+int __CmdIsSegmentStart(const char* line, const char* p);
+// 1 when a registered command of any group has the name (ignoring case).
+int __CmdIsKeyword(const char* word, int len);
+
+// Names of a multi-string, in order; null after the last.
+const char* __CmdNameNext(const char* names, const char* name);
+
+// ---- The command list file ----
+int __CmdKeyListWrite(const char* folder);
+
+// ---- Observation (developer tools) ----
+// Called after a handler returned, with what it received.
+using CmdTraceFn = void (*)(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO* io, int result);
+void __CmdTraceSet(CmdTraceFn fn);
+
+// ---- Keyword tables (KEY=value texts) ----
+struct KeyCursor {
+  const char* text;
+  int32_t keyLen;
+};
+using KeyTableFn = int (*)(const char* value, KeyCursor* cursor);
+struct KeyTableEntry {
+  const char* name;
+  int32_t len;
+  KeyTableFn handler;
+  uintptr_t spare;
+};
+int __KeyTableInit(KeyTableEntry* table);
+int __KeyTableCall(KeyTableEntry* table, KeyCursor* cursor);

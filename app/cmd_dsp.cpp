@@ -1,0 +1,87 @@
+// The "dsp" command group of the board: opening and closing files from a command line.
+#include <sys/stat.h>
+
+#include "app/app.h"
+#include "app/cmd_groups.h"
+#include "app/hooks.h"
+#include "app/strlist.h"
+#include "util/log.h"
+#include "util/path.h"
+
+namespace {
+
+CmdRecord gCmdOpenBare = {"Open (file)", 0, nullptr, __dsp_cmdOpen, nullptr, -1, nullptr, nullptr, kCmdResultIsContext};
+CmdRecord gCmdOpen = {"Open (file) [opt.]", 0, "open\0o\0", __dsp_cmdOpen, nullptr, -1, nullptr, nullptr,
+                      kCmdResultIsContext};
+CmdRecord gCmdClose = {"Close (file)", 0, "close\0c\0", __dsp_cmdClose, nullptr, -1, nullptr, nullptr, 0};
+CmdRecord gCmdAllClose = {"Close all (files)", 0, "allclose\0", __dsp_cmdAllClose, nullptr, 0, nullptr, nullptr, 0};
+
+CmdRecord* gDspCmds[] = {&gCmdOpenBare, &gCmdOpen, &gCmdClose, &gCmdAllClose, nullptr};
+
+// The buffer for full paths of the "dsp" commands.
+char* fullPathBuffer(char* local) { return AppState.path[1] ? AppState.path[1] : local; }
+
+}  // namespace
+
+CmdGroup gCmdGroupDsp = {{'D', 'R', 'B', '0'}, {0, 0}, "dsp", "DSP BOARD IFACE", 0, gDspCmds, 0};
+
+int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
+  if (cmd->disabled || !args || args->count <= 0 || !io || !io->env) return 0;
+  Board* board = &AppState.board;
+  char local[kPathMax];
+  char* full = fullPathBuffer(local);
+  int found = 0;
+  for (CmdArgNode* n = args->list; n; n = n->next) {
+    if (n->kind != kCmdArgString || !n->value) continue;
+    const char* word = static_cast<const char*>(n->value);
+    struct stat st;
+    full[0] = '\0';
+    if (__pathFull(full, word, kPathMax) > 0 && stat(full, &st) == 0) {
+      if (__ListDataStringAdd(&board->openNames, full, kDspOpenFlags, 0)) ++found;
+    } else {
+      __clibLog(kMsgDspCantOpen, full[0] ? full : word);
+    }
+  }
+  if (!found) return 0;
+  Bank* bank = io->env->io[0] ? nullptr : board->bank;
+  int ok = 0;
+  if (found == 1) {
+    // The file found, which need not be the last word tried.
+    auto* item = static_cast<StrListItem*>(board->openNames.first ? board->openNames.first->data : nullptr);
+    void* opened = item ? hook::__cell_input_OpenOne(board, bank, item->text, kDspOpenFlags, 0) : nullptr;
+    io->result = opened;
+    ok = opened != nullptr;
+  } else {
+    ok = hook::__cell_input_OpenList(board, bank);
+  }
+  // Names left behind would be opened again by the next command.
+  ListBeginFree(&board->openNames, ListDataStringFree);
+  io->env->raise = 1;
+  return ok ? 1 : 0;
+}
+
+int __dsp_cmdClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
+  if (AppInstanceCount() < 2 || cmd->disabled || !args || args->count <= 0 || !io || !io->env) return 0;
+  Board* board = &AppState.board;
+  char local[kPathMax];
+  char* full = fullPathBuffer(local);
+  const bool gui = AppGuiRunning.load() != 0;
+  int closed = 0;
+  for (CmdArgNode* n = args->list; n; n = n->next) {
+    if (n->kind != kCmdArgString || !n->value) continue;
+    if (__pathFull(full, static_cast<const char*>(n->value), kPathMax) <= 0) continue;
+    Bank* bank = nullptr;
+    Clt* clt = __board_cltFind(board, &bank, full);
+    if (clt && __clt_close(clt, gui ? kGraphRedraw : kGraphQuiet)) ++closed;
+  }
+  if (closed && gui) io->env->raise = 1;
+  return 1;
+}
+
+int __dsp_cmdAllClose(CmdRecord* cmd, CmdArgs*, CmdHandlerIO* io) {
+  Board* board = &AppState.board;
+  if (AppInstanceCount() < 2 || cmd->disabled || !board->banks || !io || !io->env) return 0;
+  __board_closeAll(board);
+  if (AppGuiRunning.load()) io->env->raise = 1;
+  return 1;
+}

@@ -1,0 +1,152 @@
+// Registering command groups on contexts and running lines through them.
+#include <strings.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "app/app.h"
+#include "app/cmd.h"
+#include "util/log.h"
+
+namespace {
+
+CmdTraceFn gTrace = nullptr;
+
+bool hasNames(const CmdRecord* cmd) { return cmd->names && cmd->names[0]; }
+
+bool keywordMatches(const CmdRecord* cmd, const CmdSegment* seg) {
+  int tried = 0;
+  for (const char* name = __CmdNameNext(cmd->names, nullptr); name && tried < kCmdNamesMax;
+       name = __CmdNameNext(cmd->names, name), ++tried) {
+    if (static_cast<int>(std::strlen(name)) == seg->kwLen &&
+        strncasecmp(name, seg->kw, static_cast<size_t>(seg->kwLen)) == 0)
+      return true;
+  }
+  return false;
+}
+
+// Offers each segment of the line to the commands of the current context, in registration
+// order, until one takes it.
+void runLine(CmdAppContext* context, const char* line) {
+  ListNode* list = context->current ? context->current->cmds : nullptr;
+  CmdSegment seg;
+  __CmdSegmentStart(&seg, line);
+  for (int n = 0;; ++n) {
+    if (n == kCmdSegmentsMax) {
+      __clibLog("%s", kMsgCmdLineBig);
+      break;
+    }
+    __CmdNextSegment(&seg);
+    if (seg.kwLen || seg.argLen) {
+      for (ListNode* node = list; node; node = node->next) {
+        auto* cmd = static_cast<CmdRecord*>(node->data);
+        if (!cmd || cmd->disabled) continue;
+        if (__CmdCall(cmd, &context->env, &seg, context)) break;
+      }
+    }
+    if (!seg.cursor) break;
+  }
+  __CmdSegmentFree(&seg);
+}
+
+}  // namespace
+
+static_assert(std::is_standard_layout_v<Board> && offsetof(Board, cmds) == 0,
+              "the board's command list must lead its record");
+
+CmdContext* __boardCmdContext(Board* board) { return reinterpret_cast<CmdContext*>(board); }
+
+ListNode* __CmdGroups() { return AppState.groups; }
+
+void __CmdTraceSet(CmdTraceFn fn) { gTrace = fn; }
+
+void __CmdInstanceInit(CmdContext* context, CmdGroup* group) {
+  if (!context || !group) return;
+  try {
+    if (!group->registered) {
+      group->registered = 1;
+      if (!ListAppendData(&AppState.groups, group)) group->registered = 0;
+    }
+    for (CmdRecord** c = group->cmds; c && *c; ++c)
+      if (!ListAppendData(&context->cmds, *c)) break;
+  } catch (...) {
+    __clibError("__CmdInstanceInit", kClibException);
+  }
+}
+
+int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* context) {
+  if (!cmd || !seg) return 0;
+  const bool segKw = seg->kwLen > 0;
+  if (segKw != hasNames(cmd)) return 0;
+  if (segKw && !keywordMatches(cmd, seg)) return 0;
+
+  const char* title = cmd->title ? cmd->title : "";
+  if (cmd->argCount != 0 && seg->argLen == 0) {
+    __clibLog(kMsgCmdEmptyArg, 1, title, cmd->argCount, cmd->argCount < 0 ? "Any" : "");
+    return 1;
+  }
+  CmdArgs* args = nullptr;
+  if (cmd->argCount != 0 && __CmdParsingArg(cmd, seg)) args = &seg->parsed;
+
+  CmdHandlerIO io{nullptr, env};
+  int result = 0;
+  try {
+    result = cmd->handler ? cmd->handler(cmd, args, &io) : 0;
+  } catch (...) {
+    __clibError("__CmdCall", kClibException);
+    result = 0;
+  }
+  if (gTrace) gTrace(cmd, args, &io, result);
+  if (result) {
+    if (io.result && (cmd->flags & kCmdResultIsContext) && context)
+      context->current = static_cast<CmdContext*>(io.result);
+  } else {
+    __clibLog(kMsgCmdCallFailed, 1, title);
+  }
+  return 1;
+}
+
+void __CmdLineExec(CmdAppContext* context, const char* line) {
+  if (!context || !context->cmds || !line) return;
+  context->current = context;
+  runLine(context, line);
+  context->current = __boardCmdContext(&AppState.board);
+  runLine(context, line);
+}
+
+void __CmdLineExecOne(CmdRecord* cmd, const char* line, CmdAppContext* context) {
+  if (!cmd || cmd->disabled || !line) return;
+  CmdSegment seg;
+  __CmdSegmentStart(&seg, line);
+  for (int n = 0;; ++n) {
+    if (n == kCmdSegmentsMax) {
+      __clibLog("%s", kMsgCmdLineBig);
+      break;
+    }
+    __CmdNextSegment(&seg);
+    if ((seg.kwLen || seg.argLen) && __CmdCall(cmd, context ? &context->env : nullptr, &seg, context)) break;
+    if (!seg.cursor) break;
+  }
+  __CmdSegmentFree(&seg);
+}
+
+void __CmdListFree(CmdContext* context) {
+  if (!context) return;
+  for (ListNode* n = context->cmds; n; n = n->next) {
+    auto* cmd = static_cast<CmdRecord*>(n->data);
+    if (cmd && cmd->cleanup) cmd->cleanup(cmd);
+  }
+  ListFreeNodes(&context->cmds);
+}
+
+void __CmdGroupsFree() {
+  for (ListNode* n = AppState.groups; n; n = n->next) {
+    auto* group = static_cast<CmdGroup*>(n->data);
+    if (!group) continue;
+    group->registered = 0;  // a static group registers again at the next start
+    if (group->heapOwned) std::free(group);
+  }
+  ListFreeNodes(&AppState.groups);
+}

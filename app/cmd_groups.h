@@ -1,0 +1,23 @@
+// The two command groups of the program: "Global" on the application's context and "dsp" on
+// the board.
+#pragma once
+
+#include "app/cmd.h"
+
+extern CmdGroup gCmdGroupGlobal;  // "BLG0": newinstance, keylist, exitdialog, exit
+extern CmdGroup gCmdGroupDsp;     // "DRB0": open (bare names too), close, allclose
+// The "newinstance" command: a second start runs it alone over its line, with a flag of its
+// own as the user pointer.
+extern CmdRecord gCmdNewInst;
+
+int __cmd_NewInst(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
+int __cmd_KeyList(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
+int __cmd_ExitDialog(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
+int __cmd_Exit(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
+
+constexpr uint32_t kDspOpenFlags = 19;
+constexpr const char* kMsgDspCantOpen = "***can`t open %s";
+
+int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
+int __dsp_cmdClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
+int __dsp_cmdAllClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);

@@ -1,0 +1,507 @@
+// Board, banks, clts and streams: building, selection, stepping, closing and look-up.
+#include "app/graph/board.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/cmd.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/graph_internal.h"
+#include "app/graph/guictrl.h"
+#include "app/graph/services.h"
+#include "app/strlist.h"
+#include "util/log.h"
+
+namespace {
+
+template <typename T>
+T* allocZero(const char* tag) {
+  auto* p = static_cast<T*>(std::calloc(1, sizeof(T)));
+  if (!p) __clibError(tag, kClibNoMemory);
+  return p;
+}
+
+// Node and 1-based position of a record in a data list.
+ListNode* findNode(ListNode* first, void* data, int* index) {
+  int i = 0;
+  for (ListNode* n = first; n; n = n->next) {
+    if (!n->data) continue;
+    ++i;
+    if (n->data == data) {
+      if (index) *index = i;
+      return n;
+    }
+  }
+  return nullptr;
+}
+
+// The neighbour that takes over from a removed node: the next one, else the previous one.
+// `index` is the removed node's position and becomes the new current's position.
+ListNode* successor(ListNode* node, int* index) {
+  for (ListNode* n = node->next; n; n = n->next)
+    if (n->data) return n;
+  for (ListNode* n = node->prev; n; n = n->prev)
+    if (n->data) {
+      --*index;
+      return n;
+    }
+  return nullptr;
+}
+
+// The node n places from `from` (relative), or the n-th node (absolute); stops at the ends.
+ListNode* stepNode(ListNode* first, ListNode* from, int n, int relative) {
+  if (!first) return nullptr;
+  ListNode* start = first;
+  int steps = n - 1;
+  if (relative) {
+    start = from ? from : first;
+    steps = n;
+  } else if (n <= 0) {
+    steps = 0;
+  }
+  return ListNodeStep(start, &steps);
+}
+
+void drawAreasSelect(Board* board, int code) {
+  int changed = 0;
+  __listForEach<Cell>(board->cells, [&](Cell* c) {
+    if (c->type == kCellDrawArea) changed |= gsvc::__drawTabSelect(c, code);
+  });
+  (void)changed;
+}
+
+void switchToCurrent(Clt* clt, int mode) {
+  if (clt && clt->stream) __stream_switch(clt->stream, mode);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- building
+
+Bank* __bank_create() { return allocZero<Bank>("create [bank]:"); }
+
+int __board_bankAdd(Board* board, Bank* bank) {
+  if (!board || !bank) return 0;
+  if (!ListAppendData(&board->banks, bank)) return 0;
+  bank->board = board;
+  if (!board->bank) {
+    __graphStore(board->bank, bank);
+    board->bankIndex = 1;
+  }
+  ++board->bankCount;
+  return 1;
+}
+
+int __bank_cltAdd(Bank* bank, Clt* clt) {
+  if (!bank || !clt) return 0;
+  if (!ListAppendData(&bank->clts, clt)) return 0;
+  clt->bank = bank;
+  if (!bank->clt) {
+    __graphStore(bank->clt, clt);
+    bank->cltIndex = 1;
+  }
+  ++bank->cltCount;
+  return 1;
+}
+
+Clt* __clt_create(const char* url) {
+  Clt* clt = allocZero<Clt>("create [clt]:");
+  if (!clt) return nullptr;
+  const int r = __pathStrSet(&clt->url, url);
+  if (r != 0 && r != 3) {
+    __clibError("clt [url string]:", kClibNoMemory);
+    __pathStrClear(&clt->url);
+    std::free(clt);
+    return nullptr;
+  }
+  // The "close" command finds the clt by the file's identity; a path that names no file yet
+  // keeps {0, 0} and is then matched by its exact text.
+  if (platFileIdOfPath(url, &clt->fileId) != 0) clt->fileId = PlatFileId{};
+  return clt;
+}
+
+Clt* __bank_cltAddUrl(Bank* bank, const char* url) {
+  Clt* clt = __clt_create(url);
+  if (!clt) return nullptr;
+  if (!__bank_cltAdd(bank, clt)) {
+    __cltFree(clt);
+    return nullptr;
+  }
+  return clt;
+}
+
+Stream* __stream_create() {
+  Stream* s = allocZero<Stream>("create [stream]:");
+  if (!s) return nullptr;
+  s->word1 = 1;
+  s->word2 = 1;
+  return s;
+}
+
+int __clt_streamAdd(Clt* clt, Stream* stream) {
+  if (!clt || !stream) return 0;
+  if (!clt->stream && !clt->streams) {
+    __graphStore(clt->stream, stream);
+    clt->streamIndex = 1;
+  } else {
+    // The list is made when the second stream joins: the first stream, then the new one.
+    const bool made = !clt->streams;
+    if (made && !ListAppendData(&clt->streams, clt->stream)) return 0;
+    if (!ListAppendData(&clt->streams, stream)) {
+      if (made) ListFreeNodes(&clt->streams);
+      return 0;
+    }
+  }
+  stream->clt = clt;
+  ++clt->streamCount;
+  return 1;
+}
+
+// ---------------------------------------------------------------- selection
+
+int __bank_set(Bank* bank) {
+  Board* board = bank ? bank->board : nullptr;
+  int index = 0;
+  if (!board || !findNode(board->banks, bank, &index)) return 0;
+  __graphChangeNotice();
+  __graphStore(board->bank, bank);
+  board->bankIndex = index;
+  switchToCurrent(bank->clt, kGraphRedraw);
+  return 1;
+}
+
+int __bank_cltSet(Clt* clt) {
+  Bank* bank = clt ? clt->bank : nullptr;
+  int index = 0;
+  if (!bank || !findNode(bank->clts, clt, &index)) return 0;
+  __graphChangeNotice();
+  __graphStore(bank->clt, clt);
+  bank->cltIndex = index;
+  switchToCurrent(clt, kGraphRedraw);
+  return 1;
+}
+
+int __clt_streamSet(Stream* stream) {
+  Clt* clt = stream ? stream->clt : nullptr;
+  if (!clt) return 0;
+  int index = 1;
+  if (clt->streams ? !findNode(clt->streams, stream, &index) : clt->stream != stream) return 0;
+  __graphChangeNotice();
+  __graphStore(clt->stream, stream);
+  clt->streamIndex = index;
+  __stream_switch(stream, kGraphRedraw);
+  return 1;
+}
+
+int __board_bankStep(Board* board, int n, int relative) {
+  if (!board) return 0;
+  ListNode* cur = findNode(board->banks, board->bank, nullptr);
+  ListNode* to = stepNode(board->banks, cur, n, relative);
+  if (!to || to == cur || !to->data) return 0;
+  return __bank_set(static_cast<Bank*>(to->data));
+}
+
+void __board_bankSelect(Board* board, int n, int relative) { __board_bankStep(board, n, relative); }
+
+int __bank_cltStep(Bank* bank, int n, int relative) {
+  if (!bank) return 0;
+  ListNode* cur = findNode(bank->clts, bank->clt, nullptr);
+  ListNode* to = stepNode(bank->clts, cur, n, relative);
+  if (!to || to == cur || !to->data) return 0;
+  return __bank_cltSet(static_cast<Clt*>(to->data));
+}
+
+void __bank_cltSelect(Bank* bank, int n, int relative) { __bank_cltStep(bank, n, relative); }
+
+int __clt_streamStep(Clt* clt, int n, int relative) {
+  if (!clt || !clt->streams) return 0;  // a single stream is always current
+  ListNode* cur = findNode(clt->streams, clt->stream, nullptr);
+  ListNode* to = stepNode(clt->streams, cur, n, relative);
+  if (!to || to == cur || !to->data) return 0;
+  return __clt_streamSet(static_cast<Stream*>(to->data));
+}
+
+int __clt_streamSelect(Clt* clt, int n, int relative) { return __clt_streamStep(clt, n, relative); }
+
+void __board_cltNext(Board* board, int backwards) {
+  Bank* bank = board ? board->bank : nullptr;
+  if (!bank || !bank->clts) return;
+  ListNode* cur = findNode(bank->clts, bank->clt, nullptr);
+  ListNode* to = nullptr;
+  if (cur) to = backwards ? cur->prev : cur->next;
+  if (!to) to = backwards ? ListLast(bank->clts) : bank->clts;
+  if (to && to != cur && to->data) __bank_cltSet(static_cast<Clt*>(to->data));
+}
+
+// ---------------------------------------------------------------- closing
+
+int __graphTabRemove(Board* board, Clt* clt, int code) {
+  int changed = 0;
+  if (!board) return 0;
+  __listForEach<Cell>(board->cells, [&](Cell* c) {
+    if (c->type == kCellDrawArea) changed |= gsvc::__drawTabRemove(c, clt, code) != 0;
+  });
+  return changed;
+}
+
+void __graphRedrawAll() {
+  if (__graphGuiRunning()) gsvc::gwRedrawAll();
+}
+
+void __cltFree(Clt* clt) {
+  if (!clt) return;
+  if (clt->streams) {
+    __graphStore(clt->stream, static_cast<Stream*>(nullptr));
+    __stream_listFree(&clt->streams);
+  } else if (clt->stream) {
+    Stream* s = clt->stream;
+    __graphStore(clt->stream, static_cast<Stream*>(nullptr));
+    __stream_cellsFree(s);
+    std::free(s);
+  }
+  __pathStrClear(&clt->url);
+  std::free(clt);
+}
+
+void __bankFree(Bank* bank) {
+  if (!bank) return;
+  __graphStore(bank->clt, static_cast<Clt*>(nullptr));
+  __listForEach<Clt>(bank->clts, [](Clt* c) { __cltFree(c); });
+  ListFreeNodes(&bank->clts);
+  std::free(bank);
+}
+
+int __clt_close(Clt* clt, int mode) {
+  if (!clt) return 0;
+  Bank* bank = clt->bank;
+  if (!bank) return 0;
+  if (bank->cltCount < 2) return __board_bankRemove(bank, mode);
+  int index = 0;
+  ListNode* node = findNode(bank->clts, clt, &index);
+  if (!node) return 0;
+  __graphChangeNotice();
+  Clt* newCur = nullptr;
+  if (bank->clt == clt) {
+    ListNode* next = successor(node, &index);
+    newCur = next ? static_cast<Clt*>(next->data) : nullptr;
+    __graphStore(bank->clt, newCur);
+    bank->cltIndex = index;
+  } else if (index < bank->cltIndex) {
+    --bank->cltIndex;
+  }
+  ListRemoveNode(&bank->clts, node);
+  --bank->cltCount;
+  Board* board = bank->board;
+  if (newCur) {
+    if (__graphGuiRunning()) __graphTabRemove(board, clt, 0);
+    switchToCurrent(newCur, mode);
+  } else {
+    const int changed = __graphTabRemove(board, clt, mode >= kGraphNotify ? 3 : 0);
+    if (mode == kGraphRedraw && changed) __graphRedrawAll();
+  }
+  clt->bank = nullptr;
+  __cltFree(clt);
+  return 1;
+}
+
+void __clt_closeCurrent(Bank* bank, Clt* clt, int mode) {
+  if (!clt) clt = bank ? bank->clt : nullptr;
+  if (clt) __clt_close(clt, mode);
+}
+
+int __board_bankRemove(Bank* bank, int mode) {
+  if (!bank) return 0;
+  Board* board = bank->board;
+  if (!board) {
+    __bankFree(bank);
+    return 1;
+  }
+  int index = 0;
+  ListNode* node = findNode(board->banks, bank, &index);
+  if (!node) return 0;
+  if (board->bankCount < 2) {
+    __board_closeAll(board);
+    return 1;
+  }
+  __graphChangeNotice();
+  Bank* newCur = nullptr;
+  if (board->bank == bank) {
+    ListNode* next = successor(node, &index);
+    newCur = next ? static_cast<Bank*>(next->data) : nullptr;
+    __graphStore(board->bank, newCur);
+    board->bankIndex = index;
+  } else if (index < board->bankIndex) {
+    --board->bankIndex;
+  }
+  ListRemoveNode(&board->banks, node);
+  --board->bankCount;
+  int changed = 0;
+  const int code = newCur ? 0 : (mode >= kGraphNotify ? 3 : 0);
+  if (!newCur || __graphGuiRunning())
+    __listForEach<Clt>(bank->clts, [&](Clt* c) { changed |= __graphTabRemove(board, c, code); });
+  if (newCur) switchToCurrent(newCur->clt, mode);
+  bank->board = nullptr;
+  __bankFree(bank);
+  if (mode == kGraphRedraw) __graphRedrawAll();
+  return 1;
+}
+
+void __board_clear(Board* board, int repaint) {
+  if (!board) return;
+  if (__graphGuiRunning()) {
+    // __board_panelsNotify: every bound panel looks its groups up before the data goes.
+    __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
+      if (g->head.window && g->cell && g->cell->panel)
+        g->cell->panel(g, g->head.window, kPanelLookUp);
+    });
+  }
+  __graphChangeNotice();
+  board->bankIndex = 0;
+  board->bankCount = 0;
+  __graphStore(board->bank, static_cast<Bank*>(nullptr));
+  ListNode* banks = board->banks;
+  board->banks = nullptr;
+  __listForEach<Bank>(banks, [](Bank* b) {
+    b->board = nullptr;
+    __bankFree(b);
+  });
+  ListFreeNodes(&banks);
+  if (__graphGuiRunning()) {
+    drawAreasSelect(board, 3);
+    if (repaint) __graphRedrawAll();
+  }
+}
+
+void __board_closeAll(Board* board) {
+  if (!board) return;
+  __graphChangeNotice();
+  __board_clear(board, 1);
+  ListBeginFree(&board->openNames, ListDataStringFree);
+}
+
+void __board_free(Board* board) {
+  if (!board) return;
+  __cell_list_free(&board->cells);
+  __board_clear(board, 0);
+  __connection_clear(&board->connections);
+  if (board->guiCtrls) gsvc::__guiCtrl_listFree(&board->guiCtrls);
+  __graphRedrawAll();
+  ListBeginFree(&board->openNames, ListDataStringFree);
+  __CmdListFree(__boardCmdContext(board));
+  board->projectCell = nullptr;
+}
+
+// ---------------------------------------------------------------- look-up
+
+Clt* __board_cltFind(Board* board, Bank** bankOut, const char* text) {
+  if (bankOut) *bankOut = nullptr;
+  if (!board || !text || !*text) return nullptr;
+  PlatFileId id;
+  const bool known = platFileIdOfPath(text, &id) == 0;
+  for (ListNode* bn = board->banks; bn; bn = bn->next) {
+    auto* bank = static_cast<Bank*>(bn->data);
+    if (!bank) continue;
+    for (ListNode* cn = bank->clts; cn; cn = cn->next) {
+      auto* clt = static_cast<Clt*>(cn->data);
+      if (!clt) continue;
+      const bool hasId = clt->fileId.dev || clt->fileId.ino;
+      const bool match = hasId ? (known && clt->fileId == id)
+                               : (clt->url.text && std::strcmp(clt->url.text.c_str(), text) == 0);
+      if (match) {
+        if (bankOut) *bankOut = bank;
+        return clt;
+      }
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+bool formatMatches(Cell* c, uint32_t format) {
+  return !c->gui || (c->gui->flags & kGuiCtrlGroupBits) == (format & kGuiCtrlGroupBits);
+}
+}  // namespace
+
+Cell* __board_cellFind(Board* board, ListNode** cursor, uint32_t type, uint32_t format) {
+  if (!board) return nullptr;
+  ListNode* n = (cursor && *cursor) ? (*cursor)->next : board->cells;
+  for (; n; n = n->next) {
+    auto* c = static_cast<Cell*>(n->data);
+    if (c && c->type == type && formatMatches(c, format)) {
+      if (cursor) *cursor = n;
+      return c;
+    }
+  }
+  if (cursor) *cursor = nullptr;
+  return nullptr;
+}
+
+Cell* __board_cellFindNth(Board* board, void* owner, int n, int firstOnShortfall, uint32_t type,
+                          uint32_t format) {
+  if (!board) return nullptr;
+  Cell* first = nullptr;
+  int seen = 0;
+  for (ListNode* node = board->cells; node; node = node->next) {
+    auto* c = static_cast<Cell*>(node->data);
+    if (!c || c->type != type || c->owner != owner || !formatMatches(c, format)) continue;
+    if (!first) first = c;
+    if (++seen >= n) return c;
+  }
+  return firstOnShortfall ? first : nullptr;
+}
+
+int __board_cltCount(Board* board) {
+  int count = 0;
+  if (board) __listForEach<Bank>(board->banks, [&](Bank* b) { count += b->cltCount; });
+  return count;
+}
+
+int __board_streamCount(Board* board) {
+  int count = 0;
+  if (!board) return 0;
+  __listForEach<Bank>(board->banks, [&](Bank* b) {
+    __listForEach<Clt>(b->clts, [&](Clt* c) { count += c->streamCount; });
+  });
+  return count;
+}
+
+void __clt_descSave(Clt* clt) {
+  __cltForEachStream(clt, [](Stream* s) {
+    if (s->input) gsvc::__cell_io_descSave(s->input);
+  });
+}
+
+void __bank_descSave(Bank* bank) {
+  if (bank) __listForEach<Clt>(bank->clts, [](Clt* c) { __clt_descSave(c); });
+}
+
+void __board_descSaveAll(Board* board) {
+  if (board) __listForEach<Bank>(board->banks, [](Bank* b) { __bank_descSave(b); });
+}
+
+Cell* __board_projectCell(Board* board) {
+  if (!board) return nullptr;
+  if (!board->projectCell) board->projectCell = gsvc::__cell_io_create(board, nullptr, kCellProject);
+  return board->projectCell;
+}
+
+Board* __streamBoard(Stream* stream) {
+  if (!stream || !stream->clt || !stream->clt->bank) return nullptr;
+  return stream->clt->bank->board;
+}
+
+Cell* __stream_outputCell(Stream* stream) {
+  if (!stream) return nullptr;
+  if (stream->output) return stream->output;
+  Board* board = __streamBoard(stream);
+  return __board_projectCell(board ? board : __graphBoard());
+}
+
+int __board_wndToggle(Board* board) {
+  if (!board) return 0;
+  return gsvc::__board_windowShow(&board->windows[1], -1);
+}
+
+void __board_wndShow(Board* board, int show) {
+  if (board) gsvc::__board_windowShow(&board->windows[1], show ? 1 : 0);
+}

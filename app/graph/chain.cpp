@@ -1,0 +1,132 @@
+// The default chain of cells behind a new input cell, and the panels it attaches.
+#include <cstdlib>
+
+#include "app/graph/board.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/guictrl.h"
+#include "app/graph/services.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr uint32_t kPanelMain = 0x82800;    // panels of the input and the convertors
+constexpr uint32_t kPanelSlice = 0x102800;  // the slice cell's panel
+constexpr uint32_t kPanelTab = 0x800;
+constexpr int kCtrlKindShared = 3;
+constexpr int kAreaMode = 2;
+
+// A stage of the chain must take what its source offers: an element type.
+bool accepts(Cell* source, Cell* consumer) {
+  return source && consumer && source->query &&
+         (source->query(source, consumer) & kFmtElemBits) != 0;
+}
+
+Cell* stage(Cell* made, Cell* source) {
+  if (!made) return nullptr;
+  if (!accepts(source, made)) return nullptr;
+  if (!made->panelWindow) made->panelWindow = source->panelWindow;
+  made->source = source;
+  return made;
+}
+
+}  // namespace
+
+Cell* __cell_drawCreate(Board* board, int kind) {
+  // The image view goes to the first draw area, the graph view to the second; a missing
+  // area is made in the board window of that number.
+  Cell* area = nullptr;
+  int seen = 0;
+  for (ListNode* n = board ? board->cells : nullptr; n && !area; n = n->next) {
+    auto* c = static_cast<Cell*>(n->data);
+    if (c && c->type == kCellDrawArea && seen++ == kind) area = c;
+  }
+  if (!area) area = gsvc::__cell_draw_area_new(board, kind, kAreaMode);
+  if (!area) return nullptr;
+  return gsvc::__cell_draw_create(board, area, kind);
+}
+
+Cell* __cell_panelAttach(Board* board, Cell* cell, int kind, uint32_t flags, int shared) {
+  (void)kind;
+  if (!cell || !cell->panel) return nullptr;
+  if (!shared) {
+    gsvc::__guiCtrl_attach(board, cell, nullptr, flags);
+    return nullptr;
+  }
+  const uint32_t own = flags & ~kPanelTab;
+  Cell* ctrl = gsvc::__cell_ctrl_FindByPanel(board, cell->panel, own);
+  if (ctrl) {
+    if (guiCtrl* g = ctrl->gui) {
+      if (!g->cell) {
+        g->cell = cell;
+        g->flags |= kGuiCtrlRebuild;
+        g->head.key = reinterpret_cast<uintptr_t>(cell->panel);
+      }
+      cell->gui = g;
+      g->flags &= ~kGuiCtrlRebuild;
+      if (ctrl->panel) ctrl->panel(g, g->head.window, 0);
+    } else {
+      gsvc::__guiCtrl_attach(board, cell, ctrl->panelWindow, own);
+    }
+    return ctrl;
+  }
+  ctrl = gsvc::__cell_ctrl_create(board, 0, kCtrlKindShared);
+  if (!ctrl) return nullptr;
+  if (ctrl->gui) ctrl->gui->flags |= own;
+  gsvc::__guiCtrl_attach(board, cell, ctrl->panelWindow, own);
+  return ctrl;
+}
+
+int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
+  if (!input || (request && !request->connect)) {
+    __clibLog("%s", kMsgCantConnect);
+    return 0;
+  }
+  Board* board = (request && request->board) ? request->board : __graphBoard();
+  Stream* stream = input->stream;
+  if (stream && !stream->input) stream->input = input;
+  const bool views = (!request || request->views) && board->mainWindow;
+
+  Cell* conv = stage(gsvc::__cell_conv_create(board, stream), input);
+  Cell* bitmap = conv ? stage(gsvc::__cell_conv_bitmap_create(board, stream), conv) : nullptr;
+  Cell* slice = bitmap ? stage(gsvc::__cell_2Dto1D_create(board, stream), conv) : nullptr;
+  if (!slice) {
+    __clibLog("%s", kMsgCantConnect);
+    return 0;
+  }
+  auto* conn = static_cast<Connection*>(std::calloc(1, sizeof(Connection)));
+  if (!conn) {
+    __clibError("__cell_chainCreate", kClibNoMemory);
+    return 0;
+  }
+  if (views) {
+    __cell_panelAttach(board, input, 0, kPanelMain, 1);
+    __cell_panelAttach(board, conv, 0, kPanelMain, 1);
+    Cell* ctrl = __cell_panelAttach(board, bitmap, 0, kPanelMain, 1);
+    if (Cell* d2 = __cell_drawCreate(board, 0)) {
+      // One of the two pins shows: the input itself when it delivers pixels, else the
+      // bitmap convertor.
+      const uint32_t bitmapOff = (input->flags & kFmtPixel) ? 0 : 1;
+      Port* port = nullptr;
+      if (bitmap->query && bitmap->query(bitmap, d2))
+        port = __port_createAndPinAdd(conn, nullptr, bitmap, d2, bitmapOff);
+      if (input->query && input->query(input, d2)) {
+        Port* p = __port_createAndPinAdd(conn, port, input, d2, bitmapOff ? 0 : 1);
+        if (!port) port = p;
+      }
+      d2->flags &= ~kCellPeer;
+    }
+    gsvc::GUIBoardLayout(board, 0);
+    if (ctrl) gsvc::__cell_ctrl_pos_set(ctrl, 0, -180);
+    __cell_panelAttach(board, slice, 0, kPanelSlice, 1);
+    if (Cell* d1 = __cell_drawCreate(board, 1)) {
+      if (slice->query && slice->query(slice, d1)) __port_createAndPinAdd(conn, nullptr, slice, d1, 0);
+      d1->flags |= kCellPeer;
+    }
+    gsvc::GUIBoardLayout(board, 1);
+  } else {
+    __port_createAndPinAdd(conn, nullptr, bitmap, nullptr, 0);
+    __port_createAndPinAdd(conn, nullptr, slice, nullptr, 0);
+  }
+  __connection_add(&board->connections, conn, request ? request->name : nullptr);
+  return 1;
+}

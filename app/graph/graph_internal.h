@@ -1,0 +1,59 @@
+// Helpers shared by the graph's own files.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+#include "app/graph/board.h"
+
+// The pin that holds a layer.
+inline Pin* __pinOfLayer(DrawLayer* layer) { return layer ? layer->pin : nullptr; }
+
+// The layer a consumer shows: the active layer of its current port.
+inline DrawLayer* __cellCurrentLayer(Cell* cell) {
+  if (!cell || !cell->curPort || !cell->curPort->view) return nullptr;
+  return cell->curPort->view->active;
+}
+
+// Words that tick code reads are replaced atomically.
+template <typename T>
+inline void __graphStore(T*& word, T* value) {
+  std::atomic_ref<T*>(word).exchange(value);
+}
+
+// The clt's streams: its list, or its single current stream.
+template <typename F>
+inline void __cltForEachStream(Clt* clt, F fn) {
+  if (!clt) return;
+  if (clt->streams) {
+    for (ListNode* n = clt->streams; n;) {
+      ListNode* next = n->next;
+      if (n->data) fn(static_cast<Stream*>(n->data));
+      n = next;
+    }
+  } else if (clt->stream) {
+    fn(clt->stream);
+  }
+}
+
+template <typename T, typename F>
+inline void __listForEach(ListNode* first, F fn) {
+  for (ListNode* n = first; n;) {
+    ListNode* next = n->next;
+    if (n->data) fn(static_cast<T*>(n->data));
+    n = next;
+  }
+}
+
+// Unlinks the pin from its source's output-pin list (shared by a chain of sources); nothing
+// when it is not linked.
+void __pinUnlinkSource(Pin* pin);
+// Board of a stream, through its clt and bank; null when not reachable.
+Board* __streamBoard(Stream* stream);
+// Redraws every window while the GUI runs.
+void __graphRedrawAll();
+// Tells every draw area of the board that the clt's data-list entry is gone; 1 when any
+// area's list changed.
+int __graphTabRemove(Board* board, Clt* clt, int code);
+void __cltFree(Clt* clt);
+void __bankFree(Bank* bank);

@@ -1,0 +1,70 @@
+// Messages to the log and to the first part of the main board's status line.
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/graph/board.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/services.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr int kStatusPart = 0;
+constexpr int kStatusArg = 6;
+constexpr int kStatusPrintf = -2;
+constexpr int kStatusError = -3;
+constexpr int kStatusCancelled = 8;
+
+struct ResultText {
+  int32_t result;
+  const char* format;  // "%s" stands for the item's name
+};
+constexpr ResultText kResultTexts[] = {
+    {-18, "\"%s\" - user cancelled..."},
+    {-11, "\"%s\" - user abort..."},
+    {-8, "%s: can't alloc memory"},
+    {-7, "(%s) - unsupported format..."},
+    {-4, "Error: \"%s\""},
+    {-2, "\"%s\" - there is no data access"},
+    {-1, "\"%s\" wrong [not valid]..."},
+    {0, "\"%s\" - is empty [not processed]..."},
+    {1, "\"%s\" - data is empty [not processed]..."},
+    {3, "Warning: \"%s\" data are not completely processed..."},
+    {4, "\"%s\" - data is empty [not processed]..."},
+};
+constexpr const char* kResultOther = "\"%s\" - processing error...";
+
+void toStatus(int code, const char* text) {
+  // The status line exists only while the board's windows run.
+  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(kStatusPart, code, kStatusArg, text);
+}
+
+}  // namespace
+
+void StatusLogPrintf(const char* format, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(line, sizeof line, format ? format : "", ap);
+  va_end(ap);
+  __clibLog("%s", line);
+  toStatus(kStatusPrintf, line);
+}
+
+void StatusLogError(const char* text) {
+  if (!text) text = "";
+  __clibLog("%s", text);
+  toStatus(kStatusError, text);
+}
+
+void ProcessResultReport(int32_t result, const char* name) {
+  if (result == 2 || result > 4) return;
+  if (!name) name = "";
+  const char* format = kResultOther;
+  for (const ResultText& t : kResultTexts)
+    if (t.result == result) format = t.format;
+  char line[1024];
+  std::snprintf(line, sizeof line, format, name);
+  __clibLog("%s", line);
+  toStatus(result == -18 ? kStatusCancelled : kStatusError, line);
+}

@@ -1,0 +1,168 @@
+// Streams: freeing their cells, switching the views to a stream, and the smoothing switch.
+#include <cstdlib>
+
+#include "app/graph/board.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/graph_internal.h"
+#include "app/graph/guictrl.h"
+#include "app/graph/services.h"
+#include "util/log.h"
+
+namespace {
+constexpr int kChainMax = 1024;
+
+template <typename F>
+void forEachUp(Cell* from, F fn) {
+  int guard = 0;
+  for (Cell* c = from; c && guard < kChainMax; c = c->source, ++guard) fn(c);
+}
+
+Board* boardOf(Stream* stream) {
+  Board* b = __streamBoard(stream);
+  if (!b && stream && stream->input) b = stream->input->board;
+  return b;
+}
+}  // namespace
+
+void __stream_cellsFree(Stream* stream) {
+  if (!stream) return;
+  Board* board = boardOf(stream);
+  if (!board) return;
+  try {
+    for (ListNode* n = board->cells; n;) {
+      ListNode* next = n->next;
+      auto* cell = static_cast<Cell*>(n->data);
+      if (cell && cell->stream == stream) {
+        cell->stream = nullptr;
+        if (cell->type < kCellViewFirst) {
+          ListRemoveNode(&board->cells, n);
+          if (cell->pins && cell->pins->data.source == cell) __pin_detach(cell->pins, 1);
+          __cell_free(cell);
+        }
+      }
+      n = next;
+    }
+  } catch (...) {
+    __clibError("cell free", kClibException);
+  }
+  stream->input = stream->output = stream->conv = stream->bitmap = stream->slice = nullptr;
+}
+
+void __stream_listFree(ListNode** streams) {
+  if (!streams) return;
+  ListNode* list = *streams;
+  *streams = nullptr;
+  __listForEach<Stream>(list, [](Stream* s) {
+    __stream_cellsFree(s);
+    std::free(s);
+  });
+  ListFreeNodes(&list);
+}
+
+void __stream_relink(Stream* stream, Connection* conn) {
+  if (!conn) return;
+  if (conn->registry) conn->registry->current = conn;
+  const bool gui = __graphGuiRunning();
+  int changed = 0;
+  __listForEach<Port>(conn->ports, [&](Port* port) {
+    Cell* consumer = port->consumer;
+    if (!consumer || consumer->curPort == port) return;
+    DrawLayer* old = __cellCurrentLayer(consumer);
+    DrawLayer* want = port->view ? port->view->active : nullptr;
+    if (gui && old && want && old->type != want->type) {
+      // The panels of the chain the consumer leaves no longer belong to what it shows.
+      forEachUp(old->source, [](Cell* c) {
+        if (c->gui) {
+          c->gui->cell = nullptr;
+          gsvc::__cell_panel_refresh(c);
+        }
+      });
+    }
+    if (!__port_connect(port, consumer)) return;
+    changed = 1;
+    if (!gui) return;
+    DrawLayer* now = __cellCurrentLayer(consumer);
+    forEachUp(now ? now->source : nullptr, [](Cell* c) {
+      guiCtrl* g = c->gui;
+      if (!c->panel || !g) return;
+      if (g->cell != c) {
+        g->cell = c;
+        gsvc::__cell_panel_refresh(c);
+      } else if (g->flags & kGuiCtrlRebuild) {
+        gsvc::__cell_panel_refresh(c);
+      }
+      g->flags &= ~kGuiCtrlRebuild;
+    });
+  });
+  (void)stream;
+  if (changed) __graphRedrawAll();
+}
+
+void __stream_switch(Stream* stream, int mode) {
+  Board* board = __streamBoard(stream);
+  if (!board || !stream->input || !stream->input->pins) return;
+  Connection* current = board->connections.current;
+  Connection* differing = nullptr;
+  for (Pin* p = stream->input->pins; p; p = p->next) {
+    if (p->data.disabled || !p->port || !p->tag) continue;
+    if (!differing && p->tag != current) differing = p->tag;
+    Port* port = p->port;
+    DrawViewState* view = port->view ? port->view : &port->own;
+    DrawLayer* a = view->active;
+    if (!a || a->disabled || (a->source && a->source->stream != stream)) view->active = &p->data;
+    if (__port_streamPinsMany(port, stream) >= 2) break;
+  }
+  if (differing) {
+    __stream_relink(stream, differing);
+    return;
+  }
+  if (!current) return;
+  int notified = 0;
+  for (Pin* p = stream->input->pins; p;) {
+    Pin* next = p->next;
+    Cell* consumer = p->consumer;
+    if (!p->data.disabled && p->tag == current && consumer && consumer->notify &&
+        __cellCurrentLayer(consumer) != &p->data) {
+      CellEvent ev{kEvStreamSwitch};
+      consumer->notify(consumer, &p->data, &ev, kNotifyLevel);
+      ++notified;
+    }
+    p = next;
+  }
+  if (notified && mode == kGraphRedraw) __graphRedrawAll();
+}
+
+namespace {
+Stream* shownStream(Cell* drawCell) {
+  DrawLayer* l = __cellCurrentLayer(drawCell);
+  if (l && l->source && l->source->stream) return l->source->stream;
+  return drawCell ? drawCell->stream : nullptr;
+}
+}  // namespace
+
+void __stream_connectsToggle(Cell* drawCell) {
+  Stream* stream = shownStream(drawCell);
+  if (!stream || stream->lock) return;
+  stream->filter = stream->filter ? 0 : 1;
+  __cell_connectsEnable(stream);
+}
+
+void __cell_connectsEnable(Stream* stream) {
+  if (!stream || !stream->input) return;
+  Cell* input = stream->input;
+  const bool gui = __graphGuiRunning();
+  for (Pin* p = input->pins; p; p = p->next) {
+    if (p->data.disabled) continue;
+    p->data.cached[0] = p->data.cached[1] = 0;
+    Cell* consumer = p->consumer;
+    if (p->data.type == kPinImage && consumer && gui) {
+      gsvc::__drawImageTexFilterAll(consumer->curPort ? consumer->curPort->view : nullptr,
+                                    stream->filter);
+      gsvc::__drawModePageRefresh(consumer);
+    }
+  }
+  input->fill.block = nullptr;
+  CellEvent ev{kEvSmoothing};
+  __cell_notify(input, &ev);
+  __graphRedrawAll();
+}

@@ -1,0 +1,203 @@
+// Registration of plug-in descriptors and the instances of a convertor cell.
+#include "app/plugin/plugin.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/graph/services.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr const char* kMsgGlobalUnknown = "$PlugIfaceGlobal: %s - unkn. type...";
+constexpr const char* kMsgGlobalException = "$PlugIfaceConvInitGlobal(): %s - module exeption...";
+constexpr const char* kMsgAddUnknown = "$PlugIfaceInstanceConvAdd(): unkn. type...";
+constexpr const char* kMsgInitException = "(): %s - module exeption...";
+constexpr const char* kMsgInitErrGlobal = "$PlugIfaceInit: %s: err global";
+constexpr const char* kMsgParamLeak = "$plugins iface: %s [%s] (param) memory leak...";
+constexpr const char* kTagLocal = "$PlugIfaceLocal";
+constexpr const char* kTagParam = "PlugIface";
+constexpr const char* kFilterName = "Filter";
+constexpr uint32_t kFilterFlags = 3;
+// A parameter block without template data gets this many bytes at most.
+constexpr uint32_t kParamMax = 4096;
+
+const char* nameOr(const char* s) { return s ? s : ""; }
+
+// Which of the five lists takes a type; -1 none.
+int listOf(uint32_t type) {
+  if (type & kPlugConvertor) return (type & kPlugGeometry) ? 1 : 0;
+  if (type & kPlugKind100) return 2;
+  if (type & kPlugKind200) return (type & kPlugSecondList) ? 4 : 3;
+  return -1;
+}
+
+// Entry points of a built-in plug-in whose code has not been installed.
+int missingInstanceInit(PlugIfaceOps*, Cell*) {
+  __clibLog(kMsgServiceMissing, "plug-in instance init");
+  return 0;
+}
+void missingInstanceExit(PlugIfaceOps* ops) {
+  if (ops) ops->local = nullptr;
+}
+int missingGlobalInit(void*) {
+  __clibLog(kMsgServiceMissing, "plug-in global init");
+  return 0;
+}
+
+}  // namespace
+
+PlugIfaceDesc PlugIfaceDescGeometry = {
+    kPlugTag, 0, kPlugGeometry | kPlugConvertor | kPlugSecondList, "geometry", "Geometry transformations",
+    missingInstanceInit, missingInstanceExit, missingGlobalInit};
+PlugIfaceDesc PlugIfaceDescConvolution = {
+    kPlugTag, 0, kPlugFilter | kPlugConvertor | kPlugSecondList, "convolution", "Convolution",
+    missingInstanceInit, missingInstanceExit, missingGlobalInit};
+
+void PlugIfaceBuiltinInstall(PlugIfaceDesc* desc, int (*instanceInit)(PlugIfaceOps*, Cell*),
+                             void (*instanceExit)(PlugIfaceOps*), int (*globalInit)(void*)) {
+  if (!desc) return;
+  desc->instanceInit = instanceInit ? instanceInit : missingInstanceInit;
+  desc->instanceExit = instanceExit ? instanceExit : missingInstanceExit;
+  desc->globalInit = globalInit ? globalInit : missingGlobalInit;
+}
+
+PlugIfaceFilter* PlugIfaceFilterOf(Cell* cell) {
+  if (!cell || cell->type != kCellConv) return nullptr;
+  return &static_cast<CellConvHead*>(cell)->filter;
+}
+
+int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc) {
+  if (!lists || !desc || desc->tag != kPlugTag) return -4;
+  const int which = listOf(desc->type);
+  if (which < 0) return -4;
+  if (!ListAppendData(&lists->list[which], const_cast<PlugIfaceDesc*>(desc))) return -6;
+  return 0;
+}
+
+void PlugIfaceBuiltinRegister(PlugIfaceLists* lists) {
+  for (const PlugIfaceDesc* d : {&PlugIfaceDescGeometry, &PlugIfaceDescConvolution})
+    if (PlugIfaceGlobal(lists, d) == -4) __clibLog(kMsgGlobalUnknown, nameOr(d->longName));
+}
+
+int PlugIfaceConvInitGlobal(const PlugIfaceDesc* desc, void* argument) {
+  if (!desc) return -3;
+  if (!desc->instanceInit) return -1;
+  try {
+    return (desc->globalInit && desc->globalInit(argument)) ? 0 : -3;
+  } catch (...) {
+    __clibLog(kMsgGlobalException, nameOr(desc->longName));
+    return -7;
+  }
+}
+
+int PlugIfaceInstanceConvAdd(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags) {
+  if (!desc || !desc->instanceInit) return -2;
+  if (!(desc->type & kPlugConvertor)) {
+    __clibLog("%s", kMsgAddUnknown);
+    return -4;
+  }
+  PlugIfaceFilter* filter = PlugIfaceFilterOf(cell);
+  if (!filter) return -4;
+  auto* inst = static_cast<PlugIfaceInstance*>(std::calloc(1, sizeof(PlugIfaceInstance)));
+  if (!inst) return -6;
+  try {
+    if (!desc->instanceInit(&inst->ops, cell)) {
+      std::free(inst);
+      return -6;
+    }
+  } catch (...) {
+    // A half-filled operation table must not be used: the instance is not made.
+    __clibLog(kMsgInitException, nameOr(desc->longName));
+    std::free(inst);
+    return -6;
+  }
+  const uint32_t size = inst->ops.localSize;
+  if (size && size < kParamMax) {
+    inst->param = std::calloc(1, size);
+    if (!inst->param)
+      __clibError(kTagParam, kClibNoMemory);
+    else if (inst->ops.local)
+      std::memcpy(inst->param, inst->ops.local, size);
+  }
+  inst->link.tag = desc->tag;
+  inst->dest = &inst->work;
+  inst->desc = desc;
+  inst->cell = cell;
+  if (flags & kPlugAddEnabled) {
+    inst->enabled = 1;
+    if (!filter->geometryInstance && (flags & kPlugAddGeometry) && (desc->type & kPlugGeometry))
+      filter->geometryInstance = inst;
+  }
+  gwIListPrepend(&filter->instances, &inst->link);
+  return 0;
+}
+
+void PlugIfaceInit(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags) {
+  const int g = PlugIfaceConvInitGlobal(desc, nullptr);
+  if (g == 0 || g == -1) {
+    if (PlugIfaceInstanceConvAdd(cell, desc, flags) == -6) __clibError(kTagLocal, kClibNoMemory);
+  } else {
+    __clibLog(kMsgInitErrGlobal, nameOr(desc ? desc->longName : nullptr));
+  }
+  PlugIfaceFilter* filter = PlugIfaceFilterOf(cell);
+  if (filter && !filter->current && filter->instances.first)
+    filter->current = reinterpret_cast<PlugIfaceInstance*>(filter->instances.first);
+}
+
+namespace {
+void releaseInstance(PlugIfaceInstance* inst) {
+  std::free(inst->param);
+  inst->param = nullptr;
+  const PlugIfaceDesc* d = inst->desc;
+  if (d && d->instanceExit) {
+    try {
+      d->instanceExit(&inst->ops);
+    } catch (...) {
+      __clibError(d->shortName, kClibException);
+    }
+    if (inst->ops.local) __clibLog(kMsgParamLeak, nameOr(d->longName), nameOr(d->shortName));
+  }
+  __BlockFree(&inst->work);
+}
+}  // namespace
+
+void PlugIfaceInstanceFree(PlugIfaceInstance* instance) {
+  if (!instance) return;
+  releaseInstance(instance);
+  std::free(instance);
+}
+
+void PlugIfaceInstancesFree(PlugIfaceFilter* filter) {
+  if (!filter) return;
+  filter->current = nullptr;
+  filter->geometryInstance = nullptr;
+  gwIListFreeAll(&filter->instances, [](gwIListElem* e) {
+    releaseInstance(reinterpret_cast<PlugIfaceInstance*>(e));
+  });
+}
+
+void PlugIfaceInstancesFree(Cell* cell) { PlugIfaceInstancesFree(PlugIfaceFilterOf(cell)); }
+
+void PlugIfaceGlobalFree(PlugIfaceLists* lists) {
+  if (!lists) return;
+  for (int which : {1, 0, 2, 4, 3}) ListFreeNodes(&lists->list[which]);
+}
+
+void PlugIfaceFilterInit(Cell* cell) {
+  PlugIfaceFilter* f = PlugIfaceFilterOf(cell);
+  if (!f) return;
+  f->name = kFilterName;
+  f->flags = kFilterFlags;
+  f->lock = 0;
+  f->link = 1;
+  f->modeFlags = 0;
+  f->owner = cell;
+  f->ownerAgain = cell;
+  f->current = nullptr;
+  f->method = GraphServicesGet()->__conv_method_nop;
+  if (!f->method) __clibLog(kMsgServiceMissing, "__conv_method_nop");
+  if (f->geometry) gsvc::__geom_params_init(f->geometry);
+  PlugIfaceInit(cell, &PlugIfaceDescGeometry, kPlugAddGeometry | kPlugAddEnabled);
+}

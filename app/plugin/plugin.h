@@ -1,0 +1,120 @@
+// The plug-in interface: static descriptors registered at start-up in five lists by their
+// type flags, and per-convertor-cell instances whose operation table the plug-in fills.
+#pragma once
+
+#include <cstdint>
+
+#include "app/graph/cell.h"
+#include "gw/list.h"
+
+struct gui;
+struct gwWindow;
+struct PlugIfaceInstance;
+
+constexpr uint32_t kPlugTag = 0x50434E56;  // the bytes "VNCP"
+
+// Type flags of a descriptor.
+constexpr uint32_t kPlugSecondList = 0x1;
+constexpr uint32_t kPlugConvertor = 0x80;
+constexpr uint32_t kPlugKind100 = 0x100;
+constexpr uint32_t kPlugKind200 = 0x200;
+constexpr uint32_t kPlugGeometry = 0x10000;
+constexpr uint32_t kPlugFilter = 0x20000;
+
+// Flags of PlugIfaceInit / PlugIfaceInstanceConvAdd.
+constexpr uint32_t kPlugAddGeometry = 2;  // may become the cell's geometry instance
+constexpr uint32_t kPlugAddEnabled = 4;   // switchable: enabled
+
+// The operation table inside an instance; the plug-in's instance init fills it.
+struct PlugIfaceOps {
+  int (*process)(void* local, void* request) = nullptr;
+  int (*select)(PlugIfaceInstance* instance) = nullptr;
+  void* zero = nullptr;
+  const char* (*current)(void* local) = nullptr;  // name of the current entry
+  int (*panel)(gwWindow* window, PlugIfaceInstance* instance, gui* group) = nullptr;
+  void* local = nullptr;    // the plug-in's parameter template
+  uint32_t localSize = 0;   // bytes
+};
+
+struct PlugIfaceDesc {
+  uint32_t tag;
+  uint32_t zero;
+  uint32_t type;
+  const char* shortName;
+  const char* longName;
+  int (*instanceInit)(PlugIfaceOps* ops, Cell* cell);  // non-zero on success
+  void (*instanceExit)(PlugIfaceOps* ops);             // must clear ops->local
+  int (*globalInit)(void* argument);                   // non-zero on success
+};
+
+// One plug-in of one convertor cell. Heap (calloc), an element of the cell's intrusive
+// instance list: next is the older, prev the newer instance.
+struct PlugIfaceInstance {
+  gwIListElem link;               // link.tag: copied from the descriptor
+  uint32_t enabled = 0;           // switchable (added with flag 4)
+  PlugIfaceOps ops;
+  CellDataBlock work;             // the instance's own block
+  CellDataBlock* dest = nullptr;  // the block to fill during a call, else &work
+  Cell* cell = nullptr;
+  void* param = nullptr;          // parameter copy (owned)
+  void* self = nullptr;           // set only during a process call
+  gui* panel = nullptr;
+  const PlugIfaceDesc* desc = nullptr;
+};
+
+// The five global lists of descriptors (ListNode data lists).
+constexpr int kPlugLists = 5;
+struct PlugIfaceLists {
+  ListNode* list[kPlugLists] = {};
+};
+
+using PlugConvMethodFn = void* (*)(void* value, void* second);
+
+// The convertor cell's "Filter" part. A convertor's record derives from CellConvHead (the
+// Cell head, then this part); the processing code keeps its geometry block after it and
+// points `geometry` at it.
+struct PlugIfaceFilter {
+  const char* name = nullptr;     // "Filter"
+  uint32_t flags = 0;             // 3 at set-up (the page word)
+  void* geometry = nullptr;
+  uint32_t lock = 0;
+  uint32_t link = 0;
+  uint32_t modeFlags = 0;
+  Cell* owner = nullptr;
+  void* panel = nullptr;
+  gwIList instances{};            // newest first
+  PlugIfaceInstance* current = nullptr;
+  PlugIfaceInstance* geometryInstance = nullptr;
+  PlugConvMethodFn method = nullptr;
+  Cell* ownerAgain = nullptr;
+};
+
+struct CellConvHead : Cell {
+  PlugIfaceFilter filter;
+};
+
+// The Filter part of a convertor cell (type 5), else null.
+PlugIfaceFilter* PlugIfaceFilterOf(Cell* cell);
+
+// The two built-in descriptors. Their entry points log and fail until the processing code
+// installs its own.
+extern PlugIfaceDesc PlugIfaceDescGeometry;     // "geometry", 0x10081
+extern PlugIfaceDesc PlugIfaceDescConvolution;  // "convolution", 0x20081
+void PlugIfaceBuiltinInstall(PlugIfaceDesc* desc, int (*instanceInit)(PlugIfaceOps*, Cell*),
+                             void (*instanceExit)(PlugIfaceOps*), int (*globalInit)(void*));
+
+// 0 registered, -4 wrong tag or a type no list takes, -6 no memory.
+int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc);
+void PlugIfaceBuiltinRegister(PlugIfaceLists* lists);
+// 0 ok, -1 no instance init, -3 no descriptor or global init failed, -7 exception.
+int PlugIfaceConvInitGlobal(const PlugIfaceDesc* desc, void* argument);
+// 0 added, -2 no descriptor or instance init, -4 not a convertor plug-in, -6 no memory or
+// instance init failed.
+int PlugIfaceInstanceConvAdd(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags);
+void PlugIfaceInit(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags);
+void PlugIfaceInstanceFree(PlugIfaceInstance* instance);
+// Frees every instance of a convertor's list (given by the cell or by its Filter part).
+void PlugIfaceInstancesFree(Cell* cell);
+void PlugIfaceInstancesFree(PlugIfaceFilter* filter);
+void PlugIfaceGlobalFree(PlugIfaceLists* lists);
+void PlugIfaceFilterInit(Cell* cell);

@@ -1,0 +1,470 @@
+// Start-up, single instance, the hand-over's receiver and sender, the "dsp" commands and the
+// service slots, in-process (no display: the platform's null back-end where a window is needed).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/board_start.h"
+#include "app/cmd_groups.h"
+#include "app/hooks.h"
+#include "app/strlist.h"
+#include "plat/dialog.h"
+#include "plat/null/null.h"
+#include "plat/platform.h"
+#include "plat/timer.h"
+#include "plat/window.h"
+#include "support_log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
+  for (const auto& l : lines)
+    if (l == want) return true;
+  return false;
+}
+
+bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  for (const auto& l : lines)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// A private runtime folder (instance slots and the hand-over socket) and scripted dialogs.
+class ShellApp : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zolk_shellapp_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    runtime_ = tmpl;
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    folder_ = runtime_ + "/" + plat::kInstanceName;
+    dialogs_.install();
+    gAppHooks = AppHooks{};
+  }
+  void TearDown() override {
+    gAppHooks = AppHooks{};
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    fs::remove_all(runtime_, ec);
+  }
+  std::string runtime_, folder_;
+  plat::ScriptedDialogs dialogs_;
+};
+
+// Started: AppInit on a captured log, the program's command tables.
+class ShellStarted : public ShellApp {
+ protected:
+  void SetUp() override {
+    ShellApp::SetUp();
+    log_ = std::make_unique<zolktest::LogCapture>();
+    ASSERT_EQ(AppInit(&AppState.ctx), 1);
+    gCmdNewInst.disabled = 1;
+  }
+  void TearDown() override {
+    AppCleanup();
+    log_.reset();
+    ShellApp::TearDown();
+  }
+  void run(const std::string& line) { __CmdLineExec(&AppState.ctx, line.c_str()); }
+  std::unique_ptr<zolktest::LogCapture> log_;
+};
+
+TEST_F(ShellApp, TheLogIsNamedAfterTheProgramAndItsInstance) {
+  zolktest::LogCapture log;
+  EXPECT_EQ(LogFileOpen(), nullptr);  // no path buffers yet
+  ASSERT_EQ(AppInit(&AppState.ctx), 1);
+  ASSERT_NE(AppState.syspath, nullptr);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const fs::path exe(self);
+  EXPECT_EQ(std::string(AppState.syspath), exe.parent_path().string() + "/");
+  EXPECT_EQ(AppState.instance, 1);
+  EXPECT_EQ(AppLogPath(), exe.parent_path().string() + "/" + exe.stem().string() + ".log");
+  AppCleanup();
+
+  // With another instance running this one is the second, and its log says so.
+  plat::Instance first;
+  ASSERT_EQ(plat::instanceAcquire(first), 1);
+  ASSERT_EQ(AppInit(&AppState.ctx), 1);
+  EXPECT_EQ(AppState.instance, 2);
+  EXPECT_EQ(AppInstanceCount(), 2);
+  EXPECT_EQ(AppLogPath(), exe.parent_path().string() + "/" + exe.stem().string() + "2.log");
+  FILE* f = LogFileOpen();
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_TRUE(fs::exists(AppLogPath()));
+  fs::remove(AppLogPath());
+  AppCleanup();
+  EXPECT_EQ(AppInstanceCount(), 0);
+
+  char name[32] = "zolk32";
+  EXPECT_STREQ(LogFileName(name), "zolk32.log");
+}
+
+TEST(ShellLine, ArgvIsJoinedWithQuotesAroundBlanks) {
+  struct Case {
+    std::vector<std::string> argv;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"zolk32"}, ""},
+      {{"zolk32", "/open", "/home/u/a.fits"}, "/open /home/u/a.fits"},
+      {{"zolk32", "/open", "/tmp/x y.fits", "b.fits"}, "/open \"/tmp/x y.fits\" b.fits"},
+      {{"zolk32", "say \"hi\" now"}, "'say \"hi\" now'"},
+      {{"zolk32", ""}, "\"\""},
+      {{"zolk32", "a\tb"}, "\"a\tb\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = c.argv;
+    for (auto& a : copy) argv.push_back(a.data());
+    EXPECT_EQ(AppCommandLine(static_cast<int>(argv.size()), argv.data()), c.line);
+  }
+}
+
+TEST(ShellCpu, Sse2NeedsTheFeatureBitAndTheProbe) {
+  EXPECT_EQ(AppCpuSse2(1u << 26, 1), 1);
+  EXPECT_EQ(AppCpuSse2(1u << 26, 0), 0);
+  EXPECT_EQ(AppCpuSse2(~(1u << 26), 1), 0);
+  EXPECT_EQ(AppCpuSse2(0, 0), 0);
+}
+
+AppCopyData copyData(const char* text, uint32_t cb, uint32_t tag = kCopyDataTag) { return {tag, cb, text}; }
+
+TEST_F(ShellStarted, TheReceiverTakesOnlyAWellFormedLine) {
+  struct Case {
+    const char* what;
+    AppCopyData data;
+  };
+  static const char kLine[] = "/exitdlg off";
+  static const char kNoNul[3] = {'a', 'b', 'c'};
+  const uint32_t len = static_cast<uint32_t>(std::strlen(kLine));
+  const Case refused[] = {
+      {"another tag", copyData(kLine, len + 1, 0x31434D44)},  // "DMC1"
+      {"NUL not counted", copyData(kLine, len)},
+      {"NUL before the end", copyData(kLine, len + 2)},
+      {"no data", copyData(nullptr, len + 1)},
+      {"no bytes", copyData(kLine, 0)},
+      {"empty text", copyData("", 1)},
+      {"no NUL at all", copyData(kNoNul, 3)},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &c.data), 0) << c.what;
+    EXPECT_EQ(AppState.ctx.env.exitDialog, 1) << c.what;
+  }
+  EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, nullptr), 0);
+  const AppCopyData good = copyData(kLine, len + 1);
+  EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &good), 1);
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 0);
+}
+
+TEST_F(ShellStarted, LinesHandedOverDuringAModalWaitForIt) {
+  static const char kOff[] = "/exitdlg off";
+  static const char kOn[] = "/exitdlg on";
+  const AppCopyData off = copyData(kOff, sizeof kOff);
+  const AppCopyData on = copyData(kOn, sizeof kOn);
+
+  AppState.GUIMessageBoxActive = 1;
+  EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &off), 1);  // taken, not yet run
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 1);
+  AppHandoverFlush();
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 1);
+  AppState.GUIMessageBoxActive = 0;
+  AppHandoverFlush();
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 0);
+
+  // A modal loop holds lines back as well; the next message box's end lets them run, in order.
+  AppState.modalDepth = 1;
+  EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &on), 1);
+  EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &off), 1);
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 0);
+  AppState.modalDepth = 0;
+  dialogs_.answerBox(plat::kIdOk);
+  EXPECT_EQ(GUIMessageBox(nullptr, "text", "caption", plat::kMbOk), plat::kIdOk);
+  EXPECT_EQ(AppState.GUIMessageBoxActive, 0);
+  ASSERT_EQ(dialogs_.calls().size(), 1u);
+  EXPECT_EQ(dialogs_.calls()[0].style, plat::kMbSetForeground | plat::kMbIconQuestion);
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 0);  // "on" ran, then "off"
+  EXPECT_TRUE(AppState.handoverQueue.empty());
+}
+
+// The main window the hand-over talks to, on the null back-end.
+struct MainWindow {
+  static inline int destroyed = 0;
+  static plat::LResult proc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+    if (msg == plat::kMsgCopyData) return __CmdCopyDataCall(&AppState.ctx, reinterpret_cast<const AppCopyData*>(l));
+    if (msg == plat::kMsgDestroy) ++destroyed;
+    return plat::defWindowProc(win, msg, w, l);
+  }
+};
+
+void pump() {
+  plat::Msg m;
+  while (plat::peekMessage(&m)) plat::dispatchMessage(m);
+}
+
+TEST_F(ShellStarted, AfterAHandedOverLineTheWindowComesToTheFrontOrCloses) {
+  ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+  MainWindow::destroyed = 0;
+  plat::Window* win = plat::windowCreate(nullptr, kAppMainTitle, 0, 0, 200, 100, plat::kWinCaption | plat::kWinVisible,
+                                         MainWindow::proc, nullptr);
+  ASSERT_NE(win, nullptr);
+  AppState.mainNative = win;
+
+  // A second start without a command line sends a line without segments.
+  plat::windowShow(win, plat::kShowMinimize);
+  ASSERT_TRUE(plat::windowIsMinimized(win));
+  AppCopyData raise = copyData(kHandoverRaiseLine, 2);
+  EXPECT_EQ(plat::send(win, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&raise)), 1);
+  EXPECT_FALSE(plat::windowIsMinimized(win));
+  EXPECT_EQ(AppState.ctx.env.raise, 0);
+
+  // A line queued behind a modal runs from the timer once the modal is over.
+  plat::null::clockSet(1000);
+  static const char kOff[] = "/exitdlg off";
+  AppCopyData off = copyData(kOff, sizeof kOff);
+  AppState.modalDepth = 1;
+  EXPECT_EQ(plat::send(win, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&off)), 1);
+  plat::null::clockAdvance(500);
+  pump();
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 1);
+  AppState.modalDepth = 0;
+  plat::null::clockAdvance(500);
+  pump();
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 0);
+  EXPECT_EQ(AppState.handoverTimer, 0u);
+
+  // "exit" closes the main window once the line has been answered.
+  static const char kExit[] = "/exit";
+  AppCopyData exitLine = copyData(kExit, sizeof kExit);
+  EXPECT_EQ(plat::send(win, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&exitLine)), 1);
+  EXPECT_EQ(MainWindow::destroyed, 0);
+  pump();
+  EXPECT_EQ(MainWindow::destroyed, 1);
+  EXPECT_FALSE(plat::windowIsValid(win));
+  AppState.mainNative = nullptr;
+  plat::shutdown();
+}
+
+// ---- "dsp" commands through the service slots ----
+
+struct OpenSeen {
+  Bank* bank;
+  std::string path;
+  uint32_t flags;
+  int names;  // opened-file names listed on the board at the call
+};
+std::vector<OpenSeen> gOpened;
+int gListOpens = 0;
+int gListNames = 0;
+
+int nameCount() {
+  int n = 0;
+  for (ListNode* p = AppState.board.openNames.first; p; p = p->next) ++n;
+  return n;
+}
+
+void* fakeOpenOne(Board*, Bank* bank, const char* path, uint32_t flags, int) {
+  gOpened.push_back({bank, path, flags, nameCount()});
+  return &gOpened;
+}
+int fakeOpenList(Board*, Bank*) {
+  ++gListOpens;
+  gListNames = nameCount();
+  return 1;
+}
+
+std::string tempFile(const std::string& dir, const char* name) {
+  const std::string path = dir + "/" + name;
+  std::ofstream(path) << "x";
+  return path;
+}
+
+TEST_F(ShellStarted, OpenHandsExistingFilesToTheInputService) {
+  gOpened.clear();
+  gListOpens = 0;
+  gAppHooks.io.inputOpenOne = fakeOpenOne;
+  gAppHooks.io.inputOpenList = fakeOpenList;
+  const std::string a = tempFile(runtime_, "a.fits");
+  const std::string b = tempFile(runtime_, "m 31.fits");
+
+  run("/open " + a);
+  ASSERT_EQ(gOpened.size(), 1u);
+  EXPECT_EQ(gOpened[0].path, a);
+  EXPECT_EQ(gOpened[0].flags, 19u);
+  EXPECT_EQ(gOpened[0].bank, nullptr);  // the board has no bank yet
+  EXPECT_EQ(gOpened[0].names, 1);
+  EXPECT_EQ(nameCount(), 0);
+  EXPECT_EQ(AppState.ctx.env.raise, 1);
+
+  // Into the current bank, unless the first option word asks for a new one.
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
+  run("/o " + a + " " + runtime_ + "/missing.fits");
+  ASSERT_EQ(gOpened.size(), 2u);
+  EXPECT_EQ(gOpened[1].bank, bank);
+  EXPECT_EQ(gOpened[1].path, a);  // the file that exists, not the last word
+  EXPECT_TRUE(hasLine(log_->lines(), "***can`t open " + runtime_ + "/missing.fits"));
+  AppState.ctx.env.io[0] = 1;
+  run(a);
+  ASSERT_EQ(gOpened.size(), 3u);
+  EXPECT_EQ(gOpened[2].bank, nullptr);
+  AppState.ctx.env.io[0] = 0;
+
+  // Several files go through the list open.
+  run("\"" + b + "\" " + a);
+  EXPECT_EQ(gListOpens, 1);
+  EXPECT_EQ(gListNames, 2);
+  EXPECT_EQ(nameCount(), 0);
+
+  // Nothing found: nothing opened, the call reported.
+  AppState.ctx.env.raise = 0;
+  run("/open " + runtime_ + "/none.fits");
+  EXPECT_EQ(gOpened.size(), 3u);
+  EXPECT_EQ(AppState.ctx.env.raise, 0);
+  EXPECT_TRUE(hasLine(log_->lines(), "Line 1 error: call cmd [Open (file) [opt.]]"));
+}
+
+TEST_F(ShellStarted, AnUnfilledServiceLogsAndFails) {
+  const std::string a = tempFile(runtime_, "a.fits");
+  run("/open " + a);
+  EXPECT_TRUE(hasLine(log_->lines(), "***__cell_input_OpenOne(): service not available"));
+  EXPECT_TRUE(hasLine(log_->lines(), "Line 1 error: call cmd [Open (file) [opt.]]"));
+  EXPECT_EQ(AppLateInit(), 0);  // the formats cannot start: late start-up fails and cleans up
+  EXPECT_TRUE(hasLine(log_->lines(), "***IOFormatInit(): service not available"));
+  EXPECT_TRUE(hasPrefix(log_->lines(), "Vendor Name: "));
+  EXPECT_EQ(AppState.path[0], nullptr);
+  ASSERT_EQ(AppInit(&AppState.ctx), 1);  // for the fixture's own clean-up
+}
+
+TEST_F(ShellStarted, CloseActsOnlyWhileAnotherInstanceRuns) {
+  const std::string a = tempFile(runtime_, "a.fits");
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
+
+  // On the first instance's own command line both do nothing.
+  ASSERT_EQ(AppInstanceCount(), 1);
+  run("/close " + a);
+  run("/allclose");
+  EXPECT_EQ(AppState.board.bankCount, 1);
+  EXPECT_TRUE(hasLine(log_->lines(), "Line 1 error: call cmd [Close (file)]"));
+  EXPECT_TRUE(hasLine(log_->lines(), "Line 1 error: call cmd [Close all (files)]"));
+
+  // Handed over by a second instance: the file is found by its identity and closed.
+  plat::Instance second;
+  ASSERT_EQ(plat::instanceAcquire(second), 2);
+  AppGuiRunning = 1;
+  const std::string other = fs::path(a).parent_path().string() + "/./" + fs::path(a).filename().string();
+  run("/c " + other);
+  AppGuiRunning = 0;
+  EXPECT_EQ(AppState.board.bankCount, 0);
+  EXPECT_EQ(AppState.ctx.env.raise, 1);
+
+  bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
+  AppState.ctx.env.raise = 0;
+  run("/allclose");
+  EXPECT_EQ(AppState.board.bankCount, 0);
+  EXPECT_EQ(AppState.ctx.env.raise, 0);  // no GUI: nothing to raise
+}
+
+// ---- The whole start, in-process ----
+
+int fakeFormatInit() { return 1; }
+int gFormatExits = 0;
+void fakeFormatExit() { ++gFormatExits; }
+
+struct Handed {
+  std::mutex mu;
+  std::vector<std::string> lines;
+  int answer = 1;
+  static int run(void* user, const char* line) {
+    auto* h = static_cast<Handed*>(user);
+    std::lock_guard<std::mutex> g(h->mu);
+    h->lines.push_back(line);
+    return h->answer;
+  }
+};
+
+TEST_F(ShellApp, AloneTheProgramStartsLogsAndStopsWithoutABoard) {
+  gAppHooks.io.formatInit = fakeFormatInit;
+  gAppHooks.io.formatExit = fakeFormatExit;
+  gFormatExits = 0;
+  {
+    zolktest::LogCapture log;
+    EXPECT_EQ(AppMain(""), 0);
+    const auto lines = log.lines();
+    EXPECT_TRUE(hasPrefix(lines, "Vendor Name: "));
+    EXPECT_TRUE(hasLine(lines, "Support for SSE2: Y"));
+    EXPECT_TRUE(hasLine(lines, "***Can`t init GUI"));
+    EXPECT_EQ(gFormatExits, 1);
+  }
+  plat::Instance after;  // the slot was given back
+  EXPECT_EQ(plat::instanceAcquire(after), 1);
+  plat::instanceRelease(after);
+
+  gAppHooks.io.formatInit = nullptr;
+  zolktest::LogCapture log;
+  EXPECT_EQ(AppMain(""), 1);
+  EXPECT_TRUE(hasLine(log.lines(), "***IOFormatInit(): service not available"));
+  EXPECT_FALSE(hasLine(log.lines(), "***Can`t init GUI"));
+}
+
+TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
+  gAppHooks.io.formatInit = fakeFormatInit;
+  plat::Instance first;
+  ASSERT_EQ(plat::instanceAcquire(first), 1);
+
+  // Nobody serves: this start runs as an instance of its own.
+  {
+    zolktest::LogCapture log;
+    EXPECT_EQ(AppMain("/exitdlg off"), 0);
+    EXPECT_TRUE(hasLine(log.lines(), "***Can`t init GUI"));
+  }
+
+  Handed handed;
+  plat::HandoverServer server;
+  ASSERT_EQ(plat::handoverStart(server, folder_, Handed::run, &handed), 1);
+  {
+    zolktest::LogCapture log;
+    EXPECT_EQ(AppMain("/open \"/tmp/m 31.fits\""), 0);
+    EXPECT_EQ(AppMain(""), 0);
+    // "newinstance" makes it a full instance: the running one hears nothing.
+    EXPECT_EQ(AppMain("/open a.fits /newinst"), 0);
+    EXPECT_TRUE(hasLine(log.lines(), "***Can`t init GUI"));
+  }
+  {
+    std::lock_guard<std::mutex> g(handed.mu);
+    ASSERT_EQ(handed.lines.size(), 2u);
+    EXPECT_EQ(handed.lines[0], "/open \"/tmp/m 31.fits\"");
+    EXPECT_EQ(handed.lines[1], kHandoverRaiseLine);
+  }
+
+  // A refused line is logged and the start ends with a failure.
+  handed.answer = 0;
+  {
+    zolktest::LogCapture log;
+    EXPECT_EQ(AppMain("/exit"), 1);
+    EXPECT_TRUE(hasLine(log.lines(), "***can`t send cmd"));
+    EXPECT_FALSE(hasLine(log.lines(), "***Can`t init GUI"));
+  }
+  plat::handoverStop(server);
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The command language: where segments start, how words and typed arguments are read, what
+// each command of the two groups receives, and the texts it logs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/cmd_groups.h"
+#include "plat/dialog.h"
+#include "support_log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> gCalls;
+
+std::string describe(const CmdRecord* cmd, const CmdArgs* args) {
+  std::string s = cmd->title ? cmd->title : "";
+  if (!args) return s;
+  int i = 0;
+  for (const CmdArgNode* n = args->list; n && i < args->count; n = n->next, ++i) {
+    if (n->kind == kCmdArgString) {
+      s += "|s:" + std::string(static_cast<const char*>(n->value));
+    } else if (n->kind == kCmdArgReal) {
+      s += "|r:" + std::to_string(static_cast<const CmdValue*>(n->value)->r);
+    } else {
+      s += "|i:" + std::to_string(static_cast<const CmdValue*>(n->value)->i);
+    }
+  }
+  return s;
+}
+
+void record(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO*, int) {
+  gCalls.push_back(describe(cmd, args));
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
+  for (const auto& l : lines)
+    if (l == want) return true;
+  return false;
+}
+
+int countLines(const std::vector<std::string>& lines, const std::string& want) {
+  int n = 0;
+  for (const auto& l : lines)
+    if (l == want) ++n;
+  return n;
+}
+
+// The application's context and the board's, as the program has them once it runs.
+class ShellCmd : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zolk_shellcmd_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    runtime_ = tmpl;
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    dialogs_.install();
+    log_ = std::make_unique<zolktest::LogCapture>();
+    ASSERT_EQ(AppInit(&AppState.ctx), 1);
+    gCmdNewInst.disabled = 1;
+    gCalls.clear();
+    __CmdTraceSet(record);
+  }
+  void TearDown() override {
+    __CmdTraceSet(nullptr);
+    AppCleanup();
+    log_.reset();
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    fs::remove_all(runtime_, ec);
+  }
+  std::vector<std::string> calls(const std::string& line) {
+    gCalls.clear();
+    __CmdLineExec(&AppState.ctx, line.c_str());
+    return gCalls;
+  }
+  std::string runtime_;
+  plat::ScriptedDialogs dialogs_;
+  std::unique_ptr<zolktest::LogCapture> log_;
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(ShellCmd, SlashStartsASegmentOnlyAtARegisteredKeyword) {
+  struct Case {
+    const char* line;
+    Calls want;
+  };
+  const std::string open = "Open (file) [opt.]";
+  const std::string bare = "Open (file)";
+  const std::string dlg = "Disable/enable exit dialog";
+  const Case cases[] = {
+      {"/open /home/u/a.fits", {open + "|s:/home/u/a.fits"}},
+      {"data/a.fits", {bare + "|s:data/a.fits"}},
+      {"a.fits b.fits", {bare + "|s:a.fits|s:b.fits"}},
+      {"/OPEN a", {open + "|s:a"}},
+      {"/O a", {open + "|s:a"}},
+      // The global run comes first, then the board's.
+      {"/o \"/tmp/x y/a.fits\" /exitdlg off", {dlg + "|i:0", open + "|s:/tmp/x y/a.fits"}},
+      {"'/exit'", {bare + "|s:/exit"}},
+      {"\"a /exit\" b", {bare + "|s:a /exit|s:b"}},
+      {"\"unterminated /exit", {bare + "|s:unterminated /exit"}},
+      {"/open/x", {open + "|s:/x"}},
+      {"/foo a", {bare + "|s:/foo|s:a"}},
+      {"x/exit", {bare + "|s:x/exit"}},
+      {"/ a", {bare + "|s:/|s:a"}},
+      {"/Exit", {"Exit"}},
+      {"a /exit b", {"Exit", bare + "|s:a"}},  // "b" belongs to the exit segment
+      {"/exitdlg on /exit", {dlg + "|i:1", "Exit"}},
+      {"it's", {bare + "|s:it|s:s"}},
+      {"   ", {}},
+      {"/open", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(calls(c.line), c.want) << c.line;
+}
+
+TEST_F(ShellCmd, GlobalCommandsSetTheEnvironment) {
+  CmdEnv& env = AppState.ctx.env;
+  EXPECT_EQ(env.exitDialog, 1);
+  EXPECT_EQ(env.io[2], 2);
+  EXPECT_EQ(env.io[4], 1);
+  EXPECT_EQ(env.io[7], 1);
+  calls("/exitdlg off");
+  EXPECT_EQ(env.exitDialog, 0);
+  calls("/EXITDIALOG Enable");
+  EXPECT_EQ(env.exitDialog, 1);
+  EXPECT_EQ(env.quit, 0);
+  calls("/EXIT");
+  EXPECT_EQ(env.exitDialog, 0);
+  EXPECT_EQ(env.quit, 1);
+  EXPECT_EQ(env.close, 1);
+}
+
+TEST_F(ShellCmd, FailuresAreLoggedWithTheDocumentedTexts) {
+  calls("/open");
+  calls("/exitdialog maybe");
+  calls("/exitdialog");
+  const auto lines = log_->lines();
+  EXPECT_TRUE(hasLine(lines, "Line 1 error: empty arg: cmd [Open (file) [opt.]]:\tcount args -1 Any"));
+  EXPECT_TRUE(hasLine(lines, "CMDLINE:__CmdParsingArg(): none arg..."));
+  EXPECT_TRUE(hasLine(lines, "Line 1 error: call cmd [Disable/enable exit dialog]"));
+  EXPECT_TRUE(hasLine(lines, "Line 1 error: empty arg: cmd [Disable/enable exit dialog]:\tcount args 1 "));
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 1);
+}
+
+TEST_F(ShellCmd, NewInstanceIsFoundByItsKeywordOnly) {
+  gCmdNewInst.disabled = 0;
+  struct Case {
+    const char* line;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"/newinst", 1},          {"/NEWINSTANCE /open a.fits", 1}, {"a.fits /newinstance", 1},
+      {"newinst", 0},           {"\"/newinst\"", 0},              {"/newinstances", 0},
+      {"/open /newinstance", 1}, {"", 0},
+  };
+  for (const Case& c : cases) {
+    int32_t flag = 0;
+    gCmdNewInst.user = &flag;
+    __CmdLineExecOne(&gCmdNewInst, c.line, &AppState.ctx);
+    EXPECT_EQ(flag, c.want) << c.line;
+  }
+  gCmdNewInst.user = nullptr;
+  // Disabled, it takes nothing.
+  int32_t flag = 0;
+  gCmdNewInst.user = &flag;
+  gCmdNewInst.disabled = 1;
+  __CmdLineExecOne(&gCmdNewInst, "/newinst", &AppState.ctx);
+  EXPECT_EQ(flag, 0);
+  gCmdNewInst.user = nullptr;
+}
+
+TEST_F(ShellCmd, WordsAreReadWithEitherQuoteAndCut) {
+  struct Case {
+    const char* text;
+    const char* word;
+    int used;
+  };
+  const Case cases[] = {
+      {"  abc def", "abc", 5}, {"\"a b\" c", "a b", 5}, {"'a b\" c", "a b", 5}, {"\"abc", "abc", 4},
+      {"", "", 0},             {"   ", "", 0},         {"ab\"c d\"", "ab", 2}, {"\"\" x", "", 2},
+  };
+  char buf[kCmdWordSize];
+  for (const Case& c : cases) {
+    const char* end = c.text + std::strlen(c.text);
+    EXPECT_EQ(__CmdReadWord(c.text, end, buf, kCmdWordSize), c.used) << c.text;
+    EXPECT_STREQ(buf, c.word) << c.text;
+  }
+  const std::string longWord(300, 'w');
+  const std::string text = longWord + " next";
+  EXPECT_EQ(__CmdReadWord(text.c_str(), text.c_str() + text.size(), buf, kCmdWordSize), 300);
+  EXPECT_EQ(std::string(buf), std::string(259, 'w'));
+
+  // Through a command, a quoted word keeps its blank and a long one is cut.
+  EXPECT_EQ(calls("/open \"m 31.fits\" " + longWord),
+            (Calls{"Open (file) [opt.]|s:m 31.fits|s:" + std::string(259, 'w')}));
+}
+
+// A command with every argument type, registered like a group of the program.
+int gTypedResult = 1;
+int typedHandler(CmdRecord*, CmdArgs*, CmdHandlerIO*) { return gTypedResult; }
+int gCleanups = 0;
+void countCleanup(CmdRecord*) { ++gCleanups; }
+
+const CmdArgKey kOnOff[] = {
+    {"", 0, kCmdArgInt, 0, {.i = 7}},  // skipped: empty first name
+    {"on\0yes\0", 0, kCmdArgInt, 0, {.i = 1}},
+    {"half\0", 0, kCmdArgReal, 0, {.r = 0.5}},
+    {nullptr, 0, 0, 0, {.i = 0}},
+};
+const CmdArgRange kIntRange = {kCmdArgInt, 0, {.i = 0}, {.i = 10}};
+const CmdArgRange kRealRange = {kCmdArgReal, 0, {.r = -1.0}, {.r = 1.0}};
+const CmdArgDesc kTypedArgs[] = {
+    {kCmdArgInt, nullptr},         {kCmdArgReal, nullptr}, {kCmdArgRanged, &kIntRange},
+    {kCmdArgRanged, &kRealRange},  {kCmdArgInt64, nullptr}, {kCmdArgKeyword, kOnOff},
+};
+CmdRecord gTyped = {"Typed", 0, "typed\0", typedHandler, countCleanup, 6, kTypedArgs, nullptr, 0};
+CmdRecord gTwo = {"Two", 0, "two\0", typedHandler, nullptr, 2, nullptr, nullptr, 0};
+CmdRecord gAny = {"Any", 0, "any\0", typedHandler, nullptr, -1, nullptr, nullptr, 0};
+const CmdArgDesc kRealArg[] = {{kCmdArgReal, nullptr}};
+CmdRecord gReal = {"Real", 0, "real\0", typedHandler, nullptr, 1, kRealArg, nullptr, 0};
+CmdRecord* gTestCmds[] = {&gTyped, &gTwo, &gAny, &gReal, nullptr};
+CmdGroup gTestGroup = {{'T', 'S', 'T', '0'}, {0, 0}, "test", "TEST", 0, gTestCmds, 0};
+
+TEST_F(ShellCmd, ArgumentsAreTypedByTheirDescriptors) {
+  gCleanups = 0;
+  __CmdInstanceInit(&AppState.ctx, &gTestGroup);
+  struct Case {
+    const char* line;
+    Calls want;
+  };
+  const Case cases[] = {
+      {"/typed 42 2.5 99 -3.5 7 YES", {"Typed|i:42|r:2.500000|i:10|r:-1.000000|i:1"}},
+      {"/typed -5 x -5 0.25 1 half", {"Typed|i:-5|r:0.000000|i:0|r:0.250000|r:0.500000"}},
+      {"/typed 1 inf 3 nan 5 maybe", {"Typed|i:1|i:3"}},
+      {"/typed x", {"Typed|i:0"}},
+      {"/two a b c", {"Two|s:a|s:b"}},
+      {"/typed 1 2 3 4 5 on extra", {"Typed|i:1|r:2.000000|i:3|r:1.000000|i:1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(calls(c.line), c.want) << c.line;
+
+  // Nothing kept: the handler gets no arguments, and its failure is logged.
+  gTypedResult = 0;
+  EXPECT_EQ(calls("/real 1e999"), (Calls{"Real"}));
+  gTypedResult = 1;
+  EXPECT_TRUE(hasLine(log_->lines(), "Line 1 error: call cmd [Real]"));
+
+  // At most 1025 words are read.
+  std::string many = "/any";
+  for (int i = 0; i < 1030; ++i) many += " w";
+  const Calls got = calls(many);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::count(got[0].begin(), got[0].end(), '|'), 1025);
+  EXPECT_TRUE(hasLine(log_->lines(), "CMDLINE:__CmdParsingArg(): word owercount"));
+
+  // The context's list is freed with each command's clean-up.
+  __CmdListFree(&AppState.ctx);
+  EXPECT_EQ(gCleanups, 1);
+}
+
+int gContextTarget = 0;
+int contextHandler(CmdRecord*, CmdArgs*, CmdHandlerIO* io) {
+  io->result = &gContextTarget;
+  return 1;
+}
+
+CmdRecord gFlagged = {"Ctx", 0, "ctx\0", contextHandler, nullptr, 0, nullptr, nullptr, kCmdResultIsContext};
+CmdRecord gPlain = {"Plain", 0, "plain\0", contextHandler, nullptr, 0, nullptr, nullptr, 0};
+CmdRecord* gCtxCmds[] = {&gFlagged, &gPlain, nullptr};
+CmdGroup gCtxGroup = {{'T', 'S', 'T', '1'}, {0, 0}, "ctx", nullptr, 0, gCtxCmds, 0};
+
+TEST_F(ShellCmd, AFlaggedHandlersResultBecomesTheCurrentContext) {
+  CmdContext scratch{nullptr};
+  __CmdInstanceInit(&scratch, &gCtxGroup);
+  AppState.ctx.current = nullptr;
+  __CmdLineExecOne(&gPlain, "/plain", &AppState.ctx);
+  EXPECT_EQ(AppState.ctx.current, nullptr);
+  __CmdLineExecOne(&gFlagged, "/ctx", &AppState.ctx);
+  EXPECT_EQ(static_cast<void*>(AppState.ctx.current), static_cast<void*>(&gContextTarget));
+  __CmdListFree(&scratch);
+}
+
+TEST_F(ShellCmd, ALineOfMoreThan1024SegmentsIsCut) {
+  std::string line;
+  for (int i = 0; i < 1030; ++i) line += "/exit ";
+  EXPECT_EQ(calls(line).size(), 1024u);
+  EXPECT_EQ(countLines(log_->lines(), "Line error: is big"), 2);  // once per run
+}
+
+TEST_F(ShellCmd, GroupsAreRegisteredOnceInOrder) {
+  ListNode* n = __CmdGroups();
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(static_cast<CmdGroup*>(n->data), &gCmdGroupGlobal);
+  ASSERT_NE(n->next, nullptr);
+  EXPECT_EQ(static_cast<CmdGroup*>(n->next->data), &gCmdGroupDsp);
+  EXPECT_EQ(n->next->next, nullptr);
+  EXPECT_EQ(std::memcmp(gCmdGroupGlobal.tag, "BLG0", 4), 0);
+  EXPECT_EQ(std::memcmp(gCmdGroupDsp.tag, "DRB0", 4), 0);
+  // A second registration adds the commands to the context, not the group to the list.
+  __CmdInstanceInit(&AppState.ctx, &gCmdGroupGlobal);
+  EXPECT_EQ(n->next->next, nullptr);
+  EXPECT_TRUE(__CmdIsKeyword("KEY", 3));
+  EXPECT_TRUE(__CmdIsKeyword("allclose", 8));
+  EXPECT_FALSE(__CmdIsKeyword("allclos", 7));
+  EXPECT_FALSE(__CmdIsKeyword("home", 4));
+}
+
+int gKeyCalls = 0;
+std::string gKeyValue;
+int keyHandler(const char* value, KeyCursor*) {
+  ++gKeyCalls;
+  gKeyValue = value ? value : "(null)";
+  return 5;
+}
+
+TEST(ShellKeyTable, KeysAreMatchedIgnoringCaseWithAnEqualsSign) {
+  KeyTableEntry table[] = {{"SIZEX", 0, keyHandler, 0}, {"bitpix", 0, keyHandler, 0}, {nullptr, 0, nullptr, 0}};
+  ASSERT_EQ(__KeyTableInit(table), 1);
+  EXPECT_EQ(table[0].len, 5);
+  EXPECT_EQ(table[1].len, 6);
+  struct Case {
+    const char* text;
+    int keyLen;
+    int result;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"sizex = 12", 5, 5, "12"}, {"BITPIX=-32", 6, 5, "-32"}, {"SIZEX 12", 5, 0, nullptr},
+      {"SIZEZ=1", 5, -1, nullptr}, {"sizex=", 5, 5, "(null)"}, {"size=1", 4, -1, nullptr},
+  };
+  for (const Case& c : cases) {
+    gKeyCalls = 0;
+    KeyCursor cur{c.text, c.keyLen};
+    EXPECT_EQ(__KeyTableCall(table, &cur), c.result) << c.text;
+    if (c.value) {
+      EXPECT_EQ(gKeyValue, c.value) << c.text;
+    } else {
+      EXPECT_EQ(gKeyCalls, 0) << c.text;
+    }
+  }
+  KeyTableEntry empty[] = {{nullptr, 0, nullptr, 0}};
+  KeyCursor cur{"a=1", 1};
+  EXPECT_EQ(__KeyTableCall(empty, &cur), -1);
+  KeyTableEntry bad[] = {{"A", 0, keyHandler, 0}, {"", 0, keyHandler, 0}, {nullptr, 0, nullptr, 0}};
+  EXPECT_EQ(__KeyTableInit(bad), 0);
+  EXPECT_EQ(bad[0].len, 0);  // a later call tries again
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// zolk32 as a process: alone, as a second start that hands its line to a running instance,
+// and after the running instance was killed. Until the board exists the running instance is
+// `zprobe serve`: it holds an instance slot and serves the hand-over for a main window of the
+// platform's null back-end, running each line through __CmdCopyDataCall.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 20000;  // a bound against hangs, not a timing expectation
+
+std::vector<std::string> fileLines(const fs::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& want) {
+  return std::find(lines.begin(), lines.end(), want) != lines.end();
+}
+
+bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+fs::path placeProgram(const fs::path& program, const fs::path& folder) {
+  fs::create_directories(folder);
+  const fs::path target = folder / program.filename();
+  std::error_code ec;
+  fs::create_hard_link(program, target, ec);
+  if (ec) fs::copy_file(program, target, ec);
+  return ec ? fs::path() : target;
+}
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1;  // its standard output
+  std::string pending;
+};
+
+Child spawn(const fs::path& program, const std::vector<std::string>& args) {
+  std::vector<std::string> all{program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Child c;
+  int fds[2];
+  if (pipe(fds) != 0) return c;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  if (posix_spawn(&c.pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) c.pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  c.out = fds[0];
+  return c;
+}
+
+// The next line of the child's output; empty after its end or the bound.
+std::string nextLine(Child& c) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  for (;;) {
+    const size_t nl = c.pending.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = c.pending.substr(0, nl);
+      c.pending.erase(0, nl + 1);
+      return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return "";
+    struct pollfd p = {c.out, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+    char buf[1024];
+    const ssize_t n = read(c.out, buf, sizeof buf);
+    if (n <= 0) return "";
+    c.pending.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// Lines up to and including the first that starts with `last`.
+std::vector<std::string> linesUntil(Child& c, const std::string& last) {
+  std::vector<std::string> out;
+  for (;;) {
+    std::string l = nextLine(c);
+    if (l.empty()) return out;
+    out.push_back(l);
+    if (l.rfind(last, 0) == 0) return out;
+  }
+}
+
+int waitExit(Child& c) {
+  int status = 0;
+  if (c.pid > 0) waitpid(c.pid, &status, 0);
+  if (c.out >= 0) close(c.out);
+  c.pid = -1;
+  c.out = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runToEnd(const fs::path& program, const std::vector<std::string>& args) {
+  Child c = spawn(program, args);
+  return waitExit(c);
+}
+
+// Sends raw bytes to the socket as a peer would and returns the answer byte (-1 none, -2 no
+// connection).
+int rawExchange(const std::string& path, const std::string& bytes) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -2;
+  }
+  (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  shutdown(fd, SHUT_WR);
+  unsigned char answer;
+  const ssize_t n = recv(fd, &answer, 1, 0);
+  close(fd);
+  return n == 1 ? answer : -1;
+}
+
+std::string frame(const char tag[4], uint32_t length, const std::string& body) {
+  std::string f(tag, 4);
+  for (int i = 0; i < 4; ++i) f += static_cast<char>((length >> (8 * i)) & 0xFF);
+  return f + body;
+}
+
+class ShellInstances : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zolk_instances_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::create_directory(dir_ / "run");
+    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    zolk_ = placeProgram(ZOLK_ZOLK32, dir_ / "program");
+    probe_ = placeProgram(ZOLK_ZPROBE, dir_ / "probe");
+    ASSERT_FALSE(zolk_.empty());
+    ASSERT_FALSE(probe_.empty());
+    socket_ = (dir_ / "run" / "ZolkCommonSharedData" / "handover").string();
+  }
+  void TearDown() override {
+    if (first_.pid > 0) {
+      kill(first_.pid, SIGKILL);
+      waitExit(first_);
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // The running instance, serving.
+  void startFirst(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args{"serve"};
+    args.insert(args.end(), options.begin(), options.end());
+    first_ = spawn(probe_, args);
+    ASSERT_GT(first_.pid, 0);
+    ASSERT_EQ(nextLine(first_), "instance=1");
+    ASSERT_EQ(nextLine(first_), "serving=1");
+  }
+  fs::path log(const char* name) const { return dir_ / "program" / name; }
+  fs::path dir_, zolk_, probe_;
+  std::string socket_;
+  Child first_;
+};
+
+TEST_F(ShellInstances, AloneTheProgramLogsTheProcessorAndThatTheGuiCannotStart) {
+  EXPECT_EQ(runToEnd(zolk_, {}), 0);
+  const auto lines = fileLines(log("zolk32.log"));
+  EXPECT_TRUE(hasPrefix(lines, "Vendor Name: "));
+  EXPECT_TRUE(has(lines, "Support for SSE2: Y"));
+  EXPECT_TRUE(has(lines, "***Can`t init GUI"));
+  // Without a board the command line is not run.
+  EXPECT_EQ(runToEnd(zolk_, {"/keylist"}), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "program" / "cmdlist.txt"));
+}
+
+TEST_F(ShellInstances, ASecondStartHandsItsLineOverAndEnds) {
+  startFirst();
+
+  EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 0);
+  auto got = linesUntil(first_, "close=");
+  EXPECT_TRUE(has(got, "call=Disable/enable exit dialog")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(has(got, "arg1=int:0"));
+  EXPECT_TRUE(has(got, "handover=1"));
+  EXPECT_TRUE(has(got, "exitdialog=0"));
+  const auto second = fileLines(log("zolk322.log"));
+  EXPECT_FALSE(has(second, "***Can`t init GUI"));  // it handed over instead of starting
+  EXPECT_FALSE(hasPrefix(second, "Vendor Name: "));
+
+  // Words with blanks arrive as one argument; the running instance comes to the front.
+  const std::string data = (dir_ / "m 31.fits").string();
+  std::ofstream(data) << "x";
+  EXPECT_EQ(runToEnd(zolk_, {"/open", data}), 0);
+  got = linesUntil(first_, "close=");
+  EXPECT_TRUE(has(got, "call=Open (file) [opt.]")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(has(got, "arg1=string:" + data));
+  EXPECT_TRUE(has(got, "front=1"));
+
+  // A plain second start asks the running instance to come to the front.
+  EXPECT_EQ(runToEnd(zolk_, {}), 0);
+  got = linesUntil(first_, "close=");
+  EXPECT_TRUE(has(got, "handover=1")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(has(got, "front=1"));
+  EXPECT_FALSE(hasPrefix(got, "call="));
+
+  // "newinstance" makes a full instance: the running one hears nothing of it.
+  EXPECT_EQ(runToEnd(zolk_, {"/newinst", "/exitdlg", "on"}), 0);
+  EXPECT_TRUE(has(fileLines(log("zolk322.log")), "***Can`t init GUI"));
+
+  // Frames the receiver must not take: another tag, a wrong length.
+  const std::string text("/exitdlg on", 11);
+  EXPECT_EQ(rawExchange(socket_, frame("DMC1", 12, text + '\0')), 0);
+  EXPECT_EQ(rawExchange(socket_, frame("DMC0", 13, text + '\0')), 0);
+  EXPECT_EQ(rawExchange(socket_, frame("DMC0", 11, text + '\0')), 0);
+  EXPECT_EQ(rawExchange(socket_, frame("DMC0", 12, text + '\0')), 1);
+  got = linesUntil(first_, "close=");
+  EXPECT_TRUE(has(got, "call=Disable/enable exit dialog")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(has(got, "exitdialog=1"));
+  EXPECT_EQ(std::count(got.begin(), got.end(), "handover=1"), 1);  // only the good frame ran
+
+  // "exit" closes the running instance's main window, and it ends.
+  EXPECT_EQ(runToEnd(zolk_, {"/exit"}), 0);
+  got = linesUntil(first_, "closed");
+  EXPECT_TRUE(has(got, "call=Exit")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(has(got, "closed"));
+  EXPECT_EQ(waitExit(first_), 0);
+}
+
+TEST_F(ShellInstances, AFrameFromAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv";
+  startFirst();
+  const fs::path folder = dir_ / "run" / "ZolkCommonSharedData";
+  // Let the other user reach the socket, so that the server's own check is what refuses it.
+  ASSERT_EQ(chmod(dir_.c_str(), 0711), 0);
+  ASSERT_EQ(chmod((dir_ / "run").c_str(), 0711), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(socket_.c_str(), 0777), 0);
+  const fs::path script = dir_ / "send.py";
+  std::ofstream(script) << "import socket, struct, sys\n"
+                           "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                           "s.connect(sys.argv[1])\n"
+                           "text = b'/exitdlg off\\0'\n"
+                           "s.sendall(b'DMC0' + struct.pack('<I', len(text)) + text)\n"
+                           "s.shutdown(socket.SHUT_WR)\n"
+                           "a = s.recv(1)\n"
+                           "print(a[0] if a else -1)\n";
+  chmod(script.c_str(), 0644);
+  const std::string cmd = std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups ") + ZOLK_PYTHON + " " +
+                          script.string() + " " + socket_ + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256] = {0};
+  if (!std::fgets(buf, sizeof buf, p)) buf[0] = 0;
+  pclose(p);
+  EXPECT_STREQ(buf, "0\n");
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+  // The next line the instance runs is this user's.
+  EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "on"}), 0);
+  const auto got = linesUntil(first_, "close=");
+  EXPECT_TRUE(has(got, "arg1=int:1")) << ::testing::PrintToString(got);
+  EXPECT_FALSE(has(got, "arg1=int:0"));
+}
+
+TEST_F(ShellInstances, ARefusedLineIsLoggedAndTheStartFails) {
+  startFirst({"--refuse"});
+  EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 1);
+  EXPECT_EQ(nextLine(first_), "handover=refused");
+  EXPECT_TRUE(has(fileLines(log("zolk322.log")), "***can`t send cmd"));
+}
+
+TEST_F(ShellInstances, AfterTheFirstIsKilledANewStartIsInstanceOne) {
+  startFirst();
+  ASSERT_EQ(kill(first_.pid, SIGKILL), 0);
+  waitExit(first_);
+  EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 0);
+  EXPECT_TRUE(has(fileLines(log("zolk32.log")), "***Can`t init GUI"));
+  EXPECT_FALSE(fs::exists(log("zolk322.log")));
+}
+
+}  // namespace
