@@ -4,5 +4,12 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build/release" -DZOLK_TESTS=OFF
-# Until the program has its window, the library's self-check stands in for it.
-exec "$root/build/release/tools/zprobe" cpu
+bin="$root/build/release/zolk32"
+status=0
+"$bin/zolk32" "$root/samples/starfield.fits" || status=$?
+# The program has no window yet: show what it did, and what it reads from the sample.
+echo "--- $bin/zolk32.log"
+cat "$bin/zolk32.log"
+echo "--- the sample as the FITS reader sees it"
+"$root/build/release/tools/zprobe" read "$root/samples/starfield.fits" 2>/dev/null | grep -E '^(format|sizex|sizey|type|bits|min|max)='
+exit $status

@@ -164,9 +164,11 @@ int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
     image = INT64_MAX;
   if (image != 0 && image <= samples) {
     if (image < samples) {
-      result = 0;
+      // Less than a block more is the standard padding of the last 2880-byte block: the
+      // sizes are exact. More than that is data the header does not describe.
       const int64_t excess = (samples - image) * bps;
       if (excess >= kFitsBlock) {
+        result = 0;
         c.dataOffset += excess / kFitsBlock * kFitsBlock;
         d->setFlags &= ~kSetDataBegin;
       }

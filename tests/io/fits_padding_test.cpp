@@ -1,0 +1,62 @@
+// The last block of a FITS data unit is padded to 2880 bytes: that padding is not data the
+// header fails to describe, and blocks after the data unit belong to whatever follows it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support_io.h"
+#include "support_log.h"
+
+using namespace iotest;
+
+namespace {
+
+std::string card(const std::string& text) {
+  std::string c = text.substr(0, 80);
+  c.resize(80, ' ');
+  return c;
+}
+
+std::string header(int naxis1, int naxis2) {
+  std::string h;
+  for (const std::string& c :
+       {std::string("SIMPLE  =                    T"), std::string("BITPIX  =                   16"),
+        std::string("NAXIS   =                    2"), "NAXIS1  = " + std::string(20 - std::to_string(naxis1).size(), ' ') +
+                                                           std::to_string(naxis1),
+        "NAXIS2  = " + std::string(20 - std::to_string(naxis2).size(), ' ') + std::to_string(naxis2),
+        std::string("BSCALE  =                  1.0"), std::string("BZERO   =                  0.0"),
+        std::string("END")})
+    h += card(c);
+  h.resize(2880, ' ');
+  return h;
+}
+
+}  // namespace
+
+TEST(FitsPadding, PaddingAndTrailingBlocksAreNotExcess) {
+  formatsReady();
+  {
+    zolktest::LogCapture log;
+    // 3 x 5 samples of 2 bytes: 30 bytes of data, padded to one block.
+    const std::string path = writeFile("padded.fits", header(3, 5) + std::string(2880, '\0'));
+    Opened o;
+    open(path, o, "FITS");
+    ASSERT_EQ(o.result, 2);
+    ASSERT_EQ(o.sets.size(), 1u);
+    EXPECT_EQ(o.sets[0].desc.core.dataOffset, 2880);
+    EXPECT_EQ(log.text().find("Fits header is not completely filled..."), std::string::npos) << log.text();
+  }
+  {
+    zolktest::LogCapture log;
+    // Blocks after the data unit: the sizes come from the header, the data start stays.
+    const std::string path = writeFile("trailing.fits", header(3, 5) + std::string(3 * 2880, '\0'));
+    Opened o;
+    open(path, o, "FITS");
+    ASSERT_EQ(o.result, 2);
+    ASSERT_EQ(o.sets.size(), 1u);
+    EXPECT_EQ(o.sets[0].desc.core.dataOffset, 2880);
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, 3);
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, 5);
+    EXPECT_EQ(log.text().find("Fits header is not completely filled..."), std::string::npos) << log.text();
+  }
+}
