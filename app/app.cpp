@@ -51,8 +51,8 @@ void AppCpuCheck() {
 #if defined(__i386__) || defined(__x86_64__)
   uint32_t edx = 0;
   if (__cpuHasCpuid()) {
-    PlatCpuidRegs regs;
-    if (platCpuid(1, &regs)) edx = regs.edx;
+    plat::CpuidRegs regs;
+    if (plat::cpuid(1, &regs)) edx = regs.edx;
   }
   if (AppCpuSse2(edx, __cpuHasFeature(kCpuSse2))) return;
   plat::messageBox(nullptr, kMsgNoSse2, "", plat::kMbOk);

@@ -34,8 +34,8 @@ void listUnlink(IOFile* f) {
 
 void closeHandle(IOFile* f) {
   if (f->handle >= 0) {
-    if (f->flags & kIoCommitMask) platFileSync(f->handle);
-    platFileClose(f->handle);
+    if (f->flags & kIoCommitMask) plat::fileSync(f->handle);
+    plat::fileClose(f->handle);
   }
   f->handle = -1;
   std::free(f->path);
@@ -64,8 +64,8 @@ int IOFileIsReadOnly(const IOFile* f) { return f && !(f->flags & (kIoWrite | kIo
 
 IOFile* __IOFileFind(uint32_t flags, const char* path) {
   if (!path) return nullptr;
-  PlatFileId id;
-  if (platFileIdOfPath(path, &id) < 0) return nullptr;
+  plat::FileId id;
+  if (plat::fileIdOfPath(path, &id) < 0) return nullptr;
   for (IOFile* f = g_head; f; f = f->next) {
     if ((f->flags & kIoBinary) != (flags & kIoBinary) || (f->flags & kIoWrite)) continue;
     if (f->handle >= 0 && f->id == id) return f;
@@ -120,15 +120,15 @@ int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
     *slot = f;
   }
   if (f->handle < 0) {
-    const int fd = platFileOpen(f->path, f->flags, 0600);
+    const int fd = plat::fileOpen(f->path, f->flags, 0600);
     if (fd < 0) {
       __IOFileRelease(slot);
       return -2;
     }
     f->handle = fd;
-    platFileIdOfFd(fd, &f->id);
+    plat::fileIdOfFd(fd, &f->id);
     f->pos = 0;
-    f->length = (f->flags & kIoTruncate) ? 0 : platFileLength(fd);
+    f->length = (f->flags & kIoTruncate) ? 0 : plat::fileLength(fd);
     if (f->length < 0) f->length = 0;
     if (f->length == 0) {
       if (!(f->flags & kIoWriteMask)) __IOFileRelease(slot);
@@ -158,7 +158,7 @@ int __IOCreateTemp(IOFile* f) {
     std::strcpy(dir, ".");
   }
   char name[4096];
-  const int fd = platFileTemp(dir, "zod", name, sizeof name);
+  const int fd = plat::fileTemp(dir, "zod", name, sizeof name);
   if (fd < 0) {
     __clibError("MakeTempFileName", kClibException);
     return 0;
@@ -170,16 +170,16 @@ int __IOCreateTemp(IOFile* f) {
   auto* buf = static_cast<char*>(std::malloc(bufSize));
   if (!buf) {
     __clibError("__IOCreateTemp", kClibNoMemory);
-    platFileClose(fd);
+    plat::fileClose(fd);
     return 0;
   }
   uint64_t done = 0;
   bool ok = true;
   while (done < len) {
     const uint64_t want = len - done < bufSize ? len - done : bufSize;
-    const int64_t got = platFileRead(f->handle, buf, want, done);
+    const int64_t got = plat::fileRead(f->handle, buf, want, done);
     if (got <= 0) break;
-    if (platFileWrite(fd, buf, static_cast<uint64_t>(got), done) != got) {
+    if (plat::fileWrite(fd, buf, static_cast<uint64_t>(got), done) != got) {
       ok = false;
       break;
     }
@@ -189,7 +189,7 @@ int __IOCreateTemp(IOFile* f) {
   std::free(buf);
   char* newPath = ok ? strdup(name) : nullptr;
   if (!ok || !newPath) {
-    platFileClose(fd);
+    plat::fileClose(fd);
     return 0;
   }
   closeHandle(f);
@@ -198,14 +198,14 @@ int __IOCreateTemp(IOFile* f) {
   f->flags = kIoTemporary | kIoCreate | kIoReadWrite | (f->flags & kIoBinary);
   f->temporary = 1;
   f->pos = 0;
-  platFileIdOfFd(fd, &f->id);
+  plat::fileIdOfFd(fd, &f->id);
   return 1;
 }
 
 int __IOSwitchTemp(const char* path) {
   if (!path) return 1;
-  PlatFileId id;
-  if (platFileIdOfPath(path, &id) < 0) return 1;
+  plat::FileId id;
+  if (plat::fileIdOfPath(path, &id) < 0) return 1;
   for (IOFile* f = g_head; f; f = f->next)
     if (f->handle >= 0 && f->id == id && !f->temporary)
       if (!__IOCreateTemp(f)) return 0;
@@ -226,21 +226,21 @@ void __IOCloseAll() {
 
 int64_t __IORead(IOFile* f, void* buffer, uint64_t n) {
   if (!f || f->handle < 0) return -1;
-  const int64_t r = platFileRead(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
+  const int64_t r = plat::fileRead(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
   if (r > 0) f->pos += r;
   return r;
 }
 
 int64_t __IOReadAt(IOFile* f, void* buffer, uint64_t n, uint64_t pos) {
   if (!f || f->handle < 0) return -1;
-  return platFileRead(f->handle, buffer, n, pos);
+  return plat::fileRead(f->handle, buffer, n, pos);
 }
 
 int64_t __IOSeek(IOFile* f, int64_t offset, int whence) {
   if (!f || f->handle < 0) return -1;
   int64_t base = 0;
   if (whence == SEEK_CUR) base = f->pos;
-  else if (whence == SEEK_END) base = platFileLength(f->handle);
+  else if (whence == SEEK_END) base = plat::fileLength(f->handle);
   int64_t np;
   if (base < 0 || __builtin_add_overflow(base, offset, &np) || np < 0) return -1;
   f->pos = np;
@@ -249,14 +249,14 @@ int64_t __IOSeek(IOFile* f, int64_t offset, int whence) {
 
 int64_t __IOWrite(IOFile* f, const void* buffer, uint64_t n) {
   if (!f || f->handle < 0) return -1;
-  const int64_t r = platFileWrite(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
+  const int64_t r = plat::fileWrite(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
   if (r > 0) f->pos += r;
   return r;
 }
 
 int64_t __IOUpdateLength(IOFile* f) {
   if (!f || f->handle < 0) return -1;
-  const int64_t len = platFileLength(f->handle);
+  const int64_t len = plat::fileLength(f->handle);
   if (len >= 0) f->length = len;
   return len;
 }

@@ -27,7 +27,7 @@ struct IOFile {
   int64_t length;
   uint32_t temporary;
   int32_t refs;
-  PlatFileId id;
+  plat::FileId id;
   int64_t pos;  // the record's own file position
 };
 

@@ -2,12 +2,14 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
+
+namespace plat {
 #define ZOLK_X86 1
 #else
 #define ZOLK_X86 0
 #endif
 
-int platCpuidAvailable() {
+int cpuidAvailable() {
 #if ZOLK_X86
   // Zero only on a 32-bit processor without the instruction.
   return __get_cpuid_max(0, nullptr) != 0 ? 1 : 0;
@@ -16,12 +18,12 @@ int platCpuidAvailable() {
 #endif
 }
 
-int platCpuid(uint32_t leaf, PlatCpuidRegs* out) {
-  PlatCpuidRegs r;
+int cpuid(uint32_t leaf, CpuidRegs* out) {
+  CpuidRegs r;
 #if ZOLK_X86
   // Checks the leaf against the maximum of its range (basic or extended) first.
   const int ok = __get_cpuid(leaf, &r.eax, &r.ebx, &r.ecx, &r.edx);
-  if (!ok) r = PlatCpuidRegs{};
+  if (!ok) r = CpuidRegs{};
 #else
   (void)leaf;
   const int ok = 0;
@@ -39,14 +41,14 @@ bool announced(uint32_t feature) {
   (void)feature;
   return true;  // architectural on x86-64
 #else
-  PlatCpuidRegs r;
-  if (!platCpuid(1, &r)) return false;
+  CpuidRegs r;
+  if (!cpuid(1, &r)) return false;
   switch (feature) {
-    case kPlatCpuMmx:
+    case kCpuMmx:
       return (r.edx >> 23) & 1;
-    case kPlatCpuSse:
+    case kCpuSse:
       return (r.edx >> 25) & 1;
-    case kPlatCpuSse2:
+    case kCpuSse2:
       return (r.edx >> 26) & 1;
     default:
       return false;
@@ -57,18 +59,18 @@ bool announced(uint32_t feature) {
 }  // namespace
 #endif
 
-int platCpuProbe(uint32_t feature) {
+int cpuProbe(uint32_t feature) {
 #if ZOLK_X86
   switch (feature) {
-    case kPlatCpuMmx:
+    case kCpuMmx:
       if (!announced(feature)) return 0;
       __asm__ volatile("pxor %%mm0, %%mm0\n\temms" ::: "mm0");
       return 1;
-    case kPlatCpuSse:
+    case kCpuSse:
       if (!announced(feature)) return 0;
       __asm__ volatile("xorps %%xmm0, %%xmm0" ::: "xmm0");
       return 1;
-    case kPlatCpuSse2:
+    case kCpuSse2:
       if (!announced(feature)) return 0;
       __asm__ volatile("xorpd %%xmm0, %%xmm0" ::: "xmm0");
       return 1;
@@ -80,3 +82,5 @@ int platCpuProbe(uint32_t feature) {
   return 0;
 #endif
 }
+
+}  // namespace plat

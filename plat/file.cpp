@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace plat {
+
 namespace {
 
 // One system call moves at most this much; larger requests loop.
@@ -20,31 +22,31 @@ bool rangeOk(uint64_t n, uint64_t pos) { return n <= INT64_MAX && pos <= static_
 
 }  // namespace
 
-int platFileOpen(const char* path, uint32_t flags, unsigned mode) {
+int fileOpen(const char* path, uint32_t flags, unsigned mode) {
   if (!path) return -EINVAL;
   if (!*path) return -ENOENT;
   int oflags = O_CLOEXEC | O_NONBLOCK;
   switch (flags & 3u) {
-    case kPlatOpenRead:
+    case kOpenRead:
       oflags |= O_RDONLY;
       break;
-    case kPlatOpenWrite:
+    case kOpenWrite:
       oflags |= O_WRONLY;
       break;
-    case kPlatOpenReadWrite:
+    case kOpenReadWrite:
       oflags |= O_RDWR;
       break;
     default:
       return -EINVAL;
   }
-  if (flags & kPlatOpenCreate) oflags |= O_CREAT;
-  if (flags & kPlatOpenTruncate) oflags |= O_TRUNC;
+  if (flags & kOpenCreate) oflags |= O_CREAT;
+  if (flags & kOpenTruncate) oflags |= O_TRUNC;
 
   // Look before opening: opening a device may already act on it.
   struct stat st;
   if (stat(path, &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return kPlatFileNotRegular;
-  } else if (errno != ENOENT || !(flags & kPlatOpenCreate)) {
+    if (!S_ISREG(st.st_mode)) return kFileNotRegular;
+  } else if (errno != ENOENT || !(flags & kOpenCreate)) {
     return -errno;
   }
 
@@ -56,11 +58,11 @@ int platFileOpen(const char* path, uint32_t flags, unsigned mode) {
   // The name may have been swapped for something else since the look.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return kPlatFileNotRegular;
+    return kFileNotRegular;
   }
   const int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  if ((flags & kPlatOpenTemporary) && unlink(path) != 0) {
+  if ((flags & kOpenTemporary) && unlink(path) != 0) {
     const int e = errno;
     close(fd);
     return -e;
@@ -68,13 +70,13 @@ int platFileOpen(const char* path, uint32_t flags, unsigned mode) {
   return fd;
 }
 
-int platFileClose(int fd) {
+int fileClose(int fd) {
   if (fd < 0) return -EBADF;
   // Not retried on EINTR: the descriptor is released either way on Linux.
   return close(fd) == 0 ? 0 : -errno;
 }
 
-int64_t platFileRead(int fd, void* buffer, uint64_t n, uint64_t pos) {
+int64_t fileRead(int fd, void* buffer, uint64_t n, uint64_t pos) {
   if (!buffer && n) return -EINVAL;
   if (!rangeOk(n, pos)) return -EINVAL;
   uint64_t done = 0;
@@ -91,7 +93,7 @@ int64_t platFileRead(int fd, void* buffer, uint64_t n, uint64_t pos) {
   return static_cast<int64_t>(done);
 }
 
-int64_t platFileWrite(int fd, const void* buffer, uint64_t n, uint64_t pos) {
+int64_t fileWrite(int fd, const void* buffer, uint64_t n, uint64_t pos) {
   if (!buffer && n) return -EINVAL;
   if (!rangeOk(n, pos)) return -EINVAL;
   uint64_t done = 0;
@@ -109,20 +111,20 @@ int64_t platFileWrite(int fd, const void* buffer, uint64_t n, uint64_t pos) {
   return static_cast<int64_t>(done);
 }
 
-int64_t platFileSeek(int fd, int64_t offset, int whence) {
+int64_t fileSeek(int fd, int64_t offset, int whence) {
   const off_t r = lseek(fd, static_cast<off_t>(offset), whence);
   return r < 0 ? -errno : static_cast<int64_t>(r);
 }
 
-int64_t platFileLength(int fd) {
+int64_t fileLength(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return -errno;
   return static_cast<int64_t>(st.st_size);
 }
 
-int platFileSync(int fd) { return fsync(fd) == 0 ? 0 : -errno; }
+int fileSync(int fd) { return fsync(fd) == 0 ? 0 : -errno; }
 
-int platTempDir(char* out, size_t size) {
+int tempDir(char* out, size_t size) {
   if (!out || !size) return -EINVAL;
   const char* dir = std::getenv("TMPDIR");
   struct stat st;
@@ -133,11 +135,11 @@ int platTempDir(char* out, size_t size) {
   return 0;
 }
 
-int platFileTemp(const char* dir, const char* prefix, char* out, size_t outSize) {
+int fileTemp(const char* dir, const char* prefix, char* out, size_t outSize) {
   if (!out || !outSize) return -EINVAL;
   char tmp[PATH_MAX];
   if (!dir || !*dir) {
-    const int r = platTempDir(tmp, sizeof tmp);
+    const int r = tempDir(tmp, sizeof tmp);
     if (r < 0) return r;
     dir = tmp;
   }
@@ -156,12 +158,12 @@ int platFileTemp(const char* dir, const char* prefix, char* out, size_t outSize)
   return fd;
 }
 
-int platFileReplace(const char* from, const char* to) {
+int fileReplace(const char* from, const char* to) {
   if (!from || !to || !*from || !*to) return -EINVAL;
   return rename(from, to) == 0 ? 0 : -errno;
 }
 
-int platFileIdOfPath(const char* path, PlatFileId* id) {
+int fileIdOfPath(const char* path, FileId* id) {
   if (!path || !id) return -EINVAL;
   struct stat st;
   if (stat(path, &st) != 0) return -errno;
@@ -170,7 +172,7 @@ int platFileIdOfPath(const char* path, PlatFileId* id) {
   return 0;
 }
 
-int platFileIdOfFd(int fd, PlatFileId* id) {
+int fileIdOfFd(int fd, FileId* id) {
   if (!id) return -EINVAL;
   struct stat st;
   if (fstat(fd, &st) != 0) return -errno;
@@ -178,3 +180,5 @@ int platFileIdOfFd(int fd, PlatFileId* id) {
   id->ino = static_cast<uint64_t>(st.st_ino);
   return 0;
 }
+
+}  // namespace plat

@@ -53,7 +53,7 @@ constexpr const char* kSupportPrefix = "Support for ";
 
 }  // namespace
 
-int __cpuHasCpuid() { return platCpuidAvailable(); }
+int __cpuHasCpuid() { return plat::cpuidAvailable(); }
 
 int __cpuHasFeature(uint32_t feature) {
   switch (feature) {
@@ -61,7 +61,7 @@ int __cpuHasFeature(uint32_t feature) {
     case kCpuSse:
     case kCpuSse2:
     case kCpu3dNow:
-      return platCpuProbe(feature);
+      return plat::cpuProbe(feature);
     default:
       return 1;
   }
@@ -100,15 +100,15 @@ uint32_t __cpuDecode(const CpuidLeaves& regs, CpuProbeFn probe, CpuInfo* info) {
 }
 
 uint32_t __cpuGetInfo(CpuInfo* info) {
-  if (!platCpuidAvailable()) {
+  if (!plat::cpuidAvailable()) {
     if (info) std::memset(info, 0, sizeof *info);
     return 0;
   }
   CpuidLeaves regs;
-  platCpuid(0, &regs.leaf0);
-  platCpuid(1, &regs.leaf1);
-  platCpuid(0x80000000, &regs.ext0);
-  if (regs.ext0.eax >= kExtFeatureLeaf) platCpuid(kExtFeatureLeaf, &regs.ext1);
+  plat::cpuid(0, &regs.leaf0);
+  plat::cpuid(1, &regs.leaf1);
+  plat::cpuid(0x80000000, &regs.ext0);
+  if (regs.ext0.eax >= kExtFeatureLeaf) plat::cpuid(kExtFeatureLeaf, &regs.ext1);
   return __cpuDecode(regs, __cpuHasFeature, info);
 }
 

@@ -6,10 +6,10 @@
 
 #include "plat/cpu.h"
 
-constexpr uint32_t kCpuMmx = kPlatCpuMmx;
-constexpr uint32_t kCpuSse = kPlatCpuSse;
-constexpr uint32_t kCpuSse2 = kPlatCpuSse2;
-constexpr uint32_t kCpu3dNow = kPlatCpu3dNow;
+constexpr uint32_t kCpuMmx = plat::kCpuMmx;
+constexpr uint32_t kCpuSse = plat::kCpuSse;
+constexpr uint32_t kCpuSse2 = plat::kCpuSse2;
+constexpr uint32_t kCpu3dNow = plat::kCpu3dNow;
 
 struct CpuInfo {
   char vendor[13];     // the 12 characters of the vendor identification
@@ -41,7 +41,7 @@ void __cpuLogInfo();
 // The registers the identification gives, as __cpuGetInfo reads them (leaf 0, 1 and the
 // extended leaves 0x80000000 and 0x80000001; absent leaves zero).
 struct CpuidLeaves {
-  PlatCpuidRegs leaf0, leaf1, ext0, ext1;
+  plat::CpuidRegs leaf0, leaf1, ext0, ext1;
 };
 using CpuProbeFn = int (*)(uint32_t feature);
 // Decodes recorded registers into info; the probe decides the usable bits. Returns the

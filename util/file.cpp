@@ -21,9 +21,9 @@ constexpr char kBakExt[] = ".bak";
 
 int __fileExists(const char* path) {
   if (!path || !*path) return 0;
-  const int fd = platFileOpen(path, kPlatOpenRead);
+  const int fd = plat::fileOpen(path, plat::kOpenRead);
   if (fd < 0) return 0;
-  platFileClose(fd);
+  plat::fileClose(fd);
   return 1;
 }
 
@@ -37,7 +37,7 @@ int __fileMakeBak(const char* path, int len) {
   }
   const std::string from(path, n);
   const std::string to = from + kBakExt;
-  return platFileReplace(from.c_str(), to.c_str()) == 0 ? 1 : 0;
+  return plat::fileReplace(from.c_str(), to.c_str()) == 0 ? 1 : 0;
 }
 
 int __fileTempName(char* buffer, const char* dirPath, const char* prefix) {
@@ -54,9 +54,9 @@ int __fileTempName(char* buffer, const char* dirPath, const char* prefix) {
   char dir[kPathMax];
   const int dirLen = dirPath ? __pathDirPart(dir, dirPath) : 0;
   char made[kPathMax];
-  const int fd = platFileTemp(dirLen > 0 ? dir : nullptr, pre, made, sizeof made);
+  const int fd = plat::fileTemp(dirLen > 0 ? dir : nullptr, pre, made, sizeof made);
   if (fd < 0) return 0;
-  platFileClose(fd);
+  plat::fileClose(fd);
   std::memcpy(buffer, made, std::strlen(made) + 1);
   return 1;
 }
@@ -79,7 +79,7 @@ char* MakeTempFileName(const char* dirPath, const char* prefix, const char* mode
 
 int __fileFlipRows(int fd, uint32_t elemsPerRow, uint32_t rows, DataTypeCode type) {
   if (rows == 1) return 1;
-  if (platFileSeek(fd, 0, SEEK_SET) < 0) {
+  if (plat::fileSeek(fd, 0, SEEK_SET) < 0) {
     __clibLog("_lseek failed");
     return 0;
   }
@@ -97,9 +97,9 @@ int __fileFlipRows(int fd, uint32_t elemsPerRow, uint32_t rows, DataTypeCode typ
   uint64_t front = 0;
   uint64_t back = static_cast<uint64_t>(rows - 1) * rowBytes;
   for (uint32_t pair = 0; pair < rows / 2; ++pair) {
-    if (platFileRead(fd, frontRow, rowBytes, front) != want || platFileRead(fd, backRow, rowBytes, back) != want)
+    if (plat::fileRead(fd, frontRow, rowBytes, front) != want || plat::fileRead(fd, backRow, rowBytes, back) != want)
       return pair ? -1 : 0;
-    if (platFileWrite(fd, frontRow, rowBytes, back) != want || platFileWrite(fd, backRow, rowBytes, front) != want)
+    if (plat::fileWrite(fd, frontRow, rowBytes, back) != want || plat::fileWrite(fd, backRow, rowBytes, front) != want)
       return kFileFlipShortWrite;
     front += rowBytes;
     back -= rowBytes;

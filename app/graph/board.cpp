@@ -116,7 +116,7 @@ Clt* __clt_create(const char* url) {
   }
   // The "close" command finds the clt by the file's identity; a path that names no file yet
   // keeps {0, 0} and is then matched by its exact text.
-  if (platFileIdOfPath(url, &clt->fileId) != 0) clt->fileId = PlatFileId{};
+  if (plat::fileIdOfPath(url, &clt->fileId) != 0) clt->fileId = plat::FileId{};
   return clt;
 }
 
@@ -396,8 +396,8 @@ void __board_free(Board* board) {
 Clt* __board_cltFind(Board* board, Bank** bankOut, const char* text) {
   if (bankOut) *bankOut = nullptr;
   if (!board || !text || !*text) return nullptr;
-  PlatFileId id;
-  const bool known = platFileIdOfPath(text, &id) == 0;
+  plat::FileId id;
+  const bool known = plat::fileIdOfPath(text, &id) == 0;
   for (ListNode* bn = board->banks; bn; bn = bn->next) {
     auto* bank = static_cast<Bank*>(bn->data);
     if (!bank) continue;

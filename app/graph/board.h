@@ -86,7 +86,7 @@ struct Clt {
   const IOFormatIface* format = nullptr;
   uint32_t openFlags = 0;
   int32_t openResult = 0;
-  PlatFileId fileId;              // identity of the file when the clt was made ({0,0}: none)
+  plat::FileId fileId;              // identity of the file when the clt was made ({0,0}: none)
 };
 
 struct Stream {

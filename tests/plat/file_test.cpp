@@ -29,9 +29,9 @@ struct TempDir {
 void writeFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 std::string readAll(int fd) {
-  const int64_t len = platFileLength(fd);
+  const int64_t len = plat::fileLength(fd);
   std::string s(static_cast<size_t>(len > 0 ? len : 0), '\0');
-  EXPECT_EQ(platFileRead(fd, s.data(), s.size(), 0), len);
+  EXPECT_EQ(plat::fileRead(fd, s.data(), s.size(), 0), len);
   return s;
 }
 
@@ -40,30 +40,30 @@ TEST(PlatFile, OpenFlags) {
   const std::string path = dir / "a.raw";
   writeFile(path, "hello");
 
-  int fd = platFileOpen(path.c_str(), kPlatOpenRead | kPlatOpenBinary);
+  int fd = plat::fileOpen(path.c_str(), plat::kOpenRead | plat::kOpenBinary);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(readAll(fd), "hello");
-  EXPECT_LT(platFileWrite(fd, "x", 1, 0), 0);  // read-only
+  EXPECT_LT(plat::fileWrite(fd, "x", 1, 0), 0);  // read-only
   EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
-  EXPECT_EQ(platFileClose(fd), 0);
+  EXPECT_EQ(plat::fileClose(fd), 0);
 
-  EXPECT_EQ(platFileOpen((dir / "new.raw").c_str(), kPlatOpenReadWrite), -ENOENT);
-  fd = platFileOpen((dir / "new.raw").c_str(), kPlatOpenReadWrite | kPlatOpenCreate, 0600);
+  EXPECT_EQ(plat::fileOpen((dir / "new.raw").c_str(), plat::kOpenReadWrite), -ENOENT);
+  fd = plat::fileOpen((dir / "new.raw").c_str(), plat::kOpenReadWrite | plat::kOpenCreate, 0600);
   ASSERT_GE(fd, 0);
   struct stat st;
   ASSERT_EQ(fstat(fd, &st), 0);
   EXPECT_EQ(st.st_mode & 0077, 0u);
-  platFileClose(fd);
+  plat::fileClose(fd);
 
-  fd = platFileOpen(path.c_str(), kPlatOpenWrite | kPlatOpenTruncate);
+  fd = plat::fileOpen(path.c_str(), plat::kOpenWrite | plat::kOpenTruncate);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(platFileLength(fd), 0);
-  platFileClose(fd);
+  EXPECT_EQ(plat::fileLength(fd), 0);
+  plat::fileClose(fd);
 
-  EXPECT_EQ(platFileOpen(path.c_str(), 3), -EINVAL);
-  EXPECT_EQ(platFileOpen("", kPlatOpenRead), -ENOENT);
-  EXPECT_EQ(platFileOpen(nullptr, kPlatOpenRead), -EINVAL);
+  EXPECT_EQ(plat::fileOpen(path.c_str(), 3), -EINVAL);
+  EXPECT_EQ(plat::fileOpen("", plat::kOpenRead), -ENOENT);
+  EXPECT_EQ(plat::fileOpen(nullptr, plat::kOpenRead), -EINVAL);
 }
 
 // Nothing but a regular file is opened, and nothing waits: a FIFO without a writer would
@@ -74,47 +74,47 @@ TEST(PlatFile, NonRegularFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const char* paths[] = {fifo.c_str(), dir.path.c_str(), "/dev/null"};
   for (const char* p : paths) {
-    EXPECT_EQ(platFileOpen(p, kPlatOpenRead), kPlatFileNotRegular) << p;
-    EXPECT_EQ(platFileOpen(p, kPlatOpenReadWrite | kPlatOpenCreate), kPlatFileNotRegular) << p;
+    EXPECT_EQ(plat::fileOpen(p, plat::kOpenRead), plat::kFileNotRegular) << p;
+    EXPECT_EQ(plat::fileOpen(p, plat::kOpenReadWrite | plat::kOpenCreate), plat::kFileNotRegular) << p;
   }
 }
 
 TEST(PlatFile, TemporaryFileVanishesWithItsDescriptor) {
   TempDir dir;
   const std::string path = dir / "scratch";
-  const int fd = platFileOpen(path.c_str(), kPlatOpenReadWrite | kPlatOpenCreate | kPlatOpenTemporary, 0600);
+  const int fd = plat::fileOpen(path.c_str(), plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTemporary, 0600);
   ASSERT_GE(fd, 0);
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(platFileWrite(fd, "data", 4, 0), 4);
+  EXPECT_EQ(plat::fileWrite(fd, "data", 4, 0), 4);
   EXPECT_EQ(readAll(fd), "data");
-  platFileClose(fd);
+  plat::fileClose(fd);
 }
 
 TEST(PlatFile, PositionsBeyondFourGigabytes) {
   TempDir dir;
-  const int fd = platFileOpen((dir / "sparse").c_str(), kPlatOpenReadWrite | kPlatOpenCreate);
+  const int fd = plat::fileOpen((dir / "sparse").c_str(), plat::kOpenReadWrite | plat::kOpenCreate);
   ASSERT_GE(fd, 0);
   const uint64_t far = (5ull << 30) + 3;
-  EXPECT_EQ(platFileWrite(fd, "end", 3, far), 3);
-  EXPECT_EQ(platFileLength(fd), static_cast<int64_t>(far + 3));
+  EXPECT_EQ(plat::fileWrite(fd, "end", 3, far), 3);
+  EXPECT_EQ(plat::fileLength(fd), static_cast<int64_t>(far + 3));
   char buf[8] = {};
-  EXPECT_EQ(platFileRead(fd, buf, sizeof buf, far), 3);  // short only at the end
+  EXPECT_EQ(plat::fileRead(fd, buf, sizeof buf, far), 3);  // short only at the end
   EXPECT_STREQ(buf, "end");
-  EXPECT_EQ(platFileRead(fd, buf, 4, 1ull << 32), 4);
+  EXPECT_EQ(plat::fileRead(fd, buf, 4, 1ull << 32), 4);
   EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
-  EXPECT_EQ(platFileRead(fd, buf, 1, UINT64_MAX), -EINVAL);
-  EXPECT_EQ(platFileSeek(fd, 0, SEEK_END), static_cast<int64_t>(far + 3));
-  EXPECT_EQ(platFileSync(fd), 0);
-  platFileClose(fd);
-  EXPECT_EQ(platFileLength(-1), -EBADF);
-  EXPECT_EQ(platFileSync(-1), -EBADF);
+  EXPECT_EQ(plat::fileRead(fd, buf, 1, UINT64_MAX), -EINVAL);
+  EXPECT_EQ(plat::fileSeek(fd, 0, SEEK_END), static_cast<int64_t>(far + 3));
+  EXPECT_EQ(plat::fileSync(fd), 0);
+  plat::fileClose(fd);
+  EXPECT_EQ(plat::fileLength(-1), -EBADF);
+  EXPECT_EQ(plat::fileSync(-1), -EBADF);
 }
 
 TEST(PlatFile, TempFilesAreNewPrivateAndInTheirFolder) {
   TempDir dir;
   char a[PATH_MAX], b[PATH_MAX];
-  const int fa = platFileTemp(dir.path.c_str(), "zod", a, sizeof a);
-  const int fb = platFileTemp((dir.path + "/").c_str(), "zod", b, sizeof b);
+  const int fa = plat::fileTemp(dir.path.c_str(), "zod", a, sizeof a);
+  const int fb = plat::fileTemp((dir.path + "/").c_str(), "zod", b, sizeof b);
   ASSERT_GE(fa, 0);
   ASSERT_GE(fb, 0);
   EXPECT_STRNE(a, b);
@@ -127,24 +127,24 @@ TEST(PlatFile, TempFilesAreNewPrivateAndInTheirFolder) {
     ASSERT_EQ(stat(p, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
-  platFileClose(fa);
-  platFileClose(fb);
+  plat::fileClose(fa);
+  plat::fileClose(fb);
 
   char small[8];
-  EXPECT_EQ(platFileTemp(dir.path.c_str(), "zod", small, sizeof small), -ENAMETOOLONG);
-  EXPECT_EQ(platFileTemp(dir.path.c_str(), "../x", a, sizeof a), -EINVAL);
-  EXPECT_EQ(platFileTemp((dir / "missing").c_str(), "zod", a, sizeof a), -ENOENT);
+  EXPECT_EQ(plat::fileTemp(dir.path.c_str(), "zod", small, sizeof small), -ENAMETOOLONG);
+  EXPECT_EQ(plat::fileTemp(dir.path.c_str(), "../x", a, sizeof a), -EINVAL);
+  EXPECT_EQ(plat::fileTemp((dir / "missing").c_str(), "zod", a, sizeof a), -ENOENT);
 
   // No folder: the temporary folder, which TMPDIR names when it is an absolute folder.
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
   setenv("TMPDIR", dir.path.c_str(), 1);
-  const int fc = platFileTemp(nullptr, "", a, sizeof a);
+  const int fc = plat::fileTemp(nullptr, "", a, sizeof a);
   ASSERT_GE(fc, 0);
   EXPECT_EQ(fs::path(a).parent_path().string(), dir.path);
-  platFileClose(fc);
+  plat::fileClose(fc);
   setenv("TMPDIR", "relative/dir", 1);
-  EXPECT_EQ(platTempDir(a, sizeof a), 0);
+  EXPECT_EQ(plat::tempDir(a, sizeof a), 0);
   EXPECT_STREQ(a, "/tmp");
   if (old)
     setenv("TMPDIR", saved.c_str(), 1);
@@ -159,31 +159,31 @@ TEST(PlatFile, ReplaceAndIdentity) {
   writeFile(fresh, "new");
   writeFile(other, "case");
 
-  PlatFileId idFresh, idTarget, idOther;
-  ASSERT_EQ(platFileIdOfPath(fresh.c_str(), &idFresh), 0);
-  ASSERT_EQ(platFileIdOfPath(other.c_str(), &idOther), 0);
-  ASSERT_EQ(platFileIdOfPath(target.c_str(), &idTarget), 0);
+  plat::FileId idFresh, idTarget, idOther;
+  ASSERT_EQ(plat::fileIdOfPath(fresh.c_str(), &idFresh), 0);
+  ASSERT_EQ(plat::fileIdOfPath(other.c_str(), &idOther), 0);
+  ASSERT_EQ(plat::fileIdOfPath(target.c_str(), &idTarget), 0);
   EXPECT_FALSE(idTarget == idOther);  // names differing in case are two files
 
-  const int reader = platFileOpen(target.c_str(), kPlatOpenRead);
+  const int reader = plat::fileOpen(target.c_str(), plat::kOpenRead);
   ASSERT_GE(reader, 0);
-  ASSERT_EQ(platFileReplace(fresh.c_str(), target.c_str()), 0);
+  ASSERT_EQ(plat::fileReplace(fresh.c_str(), target.c_str()), 0);
   EXPECT_FALSE(fs::exists(fresh));
-  ASSERT_EQ(platFileIdOfPath(target.c_str(), &idTarget), 0);
+  ASSERT_EQ(plat::fileIdOfPath(target.c_str(), &idTarget), 0);
   EXPECT_TRUE(idTarget == idFresh);
   EXPECT_EQ(readAll(reader), "old");  // an open reader keeps the file it opened
-  PlatFileId idReader;
-  ASSERT_EQ(platFileIdOfFd(reader, &idReader), 0);
+  plat::FileId idReader;
+  ASSERT_EQ(plat::fileIdOfFd(reader, &idReader), 0);
   EXPECT_FALSE(idReader == idTarget);
-  platFileClose(reader);
+  plat::fileClose(reader);
 
   ASSERT_EQ(link(target.c_str(), (dir / "hard").c_str()), 0);
-  PlatFileId idHard;
-  ASSERT_EQ(platFileIdOfPath((dir / "hard").c_str(), &idHard), 0);
+  plat::FileId idHard;
+  ASSERT_EQ(plat::fileIdOfPath((dir / "hard").c_str(), &idHard), 0);
   EXPECT_TRUE(idHard == idTarget);
 
-  EXPECT_EQ(platFileReplace(fresh.c_str(), target.c_str()), -ENOENT);
-  EXPECT_EQ(platFileIdOfPath(fresh.c_str(), &idHard), -ENOENT);
+  EXPECT_EQ(plat::fileReplace(fresh.c_str(), target.c_str()), -ENOENT);
+  EXPECT_EQ(plat::fileIdOfPath(fresh.c_str(), &idHard), -ENOENT);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace {
 
-PlatCpuidRegs vendorLeaf(const char* vendor) {
-  PlatCpuidRegs r;
+plat::CpuidRegs vendorLeaf(const char* vendor) {
+  plat::CpuidRegs r;
   r.eax = 1;
   std::memcpy(&r.ebx, vendor, 4);
   std::memcpy(&r.edx, vendor + 4, 4);
