@@ -1,6 +1,8 @@
 // zprobe cmd: a line through the program's command tables. The probe runs from a folder of
 // its own, so its log and the command list land there.
 #include <gtest/gtest.h>
+
+#include "support_run.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,13 +28,7 @@ std::string readFile(const fs::path& p) {
   return ss.str();
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> out;
-  std::stringstream ss(text);
-  std::string line;
-  while (std::getline(ss, line)) out.push_back(line);
-  return out;
-}
+using zolktest::splitLines;
 
 // A program placed in a folder: linked when the file system allows it, else copied.
 fs::path placeProgram(const fs::path& program, const fs::path& folder) {
@@ -47,30 +43,7 @@ fs::path placeProgram(const fs::path& program, const fs::path& folder) {
 std::string run(const fs::path& program, const std::vector<std::string>& args, int* rc) {
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  pid_t pid = -1;
-  const int err = posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  if (err == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  close(fds[0]);
-  return out;
+  return zolktest::spawnCapture(all, rc);
 }
 
 class ShellZprobe : public testing::Test {

@@ -1,6 +1,8 @@
 // The developer commands over the calculator and the converters, run as the shell runs them.
 #include <gtest/gtest.h>
 
+#include "support_run.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,17 +19,7 @@ std::vector<std::string> zprobe(const std::vector<std::string>& args) {
   std::string cmd = ZOLK_ZPROBE;
   for (const auto& a : args) cmd += " " + quote(a);
   cmd += " 2>/dev/null";
-  std::vector<std::string> lines;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return lines;
-  char buf[512];
-  while (fgets(buf, sizeof buf, pipe)) {
-    std::string l = buf;
-    if (!l.empty() && l.back() == '\n') l.pop_back();
-    lines.push_back(l);
-  }
-  pclose(pipe);
-  return lines;
+  return zolktest::splitLines(zolktest::runCapture(cmd));
 }
 
 TEST(Zprobe, Calc) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support_run.h"
+
 #include <cstdio>
 #include <string>
 
@@ -8,15 +10,7 @@
 namespace {
 
 std::string runPython(const char* script) {
-  std::string cmd = std::string(ZOLK_PYTHON) + " -c \"" + script + "\"";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return {};
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return zolktest::runCapture(std::string(ZOLK_PYTHON) + " -c \"" + script + "\"");
 }
 
 // Python's codec is the oracle for every byte the code page defines.

@@ -3,6 +3,8 @@
 // scipy.ndimage and with a small independent model of the value range, transfer functions
 // and palettes. One interpreter run per test keeps CTest fast.
 #include <gtest/gtest.h>
+
+#include "support_run.h"
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -21,14 +23,10 @@ int runPeer(const char* script, std::string& out) {
   const std::string path = std::string(dir) + "/peer.py";
   std::ofstream(path) << script;
   const std::string cmd = std::string(ZOLK_PYTHON) + " " + path + " " + ZOLK_ZPROBE + " " + dir + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = pclose(p);
+  int rc = -1;
+  out += zolktest::runCapture(cmd, &rc);
   std::filesystem::remove_all(dir);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return rc;
 }
 
 constexpr const char* kResamplePeer = R"PY(import math, subprocess, sys

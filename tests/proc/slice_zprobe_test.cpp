@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support_run.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +14,7 @@ namespace {
 
 // Runs zprobe with fixed arguments of this test; the exit code goes into rc.
 std::string zprobe(const std::string& args, int* rc = nullptr) {
-  FILE* p = popen((std::string(ZOLK_ZPROBE) + " " + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return out;
+  return zolktest::runCapture(std::string(ZOLK_ZPROBE) + " " + args + " 2>/dev/null", rc);
 }
 
 class SliceProbe : public ::testing::Test {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support_run.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,36 +15,7 @@ extern char** environ;
 namespace {
 
 // Runs zprobe with the arguments (no shell) and returns what it printed; exit code into rc.
-std::string runZprobe(const std::vector<std::string>& args, int* rc = nullptr) {
-  std::vector<char*> argv;
-  std::string self = ZOLK_ZPROBE;
-  argv.push_back(self.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  pid_t pid = -1;
-  const int err = posix_spawn(&pid, self.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  if (err == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (rc) *rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  close(fds[0]);
-  return out;
-}
+std::string runZprobe(const std::vector<std::string>& args, int* rc = nullptr) { return zolktest::zprobe(args, rc); }
 
 TEST(Zprobe, UtilCommands) {
   struct Case {
