@@ -20,6 +20,21 @@ void boostTick(AppTick* t) {
   if (real) real(t);
 }
 
+// What an owner installs, and what a restart keeps of it.
+void clearOwnerHooks(AppTick* t) {
+  t->idle = nullptr;
+  t->ownerWords[0] = t->ownerWords[1] = t->ownerWords[2] = 0;
+  t->notify = nullptr;
+  t->delayInUse = nullptr;
+  t->delay = nullptr;
+  t->restart = 0;
+  t->savedContext = nullptr;
+  t->savedWord3 = 0;
+  t->savedState = nullptr;
+  t->savedWord4 = 0;
+  t->spare2 = 0;
+}
+
 // After a failed start: everything up to the spare word after the restart words.
 void clearOwner(AppTick* t) {
   t->tick.store(nullptr);
@@ -32,17 +47,7 @@ void clearOwner(AppTick* t) {
   t->startTime = t->lastTime = 0;
   t->spare = 0;
   t->realTick.store(nullptr);
-  t->idle = nullptr;
-  t->ownerWords[0] = t->ownerWords[1] = t->ownerWords[2] = 0;
-  t->notify = nullptr;
-  t->delayInUse = nullptr;
-  t->delay = nullptr;
-  t->restart = 0;
-  t->savedContext = nullptr;
-  t->savedWord3 = 0;
-  t->savedState = nullptr;
-  t->savedWord4 = 0;
-  t->spare2 = 0;
+  clearOwnerHooks(t);
 }
 
 void killSideTimers(AppTick* t) {
@@ -140,17 +145,7 @@ int AppTimerStop(AppTick* t, int restart) {
         t->savedState = t->ownerState.load();
         t->savedWord4 = t->owner4;
       } else {
-        t->idle = nullptr;
-        t->ownerWords[0] = t->ownerWords[1] = t->ownerWords[2] = 0;
-        t->notify = nullptr;
-        t->delayInUse = nullptr;
-        t->delay = nullptr;
-        t->restart = 0;
-        t->savedContext = nullptr;
-        t->savedWord3 = 0;
-        t->savedState = nullptr;
-        t->savedWord4 = 0;
-        t->spare2 = 0;
+        clearOwnerHooks(t);
       }
       t->ownerState.store(nullptr);
       t->ownerContext = nullptr;
