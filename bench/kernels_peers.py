@@ -3,23 +3,14 @@
 geometries (scale 2; 30 degrees about the centre) and a 3x3 correlation. Single-threaded by
 nature. Prints one line per case: name, milliseconds (best of the runs)."""
 import math
-import time
 
 import numpy as np
 import scipy.ndimage as ndi
+from peer_timing import best
 
 SIDE = 2048
 rng = np.random.default_rng(1)
 img = rng.random((SIDE, SIDE)) * 1000.0
-
-
-def best(fn, runs):
-    t = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        t.append(time.perf_counter() - t0)
-    return min(t) * 1000.0
 
 
 def coords_scale2():

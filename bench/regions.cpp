@@ -5,6 +5,8 @@
 // np.sort + np.histogram over 8 Mi samples come from regions_peers.py, run at the end.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/peer_main.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -213,20 +215,6 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  registerAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   // numpy's sort and histogram of as many samples, from the script beside this file.
-  std::string script = __FILE__;
-  script = script.substr(0, script.find_last_of('/') + 1) + "regions_peers.py";
-  if (std::getenv("ZOLK_BENCH_NO_NUMPY")) return 0;
-  if (std::FILE* f = std::fopen(script.c_str(), "r")) {
-    std::fclose(f);
-    std::fflush(stdout);
-    const std::string cmd = "/usr/bin/python3 '" + script + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "regions_peers.py failed\n");
-  }
-  return 0;
+  return benchMainWithPeers(argc, argv, registerAll, __FILE__, "regions_peers.py", "ZOLK_BENCH_NO_NUMPY");
 }

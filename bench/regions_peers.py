@@ -2,22 +2,13 @@
 """numpy beside bench_regions' statistics: np.sort and np.histogram of 8 Mi normal samples
 (mean 1000, sigma 50), with as many bins as the square-root rule gives. Prints one line per
 case: name, milliseconds (best of the runs)."""
-import time
 
 import numpy as np
+from peer_timing import best
 
 N = 2048 * 4096
 rng = np.random.default_rng(5)
 x = rng.normal(1000.0, 50.0, N)
-
-
-def best(fn, runs):
-    t = []
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        t.append(time.perf_counter() - t0)
-    return min(t) * 1000.0
 
 
 def sort_and_histogram():
