@@ -38,6 +38,24 @@ void setFloat(CalcValue* v, double f) {
   v->f = f;
 }
 
+
+// Comparisons and logical operators read the same for both kinds of value (a NaN operand
+// counts as non-zero, as the comparison with 0 says).
+template <typename T>
+void compareOp(CalcValue* left, T a, T b, int32_t op) {
+  switch (op) {
+    case kCalcOpLt: setInt(left, a < b); break;
+    case kCalcOpLe: setInt(left, a <= b); break;
+    case kCalcOpGt: setInt(left, a > b); break;
+    case kCalcOpGe: setInt(left, a >= b); break;
+    case kCalcOpEq: setInt(left, a == b); break;
+    case kCalcOpNe: setInt(left, a != b); break;
+    case kCalcOpAnd: setInt(left, a != 0 && b != 0); break;
+    case kCalcOpOr: setInt(left, a != 0 || b != 0); break;
+    default: break;
+  }
+}
+
 CalcStatus floatOp(CalcValue* left, double a, double b, int32_t op) {
   switch (op) {
     case kCalcOpAdd: setFloat(left, a + b); return 0;
@@ -57,15 +75,7 @@ CalcStatus floatOp(CalcValue* left, double a, double b, int32_t op) {
       setFloat(left, r);
       return st;
     }
-    case kCalcOpLt: setInt(left, a < b); return 0;
-    case kCalcOpLe: setInt(left, a <= b); return 0;
-    case kCalcOpGt: setInt(left, a > b); return 0;
-    case kCalcOpGe: setInt(left, a >= b); return 0;
-    case kCalcOpEq: setInt(left, a == b); return 0;
-    case kCalcOpNe: setInt(left, a != b); return 0;
-    case kCalcOpAnd: setInt(left, !(a == 0.0 || b == 0.0)); return 0;
-    case kCalcOpOr: setInt(left, !(a == 0.0 && b == 0.0)); return 0;
-    default: return 0;
+    default: compareOp(left, a, b, op); return 0;
   }
 }
 
@@ -89,15 +99,7 @@ CalcStatus intOp(CalcValue* left, int64_t a, int64_t b, int32_t op) {
       setFloat(left, r);
       return st;
     }
-    case kCalcOpLt: setInt(left, a < b); return 0;
-    case kCalcOpLe: setInt(left, a <= b); return 0;
-    case kCalcOpGt: setInt(left, a > b); return 0;
-    case kCalcOpGe: setInt(left, a >= b); return 0;
-    case kCalcOpEq: setInt(left, a == b); return 0;
-    case kCalcOpNe: setInt(left, a != b); return 0;
-    case kCalcOpAnd: setInt(left, a != 0 && b != 0); return 0;
-    case kCalcOpOr: setInt(left, a != 0 || b != 0); return 0;
-    default: return 0;
+    default: compareOp(left, a, b, op); return 0;
   }
 }
 
