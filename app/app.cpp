@@ -184,7 +184,7 @@ int AppInit(CmdAppContext* context) {
   gCmdNewInst.disabled = 0;
   gCmdNewInst.user = nullptr;
   __CmdInstanceInit(context, &gCmdGroupGlobal);
-  __CmdInstanceInit(__boardCmdContext(&AppState.board), &gCmdGroupDsp);
+  __CmdInstanceInit(&AppState.board.commands, &gCmdGroupDsp);
   return 1;
 }
 

@@ -10,7 +10,6 @@
 
 struct CmdRecord;
 struct CmdArgNode;
-struct Board;
 
 // Limits of the reader.
 constexpr int kCmdWordSize = 260;        // word buffer: 259 characters and the terminator
@@ -136,9 +135,6 @@ struct CmdAppContext : CmdContext {
   CmdContext* current;
 };
 
-// The board is a command context: its command list comes first.
-CmdContext* __boardCmdContext(Board* board);
-
 // Parse state of one segment.
 struct CmdSegment {
   int32_t kwLen;
@@ -182,6 +178,8 @@ int __CmdIsKeyword(const char* word, int len);
 
 // Names of a multi-string, in order; null after the last.
 const char* __CmdNameNext(const char* names, const char* name);
+// 1 when one of the first kCmdNamesMax names of a multi-string is the word (ignoring case).
+int __CmdNamesMatch(const char* names, const char* word, int len);
 
 // ---- The command list file ----
 int __CmdKeyListWrite(const char* folder);

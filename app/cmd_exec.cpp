@@ -1,10 +1,5 @@
 // Registering command groups on contexts and running lines through them.
-#include <strings.h>
-
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
-#include <type_traits>
 
 #include "app/app.h"
 #include "app/cmd.h"
@@ -16,21 +11,10 @@ CmdTraceFn gTrace = nullptr;
 
 bool hasNames(const CmdRecord* cmd) { return cmd->names && cmd->names[0]; }
 
-bool keywordMatches(const CmdRecord* cmd, const CmdSegment* seg) {
-  int tried = 0;
-  for (const char* name = __CmdNameNext(cmd->names, nullptr); name && tried < kCmdNamesMax;
-       name = __CmdNameNext(cmd->names, name), ++tried) {
-    if (static_cast<int>(std::strlen(name)) == seg->kwLen &&
-        strncasecmp(name, seg->kw, static_cast<size_t>(seg->kwLen)) == 0)
-      return true;
-  }
-  return false;
-}
-
-// Offers each segment of the line to the commands of the current context, in registration
-// order, until one takes it.
-void runLine(CmdAppContext* context, const char* line) {
-  ListNode* list = context->current ? context->current->cmds : nullptr;
+// Hands each segment of the line that has a keyword or arguments to `offer`, until the line
+// ends or offer returns true.
+template <typename F>
+void walkSegments(const char* line, F offer) {
   CmdSegment seg;
   __CmdSegmentStart(&seg, line);
   for (int n = 0;; ++n) {
@@ -39,24 +23,27 @@ void runLine(CmdAppContext* context, const char* line) {
       break;
     }
     __CmdNextSegment(&seg);
-    if (seg.kwLen || seg.argLen) {
-      for (ListNode* node = list; node; node = node->next) {
-        auto* cmd = static_cast<CmdRecord*>(node->data);
-        if (!cmd || cmd->disabled) continue;
-        if (__CmdCall(cmd, &context->env, &seg, context)) break;
-      }
-    }
+    if ((seg.kwLen || seg.argLen) && offer(&seg)) break;
     if (!seg.cursor) break;
   }
   __CmdSegmentFree(&seg);
 }
 
+// Offers each segment of the line to the commands of the current context, in registration
+// order, until one takes it.
+void runLine(CmdAppContext* context, const char* line) {
+  ListNode* list = context->current ? context->current->cmds : nullptr;
+  walkSegments(line, [&](CmdSegment* seg) {
+    for (ListNode* node = list; node; node = node->next) {
+      auto* cmd = static_cast<CmdRecord*>(node->data);
+      if (!cmd || cmd->disabled) continue;
+      if (__CmdCall(cmd, &context->env, seg, context)) break;
+    }
+    return false;
+  });
+}
+
 }  // namespace
-
-static_assert(std::is_standard_layout_v<Board> && offsetof(Board, cmds) == 0,
-              "the board's command list must lead its record");
-
-CmdContext* __boardCmdContext(Board* board) { return reinterpret_cast<CmdContext*>(board); }
 
 ListNode* __CmdGroups() { return AppState.groups; }
 
@@ -80,7 +67,7 @@ int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* conte
   if (!cmd || !seg) return 0;
   const bool segKw = seg->kwLen > 0;
   if (segKw != hasNames(cmd)) return 0;
-  if (segKw && !keywordMatches(cmd, seg)) return 0;
+  if (segKw && !__CmdNamesMatch(cmd->names, seg->kw, seg->kwLen)) return 0;
 
   const char* title = cmd->title ? cmd->title : "";
   if (cmd->argCount != 0 && seg->argLen == 0) {
@@ -112,24 +99,16 @@ void __CmdLineExec(CmdAppContext* context, const char* line) {
   if (!context || !context->cmds || !line) return;
   context->current = context;
   runLine(context, line);
-  context->current = __boardCmdContext(&AppState.board);
+  context->current = &AppState.board.commands;
   runLine(context, line);
 }
 
 void __CmdLineExecOne(CmdRecord* cmd, const char* line, CmdAppContext* context) {
   if (!cmd || cmd->disabled || !line) return;
-  CmdSegment seg;
-  __CmdSegmentStart(&seg, line);
-  for (int n = 0;; ++n) {
-    if (n == kCmdSegmentsMax) {
-      __clibLog("%s", kMsgCmdLineBig);
-      break;
-    }
-    __CmdNextSegment(&seg);
-    if ((seg.kwLen || seg.argLen) && __CmdCall(cmd, context ? &context->env : nullptr, &seg, context)) break;
-    if (!seg.cursor) break;
-  }
-  __CmdSegmentFree(&seg);
+  // The first segment the command takes is the only one it runs.
+  walkSegments(line, [&](CmdSegment* seg) {
+    return __CmdCall(cmd, context ? &context->env : nullptr, seg, context) != 0;
+  });
 }
 
 void __CmdListFree(CmdContext* context) {

@@ -41,6 +41,11 @@ void runHandedOver(CmdAppContext* context, const std::string& line) {
 
 void retryQueued(plat::Window*, uintptr_t, uint32_t, void*) { AppHandoverFlush(); }
 
+void retryTimerStop() {
+  if (AppState.handoverTimer) plat::timerKill(nullptr, AppState.handoverTimer);
+  AppState.handoverTimer = 0;
+}
+
 // The server's thread: the line runs on the GUI thread, through the main window.
 int serve(void*, const char* line) {
   plat::Window* main = AppState.mainNative;
@@ -81,10 +86,7 @@ void AppHandoverFlush() {
     runHandedOver(&AppState.ctx, line);
     if (modalUp()) return;  // the line itself opened a dialog
   }
-  if (AppState.handoverTimer) {
-    plat::timerKill(nullptr, AppState.handoverTimer);
-    AppState.handoverTimer = 0;
-  }
+  retryTimerStop();
 }
 
 int AppHandoverServe() {
@@ -96,10 +98,7 @@ int AppHandoverServe() {
 void AppHandoverStop() {
   AppState.handoverCancel.cancel();
   plat::handoverStop(AppState.handover);
-  if (AppState.handoverTimer) {
-    plat::timerKill(nullptr, AppState.handoverTimer);
-    AppState.handoverTimer = 0;
-  }
+  retryTimerStop();
   AppState.handoverQueue.clear();
 }
 

@@ -71,18 +71,22 @@ const char* __CmdNameNext(const char* names, const char* name) {
   return *next ? next : nullptr;
 }
 
+int __CmdNamesMatch(const char* names, const char* word, int len) {
+  if (!word) return 0;
+  int tried = 0;
+  for (const char* name = __CmdNameNext(names, nullptr); name && tried < kCmdNamesMax;
+       name = __CmdNameNext(names, name), ++tried)
+    if (nameEquals(name, word, len)) return 1;
+  return 0;
+}
+
 int __CmdIsKeyword(const char* word, int len) {
   if (!word || len <= 0) return 0;
   for (ListNode* n = __CmdGroups(); n; n = n->next) {
     auto* group = static_cast<CmdGroup*>(n->data);
     if (!group || !group->cmds) continue;
-    for (CmdRecord** c = group->cmds; *c; ++c) {
-      int tried = 0;
-      for (const char* name = __CmdNameNext((*c)->names, nullptr); name && tried < kCmdNamesMax;
-           name = __CmdNameNext((*c)->names, name), ++tried) {
-        if (nameEquals(name, word, len)) return 1;
-      }
-    }
+    for (CmdRecord** c = group->cmds; *c; ++c)
+      if (__CmdNamesMatch((*c)->names, word, len)) return 1;
   }
   return 0;
 }

@@ -6,10 +6,8 @@
 
 #include "bench/support/peer_main.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +53,12 @@ CellDataBlock* pullWhole(void*, CellAreaRequest*) {
   return &b;
 }
 
+// Samples written per second, in millions.
+void mpixRate(benchmark::State& st, double samples) {
+  st.counters["Mpix/s"] =
+      benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
+}
+
 struct Geometry {
   const char* name;
   double scale, angle;
@@ -89,8 +93,7 @@ void BM_Resample(benchmark::State& st, GeomKernelFn fn, Geometry geo) {
       benchmark::DoNotOptimize(dst.data);
     }
   }
-  st.counters["Mpix/s"] =
-      benchmark::Counter(double(w) * h, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
+  mpixRate(st, double(w) * h);
   __BlockFreeClear(&dst);
 }
 
@@ -109,8 +112,7 @@ void BM_Convolve(benchmark::State& st, int kernel) {
     if (process(&args, &r) != 0) st.SkipWithError("convolution failed");
     benchmark::DoNotOptimize(dst.data);
   }
-  st.counters["Mpix/s"] = benchmark::Counter(double(kSide) * kSide, benchmark::Counter::kIsIterationInvariantRate,
-                                             benchmark::Counter::kIs1000);
+  mpixRate(st, double(kSide) * kSide);
   __BlockFreeClear(&dst);
   __convolver_local_free(local);
 }
@@ -133,8 +135,7 @@ void BM_Bitmap(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(out.data());
   }
-  st.counters["Mpix/s"] = benchmark::Counter(double(kSide) * kSide, benchmark::Counter::kIsIterationInvariantRate,
-                                             benchmark::Counter::kIs1000);
+  mpixRate(st, double(kSide) * kSide);
   __range_free(&r);
 }
 
@@ -147,8 +148,7 @@ void BM_CvResize(benchmark::State& st, int interp) {
     cv::resize(src, dst, cv::Size(2 * kSide, 2 * kSide), 0, 0, interp);
     benchmark::DoNotOptimize(dst.data);
   }
-  st.counters["Mpix/s"] = benchmark::Counter(4.0 * kSide * kSide, benchmark::Counter::kIsIterationInvariantRate,
-                                             benchmark::Counter::kIs1000);
+  mpixRate(st, 4.0 * kSide * kSide);
 }
 
 void BM_CvWarp(benchmark::State& st, int interp) {
@@ -165,8 +165,7 @@ void BM_CvWarp(benchmark::State& st, int interp) {
     cv::warpAffine(src, dst, m, cv::Size(w, h), interp | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
     benchmark::DoNotOptimize(dst.data);
   }
-  st.counters["Mpix/s"] =
-      benchmark::Counter(double(w) * h, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
+  mpixRate(st, double(w) * h);
 }
 
 void BM_CvFilter2D(benchmark::State& st) {
@@ -176,8 +175,7 @@ void BM_CvFilter2D(benchmark::State& st) {
     cv::filter2D(src, dst, CV_64F, k);
     benchmark::DoNotOptimize(dst.data);
   }
-  st.counters["Mpix/s"] = benchmark::Counter(double(kSide) * kSide, benchmark::Counter::kIsIterationInvariantRate,
-                                             benchmark::Counter::kIs1000);
+  mpixRate(st, double(kSide) * kSide);
 }
 #endif
 

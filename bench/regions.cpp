@@ -8,8 +8,6 @@
 #include "bench/support/peer_main.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>

@@ -16,7 +16,9 @@ ListNode* newNode(void* data, const char* opName) {
   return n;
 }
 
-void unlink(ListNode** first, ListNode** last, ListNode* node) {
+// Takes a node or an intrusive element out of its list; last may be null for a head list.
+template <typename Node>
+void unlink(Node** first, Node** last, Node* node) {
   if (node->prev)
     node->prev->next = node->next;
   else if (*first == node)
@@ -26,6 +28,16 @@ void unlink(ListNode** first, ListNode** last, ListNode* node) {
   else if (last && *last == node)
     *last = node->prev;
   node->next = node->prev = nullptr;
+}
+
+// Links n behind last, or makes it the first node of an empty list.
+void linkAfterLast(ListNode** first, ListNode* last, ListNode* n) {
+  if (last) {
+    last->next = n;
+    n->prev = last;
+  } else {
+    *first = n;
+  }
 }
 
 void freeChain(ListNode* node, ListDataFn callback) {
@@ -93,12 +105,7 @@ ListNode* ListAppendData(ListNode** head, void* data) {
   if (!head) return nullptr;
   ListNode* n = newNode(data, "ListAppendData");
   if (!n) return nullptr;
-  if (ListNode* last = ListLast(*head)) {
-    last->next = n;
-    n->prev = last;
-  } else {
-    *head = n;
-  }
+  linkAfterLast(head, ListLast(*head), n);
   return n;
 }
 
@@ -106,11 +113,7 @@ ListNode* ListBeginAppendData(ListHT* list, void* data) {
   if (!list) return nullptr;
   ListNode* n = newNode(data, "ListBeginAppendData");
   if (!n) return nullptr;
-  n->prev = list->last;
-  if (list->last)
-    list->last->next = n;
-  else
-    list->first = n;
+  linkAfterLast(&list->first, list->last, n);
   list->last = n;
   return n;
 }
@@ -127,18 +130,13 @@ ListNode* ListAddData(ListNode** head, void* data) {
   }
   ListNode* n = newNode(data, "ListAddData");
   if (!n) return nullptr;
-  if (last) {
-    last->next = n;
-    n->prev = last;
-  } else {
-    *head = n;
-  }
+  linkAfterLast(head, last, n);
   return n;
 }
 
 void ListRemoveNode(ListNode** head, ListNode* node) {
   if (!head || !node) return;
-  unlink(head, nullptr, node);
+  unlink<ListNode>(head, nullptr, node);
   std::free(node);
 }
 
@@ -231,15 +229,7 @@ void gwIListInsertBefore(gwIList* list, gwIListElem* ref, gwIListElem* elem) {
 
 void gwIListRemove(gwIList* list, gwIListElem* elem, gwIListFn callback) {
   if (!list || !elem) return;
-  if (elem->prev)
-    elem->prev->next = elem->next;
-  else if (list->first == elem)
-    list->first = elem->next;
-  if (elem->next)
-    elem->next->prev = elem->prev;
-  else if (list->last == elem)
-    list->last = elem->prev;
-  elem->next = elem->prev = nullptr;
+  unlink(&list->first, &list->last, elem);
   if (callback) callback(elem);
   std::free(elem);
 }

@@ -1,10 +1,28 @@
 #include "io/numtext.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "util/calc.h"
+
+namespace {
+
+// The shared integer reader (strtol rules, saturated), leaving errno as it was. The
+// characters used, 0 when no digit was read.
+int readInt(const char* text, int base, int64_t* out) {
+  const int saved = errno;
+  const char* end = text;
+  const int64_t v = __strToInt64Base(text, &end, base, 0);
+  errno = saved;
+  if (end == text) return 0;
+  *out = v;
+  return static_cast<int>(end - text);
+}
+
+}  // namespace
 
 int __numReadReal(const char* text, double* out, bool* inf) {
   if (inf) *inf = false;
@@ -38,27 +56,9 @@ int __numReadReal(const char* text, double* out, bool* inf) {
 
 int __numReadInt(const char* text, int64_t* out) {
   if (!text) return 0;
-  const char* p = text;
-  bool neg = false;
-  if (*p == '+' || *p == '-') {
-    neg = *p == '-';
-    ++p;
-  }
+  const char* p = text + (*text == '+' || *text == '-');
   if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
-  uint64_t v = 0;
-  bool big = false;
-  while (std::isdigit(static_cast<unsigned char>(*p))) {
-    const uint64_t d = static_cast<uint64_t>(*p - '0');
-    if (v > (UINT64_MAX - d) / 10) big = true;
-    else v = v * 10 + d;
-    ++p;
-  }
-  constexpr uint64_t kMaxPos = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  if (neg) *out = (big || v > kMaxPos + 1) ? std::numeric_limits<int64_t>::min()
-                                           : (v == kMaxPos + 1 ? std::numeric_limits<int64_t>::min()
-                                                                : -static_cast<int64_t>(v));
-  else *out = (big || v > kMaxPos) ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(v);
-  return static_cast<int>(p - text);
+  return readInt(text, 10, out);
 }
 
 int __numScanInt(const char* text, int32_t* out) {
@@ -78,34 +78,8 @@ int __numReadIntAuto(const char* text, int64_t* out) {
   if (!text) return 0;
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
-  bool neg = false;
-  if (*p == '+' || *p == '-') {
-    neg = *p == '-';
-    ++p;
-  }
-  int base = 10;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
-    base = 16;
-    p += 2;
-  } else if (p[0] == '0') {
-    base = 8;
-  }
-  if (!std::isxdigit(static_cast<unsigned char>(*p))) return 0;
-  uint64_t v = 0;
-  const char* start = p;
-  for (;; ++p) {
-    int d;
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (std::isdigit(c)) d = c - '0';
-    else if (std::isxdigit(c)) d = std::tolower(c) - 'a' + 10;
-    else break;
-    if (d >= base) break;
-    if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) v = UINT64_MAX;
-    else v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
-  }
-  if (p == start) return 0;
-  const uint64_t lim = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  if (v > lim) v = lim;
-  *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-  return static_cast<int>(p - text);
+  // Only a sign or a digit may follow: the shared reader would also pass line ends.
+  if (*p != '+' && *p != '-' && !std::isdigit(static_cast<unsigned char>(*p))) return 0;
+  const int n = readInt(p, 0, out);
+  return n ? static_cast<int>(p - text) + n : 0;
 }

@@ -16,6 +16,6 @@ int __numReadInt(const char* text, int64_t* out);
 // Returns the characters used including the blanks, 0 when no number follows.
 int __numScanInt(const char* text, int32_t* out);
 
-// strtol with base 0 (decimal, 0x hexadecimal, leading-0 octal) without locale; skips
-// leading blanks. Returns the characters used, 0 when none.
+// strtol with base 0 (decimal, 0x hexadecimal, leading-0 octal) without locale, saturated
+// at 64 bits; skips leading blanks and tabs. Returns the characters used, 0 when none.
 int __numReadIntAuto(const char* text, int64_t* out);

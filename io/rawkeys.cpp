@@ -1,25 +1,15 @@
 #include "io/rawkeys.h"
 
-#include <strings.h>
-
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/cmd.h"
 #include "io/numtext.h"
 #include "util/log.h"
 
 namespace {
-
-using KeyHandler = int (*)(const char* value, RawKeys* k);
-
-struct KeyEntry {
-  const char* key;
-  int length;
-  KeyHandler handler;
-};
 
 int readInt(const char* v, int64_t* out) {
   if (!v) return 0;
@@ -135,51 +125,46 @@ int hDataTypes(const char* v, RawKeys* k) {
 
 int hSplit(const char* v, RawKeys* k) { return v ? __rawkeys_Split(v, k) : 0; }
 
-KeyEntry g_svc[] = {
-    {"SIZEX", 0, hSizeX},       {"SIZEY", 0, hSizeY},   {"SIZEZ", 0, hSizeZ},       {"MIN", 0, hMin},
-    {"MAX", 0, hMax},           {"BSCALE", 0, hBscale}, {"BZERO", 0, hBzero},       {"CHANNELS", 0, hChannels},
-    {"LAYERS", 0, hLayers},     {"FRAMES", 0, hFrames}, {"FRAMECUR", 0, hFrameCur}, {"BYTESWAP", 0, hByteSwap},
-    {"BITPIX", 0, hBitpix},     {"UNSIGNED", 0, hUnsigned}, {"DATATYPES", 0, hDataTypes}, {nullptr, 0, nullptr},
+// The cursor handed to the shared table driver, with the record its handlers fill.
+struct RawKeyCursor {
+  KeyCursor cursor;
+  RawKeys* keys;
 };
 
-KeyEntry g_text[] = {
-    {"SIZEX", 0, hSizeX}, {"SIZEY", 0, hSizeY},       {"SIZEZ", 0, hSizeZ}, {"SPLIT", 0, hSplit},
-    {"MIN", 0, hMin},     {"MAX", 0, hMax},           {"BSCALE", 0, hBscale}, {"BZERO", 0, hBzero},
-    {"CHANNELS", 0, hChannels}, {"LAYERS", 0, hLayers}, {"FRAMES", 0, hFrames}, {"FRAMECUR", 0, hFrameCur},
-    {nullptr, 0, nullptr},
-};
-
-int tableInit(KeyEntry* t) {
-  if (!t[0].key || t[0].length) return 1;
-  for (KeyEntry* e = t; e->key; ++e) {
-    e->length = static_cast<int>(std::strlen(e->key));
-    if (!e->length) {
-      t[0].length = 0;
-      return 0;
-    }
-  }
-  return 1;
+template <int (*Handler)(const char*, RawKeys*)>
+int on(const char* value, KeyCursor* cursor) {
+  return Handler(value, reinterpret_cast<RawKeyCursor*>(cursor)->keys);
 }
 
-int tableCall(KeyEntry* t, RawKeyItem* item) {
+KeyTableEntry g_svc[] = {
+    {"SIZEX", 0, on<hSizeX>, 0},   {"SIZEY", 0, on<hSizeY>, 0},       {"SIZEZ", 0, on<hSizeZ>, 0},
+    {"MIN", 0, on<hMin>, 0},       {"MAX", 0, on<hMax>, 0},           {"BSCALE", 0, on<hBscale>, 0},
+    {"BZERO", 0, on<hBzero>, 0},   {"CHANNELS", 0, on<hChannels>, 0}, {"LAYERS", 0, on<hLayers>, 0},
+    {"FRAMES", 0, on<hFrames>, 0}, {"FRAMECUR", 0, on<hFrameCur>, 0}, {"BYTESWAP", 0, on<hByteSwap>, 0},
+    {"BITPIX", 0, on<hBitpix>, 0}, {"UNSIGNED", 0, on<hUnsigned>, 0}, {"DATATYPES", 0, on<hDataTypes>, 0},
+    {nullptr, 0, nullptr, 0},
+};
+
+KeyTableEntry g_text[] = {
+    {"SIZEX", 0, on<hSizeX>, 0},   {"SIZEY", 0, on<hSizeY>, 0},   {"SIZEZ", 0, on<hSizeZ>, 0},
+    {"SPLIT", 0, on<hSplit>, 0},   {"MIN", 0, on<hMin>, 0},       {"MAX", 0, on<hMax>, 0},
+    {"BSCALE", 0, on<hBscale>, 0}, {"BZERO", 0, on<hBzero>, 0},   {"CHANNELS", 0, on<hChannels>, 0},
+    {"LAYERS", 0, on<hLayers>, 0}, {"FRAMES", 0, on<hFrames>, 0}, {"FRAMECUR", 0, on<hFrameCur>, 0},
+    {nullptr, 0, nullptr, 0},
+};
+
+int tableCall(KeyTableEntry* t, RawKeyItem* item) {
   if (!item || !item->text || !*item->text) return 0;
   const char* key = item->text;
   int klen = item->keyLength;
   if (klen <= 0)
     while (std::isalnum(static_cast<unsigned char>(key[klen])) || key[klen] == '_') ++klen;
-  const char* p = key + klen;
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p != '=') return 0;
-  ++p;
-  while (*p == ' ' || *p == '\t') ++p;
-  // The value ends where the next item or the line does.
-  size_t vlen = std::strcspn(p, ";\r\n");
-  while (vlen && (p[vlen - 1] == ' ' || p[vlen - 1] == '\t')) --vlen;
-  const std::string value(p, vlen);
-  for (KeyEntry* e = t; e->key; ++e)
-    if (e->length == klen && strncasecmp(e->key, key, static_cast<size_t>(klen)) == 0)
-      return e->handler(value.empty() ? nullptr : value.c_str(), item->keys);
-  return -1;
+  // The value ends where the next item or the line does: the driver gets the item alone.
+  size_t len = static_cast<size_t>(klen) + std::strcspn(key + klen, ";\r\n");
+  while (len > static_cast<size_t>(klen) && (key[len - 1] == ' ' || key[len - 1] == '\t')) --len;
+  const std::string text(key, len);
+  RawKeyCursor c{{text.c_str(), klen}, item->keys};
+  return __KeyTableCall(t, &c.cursor);
 }
 
 constexpr const char* kSplitHelp = "know symb X,Y,Z,V(NUM COLUM),S(NUM SKIP),N";
@@ -189,16 +174,16 @@ bool isSymbol(char c) { return c && std::strchr(kSplitSymbols, std::toupper(stat
 
 }  // namespace
 
-int __rawkeys_SvcInit() { return tableInit(g_svc); }
-int __rawkeys_TextInit() { return tableInit(g_text); }
+int __rawkeys_SvcInit() { return __KeyTableInit(g_svc); }
+int __rawkeys_TextInit() { return __KeyTableInit(g_text); }
 
 int __rawkeys_SvcParse(RawKeyItem* item) {
-  if (!tableInit(g_svc)) return -1;
+  if (!__KeyTableInit(g_svc)) return -1;
   return tableCall(g_svc, item);
 }
 
 int __rawkeys_TextParse(RawKeyItem* item) {
-  if (!tableInit(g_text)) return -1;
+  if (!__KeyTableInit(g_text)) return -1;
   return tableCall(g_text, item);
 }
 

@@ -58,13 +58,11 @@ std::string patternOf(const IOFormatIface* f) {
 
 void buildFilter(IOFilterRecord* rec, bool forOpen, const char* who) {
   __FilterFree(rec);
-  uint32_t n = 0, m = 0;
+  uint32_t n = 0;
   int count = 0;
   for (IOFormatIface* f : g_list) {
     if (++count > 200) break;
-    if (!(forOpen ? f->read != nullptr : f->write != nullptr)) continue;
-    ++n;
-    if (f->flags & kFmtAnyFile) ++m;
+    if (forOpen ? f->read != nullptr : f->write != nullptr) ++n;
   }
   if (!n) return;
   const size_t entriesMax = forOpen ? kEntriesMax : kSaveWork - 4;
@@ -128,7 +126,6 @@ void buildFilter(IOFilterRecord* rec, bool forOpen, const char* who) {
   for (size_t i = 0; i < map.size(); ++i) rec->byEntry[i] = map[i];
   rec->entries = static_cast<uint32_t>(map.size());
   rec->formats = n;
-  (void)m;
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 // outside plat/.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plat/gl.h"
@@ -118,8 +121,9 @@ void nativeExposed(Window* top);
 
 // Input (input.cpp). Coordinates are client coordinates of the native top-level window.
 void inputKey(Window* top, int scancode, bool down, bool repeat);
-// Text the desktop produced for the key reported just before (Windows-1251, one byte).
-void inputKeyText(uint8_t ch);
+// Text the desktop produced for the key reported just before (UTF-8): its first character,
+// when the code page has it.
+void inputKeyText(std::string_view utf8);
 void inputMouseButton(Window* top, int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
 void inputMouseMove(Window* top, int x, int y);
 void inputMouseWheel(Window* top, int notches, int x, int y);
@@ -158,6 +162,20 @@ void cursorsReset();
 
 // Milliseconds of the monotonic clock, whatever the back-end.
 uint32_t realClockMs();
+
+// The wait of back-ends without native events (loop.cpp). Wakes are sticky: one given
+// before the wait starts still ends it.
+class WakeFlag {
+ public:
+  void wait(int timeoutMs);  // until a wake or the timeout (ms; negative = none)
+  void wake();               // any thread
+  void reset();
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+};
 
 }  // namespace detail
 }  // namespace plat

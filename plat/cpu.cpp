@@ -2,12 +2,12 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
-
-namespace plat {
 #define ZOLK_X86 1
 #else
 #define ZOLK_X86 0
 #endif
+
+namespace plat {
 
 int cpuidAvailable() {
 #if ZOLK_X86

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "plat/backend.h"
+#include "plat/cp1251.h"
 #include "plat/loop.h"
 #include "plat/timer.h"
 
@@ -291,7 +292,12 @@ void inputKey(Window* top, int scancode, bool down, bool repeat) {
   queueInput(q);
 }
 
-void inputKeyText(uint8_t ch) { queueAttachText(ch); }
+void inputKeyText(std::string_view utf8) {
+  if (utf8.empty()) return;
+  size_t pos = 0;
+  const int b = unicodeToCp1251(utf8Next(utf8, pos));
+  if (b > 0) queueAttachText(static_cast<uint8_t>(b));
+}
 
 void inputMouseButton(Window* top, int button, bool down, int x, int y) {
   static constexpr uint32_t kVk[3] = {kVkLButton, kVkRButton, kVkMButton};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -193,6 +194,28 @@ void loopStop() {
   gCv.notify_all();
 }
 
+void WakeFlag::wait(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(mu_);
+  if (timeoutMs < 0)
+    cv_.wait(lk, [this] { return woken_; });
+  else
+    cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return woken_; });
+  woken_ = false;
+}
+
+void WakeFlag::wake() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    woken_ = true;
+  }
+  cv_.notify_all();
+}
+
+void WakeFlag::reset() {
+  std::lock_guard<std::mutex> lk(mu_);
+  woken_ = false;
+}
+
 void sendBlockThread(ThreadId thread, bool block) {
   {
     std::lock_guard<std::mutex> lk(gMu);
@@ -201,10 +224,9 @@ void sendBlockThread(ThreadId thread, bool block) {
       return;
     }
     gBlocked.insert(thread);
-    for (auto& r : gWaiting)
-      if (r->sender == thread) r->cancelled = true;
   }
-  gCv.notify_all();
+  // New sends are refused from here on; the ones already waiting are released.
+  sendCancelThread(thread);
 }
 
 }  // namespace detail

@@ -38,7 +38,6 @@ void setFloat(CalcValue* v, double f) {
   v->f = f;
 }
 
-
 // Comparisons and logical operators read the same for both kinds of value (a NaN operand
 // counts as non-zero, as the comparison with 0 says).
 template <typename T>
@@ -148,12 +147,8 @@ double __calcPowInt(double x, CalcStatus* status, int64_t n) {
   CalcStatus st = 0;
   double r;
   if (x == 0.0) {
-    if (n <= 0) {
-      st = 4;
-      r = 0.0;
-    } else {
-      r = 0.0;
-    }
+    r = 0.0;
+    if (n <= 0) st = 4;
   } else {
     uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
     double base = x;

@@ -17,8 +17,17 @@ constexpr char kTagRO[4] = {'X', 'S', 'R', 'O'};
 bool isHeap(XStr s) { return s && std::memcmp(s.head()->tag, kTagRW, 4) == 0; }
 bool isStatic(XStr s) { return s && std::memcmp(s.head()->tag, kTagRO, 4) == 0; }
 
-// Room for `bytes` more bytes (characters and terminator) at offset `at` of a heap string.
-bool fits(const XStrHead* h, int64_t at, int64_t bytes) { return at >= 0 && at + bytes <= h->cap; }
+// Writes n characters at offset `at` of a heap string and ends the string after them; false
+// when they and the terminator would pass its capacity.
+bool writeAt(XStr dst, int64_t at, const char* text, size_t n) {
+  XStrHead* h = dst.head();
+  const int64_t end = at + static_cast<int64_t>(n);
+  if (at < 0 || end + 1 > h->cap) return false;
+  if (n) std::memmove(dst.data() + at, text, n);
+  dst.data()[end] = 0;
+  h->len = static_cast<int32_t>(end);
+  return true;
+}
 
 // The characters of a string and their count; a NULL string is the empty text.
 struct Text {
@@ -169,58 +178,30 @@ int __xstrReserve(XStr* var, size_t n) {
 int __xstrCopy(XStr dst, XStr src) {
   if (!isHeap(dst)) return 0;
   const Text t = textOf(src);
-  XStrHead* h = dst.head();
-  if (!fits(h, 0, static_cast<int64_t>(t.n) + 1)) return 0;
-  std::memmove(dst.data(), t.p, t.n);
-  dst.data()[t.n] = 0;
-  h->len = static_cast<int32_t>(t.n);
-  return 1;
+  return writeAt(dst, 0, t.p, t.n) ? 1 : 0;
 }
 
 int __xstrCat(XStr dst, XStr src) {
   if (!isHeap(dst)) return 0;
   const Text t = textOf(src);
-  XStrHead* h = dst.head();
-  const int64_t at = h->len;
-  if (!fits(h, at, static_cast<int64_t>(t.n) + 1)) return 0;
-  std::memmove(dst.data() + at, t.p, t.n);
-  dst.data()[at + static_cast<int64_t>(t.n)] = 0;
-  h->len = static_cast<int32_t>(at + static_cast<int64_t>(t.n));
-  return 1;
+  return writeAt(dst, dst.head()->len, t.p, t.n) ? 1 : 0;
 }
 
 int __xstrCatSz(XStr dst, const char* text) {
   if (!isHeap(dst)) return 0;
-  const size_t n = text ? std::strlen(text) : 0;
-  XStrHead* h = dst.head();
-  const int64_t at = h->len;
-  if (!fits(h, at, static_cast<int64_t>(n) + 1)) return 0;
-  if (n) std::memmove(dst.data() + at, text, n);
-  dst.data()[at + static_cast<int64_t>(n)] = 0;
-  h->len = static_cast<int32_t>(at + static_cast<int64_t>(n));
-  return 1;
+  return writeAt(dst, dst.head()->len, text, text ? std::strlen(text) : 0) ? 1 : 0;
 }
 
 int __xstrSetBuf(XStr dst, const void* bytes, size_t n) {
-  if (!isHeap(dst) || (n && !bytes)) return 0;
-  XStrHead* h = dst.head();
-  if (n >= kXStrMaxSize || !fits(h, 0, static_cast<int64_t>(n) + 1)) return 0;
-  if (n) std::memmove(dst.data(), bytes, n);
-  dst.data()[n] = 0;
-  h->len = static_cast<int32_t>(n);
-  return 1;
+  if (!isHeap(dst) || (n && !bytes) || n >= kXStrMaxSize) return 0;
+  return writeAt(dst, 0, static_cast<const char*>(bytes), n) ? 1 : 0;
 }
 
 int __xstrCopyN(XStr dst, const char* text, size_t n) {
   if (!isHeap(dst)) return 0;
   if (n == 0) return 1;  // no room even for the terminator: nothing is written
   const size_t k = text ? strnlen(text, n - 1) : 0;
-  XStrHead* h = dst.head();
-  if (!fits(h, 0, static_cast<int64_t>(k) + 1)) return 0;
-  if (k) std::memmove(dst.data(), text, k);
-  dst.data()[k] = 0;
-  h->len = static_cast<int32_t>(k);
-  return 1;
+  return writeAt(dst, 0, text, k) ? 1 : 0;
 }
 
 int32_t __xstrLen(XStr s) {

@@ -62,12 +62,17 @@ ListNode* stepNode(ListNode* first, ListNode* from, int n, int relative) {
   return ListNodeStep(start, &steps);
 }
 
+// The record that a step from the current one reaches, when that is another record; else null.
+void* stepTarget(ListNode* list, void* current, int n, int relative) {
+  ListNode* cur = findNode(list, current, nullptr);
+  ListNode* to = stepNode(list, cur, n, relative);
+  return (to && to != cur) ? to->data : nullptr;
+}
+
 void drawAreasSelect(Board* board, int code) {
-  int changed = 0;
-  __listForEach<Cell>(board->cells, [&](Cell* c) {
-    if (c->type == kCellDrawArea) changed |= gsvc::__drawTabSelect(c, code);
+  __listForEach<Cell>(board->cells, [code](Cell* c) {
+    if (c->type == kCellDrawArea) gsvc::__drawTabSelect(c, code);
   });
-  (void)changed;
 }
 
 void switchToCurrent(Clt* clt, int mode) {
@@ -195,30 +200,24 @@ int __clt_streamSet(Stream* stream) {
 
 int __board_bankStep(Board* board, int n, int relative) {
   if (!board) return 0;
-  ListNode* cur = findNode(board->banks, board->bank, nullptr);
-  ListNode* to = stepNode(board->banks, cur, n, relative);
-  if (!to || to == cur || !to->data) return 0;
-  return __bank_set(static_cast<Bank*>(to->data));
+  auto* to = static_cast<Bank*>(stepTarget(board->banks, board->bank, n, relative));
+  return to ? __bank_set(to) : 0;
 }
 
 void __board_bankSelect(Board* board, int n, int relative) { __board_bankStep(board, n, relative); }
 
 int __bank_cltStep(Bank* bank, int n, int relative) {
   if (!bank) return 0;
-  ListNode* cur = findNode(bank->clts, bank->clt, nullptr);
-  ListNode* to = stepNode(bank->clts, cur, n, relative);
-  if (!to || to == cur || !to->data) return 0;
-  return __bank_cltSet(static_cast<Clt*>(to->data));
+  auto* to = static_cast<Clt*>(stepTarget(bank->clts, bank->clt, n, relative));
+  return to ? __bank_cltSet(to) : 0;
 }
 
 void __bank_cltSelect(Bank* bank, int n, int relative) { __bank_cltStep(bank, n, relative); }
 
 int __clt_streamStep(Clt* clt, int n, int relative) {
   if (!clt || !clt->streams) return 0;  // a single stream is always current
-  ListNode* cur = findNode(clt->streams, clt->stream, nullptr);
-  ListNode* to = stepNode(clt->streams, cur, n, relative);
-  if (!to || to == cur || !to->data) return 0;
-  return __clt_streamSet(static_cast<Stream*>(to->data));
+  auto* to = static_cast<Stream*>(stepTarget(clt->streams, clt->stream, n, relative));
+  return to ? __clt_streamSet(to) : 0;
 }
 
 int __clt_streamSelect(Clt* clt, int n, int relative) { return __clt_streamStep(clt, n, relative); }
@@ -387,7 +386,7 @@ void __board_free(Board* board) {
   if (board->guiCtrls) gsvc::__guiCtrl_listFree(&board->guiCtrls);
   __graphRedrawAll();
   ListBeginFree(&board->openNames, ListDataStringFree);
-  __CmdListFree(__boardCmdContext(board));
+  __CmdListFree(&board->commands);
   board->projectCell = nullptr;
 }
 

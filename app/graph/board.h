@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/cmd.h"
 #include "app/graph/cell.h"
 #include "gw/list.h"
 #include "plat/file.h"
@@ -54,7 +55,7 @@ struct ConnRegistry {
 };
 
 struct Board {
-  ListNode* cmds = nullptr;       // the "dsp" commands, where a command context keeps its list
+  CmdContext commands{};          // the board is a command context: the "dsp" commands
   ConnRegistry connections;
   Bank* bank = nullptr;           // current bank
   ListNode* banks = nullptr;      // Bank*

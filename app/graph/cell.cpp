@@ -253,7 +253,7 @@ void __stream_draw_reset(Cell* cell) {
 
 void __stream_state_update(Pin* pin) {
   if (!pin) return;
-  int guard = 0;
-  for (Cell* c = pin->data.source; c && guard < 1024; c = c->source, ++guard)
+  __cellForEachUp(pin->data.source, [pin](Cell* c) {
     if (c->descriptor) c->descriptor(c, pin->data.kind);
+  });
 }

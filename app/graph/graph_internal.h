@@ -21,21 +21,6 @@ inline void __graphStore(T*& word, T* value) {
   std::atomic_ref<T*>(word).exchange(value);
 }
 
-// The clt's streams: its list, or its single current stream.
-template <typename F>
-inline void __cltForEachStream(Clt* clt, F fn) {
-  if (!clt) return;
-  if (clt->streams) {
-    for (ListNode* n = clt->streams; n;) {
-      ListNode* next = n->next;
-      if (n->data) fn(static_cast<Stream*>(n->data));
-      n = next;
-    }
-  } else if (clt->stream) {
-    fn(clt->stream);
-  }
-}
-
 template <typename T, typename F>
 inline void __listForEach(ListNode* first, F fn) {
   for (ListNode* n = first; n;) {
@@ -43,6 +28,26 @@ inline void __listForEach(ListNode* first, F fn) {
     if (n->data) fn(static_cast<T*>(n->data));
     n = next;
   }
+}
+
+// Source chains are short; the bound only stops a malformed (cyclic) chain.
+constexpr int kChainMax = 1024;
+
+// The cell and its sources, up the chain.
+template <typename F>
+inline void __cellForEachUp(Cell* from, F fn) {
+  int guard = 0;
+  for (Cell* c = from; c && guard < kChainMax; c = c->source, ++guard) fn(c);
+}
+
+// The clt's streams: its list, or its single current stream.
+template <typename F>
+inline void __cltForEachStream(Clt* clt, F fn) {
+  if (!clt) return;
+  if (clt->streams)
+    __listForEach<Stream>(clt->streams, fn);
+  else if (clt->stream)
+    fn(clt->stream);
 }
 
 // Unlinks the pin from its source's output-pin list (shared by a chain of sources); nothing

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Source chains are short; the bound only stops a malformed (cyclic) chain.
-constexpr int kChainMax = 1024;
-
 void linkSource(Pin* pin, Cell* source) {
   Pin* oldHead = source->pins;
   // The new pin goes before the source's old head; in a list shared with a cell further up,

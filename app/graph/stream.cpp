@@ -9,14 +9,6 @@
 #include "util/log.h"
 
 namespace {
-constexpr int kChainMax = 1024;
-
-template <typename F>
-void forEachUp(Cell* from, F fn) {
-  int guard = 0;
-  for (Cell* c = from; c && guard < kChainMax; c = c->source, ++guard) fn(c);
-}
-
 Board* boardOf(Stream* stream) {
   Board* b = __streamBoard(stream);
   if (!b && stream && stream->input) b = stream->input->board;
@@ -71,7 +63,7 @@ void __stream_relink(Stream* stream, Connection* conn) {
     DrawLayer* want = port->view ? port->view->active : nullptr;
     if (gui && old && want && old->type != want->type) {
       // The panels of the chain the consumer leaves no longer belong to what it shows.
-      forEachUp(old->source, [](Cell* c) {
+      __cellForEachUp(old->source, [](Cell* c) {
         if (c->gui) {
           c->gui->cell = nullptr;
           gsvc::__cell_panel_refresh(c);
@@ -82,7 +74,7 @@ void __stream_relink(Stream* stream, Connection* conn) {
     changed = 1;
     if (!gui) return;
     DrawLayer* now = __cellCurrentLayer(consumer);
-    forEachUp(now ? now->source : nullptr, [](Cell* c) {
+    __cellForEachUp(now ? now->source : nullptr, [](Cell* c) {
       guiCtrl* g = c->gui;
       if (!c->panel || !g) return;
       if (g->cell != c) {

@@ -55,7 +55,6 @@ struct BmpState {
   int32_t rleEnd;        // end of bitmap seen
   uint32_t openFlags;
   BmpHeader* header;
-  const char* path;
 };
 
 constexpr uint32_t kBmpNone = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitFields = 3;

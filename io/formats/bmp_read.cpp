@@ -1,19 +1,18 @@
 // The BMP read slot: header test, decoder choice and decoding into a temporary raw file of
 // one value per pixel (the sum of red, green and blue).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "io/formats/bmp.h"
-#include "io/formats/fits.h"
 #include "io/formats/readers.h"
 #include "io/iofile.h"
 #include "io/request.h"
-#include "io/sidefiles.h"
 #include "util/file.h"
 #include "util/log.h"
-#include "util/path.h"
 
 namespace {
 
@@ -371,7 +370,6 @@ int __frm_ReadBmp(IORequest* req) {
   s.channels = 3;
   s.openFlags = req->flags;
   s.header = h;
-  s.path = req->path;
   auto fail = [&](int r) {
     std::fclose(f);
     freePalette(&s);
@@ -381,18 +379,8 @@ int __frm_ReadBmp(IORequest* req) {
   int r = __frm_BmpTestType(&s, req->path);
   if (r < 2) return fail(r);
   if (!__frm_BmpPickDecoder(&s)) return fail(-7);
-  char name[kPathMax];
-  std::strncpy(name, req->path, sizeof name - 1);
-  name[sizeof name - 1] = 0;
-  if (!__fileTempName(name, nullptr, "zod")) {
-    __clibError("MakeTempFileName", kClibException);
-    return fail(-12);
-  }
-  r = __IOCreate(&req->file, kIoBinary | kIoTemporary | kIoCreate | kIoReadWrite, name);
-  if (r < 2) {
-    std::remove(name);
-    return fail(r);
-  }
+  r = __frm_DecodedFileCreate(req, "zod");
+  if (r < 2) return fail(r);
   r = bmpDecode(&s, req->file, req->path);
   std::fclose(f);
   freePalette(&s);

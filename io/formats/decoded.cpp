@@ -1,5 +1,6 @@
 // Pictures are decoded into a temporary file of raw pixels; this attaches that file as the
 // data set, exactly like raw data with a known layout.
+#include <cstdio>
 #include <cstdlib>
 
 #include "io/desc.h"
@@ -8,6 +9,22 @@
 #include "io/iofile.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
+#include "util/file.h"
+#include "util/log.h"
+#include "util/path.h"
+#include "util/text.h"
+
+int __frm_DecodedFileCreate(IORequest* req, const char* prefix) {
+  char name[kPathMax];
+  __strCopyMax(name, req->path, kPathMax);
+  if (!__fileTempName(name, nullptr, prefix)) {
+    __clibError("MakeTempFileName", kClibException);
+    return -12;
+  }
+  const int r = __IOCreate(&req->file, kIoBinary | kIoTemporary | kIoCreate | kIoReadWrite, name);
+  if (r < 2) std::remove(name);
+  return r;
+}
 
 int __frm_AttachDecoded(IORequest* req, FrmHeader* h, int32_t width, int32_t rows, DataTypeCode type) {
   IOFile* file = req->file;

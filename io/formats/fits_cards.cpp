@@ -9,6 +9,7 @@
 #include "io/formats/fits.h"
 #include "io/numtext.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace {
 
@@ -289,24 +290,13 @@ int __frm_FitsValueString(const char* text, char* out) {
   for (size_t i = n; i-- > 0;)
     if (buf[i] == '\'' && (buf[i + 1] == 0 || buf[i + 1] == ' ')) {
       buf[i] = 0;
-      n = i;
       break;
     }
   // Quotes left inside go, except that a doubled quote leaves one and a final one stays.
-  size_t o = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (buf[i] == '\'') {
-      if (i + 1 == n) {
-        out[o++] = '\'';
-      } else if (buf[i + 1] == '\'') {
-        out[o++] = '\'';
-        ++i;
-      }
-      continue;
-    }
-    out[o++] = buf[i];
-  }
-  while (o && out[o - 1] == ' ') --o;
+  __strRemoveChar(buf, '\'');
+  size_t o = std::strlen(buf);
+  while (o && buf[o - 1] == ' ') --o;
+  std::memcpy(out, buf, o);
   out[o] = 0;
   return o ? 2 : -4;
 }

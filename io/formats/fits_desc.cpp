@@ -22,6 +22,29 @@ bool standardBitpix(const FrmHeader* h) {
 
 int32_t clampI32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// The first three positive NAXISn values as SIZEX, SIZEY and SIZEZ, each raising its set flag;
+// 0 for those missing.
+FrmSizes axisSizes(const FrmHeader* h, uint32_t* setFlags) {
+  FrmSizes s{0, 0, 0};
+  if (!h->axes) return s;
+  int64_t* dst[3] = {&s.x, &s.y, &s.z};
+  int j = 0;
+  for (int i = 0; i < h->axisCount && j < 3; ++i)
+    if (h->axes[i] > 0) {
+      *dst[j] = h->axes[i];
+      *setFlags |= kSetSizeX << j;
+      ++j;
+    }
+  return s;
+}
+
+// Elements of x * y (* z when 2 or more); INT64_MAX when the depth overflows it.
+int64_t volume(const FrmSizes& s) {
+  int64_t v = 0;
+  if (!__builtin_mul_overflow(s.x, s.y, &v) && s.z > 1 && __builtin_mul_overflow(v, s.z, &v)) v = INT64_MAX;
+  return v;
+}
+
 // The FITS way to store unsigned integers: the signed type with BZERO = 2^(n-1), BSCALE 1
 // (or, for bytes, signed values as BZERO = -128).
 bool offsetSignFlip(const FitsHeader* h) {
@@ -112,25 +135,13 @@ void __frm_FitsTypeDerive(FrmHeader* h, uint32_t* set, FrmDataDesc* d, RawKeys* 
 }
 
 void __frm_FitsSizeFromHeader(FrmHeader* h, FrmDataDesc* d) {
-  int64_t s[3] = {0, 0, 0};
-  if (h->axes && h->axisCount > 0) {
-    int j = 0;
-    for (int i = 0; i < h->axisCount && j < 3; ++i)
-      if (h->axes[i] > 0) {
-        s[j] = h->axes[i];
-        d->setFlags |= kSetSizeX << j;
-        ++j;
-      }
-  } else {
-    s[0] = h->sizeX;
-    s[1] = h->sizeY;
-    s[2] = 1;
-    d->setFlags |= kSetSizeZ;
-  }
-  if (s[2] == 0) s[2] = 1;
-  d->core.sizeX = clampI32(s[0]);
-  d->core.sizeY = clampI32(s[1]);
-  d->core.sizeZ = clampI32(s[2]);
+  FrmSizes s{h->sizeX, h->sizeY, 1};
+  if (h->axes && h->axisCount > 0) s = axisSizes(h, &d->setFlags);
+  else d->setFlags |= kSetSizeZ;
+  if (s.z == 0) s.z = 1;
+  d->core.sizeX = clampI32(s.x);
+  d->core.sizeY = clampI32(s.y);
+  d->core.sizeZ = clampI32(s.z);
   d->hdrX = d->core.sizeX;
   d->hdrY = d->core.sizeY;
   d->hdrZ = d->core.sizeZ;
@@ -142,26 +153,14 @@ int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
   const int64_t region = c.available - c.dataOffset;
   const int64_t samples = bps > 0 && region > 0 ? region / bps : 0;
   if (samples < 1) return 0;
-  FrmSizes s{0, 0, 0};
-  if (h->axes) {
-    int j = 0;
-    int64_t* dst[3] = {&s.x, &s.y, &s.z};
-    for (int i = 0; i < h->axisCount && j < 3; ++i)
-      if (h->axes[i] > 0) {
-        *dst[j] = h->axes[i];
-        d->setFlags |= kSetSizeX << j;
-        ++j;
-      }
-  }
+  FrmSizes s = axisSizes(h, &d->setFlags);
   if (s.z == 0) s.z = 1;
   int result = __frm_DataSizeCheck(0, &s, d->setFlags, &c);
   if (!result) d->setFlags &= ~0x60000u;
   d->hdrX = clampI32(s.x);
   d->hdrY = clampI32(s.y);
   d->hdrZ = clampI32(s.z);
-  int64_t image = 0;
-  if (!__builtin_mul_overflow(s.x, s.y, &image) && s.z > 1 && __builtin_mul_overflow(image, s.z, &image))
-    image = INT64_MAX;
+  const int64_t image = volume(s);
   if (image != 0 && image <= samples) {
     if (image < samples) {
       // Less than a block more is the standard padding of the last 2880-byte block: the
@@ -180,8 +179,7 @@ int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
                   (k->flags & kSetSizeZ) ? k->sizeZ : 1};
       d->setFlags |= k->flags & kSetSizes;
       __frm_DataSizeCheck(0, &ks, d->setFlags, &c);
-      int64_t p = 0;
-      if (!__builtin_mul_overflow(ks.x, ks.y, &p) && ks.z > 1 && __builtin_mul_overflow(p, ks.z, &p)) p = INT64_MAX;
+      const int64_t p = volume(ks);
       if (p != 0 && p <= samples) {
         s = ks;
         result = 1;

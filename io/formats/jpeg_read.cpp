@@ -8,14 +8,10 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
-#include "io/formats/fits.h"
 #include "io/formats/readers.h"
 #include "io/iofile.h"
 #include "io/request.h"
-#include "io/sidefiles.h"
-#include "util/file.h"
 #include "util/log.h"
-#include "util/path.h"
 
 struct JpegHeader : FrmHeader {
   DataTypeCode decodeType;
@@ -182,23 +178,13 @@ int __frm_ReadJpeg(IORequest* req) {
   j->created = true;
   jpeg_stdio_src(&j->cinfo, j->src);
 
-  char name[kPathMax];
-  std::strncpy(name, req->path, sizeof name - 1);
-  name[sizeof name - 1] = 0;
   auto fail = [&](int r) {
     jobFree(j);
     std::free(j);
     return r;
   };
-  if (!__fileTempName(name, nullptr, "zod")) {
-    __clibError("MakeTempFileName", kClibException);
-    return fail(-12);
-  }
-  int r = __IOCreate(&req->file, kIoBinary | kIoTemporary | kIoCreate | kIoReadWrite, name);
-  if (r < 2) {
-    std::remove(name);
-    return fail(r);
-  }
+  int r = __frm_DecodedFileCreate(req, "zod");
+  if (r < 2) return fail(r);
   auto* h = static_cast<JpegHeader*>(std::calloc(1, sizeof(JpegHeader)));
   if (!h) {
     __IOFileRelease(&req->file);

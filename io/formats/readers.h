@@ -29,6 +29,11 @@ int __frm_WriteBinary(IOWriteJob* job, const char* tempPath);
 // request's path), or with the type fixed by the caller (keysFixed nonzero).
 int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed);
 
+// Creates the temporary file a decoder writes into (named after the request's file, with
+// prefix when that has no name) and opens it into the request's file slot. The result of
+// __IOCreate, or -12 when no name could be made.
+int __frm_DecodedFileCreate(IORequest* req, const char* prefix);
+
 // Attaches pixels that a decoder wrote into the request's temporary file as one raw data set
 // described by the header h (malloc'ed; the attach keeps its own copy, h is freed here).
 int __frm_AttachDecoded(IORequest* req, FrmHeader* h, int32_t width, int32_t rows, DataTypeCode type);

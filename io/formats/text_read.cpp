@@ -16,9 +16,7 @@
 #include "io/rawkeys.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
-#include "util/file.h"
 #include "util/log.h"
-#include "util/path.h"
 
 namespace {
 
@@ -190,18 +188,8 @@ int __frm_ReadText(IORequest* req) {
   }
   if (!found) return done(0);
 
-  char name[kPathMax];
-  std::strncpy(name, req->path, sizeof name - 1);
-  name[sizeof name - 1] = 0;
-  if (!__fileTempName(name, nullptr, "zot")) {
-    __clibError("MakeTempFileName", kClibException);
-    return done(-12);
-  }
-  int r = __IOCreate(&req->file, kIoBinary | kIoTemporary | kIoCreate | kIoReadWrite, name);
-  if (r < 2) {
-    std::remove(name);
-    return done(r);
-  }
+  int r = __frm_DecodedFileCreate(req, "zot");
+  if (r < 2) return done(r);
   __frm_ReadSideFiles(req->path, &keys);
   const SplitPair* split = (keys->flags & kSetSplit) ? keys->split : nullptr;
   int perRow = kTextMaxValues;

@@ -1,11 +1,9 @@
 // The null back-end: windows without native windows and without GL. Messages are
 // injected by tests and the clock is driven by them.
-#include <condition_variable>
 #include <mutex>
 #include <string>
 
 #include "plat/backend.h"
-#include "plat/cp1251.h"
 #include "plat/input.h"
 #include "plat/null/null.h"
 
@@ -13,8 +11,7 @@ namespace plat {
 namespace {
 
 std::mutex gMu;
-std::condition_variable gCv;
-bool gWake = false;
+detail::WakeFlag gWake;
 bool gRealClock = false;
 uint32_t gClock = 0;
 int gScreenW = 1280, gScreenH = 1024;
@@ -24,8 +21,8 @@ bool gCaptured = false;
 bool gCursorShown = true;
 
 bool nInit() {
+  gWake.reset();
   std::lock_guard<std::mutex> lk(gMu);
-  gWake = false;
   gRealClock = false;
   gClock = 0;
   gScreenW = 1280, gScreenH = 1024;
@@ -44,21 +41,16 @@ uint32_t nClock() {
 }
 void nPump() {}
 void nWait(int timeoutMs) {
-  std::unique_lock<std::mutex> lk(gMu);
-  // A test-driven clock does not move while we sleep: only a wake ends the wait.
-  if (timeoutMs < 0 || !gRealClock)
-    gCv.wait(lk, [] { return gWake; });
-  else
-    gCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [] { return gWake; });
-  gWake = false;
-}
-void nWake() {
+  bool real;
   {
     std::lock_guard<std::mutex> lk(gMu);
-    gWake = true;
+    real = gRealClock;
   }
-  gCv.notify_all();
+  // A test-driven clock does not move while we sleep: only a wake ends the wait (a clock
+  // change wakes, so the choice made here cannot go stale).
+  gWake.wait(real ? timeoutMs : -1);
 }
+void nWake() { gWake.wake(); }
 bool nWindowCreate(Window*) { return true; }
 void nWindowDestroy(Window*) {}
 void nWindowTitle(Window*) {}
@@ -186,12 +178,7 @@ void setScreenSize(int width, int height) {
 void key(Window* top, int scancode, bool down, bool repeat, const char* text) {
   if (!active()) return;
   detail::inputKey(top, scancode, down, repeat);
-  if (down && text && *text) {
-    std::string_view t(text);
-    size_t pos = 0;
-    const int b = unicodeToCp1251(utf8Next(t, pos));
-    if (b >= 0) detail::inputKeyText(static_cast<uint8_t>(b));
-  }
+  if (down && text) detail::inputKeyText(text);
 }
 
 void keyVk(Window* top, uint32_t vk, bool down) {

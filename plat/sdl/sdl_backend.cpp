@@ -1,11 +1,6 @@
 // The SDL back-end: start, events and waiting.
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <string_view>
 
-#include "plat/cp1251.h"
 #include "plat/gl.h"
 #include "plat/sdl/sdl_internal.h"
 #include "util/log.h"
@@ -18,10 +13,8 @@ std::string gDriver;
 Uint32 gWakeEvent = 0;
 bool gLastWasKeyDown = false;
 
-// Drivers without native events wait on a condition; wakes are sticky.
-std::mutex gWaitMu;
-std::condition_variable gWaitCv;
-bool gWoken = false;
+// Drivers without native events wait on a flag.
+detail::WakeFlag gHeadlessWake;
 
 bool init() {
   // The program decides what its signals do, and a click that activates a window is a click.
@@ -71,10 +64,7 @@ bool init() {
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   __clibLog("platform: SDL %s, OpenGL %s | %s | %s", gDriver.c_str(), vendor ? vendor : "", version ? version : "",
             renderer ? renderer : "");
-  {
-    std::lock_guard<std::mutex> lk(gWaitMu);
-    gWoken = false;
-  }
+  gHeadlessWake.reset();
   gLastWasKeyDown = false;
   return true;
 }
@@ -163,14 +153,7 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       // The text of the key just reported: the desktop's layout decides the character.
-      if (gLastWasKeyDown) {
-        std::string_view t(e.text.text);
-        size_t pos = 0;
-        if (!t.empty()) {
-          const int b = unicodeToCp1251(utf8Next(t, pos));
-          if (b > 0) detail::inputKeyText(static_cast<uint8_t>(b));
-        }
-      }
+      if (gLastWasKeyDown) detail::inputKeyText(e.text.text);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID)
@@ -203,12 +186,7 @@ void pumpOp() {
 
 void waitOp(int timeoutMs) {
   if (gHeadless) {
-    std::unique_lock<std::mutex> lk(gWaitMu);
-    if (timeoutMs < 0)
-      gWaitCv.wait(lk, [] { return gWoken; });
-    else
-      gWaitCv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [] { return gWoken; });
-    gWoken = false;
+    gHeadlessWake.wait(timeoutMs);
     return;
   }
   SDL_Event e;
@@ -218,11 +196,7 @@ void waitOp(int timeoutMs) {
 
 void wakeOp() {
   if (gHeadless) {
-    {
-      std::lock_guard<std::mutex> lk(gWaitMu);
-      gWoken = true;
-    }
-    gWaitCv.notify_all();
+    gHeadlessWake.wake();
     return;
   }
   SDL_Event e;

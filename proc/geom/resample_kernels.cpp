@@ -152,49 +152,44 @@ template <class Weights>
 struct BicubicAveraging {
   static constexpr bool kInterp = true;
   static constexpr bool kSeparable = true;
-  struct Col {
-    int64_t idx[4];
+  // One axis, columns or rows alike.
+  struct Axis {
+    int64_t src[4];  // source index of each offset
     double w[4];
     double sum;
     int first, end;  // the offsets that lie inside the block
   };
-  struct Row {
-    int64_t src[4];
-    double w[4];
-    double sum;
-    int first, end;
-  };
+  using Col = Axis;
+  using Row = Axis;
   Src s;
   BicubicAveraging(const Src& src, double) : s(src) {}
   bool colOk(int64_t i) const { return i >= -1 && i <= s.W - 1; }
   bool rowOk(int64_t j) const { return j >= -1 && j <= s.H - 1; }
-  static void span(int64_t i, int64_t n, int& first, int& end) {
-    first = i - 1 < 0 ? 1 : 0;  // i itself is always inside
-    end = i + 2 <= n - 1 ? 4 : (i + 1 <= n - 1 ? 3 : 2);
+  // Indices, span and weight sum of index i on an axis of n samples; a.w is already set.
+  static void place(Axis& a, int64_t i, int64_t n) {
+    a.first = i - 1 < 0 ? 1 : 0;  // i itself is always inside
+    a.end = i + 2 <= n - 1 ? 4 : (i + 1 <= n - 1 ? 3 : 2);
+    a.sum = 0.0;
+    for (int m = 0; m < 4; ++m) a.src[m] = i + m - 1;
+    for (int m = a.first; m < a.end; ++m) a.sum += a.w[m];
   }
   Col col(int64_t i, double fu) const {
-    Col c;
+    Axis c;
     Weights::cols(fu, c.w);
-    span(i, s.W, c.first, c.end);
-    c.sum = 0.0;
-    for (int m = 0; m < 4; ++m) c.idx[m] = i + m - 1;
-    for (int m = c.first; m < c.end; ++m) c.sum += c.w[m];
+    place(c, i, s.W);
     return c;
   }
   Row row(int64_t j, double fv) const {
-    Row r;
+    Axis r;
     Weights::rows(fv, r.w);
-    span(j, s.H, r.first, r.end);
-    r.sum = 0.0;
-    for (int n = 0; n < 4; ++n) r.src[n] = j + n - 1;
-    for (int n = r.first; n < r.end; ++n) r.sum += r.w[n];
+    place(r, j, s.H);
     return r;
   }
   static double horiz(const double* p, const Col& c) {
     if (c.first == 0 && c.end == 4)
-      return p[c.idx[0]] * c.w[0] + p[c.idx[1]] * c.w[1] + p[c.idx[2]] * c.w[2] + p[c.idx[3]] * c.w[3];
+      return p[c.src[0]] * c.w[0] + p[c.src[1]] * c.w[1] + p[c.src[2]] * c.w[2] + p[c.src[3]] * c.w[3];
     double h = 0.0;
-    for (int m = c.first; m < c.end; ++m) h += p[c.idx[m]] * c.w[m];
+    for (int m = c.first; m < c.end; ++m) h += p[c.src[m]] * c.w[m];
     return h;
   }
   static double finish(double sum, const Row& r, const Col& c) {

@@ -6,7 +6,6 @@
 
 #include "proc/slice/slice_stat.h"
 #include "util/log.h"
-#include "util/numconv.h"
 
 namespace {
 

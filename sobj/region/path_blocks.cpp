@@ -25,11 +25,7 @@ bool __sobj_points_reserve(DataBlockE* b, uint64_t n) {
     b->data = b->base;
     return true;
   }
-  const uint32_t keep = b->count;
-  b->count = 0;  // nothing is kept: a plain allocation
-  const bool ok = __BlockGrow(b, bytes, 4) != 0;
-  b->count = keep;
-  return ok;
+  return __BlockAlloc(b, bytes) != 0;  // nothing is kept: a plain allocation
 }
 
 bool __sobj_points_grow(DataBlockE* b, uint64_t n) {

@@ -1,4 +1,4 @@
-// Point-block reservation shared by the path and curve builders.
+// Point-block reservation shared by the path, curve and region-outline builders.
 #pragma once
 
 #include <cstdint>

@@ -151,31 +151,30 @@ bool bandOp(Region* r, const Region* a, const Region* b, Overlap overlap, bool n
   auto emitted = [&](uint32_t start) {
     if (o.count != start) prevBand = coalesce(o, prevBand, start);
   };
+  // One operand's band alone between top and bottom.
+  auto alone = [&](const RegionRect* p, const RegionRect* pEnd, int32_t top, int32_t bottom) {
+    const uint32_t start = o.count;
+    nonOverlap(o, p, pEnd, top, bottom);
+    emitted(start);
+  };
+  // The part of the band that starts first above the other operand's band; returns where the
+  // overlap can begin.
+  auto above = [&](const RegionRect* p, const RegionRect* pEnd, int32_t otherTop, bool keep) {
+    const int32_t top = std::max(p->top, ybot);
+    const int32_t bot = std::min(p->bottom, otherTop);
+    if (top != bot && keep) alone(p, pEnd, top, bot);
+    return otherTop;
+  };
   while (r1 != r1End && r2 != r2End) {
     const RegionRect* r1BandEnd = bandEnd(r1, r1End);
     const RegionRect* r2BandEnd = bandEnd(r2, r2End);
     int32_t ytop;
-    if (r1->top < r2->top) {
-      const int32_t top = std::max(r1->top, ybot);
-      const int32_t bot = std::min(r1->bottom, r2->top);
-      if (top != bot && nonA) {
-        const uint32_t start = o.count;
-        nonOverlap(o, r1, r1BandEnd, top, bot);
-        emitted(start);
-      }
-      ytop = r2->top;
-    } else if (r2->top < r1->top) {
-      const int32_t top = std::max(r2->top, ybot);
-      const int32_t bot = std::min(r2->bottom, r1->top);
-      if (top != bot && nonB) {
-        const uint32_t start = o.count;
-        nonOverlap(o, r2, r2BandEnd, top, bot);
-        emitted(start);
-      }
+    if (r1->top < r2->top)
+      ytop = above(r1, r1BandEnd, r2->top, nonA);
+    else if (r2->top < r1->top)
+      ytop = above(r2, r2BandEnd, r1->top, nonB);
+    else
       ytop = r1->top;
-    } else {
-      ytop = r1->top;
-    }
     ybot = std::min(r1->bottom, r2->bottom);
     if (ybot > ytop) {
       const uint32_t start = o.count;
@@ -188,9 +187,7 @@ bool bandOp(Region* r, const Region* a, const Region* b, Overlap overlap, bool n
   auto rest = [&](const RegionRect* p, const RegionRect* end) {
     while (p != end) {
       const RegionRect* pEnd = bandEnd(p, end);
-      const uint32_t start = o.count;
-      nonOverlap(o, p, pEnd, std::max(p->top, ybot), p->bottom);
-      emitted(start);
+      alone(p, pEnd, std::max(p->top, ybot), p->bottom);
       p = pEnd;
     }
   };

@@ -2,16 +2,11 @@
 #include <cmath>
 #include <vector>
 
+#include "sobj/region/path_blocks.h"
 #include "sobj/region/region.h"
 #include "util/numconv.h"
 
 namespace {
-
-// Vertex i as stored (f32 pairs at the block's element size, at least 2 floats apart).
-const float* vertexAt(const DataBlockE* v, uint32_t i) {
-  const uint32_t stride = v->elemSize < 2 ? 2 : v->elemSize;
-  return static_cast<const float*>(v->data) + uint64_t{i} * stride;
-}
 
 int32_t ceilCorner(float v, float origin) { return satTrunc<int32_t>(std::ceil(static_cast<double>(v - origin))); }
 
@@ -28,8 +23,8 @@ int __sobj_fill_polygon(Region* r, const DataBlockE* vertices) {
     return RegionFillPolygon(r, static_cast<const float*>(vertices->data), counts, 1, kRegionWinding) ? 1 : 0;
   std::vector<float> packed(2 * size_t{n});  // wider vertices: the rasteriser reads plain pairs
   for (uint32_t i = 0; i < n; ++i) {
-    packed[2 * size_t{i}] = vertexAt(vertices, i)[0];
-    packed[2 * size_t{i} + 1] = vertexAt(vertices, i)[1];
+    packed[2 * size_t{i}] = __sobj_point_at(vertices, i)[0];
+    packed[2 * size_t{i} + 1] = __sobj_point_at(vertices, i)[1];
   }
   return RegionFillPolygon(r, packed.data(), counts, 1, kRegionWinding) ? 1 : 0;
 }
@@ -39,8 +34,8 @@ int __sobj_fill_ellipse(Region* r, const DataBlockE* vertices) {
     RegionEmpty(r);
     return 0;
   }
-  const float* c1 = vertexAt(vertices, 0);
-  const float* c2 = vertexAt(vertices, vertices->count < 3 ? 1 : 2);
+  const float* c1 = __sobj_point_at(vertices, 0);
+  const float* c2 = __sobj_point_at(vertices, vertices->count < 3 ? 1 : 2);
   const int32_t x0 = ceilCorner(c1[0], r->originFX), y0 = ceilCorner(c1[1], r->originFY);
   const int32_t x1 = ceilCorner(c2[0], r->originFX), y1 = ceilCorner(c2[1], r->originFY);
   return RegionEllipse(r, x0, y0, x1, y1, int64_t{x1} - x0, int64_t{y1} - y0) ? 1 : 0;

@@ -1,24 +1,11 @@
 // Region outlines as vertex lists: down the right ends of the bands, up the left ends.
+#include "sobj/region/path_blocks.h"
 #include "sobj/region/region.h"
 #include "util/log.h"
 
 namespace {
 
 constexpr const char* kNameToVertex = "RegionToVertex2D";
-constexpr uint64_t kSlackVertices = 64;
-
-// Room for n vertices; the old contents are not kept.
-bool reserve(DataBlockE* b, uint64_t n) {
-  if (b->elemSize < 2) b->elemSize = 2;
-  const uint64_t per = uint64_t{b->elemSize} * 4;
-  const uint64_t need = n * per;
-  if (b->base && need <= b->capacity) {
-    b->data = b->base;
-    return true;
-  }
-  const uint64_t slack = need + kSlackVertices * per;
-  return __BlockAlloc(b, slack <= kBlockMaxBytes ? slack : need) != 0;
-}
 
 bool emptyOutline(DataBlockE* b, const Region* r) {
   if (r->count && r->rects && r->extents.top != r->extents.bottom) return false;
@@ -49,7 +36,7 @@ int64_t middle(const RegionRect& rc) { return (int64_t{rc.top} + rc.bottom) >> 1
 
 int RegionToVertex2D(DataBlockE* block, const Region* r) {
   if (emptyOutline(block, r)) return 0;
-  if (!reserve(block, 4 * uint64_t{r->count})) {
+  if (!__sobj_points_reserve(block, 4 * uint64_t{r->count})) {
     __clibError(kNameToVertex, kClibNoMemory);
     block->count = 0;
     return 0;
@@ -71,7 +58,7 @@ int RegionToVertex2D(DataBlockE* block, const Region* r) {
 
 int RegionToVertex2DStrip(DataBlockE* block, const Region* r) {
   if (emptyOutline(block, r)) return 0;
-  if (!reserve(block, 2 * uint64_t{r->count} + 2)) {
+  if (!__sobj_points_reserve(block, 2 * uint64_t{r->count} + 2)) {
     __clibError(kNameToVertex, kClibNoMemory);
     block->count = 0;
     return 0;

@@ -289,24 +289,14 @@ TEST_F(GraphCell, RenderRunsPrepareBuildFinishUnderTheLock) {
 // ---------------------------------------------------------------- default chain
 
 std::vector<TestCell*> gMade;
-Cell* makeConv(Board* b, Stream* s) {
-  TestCell* c = makeCell(b, kCellConv, f64Query);
+Cell* madeStage(TestCell* c, Stream* s) {
   c->stream = s;
   gMade.push_back(c);
   return c;
 }
-Cell* makeBitmap(Board* b, Stream* s) {
-  TestCell* c = makeCell(b, kCellBitmap, pixelQuery);
-  c->stream = s;
-  gMade.push_back(c);
-  return c;
-}
-Cell* makeSlice(Board* b, Stream* s) {
-  TestCell* c = makeCell(b, kCellSlice, f64Query);
-  c->stream = s;
-  gMade.push_back(c);
-  return c;
-}
+Cell* makeConv(Board* b, Stream* s) { return madeStage(makeCell(b, kCellConv, f64Query), s); }
+Cell* makeBitmap(Board* b, Stream* s) { return madeStage(makeCell(b, kCellBitmap, pixelQuery), s); }
+Cell* makeSlice(Board* b, Stream* s) { return madeStage(makeCell(b, kCellSlice, f64Query), s); }
 std::vector<std::pair<Cell*, int>> gAreas;
 Cell* makeDraw(Board* b, Cell* area, int kind) {
   gAreas.push_back({area, kind});
@@ -344,6 +334,15 @@ class GraphChain : public GraphCell {
     ASSERT_EQ(__clt_streamAdd(clt_, stream_), 1);
     input_ = makeCell(&board_, kCellInput, f64Query);
     input_->stream = stream_;
+  }
+  // The chain behind the input, with its views (a main window is there).
+  int chainWithViews() {
+    static int fakeWindow;
+    board_.mainWindow = reinterpret_cast<gwWindow*>(&fakeWindow);
+    CellChainRequest req;
+    req.board = &board_;
+    req.views = 1;
+    return __cell_chainCreate(input_, &req);
   }
   Bank* bank_ = nullptr;
   Clt* clt_ = nullptr;
@@ -391,12 +390,7 @@ TEST_F(GraphChain, WithoutViewsTwoPortsWithoutConsumer) {
 }
 
 TEST_F(GraphChain, WithViewsTheGraphPeerIsNotifiedLastAndSwitchingRelinks) {
-  static int fakeWindow;
-  board_.mainWindow = reinterpret_cast<gwWindow*>(&fakeWindow);
-  CellChainRequest req;
-  req.board = &board_;
-  req.views = 1;
-  ASSERT_EQ(__cell_chainCreate(input_, &req), 1);
+  ASSERT_EQ(chainWithViews(), 1);
   ASSERT_EQ(gMade.size(), 5u);
   TestCell* bitmap = gMade[1];
   TestCell* slice = gMade[2];
@@ -453,12 +447,7 @@ TEST_F(GraphChain, WithViewsTheGraphPeerIsNotifiedLastAndSwitchingRelinks) {
 }
 
 TEST_F(GraphChain, StreamSwitchNotifiesWithCodeThree) {
-  static int fakeWindow;
-  board_.mainWindow = reinterpret_cast<gwWindow*>(&fakeWindow);
-  CellChainRequest req;
-  req.board = &board_;
-  req.views = 1;
-  ASSERT_EQ(__cell_chainCreate(input_, &req), 1);
+  ASSERT_EQ(chainWithViews(), 1);
   __stream_switch(stream_, 0);
   // A further view of the input on the same connection that shows something else: the
   // next switch tells it (and only it) with code 3.

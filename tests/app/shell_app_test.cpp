@@ -23,23 +23,15 @@
 #include "plat/platform.h"
 #include "plat/timer.h"
 #include "plat/window.h"
+#include "support_app.h"
 #include "support_log.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
-  for (const auto& l : lines)
-    if (l == want) return true;
-  return false;
-}
-
-bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-  for (const auto& l : lines)
-    if (l.rfind(prefix, 0) == 0) return true;
-  return false;
-}
+using apptest::hasLine;
+using apptest::hasPrefix;
 
 // A private runtime folder (instance slots and the hand-over socket) and scripted dialogs.
 class ShellApp : public testing::Test {

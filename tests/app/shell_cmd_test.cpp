@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/cmd_groups.h"
 #include "plat/dialog.h"
+#include "support_app.h"
 #include "support_log.h"
 
 namespace {
@@ -42,11 +43,7 @@ void record(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO*, int)
   gCalls.push_back(describe(cmd, args));
 }
 
-bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
-  for (const auto& l : lines)
-    if (l == want) return true;
-  return false;
-}
+using apptest::hasLine;
 
 int countLines(const std::vector<std::string>& lines, const std::string& want) {
   int n = 0;

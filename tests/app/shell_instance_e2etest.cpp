@@ -18,9 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support_app.h"
+#include "support_run.h"
 
 extern char** environ;
 
@@ -30,30 +32,10 @@ namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 20000;  // a bound against hangs, not a timing expectation
 
-std::vector<std::string> fileLines(const fs::path& p) {
-  std::vector<std::string> out;
-  std::ifstream in(p);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
-bool has(const std::vector<std::string>& lines, const std::string& want) {
-  return std::find(lines.begin(), lines.end(), want) != lines.end();
-}
-
-bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-}
-
-fs::path placeProgram(const fs::path& program, const fs::path& folder) {
-  fs::create_directories(folder);
-  const fs::path target = folder / program.filename();
-  std::error_code ec;
-  fs::create_hard_link(program, target, ec);
-  if (ec) fs::copy_file(program, target, ec);
-  return ec ? fs::path() : target;
-}
+using apptest::fileLines;
+using apptest::hasLine;
+using apptest::hasPrefix;
+using apptest::placeProgram;
 
 struct Child {
   pid_t pid = -1;
@@ -123,8 +105,9 @@ int waitExit(Child& c) {
 }
 
 int runToEnd(const fs::path& program, const std::vector<std::string>& args) {
-  Child c = spawn(program, args);
-  return waitExit(c);
+  int rc = -1;
+  apptest::runProgram(program, args, &rc);
+  return rc;
 }
 
 // Sends raw bytes to the socket as a peer would and returns the answer byte (-1 none, -2 no
@@ -194,8 +177,8 @@ TEST_F(ShellInstances, AloneTheProgramLogsTheProcessorAndThatTheGuiCannotStart) 
   EXPECT_EQ(runToEnd(zolk_, {}), 0);
   const auto lines = fileLines(log("zolk32.log"));
   EXPECT_TRUE(hasPrefix(lines, "Vendor Name: "));
-  EXPECT_TRUE(has(lines, "Support for SSE2: Y"));
-  EXPECT_TRUE(has(lines, "***Can`t init GUI"));
+  EXPECT_TRUE(hasLine(lines, "Support for SSE2: Y"));
+  EXPECT_TRUE(hasLine(lines, "***Can`t init GUI"));
   // Without a board the command line is not run.
   EXPECT_EQ(runToEnd(zolk_, {"/keylist"}), 0);
   EXPECT_FALSE(fs::exists(dir_ / "program" / "cmdlist.txt"));
@@ -206,12 +189,12 @@ TEST_F(ShellInstances, ASecondStartHandsItsLineOverAndEnds) {
 
   EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 0);
   auto got = linesUntil(first_, "close=");
-  EXPECT_TRUE(has(got, "call=Disable/enable exit dialog")) << ::testing::PrintToString(got);
-  EXPECT_TRUE(has(got, "arg1=int:0"));
-  EXPECT_TRUE(has(got, "handover=1"));
-  EXPECT_TRUE(has(got, "exitdialog=0"));
+  EXPECT_TRUE(hasLine(got, "call=Disable/enable exit dialog")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(hasLine(got, "arg1=int:0"));
+  EXPECT_TRUE(hasLine(got, "handover=1"));
+  EXPECT_TRUE(hasLine(got, "exitdialog=0"));
   const auto second = fileLines(log("zolk322.log"));
-  EXPECT_FALSE(has(second, "***Can`t init GUI"));  // it handed over instead of starting
+  EXPECT_FALSE(hasLine(second, "***Can`t init GUI"));  // it handed over instead of starting
   EXPECT_FALSE(hasPrefix(second, "Vendor Name: "));
 
   // Words with blanks arrive as one argument; the running instance comes to the front.
@@ -219,20 +202,20 @@ TEST_F(ShellInstances, ASecondStartHandsItsLineOverAndEnds) {
   std::ofstream(data) << "x";
   EXPECT_EQ(runToEnd(zolk_, {"/open", data}), 0);
   got = linesUntil(first_, "close=");
-  EXPECT_TRUE(has(got, "call=Open (file) [opt.]")) << ::testing::PrintToString(got);
-  EXPECT_TRUE(has(got, "arg1=string:" + data));
-  EXPECT_TRUE(has(got, "front=1"));
+  EXPECT_TRUE(hasLine(got, "call=Open (file) [opt.]")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(hasLine(got, "arg1=string:" + data));
+  EXPECT_TRUE(hasLine(got, "front=1"));
 
   // A plain second start asks the running instance to come to the front.
   EXPECT_EQ(runToEnd(zolk_, {}), 0);
   got = linesUntil(first_, "close=");
-  EXPECT_TRUE(has(got, "handover=1")) << ::testing::PrintToString(got);
-  EXPECT_TRUE(has(got, "front=1"));
+  EXPECT_TRUE(hasLine(got, "handover=1")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(hasLine(got, "front=1"));
   EXPECT_FALSE(hasPrefix(got, "call="));
 
   // "newinstance" makes a full instance: the running one hears nothing of it.
   EXPECT_EQ(runToEnd(zolk_, {"/newinst", "/exitdlg", "on"}), 0);
-  EXPECT_TRUE(has(fileLines(log("zolk322.log")), "***Can`t init GUI"));
+  EXPECT_TRUE(hasLine(fileLines(log("zolk322.log")), "***Can`t init GUI"));
 
   // Frames the receiver must not take: another tag, a wrong length.
   const std::string text("/exitdlg on", 11);
@@ -241,15 +224,15 @@ TEST_F(ShellInstances, ASecondStartHandsItsLineOverAndEnds) {
   EXPECT_EQ(rawExchange(socket_, frame("DMC0", 11, text + '\0')), 0);
   EXPECT_EQ(rawExchange(socket_, frame("DMC0", 12, text + '\0')), 1);
   got = linesUntil(first_, "close=");
-  EXPECT_TRUE(has(got, "call=Disable/enable exit dialog")) << ::testing::PrintToString(got);
-  EXPECT_TRUE(has(got, "exitdialog=1"));
+  EXPECT_TRUE(hasLine(got, "call=Disable/enable exit dialog")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(hasLine(got, "exitdialog=1"));
   EXPECT_EQ(std::count(got.begin(), got.end(), "handover=1"), 1);  // only the good frame ran
 
   // "exit" closes the running instance's main window, and it ends.
   EXPECT_EQ(runToEnd(zolk_, {"/exit"}), 0);
   got = linesUntil(first_, "closed");
-  EXPECT_TRUE(has(got, "call=Exit")) << ::testing::PrintToString(got);
-  EXPECT_TRUE(has(got, "closed"));
+  EXPECT_TRUE(hasLine(got, "call=Exit")) << ::testing::PrintToString(got);
+  EXPECT_TRUE(hasLine(got, "closed"));
   EXPECT_EQ(waitExit(first_), 0);
 }
 
@@ -273,27 +256,22 @@ TEST_F(ShellInstances, AFrameFromAnotherUserIsRefused) {
                            "a = s.recv(1)\n"
                            "print(a[0] if a else -1)\n";
   chmod(script.c_str(), 0644);
-  const std::string cmd = std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups ") + ZOLK_PYTHON + " " +
-                          script.string() + " " + socket_ + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[256] = {0};
-  if (!std::fgets(buf, sizeof buf, p)) buf[0] = 0;
-  pclose(p);
-  EXPECT_STREQ(buf, "0\n");
+  const std::string answer = zolktest::spawnCapture({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
+                                                     "--clear-groups", ZOLK_PYTHON, script.string(), socket_});
+  EXPECT_EQ(answer, "0\n");
   ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
   // The next line the instance runs is this user's.
   EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "on"}), 0);
   const auto got = linesUntil(first_, "close=");
-  EXPECT_TRUE(has(got, "arg1=int:1")) << ::testing::PrintToString(got);
-  EXPECT_FALSE(has(got, "arg1=int:0"));
+  EXPECT_TRUE(hasLine(got, "arg1=int:1")) << ::testing::PrintToString(got);
+  EXPECT_FALSE(hasLine(got, "arg1=int:0"));
 }
 
 TEST_F(ShellInstances, ARefusedLineIsLoggedAndTheStartFails) {
   startFirst({"--refuse"});
   EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 1);
   EXPECT_EQ(nextLine(first_), "handover=refused");
-  EXPECT_TRUE(has(fileLines(log("zolk322.log")), "***can`t send cmd"));
+  EXPECT_TRUE(hasLine(fileLines(log("zolk322.log")), "***can`t send cmd"));
 }
 
 TEST_F(ShellInstances, AfterTheFirstIsKilledANewStartIsInstanceOne) {
@@ -301,7 +279,7 @@ TEST_F(ShellInstances, AfterTheFirstIsKilledANewStartIsInstanceOne) {
   ASSERT_EQ(kill(first_.pid, SIGKILL), 0);
   waitExit(first_);
   EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 0);
-  EXPECT_TRUE(has(fileLines(log("zolk32.log")), "***Can`t init GUI"));
+  EXPECT_TRUE(hasLine(fileLines(log("zolk32.log")), "***Can`t init GUI"));
   EXPECT_FALSE(fs::exists(log("zolk322.log")));
 }
 

@@ -2,49 +2,23 @@
 // its own, so its log and the command list land there.
 #include <gtest/gtest.h>
 
-#include "support_run.h"
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support_app.h"
+#include "support_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
+using apptest::placeProgram;
+using apptest::readFile;
+using apptest::runProgram;
 using zolktest::splitLines;
-
-// A program placed in a folder: linked when the file system allows it, else copied.
-fs::path placeProgram(const fs::path& program, const fs::path& folder) {
-  const fs::path target = folder / program.filename();
-  std::error_code ec;
-  fs::create_hard_link(program, target, ec);
-  if (ec) fs::copy_file(program, target, ec);
-  return ec ? fs::path() : target;
-}
-
-// Runs a program with arguments (no shell); its standard output, exit code into rc.
-std::string run(const fs::path& program, const std::vector<std::string>& args, int* rc) {
-  std::vector<std::string> all{program.string()};
-  all.insert(all.end(), args.begin(), args.end());
-  return zolktest::spawnCapture(all, rc);
-}
 
 class ShellZprobe : public testing::Test {
  protected:
@@ -68,7 +42,7 @@ class ShellZprobe : public testing::Test {
 
 TEST_F(ShellZprobe, KeylistWritesTheDocumentedCommandList) {
   int rc = -1;
-  const auto out = splitLines(run(probe_, {"cmd", "/keylist"}, &rc));
+  const auto out = splitLines(runProgram(probe_, {"cmd", "/keylist"}, &rc));
   EXPECT_EQ(rc, 0);
   EXPECT_NE(std::find(out.begin(), out.end(), "call=Print cmd list (cmdlist.txt)"), out.end());
   EXPECT_NE(std::find(out.begin(), out.end(), "result=1"), out.end());
@@ -80,7 +54,7 @@ TEST_F(ShellZprobe, KeylistWritesTheDocumentedCommandList) {
 
 TEST_F(ShellZprobe, AnOpenWithoutArgumentsIsLoggedInTheProbesOwnLog) {
   int rc = -1;
-  const auto out = splitLines(run(probe_, {"cmd", "/open"}, &rc));
+  const auto out = splitLines(runProgram(probe_, {"cmd", "/open"}, &rc));
   EXPECT_EQ(rc, 0);
   const fs::path log = dir_ / "bin" / "zprobe.log";
   EXPECT_NE(std::find(out.begin(), out.end(), "log=" + log.string()), out.end());
@@ -92,7 +66,8 @@ TEST_F(ShellZprobe, AnOpenWithoutArgumentsIsLoggedInTheProbesOwnLog) {
 
 TEST_F(ShellZprobe, HandlersGetTheArgumentsInRunOrder) {
   int rc = -1;
-  const auto out = splitLines(run(probe_, {"cmd", "data/a.fits", "/exitdlg", "off", "/o", "/tmp/m 31.fits"}, &rc));
+  const auto out =
+      splitLines(runProgram(probe_, {"cmd", "data/a.fits", "/exitdlg", "off", "/o", "/tmp/m 31.fits"}, &rc));
   EXPECT_EQ(rc, 0);
   const std::vector<std::string> want = {
       "instance=1",

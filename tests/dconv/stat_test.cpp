@@ -15,6 +15,7 @@
 
 #include "dconv/dconv.h"
 #include "support_dconv.h"
+#include "support_run.h"
 
 namespace {
 
@@ -322,12 +323,9 @@ TEST(Stat, AgreesWithNumpy) {
       "    v = np.fromfile(path, dtype=dt).astype(np.float64) * s + o\n"
       "    print(repr(v.min()), repr(v.max()), repr(v.sum()), repr((v * v).sum()), len(v))\n";
   const std::string cmd = std::string(ZOLK_PYTHON) + " -c \"" + script + "\"";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  char line[512];
-  std::vector<std::string> lines;
-  while (fgets(line, sizeof line, pipe)) lines.push_back(line);
-  ASSERT_EQ(pclose(pipe), 0);
+  int rc = -1;
+  const std::vector<std::string> lines = zolktest::splitLines(zolktest::runCapture(cmd, &rc));
+  ASSERT_EQ(rc, 0);
   ASSERT_EQ(lines.size(), 2u);
 
   struct Run {

@@ -1,25 +1,16 @@
-// The developer commands over the calculator and the converters, run as the shell runs them.
+// zprobe's calculator and converter commands, run as a separate program.
 #include <gtest/gtest.h>
 
 #include "support_run.h"
 
-#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::vector<std::string> zprobe(const std::vector<std::string>& args) {
-  std::string cmd = ZOLK_ZPROBE;
-  for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " 2>/dev/null";
-  return zolktest::splitLines(zolktest::runCapture(cmd));
+  return zolktest::splitLines(zolktest::zprobe(args));
 }
 
 TEST(Zprobe, Calc) {

@@ -11,24 +11,14 @@ using namespace iotest;
 
 namespace {
 
-std::string card(const std::string& text) {
-  std::string c = text.substr(0, 80);
-  c.resize(80, ' ');
-  return c;
-}
-
 std::string header(int naxis1, int naxis2) {
-  std::string h;
-  for (const std::string& c :
-       {std::string("SIMPLE  =                    T"), std::string("BITPIX  =                   16"),
-        std::string("NAXIS   =                    2"), "NAXIS1  = " + std::string(20 - std::to_string(naxis1).size(), ' ') +
-                                                           std::to_string(naxis1),
-        "NAXIS2  = " + std::string(20 - std::to_string(naxis2).size(), ' ') + std::to_string(naxis2),
-        std::string("BSCALE  =                  1.0"), std::string("BZERO   =                  0.0"),
-        std::string("END")})
-    h += card(c);
-  h.resize(2880, ' ');
-  return h;
+  auto axis = [](int n, const char* key) {
+    return std::string(key) + std::string(20 - std::to_string(n).size(), ' ') + std::to_string(n);
+  };
+  return fitsFile({"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+                   axis(naxis1, "NAXIS1  = "), axis(naxis2, "NAXIS2  = "), "BSCALE  =                  1.0",
+                   "BZERO   =                  0.0"},
+                  0);
 }
 
 }  // namespace

@@ -13,21 +13,6 @@ using namespace iotest;
 
 namespace {
 
-std::string card(const std::string& text) {
-  std::string c = text.substr(0, 80);
-  c.resize(80, ' ');
-  return c;
-}
-
-// A header of the given cards (END added), padded to 2880, then `data` bytes.
-std::string fits(std::initializer_list<std::string> cards, size_t data, bool end = true) {
-  std::string h;
-  for (const auto& c : cards) h += card(c);
-  if (end) h += card("END");
-  h.resize((h.size() + 2879) / 2880 * 2880, ' ');
-  return h + std::string(data, '\x01');
-}
-
 std::string le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string le16(uint16_t v) { return std::string{char(v), char(v >> 8)}; }
 
@@ -52,18 +37,20 @@ struct Case {
 TEST(Malformed, CorpusRefusedCleanly) {
   const std::string simple = "SIMPLE  =                    T";
   const Case cases[] = {
-      {"trunc_header.fits", fits({simple, "BITPIX  =                   16"}, 0).substr(0, 500), "FITS", 1, ""},
+      {"trunc_header.fits", fitsFile({simple, "BITPIX  =                   16"}, 0).substr(0, 500), "FITS", 1, ""},
       {"huge_naxis.fits",
-       fits({simple, "BITPIX  =                   16", "NAXIS   =                    2",
-             "NAXIS1  =           2147483647", "NAXIS2  =           2147483647"}, 5760),
+       fitsFile({simple, "BITPIX  =                   16", "NAXIS   =                    2",
+                 "NAXIS1  =           2147483647", "NAXIS2  =           2147483647"},
+                5760),
        "FITS", 2, "Fits header is not completely filled..."},
-      {"bitpix7.fits", fits({simple, "BITPIX  =                    7", "NAXIS   =                    0"}, 2880), "FITS",
-       -7, "invalid fits hdu: BITPIX 7"},
+      {"bitpix7.fits", fitsFile({simple, "BITPIX  =                    7", "NAXIS   =                    0"}, 2880),
+       "FITS", -7, "invalid fits hdu: BITPIX 7"},
       {"endtime.fits",
-       fits({simple, "BITPIX  =                    8", "NAXIS   =                    2", "NAXIS1  =                   10",
-             "ENDTIME = '12:00'", "NAXIS2  =                   10"}, 2880),
+       fitsFile({simple, "BITPIX  =                    8", "NAXIS   =                    2",
+                 "NAXIS1  =                   10", "ENDTIME = '12:00'", "NAXIS2  =                   10"},
+                2880),
        "FITS", 2, ""},
-      {"no_end.fits", fits({simple, "BITPIX  =                    8", "NAXIS   =                    0"}, 0, false),
+      {"no_end.fits", fitsFile({simple, "BITPIX  =                    8", "NAXIS   =                    0"}, 0, false),
        "FITS", -7, ""},
       {"garbage.fits", std::string(7000, '\xff'), "FITS", -1, ""},
       {"intmin.bmp", bmp(INT32_MIN, 4, 24, 0, "", std::string(64, 'x')), "BMP", -6, "Not supported size"},

@@ -10,6 +10,7 @@
 
 #include "io/registry.h"
 #include "io/request.h"
+#include "support_run.h"
 
 namespace iotest {
 
@@ -25,6 +26,12 @@ struct Dir {
     if (path != "/tmp") std::filesystem::remove_all(path, ec);
   }
 };
+
+std::string fitsCard(const std::string& text) {
+  std::string c = text.substr(0, 80);
+  c.resize(80, ' ');
+  return c;
+}
 }  // namespace
 
 const std::string& tempDir() {
@@ -76,8 +83,17 @@ std::vector<double> values(const IODataSet& set, int frame) {
 }
 
 int run(const std::string& command) {
-  const int s = std::system(command.c_str());
-  return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+  int rc = -1;
+  zolktest::runCapture(command, &rc);
+  return rc;
+}
+
+std::string fitsFile(std::initializer_list<std::string> cards, size_t data, bool end) {
+  std::string h;
+  for (const auto& c : cards) h += fitsCard(c);
+  if (end) h += fitsCard("END");
+  h.resize((h.size() + 2879) / 2880 * 2880, ' ');
+  return h + std::string(data, '\x01');
 }
 
 }  // namespace iotest

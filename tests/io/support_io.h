@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ struct Opened {
 void open(const std::string& path, Opened& out, const char* format = "");
 std::vector<double> values(const IODataSet& set, int frame = 0);
 
-// Runs a command; returns its exit status.
+// Runs a command (its output is dropped); returns its exit status.
 int run(const std::string& command);
+
+// A FITS header of the cards (each cut or blank-filled to 80 columns; END added unless `end`
+// is false), blank-filled to a multiple of 2880 bytes, then `data` bytes of 0x01.
+std::string fitsFile(std::initializer_list<std::string> cards, size_t data, bool end = true);
 
 }  // namespace iotest

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "plat/dialog.h"
 #include "plat/gtk/gtk_dialogs.h"
+#include "support_run.h"
 #include "support_xvfb.h"
 
 namespace {
@@ -19,13 +19,7 @@ bool gSeen = false;
 std::chrono::steady_clock::time_point gLastLook;
 
 bool windowShown(const std::string& title) {
-  std::string cmd = "xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return false;
-  char buf[64];
-  bool found = std::fgets(buf, sizeof buf, p) != nullptr;
-  pclose(p);
-  return found;
+  return !zolktest::runCapture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
 }
 
 void pump() {

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -13,6 +12,7 @@
 
 #include "plat/cp1251.h"
 #include "plat/font.h"
+#include "support_run.h"
 
 namespace {
 
@@ -181,16 +181,8 @@ std::map<uint32_t, std::vector<std::string>> pillowInk(const std::string& file, 
       "    w, h = m.size\n"
       "    rows = [''.join('1' if m.getpixel((x, y)) else '0' for x in range(w)) for y in range(h)]\n"
       "    print(u, ' '.join(rows) if rows else '-')\n";
-  std::string path = testing::TempDir() + "pillow_ink.py";
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return {};
-  std::fputs(script.c_str(), f);
-  std::fclose(f);
   std::map<uint32_t, std::vector<std::string>> out;
-  FILE* p = popen((std::string(ZOLK_PYTHON) + " " + path).c_str(), "r");
-  if (!p) return out;
-  char line[8192];
-  while (std::fgets(line, sizeof line, p)) {
+  for (const std::string& line : zolktest::splitLines(zolktest::spawnCapture({ZOLK_PYTHON, "-c", script}))) {
     std::istringstream in(line);
     uint32_t u;
     in >> u;
@@ -201,7 +193,6 @@ std::map<uint32_t, std::vector<std::string>> pillowInk(const std::string& file, 
     }
     out[u] = rows;
   }
-  pclose(p);
   return out;
 }
 

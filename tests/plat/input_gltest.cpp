@@ -20,6 +20,7 @@
 #include "plat/loop.h"
 #include "plat/msg.h"
 #include "plat/platform.h"
+#include "plat/process.h"
 #include "plat/window.h"
 #include "support_platgl.h"
 
@@ -176,12 +177,6 @@ TEST_F(PlatXInput, MessagesFromAnotherThreadWakeTheLoop) {
 
 // The clipboard: another X client must see UTF-8 and we must read its UTF-8 back.
 
-std::string selfExe() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-}
-
 // Starts this test program as the clipboard peer; returns its pid with pipes to it.
 pid_t startPeer(const std::string& mode, int* toPeer, int* fromPeer) {
   int in[2], out[2];
@@ -190,7 +185,8 @@ pid_t startPeer(const std::string& mode, int* toPeer, int* fromPeer) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  const std::string exe = selfExe();
+  std::string exe;
+  plat::programPath(exe);
   std::vector<std::string> args = {exe, "--gtest_also_run_disabled_tests", "--gtest_filter=PlatClipboardPeer.DISABLED_Serve"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "plat/instance.h"
+#include "support_run.h"
 
 namespace {
 
@@ -322,14 +323,7 @@ TEST_F(Instance, ServerRefusesAnotherUser) {
   std::fclose(f);
   chmod(script.c_str(), 0644);
   auto run = [&](const std::string& prefix) {
-    std::string cmd = prefix + ZOLK_PYTHON + " " + script + " " + path + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[256] = {0};
-    if (p) {
-      if (!std::fgets(buf, sizeof buf, p)) buf[0] = 0;
-      pclose(p);
-    }
-    return std::string(buf);
+    return zolktest::runCapture(prefix + ZOLK_PYTHON + " " + script + " " + path + " 2>&1");
   };
   EXPECT_EQ(run(""), "1\n");  // the same frame from this user is taken
   EXPECT_EQ(run("setpriv --reuid=nobody --regid=nogroup --clear-groups "), "0\n");

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support_run.h"
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "proc/slice/slice_stat.h"
+#include "support_run.h"
 
 namespace {
 
@@ -527,19 +528,11 @@ TEST(SliceStat, AgreesWithNumpy) {
   manifest.close();
   { std::ofstream(dir + "/peer.py") << kPeer; }
   const std::string cmd = std::string(ZOLK_PYTHON) + " " + dir + "/peer.py " + dir + "/cases.txt";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  int rc = -1;
+  const std::string text = zolktest::runCapture(cmd, &rc);
   std::vector<std::map<std::string, std::string>> peer;
-  char buf[1 << 16];
-  std::string pending;
-  while (std::fgets(buf, sizeof buf, p)) {
-    pending += buf;
-    if (!pending.empty() && pending.back() == '\n') {
-      peer.push_back(parseLine(pending));
-      pending.clear();
-    }
-  }
-  ASSERT_EQ(pclose(p), 0) << cmd;
+  for (const std::string& line : zolktest::splitLines(text)) peer.push_back(parseLine(line));
+  ASSERT_EQ(rc, 0) << cmd;
   ASSERT_EQ(peer.size(), cases.size());
 
   for (size_t i = 0; i < cases.size(); ++i) {

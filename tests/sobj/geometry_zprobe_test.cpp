@@ -2,9 +2,7 @@
 
 #include "support_run.h"
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 

@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "support_run.h"
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-// Runs zprobe with the arguments (no shell) and returns what it printed; exit code into rc.
-std::string runZprobe(const std::vector<std::string>& args, int* rc = nullptr) { return zolktest::zprobe(args, rc); }
+using zolktest::zprobe;
 
 TEST(Zprobe, UtilCommands) {
   struct Case {
@@ -37,14 +31,14 @@ TEST(Zprobe, UtilCommands) {
   };
   for (const auto& c : cases) {
     int rc = -1;
-    EXPECT_EQ(runZprobe(c.args, &rc), c.out) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(zprobe(c.args, &rc), c.out) << c.args[0] << " " << c.args[1];
     EXPECT_EQ(rc, 0);
   }
 }
 
 TEST(Zprobe, CpuPrintsTheProcessorLines) {
   int rc = -1;
-  const std::string out = runZprobe({"cpu"}, &rc);
+  const std::string out = zprobe({"cpu"}, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(out.rfind("Vendor Name: ", 0), 0u) << out;
   EXPECT_NE(out.find("\nCPU Model: "), std::string::npos);
@@ -57,7 +51,7 @@ TEST(Zprobe, CpuPrintsTheProcessorLines) {
 
 TEST(Zprobe, LogBudgetFile) {
   int rc = -1;
-  std::string path = runZprobe({"log-budget", "101", "--name", "x", "--code", "-2"}, &rc);
+  std::string path = zprobe({"log-budget", "101", "--name", "x", "--code", "-2"}, &rc);
   ASSERT_EQ(rc, 0);
   ASSERT_FALSE(path.empty());
   path.pop_back();  // newline

@@ -59,17 +59,13 @@ Elem elemOf(DataTypeCode code) {
   else if (n & kDtInt64) e.size = 8;
   else if (n & kDtInt32) e.size = 4;
   else if (n & kDtInt16) e.size = 2;
-  else if (n & kDtInt8) e.size = 1, e.swapped = false;
+  else if (n & kDtInt8) e.size = 1;
   return e;
 }
 
-std::string showDouble(double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string showFloat(float v) {
+// The shortest text that reads back as the same value of its type.
+template <typename T>
+std::string showReal(T v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
@@ -109,11 +105,11 @@ std::string showValue(const Elem& e, const uint8_t* p) {
     if (e.size == 8) {
       double d;
       std::memcpy(&d, b, 8);
-      return showDouble(d);
+      return showReal(d);
     }
     float f;
     std::memcpy(&f, b, 4);
-    return showFloat(f);
+    return showReal(f);
   }
   uint64_t u = 0;
   std::memcpy(&u, b, e.size);
@@ -173,6 +169,20 @@ const char* fnName(DConvFn fn) {
   return n ? n : "null";
 }
 
+// The value words from `first` on, as elements of the source type; false after naming a bad one.
+bool readValues(const char* cmd, const Elem& e, const Options& o, size_t first, std::vector<uint8_t>& in) {
+  const size_t n = o.words.size() - first;
+  in.assign(n * 8, 0);
+  if (!e.size) return true;
+  for (size_t i = 0; i < n; ++i) {
+    if (!putValue(e, o.words[first + i], in.data() + i * e.size)) {
+      std::fprintf(stderr, "zprobe %s: bad value '%s'\n", cmd, o.words[first + i]);
+      return false;
+    }
+  }
+  return true;
+}
+
 int runConv(int argc, char** argv) {
   Options o;
   DataTypeCode src = 0, dst = 0;
@@ -195,13 +205,8 @@ int runConv(int argc, char** argv) {
     return 1;
   }
   const int n = static_cast<int>(o.words.size() - 2);
-  std::vector<uint8_t> in(static_cast<size_t>(n) * 8), out(static_cast<size_t>(n) * de.size);
-  for (int i = 0; i < n; ++i) {
-    if (se.size && !putValue(se, o.words[i + 2], in.data() + static_cast<size_t>(i) * se.size)) {
-      std::fprintf(stderr, "zprobe conv: bad value '%s'\n", o.words[i + 2]);
-      return 2;
-    }
-  }
+  std::vector<uint8_t> in, out(static_cast<size_t>(n) * de.size);
+  if (!readValues("conv", se, o, 2, in)) return 2;
   cell.convert(in.data(), n, &cell.param, out.data());
   for (int i = 0; i < n; ++i) {
     const uint8_t* p = out.data() + static_cast<size_t>(i) * de.size;
@@ -227,20 +232,15 @@ int runStat(int argc, char** argv) {
   cell.param.validity = o.validity;
   const Elem se = elemOf(src);
   const int n = static_cast<int>(o.words.size() - 1);
-  std::vector<uint8_t> in(static_cast<size_t>(n) * 8);
-  for (int i = 0; i < n; ++i) {
-    if (se.size && !putValue(se, o.words[i + 1], in.data() + static_cast<size_t>(i) * se.size)) {
-      std::fprintf(stderr, "zprobe stat: bad value '%s'\n", o.words[i + 1]);
-      return 2;
-    }
-  }
+  std::vector<uint8_t> in;
+  if (!readValues("stat", se, o, 1, in)) return 2;
   DConvStat st{};
   for (auto& s : st.set) s.min = DBL_MAX, s.max = -DBL_MAX;
   cell.info(in.data(), n, &cell.param, &st);
   std::printf("info=%s\n", fnName(cell.info));
-  std::printf("min=%s\nmax=%s\nsum=%s\nsumsq=%s\ncount=%u\nvalidity=%u\n", showDouble(st.set[0].min).c_str(),
-              showDouble(st.set[0].max).c_str(), showDouble(st.set[0].sum).c_str(),
-              showDouble(st.set[0].sumSq).c_str(), st.count, cell.param.validity);
+  std::printf("min=%s\nmax=%s\nsum=%s\nsumsq=%s\ncount=%u\nvalidity=%u\n", showReal(st.set[0].min).c_str(),
+              showReal(st.set[0].max).c_str(), showReal(st.set[0].sum).c_str(),
+              showReal(st.set[0].sumSq).c_str(), st.count, cell.param.validity);
   __clibReset();
   return 0;
 }

@@ -139,9 +139,9 @@ int cmdRead(int argc, char** argv) {
   std::printf("offset=%lld\nend=%lld\ngap=%lld\n", static_cast<long long>(c.dataOffset),
               static_cast<long long>(c.available), static_cast<long long>(c.blockGap));
   std::printf("scale=%.17g\nzero=%.17g\nmin=%.17g\nmax=%.17g\n", c.scale, c.zero, d.declMin, d.declMax);
-  std::printf("kind=%d\nkindname=%s\nsetflags=0x%X\nverdict=0x%X\n", d.kind,
-              __frm_KindNameFor(s->header, &d, s->format) ? __frm_KindNameFor(s->header, &d, s->format) : "",
-              d.setFlags, d.verdict);
+  const char* kindName = __frm_KindNameFor(s->header, &d, s->format);
+  std::printf("kind=%d\nkindname=%s\nsetflags=0x%X\nverdict=0x%X\n", d.kind, kindName ? kindName : "", d.setFlags,
+              d.verdict);
   for (int item : {1, 4}) {
     char info[128] = {};
     if (s->format && s->format->info && s->header) s->format->info(s->header, item, info, sizeof info);

@@ -61,6 +61,18 @@ bool writeBytes(const char* path, const void* data, size_t bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
+// The usage line of a command, for a call that cannot be run; exit code 2.
+int usage(const char* cmd, const char* args) {
+  std::fprintf(stderr, "usage: zprobe %s %s\n", cmd, args);
+  return 2;
+}
+
+constexpr const char* kResampleUsage =
+    "MODE --scale SX SY --angle A [--flip h|v|hv] [--order 0|1] [--substrate V] [--tile-rows N] IN.f64 W H OUT.f64";
+constexpr const char* kConvolveUsage = "NAME IN.f64 W H OUT.f64";
+constexpr const char* kBitmapUsage =
+    "--range LO HI --func N --palette NAME --bits B [--texture16 0|1] [--rows OUT.f64] IN.f64 W H OUT.rgb";
+
 // Stands in for the input cell: delivers the requested area clipped to the image, as a
 // block of its own with the area's origin, and reports the cut in the clip flags.
 struct ImageSource {
@@ -113,10 +125,7 @@ const GeomMode* findMode(const char* text) {
 int64_t extent(double v) { return satTrunc<int32_t>(std::ceil(v - 1e-7)); }
 
 int cmdResample(int argc, char** argv) {
-  const char* usage =
-      "usage: zprobe resample MODE --scale SX SY --angle A [--flip h|v|hv] [--order 0|1] "
-      "[--substrate V] [--tile-rows N] IN.f64 W H OUT.f64\n";
-  if (argc < 2) return std::fprintf(stderr, "%s", usage), 2;
+  if (argc < 2) return usage("resample", kResampleUsage);
   const GeomMode* mode = findMode(argv[1]);
   if (!mode) return std::fprintf(stderr, "zprobe: unknown mode '%s'\n", argv[1]), 2;
   double sx = 1, sy = 1, angle = 0, substrate = 0;
@@ -127,25 +136,25 @@ int cmdResample(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const char* a = argv[i];
     if (!std::strcmp(a, "--scale") && i + 2 < argc) {
-      if (!parseDouble(argv[i + 1], sx) || !parseDouble(argv[i + 2], sy)) return std::fprintf(stderr, "%s", usage), 2;
+      if (!parseDouble(argv[i + 1], sx) || !parseDouble(argv[i + 2], sy)) return usage("resample", kResampleUsage);
       i += 2;
     } else if (!std::strcmp(a, "--angle") && i + 1 < argc) {
-      if (!parseDouble(argv[++i], angle)) return std::fprintf(stderr, "%s", usage), 2;
+      if (!parseDouble(argv[++i], angle)) return usage("resample", kResampleUsage);
     } else if (!std::strcmp(a, "--flip") && i + 1 < argc) {
       flip = argv[++i];
     } else if (!std::strcmp(a, "--order") && i + 1 < argc) {
-      if (!zprobe::parseInt64(argv[++i], order)) return std::fprintf(stderr, "%s", usage), 2;
+      if (!zprobe::parseInt64(argv[++i], order)) return usage("resample", kResampleUsage);
     } else if (!std::strcmp(a, "--substrate") && i + 1 < argc) {
-      if (!parseDouble(argv[++i], substrate)) return std::fprintf(stderr, "%s", usage), 2;
+      if (!parseDouble(argv[++i], substrate)) return usage("resample", kResampleUsage);
       haveSub = true;
     } else if (!std::strcmp(a, "--tile-rows") && i + 1 < argc) {
-      if (!parseSize(argv[++i], tileRows)) return std::fprintf(stderr, "%s", usage), 2;
+      if (!parseSize(argv[++i], tileRows)) return usage("resample", kResampleUsage);
     } else {
       pos.push_back(a);
     }
   }
   long long W, H;
-  if (pos.size() != 4 || !parseSize(pos[1], W) || !parseSize(pos[2], H)) return std::fprintf(stderr, "%s", usage), 2;
+  if (pos.size() != 4 || !parseSize(pos[1], W) || !parseSize(pos[2], H)) return usage("resample", kResampleUsage);
   std::vector<double> img;
   if (!readSamples(pos[0], W, H, img)) return 1;
 
@@ -206,9 +215,8 @@ int cmdResample(int argc, char** argv) {
 }
 
 int cmdConvolve(int argc, char** argv) {
-  const char* usage = "usage: zprobe convolve NAME IN.f64 W H OUT.f64\n";
   long long W, H;
-  if (argc != 6 || !parseSize(argv[3], W) || !parseSize(argv[4], H)) return std::fprintf(stderr, "%s", usage), 2;
+  if (argc != 6 || !parseSize(argv[3], W) || !parseSize(argv[4], H)) return usage("convolve", kConvolveUsage);
   int target = -1;
   for (int k = 0; k < kConvKernelCount; ++k)
     if (!std::strcmp(kConvKernels[k].name, argv[1])) target = k;
@@ -249,9 +257,6 @@ uint32_t gTexture16 = 1;
 uint32_t texture16() { return gTexture16; }
 
 int cmdBitmap(int argc, char** argv) {
-  const char* usage =
-      "usage: zprobe bitmap --range LO HI --func N --palette NAME --bits B [--texture16 0|1] "
-      "[--rows OUT.f64] IN.f64 W H OUT.rgb\n";
   double range[2] = {0.0, 1.0};
   long long func = 0, bits = 16, tex = 1;
   const char* palette = "Grey";
@@ -276,10 +281,10 @@ int cmdBitmap(int argc, char** argv) {
     } else {
       pos.push_back(a);
     }
-    if (!ok) return std::fprintf(stderr, "%s", usage), 2;
+    if (!ok) return usage("bitmap", kBitmapUsage);
   }
   long long W, H;
-  if (pos.size() != 4 || !parseSize(pos[1], W) || !parseSize(pos[2], H)) return std::fprintf(stderr, "%s", usage), 2;
+  if (pos.size() != 4 || !parseSize(pos[1], W) || !parseSize(pos[2], H)) return usage("bitmap", kBitmapUsage);
   int palIndex = -1;
   for (int p = 0; kPalettes[p].name; ++p)
     if (!std::strcmp(kPalettes[p].name, palette)) palIndex = p;
@@ -319,11 +324,6 @@ int cmdBitmap(int argc, char** argv) {
 
 }  // namespace
 
-ZPROBE_COMMAND("resample",
-               "MODE --scale SX SY --angle A [--flip h|v|hv] [--order 0|1] [--substrate V] [--tile-rows N] "
-               "IN.f64 W H OUT.f64",
-               cmdResample);
-ZPROBE_COMMAND("convolve", "NAME IN.f64 W H OUT.f64", cmdConvolve);
-ZPROBE_COMMAND("bitmap",
-               "--range LO HI --func N --palette NAME --bits B [--texture16 0|1] [--rows OUT.f64] IN.f64 W H OUT.rgb",
-               cmdBitmap);
+ZPROBE_COMMAND("resample", kResampleUsage, cmdResample);
+ZPROBE_COMMAND("convolve", kConvolveUsage, cmdConvolve);
+ZPROBE_COMMAND("bitmap", kBitmapUsage, cmdBitmap);

@@ -1,0 +1,45 @@
+#include "support_app.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "support_run.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
+  return std::find(lines.begin(), lines.end(), want) != lines.end();
+}
+
+bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> fileLines(const fs::path& path) { return zolktest::splitLines(readFile(path)); }
+
+fs::path placeProgram(const fs::path& program, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const fs::path target = folder / program.filename();
+  fs::create_hard_link(program, target, ec);
+  if (ec) fs::copy_file(program, target, ec);
+  return ec ? fs::path() : target;
+}
+
+std::string runProgram(const fs::path& program, const std::vector<std::string>& args, int* rc) {
+  std::vector<std::string> all{program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  return zolktest::spawnCapture(all, rc);
+}
+
+}  // namespace apptest
