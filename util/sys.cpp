@@ -1,12 +1,7 @@
 #include "util/sys.h"
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,8 +12,6 @@
 namespace {
 
 constexpr int kMaxInstanceSuffix = 100;
-constexpr int kViewerGraceMs = 2000;
-constexpr int kViewerPollMs = 10;
 
 // Writes the module's file path into buffer; false when it can't be had or does not fit.
 bool modulePath(char* buffer, const void* module) {
@@ -32,25 +25,20 @@ bool modulePath(char* buffer, const void* module) {
       return true;
     }
   }
-  const ssize_t n = readlink("/proc/self/exe", buffer, kPathMax);
-  if (n <= 0 || n >= kPathMax) return false;
-  buffer[n] = '\0';
+  std::string path;
+  if (!plat::programPath(path) || path.size() >= static_cast<size_t>(kPathMax)) return false;
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
   return true;
 }
 
-struct Viewer {
+struct NamedViewer {
   std::string title;
-  pid_t pid;
+  plat::Viewer viewer;
 };
 
-std::vector<Viewer>& viewers() {
-  static std::vector<Viewer> list;  // GUI thread only
+std::vector<NamedViewer>& viewers() {
+  static std::vector<NamedViewer> list;  // GUI thread only
   return list;
-}
-
-void sleepMs(int ms) {
-  const timespec ts{0, ms * 1000000L};
-  nanosleep(&ts, nullptr);
 }
 
 }  // namespace
@@ -84,37 +72,24 @@ char* __sysModuleBaseName(char* buffer, const void* module, int instance) {
   return name;
 }
 
-void __sysViewerRemember(const char* title, pid_t pid) {
-  if (!title || pid <= 0) return;
+void __sysViewerRemember(const char* title, const plat::Viewer& viewer) {
+  if (!title || viewer.pid <= 0) return;
   for (auto& v : viewers())
     if (v.title == title) {
-      v.pid = pid;
+      v.viewer = viewer;
       return;
     }
-  viewers().push_back({title, pid});
+  viewers().push_back({title, viewer});
 }
 
 int __sysCloseWindowByTitle(const char* title) {
   if (!title) return 0;
   auto& list = viewers();
-  pid_t pid = 0;
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->title == title) {
-      pid = it->pid;
+      plat::Viewer v = it->viewer;
       list.erase(it);
-      break;
+      return plat::viewerClose(v);
     }
-  if (pid <= 0) return 0;
-  // Only an unreaped child of ours can be signalled: its pid cannot have been reused.
-  int status = 0;
-  if (waitpid(pid, &status, WNOHANG) != 0) return 0;  // ended already, or not our child
-  kill(pid, SIGTERM);
-  for (int waited = 0; waited < kViewerGraceMs; waited += kViewerPollMs) {
-    if (waitpid(pid, &status, WNOHANG) != 0) return 1;
-    sleepMs(kViewerPollMs);
-  }
-  kill(pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return 1;
+  return 0;
 }

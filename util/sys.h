@@ -2,7 +2,7 @@
 // and the viewer process it started on its log.
 #pragma once
 
-#include <sys/types.h>
+#include "plat/process.h"
 
 // The platform family of the version query: 0 Win32s, 1 Windows 95 family, 2 NT family.
 // This system always answers 2.
@@ -18,11 +18,11 @@ char* __sysModuleDir(char* buffer, const void* module);
 // decimal: "name2" for instance 2. Null when the name can't be had or has no folder.
 char* __sysModuleBaseName(char* buffer, const void* module, int instance);
 
-// A viewer that the program started, remembered by the title its window is known by, so it
-// can be closed by that title at exit. The pid must be a child of this process.
-void __sysViewerRemember(const char* title, pid_t pid);
+// A viewer that the program started (plat::viewerStart), remembered by the title its window
+// is known by, so it can be closed by that title at exit.
+void __sysViewerRemember(const char* title, const plat::Viewer& viewer);
 
-// Closes the viewer remembered under exactly this title: when it still runs as our child it
-// is asked to end (SIGTERM; SIGKILL when it has not ended within two seconds) and reaped.
-// 1 when one was closed, else 0. No other process is ever signalled.
+// Closes the viewer remembered under exactly this title with plat::viewerClose (SIGTERM to
+// its group, SIGKILL after the grace time, reaped) and forgets it. 1 when one was closed,
+// else 0. Nothing but the group we started is ever signalled.
 int __sysCloseWindowByTitle(const char* title);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 
 #include "util/path.h"
 
-extern char** environ;
 
 namespace {
 
@@ -42,17 +40,20 @@ TEST(Sys, PlatformAndModule) {
   EXPECT_EQ(__sysModuleDir(nullptr, nullptr), nullptr);
 }
 
-pid_t spawnSleeper() {
-  const char* argv[] = {"sleep", "30", nullptr};
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
-  return pid;
+// A viewer that sleeps: started the way the program starts its log viewer.
+plat::Viewer startSleeper() {
+  plat::viewerSetCommand({"sleep"});
+  plat::Viewer v;
+  plat::viewerStart(v, "30");
+  plat::viewerSetCommand({});
+  return v;
 }
 
 TEST(Sys, CloseViewerWeStarted) {
-  const pid_t pid = spawnSleeper();
+  const plat::Viewer v = startSleeper();
+  const pid_t pid = v.pid;
   ASSERT_GT(pid, 0);
-  __sysViewerRemember("zolk.log - Viewer", pid);
+  __sysViewerRemember("zolk.log - Viewer", v);
   EXPECT_EQ(__sysCloseWindowByTitle("zolk.log - viewer"), 0);  // titles match exactly
   EXPECT_EQ(__sysCloseWindowByTitle("zolk.log - Viewer"), 1);
   // Ended and reaped: no longer our child.
@@ -64,15 +65,16 @@ TEST(Sys, CloseViewerWeStarted) {
 
 TEST(Sys, NeverSignalsWhatIsNotOurRunningChild) {
   // A child that has ended and was reaped: its pid is not ours any more.
-  const pid_t pid = spawnSleeper();
+  const plat::Viewer v = startSleeper();
+  const pid_t pid = v.pid;
   ASSERT_GT(pid, 0);
   kill(pid, SIGKILL);
   int status;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  __sysViewerRemember("gone", pid);
+  __sysViewerRemember("gone", v);
   EXPECT_EQ(__sysCloseWindowByTitle("gone"), 0);
   EXPECT_EQ(__sysCloseWindowByTitle(nullptr), 0);
-  __sysViewerRemember("bad", 0);
+  __sysViewerRemember("bad", plat::Viewer{});
   EXPECT_EQ(__sysCloseWindowByTitle("bad"), 0);
 }
 
