@@ -47,3 +47,13 @@ inline int64_t roundInt64Hw(double v) {
   if (v != v) return kInt64Indefinite;
   return truncInt64Hw(std::nearbyint(v));
 }
+
+// Unchecked, for inner loops whose caller has already bounded the value (|x| < 2^31, never
+// NaN): nearest integer, ties to even. The checked forms above call the C library's nearbyint
+// on processors without SSE4.1, which costs more than the rest of a pixel. Adding and
+// removing 1.5·2^52 leaves x rounded to a whole number; without fast-math the compiler keeps
+// both steps.
+inline int32_t __roundEvenBounded(double x) {
+  constexpr double kBias = 6755399441055744.0;
+  return static_cast<int32_t>((x + kBias) - kBias);
+}

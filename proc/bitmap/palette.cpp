@@ -1,6 +1,5 @@
 #include "proc/bitmap/palette.h"
 
-#include "proc/numfast.h"
 #include "util/numconv.h"
 
 namespace {

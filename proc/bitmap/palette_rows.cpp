@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "proc/bitmap/palette.h"
-#include "proc/numfast.h"
 #include "util/numconv.h"
 
 namespace {

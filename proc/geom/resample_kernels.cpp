@@ -2,7 +2,7 @@
 #include "proc/geom/bspline.h"
 #include "proc/geom/resample.h"
 #include "proc/geom/resample_frame.h"
-#include "proc/numfast.h"
+#include "util/numconv.h"
 
 namespace {
 
