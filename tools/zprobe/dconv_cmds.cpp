@@ -78,9 +78,8 @@ void reverse(uint8_t* p, int n) {
 // Writes one value in the element's type and byte order.
 bool putValue(const Elem& e, const char* text, uint8_t* p) {
   if (e.isFloat) {
-    char* end = nullptr;
-    const double d = std::strtod(text, &end);
-    if (end == text || *end) return false;
+    double d = 0;
+    if (!zprobe::parseReal(text, d)) return false;
     if (e.size == 8) {
       std::memcpy(p, &d, 8);
     } else {

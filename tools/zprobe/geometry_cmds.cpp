@@ -19,13 +19,7 @@
 
 namespace {
 
-bool parseReal(const char* text, double& out) {
-  if (!text || !*text) return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  return !*end && errno != ERANGE;
-}
+bool parseReal(const char* text, double& out) { return zprobe::parseReal(text, out, true); }
 
 bool parseInt32(const char* text, int32_t& out) {
   long long v = 0;

@@ -23,13 +23,7 @@
 
 namespace {
 
-bool parseDouble(const char* text, double& out) {
-  if (!text || !*text) return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  return !*end;
-}
+bool parseDouble(const char* text, double& out) { return zprobe::parseReal(text, out); }
 
 bool parseSize(const char* text, long long& out) {
   return zprobe::parseInt64(text, out) && out >= 0 && out <= 0x7fffffff;

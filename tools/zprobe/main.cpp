@@ -35,6 +35,14 @@ bool parseInt64(const char* text, long long& out) {
   return true;
 }
 
+bool parseReal(const char* text, double& out, bool rejectRange) {
+  if (!text || !*text) return false;
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return !*end && !(rejectRange && errno == ERANGE);
+}
+
 }  // namespace zprobe
 
 static void usage() {

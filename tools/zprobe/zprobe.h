@@ -20,6 +20,10 @@ bool registerCommand(const Command& cmd);
 // Parses an integer the way the developer types it: decimal, 0x hex, optional sign.
 bool parseInt64(const char* text, long long& out);
 
+// Parses a whole text as a real number (strtod's forms). With rejectRange, a value that
+// overflows or underflows is refused too.
+bool parseReal(const char* text, double& out, bool rejectRange = false);
+
 }  // namespace zprobe
 
 #define ZPROBE_CONCAT2(a, b) a##b
