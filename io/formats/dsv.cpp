@@ -24,7 +24,7 @@ namespace {
 constexpr int kDsvMaxLines = 257;
 constexpr size_t kDsvNameMax = 260;
 
-int dsvFileName(const char* value, DsvHeader* h) {
+int __dsv_FileName(const char* value, DsvHeader* h) {
   if (h->dataName) return 1;
   const char* p = value;
   if (*p == '"') {
@@ -46,7 +46,7 @@ int dsvFileName(const char* value, DsvHeader* h) {
   return 1;
 }
 
-int dsvDataFormat(const char* value, DsvHeader* h) {
+int __dsv_DataFormat(const char* value, DsvHeader* h) {
   if (h->sizeX && h->sizeY) return 1;
   int64_t v = 0;
   int used = __numReadIntAuto(value, &v);
@@ -69,7 +69,7 @@ struct DsvKey {
   int (*handler)(const char* value, DsvHeader* h);
 };
 
-constexpr DsvKey kDsvKeys[] = {{"File Name", 9, dsvFileName}, {"Data Format", 11, dsvDataFormat}};
+constexpr DsvKey kDsvKeys[] = {{"File Name", 9, __dsv_FileName}, {"Data Format", 11, __dsv_DataFormat}};
 
 std::string trim(const std::string& s) {
   size_t a = 0, b = s.size();
