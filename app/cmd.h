@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "gw/list.h"
+#include "util/list.h"
 
 struct CmdRecord;
 struct CmdArgNode;
@@ -188,18 +188,3 @@ int __CmdKeyListWrite(const char* folder);
 // Called after a handler returned, with what it received.
 using CmdTraceFn = void (*)(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO* io, int result);
 void __CmdTraceSet(CmdTraceFn fn);
-
-// ---- Keyword tables (KEY=value texts) ----
-struct KeyCursor {
-  const char* text;
-  int32_t keyLen;
-};
-using KeyTableFn = int (*)(const char* value, KeyCursor* cursor);
-struct KeyTableEntry {
-  const char* name;
-  int32_t len;
-  KeyTableFn handler;
-  uintptr_t spare;
-};
-int __KeyTableInit(KeyTableEntry* table);
-int __KeyTableCall(KeyTableEntry* table, KeyCursor* cursor);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "gw/list.h"
+#include "util/list.h"
 
 constexpr const char* kMsgStrListNoMem = "__ListDataStringAdd(): Can't alloc memory";
 

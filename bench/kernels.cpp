@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 #include "proc/bitmap/palette.h"
 #include "proc/bitmap/range.h"
 #include "proc/bitmap/transfer.h"

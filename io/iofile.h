@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "plat/file.h"
+#include "plat/core/file.h"
 
 constexpr uint32_t kIoRead = 0;
 constexpr uint32_t kIoWrite = 1;

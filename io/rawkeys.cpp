@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/cmd.h"
 #include "io/numtext.h"
+#include "util/keytable.h"
 #include "util/log.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // fill and the stages before it. The plug-in interface fills one record per call.
 #pragma once
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 
 // Pulls the area of the request from the stages before the caller (the chain runner of the
 // convertor cell); null when nothing was delivered.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plat/cpu.h"
+#include "plat/core/cpu.h"
 
 constexpr uint32_t kCpuMmx = plat::kCpuMmx;
 constexpr uint32_t kCpuSse = plat::kCpuSse;

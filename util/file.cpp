@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "plat/file.h"
+#include "plat/core/file.h"
 #include "util/log.h"
 #include "util/path.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 // Saturating conversion, truncating toward zero: NaN gives 0, values beyond the range give
 // the nearest limit.
@@ -56,4 +57,14 @@ inline int64_t roundInt64Hw(double v) {
 inline int32_t __roundEvenBounded(double x) {
   constexpr double kBias = 6755399441055744.0;
   return static_cast<int32_t>((x + kBias) - kBias);
+}
+
+// Saturating integer narrowing: a value beyond the destination's range gives the nearer
+// limit at either end (never a wrapped value).
+template <typename T, typename S>
+constexpr T satNarrow(S v) {
+  static_assert(std::numeric_limits<T>::is_integer && std::numeric_limits<S>::is_integer);
+  if (std::cmp_less(v, std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  if (std::cmp_greater(v, std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  return static_cast<T>(v);
 }

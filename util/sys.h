@@ -2,7 +2,7 @@
 // and the viewer process it started on its log.
 #pragma once
 
-#include "plat/process.h"
+#include "plat/core/process.h"
 
 // The platform family of the version query: 0 Win32s, 1 Windows 95 family, 2 NT family.
 // This system always answers 2.

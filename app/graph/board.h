@@ -7,8 +7,8 @@
 
 #include "app/cmd.h"
 #include "app/graph/cell.h"
-#include "gw/list.h"
-#include "plat/file.h"
+#include "util/list.h"
+#include "plat/core/file.h"
 #include "util/path.h"
 
 struct Bank;

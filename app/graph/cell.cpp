@@ -10,7 +10,7 @@
 #include "app/graph/graph_internal.h"
 #include "app/graph/guictrl.h"
 #include "app/graph/services.h"
-#include "app/workbuf.h"
+#include "flow/workbuf.h"
 #include "util/block.h"
 #include "util/log.h"
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 #include "app/graph/drawlayer.h"
-#include "gw/list.h"
+#include "util/list.h"
 
 struct Board;
 struct Stream;

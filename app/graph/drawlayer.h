@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 
 struct Cell;
 struct DrawLayer;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gw/list.h"
+#include "util/list.h"
 #include "util/xstr.h"
 
 struct Cell;

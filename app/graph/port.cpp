@@ -6,7 +6,7 @@
 #include "app/graph/graph_env.h"
 #include "app/graph/graph_internal.h"
 #include "app/graph/services.h"
-#include "app/workbuf.h"
+#include "flow/workbuf.h"
 #include "util/log.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "app/graph/cell.h"
-#include "gw/list.h"
+#include "util/list.h"
 
 struct gui;
 struct gwWindow;

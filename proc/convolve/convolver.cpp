@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/workbuf.h"
+#include "flow/workbuf.h"
 #include "util/block.h"
 #include "util/log.h"
 

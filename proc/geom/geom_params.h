@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 #include "proc/rgba_mask.h"
 
 struct GeomParams {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 #include "proc/geom/geom_params.h"
 #include "proc/stage_io.h"
 

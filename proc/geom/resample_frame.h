@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/workbuf.h"
+#include "flow/workbuf.h"
 #include "proc/geom/resample.h"
 #include "util/numconv.h"
 

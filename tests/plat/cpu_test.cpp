@@ -1,4 +1,4 @@
-#include "plat/cpu.h"
+#include "plat/core/cpu.h"
 
 #include <gtest/gtest.h>
 

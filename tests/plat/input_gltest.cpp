@@ -20,7 +20,7 @@
 #include "plat/loop.h"
 #include "plat/msg.h"
 #include "plat/platform.h"
-#include "plat/process.h"
+#include "plat/core/process.h"
 #include "plat/window.h"
 #include "support_platgl.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "plat/process.h"
+#include "plat/core/process.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 #include "proc/bitmap/palette.h"
 #include "proc/bitmap/range.h"
 #include "proc/bitmap/transfer.h"

@@ -1,4 +1,4 @@
-#include "plat/cpu.h"
+#include "plat/core/cpu.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>

@@ -1,4 +1,4 @@
-#include "plat/file.h"
+#include "plat/core/file.h"
 
 #include <fcntl.h>
 #include <limits.h>

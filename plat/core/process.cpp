@@ -1,5 +1,5 @@
 // Program path and the viewer process (POSIX only: no GUI dependency).
-#include "plat/process.h"
+#include "plat/core/process.h"
 
 #include <signal.h>
 #include <spawn.h>

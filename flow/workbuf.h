@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/graph/cellblock.h"
+#include "flow/cellblock.h"
 
 constexpr int kWorkBufBusy = -4;  // a reservation is already under way
 constexpr const char* kMsgBitmapBufNoMem = "Can't alloc memory for buff...";

@@ -1,4 +1,4 @@
-#include "app/workbuf.h"
+#include "flow/workbuf.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "gw/list.h"
+#include "util/list.h"
 
 #include <gtest/gtest.h>
 
