@@ -1,0 +1,52 @@
+// Result codes of io/. Format operations, the open path and the shared open-file list return
+// the codes of the first group; a reader's own refusals, the FITS card callbacks and the
+// keyword handlers each have their own, because one number means different things there.
+#pragma once
+
+// --- Opening, reading and writing (format operations, __IOCreate, the open path) ---
+constexpr int kIoPartly = 3;        // data attached, but fewer rows than the header declares
+constexpr int kIoDone = 2;          // data attached, file written; 2 or more is success
+constexpr int kIoEmpty = 1;         // the file or its data region is empty
+constexpr int kIoNothing = 0;       // nothing opened: probing stops
+constexpr int kIoBadArgument = -1;  // no format, no open file, no HDU start, a text that is no description
+constexpr int kIoNoAccess = -2;     // the file cannot be opened (missing, not a regular file) or written
+constexpr int kIoNoFormat = -4;     // the open dialog's entry has no format
+constexpr int kIoNoFileLeft = -5;   // the reader left no file behind
+constexpr int kIoBadSize = -6;      // a reader's refusal: a size it does not take
+constexpr int kIoUnsupported = -7;  // not a usable file of this format, a depth without decoder, no formats
+constexpr int kIoNoMemory = -8;     // out of memory
+constexpr int kIoNotReady = -9;     // a keyword table could not be set up
+constexpr int kIoBadRequest = -10;  // attach without client, descriptor or file
+constexpr int kIoUserRefused = -11; // the user would not open the file as binary
+constexpr int kIoNoTempName = -12;  // no temporary file name could be made
+constexpr int kIoCancelled = -18;   // the user cancelled a save
+
+// --- The JPEG reader's and the BMP reader's own refusals ---
+constexpr int kJpegLibraryFailed = -4;  // libjpeg gave up; its message is in the log
+constexpr int kBmpNotReordered = -5;    // the rows of a bottom-up bitmap could not be put top-down
+constexpr int kBmpShortPalette = -13;   // the palette ends inside the file's end
+constexpr int kBmpBadCompression = -15; // a compression the bit depth does not allow
+constexpr int kBmpCorrupt = -16;        // the pixel data start where the headers do not end
+constexpr int kBmpNotBitmap = -17;      // signature, header size, zero width or height, a short header
+
+// Whether a reader's result ends the probing of formats: data, nothing to open, unusable, no access.
+constexpr bool ioEndsProbing(int result) {
+  return result >= kIoDone || result == kIoNothing || result == kIoUnsupported || result == kIoNoAccess;
+}
+
+// --- FITS keyword callbacks (what a card's value did) ---
+constexpr int kCardAccepted = 2;     // value taken
+constexpr int kCardRejected = -1;    // value refused (the card is not kept)
+constexpr int kCardNoValue = -4;     // nothing after the keyword; for NAXISn, an index past the array
+constexpr int kCardBadBitpix = -7;   // BITPIX none of the six types: the header scan stops
+constexpr int kCardNoMemory = -8;    // out of memory
+
+// --- Raw-data keyword items (KEY=value) ---
+constexpr int kKeyStored = 1;     // the value was stored
+constexpr int kKeyNoItem = 0;     // empty text, or no "=" after the key; a SPLIT pattern without symbols
+constexpr int kKeyBadValue = -1;  // a value the key refuses, or a key the table lacks
+
+// --- Service and script side files ---
+constexpr int kSideRead = 1;      // keys read (merged into the slot's record or placed in it)
+constexpr int kSideNothing = 0;   // no side file, or nothing in it
+constexpr int kSideNoMemory = -1; // no memory for the keys
