@@ -1,8 +1,10 @@
-// The toolkit's start, its interface table and its message loop.
+// The toolkit's start, its interface table, its message loop and exit, and the three user
+// messages through which other threads hand work to the GUI thread.
 #pragma once
 
 #include <cstdint>
 
+#include "plat/msg.h"
 #include "util/log.h"
 
 struct gwWindow;
@@ -23,11 +25,36 @@ struct gwObject {
 };
 
 constexpr const char* kMsgGwClassFailed = "RegisterClass() failed:  Can`t register window class.";
+constexpr const char* kMsgGwErrorCaption = "Error";
 
 // Starts the toolkit once per process; a second call returns the same table. Null when the
-// utility library or the toolkit cannot start.
+// utility library or the toolkit cannot start. Without a display the toolkit starts all the
+// same and its windows cannot be made (the caller's first window reports it).
 gwObject* gwInit(ClibLogOpenFn logOpen);
 gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen);
+gwObject* gwObjectGet();
 void gwMainLoop(int mode);
 // Destroys every window and frees the table; gwInit may start again afterwards. Returns 0.
 int gwExit();
+
+// The window that mode 1 of the loop renders while idle (null: none).
+void gwWindowAnimate(gwWindow* win);
+
+// Handlers of the user messages 0x501 (no arguments) and 0x502 (one-shot, wParam), exchanged
+// atomically: any thread may install them. Each setter returns the previous handler.
+using gwUserMsg1Fn = void (*)();
+using gwUserMsg2Fn = void (*)(uintptr_t w);
+using gwUserMsg3Fn = void (*)(uintptr_t w, intptr_t l);
+gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler);
+gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler);
+// Runs the handler of a user message on the GUI thread (the window procedure calls it).
+void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l);
+
+// The default font selector: a stock font id (10-17), the built-in 11 x 13 bitmap table, or
+// -1 for "Arial" at -12. Mode 0: the platform default; mode 1: the built-in table.
+constexpr intptr_t kGwFontStockAnsiVar = 12;
+constexpr intptr_t kGwFontStockDefaultGui = 17;
+constexpr intptr_t kGwFontArial = -1;
+constexpr intptr_t kGwFontBuiltinTable = 1;
+int gwDefaultFontSet(intptr_t mode);
+intptr_t gwDefaultFontGet();

@@ -29,7 +29,7 @@ struct Window {
   int x = 0, y = 0, w = 1, h = 1;    // client: screen for top-level, parent client for children
   int minW = 0, minH = 0;
   bool visible = false, enabled = true, minimized = false, maximized = false;
-  Rect normal;                       // restored client rectangle
+  IRect normal;                       // restored client rectangle
   std::string title;                 // Windows-1251
   bool paintPending = false;
   bool destroying = false;

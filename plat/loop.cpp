@@ -1,5 +1,8 @@
 #include "plat/loop.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -328,6 +331,15 @@ ThreadId currentThreadId() {
 }
 
 bool isGuiThread() { return currentThreadId() == gGui; }
+
+void assertGuiThread([[maybe_unused]] const char* where) {
+#ifndef NDEBUG
+  if (detail::started() && !isGuiThread()) {
+    std::fprintf(stderr, "%s(): called outside the GUI thread\n", where);
+    std::abort();
+  }
+#endif
+}
 
 void sendCancelThread(ThreadId thread) {
   {

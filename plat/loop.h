@@ -59,6 +59,9 @@ LResult sendEx(Window* win, uint32_t msg, WParam w, LParam l, SendCancel* cancel
 using ThreadId = uint64_t;
 ThreadId currentThreadId();
 bool isGuiThread();
+// Debug builds: stops the program when a GUI-only entry point (named by `where`) runs on a
+// thread other than the GUI thread while the layer runs. Release builds: nothing.
+void assertGuiThread(const char* where);
 // Releases the sends that the given thread is waiting on (their results are 0).
 void sendCancelThread(ThreadId thread);
 

@@ -74,7 +74,7 @@ void applyRect(Window* win, int x, int y, int w, int h, bool native) {
   const bool sized = w != win->w || h != win->h;
   const bool moved = x != win->x || y != win->y;
   win->x = x, win->y = y, win->w = w, win->h = h;
-  if (!win->maximized && !win->minimized) win->normal = Rect{x, y, x + w, y + h};
+  if (!win->maximized && !win->minimized) win->normal = IRect{x, y, x + w, y + h};
   if (native && (sized || moved)) detail::ops().windowGeometry(win);
   if (moved) detail::callProc(win, kMsgMove, 0, makeLParam(x, y));
   if (sized && detail::isLive(win)) {
@@ -197,7 +197,7 @@ Window* windowCreate(Window* parent, const char* title, int x, int y, int width,
   win->user = user;
   win->x = x, win->y = y;
   win->w = std::max(width, 1), win->h = std::max(height, 1);
-  win->normal = Rect{x, y, x + win->w, y + win->h};
+  win->normal = IRect{x, y, x + win->w, y + win->h};
   win->enabled = !(flags & kWinDisabled);
   win->title = title ? title : "";
   if (flags & kWinChild)
@@ -360,7 +360,7 @@ bool windowShow(Window* win, int cmd) {
           screenSize(&sw, &sh);
         applyRect(win, 0, 0, sw, sh, true);
       } else if (!maximized && wasMax) {
-        const Rect n = win->normal;
+        const IRect n = win->normal;
         applyRect(win, n.left, n.top, n.width(), n.height(), true);
       }
       if (usable(win)) sendSize(win);
@@ -411,9 +411,9 @@ void windowClientSize(const Window* win, int* width, int* height) {
   if (height) *height = ok ? win->h : 0;
 }
 
-Rect windowClientRect(const Window* win) {
+IRect windowClientRect(const Window* win) {
   if (!detail::isLive(win)) return {};
-  return Rect{0, 0, win->w, win->h};
+  return IRect{0, 0, win->w, win->h};
 }
 
 void windowFrameExtents(const Window* win, int* l, int* t, int* r, int* b) {
@@ -425,13 +425,13 @@ void windowFrameExtents(const Window* win, int* l, int* t, int* r, int* b) {
   if (b) *b = e;
 }
 
-Rect windowRect(const Window* win) {
+IRect windowRect(const Window* win) {
   if (!detail::isLive(win)) return {};
   int x = 0, y = 0;
   detail::screenOrigin(win, &x, &y);
   int l = 0, t = 0, r = 0, b = 0;
   windowFrameExtents(win, &l, &t, &r, &b);
-  return Rect{x - l, y - t, x + win->w + r, y + win->h + b};
+  return IRect{x - l, y - t, x + win->w + r, y + win->h + b};
 }
 
 void windowClientToScreen(const Window* win, int* x, int* y) {

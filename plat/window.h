@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plat/msg.h"
+#include "util/rect.h"
 
 namespace plat {
 
@@ -35,16 +36,10 @@ constexpr int kShowMinNoActive = 7;
 constexpr int kShowNA = 8;
 constexpr int kShowRestore = 9;
 
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
 
 struct Placement {
   int showCmd = kShowNormal;  // kShowNormal, kShowMinimized or kShowMaximized
-  Rect normal;                // client rectangle when restored (screen; parent client for children)
+  IRect normal;                // client rectangle when restored (screen; parent client for children)
 };
 
 // Creates a window. Geometry is the client area: screen coordinates for top-level
@@ -88,9 +83,9 @@ bool windowResize(Window* win, int width, int height);
 bool windowSetRect(Window* win, int x, int y, int width, int height);
 void windowPos(const Window* win, int* x, int* y);
 void windowClientSize(const Window* win, int* width, int* height);
-Rect windowClientRect(const Window* win);  // {0, 0, width, height}
+IRect windowClientRect(const Window* win);  // {0, 0, width, height}
 // The outer rectangle in screen coordinates (client plus the frame the desktop draws).
-Rect windowRect(const Window* win);
+IRect windowRect(const Window* win);
 void windowFrameExtents(const Window* win, int* left, int* top, int* right, int* bottom);
 void windowClientToScreen(const Window* win, int* x, int* y);
 void windowScreenToClient(const Window* win, int* x, int* y);

@@ -96,7 +96,7 @@ TEST_F(PlatWindow, GeometryAndCoordinates) {
   plat::windowScreenToClient(top, &x, &y);
   EXPECT_EQ(x, 15);
   EXPECT_EQ(y, 26);
-  const plat::Rect r = plat::windowRect(child);
+  const IRect r = plat::windowRect(child);
   EXPECT_EQ(r.left, 110);
   EXPECT_EQ(r.top, 70);
   EXPECT_EQ(r.width(), 30);
@@ -165,9 +165,9 @@ TEST_F(PlatWindow, SetPlacementRestoresTheNormalRectangle) {
   plat::Window* top = plat::windowCreate(nullptr, "t", 0, 0, 100, 100, plat::kWinVisible, plattest::recordingProc, nullptr);
   plat::Placement p;
   p.showCmd = plat::kShowNormal;
-  p.normal = plat::Rect{5, 6, 205, 106};
+  p.normal = IRect{5, 6, 205, 106};
   ASSERT_TRUE(plat::windowSetPlacement(top, p));
-  const plat::Rect r = plat::windowRect(top);
+  const IRect r = plat::windowRect(top);
   EXPECT_EQ(r.left, 5);
   EXPECT_EQ(r.top, 6);
   EXPECT_EQ(r.width(), 200);

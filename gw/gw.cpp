@@ -1,0 +1,155 @@
+// Toolkit start, the message loop and exit.
+#include "gw/gw.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "gw/glsetup.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/state.h"
+#include "gw/window.h"
+#include "plat/gl.h"
+#include "plat/input.h"
+#include "plat/loop.h"
+#include "plat/platform.h"
+
+namespace {
+
+gwObject* gTable = nullptr;
+std::atomic<gwUserMsg1Fn> gMsg1{nullptr};
+std::atomic<gwUserMsg2Fn> gMsg2{nullptr};
+gwUserMsg3Fn gMsg3 = nullptr;
+intptr_t gFont = kGwFontBuiltinTable;
+
+constexpr plat::SystemCursor kCursorIds[4] = {plat::kCursorArrow, plat::kCursorIBeam, plat::kCursorCross,
+                                              plat::kCursorUpArrow};
+
+bool anyNative() {
+  for (gwWindow* t = gwWindowFirst(); t; t = t->next) {
+    if (t->hwnd) return true;
+    for (gwWindow* c = t->child; c; c = c->child)
+      if (c->hwnd) return true;
+  }
+  return false;
+}
+
+// The window class: here the platform layer, started on this thread when nobody did.
+bool registerClass() {
+  gwState& s = gwS();
+  if (!plat::isInitialized()) s.startedPlatform = plat::init(plat::kBackendSdl) == 1;
+  if (!plat::isInitialized()) return true;  // no display: windows fail when made
+  gwScreenRefresh();
+  if (void* arrow = plat::cursorSystem(kCursorIds[0])) {
+    s.cursors[0] = arrow;
+    for (int i = 1; i < 4; ++i) s.cursors[i] = plat::cursorSystem(kCursorIds[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen) {
+  if (gTable) return gTable;
+  if (__clibInit(printer, logOpen) != 0) return nullptr;
+  gwModReaderChoose();
+  gwDefaultFontSet(1);
+  if (!registerClass()) {
+    __clibMessageBox(nullptr, kMsgGwClassFailed, kMsgGwErrorCaption, 0);
+    return nullptr;
+  }
+  auto* table = static_cast<gwObject*>(std::calloc(1, sizeof(gwObject)));
+  if (!table) return nullptr;
+  table->windowCreate = gwWindowCreate;
+  table->windowOpen = gwWindowOpen;
+  table->mainLoop = gwMainLoop;
+  table->windowClose = gwWindowClose;
+  table->exit = gwExit;
+  gTable = table;
+  return table;
+}
+
+gwObject* gwInit(ClibLogOpenFn logOpen) { return gwInitEx(nullptr, logOpen); }
+gwObject* gwObjectGet() { return gTable; }
+
+void gwMainLoop(int mode) {
+  plat::assertGuiThread(__func__);
+  if (!gwWindowFirst() || !anyNative()) return;
+  gwState& s = gwS();
+  s.current = nullptr;
+  s.building = nullptr;
+  if (const auto& h = gwWindowHooksGet(); h.carriedFontReset) h.carriedFontReset();
+  plat::Msg msg;
+  if (mode == 1) {
+    for (;;) {
+      if (plat::peekMessage(&msg, plat::kPeekNoRemove)) {
+        if (plat::getMessage(&msg) == 0) break;
+        plat::dispatchMessage(msg);
+        continue;
+      }
+      gwWindow* a = s.animated;
+      if (!a) {
+        plat::waitMessage();
+        continue;
+      }
+      if (!gwWindowMakeCurrent(a)) continue;
+      if (a->idle) a->idle(a);
+      if (gwWindowFromHandle(a)) {
+        gwWindowPaint(a);
+        gwWindowPresent(a);
+      }
+    }
+  } else {
+    while (plat::getMessage(&msg) > 0) plat::dispatchMessage(msg);
+  }
+  gwWindowDestroyAll();
+}
+
+int gwExit() {
+  gwWindowDestroyAll();
+  gwStateReset();
+  gwInputReset();
+  gwState& s = gwS();
+  if (s.startedPlatform) {
+    plat::shutdown();
+    s.startedPlatform = false;
+  }
+  gwKeyRecordsReset();
+  gwGLReset();
+  std::free(gTable);
+  gTable = nullptr;
+  return 0;
+}
+
+void gwWindowAnimate(gwWindow* win) { gwS().animated = gwWindowFromHandle(win); }
+
+gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler) { return gMsg1.exchange(handler); }
+gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler) { return gMsg2.exchange(handler); }
+
+void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg == plat::kMsgUser501) {
+    if (gwUserMsg1Fn f = gMsg1.load()) f();
+  } else if (msg == plat::kMsgUser502) {
+    if (gwUserMsg2Fn f = gMsg2.load()) {
+      f(w);
+      // Only the handler that ran is cleared: one installed meanwhile stays.
+      gMsg2.compare_exchange_strong(f, nullptr);
+    }
+  } else if (msg == plat::kMsgUser503) {
+    if (gMsg3) gMsg3(w, l);
+  }
+}
+
+int gwDefaultFontSet(intptr_t mode) {
+  if (mode == 0) {
+    gFont = kGwFontStockDefaultGui;  // this platform reports the NT family's id
+    return 1;
+  }
+  if (mode == kGwFontBuiltinTable || mode == kGwFontArial || (mode >= 10 && mode <= 17)) {
+    gFont = mode;
+    return 1;
+  }
+  return 0;
+}
+
+intptr_t gwDefaultFontGet() { return gFont; }

@@ -1,0 +1,46 @@
+// Inside the toolkit: the process-wide words that start, windows, input and painting share.
+// Not for callers outside gw/.
+#pragma once
+
+#include <cstdint>
+
+#include "gw/window.h"
+
+struct gwState {
+  gwWindow* first = nullptr;        // window list: first top-level window
+  gwWindow* building = nullptr;     // target of the setters that get a null window
+  gwWindow* cached = nullptr;       // last window found by native window
+  gwWindow* keyWindow = nullptr;    // the window that last took a key
+  gwWindow* current = nullptr;      // current window of widget creation
+  gwWindow* animated = nullptr;     // rendered by mode 1 of the loop while idle
+  uint32_t lastAdded = 0;           // style flags added last
+  uint32_t styleUnion = 0;          // union of every style made so far
+  uint32_t exitFlags = 0;
+  gwWindow* timer1 = nullptr;       // windows holding the two window timers
+  gwWindow* timer3 = nullptr;
+  int32_t screenW = 0, screenH = 0;
+  void* cursors[4] = {};            // arrow, I-beam, cross, up-arrow
+  bool startedPlatform = false;     // the toolkit started the platform layer itself
+};
+
+gwState& gwS();
+// Back to the start state (exit).
+void gwStateReset();
+
+// Screen size from the display.
+void gwScreenRefresh();
+// Timers 1 and 3 on the window when nobody holds them.
+void gwTimersStart(gwWindow* win);
+// Moves the timers a closing window holds.
+void gwTimersMoveFrom(gwWindow* win);
+// Record destruction (the native window is already gone or going).
+void gwWindowDestroyRecord(gwWindow* win);
+// Window-side handling of a close / destroy message.
+void gwWindowOnClose(gwWindow* win);
+void gwWindowOnDestroy(gwWindow* win);
+void gwWindowOnSize(gwWindow* win, plat::WParam kind, int w, int h);
+void gwWindowSetupGL(gwWindow* win);
+// A child maximised inside its parent names itself in the parent's title until restored.
+void gwChildMaximizedTitle(gwWindow* child, bool maximized);
+// The native window: made from the record's style (0 on failure).
+int gwWindowMakeNative(gwWindow* win, const char* title);
