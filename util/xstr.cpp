@@ -39,8 +39,11 @@ Text textOf(XStr s) {
   return {s.c_str(), static_cast<size_t>(__xstrLen(s))};
 }
 
+// What makeRoom does with the text of a shared string it must replace.
+enum class SharedText { kDrop, kKeep };
+
 // Makes the variable hold a heap string with room for n bytes (1 <= n <= the limit).
-int makeRoom(XStr* var, size_t n) {
+int makeRoom(XStr* var, size_t n, SharedText shared) {
   XStr cur = *var;
   if (isHeap(cur)) {
     XStrHead* h = cur.head();
@@ -49,6 +52,8 @@ int makeRoom(XStr* var, size_t n) {
     if (h->refs > 1) {
       XStr fresh = __xstrAlloc(n);
       if (!fresh) return 0;
+      // The private copy keeps the text, as a string grown in place does (n > cap > len).
+      if (shared == SharedText::kKeep) writeAt(fresh, 0, cur.c_str(), static_cast<size_t>(h->len));
       --h->refs;
       *var = fresh;
       return 1;
@@ -159,8 +164,9 @@ int __xstrAssign(XStr* var, const char* text) {
   if (!text) text = "";
   const size_t n = std::strlen(text) + 1;
   if (n > kXStrMaxSize) return 0;
-  // A text inside the variable's own string fits it, so makeRoom leaves it in place.
-  if (!makeRoom(var, n)) return 0;
+  // A text inside the variable's own string fits it, so makeRoom leaves it in place; a
+  // shared string's text is about to be replaced, so its copy starts empty.
+  if (!makeRoom(var, n, SharedText::kDrop)) return 0;
   std::memmove(var->data(), text, n);
   var->head()->len = static_cast<int32_t>(n - 1);
   return 1;
@@ -172,7 +178,7 @@ int __xstrReserve(XStr* var, size_t n) {
   if (!var) return 0;
   if (n < 1) n = 1;
   if (n > kXStrMaxSize) n = kXStrMaxSize;
-  return makeRoom(var, n);
+  return makeRoom(var, n, SharedText::kKeep);
 }
 
 int __xstrCopy(XStr dst, XStr src) {

@@ -82,6 +82,8 @@ int __xstrSet(XStr* var, const char* text);
 int __xstrSet(XStr* var, XStr s);
 int __xstrAssign(XStr* var, const char* text);
 int __xstrAssign(XStr* var, XStr s);
+// Room for n bytes (clamped to 1..the limit). A string kept, grown or copied keeps its text;
+// a new one (for NULL or a static string) is empty.
 int __xstrReserve(XStr* var, size_t n);
 
 // In-place writers on a heap string whose capacity the caller has made sufficient. Each returns 1,
@@ -101,3 +103,25 @@ int __xstrIsRO(XStr s);
 inline int __xstrIs(const char*) { return 0; }
 inline int __xstrIsRW(const char*) { return 0; }
 inline int __xstrIsRO(const char*) { return 0; }
+
+// A string variable that releases what it holds when it goes out of scope. The variable
+// operations take its slot: __xstrAssign(&v.s, "text"). Records that are allocated
+// zero-filled keep plain XStr fields and clear them in their own free.
+struct XStrVar {
+  XStr s;
+
+  XStrVar() = default;
+  explicit XStrVar(XStr adopted) : s(adopted) {}  // takes over the caller's reference
+  XStrVar(const XStrVar&) = delete;
+  XStrVar& operator=(const XStrVar&) = delete;
+  XStrVar(XStrVar&& o) noexcept : s(o.s) { o.s = nullptr; }
+  XStrVar& operator=(XStrVar&& o) noexcept {
+    if (this != &o) {
+      __xstrClear(&s);
+      s = o.s;
+      o.s = nullptr;
+    }
+    return *this;
+  }
+  ~XStrVar() { __xstrClear(&s); }
+};

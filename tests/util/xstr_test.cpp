@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "support_log.h"
 
@@ -14,11 +15,7 @@ constexpr XStr kOpenStr = kOpen.str();  // usable in constant data
 
 std::string tagOf(XStr s) { return std::string(s.head()->tag, 4); }
 
-// Holds a variable and clears it at the end of a test.
-struct Var {
-  XStr s;
-  ~Var() { __xstrClear(&s); }
-};
+using Var = XStrVar;
 
 TEST(XStr, StaticStringLayoutAndQueries) {
   XStr s = kOpen;
@@ -58,28 +55,25 @@ TEST(XStr, PlainTextIsNeverReadAsAString) {
 
 TEST(XStr, AllocAndDup) {
   zolktest::LogCapture cap;
-  XStr a = __xstrAlloc(0);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(tagOf(a), "XSRW");
-  EXPECT_EQ(a.head()->refs, 1);
-  EXPECT_EQ(a.head()->len, 0);
-  EXPECT_EQ(a.head()->cap, 1);  // capacity is the size asked for
-  EXPECT_STREQ(a.c_str(), "");
-  __xstrRelease(a);
+  const Var a(__xstrAlloc(0));
+  ASSERT_TRUE(a.s);
+  EXPECT_EQ(tagOf(a.s), "XSRW");
+  EXPECT_EQ(a.s.head()->refs, 1);
+  EXPECT_EQ(a.s.head()->len, 0);
+  EXPECT_EQ(a.s.head()->cap, 1);  // capacity is the size asked for
+  EXPECT_STREQ(a.s.c_str(), "");
 
-  XStr d = __xstrDup("hello");
-  ASSERT_TRUE(d);
-  EXPECT_STREQ(d.c_str(), "hello");
-  EXPECT_EQ(__xstrLen(d), 5);
-  EXPECT_EQ(d.head()->cap, 6);
-  __xstrRelease(d);
+  const Var d(__xstrDup("hello"));
+  ASSERT_TRUE(d.s);
+  EXPECT_STREQ(d.s.c_str(), "hello");
+  EXPECT_EQ(__xstrLen(d.s), 5);
+  EXPECT_EQ(d.s.head()->cap, 6);
   EXPECT_EQ(__xstrDup(""), nullptr);
   EXPECT_EQ(__xstrDup(static_cast<const char*>(nullptr)), nullptr);
   EXPECT_TRUE(cap.lines().empty());
 
-  XStr m = __xstrAlloc(kXStrMaxSize);
-  EXPECT_TRUE(m);
-  __xstrRelease(m);
+  const Var m(__xstrAlloc(kXStrMaxSize));
+  EXPECT_TRUE(m.s);
   EXPECT_EQ(__xstrAlloc(kXStrMaxSize + 1), nullptr);
   EXPECT_EQ(__xstrAlloc(SIZE_MAX), nullptr);
   const auto lines = cap.lines();
@@ -162,6 +156,51 @@ TEST(XStr, ReserveClampsAndKeepsText) {
   EXPECT_EQ(v.s.head()->cap, 100);
 }
 
+TEST(XStr, ReserveOnASharedStringMakesAPrivateCopyWithItsText) {
+  Var a, b;
+  ASSERT_EQ(__xstrSet(&a.s, "abc"), 1);
+  ASSERT_EQ(__xstrShare(&b.s, a.s), 1);
+  EXPECT_EQ(__xstrReserve(&b.s, 100), 1);
+  EXPECT_NE(b.s, a.s);
+  EXPECT_STREQ(b.s.c_str(), "abc");
+  EXPECT_EQ(__xstrLen(b.s), 3);
+  EXPECT_EQ(b.s.head()->cap, 100);
+  EXPECT_EQ(b.s.head()->refs, 1);
+  for (int i = 4; i < 100; ++i) EXPECT_EQ(b.s.data()[i], 0) << i;
+  // The other holder keeps its string, one reference less.
+  EXPECT_STREQ(a.s.c_str(), "abc");
+  EXPECT_EQ(a.s.head()->refs, 1);
+  // The copy is private: writing into it leaves the other alone.
+  EXPECT_EQ(__xstrCatSz(b.s, "def"), 1);
+  EXPECT_STREQ(a.s.c_str(), "abc");
+
+  // Room enough: the shared string stays shared, text and all.
+  ASSERT_EQ(__xstrShare(&b.s, a.s), 1);
+  EXPECT_EQ(__xstrReserve(&b.s, 2), 1);
+  EXPECT_EQ(b.s, a.s);
+  EXPECT_STREQ(b.s.c_str(), "abc");
+}
+
+TEST(XStr, AVariableReleasesItsStringAndHandsItOn) {
+  Var a;
+  ASSERT_EQ(__xstrSet(&a.s, "abc"), 1);
+  {
+    Var b;
+    ASSERT_EQ(__xstrShare(&b.s, a.s), 1);
+    EXPECT_EQ(a.s.head()->refs, 2);
+  }
+  EXPECT_EQ(a.s.head()->refs, 1);
+  Var moved(std::move(a));
+  EXPECT_EQ(a.s, nullptr);
+  EXPECT_STREQ(moved.s.c_str(), "abc");
+  Var other(__xstrDup("xyz"));
+  other = std::move(moved);
+  EXPECT_STREQ(other.s.c_str(), "abc");
+  EXPECT_EQ(other.s.head()->refs, 1);
+  Var fixed(kOpen);  // a static string is held, never released
+  EXPECT_EQ(fixed.s, kOpenStr);
+}
+
 TEST(XStr, SharingAndCopyOnWrite) {
   Var a, b, c;
   ASSERT_EQ(__xstrSet(&a.s, "abcdef"), 1);
@@ -208,7 +247,8 @@ TEST(XStr, SharingAndCopyOnWrite) {
 TEST(XStr, InPlaceWriters) {
   Var d;
   ASSERT_EQ(__xstrReserve(&d.s, 8), 1);
-  XStr src = __xstrDup("abc");
+  const Var held(__xstrDup("abc"));
+  const XStr src = held.s;
 
   EXPECT_EQ(__xstrCopy(d.s, kOpen), 1);  // a static source's length is its character count
   EXPECT_STREQ(d.s.c_str(), "Open");
@@ -237,7 +277,6 @@ TEST(XStr, InPlaceWriters) {
   EXPECT_EQ(__xstrCatSz(ro, "x"), 0);
   EXPECT_EQ(__xstrCopyN(XStr(), "x", 2), 0);
   EXPECT_STREQ(kOpen.text, "Open");
-  __xstrRelease(src);
 }
 
 TEST(XStr, CopyNLengthIsWhatWasCopied) {
