@@ -224,29 +224,22 @@ void __BlockFreeBase(DataBlock* b) {
   b->capacity = 0;
 }
 
-void __BlockFreeZero16(DataBlock* b) {
+namespace {
+
+// Frees the owned base and clears every field of the block's form.
+template <typename Block>
+void freeZero(Block* b) {
   if (!b) return;
   std::free(b->base);
-  *b = DataBlock{};
+  *b = Block{};
 }
 
-void __BlockFreeZero20(DataBlockE* b) {
-  if (!b) return;
-  std::free(b->base);
-  *b = DataBlockE{};
-}
+}  // namespace
 
-void __BlockFreeZero24(DataBlockMask* b) {
-  if (!b) return;
-  std::free(b->base);
-  *b = DataBlockMask{};
-}
-
-void __BlockFreeZero28(DataBlock3* b) {
-  if (!b) return;
-  std::free(b->base);
-  *b = DataBlock3{};
-}
+void __BlockFreeZero16(DataBlock* b) { freeZero(b); }
+void __BlockFreeZero20(DataBlockE* b) { freeZero(b); }
+void __BlockFreeZero24(DataBlockMask* b) { freeZero(b); }
+void __BlockFreeZero28(DataBlock3* b) { freeZero(b); }
 
 void __BlockCopy(void* dst, const void* src, size_t bytes) {
   if (bytes) std::memcpy(dst, src, bytes);

@@ -33,28 +33,17 @@ enum : int32_t {
   kCalcTokBad = 9,
 };
 
-// Operator codes: the evaluator's argument and the failing operator of an error.
+// Operator codes, numbered from 0 in this order: the evaluator's argument and the failing
+// operator of an error. 0..13 work on either kind of value, 14..18 on integers only.
+// clang-format off
 enum : int32_t {
-  kCalcOpAdd = 0,
-  kCalcOpSub = 1,
-  kCalcOpMul = 2,
-  kCalcOpDiv = 3,
-  kCalcOpRem = 4,
-  kCalcOpPow = 5,
-  kCalcOpLt = 6,
-  kCalcOpLe = 7,
-  kCalcOpGt = 8,
-  kCalcOpGe = 9,
-  kCalcOpEq = 10,
-  kCalcOpNe = 11,
-  kCalcOpAnd = 12,
-  kCalcOpOr = 13,
-  kCalcOpBitOr = 14,
-  kCalcOpBitAnd = 15,
-  kCalcOpShl = 16,
-  kCalcOpShr = 17,
-  kCalcOpXor = 18,
+  kCalcOpAdd, kCalcOpSub, kCalcOpMul, kCalcOpDiv, kCalcOpRem, kCalcOpPow,  // 0..5
+  kCalcOpLt, kCalcOpLe, kCalcOpGt, kCalcOpGe, kCalcOpEq, kCalcOpNe,        // 6..11
+  kCalcOpAnd, kCalcOpOr,                                                    // 12, 13
+  kCalcOpBitOr, kCalcOpBitAnd, kCalcOpShl, kCalcOpShr, kCalcOpXor,          // 14..18
 };
+// clang-format on
+static_assert(kCalcOpOr == 13 && kCalcOpXor == 18);
 
 // Error codes of the context.
 enum : int32_t {

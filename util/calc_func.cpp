@@ -110,22 +110,19 @@ int fSqrt(CalcContext* c) {
   return 1;
 }
 
-int fTang(CalcContext* c) {
+// num(x) / den(x); a denominator within 1e-307 of zero is the function's own failure.
+template <double (*Num)(double), double (*Den)(double)>
+int quotient(CalcContext* c, const char* text) {
   toFloat(c);
-  const double co = std::cos(c->value.f);
-  if (co > -1e-307 && co < 1e-307) return fail(c, "can't calculate tang");
-  c->value.f = std::sin(c->value.f) / co;
+  const double den = Den(c->value.f);
+  if (den > -1e-307 && den < 1e-307) return fail(c, text);
+  c->value.f = Num(c->value.f) / den;
   return 1;
 }
 
-int fCtang(CalcContext* c) {
-  toFloat(c);
-  const double si = std::sin(c->value.f);
-  // The name is the Cyrillic abbreviation: 0xF1 is its first letter in the 8-bit text.
-  if (si > -1e-307 && si < 1e-307) return fail(c, "can't calculate \xF1tg");
-  c->value.f = std::cos(c->value.f) / si;
-  return 1;
-}
+int fTang(CalcContext* c) { return quotient<dSin, dCos>(c, "can't calculate tang"); }
+// The name is the Cyrillic abbreviation: 0xF1 is its first letter in the 8-bit text.
+int fCtang(CalcContext* c) { return quotient<dCos, dSin>(c, "can't calculate \xF1tg"); }
 
 int fTangh(CalcContext* c) { return unaryFinite<dTanh>(c, "can't calculate tanh"); }
 int fJ0(CalcContext* c) { return unaryFinite<dJ0>(c, "can't calculate Bessel functions of the first kind: orders 0"); }

@@ -181,50 +181,42 @@ void ListBeginFree(ListHT* list, ListDataFn callback) {
 
 void ListBeginFreeNodes(ListHT* list) { ListBeginFree(list, nullptr); }
 
-void gwIListAppend(gwIList* list, gwIListElem* elem) {
-  if (!list || !elem) return;
-  elem->next = nullptr;
-  elem->prev = list->last;
-  if (list->last)
-    list->last->next = elem;
+namespace {
+
+// Links elem between prev and next (either may be null: the list's end).
+void linkBetween(gwIList* list, gwIListElem* prev, gwIListElem* next, gwIListElem* elem) {
+  elem->prev = prev;
+  elem->next = next;
+  if (prev)
+    prev->next = elem;
   else
     list->first = elem;
-  list->last = elem;
+  if (next)
+    next->prev = elem;
+  else
+    list->last = elem;
+}
+
+}  // namespace
+
+void gwIListAppend(gwIList* list, gwIListElem* elem) {
+  if (list && elem) linkBetween(list, list->last, nullptr, elem);
 }
 
 void gwIListPrepend(gwIList* list, gwIListElem* elem) {
-  if (!list || !elem) return;
-  elem->prev = nullptr;
-  elem->next = list->first;
-  if (list->first)
-    list->first->prev = elem;
-  else
-    list->last = elem;
-  list->first = elem;
+  if (list && elem) linkBetween(list, nullptr, list->first, elem);
 }
 
 void gwIListInsertAfter(gwIList* list, gwIListElem* ref, gwIListElem* elem) {
   if (!list || !elem) return;
   if (!ref) return gwIListAppend(list, elem);
-  elem->prev = ref;
-  elem->next = ref->next;
-  if (ref->next)
-    ref->next->prev = elem;
-  else
-    list->last = elem;
-  ref->next = elem;
+  linkBetween(list, ref, ref->next, elem);
 }
 
 void gwIListInsertBefore(gwIList* list, gwIListElem* ref, gwIListElem* elem) {
   if (!list || !elem) return;
   if (!ref) return gwIListPrepend(list, elem);
-  elem->next = ref;
-  elem->prev = ref->prev;
-  if (ref->prev)
-    ref->prev->next = elem;
-  else
-    list->first = elem;
-  ref->prev = elem;
+  linkBetween(list, ref->prev, ref, elem);
 }
 
 void gwIListRemove(gwIList* list, gwIListElem* elem, gwIListFn callback) {

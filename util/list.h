@@ -8,7 +8,6 @@
 
 // Nodes are allocated zero-filled one at a time from the runtime heap and freed to it.
 struct ListNode {
-  uintptr_t reserved;  // always 0
   void* data;          // nullptr marks an empty node that ListAddData may reuse
   ListNode* next;
   ListNode* prev;

@@ -24,6 +24,14 @@ ClibState& state() {
   return s;
 }
 
+// Runs f on the state with its lock held.
+template <typename F>
+auto locked(F f) {
+  ClibState& s = state();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  return f(s);
+}
+
 // Without a platform dialog the message still reaches the user's terminal.
 int stderrBox(const char* text, const char* caption) {
   std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
@@ -65,15 +73,11 @@ int __clibInit(ClibErrPrinterFn printer, ClibLogOpenFn opener) {
 }
 
 void __clibLogSetOpen(ClibLogOpenFn opener) {
-  ClibState& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.opener = opener;
+  locked([&](ClibState& s) { s.opener = opener; });
 }
 
 int __clibLogEnabled() {
-  ClibState& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  return s.opener ? 1 : 0;
+  return locked([](ClibState& s) { return s.opener ? 1 : 0; });
 }
 
 void __clibLog(const char* fmt, ...) {
@@ -136,47 +140,34 @@ void __clibLogDouble(char* buffer, const char* label, double value) {
 void __clibLogDouble(const char* label, double value) { __clibLogDouble(nullptr, label, value); }
 
 void __clibSetMsgHooks(ClibMsgBoxFn first, ClibMsgBoxFn second) {
-  ClibState& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.hookFirst = first ? first : __clibMessageBox;
-  s.hookSecond = second ? second : __clibMessageBox;
+  locked([&](ClibState& s) {
+    s.hookFirst = first ? first : __clibMessageBox;
+    s.hookSecond = second ? second : __clibMessageBox;
+  });
 }
 
 int __clibMessageBox(void* owner, const char* text, const char* caption, unsigned style) {
-  ClibMsgBoxFn box;
-  {
-    ClibState& s = state();
-    std::lock_guard<std::recursive_mutex> g(s.lock);
-    box = s.platformBox;
-  }
+  const ClibMsgBoxFn box = locked([](ClibState& s) { return s.platformBox; });
   // Foreground window and question icon.
   if (box) return box(owner, text, caption, style | 0x10020u);
   return stderrBox(text, caption);
 }
 
 int __clibSetErrPrinter(ClibErrPrinterFn printer) {
-  ClibState& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.printer = printer;
+  locked([&](ClibState& s) { s.printer = printer; });
   return 0;
 }
 
 ClibErrPrinterFn __clibErrPrinter() {
-  ClibState& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  return s.printer;
+  return locked([](ClibState& s) { return s.printer; });
 }
 
 void __clibSetPlatformMessageBox(ClibMsgBoxFn box) {
-  ClibState& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  s.platformBox = box;
+  locked([&](ClibState& s) { s.platformBox = box; });
 }
 
 int __clibErrorsReported() {
-  ClibState& s = state();
-  std::lock_guard<std::recursive_mutex> g(s.lock);
-  return s.errorsReported ? 1 : 0;
+  return locked([](ClibState& s) { return s.errorsReported ? 1 : 0; });
 }
 
 void __clibReset() {

@@ -19,7 +19,6 @@ std::vector<uintptr_t> walk(ListNode* first) {
   ListNode* prev = nullptr;
   for (ListNode* p = first; p; prev = p, p = p->next) {
     EXPECT_EQ(p->prev, prev);
-    EXPECT_EQ(p->reserved, 0u);
     out.push_back(V(p->data));
   }
   return out;
