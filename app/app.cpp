@@ -173,9 +173,9 @@ int AppInit(CmdAppContext* context) {
   }
 
   context->env = CmdEnv{};
-  context->env.io[2] = 2;
-  context->env.io[4] = 1;
-  context->env.io[7] = 1;
+  context->env.dosUnix = 2;  // as the input
+  context->env.ieeeExclude = 1;
+  context->env.serviceDosExt = 1;
   context->env.exitDialog = 1;
   context->current = nullptr;
   AppTickDefaults(&AppState.tick);

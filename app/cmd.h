@@ -48,24 +48,21 @@ union CmdValue {
 // One alternative of a keyword argument. Arrays end with an entry whose names are null; an
 // entry with an empty first name is skipped.
 struct CmdArgKey {
-  const char* names;  // NUL-separated, ending with an empty name
-  int32_t zero0;
-  int32_t type;       // kCmdArgInt or kCmdArgReal
-  int32_t zero1;
-  CmdValue value;
+  const char* names = nullptr;  // NUL-separated, ending with an empty name
+  int32_t type = 0;             // kCmdArgInt or kCmdArgReal
+  CmdValue value{};
 };
 
 // The range of a ranged argument.
 struct CmdArgRange {
-  int32_t type;  // kCmdArgInt or kCmdArgReal
-  int32_t zero;
-  CmdValue min;
-  CmdValue max;
+  int32_t type = 0;  // kCmdArgInt or kCmdArgReal
+  CmdValue min{};
+  CmdValue max{};
 };
 
 struct CmdArgDesc {
-  int32_t type;
-  const void* alts;  // kCmdArgKeyword: const CmdArgKey[]; kCmdArgRanged: const CmdArgRange*
+  int32_t type = 0;
+  const void* alts = nullptr;  // kCmdArgKeyword: const CmdArgKey[]; kCmdArgRanged: const CmdArgRange*
 };
 
 // One parsed argument.
@@ -82,14 +79,25 @@ struct CmdArgs {
   CmdArgNode* list;
 };
 
-// The environment of the caller: option words of the data input/output services, then the
-// flags of the shell.
+// The environment of the caller: the process-wide opening and saving settings of the data
+// input/output services (start-up puts their defaults in place), then the flags of the shell.
 struct CmdEnv {
-  int32_t io[9];       // [0] non-zero: "open" opens into a new bank; the rest: I/O options
-  int32_t quit;        // set by "exit"
-  int32_t exitDialog;  // 0: the main window closes without asking
-  int32_t raise;       // a handed-over line asks the running instance to come to the front
-  int32_t close;       // a handed-over line asks the running instance to close
+  // Read on opening.
+  int32_t projectNew = 0;         // 1: "open" opens into a new bank; 0 into the current one
+  int32_t unsignedMinimum = 0;    // signedness test of integer data: 1 by the minimum, 0 by the average
+  int32_t dosUnix = 0;            // default output byte order: 0 native, 1 swapped, 2 as the input
+  int32_t inputTypesExclude = 0;  // 1: the default output type starts from the template's
+  int32_t ieeeExclude = 0;        // 1: 8-byte raw elements are guessed as integers, not floats
+  // Read on saving.
+  int32_t serviceOldFormat = 0;   // 1: a service file only after raw binary saves
+  int32_t backupData = 0;         // 1: an existing target is kept as ".bak"
+  int32_t serviceDosExt = 0;      // 1: the service file's extension is cut to three characters
+  int32_t backupServices = 0;     // 1: side files are kept as ".bak"
+
+  int32_t quit = 0;        // set by "exit"
+  int32_t exitDialog = 0;  // 0: the main window closes without asking
+  int32_t raise = 0;       // a handed-over line asks the running instance to come to the front
+  int32_t close = 0;       // a handed-over line asks the running instance to close
 };
 
 struct CmdHandlerIO {
@@ -100,26 +108,31 @@ struct CmdHandlerIO {
 using CmdHandlerFn = int (*)(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 using CmdCleanupFn = void (*)(CmdRecord* cmd);
 
+// Argument counts of a command.
+constexpr int32_t kCmdArgsAny = -1;
+constexpr int32_t kCmdArgsNone = 0;
+
+// A command. Tables write their rows with designated initialisers, naming only what the row
+// sets: {.title = "Exit", .names = "exit\0", .handler = __cmd_Exit}.
 struct CmdRecord {
-  const char* title;
-  int32_t disabled;       // non-zero: skipped
-  const char* names;      // NUL-separated, ending with an empty name; null: matches bare segments
-  CmdHandlerFn handler;
-  CmdCleanupFn cleanup;   // called when the context's list is freed
-  int32_t argCount;       // -1 any, 0 none, n > 0 at most n
-  const CmdArgDesc* args; // may be null: every word is a string
-  void* user;
-  uint32_t flags;
+  const char* title = nullptr;
+  int32_t disabled = 0;              // non-zero: skipped
+  const char* names = nullptr;       // NUL-separated, ending with an empty name; null: matches bare segments
+  CmdHandlerFn handler = nullptr;
+  CmdCleanupFn cleanup = nullptr;    // called when the context's list is freed
+  int32_t argCount = kCmdArgsNone;   // kCmdArgsAny, kCmdArgsNone, or n > 0 at most n
+  const CmdArgDesc* args = nullptr;  // may be null: every word is a string
+  void* user = nullptr;
+  uint32_t flags = 0;
 };
 
 struct CmdGroup {
-  char tag[4];            // "BLG0" or "DRB0"
-  uint32_t zero[2];
-  const char* shortName;
-  const char* longName;
-  int32_t registered;     // set on the first registration
-  CmdRecord** cmds;       // null-ended
-  int32_t heapOwned;      // freed at shutdown when set
+  char tag[4] = {};                    // "BLG0" or "DRB0"
+  const char* shortName = nullptr;
+  const char* longName = nullptr;
+  int32_t registered = 0;              // set on the first registration
+  CmdRecord* const* cmds = nullptr;    // null-ended
+  int32_t heapOwned = 0;               // freed at shutdown when set
 };
 
 // The head of every record that commands are registered on: its command list

@@ -10,20 +10,26 @@
 
 namespace {
 
-CmdRecord gCmdOpenBare = {"Open (file)", 0, nullptr, __dsp_cmdOpen, nullptr, -1, nullptr, nullptr, kCmdResultIsContext};
-CmdRecord gCmdOpen = {"Open (file) [opt.]", 0, "open\0o\0", __dsp_cmdOpen, nullptr, -1, nullptr, nullptr,
-                      kCmdResultIsContext};
-CmdRecord gCmdClose = {"Close (file)", 0, "close\0c\0", __dsp_cmdClose, nullptr, -1, nullptr, nullptr, 0};
-CmdRecord gCmdAllClose = {"Close all (files)", 0, "allclose\0", __dsp_cmdAllClose, nullptr, 0, nullptr, nullptr, 0};
+// The command without names takes the segments that have no keyword: bare file names.
+CmdRecord gCmdOpenBare = {
+    .title = "Open (file)", .handler = __dsp_cmdOpen, .argCount = kCmdArgsAny, .flags = kCmdResultIsContext};
+CmdRecord gCmdOpen = {.title = "Open (file) [opt.]",
+                      .names = "open\0o\0",
+                      .handler = __dsp_cmdOpen,
+                      .argCount = kCmdArgsAny,
+                      .flags = kCmdResultIsContext};
+CmdRecord gCmdClose = {
+    .title = "Close (file)", .names = "close\0c\0", .handler = __dsp_cmdClose, .argCount = kCmdArgsAny};
+CmdRecord gCmdAllClose = {.title = "Close all (files)", .names = "allclose\0", .handler = __dsp_cmdAllClose};
 
-CmdRecord* gDspCmds[] = {&gCmdOpenBare, &gCmdOpen, &gCmdClose, &gCmdAllClose, nullptr};
+CmdRecord* const gDspCmds[] = {&gCmdOpenBare, &gCmdOpen, &gCmdClose, &gCmdAllClose, nullptr};
 
 // The buffer for full paths of the "dsp" commands.
 char* fullPathBuffer(char* local) { return AppState.path[1] ? AppState.path[1] : local; }
 
 }  // namespace
 
-CmdGroup gCmdGroupDsp = {{'D', 'R', 'B', '0'}, {0, 0}, "dsp", "DSP BOARD IFACE", 0, gDspCmds, 0};
+CmdGroup gCmdGroupDsp = {.tag = {'D', 'R', 'B', '0'}, .shortName = "dsp", .longName = "DSP BOARD IFACE", .cmds = gDspCmds};
 
 int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
   if (cmd->disabled || !args || args->count <= 0 || !io || !io->env) return 0;
@@ -43,7 +49,7 @@ int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
     }
   }
   if (!found) return 0;
-  Bank* bank = io->env->io[0] ? nullptr : board->bank;
+  Bank* bank = io->env->projectNew ? nullptr : board->bank;
   int ok = 0;
   if (found == 1) {
     // The file found, which need not be the last word tried.

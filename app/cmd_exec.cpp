@@ -56,7 +56,7 @@ void __CmdInstanceInit(CmdContext* context, CmdGroup* group) {
       group->registered = 1;
       if (!ListAppendData(&AppState.groups, group)) group->registered = 0;
     }
-    for (CmdRecord** c = group->cmds; c && *c; ++c)
+    for (CmdRecord* const* c = group->cmds; c && *c; ++c)
       if (!ListAppendData(&context->cmds, *c)) break;
   } catch (...) {
     __clibError("__CmdInstanceInit", kClibException);

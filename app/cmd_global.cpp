@@ -5,27 +5,28 @@
 
 namespace {
 
-const CmdArgKey kExitDialogKeys[] = {
-    {"disable\0off\0", 0, kCmdArgInt, 0, {.i = 0}},
-    {"enable\0on\0", 0, kCmdArgInt, 0, {.i = 1}},
-    {nullptr, 0, 0, 0, {.i = 0}},
+constexpr CmdArgKey kExitDialogKeys[] = {
+    {.names = "disable\0off\0", .type = kCmdArgInt, .value = {.i = 0}},
+    {.names = "enable\0on\0", .type = kCmdArgInt, .value = {.i = 1}},
+    {},
 };
-const CmdArgDesc kExitDialogArgs[] = {{kCmdArgKeyword, kExitDialogKeys}};
+constexpr CmdArgDesc kExitDialogArgs[] = {{.type = kCmdArgKeyword, .alts = kExitDialogKeys}};
 
-CmdRecord gCmdKeyList = {"Print cmd list (cmdlist.txt)", 0, "keylist\0key\0", __cmd_KeyList, nullptr, 0, nullptr,
-                         nullptr, 0};
-CmdRecord gCmdExitDialog = {"Disable/enable exit dialog", 0, "exitdialog\0exitdlg\0", __cmd_ExitDialog, nullptr, 1,
-                            kExitDialogArgs, nullptr, 0};
-CmdRecord gCmdExit = {"Exit", 0, "exit\0", __cmd_Exit, nullptr, 0, nullptr, nullptr, 0};
+CmdRecord gCmdKeyList = {.title = "Print cmd list (cmdlist.txt)", .names = "keylist\0key\0", .handler = __cmd_KeyList};
+CmdRecord gCmdExitDialog = {.title = "Disable/enable exit dialog",
+                            .names = "exitdialog\0exitdlg\0",
+                            .handler = __cmd_ExitDialog,
+                            .argCount = 1,
+                            .args = kExitDialogArgs};
+CmdRecord gCmdExit = {.title = "Exit", .names = "exit\0", .handler = __cmd_Exit};
 
-CmdRecord* gGlobalCmds[] = {&gCmdNewInst, &gCmdKeyList, &gCmdExitDialog, &gCmdExit, nullptr};
+CmdRecord* const gGlobalCmds[] = {&gCmdNewInst, &gCmdKeyList, &gCmdExitDialog, &gCmdExit, nullptr};
 
 }  // namespace
 
-CmdRecord gCmdNewInst = {"Create new instance", 0, "newinstance\0newinst\0", __cmd_NewInst, nullptr, 0, nullptr,
-                         nullptr, 0};
+CmdRecord gCmdNewInst = {.title = "Create new instance", .names = "newinstance\0newinst\0", .handler = __cmd_NewInst};
 
-CmdGroup gCmdGroupGlobal = {{'B', 'L', 'G', '0'}, {0, 0}, "Global", "Global Iface", 0, gGlobalCmds, 0};
+CmdGroup gCmdGroupGlobal = {.tag = {'B', 'L', 'G', '0'}, .shortName = "Global", .longName = "Global Iface", .cmds = gGlobalCmds};
 
 int __cmd_NewInst(CmdRecord* cmd, CmdArgs*, CmdHandlerIO*) {
   if (cmd->disabled || !cmd->user) return 0;

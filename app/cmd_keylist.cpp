@@ -144,7 +144,7 @@ int __CmdKeyListWrite(const char* folder) {
       w.text(":\n");
       w.rule();
     }
-    for (CmdRecord** c = group->cmds; c && *c && w.ok(); ++c) writeCommand(w, *c);
+    for (CmdRecord* const* c = group->cmds; c && *c && w.ok(); ++c) writeCommand(w, *c);
   }
   w.reset();
   w.text("END LIST\n");

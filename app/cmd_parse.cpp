@@ -13,6 +13,7 @@
 
 #include "app/cmd.h"
 #include "util/log.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ CmdValue* newValue(CmdValue v) {
   return p;
 }
 
-int32_t readInt(const char* word) { return static_cast<int32_t>(std::strtol(word, nullptr, 10)); }
+// The C library's atoi of a 32-bit system: a value beyond the range saturates.
+int32_t readInt(const char* word) { return satNarrow<int32_t>(std::strtol(word, nullptr, 10)); }
 
 // A real that a command can take: infinities and NaN are dropped.
 bool readReal(const char* word, double* out) {
@@ -85,7 +87,7 @@ int __CmdIsKeyword(const char* word, int len) {
   for (ListNode* n = __CmdGroups(); n; n = n->next) {
     auto* group = static_cast<CmdGroup*>(n->data);
     if (!group || !group->cmds) continue;
-    for (CmdRecord** c = group->cmds; *c; ++c)
+    for (CmdRecord* const* c = group->cmds; *c; ++c)
       if (__CmdNamesMatch((*c)->names, word, len)) return 1;
   }
   return 0;
@@ -183,23 +185,119 @@ void __CmdSegmentFree(CmdSegment* seg) {
   seg->parsed.count = 0;
 }
 
-int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg) {
-  // Old nodes are kept for reuse, emptied.
-  for (CmdArgNode* n = seg->parsed.list; n; n = n->next) {
-    std::free(n->value);
-    n->value = nullptr;
-    n->kind = 0;
-  }
-  seg->parsed.count = 0;
-  CmdArgNode* recycle = seg->parsed.list;
-  CmdArgNode* last = nullptr;
-  for (CmdArgNode* n = seg->parsed.list; n; n = n->next) last = n;
+namespace {
 
+// One parsed value: its kind and a heap copy (char* for a string, else CmdValue*).
+struct ArgValue {
+  int32_t kind = 0;
+  void* value = nullptr;
+};
+
+// A number clamped into a ranged argument's range.
+template <typename T>
+T clampToRange(T v, T lo, T hi) {
+  return v < lo ? lo : v > hi ? hi : v;
+}
+
+// Reads one word by its descriptor (null: a string). False when the word is dropped: a
+// keyword no alternative names, a real that is not finite, a type that is not read.
+bool decodeWord(const CmdArgDesc* d, const char* word, ArgValue* out) {
+  const int32_t type = d ? d->type : kCmdArgString;
+  switch (type) {
+    case kCmdArgString:
+      *out = {kCmdArgString, strdup(word)};
+      return true;
+    case kCmdArgKeyword: {
+      const auto* keys = static_cast<const CmdArgKey*>(d->alts);
+      const CmdArgKey* k = __CmdKeyFind(word, static_cast<int>(std::strlen(word)), keys);
+      if (!k) return false;
+      *out = {k->type, newValue(k->value)};
+      return true;
+    }
+    case kCmdArgInt:
+      *out = {kCmdArgInt, newValue(CmdValue{.i = readInt(word)})};
+      return true;
+    case kCmdArgReal: {
+      double r;
+      if (!readReal(word, &r)) return false;
+      *out = {kCmdArgReal, newValue(CmdValue{.r = r})};
+      return true;
+    }
+    case kCmdArgRanged: {
+      const auto* range = static_cast<const CmdArgRange*>(d->alts);
+      if (range && range->type == kCmdArgInt) {
+        const int64_t v = clampToRange<int64_t>(readInt(word), range->min.i, range->max.i);
+        *out = {kCmdArgInt, newValue(CmdValue{.i = v})};
+        return true;
+      }
+      double r;
+      if (!range || range->type != kCmdArgReal || !readReal(word, &r)) return false;
+      *out = {kCmdArgReal, newValue(CmdValue{.r = clampToRange(r, range->min.r, range->max.r)})};
+      return true;
+    }
+    default:  // 64-bit integers and unknown types are not read
+      return false;
+  }
+}
+
+// The segment's argument list, kept from the last parse so that its nodes are used again:
+// values are stored into the old nodes first, new nodes are appended behind them.
+class ArgListWriter {
+ public:
+  explicit ArgListWriter(CmdSegment* seg) : seg_(seg) {
+    for (CmdArgNode* n = seg->parsed.list; n; n = n->next) {
+      std::free(n->value);
+      n->value = nullptr;
+      n->kind = 0;
+      last_ = n;
+    }
+    seg->parsed.count = 0;
+    recycle_ = seg->parsed.list;
+  }
+
+  // Takes over the value; false (value freed) when no node could be had.
+  bool store(const ArgValue& v) {
+    CmdArgNode* node = recycle_ ? recycle_ : appendNode();
+    if (!node) {
+      std::free(v.value);
+      return false;
+    }
+    if (node == recycle_) recycle_ = node->next;
+    node->kind = v.kind;
+    node->value = v.value;
+    ++seg_->parsed.count;
+    return true;
+  }
+
+ private:
+  CmdArgNode* appendNode() {
+    auto* node = static_cast<CmdArgNode*>(std::calloc(1, sizeof(CmdArgNode)));
+    if (!node) {
+      __clibError("__ListPrevAppendData", kClibNoMemory);
+      return nullptr;
+    }
+    node->prev = last_;
+    if (last_)
+      last_->next = node;
+    else
+      seg_->parsed.list = node;
+    last_ = node;
+    return node;
+  }
+
+  CmdSegment* seg_;
+  CmdArgNode* recycle_ = nullptr;  // the next old node to use
+  CmdArgNode* last_ = nullptr;
+};
+
+}  // namespace
+
+int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg) {
+  ArgListWriter list(seg);
   const char* p = seg->args;
   const char* end = seg->args ? seg->args + seg->argLen : nullptr;
   char word[kCmdWordSize];
-  int words = 0;
-  for (;;) {
+  for (int words = 0;; ++words) {
     if (words == kCmdWordsMax) {
       if (__CmdReadWord(p, end, word, kCmdWordSize) > 0) __clibLog("%s", kMsgCmdWordOvercount);
       break;
@@ -209,98 +307,14 @@ int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg) {
     p += used;
     // Descriptors are read only where the command promises them: one per argument it takes.
     const CmdArgDesc* d = (cmd->args && cmd->argCount > 0 && words < cmd->argCount) ? &cmd->args[words] : nullptr;
-    ++words;
-    const int32_t type = d ? d->type : kCmdArgString;
-    int32_t kind = 0;
-    void* value = nullptr;
-    bool keep = true;
-    switch (type) {
-      case kCmdArgString:
-        kind = kCmdArgString;
-        value = strdup(word);
-        break;
-      case kCmdArgKeyword: {
-        const CmdArgKey* k = __CmdKeyFind(word, static_cast<int>(std::strlen(word)), static_cast<const CmdArgKey*>(d->alts));
-        if (!k) {
-          keep = false;
-          break;
-        }
-        kind = k->type;
-        value = newValue(k->value);
-        break;
-      }
-      case kCmdArgInt:
-        kind = kCmdArgInt;
-        value = newValue(CmdValue{.i = readInt(word)});
-        break;
-      case kCmdArgReal: {
-        double r;
-        if (!readReal(word, &r)) {
-          keep = false;
-          break;
-        }
-        kind = kCmdArgReal;
-        value = newValue(CmdValue{.r = r});
-        break;
-      }
-      case kCmdArgRanged: {
-        const auto* range = static_cast<const CmdArgRange*>(d->alts);
-        if (range && range->type == kCmdArgInt) {
-          int64_t v = readInt(word);
-          if (v < range->min.i) v = range->min.i;
-          if (v > range->max.i) v = range->max.i;
-          kind = kCmdArgInt;
-          value = newValue(CmdValue{.i = v});
-        } else if (range && range->type == kCmdArgReal) {
-          double r;
-          if (!readReal(word, &r)) {
-            keep = false;
-            break;
-          }
-          if (r < range->min.r) r = range->min.r;
-          if (r > range->max.r) r = range->max.r;
-          kind = kCmdArgReal;
-          value = newValue(CmdValue{.r = r});
-        } else {
-          keep = false;
-        }
-        break;
-      }
-      default:  // 64-bit integers and unknown types are not read
-        keep = false;
-        break;
+    ArgValue v;
+    if (decodeWord(d, word, &v)) {
+      if (v.value)
+        list.store(v);
+      else
+        __clibError("__CmdParsingArg", kClibNoMemory);
     }
-    if (keep && !value) {
-      __clibError("__CmdParsingArg", kClibNoMemory);
-      keep = false;
-    }
-    if (keep) {
-      CmdArgNode* node = recycle;
-      if (node) {
-        recycle = node->next;
-      } else {
-        node = static_cast<CmdArgNode*>(std::calloc(1, sizeof(CmdArgNode)));
-        if (!node) {
-          __clibError("__ListPrevAppendData", kClibNoMemory);
-          std::free(value);
-          keep = false;
-        } else {
-          node->prev = last;
-          if (last) {
-            last->next = node;
-          } else {
-            seg->parsed.list = node;
-          }
-          last = node;
-        }
-      }
-      if (keep) {
-        node->kind = kind;
-        node->value = value;
-        ++seg->parsed.count;
-      }
-    }
-    if (cmd->argCount > 0 && words == cmd->argCount) break;
+    if (cmd->argCount > 0 && words + 1 == cmd->argCount) break;
   }
   if (seg->parsed.count == 0) {
     __clibLog("%s", kMsgCmdNoArg);

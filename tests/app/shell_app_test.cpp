@@ -311,11 +311,11 @@ TEST_F(ShellStarted, OpenHandsExistingFilesToTheInputService) {
   EXPECT_EQ(gOpened[1].bank, bank);
   EXPECT_EQ(gOpened[1].path, a);  // the file that exists, not the last word
   EXPECT_TRUE(hasLine(log_->lines(), "***can`t open " + runtime_ + "/missing.fits"));
-  AppState.ctx.env.io[0] = 1;
+  AppState.ctx.env.projectNew = 1;
   run(a);
   ASSERT_EQ(gOpened.size(), 3u);
   EXPECT_EQ(gOpened[2].bank, nullptr);
-  AppState.ctx.env.io[0] = 0;
+  AppState.ctx.env.projectNew = 0;
 
   // Several files go through the list open.
   run("\"" + b + "\" " + a);

@@ -123,9 +123,9 @@ TEST_F(ShellCmd, SlashStartsASegmentOnlyAtARegisteredKeyword) {
 TEST_F(ShellCmd, GlobalCommandsSetTheEnvironment) {
   CmdEnv& env = AppState.ctx.env;
   EXPECT_EQ(env.exitDialog, 1);
-  EXPECT_EQ(env.io[2], 2);
-  EXPECT_EQ(env.io[4], 1);
-  EXPECT_EQ(env.io[7], 1);
+  EXPECT_EQ(env.dosUnix, 2);
+  EXPECT_EQ(env.ieeeExclude, 1);
+  EXPECT_EQ(env.serviceDosExt, 1);
   calls("/exitdlg off");
   EXPECT_EQ(env.exitDialog, 0);
   calls("/EXITDIALOG Enable");
@@ -209,24 +209,25 @@ int gCleanups = 0;
 void countCleanup(CmdRecord*) { ++gCleanups; }
 
 const CmdArgKey kOnOff[] = {
-    {"", 0, kCmdArgInt, 0, {.i = 7}},  // skipped: empty first name
-    {"on\0yes\0", 0, kCmdArgInt, 0, {.i = 1}},
-    {"half\0", 0, kCmdArgReal, 0, {.r = 0.5}},
-    {nullptr, 0, 0, 0, {.i = 0}},
+    {.names = "", .type = kCmdArgInt, .value = {.i = 7}},  // skipped: empty first name
+    {.names = "on\0yes\0", .type = kCmdArgInt, .value = {.i = 1}},
+    {.names = "half\0", .type = kCmdArgReal, .value = {.r = 0.5}},
+    {},
 };
-const CmdArgRange kIntRange = {kCmdArgInt, 0, {.i = 0}, {.i = 10}};
-const CmdArgRange kRealRange = {kCmdArgReal, 0, {.r = -1.0}, {.r = 1.0}};
+const CmdArgRange kIntRange = {.type = kCmdArgInt, .min = {.i = 0}, .max = {.i = 10}};
+const CmdArgRange kRealRange = {.type = kCmdArgReal, .min = {.r = -1.0}, .max = {.r = 1.0}};
 const CmdArgDesc kTypedArgs[] = {
     {kCmdArgInt, nullptr},         {kCmdArgReal, nullptr}, {kCmdArgRanged, &kIntRange},
     {kCmdArgRanged, &kRealRange},  {kCmdArgInt64, nullptr}, {kCmdArgKeyword, kOnOff},
 };
-CmdRecord gTyped = {"Typed", 0, "typed\0", typedHandler, countCleanup, 6, kTypedArgs, nullptr, 0};
-CmdRecord gTwo = {"Two", 0, "two\0", typedHandler, nullptr, 2, nullptr, nullptr, 0};
-CmdRecord gAny = {"Any", 0, "any\0", typedHandler, nullptr, -1, nullptr, nullptr, 0};
+CmdRecord gTyped = {
+    .title = "Typed", .names = "typed\0", .handler = typedHandler, .cleanup = countCleanup, .argCount = 6, .args = kTypedArgs};
+CmdRecord gTwo = {.title = "Two", .names = "two\0", .handler = typedHandler, .argCount = 2};
+CmdRecord gAny = {.title = "Any", .names = "any\0", .handler = typedHandler, .argCount = kCmdArgsAny};
 const CmdArgDesc kRealArg[] = {{kCmdArgReal, nullptr}};
-CmdRecord gReal = {"Real", 0, "real\0", typedHandler, nullptr, 1, kRealArg, nullptr, 0};
-CmdRecord* gTestCmds[] = {&gTyped, &gTwo, &gAny, &gReal, nullptr};
-CmdGroup gTestGroup = {{'T', 'S', 'T', '0'}, {0, 0}, "test", "TEST", 0, gTestCmds, 0};
+CmdRecord gReal = {.title = "Real", .names = "real\0", .handler = typedHandler, .argCount = 1, .args = kRealArg};
+CmdRecord* const gTestCmds[] = {&gTyped, &gTwo, &gAny, &gReal, nullptr};
+CmdGroup gTestGroup = {.tag = {'T', 'S', 'T', '0'}, .shortName = "test", .longName = "TEST", .cmds = gTestCmds};
 
 TEST_F(ShellCmd, ArgumentsAreTypedByTheirDescriptors) {
   gCleanups = 0;
@@ -242,6 +243,9 @@ TEST_F(ShellCmd, ArgumentsAreTypedByTheirDescriptors) {
       {"/typed x", {"Typed|i:0"}},
       {"/two a b c", {"Two|s:a|s:b"}},
       {"/typed 1 2 3 4 5 on extra", {"Typed|i:1|r:2.000000|i:3|r:1.000000|i:1"}},
+      // Integers beyond 32 bits saturate, as the C library's atoi does, before a range clamps them.
+      {"/typed 4294967295 1 4294967297 0 0 on", {"Typed|i:2147483647|r:1.000000|i:10|r:0.000000|i:1"}},
+      {"/typed -4294967295 1 -4294967297 0 0 on", {"Typed|i:-2147483648|r:1.000000|i:0|r:0.000000|i:1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(calls(c.line), c.want) << c.line;
 
@@ -270,10 +274,10 @@ int contextHandler(CmdRecord*, CmdArgs*, CmdHandlerIO* io) {
   return 1;
 }
 
-CmdRecord gFlagged = {"Ctx", 0, "ctx\0", contextHandler, nullptr, 0, nullptr, nullptr, kCmdResultIsContext};
-CmdRecord gPlain = {"Plain", 0, "plain\0", contextHandler, nullptr, 0, nullptr, nullptr, 0};
-CmdRecord* gCtxCmds[] = {&gFlagged, &gPlain, nullptr};
-CmdGroup gCtxGroup = {{'T', 'S', 'T', '1'}, {0, 0}, "ctx", nullptr, 0, gCtxCmds, 0};
+CmdRecord gFlagged = {.title = "Ctx", .names = "ctx\0", .handler = contextHandler, .flags = kCmdResultIsContext};
+CmdRecord gPlain = {.title = "Plain", .names = "plain\0", .handler = contextHandler};
+CmdRecord* const gCtxCmds[] = {&gFlagged, &gPlain, nullptr};
+CmdGroup gCtxGroup = {.tag = {'T', 'S', 'T', '1'}, .shortName = "ctx", .cmds = gCtxCmds};
 
 TEST_F(ShellCmd, AFlaggedHandlersResultBecomesTheCurrentContext) {
   CmdContext scratch{nullptr};
