@@ -23,29 +23,25 @@ void boostTick(AppTick* t) {
 // What an owner installs, and what a restart keeps of it.
 void clearOwnerHooks(AppTick* t) {
   t->idle = nullptr;
-  t->ownerWords[0] = t->ownerWords[1] = t->ownerWords[2] = 0;
+  t->playButton = t->frameField = t->positionSlider = t->rateField = nullptr;
   t->notify = nullptr;
   t->delayInUse = nullptr;
   t->delay = nullptr;
   t->restart = 0;
-  t->savedContext = nullptr;
-  t->savedWord3 = 0;
-  t->savedState = nullptr;
-  t->savedWord4 = 0;
-  t->spare2 = 0;
+  t->saved = AppTickPlay{};
 }
 
-// After a failed start: everything up to the spare word after the restart words.
+// After a failed start: everything the owner put in, and what a restart kept.
 void clearOwner(AppTick* t) {
   t->tick.store(nullptr);
-  t->owner1 = t->owner2 = 0;
-  t->ownerContext = nullptr;
-  t->owner3 = 0;
-  t->ownerState.store(nullptr);
-  t->owner4 = 0;
-  t->count = 0;
+  t->window = nullptr;
+  t->windowHandle = nullptr;
+  t->target = nullptr;
+  t->source.store(nullptr);
+  t->keep[0] = t->keep[1] = 0;
+  t->steps = 0;
   t->startTime = t->lastTime = 0;
-  t->spare = 0;
+  t->shownRate = 0;
   t->realTick.store(nullptr);
   clearOwnerHooks(t);
 }
@@ -59,8 +55,8 @@ void killSideTimers(AppTick* t) {
 }
 
 void startTimes(AppTick* t) {
-  t->count = 0;
-  t->spare = 0;
+  t->steps = 0;
+  t->shownRate = 0;
   t->startTime = t->lastTime = plat::timeMs();
 }
 
@@ -81,8 +77,8 @@ void AppTickDefaults(AppTick* t) {
   t->period = kTickPeriodDefault;
   t->capsMax = kTickCapsMax;
   t->capsMin = std::clamp(kTickCapsMin, uint32_t{1}, t->capsMax);
-  t->drawWords[0] = 32;
-  t->drawWords[1] = 50;
+  t->defaultFrameFlags = kTickDefaultFrameFlags;
+  t->defaultSourcePeriod = kTickDefaultSourcePeriod;
 }
 
 int AppTimerStart(AppTick* t) {
@@ -136,20 +132,18 @@ int AppTimerStop(AppTick* t, int restart) {
     } else if (!restart && !t->restart) {
       return 0;
     }
-    if (t->ownerState.load()) {
+    if (t->source.load()) {
       t->realTick.store(nullptr);
       if (restart) {
         t->restart = restart;
-        t->savedContext = t->ownerContext;
-        t->savedWord3 = t->owner3;
-        t->savedState = t->ownerState.load();
-        t->savedWord4 = t->owner4;
+        t->saved = AppTickPlay{t->target, t->source.load(), {t->keep[0], t->keep[1]}};
       } else {
         clearOwnerHooks(t);
       }
-      t->ownerState.store(nullptr);
-      t->ownerContext = nullptr;
-      t->owner1 = t->owner2 = 0;
+      t->source.store(nullptr);
+      t->target = nullptr;
+      t->window = nullptr;
+      t->windowHandle = nullptr;
     }
   }
   // The timer thread may be waiting for AppLock or for the GUI thread: it is stopped outside
@@ -159,7 +153,7 @@ int AppTimerStop(AppTick* t, int restart) {
 }
 
 int AppTimerDelayStart(AppTick* t) {
-  if (!t || t->delayTimer || !t->ownerState.load() || !t->delay) return 0;
+  if (!t || t->delayTimer || !t->source.load() || !t->delay) return 0;
   t->delayInUse = t->delay;
   t->delayTimer = plat::timerSet(nullptr, 0, kTickDelayMs, AppTimerDelayProc, t);
   return t->delayTimer ? 1 : 0;

@@ -13,6 +13,8 @@ struct Window;
 }
 
 struct AppTick;
+struct gWgt;
+struct gwWindow;
 
 using AppTickFn = void (*)(AppTick* tick);
 // notify(first, second, third): callers pass (0, the tick, 0).
@@ -23,32 +25,46 @@ constexpr uint32_t kTickWindowShortfall = 3;   // the window timer runs this muc
 constexpr uint32_t kTickWindowMinimum = 20;
 constexpr uint32_t kTickIdleMinimum = 200;
 constexpr uint32_t kTickDelayMs = 5000;
+// Frame flags the player gives a newly opened source at start: a stop returns to the frame
+// the playback started at.
+constexpr uint32_t kTickDefaultFrameFlags = 0x20;
+constexpr uint32_t kTickDefaultSourcePeriod = 50;  // ms per frame
 // What the periodic timer can do (the classic device caps).
 constexpr uint32_t kTickCapsMin = 1;
 constexpr uint32_t kTickCapsMax = 1000000;
 
+// What the owner of the tick (the frame player) plays and keeps across a pause: the render
+// target, the source, and two words of its own. A stop with restart saves them.
+struct AppTickPlay {
+  void* target = nullptr;   // the draw cell played in
+  void* source = nullptr;   // the source played
+  uintptr_t keep[2] = {0, 0};
+};
+
 struct AppTick {
   std::atomic<AppTickFn> tick;    // the boost function until the first tick, then the real one
-  uintptr_t owner1, owner2;       // cleared at a stop
-  void* ownerContext;             // saved for a restart
-  uintptr_t owner3;               // saved for a restart
-  std::atomic<void*> ownerState;  // non-zero: the tick is owned
-  uintptr_t owner4;               // saved for a restart
-  uint32_t count;
-  uint32_t startTime, lastTime;
-  uint32_t spare;
+  // The owner's window record and native window (the receiver of its sent messages); cleared
+  // at a stop.
+  gwWindow* window;
+  plat::Window* windowHandle;
+  void* target;                   // the owner's render target; saved for a restart
+  std::atomic<void*> source;      // the owner's source: non-null while the tick is owned
+  uintptr_t keep[2];              // the owner's own words; saved for a restart
+  uint32_t steps;                 // steps since the start (the owner counts them)
+  uint32_t startTime, lastTime;   // ms: at the start, at the owner's latest step
+  int32_t shownRate;              // the owner's last shown rate; cleared at a start
   std::atomic<AppTickFn> realTick;
   AppTickFn idle;                 // when set, an idle timer runs beside the tick
-  uintptr_t ownerWords[3];        // cleared at a stop without restart
+  // The owner's page widgets; cleared at a stop without restart.
+  gWgt* playButton;
+  gWgt* frameField;
+  gWgt* positionSlider;
+  gWgt* rateField;
   AppNotifyFn notify;
   AppTickFn delayInUse;           // of the pending one-shot
   AppTickFn delay;                // called once, 5 s after AppTimerDelayStart
-  int32_t restart;
-  void* savedContext;
-  uintptr_t savedWord3;
-  void* savedState;
-  uintptr_t savedWord4;
-  uint32_t spare2;
+  int32_t restart;                // non-zero: a stop with restart saved `saved`
+  AppTickPlay saved;
   int32_t mmMode;                           // 1 periodic timer thread, 0 window timer
   std::atomic<plat::PeriodicTimer*> mmTimer;  // null when none runs
   uintptr_t wndTimer;
@@ -56,7 +72,9 @@ struct AppTick {
   uintptr_t delayTimer;
   uint32_t period;                // ms
   uint32_t capsMin, capsMax;
-  int32_t drawWords[2];           // kept for the frame player: 32 and 50 at start
+  // What the frame player gives newly opened sources.
+  uint32_t defaultFrameFlags;
+  uint32_t defaultSourcePeriod;   // ms per frame
 };
 
 // Start-up defaults: periodic mode, period 50, no timers.

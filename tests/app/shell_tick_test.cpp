@@ -54,10 +54,10 @@ class ShellTick : public testing::Test {
   }
   // An owner as the frame player installs itself.
   void own() {
-    t.ownerState = &gOwner;
-    t.ownerContext = &gOwner;
-    t.owner3 = 3;
-    t.owner4 = 4;
+    t.source = &gOwner;
+    t.target = &gOwner;
+    t.keep[0] = 3;
+    t.keep[1] = 4;
     t.realTick = countTick;
   }
   AppTick t;
@@ -78,8 +78,8 @@ TEST_F(ShellTick, DefaultsAreThePeriodicTimerAt50) {
   EXPECT_EQ(t.mmMode, 1);
   EXPECT_EQ(t.period, 50u);
   EXPECT_EQ(t.capsMin, 1u);
-  EXPECT_EQ(t.drawWords[0], 32);
-  EXPECT_EQ(t.drawWords[1], 50);
+  EXPECT_EQ(t.defaultFrameFlags, 32u);
+  EXPECT_EQ(t.defaultSourcePeriod, 50u);
   EXPECT_EQ(t.mmTimer.load(), nullptr);
 }
 
@@ -110,7 +110,7 @@ TEST_F(ShellTick, WindowModeTicksOnTheGuiThread) {
   EXPECT_EQ(AppTimerStop(&t, 0), 1);
   EXPECT_EQ(t.wndTimer, 0u);
   EXPECT_EQ(t.idleTimer, 0u);
-  EXPECT_EQ(t.ownerState.load(), nullptr);
+  EXPECT_EQ(t.source.load(), nullptr);
   EXPECT_EQ(t.realTick.load(), nullptr);
   EXPECT_EQ(t.idle, nullptr);
   plat::null::clockAdvance(1000);
@@ -127,11 +127,11 @@ TEST_F(ShellTick, AStopWithRestartKeepsTheOwnersWords) {
   ASSERT_EQ(AppTimerStart(&t), 1);
   EXPECT_EQ(AppTimerStop(&t, 1), 1);
   EXPECT_EQ(t.restart, 1);
-  EXPECT_EQ(t.savedState, &gOwner);
-  EXPECT_EQ(t.savedContext, &gOwner);
-  EXPECT_EQ(t.savedWord3, 3u);
-  EXPECT_EQ(t.savedWord4, 4u);
-  EXPECT_EQ(t.ownerState.load(), nullptr);
+  EXPECT_EQ(t.saved.source, &gOwner);
+  EXPECT_EQ(t.saved.target, &gOwner);
+  EXPECT_EQ(t.saved.keep[0], 3u);
+  EXPECT_EQ(t.saved.keep[1], 4u);
+  EXPECT_EQ(t.source.load(), nullptr);
   EXPECT_EQ(t.idle, &countIdle);  // kept for the restart
   // Nothing runs, but a restart is pending: the stop still counts.
   EXPECT_EQ(AppTimerStop(&t, 0), 1);
