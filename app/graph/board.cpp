@@ -138,8 +138,8 @@ Clt* __bank_cltAddUrl(Bank* bank, const char* url) {
 Stream* __stream_create() {
   Stream* s = allocZero<Stream>("create [stream]:");
   if (!s) return nullptr;
-  s->word1 = 1;
-  s->word2 = 1;
+  s->savedState = 1;
+  s->syncPending = 1;
   return s;
 }
 
@@ -164,24 +164,32 @@ int __clt_streamAdd(Clt* clt, Stream* stream) {
 
 // ---------------------------------------------------------------- selection
 
+namespace {
+
+// Makes the record the current one of its list (index updated) after the change notice;
+// false when the list does not hold it.
+template <typename T>
+bool makeCurrent(ListNode* list, T*& current, int32_t& currentIndex, T* record) {
+  int index = 0;
+  if (!findNode(list, record, &index)) return false;
+  __graphChangeNotice();
+  __graphStore(current, record);
+  currentIndex = index;
+  return true;
+}
+
+}  // namespace
+
 int __bank_set(Bank* bank) {
   Board* board = bank ? bank->board : nullptr;
-  int index = 0;
-  if (!board || !findNode(board->banks, bank, &index)) return 0;
-  __graphChangeNotice();
-  __graphStore(board->bank, bank);
-  board->bankIndex = index;
+  if (!board || !makeCurrent(board->banks, board->bank, board->bankIndex, bank)) return 0;
   switchToCurrent(bank->clt, kGraphRedraw);
   return 1;
 }
 
 int __bank_cltSet(Clt* clt) {
   Bank* bank = clt ? clt->bank : nullptr;
-  int index = 0;
-  if (!bank || !findNode(bank->clts, clt, &index)) return 0;
-  __graphChangeNotice();
-  __graphStore(bank->clt, clt);
-  bank->cltIndex = index;
+  if (!bank || !makeCurrent(bank->clts, bank->clt, bank->cltIndex, clt)) return 0;
   switchToCurrent(clt, kGraphRedraw);
   return 1;
 }

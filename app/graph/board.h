@@ -29,12 +29,10 @@ struct BoardWindow {
   Board* board = nullptr;
   gwWindow* window = nullptr;
   gwWindow* areaWindow = nullptr;  // the draw area's child window
-  uintptr_t areaWords[2] = {0, 0};
   gWgt* tab = nullptr;
   gWgt* status = nullptr;
   gWgt* logButton = nullptr;
   int32_t leftWidth = 0;
-  uintptr_t areaWords2[2] = {0, 0};
   int32_t bottomHeight = 0;
 };
 constexpr int kBoardWindows = 4;
@@ -91,11 +89,13 @@ struct Clt {
 };
 
 struct Stream {
-  int32_t filter = 0;             // texture-filter (processing) switch
-  int32_t filterCopy = 0;
+  int32_t filter = 0;             // texture-filter (processing) switch: the connection state
+  int32_t filterCopy = 0;         // the state asked for
   int32_t lock = 0;               // non-zero: the switch cannot be toggled
-  int32_t word1 = 1;              // set to 1 at creation (I/O)
-  int32_t word2 = 1;
+  // Kept by the I/O services: the connection state a save holds and gives back, and the
+  // pending word their enable sync clears. Both 1 at creation.
+  int32_t savedState = 1;
+  int32_t syncPending = 1;
   Cell* input = nullptr;          // input I/O cell
   Cell* slice = nullptr;
   Cell* conv = nullptr;           // the two further cell words: convertor and bitmap convertor

@@ -56,7 +56,7 @@ void forgetCell(Cell* cell) {
       __pinUnlinkSource(p);
       p->data.source = nullptr;
     }
-    if (p->data.source2 == cell) p->data.source2 = nullptr;
+    if (p->data.kindSource == cell) p->data.kindSource = nullptr;
     p = next;
   }
   clearWord(board->projectCell, cell);

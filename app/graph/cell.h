@@ -60,7 +60,6 @@ constexpr int32_t kEvSmoothing = 19;
 // An event record: the code, and for some codes a value (the scale ratio of codes 6 and 7).
 struct CellEvent {
   int32_t code = 0;
-  int32_t reserved = 0;
   double value = 0.0;
 };
 

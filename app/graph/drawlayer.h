@@ -30,8 +30,8 @@ constexpr uint32_t kPinImage = 2;
 struct DrawLayer {
   uint32_t accept = 0;          // the source's query answer
   uint32_t disabled = 0;
-  Cell* source = nullptr;       // the source cell (two words)
-  Cell* source2 = nullptr;
+  Cell* source = nullptr;       // the source cell
+  Cell* kindSource = nullptr;   // the source again, as the kind record keeps it
   DrawLayer* sameNext = nullptr;  // chain of the port's layers of the same type
   DrawLayer* samePrev = nullptr;
   uint32_t type = 0;            // kPinCurve or kPinImage

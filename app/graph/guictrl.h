@@ -17,7 +17,6 @@ struct gui {
   gWgt** widgets = nullptr;
   gwWindow* window = nullptr;     // null: free slot
   gwGrp* group = nullptr;
-  uintptr_t word3 = 0;
   gWgt* frame = nullptr;
   float x = 0, y = 0, width = 0, height = 0;
   uintptr_t key = 0;              // the builder's key; 0 free
@@ -25,7 +24,6 @@ struct gui {
   uint32_t flags = 0;
   int32_t index = 0;
   int32_t message = 0;
-  uintptr_t words[3] = {0, 0, 0};
   XStr title = nullptr;
 };
 
@@ -40,11 +38,9 @@ struct guiCtrl {
   gui head;                       // the slot is its panel's first group
   gui** groupArray = nullptr;
   uint32_t groupCount = 0;
-  uintptr_t word2 = 0;
   ListNode* groups = nullptr;     // gui*
   gwWindow* attachWindow = nullptr;
-  uintptr_t word5 = 0;
   Cell* cell = nullptr;           // bound cell; null unbound
   uint32_t flags = 0;
-  uintptr_t label = 0;
+  uintptr_t label = 0;            // the panel's label for the control cell
 };

@@ -83,7 +83,7 @@ int __port_pinAdd(Port* port, Cell* source, Cell* consumer, uint32_t disabled) {
   pin->data.type = (flags & kFmtImageKind) ? kPinImage : kPinCurve;
   pin->serial = ++port->count;
   pin->data.source = source;
-  pin->data.source2 = source;
+  pin->data.kindSource = source;
   pin->consumer = consumer;
   pin->port = port;
   pin->tag = port->tag;

@@ -48,12 +48,24 @@ int missingGlobalInit(void*) {
 
 }  // namespace
 
-PlugIfaceDesc PlugIfaceDescGeometry = {
-    kPlugTag, 0, kPlugGeometry | kPlugConvertor | kPlugSecondList, "geometry", "Geometry transformations",
-    missingInstanceInit, missingInstanceExit, missingGlobalInit};
-PlugIfaceDesc PlugIfaceDescConvolution = {
-    kPlugTag, 0, kPlugFilter | kPlugConvertor | kPlugSecondList, "convolution", "Convolution",
-    missingInstanceInit, missingInstanceExit, missingGlobalInit};
+namespace {
+
+// A built-in descriptor, its entry points failing until its code is installed.
+constexpr PlugIfaceDesc builtin(uint32_t type, const char* shortName, const char* longName) {
+  return {.type = type,
+          .shortName = shortName,
+          .longName = longName,
+          .instanceInit = missingInstanceInit,
+          .instanceExit = missingInstanceExit,
+          .globalInit = missingGlobalInit};
+}
+
+}  // namespace
+
+PlugIfaceDesc PlugIfaceDescGeometry =
+    builtin(kPlugGeometry | kPlugConvertor | kPlugSecondList, "geometry", "Geometry transformations");
+PlugIfaceDesc PlugIfaceDescConvolution =
+    builtin(kPlugFilter | kPlugConvertor | kPlugSecondList, "convolution", "Convolution");
 
 void PlugIfaceBuiltinInstall(PlugIfaceDesc* desc, int (*instanceInit)(PlugIfaceOps*, Cell*),
                              void (*instanceExit)(PlugIfaceOps*), int (*globalInit)(void*)) {

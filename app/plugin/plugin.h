@@ -29,7 +29,6 @@ constexpr uint32_t kPlugAddEnabled = 4;   // switchable: enabled
 struct PlugIfaceOps {
   int (*process)(void* local, void* request) = nullptr;
   int (*select)(PlugIfaceInstance* instance) = nullptr;
-  void* zero = nullptr;
   const char* (*current)(void* local) = nullptr;  // name of the current entry
   int (*panel)(gwWindow* window, PlugIfaceInstance* instance, gui* group) = nullptr;
   void* local = nullptr;    // the plug-in's parameter template
@@ -37,14 +36,13 @@ struct PlugIfaceOps {
 };
 
 struct PlugIfaceDesc {
-  uint32_t tag;
-  uint32_t zero;
-  uint32_t type;
-  const char* shortName;
-  const char* longName;
-  int (*instanceInit)(PlugIfaceOps* ops, Cell* cell);  // non-zero on success
-  void (*instanceExit)(PlugIfaceOps* ops);             // must clear ops->local
-  int (*globalInit)(void* argument);                   // non-zero on success
+  uint32_t tag = kPlugTag;
+  uint32_t type = 0;
+  const char* shortName = nullptr;
+  const char* longName = nullptr;
+  int (*instanceInit)(PlugIfaceOps* ops, Cell* cell) = nullptr;  // non-zero on success
+  void (*instanceExit)(PlugIfaceOps* ops) = nullptr;             // must clear ops->local
+  int (*globalInit)(void* argument) = nullptr;                   // non-zero on success
 };
 
 // One plug-in of one convertor cell. Heap (calloc), an element of the cell's intrusive

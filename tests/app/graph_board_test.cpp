@@ -66,8 +66,8 @@ TEST_F(GraphBoard, FirstRecordsBecomeCurrent) {
   EXPECT_EQ(c1->url.nameOffset, 3u);
   EXPECT_EQ(__board_cltCount(&board_), 2);
   EXPECT_EQ(__board_streamCount(&board_), 2);
-  EXPECT_EQ(c1->stream->word1, 1);
-  EXPECT_EQ(c1->stream->word2, 1);
+  EXPECT_EQ(c1->stream->savedState, 1);
+  EXPECT_EQ(c1->stream->syncPending, 1);
   EXPECT_EQ(c1->stream->clt, c1);
 }
 

@@ -43,7 +43,7 @@ int globalThrows(void*) { throw 1; }
 
 PlugIfaceDesc desc(uint32_t type, int (*init)(PlugIfaceOps*, Cell*) = initOk,
                    int (*global)(void*) = globalOk) {
-  return {kPlugTag, 0, type, "tst", "Test plug-in", init, exitOp, global};
+  return {kPlugTag, type, "tst", "Test plug-in", init, exitOp, global};
 }
 
 struct Conv : CellConvHead {
