@@ -11,6 +11,7 @@
 #include "app/graph/board.h"
 #include "app/strlist.h"
 #include "support_log.h"
+#include "support_tmpdir.h"
 
 namespace {
 
@@ -137,34 +138,30 @@ TEST_F(GraphBoard, SelectingAndSteppingBanksAndClts) {
   EXPECT_EQ(b2->clt, c3);
 }
 
-TEST_F(GraphBoard, ClosingTheCurrentLastCltOfThreeLeavesTheSecond) {
-  Bank* b = addBank();
-  addClt(b, "/x/1");
-  Clt* c2 = addClt(b, "/x/2");
-  Clt* c3 = addClt(b, "/x/3");
-  ASSERT_EQ(__bank_cltSet(c3), 1);
-  EXPECT_EQ(b->cltIndex, 3);
-  gNotices = 0;
-  EXPECT_EQ(__clt_close(c3, kGraphRedraw), 1);
-  EXPECT_EQ(b->clt, c2);
-  EXPECT_EQ(b->cltIndex, 2);
-  EXPECT_EQ(b->cltCount, 2);
-  EXPECT_GE(gNotices, 1);
-  // Closing one that is not current keeps the index pointing at the current one.
-  Clt* c1 = static_cast<Clt*>(b->clts->data);
-  EXPECT_EQ(__clt_close(c1, 0), 1);
-  EXPECT_EQ(b->clt, c2);
-  EXPECT_EQ(b->cltIndex, 1);
-}
-
-TEST_F(GraphBoard, ClosingTheFirstCurrentCltTakesTheNext) {
-  Bank* b = addBank();
-  Clt* c1 = addClt(b, "/x/1");
-  Clt* c2 = addClt(b, "/x/2");
-  addClt(b, "/x/3");
-  EXPECT_EQ(__clt_close(c1, 0), 1);
-  EXPECT_EQ(b->clt, c2);
-  EXPECT_EQ(b->cltIndex, 1);
+TEST_F(GraphBoard, ClosingACltOfThreeKeepsACurrentOneAndItsIndex) {
+  // Positions 1..3 of the clts in their bank.
+  struct Case {
+    int current, closed, mode;
+    int wantCurrent, wantIndex;
+  };
+  const Case cases[] = {
+      {3, 3, kGraphRedraw, 2, 2},  // the current last one: the one before it takes over
+      {1, 1, kGraphQuiet, 2, 1},   // the current first one: the next takes over
+      {2, 1, kGraphQuiet, 2, 1},   // not the current one: the index follows the current one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "current " << c.current << ", closed " << c.closed);
+    Bank* b = addBank();
+    Clt* clts[3] = {addClt(b, "/x/1"), addClt(b, "/x/2"), addClt(b, "/x/3")};
+    ASSERT_EQ(__bank_cltSet(clts[c.current - 1]), 1);
+    EXPECT_EQ(b->cltIndex, c.current);
+    gNotices = 0;
+    EXPECT_EQ(__clt_close(clts[c.closed - 1], c.mode), 1);
+    EXPECT_EQ(b->clt, clts[c.wantCurrent - 1]);
+    EXPECT_EQ(b->cltIndex, c.wantIndex);
+    EXPECT_EQ(b->cltCount, 2);
+    EXPECT_GE(gNotices, 1);
+  }
 }
 
 TEST_F(GraphBoard, ClosingTheOnlyCltOfTheOnlyBankClosesEverything) {
@@ -201,11 +198,10 @@ TEST_F(GraphBoard, RemovingBanks) {
 }
 
 TEST_F(GraphBoard, FindsTheCltByFileIdentity) {
-  char dir[] = "/tmp/zolk-graph-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string a = std::string(dir) + "/a.fits";
-  const std::string upper = std::string(dir) + "/A.fits";
-  const std::string link = std::string(dir) + "/alias.fits";
+  const zolktest::TempDir dir;
+  const std::string a = dir.file("a.fits");
+  const std::string upper = dir.file("A.fits");
+  const std::string link = dir.file("alias.fits");
   for (const std::string& p : {a, upper}) {
     FILE* f = std::fopen(p.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -220,15 +216,13 @@ TEST_F(GraphBoard, FindsTheCltByFileIdentity) {
   Bank* found = nullptr;
   EXPECT_EQ(__board_cltFind(&board_, &found, link.c_str()), ca);
   EXPECT_EQ(found, b2);
-  const std::string dotted = std::string(dir) + "/./a.fits";
+  const std::string dotted = dir.file("./a.fits");
   EXPECT_EQ(__board_cltFind(&board_, nullptr, dotted.c_str()), ca);
   // Names that differ only in case are two files.
   EXPECT_NE(__board_cltFind(&board_, nullptr, upper.c_str()), ca);
   // A clt whose file could not be identified is found by its exact path.
   EXPECT_EQ(__board_cltFind(&board_, nullptr, "/nonexistent/z.fits"), gone);
   EXPECT_EQ(__board_cltFind(&board_, nullptr, "/nonexistent/Z.fits"), nullptr);
-  for (const std::string& p : {a, upper, link}) std::remove(p.c_str());
-  rmdir(dir);
 }
 
 TEST_F(GraphBoard, ConnectionSerialsWrapToOne) {

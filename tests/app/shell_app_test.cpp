@@ -37,20 +37,15 @@ using apptest::hasPrefix;
 class ShellApp : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zolk_shellapp_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    runtime_ = tmpl;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    runtime_ = dir_.runtime().string();
     folder_ = runtime_ + "/" + plat::kInstanceName;
     dialogs_.install();
     gAppHooks = AppHooks{};
   }
   void TearDown() override {
     gAppHooks = AppHooks{};
-    unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    fs::remove_all(runtime_, ec);
   }
+  apptest::RuntimeDir dir_;
   std::string runtime_, folder_;
   plat::ScriptedDialogs dialogs_;
 };

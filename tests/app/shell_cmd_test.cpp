@@ -56,10 +56,6 @@ int countLines(const std::vector<std::string>& lines, const std::string& want) {
 class ShellCmd : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zolk_shellcmd_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    runtime_ = tmpl;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     dialogs_.install();
     log_ = std::make_unique<zolktest::LogCapture>();
     ASSERT_EQ(AppInit(&AppState.ctx), 1);
@@ -71,16 +67,13 @@ class ShellCmd : public testing::Test {
     __CmdTraceSet(nullptr);
     AppCleanup();
     log_.reset();
-    unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    fs::remove_all(runtime_, ec);
   }
   std::vector<std::string> calls(const std::string& line) {
     gCalls.clear();
     __CmdLineExec(&AppState.ctx, line.c_str());
     return gCalls;
   }
-  std::string runtime_;
+  apptest::RuntimeDir runtime_;
   plat::ScriptedDialogs dialogs_;
   std::unique_ptr<zolktest::LogCapture> log_;
 };

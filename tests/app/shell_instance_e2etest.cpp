@@ -138,11 +138,7 @@ std::string frame(const char tag[4], uint32_t length, const std::string& body) {
 class ShellInstances : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zolk_instances_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directory(dir_ / "run");
-    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    dir_ = runtime_.path();
     zolk_ = placeProgram(ZOLK_ZOLK32, dir_ / "program");
     probe_ = placeProgram(ZOLK_ZPROBE, dir_ / "probe");
     ASSERT_FALSE(zolk_.empty());
@@ -154,9 +150,6 @@ class ShellInstances : public testing::Test {
       kill(first_.pid, SIGKILL);
       waitExit(first_);
     }
-    unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   // The running instance, serving.
   void startFirst(const std::vector<std::string>& options = {}) {
@@ -168,6 +161,7 @@ class ShellInstances : public testing::Test {
     ASSERT_EQ(nextLine(first_), "serving=1");
   }
   fs::path log(const char* name) const { return dir_ / "program" / name; }
+  apptest::RuntimeDir runtime_;
   fs::path dir_, zolk_, probe_;
   std::string socket_;
   Child first_;
@@ -246,15 +240,9 @@ TEST_F(ShellInstances, AFrameFromAnotherUserIsRefused) {
   ASSERT_EQ(chmod((dir_ / "run").c_str(), 0711), 0);
   ASSERT_EQ(chmod(folder.c_str(), 0711), 0);
   ASSERT_EQ(chmod(socket_.c_str(), 0777), 0);
-  const fs::path script = dir_ / "send.py";
-  std::ofstream(script) << "import socket, struct, sys\n"
-                           "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
-                           "s.connect(sys.argv[1])\n"
-                           "text = b'/exitdlg off\\0'\n"
-                           "s.sendall(b'DMC0' + struct.pack('<I', len(text)) + text)\n"
-                           "s.shutdown(socket.SHUT_WR)\n"
-                           "a = s.recv(1)\n"
-                           "print(a[0] if a else -1)\n";
+  // The peer runs as another user: it gets its own readable copy of the script.
+  const fs::path script = dir_ / "handover_send.py";
+  fs::copy_file(fs::path(ZOLK_SOURCE_DIR) / "tests/app/handover_send.py", script);
   chmod(script.c_str(), 0644);
   const std::string answer = zolktest::spawnCapture({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
                                                      "--clear-groups", ZOLK_PYTHON, script.string(), socket_});

@@ -23,20 +23,11 @@ using zolktest::splitLines;
 class ShellZprobe : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zolk_zprobe_cmd_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::create_directory(dir_ / "bin");
-    fs::create_directory(dir_ / "run");
-    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    dir_ = runtime_.path();
     probe_ = placeProgram(ZOLK_ZPROBE, dir_ / "bin");
     ASSERT_FALSE(probe_.empty());
   }
-  void TearDown() override {
-    unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  apptest::RuntimeDir runtime_;
   fs::path dir_, probe_;
 };
 

@@ -1,6 +1,9 @@
 #include "support_app.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +12,16 @@
 namespace apptest {
 
 namespace fs = std::filesystem;
+
+RuntimeDir::RuntimeDir() {
+  if (dir_.path().empty()) return;  // the folder helper has failed the test
+  std::error_code ec;
+  fs::create_directory(runtime(), ec);
+  EXPECT_FALSE(ec) << runtime();
+  setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+}
+
+RuntimeDir::~RuntimeDir() { unsetenv("XDG_RUNTIME_DIR"); }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
   return std::find(lines.begin(), lines.end(), want) != lines.end();

@@ -1,12 +1,30 @@
-// Helpers of the shell's tests: looking for lines, reading files, placing a program in a
-// folder of its own (its log and the files it writes land beside it).
+// Helpers of the shell's tests: a private runtime folder, looking for lines, reading files,
+// placing a program in a folder of its own (its log and the files it writes land beside it).
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support_tmpdir.h"
+
 namespace apptest {
+
+// A private folder for one test, removed at its end. While it lives, XDG_RUNTIME_DIR (where
+// the instance slots and the hand-over socket are made) points at its folder "run".
+class RuntimeDir {
+ public:
+  RuntimeDir();
+  ~RuntimeDir();
+  RuntimeDir(const RuntimeDir&) = delete;
+  RuntimeDir& operator=(const RuntimeDir&) = delete;
+
+  std::filesystem::path path() const { return dir_.path(); }
+  std::filesystem::path runtime() const { return path() / "run"; }
+
+ private:
+  zolktest::TempDir dir_;
+};
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& want);
 bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix);

@@ -39,14 +39,19 @@ TEST(Dtype, Merge) {
 
 TEST(Dtype, Names) {
   char buf[kDtypeNameSize];
-  __dtypeName(0x2000, 8, buf);
-  EXPECT_STREQ(buf, "8Bits  intenger");
-  __dtypeName(0x5000, 16, buf);
-  EXPECT_STREQ(buf, "16Bits unsigned");
-  __dtypeName(0x40000, 32, buf);
-  EXPECT_STREQ(buf, "32Bits IEEE-754");
-  __dtypeName(0x400000, 8, buf);
-  EXPECT_STREQ(buf, "");
+  struct Case {
+    DataTypeCode code;
+    int bits;
+    const char* want;
+  };
+  const Case cases[] = {{0x2000, 8, "8Bits  intenger"},
+                        {0x5000, 16, "16Bits unsigned"},
+                        {0x40000, 32, "32Bits IEEE-754"},
+                        {0x400000, 8, ""}};
+  for (const Case& c : cases) {
+    __dtypeName(c.code, c.bits, buf);
+    EXPECT_STREQ(buf, c.want) << std::hex << c.code;
+  }
 
   const std::pair<DataTypeCode, const char*> kinds[] = {
       {0x600000, "PIXELCOMPLEX"}, {0x400000, "PIXEL"},       {0x2400000, "SPECTROGRAM"},

@@ -15,21 +15,12 @@
 #include <vector>
 
 #include "support_log.h"
+#include "support_tmpdir.h"
 #include "util/path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zolk-file-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 void writeFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
@@ -41,20 +32,20 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(File, Exists) {
-  TempDir dir;
-  writeFile(dir / "a.fts", "x");
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(__fileExists((dir / "a.fts").c_str()), 1);
-  EXPECT_EQ(__fileExists((dir / "missing").c_str()), 0);
-  EXPECT_EQ(__fileExists(dir.path.c_str()), 0);        // a folder is no file
-  EXPECT_EQ(__fileExists((dir / "fifo").c_str()), 0);  // and a FIFO is never waited on
+  zolktest::TempDir dir;
+  writeFile(dir.file("a.fts"), "x");
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(__fileExists(dir.file("a.fts").c_str()), 1);
+  EXPECT_EQ(__fileExists(dir.file("missing").c_str()), 0);
+  EXPECT_EQ(__fileExists(dir.c_str()), 0);  // a folder is no file
+  EXPECT_EQ(__fileExists(dir.file("fifo").c_str()), 0);  // and a FIFO is never waited on
   EXPECT_EQ(__fileExists(""), 0);
   EXPECT_EQ(__fileExists(nullptr), 0);
 }
 
 TEST(File, MakeBakReplacesOldBackupInOneStep) {
-  TempDir dir;
-  const std::string target = dir / "data.fts";
+  zolktest::TempDir dir;
+  const std::string target = dir.file("data.fts");
   writeFile(target, "new");
   writeFile(target + ".bak", "old");
   EXPECT_EQ(__fileMakeBak(target.c_str(), 0), 1);
@@ -66,16 +57,16 @@ TEST(File, MakeBakReplacesOldBackupInOneStep) {
   EXPECT_EQ(readFile(target + ".bak"), "new");
 
   // The length argument bounds the name.
-  writeFile(dir / "ab", "2");
-  const std::string longer = dir / "abc";
+  writeFile(dir.file("ab"), "2");
+  const std::string longer = dir.file("abc");
   EXPECT_EQ(__fileMakeBak(longer.c_str(), static_cast<int>(longer.size()) - 1), 1);
-  EXPECT_EQ(readFile(dir / "ab.bak"), "2");
+  EXPECT_EQ(readFile(dir.file("ab.bak")), "2");
 }
 
 TEST(File, MakeBakHasNoShortLimitButRefusesPastThePathLimit) {
-  TempDir dir;
+  zolktest::TempDir dir;
   // 256 characters and more are fine: only the system's path limit counts.
-  std::string folder = dir.path + "/" + std::string(200, 'd');
+  std::string folder = dir.path() + "/" + std::string(200, 'd');
   fs::create_directory(folder);
   std::string path = folder + "/";
   path += std::string(256 - path.size(), 'f');
@@ -92,14 +83,14 @@ TEST(File, MakeBakHasNoShortLimitButRefusesPastThePathLimit) {
 }
 
 TEST(File, TempName) {
-  TempDir dir;
+  zolktest::TempDir dir;
   char buf[kPathMax];
 
   // Folder from the path, prefix from the model name held in the buffer.
   std::strcpy(buf, "/elsewhere/mydata.fts");
-  ASSERT_EQ(__fileTempName(buf, (dir / "target.fts").c_str(), "zod"), 1);
+  ASSERT_EQ(__fileTempName(buf, dir.file("target.fts").c_str(), "zod"), 1);
   fs::path made = buf;
-  EXPECT_EQ(made.parent_path().string(), dir.path);
+  EXPECT_EQ(made.parent_path().string(), dir.path());
   EXPECT_EQ(made.filename().string().substr(0, 3), "myd");
   struct stat st;
   ASSERT_EQ(stat(buf, &st), 0);
@@ -108,40 +99,40 @@ TEST(File, TempName) {
 
   // An empty buffer takes the given prefix; a second call never returns the same name.
   buf[0] = '\0';
-  ASSERT_EQ(__fileTempName(buf, (dir.path + "/").c_str(), "zod"), 1);
+  ASSERT_EQ(__fileTempName(buf, (dir.path() + "/").c_str(), "zod"), 1);
   const std::string first = buf;
   EXPECT_EQ(fs::path(first).filename().string().substr(0, 3), "zod");
   buf[0] = '\0';
-  ASSERT_EQ(__fileTempName(buf, (dir.path + "/").c_str(), "zod"), 1);
+  ASSERT_EQ(__fileTempName(buf, (dir.path() + "/").c_str(), "zod"), 1);
   EXPECT_NE(first, buf);
 
   // A path without a folder means the temporary folder.
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
-  setenv("TMPDIR", dir.path.c_str(), 1);
+  setenv("TMPDIR", dir.c_str(), 1);
   buf[0] = '\0';
   EXPECT_EQ(__fileTempName(buf, "plain.fts", "zot"), 1);
-  EXPECT_EQ(fs::path(buf).parent_path().string(), dir.path);
+  EXPECT_EQ(fs::path(buf).parent_path().string(), dir.path());
   if (old)
     setenv("TMPDIR", saved.c_str(), 1);
   else
     unsetenv("TMPDIR");
 
   std::strcpy(buf, "keep");
-  EXPECT_EQ(__fileTempName(buf, (dir / "missing/x.fts").c_str(), "zod"), 0);
+  EXPECT_EQ(__fileTempName(buf, dir.file("missing/x.fts").c_str(), "zod"), 0);
   EXPECT_STREQ(buf, "keep");
 }
 
 TEST(File, MakeTempFileName) {
-  TempDir dir;
+  zolktest::TempDir dir;
   zolktest::LogCapture cap;
-  char* name = MakeTempFileName((dir / "t.fts").c_str(), "zod", "model.raw");
+  char* name = MakeTempFileName(dir.file("t.fts").c_str(), "zod", "model.raw");
   ASSERT_NE(name, nullptr);
-  EXPECT_EQ(fs::path(name).parent_path().string(), dir.path);
+  EXPECT_EQ(fs::path(name).parent_path().string(), dir.path());
   EXPECT_EQ(fs::path(name).filename().string().substr(0, 3), "mod");
   std::free(name);
 
-  EXPECT_EQ(MakeTempFileName((dir / "none/t.fts").c_str(), "zod", nullptr), nullptr);
+  EXPECT_EQ(MakeTempFileName(dir.file("none/t.fts").c_str(), "zod", nullptr), nullptr);
   ASSERT_EQ(cap.lines().size(), 1u);
   EXPECT_EQ(cap.lines()[0], "@ MakeTempFileName(): expection");
 }
@@ -155,8 +146,8 @@ std::vector<uint16_t> rowsOf(int rows) {
 }
 
 TEST(File, FlipRowsReversesTheRows) {
-  TempDir dir;
-  const std::string path = dir / "rows.raw";
+  zolktest::TempDir dir;
+  const std::string path = dir.file("rows.raw");
   for (int rows = 1; rows <= 6; ++rows) {
     SCOPED_TRACE(rows);
     const auto data = rowsOf(rows);
@@ -175,8 +166,8 @@ TEST(File, FlipRowsReversesTheRows) {
 }
 
 TEST(File, FlipRowsFailures) {
-  TempDir dir;
-  const std::string path = dir / "rows.raw";
+  zolktest::TempDir dir;
+  const std::string path = dir.file("rows.raw");
   const auto data = rowsOf(4);
   const std::string bytes(reinterpret_cast<const char*>(data.data()), data.size() * 2);
   writeFile(path, bytes);
