@@ -42,6 +42,13 @@ int reserve(DataBlock* b, bool overflow, uint64_t size, bool zero, bool alwaysNe
   return kBlockNew;
 }
 
+// The block takes p (of `bytes` bytes) as its owned base and data, freeing its old base.
+void adopt(DataBlock* b, void* p, uint64_t bytes) {
+  std::free(b->base);
+  b->data = b->base = p;
+  b->capacity = static_cast<uint32_t>(bytes);
+}
+
 bool tooLarge(uint64_t bytes) {
   if (bytes <= kBlockMaxBytes) return false;
   __clibError(kNameAlloc, kClibLargeSize);
@@ -117,9 +124,7 @@ int __BlockAlloc(DataBlock* b, uint64_t bytes) {
   if (!b || tooLarge(bytes)) return 0;
   void* p = rawAlloc(bytes, false);
   if (!p) return 0;
-  std::free(b->base);
-  b->data = b->base = p;
-  b->capacity = static_cast<uint32_t>(bytes);
+  adopt(b, p, bytes);
   return 1;
 }
 
@@ -135,9 +140,7 @@ int __BlockEnsure(DataBlock* b, uint64_t bytes) {
     b->data = nullptr;
     return 0;
   }
-  std::free(b->base);
-  b->data = b->base = p;
-  b->capacity = static_cast<uint32_t>(bytes);
+  adopt(b, p, bytes);
   return 1;
 }
 
@@ -148,9 +151,7 @@ int __BlockGrow(DataBlockE* b, uint64_t bytes, uint32_t width) {
   void* p = rawAlloc(bytes, false);
   if (!p) return 0;
   if (b->data) __BlockCopyAuto(p, b->data, readable(b, b->data, inUse(b, unitOf(b, width), bytes)));
-  std::free(b->base);
-  b->data = b->base = p;
-  b->capacity = static_cast<uint32_t>(bytes);
+  adopt(b, p, bytes);
   return 1;
 }
 
@@ -172,10 +173,8 @@ int __BlockGrowMask(DataBlockMask* b, uint64_t bytes, uint32_t width) {
   uint8_t* newMask = static_cast<uint8_t*>(p) + n * unit;
   if (b->data) __BlockCopyAuto(p, b->data, readable(b, b->data, keep * unit));
   if (b->mask) std::memcpy(newMask, b->mask, readable(b, b->mask, keep));
-  std::free(b->base);
-  b->data = b->base = p;
+  adopt(b, p, bytes);
   b->mask = newMask;
-  b->capacity = static_cast<uint32_t>(bytes);
   return 1;
 }
 
@@ -198,11 +197,9 @@ int __BlockGrow3(DataBlock3* b, uint64_t bytes, uint32_t width) {
   if (b->data) __BlockCopyAuto(base, b->data, readable(b, b->data, keep * unit));
   if (b->area2) __BlockCopyAuto(base + n * unit, b->area2, readable(b, b->area2, keep * unit));
   if (b->area3) std::memcpy(base + 2 * n * unit, b->area3, readable(b, b->area3, keep * 4));
-  std::free(b->base);
-  b->data = b->base = p;
+  adopt(b, p, bytes);
   b->area2 = base + n * unit;
   b->area3 = base + 2 * n * unit;
-  b->capacity = static_cast<uint32_t>(bytes);
   return 1;
 }
 

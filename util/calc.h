@@ -23,14 +23,14 @@ constexpr int kCalcTokenSize = 257;  // the token buffer; 256 characters are kep
 
 // Token kinds.
 enum : int32_t {
-  kCalcTokNone = 0,
-  kCalcTokFloat = 2,
-  kCalcTokInt = 3,
-  kCalcTokOp1 = 4,
-  kCalcTokOp2 = 5,
-  kCalcTokName = 6,
-  kCalcTokEnd = 8,
-  kCalcTokBad = 9,
+  kCalcTokNone = 0,   // nothing read yet
+  kCalcTokFloat = 2,  // a real number
+  kCalcTokInt = 3,    // a whole number
+  kCalcTokOp1 = 4,    // a one-character operator or parenthesis
+  kCalcTokOp2 = 5,    // a two-character operator ("<=", "<<", "&&" ...)
+  kCalcTokName = 6,   // a function name
+  kCalcTokEnd = 8,    // the end of the text, or of its part before a comment
+  kCalcTokBad = 9,    // text that starts no token
 };
 
 // Operator codes, numbered from 0 in this order: the evaluator's argument and the failing
@@ -47,13 +47,13 @@ static_assert(kCalcOpOr == 13 && kCalcOpXor == 18);
 
 // Error codes of the context.
 enum : int32_t {
-  kCalcErrSyntax = 1,
-  kCalcErrArith = 2,
-  kCalcErrFunction = 3,
-  kCalcErrException = 4,
-  kCalcErrNoMemory = 5,
-  kCalcErrNotFinite = 9,
-  kCalcErrEmpty = 10,
+  kCalcErrSyntax = 1,      // no correct expression, or a function refused its argument
+  kCalcErrArith = 2,       // an operator failed (its code is in failedOp)
+  kCalcErrFunction = 3,    // a function gave infinity or NaN
+  kCalcErrException = 4,   // the evaluation threw
+  kCalcErrNoMemory = 5,    // no token buffer
+  kCalcErrNotFinite = 9,   // the value is not finite
+  kCalcErrEmpty = 10,      // no text
 };
 
 struct CalcContext {

@@ -134,40 +134,35 @@ int fGamma(CalcContext* c) { return unaryFinite<__calcGamma>(c, "can't calculate
 
 constexpr double kLogFloor = DBL_EPSILON;  // smaller arguments count as zero
 
-int fLn(CalcContext* c) {
+// f of an argument at least kLogFloor; a smaller one is the function's own failure.
+template <double (*F)(double)>
+int ofPositive(CalcContext* c, const char* text) {
   toFloat(c);
-  if (c->value.f < kLogFloor) return fail(c, "argument of log is <= zero");
-  c->value.f = std::log(c->value.f);
+  if (c->value.f < kLogFloor) return fail(c, text);
+  c->value.f = F(c->value.f);
   return 1;
 }
 
-int fLg2(CalcContext* c) {
+// f of an argument in [-1, 1]; any other (NaN too) is the function's own failure.
+template <double (*F)(double)>
+int ofUnitRange(CalcContext* c, const char* text) {
   toFloat(c);
-  if (c->value.f < kLogFloor) return fail(c, "argument of log2 is <= zero");
-  c->value.f = std::log(c->value.f) * 1.4426950408889634;
+  if (!(c->value.f >= -1.0 && c->value.f <= 1.0)) return fail(c, text);
+  c->value.f = F(c->value.f);
   return 1;
 }
 
-int fLg10(CalcContext* c) {
-  toFloat(c);
-  if (c->value.f < kLogFloor) return fail(c, "argument of log10 is <= zero");
-  c->value.f = std::log10(c->value.f);
-  return 1;
-}
+double dLn(double x) { return std::log(x); }
+double dLg2(double x) { return std::log(x) * 1.4426950408889634; }
+double dLg10(double x) { return std::log10(x); }
+double dAsin(double x) { return std::asin(x); }
+double dAcos(double x) { return std::acos(x); }
 
-int fAsin(CalcContext* c) {
-  toFloat(c);
-  if (!(c->value.f >= -1.0 && c->value.f <= 1.0)) return fail(c, "argument of asin() is out of ranges");
-  c->value.f = std::asin(c->value.f);
-  return 1;
-}
-
-int fAcos(CalcContext* c) {
-  toFloat(c);
-  if (!(c->value.f >= -1.0 && c->value.f <= 1.0)) return fail(c, "argument of acos() is out of ranges");
-  c->value.f = std::acos(c->value.f);
-  return 1;
-}
+int fLn(CalcContext* c) { return ofPositive<dLn>(c, "argument of log is <= zero"); }
+int fLg2(CalcContext* c) { return ofPositive<dLg2>(c, "argument of log2 is <= zero"); }
+int fLg10(CalcContext* c) { return ofPositive<dLg10>(c, "argument of log10 is <= zero"); }
+int fAsin(CalcContext* c) { return ofUnitRange<dAsin>(c, "argument of asin() is out of ranges"); }
+int fAcos(CalcContext* c) { return ofUnitRange<dAcos>(c, "argument of acos() is out of ranges"); }
 
 constexpr const char* nAbs[] = {"abs", ""};
 constexpr const char* nSign[] = {"sign", ""};
