@@ -85,27 +85,32 @@ void switchToCurrent(Clt* clt, int mode) {
 
 Bank* __bank_create() { return allocZero<Bank>("create [bank]:"); }
 
-int __board_bankAdd(Board* board, Bank* bank) {
-  if (!board || !bank) return 0;
-  if (!ListAppendData(&board->banks, bank)) return 0;
-  bank->board = board;
-  if (!board->bank) {
-    __graphStore(board->bank, bank);
-    board->bankIndex = 1;
+namespace {
+
+// Appends a record to its list; the first one becomes current with index 1.
+template <typename T>
+bool appendRecord(ListNode** list, T* record, T*& current, int32_t& currentIndex, int32_t& count) {
+  if (!ListAppendData(list, record)) return false;
+  if (!current) {
+    __graphStore(current, record);
+    currentIndex = 1;
   }
-  ++board->bankCount;
+  ++count;
+  return true;
+}
+
+}  // namespace
+
+int __board_bankAdd(Board* board, Bank* bank) {
+  if (!board || !bank || !appendRecord(&board->banks, bank, board->bank, board->bankIndex, board->bankCount))
+    return 0;
+  bank->board = board;
   return 1;
 }
 
 int __bank_cltAdd(Bank* bank, Clt* clt) {
-  if (!bank || !clt) return 0;
-  if (!ListAppendData(&bank->clts, clt)) return 0;
+  if (!bank || !clt || !appendRecord(&bank->clts, clt, bank->clt, bank->cltIndex, bank->cltCount)) return 0;
   clt->bank = bank;
-  if (!bank->clt) {
-    __graphStore(bank->clt, clt);
-    bank->cltIndex = 1;
-  }
-  ++bank->cltCount;
   return 1;
 }
 
@@ -278,6 +283,30 @@ void __bankFree(Bank* bank) {
   std::free(bank);
 }
 
+namespace {
+
+// Takes a record's node (at 1-based `index`) out of its list after the change notice. When the
+// record was the current one, its successor becomes current and is returned; otherwise the
+// current one keeps its place, its index moving down when it stood behind the record.
+template <typename T>
+T* unlinkRecord(ListNode** list, ListNode* node, int index, T*& current, int32_t& currentIndex, int32_t& count) {
+  __graphChangeNotice();
+  T* newCur = nullptr;
+  if (current == static_cast<T*>(node->data)) {
+    ListNode* next = successor(node, &index);
+    newCur = next ? static_cast<T*>(next->data) : nullptr;
+    __graphStore(current, newCur);
+    currentIndex = index;
+  } else if (index < currentIndex) {
+    --currentIndex;
+  }
+  ListRemoveNode(list, node);
+  --count;
+  return newCur;
+}
+
+}  // namespace
+
 int __clt_close(Clt* clt, int mode) {
   if (!clt) return 0;
   Bank* bank = clt->bank;
@@ -286,18 +315,7 @@ int __clt_close(Clt* clt, int mode) {
   int index = 0;
   ListNode* node = findNode(bank->clts, clt, &index);
   if (!node) return 0;
-  __graphChangeNotice();
-  Clt* newCur = nullptr;
-  if (bank->clt == clt) {
-    ListNode* next = successor(node, &index);
-    newCur = next ? static_cast<Clt*>(next->data) : nullptr;
-    __graphStore(bank->clt, newCur);
-    bank->cltIndex = index;
-  } else if (index < bank->cltIndex) {
-    --bank->cltIndex;
-  }
-  ListRemoveNode(&bank->clts, node);
-  --bank->cltCount;
+  Clt* newCur = unlinkRecord(&bank->clts, node, index, bank->clt, bank->cltIndex, bank->cltCount);
   Board* board = bank->board;
   if (newCur) {
     if (__graphGuiRunning()) __graphTabRemove(board, clt, 0);
@@ -330,18 +348,7 @@ int __board_bankRemove(Bank* bank, int mode) {
     __board_closeAll(board);
     return 1;
   }
-  __graphChangeNotice();
-  Bank* newCur = nullptr;
-  if (board->bank == bank) {
-    ListNode* next = successor(node, &index);
-    newCur = next ? static_cast<Bank*>(next->data) : nullptr;
-    __graphStore(board->bank, newCur);
-    board->bankIndex = index;
-  } else if (index < board->bankIndex) {
-    --board->bankIndex;
-  }
-  ListRemoveNode(&board->banks, node);
-  --board->bankCount;
+  Bank* newCur = unlinkRecord(&board->banks, node, index, board->bank, board->bankIndex, board->bankCount);
   int changed = 0;
   const int code = newCur ? 0 : (mode >= kGraphNotify ? 3 : 0);
   if (!newCur || __graphGuiRunning())
