@@ -1,10 +1,28 @@
 #include "io/request.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "io/iocodes.h"
 #include "io/kinds.h"
 #include "io/registry.h"
+#include "util/log.h"
 
 namespace {
 IOAttachHook g_hook{};
+IOStatusFn g_status = nullptr;
+}  // namespace
+
+void __cell_input_SetStatusHook(IOStatusFn fn) { g_status = fn; }
+
+void __cell_input_Status(const char* format, ...) {
+  char line[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  if (g_status) g_status(line);
+  else __clibLog("%s", line);
 }
 
 void __cell_input_SetAttachHook(const IOAttachHook* hook) { g_hook = hook ? *hook : IOAttachHook{}; }
@@ -12,9 +30,9 @@ void __cell_input_SetAttachHook(const IOAttachHook* hook) { g_hook = hook ? *hoo
 const IOAttachHook* __cell_input_AttachHook() { return g_hook.attach ? &g_hook : nullptr; }
 
 int __cell_input_Attach(IORequest* req) {
-  if (!req || !g_hook.attach) return -10;
-  if (!req->desc || !req->file) return -10;
-  if (req->flags & kOpenTestOnly) return 2;
+  if (!req || !g_hook.attach) return kIoBadRequest;
+  if (!req->desc || !req->file) return kIoBadRequest;
+  if (req->flags & kOpenTestOnly) return kIoDone;
   return g_hook.attach(g_hook.context, req);
 }
 

@@ -21,6 +21,9 @@ constexpr int kIoUserRefused = -11; // the user would not open the file as binar
 constexpr int kIoNoTempName = -12;  // no temporary file name could be made
 constexpr int kIoCancelled = -18;   // the user cancelled a save
 
+// Reads, writes and seeks of the open-file list: a closed record, or a place before the start.
+constexpr int kIoNoPosition = -1;
+
 // --- The JPEG reader's and the BMP reader's own refusals ---
 constexpr int kJpegLibraryFailed = -4;  // libjpeg gave up; its message is in the log
 constexpr int kBmpNotReordered = -5;    // the rows of a bottom-up bitmap could not be put top-down
@@ -45,6 +48,9 @@ constexpr int kCardNoMemory = -8;    // out of memory
 constexpr int kKeyStored = 1;     // the value was stored
 constexpr int kKeyNoItem = 0;     // empty text, or no "=" after the key; a SPLIT pattern without symbols
 constexpr int kKeyBadValue = -1;  // a value the key refuses, or a key the table lacks
+
+// A text-table row whose field is not a number (the row readers otherwise give a count).
+constexpr int kTextBadField = -1;
 
 // --- Service and script side files ---
 constexpr int kSideRead = 1;      // keys read (merged into the slot's record or placed in it)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "io/iocodes.h"
 #include "util/log.h"
 
 namespace {
@@ -93,7 +94,7 @@ void __IOFileRelease(IOFile** slot) {
 }
 
 int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
-  if (!slot || !path || !*path) return -2;
+  if (!slot || !path || !*path) return kIoNoAccess;
   if (flags & kIoTemporary) flags |= kIoCreate;
   if ((flags & kIoCreate) && !(flags & (kIoWrite | kIoReadWrite))) flags |= kIoReadWrite;
   IOFile* f = *slot;
@@ -115,7 +116,7 @@ int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
     f = newRecord(flags, path);
     if (!f) {
       __clibError("io create", kClibNoMemory);
-      return -8;
+      return kIoNoMemory;
     }
     *slot = f;
   }
@@ -123,7 +124,7 @@ int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
     const int fd = plat::fileOpen(f->path, f->flags, 0600);
     if (fd < 0) {
       __IOFileRelease(slot);
-      return -2;
+      return kIoNoAccess;
     }
     f->handle = fd;
     plat::fileIdOfFd(fd, &f->id);
@@ -132,16 +133,24 @@ int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
     if (f->length < 0) f->length = 0;
     if (f->length == 0) {
       if (!(f->flags & kIoWriteMask)) __IOFileRelease(slot);
-      return (flags & kIoTemporary) ? 2 : 1;
+      return (flags & kIoTemporary) ? kIoDone : kIoEmpty;
     }
   } else {
     if (f->length == 0) {
       if (!(flags & kIoWriteMask)) __IOFileRelease(slot);
-      return 1;
+      return kIoEmpty;
     }
     f->pos = 0;
   }
-  return 2;
+  return kIoDone;
+}
+
+FILE* __IOStreamOpen(const char* path) {
+  const int fd = plat::fileOpen(path, kIoRead);
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, "r");
+  if (!f) plat::fileClose(fd);
+  return f;
 }
 
 int __IOCreateTemp(IOFile* f) {
@@ -225,37 +234,37 @@ void __IOCloseAll() {
 }
 
 int64_t __IORead(IOFile* f, void* buffer, uint64_t n) {
-  if (!f || f->handle < 0) return -1;
+  if (!f || f->handle < 0) return kIoNoPosition;
   const int64_t r = plat::fileRead(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
   if (r > 0) f->pos += r;
   return r;
 }
 
 int64_t __IOReadAt(IOFile* f, void* buffer, uint64_t n, uint64_t pos) {
-  if (!f || f->handle < 0) return -1;
+  if (!f || f->handle < 0) return kIoNoPosition;
   return plat::fileRead(f->handle, buffer, n, pos);
 }
 
 int64_t __IOSeek(IOFile* f, int64_t offset, int whence) {
-  if (!f || f->handle < 0) return -1;
+  if (!f || f->handle < 0) return kIoNoPosition;
   int64_t base = 0;
   if (whence == SEEK_CUR) base = f->pos;
   else if (whence == SEEK_END) base = plat::fileLength(f->handle);
   int64_t np;
-  if (base < 0 || __builtin_add_overflow(base, offset, &np) || np < 0) return -1;
+  if (base < 0 || __builtin_add_overflow(base, offset, &np) || np < 0) return kIoNoPosition;
   f->pos = np;
   return np;
 }
 
 int64_t __IOWrite(IOFile* f, const void* buffer, uint64_t n) {
-  if (!f || f->handle < 0) return -1;
+  if (!f || f->handle < 0) return kIoNoPosition;
   const int64_t r = plat::fileWrite(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
   if (r > 0) f->pos += r;
   return r;
 }
 
 int64_t __IOUpdateLength(IOFile* f) {
-  if (!f || f->handle < 0) return -1;
+  if (!f || f->handle < 0) return kIoNoPosition;
   const int64_t len = plat::fileLength(f->handle);
   if (len >= 0) f->length = len;
   return len;

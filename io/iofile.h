@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "plat/core/file.h"
 
@@ -50,6 +51,11 @@ int64_t __IOSeek(IOFile* f, int64_t offset, int whence);
 int64_t __IOWrite(IOFile* f, const void* buffer, uint64_t n);
 // Re-reads the file's length into the record.
 int64_t __IOUpdateLength(IOFile* f);
+
+// Opens a file for buffered reading the way __IOCreate opens: anything but a regular file
+// (a FIFO without a writer, a device, a folder) is refused at once, never waited on.
+// nullptr when the file cannot be had (the readers then answer kIoNoAccess).
+FILE* __IOStreamOpen(const char* path);
 
 // Records in the list (for tests and the information page).
 int __IOFileCount();

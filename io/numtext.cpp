@@ -37,7 +37,19 @@ int __numReadReal(const char* text, double* out, bool* inf) {
   if (!(std::isdigit(static_cast<unsigned char>(*p)) ||
         (*p == '.' && std::isdigit(static_cast<unsigned char>(p[1])))))
     return 0;
-  const char* end = p + std::strlen(p);
+  // The number's own extent (digits, fraction, exponent): looking past it for every number
+  // of a long line would make reading a line quadratic.
+  const char* end = p;
+  auto digits = [&end] {
+    while (std::isdigit(static_cast<unsigned char>(*end))) ++end;
+  };
+  digits();
+  if (*end == '.') ++end, digits();
+  if (*end == 'e' || *end == 'E') {
+    const char* e = end + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (std::isdigit(static_cast<unsigned char>(*e))) end = e, digits();
+  }
   double v = 0;
   auto r = std::from_chars(p, end, v, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/iocodes.h"
 #include "io/numtext.h"
 #include "util/keytable.h"
 #include "util/log.h"
@@ -27,10 +28,10 @@ int readReal(const char* v, double* out) {
 
 int sizeKey(const char* v, RawKeys* k, int32_t RawKeys::*field, uint32_t flag, int64_t minimum) {
   int64_t n;
-  if (!readInt(v, &n) || n < minimum || n > INT32_MAX) return -1;
+  if (!readInt(v, &n) || n < minimum || n > INT32_MAX) return kKeyBadValue;
   k->*field = static_cast<int32_t>(n);
   k->flags |= flag;
-  return 1;
+  return kKeyStored;
 }
 
 int hSizeX(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::sizeX, kSetSizeX, 1); }
@@ -43,57 +44,57 @@ int hFrameCur(const char* v, RawKeys* k) { return sizeKey(v, k, &RawKeys::frameC
 
 int hMin(const char* v, RawKeys* k) {
   double d;
-  if (!readReal(v, &d)) return -1;
+  if (!readReal(v, &d)) return kKeyBadValue;
   k->min = d;
   k->flags |= kSetMin;
   k->rangeKnown = 0;
-  return 1;
+  return kKeyStored;
 }
 
 int hMax(const char* v, RawKeys* k) {
   double d;
-  if (!readReal(v, &d)) return -1;
+  if (!readReal(v, &d)) return kKeyBadValue;
   k->max = d;
   k->flags |= kSetMax;
   k->rangeKnown = 0;
-  return 1;
+  return kKeyStored;
 }
 
 int hBscale(const char* v, RawKeys* k) {
   double d;
-  if (!readReal(v, &d) || !(d > 2.2250738585072014e-308)) return -1;
+  if (!readReal(v, &d) || !(d > 2.2250738585072014e-308)) return kKeyBadValue;
   k->bscale = d;
   k->flags |= kSetBscale;
-  return 1;
+  return kKeyStored;
 }
 
 int hBzero(const char* v, RawKeys* k) {
   double d;
-  if (!readReal(v, &d)) return -1;
+  if (!readReal(v, &d)) return kKeyBadValue;
   k->bzero = d;
   k->flags |= kSetBzero;
-  return 1;
+  return kKeyStored;
 }
 
 int hByteSwap(const char* v, RawKeys* k) {
   int64_t n;
-  if (!readInt(v, &n) || (n != 0 && n != 1) || (k->type & kDtInt8)) return -1;
+  if (!readInt(v, &n) || (n != 0 && n != 1) || (k->type & kDtInt8)) return kKeyBadValue;
   k->type = n ? (k->type | kDtSwapped) : (k->type & ~kDtSwapped);
   k->flags |= kSetByteOrder;
-  return 1;
+  return kKeyStored;
 }
 
 int hUnsigned(const char* v, RawKeys* k) {
   int64_t n;
-  if (!readInt(v, &n) || (n != 0 && n != 1) || (k->type & kDtFloatMask)) return -1;
+  if (!readInt(v, &n) || (n != 0 && n != 1) || (k->type & kDtFloatMask)) return kKeyBadValue;
   k->type = n ? (k->type | kDtUnsigned) : (k->type & ~kDtUnsigned);
   k->flags |= kSetSigned;
-  return 1;
+  return kKeyStored;
 }
 
 int hBitpix(const char* v, RawKeys* k) {
   int64_t n;
-  if (!readInt(v, &n)) return -1;
+  if (!readInt(v, &n)) return kKeyBadValue;
   DataTypeCode t = k->type & ~kDtElemMask;
   switch (n) {
     case -64: t = (t | kDtFloat64) & ~kDtUnsigned, k->flags |= kSetSigned; break;
@@ -102,17 +103,17 @@ int hBitpix(const char* v, RawKeys* k) {
     case 16: t |= kDtInt16; break;
     case 32: t |= kDtInt32; break;
     case 64: t |= kDtInt64; break;
-    default: return -1;
+    default: return kKeyBadValue;
   }
   k->type = t;
   k->bits = static_cast<int32_t>(n < 0 ? -n : n);
   k->flags |= kSetType;
-  return 1;
+  return kKeyStored;
 }
 
 int hDataTypes(const char* v, RawKeys* k) {
   int64_t n;
-  if (!readInt(v, &n) || n <= 0 || n > UINT32_MAX) return -1;
+  if (!readInt(v, &n) || n <= 0 || n > UINT32_MAX) return kKeyBadValue;
   DataTypeCode t = static_cast<DataTypeCode>(n);
   if (t & kDtFloatMask) t &= ~kDtUnsigned;
   if (t & kDtInt8) t &= ~kDtSwapped;
@@ -120,10 +121,10 @@ int hDataTypes(const char* v, RawKeys* k) {
   k->type = t;
   k->bits = __frm_DefaultBits(t);
   k->flags |= kSetType | kSetByteOrder | kSetSigned;
-  return 1;
+  return kKeyStored;
 }
 
-int hSplit(const char* v, RawKeys* k) { return v ? __rawkeys_Split(v, k) : 0; }
+int hSplit(const char* v, RawKeys* k) { return v ? __rawkeys_Split(v, k) : kKeyNoItem; }
 
 // The cursor handed to the shared table driver, with the record its handlers fill.
 struct RawKeyCursor {
@@ -154,7 +155,7 @@ KeyTableEntry g_text[] = {
 };
 
 int tableCall(KeyTableEntry* t, RawKeyItem* item) {
-  if (!item || !item->text || !*item->text) return 0;
+  if (!item || !item->text || !*item->text) return kKeyNoItem;
   const char* key = item->text;
   int klen = item->keyLength;
   if (klen <= 0)
@@ -178,12 +179,12 @@ int __rawkeys_SvcInit() { return __KeyTableInit(g_svc); }
 int __rawkeys_TextInit() { return __KeyTableInit(g_text); }
 
 int __rawkeys_SvcParse(RawKeyItem* item) {
-  if (!__KeyTableInit(g_svc)) return -1;
+  if (!__KeyTableInit(g_svc)) return kKeyBadValue;
   return tableCall(g_svc, item);
 }
 
 int __rawkeys_TextParse(RawKeyItem* item) {
-  if (!__KeyTableInit(g_text)) return -1;
+  if (!__KeyTableInit(g_text)) return kKeyBadValue;
   return tableCall(g_text, item);
 }
 
@@ -192,12 +193,12 @@ int __rawkeys_Split(const char* pattern, RawKeys* k) {
   while (*p && *p != '\n' && *p != '\r' && !isSymbol(*p)) ++p;
   if (!isSymbol(*p)) {
     __clibLog("$ bad cmd: SPLIT=\"%24s\" - %s...", pattern, kSplitHelp);
-    return 0;
+    return kKeyNoItem;
   }
   auto* pairs = static_cast<SplitPair*>(std::calloc(21, sizeof(SplitPair)));
   if (!pairs) {
     __clibError("parser:", kClibNoMemory);
-    return 0;
+    return kKeyNoItem;
   }
   int count = 0, stray = 0;
   bool data = false, nSeen = false, dataSinceN = false;
@@ -249,18 +250,18 @@ int __rawkeys_Split(const char* pattern, RawKeys* k) {
   if (stray > 4 || count == 0) {
     __clibLog("$ bad cmd: SPLIT=\"%24s\" - %s...", pattern, kSplitHelp);
     std::free(pairs);
-    return count == 0 ? 0 : 1;
+    return count == 0 ? kKeyNoItem : kKeyStored;
   }
   if (!data) {
     std::free(pairs);
-    return 1;
+    return kKeyStored;
   }
   if (dataSinceN) ++records;
   auto* own = static_cast<SplitPair*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(SplitPair)));
   if (!own) {
     std::free(pairs);
     __clibError("parser:", kClibNoMemory);
-    return 0;
+    return kKeyNoItem;
   }
   std::memcpy(own, pairs, sizeof(SplitPair) * static_cast<size_t>(count));
   std::free(pairs);
@@ -268,5 +269,5 @@ int __rawkeys_Split(const char* pattern, RawKeys* k) {
   k->split = own;
   k->splitRecords = nSeen ? records : 1;
   k->flags |= kSetSplit;
-  return 1;
+  return kKeyStored;
 }

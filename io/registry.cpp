@@ -13,6 +13,9 @@
 
 namespace {
 
+// The fallback format of every lookup that fails.
+constexpr const char* kBinaryName = "Binary";
+
 // The built-in formats in registration order. A format without a read slot stays out of the
 // open filter, one without a write slot out of the save filter.
 IOFormatIface g_builtins[] = {
@@ -27,10 +30,14 @@ IOFormatIface g_builtins[] = {
      nullptr, __frm_WriteVectors, __frm_HeaderRelease, nullptr, nullptr, 0},
     {kKindRaw, kFmtNoBlind, "Text", "txt\0text\0", __frm_ReadText, nullptr, __frm_WriteText, __frm_HeaderRelease, nullptr,
      nullptr, 0},
-    {kKindRaw, kFmtNoBlind | kFmtAnyFile, "Binary", "dat\0data\0bin\0raw\0cut\0bt\0i2\0", __frm_ReadBinary, nullptr,
+    {kKindRaw, kFmtNoBlind | kFmtAnyFile, kBinaryName, "dat\0data\0bin\0raw\0cut\0bt\0i2\0", __frm_ReadBinary, nullptr,
      __frm_WriteBinary, __frm_HeaderRelease, nullptr, nullptr, 0},
 };
-constexpr size_t kBinaryIndex = 7;
+IOFormatIface* binaryFormat() {
+  for (IOFormatIface& f : g_builtins)
+    if (f.kind == kKindRaw && std::strcmp(f.name, kBinaryName) == 0) return &f;
+  return nullptr;
+}
 
 std::vector<IOFormatIface*> g_list;
 IOFilterRecord g_open{};
@@ -201,7 +208,10 @@ IOFormatIface* IOFormatAt(int i) {
   return (i >= 0 && i < IOFormatCount()) ? g_list[static_cast<size_t>(i)] : nullptr;
 }
 
-IOFormatIface* IOFormatBinary() { return &g_builtins[kBinaryIndex]; }
+IOFormatIface* IOFormatBinary() {
+  static IOFormatIface* const binary = binaryFormat();
+  return binary;
+}
 
 IOFormatIface* IOFormatByFilterIndex(uint32_t entry) {
   if (entry == 0) return nullptr;

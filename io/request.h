@@ -30,7 +30,7 @@ struct IORequest {
 // Where the data sets go. The graph installs its stream builder here; tools and tests
 // install a collector. The hook takes over the request's descriptor (with its keys) and
 // header (with its cards) by clearing the request's slots; it takes its own reference on
-// the file. Returns 2 attached, -8 out of memory, -10 nothing to attach.
+// the file. Returns kIoDone attached, kIoNoMemory, kIoBadRequest nothing to attach.
 struct IOAttachHook {
   int (*attach)(void* context, IORequest* request);
   void* context;
@@ -38,6 +38,12 @@ struct IOAttachHook {
 
 void __cell_input_SetAttachHook(const IOAttachHook* hook);
 const IOAttachHook* __cell_input_AttachHook();
+
+// A line for the user about a file that opened with a fault: it goes to the log and, once
+// the graph installed its status line here, to the status line too.
+using IOStatusFn = void (*)(const char* text);
+void __cell_input_SetStatusHook(IOStatusFn fn);
+void __cell_input_Status(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Called by every reader once per data set.
 int __cell_input_Attach(IORequest* req);

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/iocodes.h"
+#include "io/iofile.h"
 #include "io/numtext.h"
 #include "io/rawkeys.h"
 #include "util/log.h"
@@ -20,7 +22,7 @@ constexpr size_t kSideFileMax = 0x1000000;  // a description is text; larger fil
 
 // Reads a whole text file; false when it cannot be opened (or is too large).
 bool readText(const std::string& path, std::string* out) {
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = __IOStreamOpen(path.c_str());
   if (!f) return false;
   out->clear();
   char buf[4096];
@@ -114,15 +116,15 @@ void __frm_RawKeysFinish(RawKeys* k) {
 }
 
 int __frm_RawKeysMerge(RawKeys** slot, RawKeys* n) {
-  if (!n) return 0;
+  if (!n) return kSideNothing;
   if (!n->flags) {
     __rawkeys_Free(n);
-    return 0;
+    return kSideNothing;
   }
   RawKeys* o = *slot;
   if (!o) {
     *slot = n;
-    return 1;
+    return kSideRead;
   }
   const uint32_t f = n->flags;
   if (f & kSetSizeX) o->sizeX = n->sizeX;
@@ -158,20 +160,20 @@ int __frm_RawKeysMerge(RawKeys** slot, RawKeys* n) {
   }
   o->flags |= f;
   __rawkeys_Free(n);
-  return 1;
+  return kSideRead;
 }
 
 int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
-  if (!__rawkeys_SvcInit() || !dataPath) return 0;
+  if (!__rawkeys_SvcInit() || !dataPath) return kSideNothing;
   const std::string name = __frm_ScriptName(dataPath);
   std::string text;
-  if (name.empty() || !readText(name, &text)) return 0;
+  if (name.empty() || !readText(name, &text)) return kSideNothing;
   RawKeys* k = __rawkeys_Alloc();
-  if (!k) return -1;
+  if (!k) return kSideNoMemory;
   if (badControl(text)) {
     __clibLog("$bad file: \"%s\"", name.c_str());
     __rawkeys_Free(k);
-    return 0;
+    return kSideNothing;
   }
   // Comments run from "//" to the end of their line.
   for (size_t i = 0; (i = text.find("//", i)) != std::string::npos;) {
@@ -248,17 +250,17 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
 }
 
 int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
-  if (!dataPath) return 0;
+  if (!dataPath) return kSideNothing;
   std::string name = __frm_ServisName(dataPath, 0);
   std::string text;
-  if (name.empty()) return 0;
+  if (name.empty()) return kSideNothing;
   if (!readText(name, &text)) {
     const std::string dos = __frm_ServisName(dataPath, 1);
-    if (dos == name || !readText(dos, &text)) return 0;
+    if (dos == name || !readText(dos, &text)) return kSideNothing;
     name = dos;
   }
   RawKeys* k = __rawkeys_Alloc();
-  if (!k) return 0;
+  if (!k) return kSideNothing;
   const char* p = text.c_str();
   int32_t sx = 0, sy = 0;
   int used = __numScanInt(p, &sx);
@@ -341,11 +343,11 @@ int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
     }
   }
   __frm_RawKeysFinish(k);
-  return __frm_RawKeysMerge(slot, k) > 0 ? 1 : 0;
+  return __frm_RawKeysMerge(slot, k) > 0 ? kSideRead : kSideNothing;
 }
 
 int __frm_ReadSideFiles(const char* dataPath, RawKeys** slot) {
   const int r = __frm_ReadScriptFile(dataPath, slot);
-  if (r > 0) return r;
+  if (r == kSideRead) return r;
   return __frm_ReadServisFile(dataPath, slot);
 }

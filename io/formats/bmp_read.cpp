@@ -1,5 +1,7 @@
 // The BMP read slot: header test, decoder choice and decoding into a temporary raw file of
 // one value per pixel (the sum of red, green and blue).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,10 +11,12 @@
 
 #include "io/formats/bmp.h"
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/request.h"
 #include "util/file.h"
 #include "util/log.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -66,182 +70,213 @@ void __frm_BmpMaskShifts(BmpState* s) {
   h->decodeType = s->decodeType;
 }
 
-int __frm_BmpTestType(BmpState* s, const char* path) {
-  BmpHeader* h = s->header;
+namespace {
+
+// What the info header says.
+struct BmpInfo {
+  uint32_t size;
+  int64_t width;
+  int64_t height;
+  int bits;
+  uint32_t compression;
+  uint32_t colorsUsed;
+  uint32_t ppmX, ppmY;
+  uint32_t headerEnd;  // file position after the info header (and masks or palette, later)
+  uint32_t pos;        // file position reached
+};
+
+// The 14-byte file header: signature and data offset.
+int readFileHeader(BmpState* s) {
   uint8_t fh[14];
-  if (std::fread(fh, 1, 14, s->file) != 14) return -17;
+  if (std::fread(fh, 1, 14, s->file) != 14) return kBmpNotBitmap;
   static const char* const kSigs[] = {"BM", "BA", "IC", "PI", "CI", "CP"};
   bool sig = false;
   for (const char* k : kSigs) sig |= fh[0] == k[0] && fh[1] == k[1];
-  if (!sig) return -17;
-  const uint32_t dataOffset = le32(fh + 10);
-  if (dataOffset < 22 && (s->openFlags & kOpenStrictOffset)) return -17;
+  if (!sig) return kBmpNotBitmap;
+  s->dataOffset = le32(fh + 10);
+  if (s->dataOffset < 22 && (s->openFlags & kOpenStrictOffset)) return kBmpNotBitmap;
+  return kIoDone;
+}
+
+// The core (12-byte) or the Windows (40 bytes and longer) info header.
+int readInfoHeader(BmpState* s, BmpInfo* in) {
   uint8_t b[4];
-  if (std::fread(b, 1, 4, s->file) != 4) return -17;
-  const uint32_t infoSize = le32(b);
-  if (infoSize <= 4) return -17;
+  if (std::fread(b, 1, 4, s->file) != 4) return kBmpNotBitmap;
+  in->size = le32(b);
+  if (in->size <= 4) return kBmpNotBitmap;
   s->bottomUp = 1;
-  uint32_t headerEnd, compression = 0, colorsUsed = 0, ppmX = 0, ppmY = 0;
-  int64_t width, height;
-  int bits;
   uint8_t ih[36];
-  if (infoSize == 12) {
-    if (std::fread(ih, 1, 8, s->file) != 8) return -17;
-    width = le16(ih);
-    height = le16(ih + 2);
-    bits = le16(ih + 6);
-    headerEnd = 26;
-    h->os2 = 1;
-  } else if (infoSize >= 40) {
-    if (std::fread(ih, 1, 36, s->file) != 36) return -17;
+  if (in->size == 12) {
+    if (std::fread(ih, 1, 8, s->file) != 8) return kBmpNotBitmap;
+    in->width = le16(ih);
+    in->height = le16(ih + 2);
+    in->bits = le16(ih + 6);
+    in->headerEnd = 26;
+    s->header->os2 = 1;
+  } else if (in->size >= 40) {
+    if (std::fread(ih, 1, 36, s->file) != 36) return kBmpNotBitmap;
     // Compared as 64-bit values: INT_MIN has no positive counterpart in 32 bits.
     const int64_t w = static_cast<int32_t>(le32(ih));
     const int64_t ht = static_cast<int32_t>(le32(ih + 4));
-    width = w < 0 ? -w : w;
-    if (ht < 0) {
-      s->bottomUp = 0;
-      height = -ht;
-    } else {
-      height = ht;
-    }
-    bits = le16(ih + 10);
-    compression = le32(ih + 12);
-    ppmX = le32(ih + 20);
-    ppmY = le32(ih + 24);
-    colorsUsed = le32(ih + 28);
-    headerEnd = 54;
+    in->width = w < 0 ? -w : w;
+    s->bottomUp = ht >= 0;
+    in->height = ht < 0 ? -ht : ht;
+    in->bits = le16(ih + 10);
+    in->compression = le32(ih + 12);
+    in->ppmX = le32(ih + 20);
+    in->ppmY = le32(ih + 24);
+    in->colorsUsed = le32(ih + 28);
+    in->headerEnd = 54;
   } else {
-    return -17;
+    return kBmpNotBitmap;
   }
-  if (width == 0 || height == 0) return -17;
-  if (width > INT32_MAX || height > INT32_MAX) {
-    __clibLog("\"%s\": Not supported size [%lld x %lld] of the data", path, static_cast<long long>(width),
-              static_cast<long long>(height));
-    return -6;
-  }
+  in->pos = 14 + 4 + (in->size == 12 ? 8 : 36);
+  return (in->width == 0 || in->height == 0) ? kBmpNotBitmap : kIoDone;
+}
+
+// Which compressions a depth allows, with the default masks of the depths that have them.
+int checkDepth(BmpState* s, const BmpInfo& in, const char* path) {
+  BmpHeader* h = s->header;
+  const uint32_t c = in.compression;
   s->decodeType = kDtInt8;
   h->bmpChannels = 3;
-  h->readType = 0x3000;
-  switch (bits) {
+  h->readType = kDtInt8 | kDtUnsigned;
+  auto refuse = [&] {
+    notSupported(path, in.bits, c);
+    return kBmpBadCompression;
+  };
+  switch (in.bits) {
     case 1:
-      if (compression != kBmpNone) return notSupported(path, bits, compression), -15;
-      break;
+      return c == kBmpNone ? kIoDone : refuse();
     case 4:
-      if (compression != kBmpNone && compression != kBmpRle4) return notSupported(path, bits, compression), -15;
-      break;
+      return c == kBmpNone || c == kBmpRle4 ? kIoDone : refuse();
     case 8:
-      if (compression != kBmpNone && compression != kBmpRle8) return notSupported(path, bits, compression), -15;
-      break;
+      return c == kBmpNone || c == kBmpRle8 ? kIoDone : refuse();
     case 16:
-      if (compression == kBmpNone) {
-        s->mask[0] = 0x7C00, s->mask[1] = 0x3E0, s->mask[2] = 0x1F;
-      } else if (compression != kBmpBitFields) {
-        return notSupported(path, bits, compression), -15;
-      }
-      h->readType = 0x5000;
-      break;
+      if (c == kBmpNone) s->mask[0] = 0x7C00, s->mask[1] = 0x3E0, s->mask[2] = 0x1F;
+      else if (c != kBmpBitFields) return refuse();
+      h->readType = kDtInt16 | kDtUnsigned;
+      return kIoDone;
     case 24:
-      if (compression != kBmpNone) return notSupported(path, bits, compression), -15;
+      if (c != kBmpNone) return refuse();
       s->mask[0] = 0xFF0000, s->mask[1] = 0xFF00, s->mask[2] = 0xFF;
-      break;
+      return kIoDone;
     case 32:
-      if (compression == kBmpNone) {
+      if (c == kBmpNone) {
         s->mask[0] = 0xFF0000, s->mask[1] = 0xFF00, s->mask[2] = 0xFF;
-        h->readType = 0x21000;
-      } else if (compression == kBmpBitFields) {
+        h->readType = kDtInt32 | kDtUnsigned;
+      } else if (c == kBmpBitFields) {
         h->bmpChannels = 4;
       } else {
-        return notSupported(path, bits, compression), -15;
+        return refuse();
       }
-      break;
+      return kIoDone;
     default:
-      notSupported(path, bits, compression);
-      return -7;
+      notSupported(path, in.bits, c);
+      return kIoUnsupported;
   }
-  s->bitsPixel = bits;
-  uint32_t pos = 14 + 4 + (infoSize == 12 ? 8 : 36);
-  if (bits > 8) {
-    s->channels = 3;
-    if (compression != kBmpBitFields) {
-      if (infoSize > 40 && !skipBytes(s->file, infoSize - 40)) return -17;
-      if (infoSize > 40) pos += infoSize - 40;
-      if (compression == kBmpNone) {
-        for (int c = 0; c < 3; ++c) {
-          s->shiftRight[c] = __builtin_ctz(s->mask[c]);
-          h->maskWidth[c] = __builtin_popcount(s->mask[c]);
-        }
-        __frm_BmpMaskShifts(s);
-      }
-    } else {
-      // The masks follow the 40-byte header (inside a longer one, or after it).
-      if (static_cast<int64_t>(dataOffset) - headerEnd < 12) return -17;
-      uint8_t m[16];
-      if (std::fread(m, 1, 12, s->file) != 12) return -17;
-      pos += 12;
-      s->mask[0] = le32(m), s->mask[1] = le32(m + 4), s->mask[2] = le32(m + 8);
-      if (static_cast<int64_t>(dataOffset) - headerEnd >= 16) {
-        if (std::fread(m + 12, 1, 4, s->file) != 4) return -17;
-        pos += 4;
-        s->mask[3] = le32(m + 12);
-        if (s->mask[3]) h->bmpChannels = 4;
-      }
-      headerEnd = pos;
-      __frm_BmpMaskShifts(s);
+}
+
+// More than 8 bits per pixel: the bit-field masks (or the fixed ones) and their shifts.
+int readMasks(BmpState* s, BmpInfo* in) {
+  BmpHeader* h = s->header;
+  s->channels = 3;
+  if (in->compression != kBmpBitFields) {
+    if (in->size > 40) {
+      if (!skipBytes(s->file, in->size - 40)) return kBmpNotBitmap;
+      in->pos += in->size - 40;
     }
-  } else {
-    s->channels = 1;
-    if (infoSize > 40) {
-      if (!skipBytes(s->file, infoSize - 40)) return -17;
-      pos += infoSize - 40;
-    }
-    headerEnd = pos;
-    s->paletteCount = 1 << bits;
-    if (colorsUsed && colorsUsed < static_cast<uint32_t>(s->paletteCount)) s->paletteCount = static_cast<int32_t>(colorsUsed);
-    s->palette = static_cast<BmpPaletteEntry*>(std::calloc(256, sizeof(BmpPaletteEntry)));
-    if (!s->palette) return -8;
-    const uint32_t entry = infoSize == 12 ? 3 : 4;
-    const uint64_t palEnd = headerEnd + static_cast<uint64_t>(entry) * static_cast<uint64_t>(s->paletteCount);
-    if (palEnd <= dataOffset) {
-      for (int i = 0; i < s->paletteCount; ++i) {
-        uint8_t e[4];
-        if (std::fread(e, 1, entry, s->file) != entry) {
-          freePalette(s);
-          return -13;
-        }
-        s->palette[i] = {e[2], e[1], e[0], static_cast<uint8_t>(entry == 3 ? 255 : e[3])};
-      }
-      headerEnd = static_cast<uint32_t>(palEnd);
-    }
+    if (in->compression == kBmpNone) __frm_BmpMaskShifts(s);
+    in->headerEnd = in->pos;
+    return kIoDone;
   }
-  if (infoSize > 12 && compression != kBmpBitFields && bits > 8) headerEnd = pos;
-  if (headerEnd < dataOffset) {
-    if (!skipBytes(s->file, dataOffset - headerEnd)) {
-      __clibLog("test bmp type: \"%s\": Corrupt file", path);
-      freePalette(s);
-      return -16;
-    }
-  } else if (headerEnd > dataOffset && (s->openFlags & kOpenStrictOffset)) {
-    __clibLog("test bmp type: \"%s\": Corrupt file", path);
-    freePalette(s);
-    return -16;
+  // The masks follow the 40-byte header (inside a longer one, or after it).
+  if (static_cast<int64_t>(s->dataOffset) - in->headerEnd < 12) return kBmpNotBitmap;
+  uint8_t m[16];
+  if (std::fread(m, 1, 12, s->file) != 12) return kBmpNotBitmap;
+  in->pos += 12;
+  s->mask[0] = le32(m), s->mask[1] = le32(m + 4), s->mask[2] = le32(m + 8);
+  if (static_cast<int64_t>(s->dataOffset) - in->headerEnd >= 16) {
+    if (std::fread(m + 12, 1, 4, s->file) != 4) return kBmpNotBitmap;
+    in->pos += 4;
+    s->mask[3] = le32(m + 12);
+    if (s->mask[3]) h->bmpChannels = 4;
   }
-  s->width = s->widthRead = width;
-  s->height = s->heightRead = height;
-  s->dataOffset = dataOffset;
-  h->width = static_cast<int32_t>(width);
-  h->height = static_cast<int32_t>(height);
-  h->bitsPixel = bits;
-  h->compression = compression;
+  in->headerEnd = in->pos;
+  __frm_BmpMaskShifts(s);
+  return kIoDone;
+}
+
+// 8 bits per pixel or fewer: the palette, left zero when it would run into the pixels.
+int readPalette(BmpState* s, BmpInfo* in) {
+  s->channels = 1;
+  if (in->size > 40) {
+    if (!skipBytes(s->file, in->size - 40)) return kBmpNotBitmap;
+    in->pos += in->size - 40;
+  }
+  in->headerEnd = in->pos;
+  s->paletteCount = 1 << in->bits;
+  if (in->colorsUsed && in->colorsUsed < static_cast<uint32_t>(s->paletteCount))
+    s->paletteCount = static_cast<int32_t>(in->colorsUsed);
+  s->palette = static_cast<BmpPaletteEntry*>(std::calloc(256, sizeof(BmpPaletteEntry)));
+  if (!s->palette) return kIoNoMemory;
+  const uint32_t entry = in->size == 12 ? 3 : 4;
+  const uint64_t palEnd = in->headerEnd + static_cast<uint64_t>(entry) * static_cast<uint64_t>(s->paletteCount);
+  if (palEnd > s->dataOffset) return kIoDone;
+  for (int i = 0; i < s->paletteCount; ++i) {
+    uint8_t e[4];
+    if (std::fread(e, 1, entry, s->file) != entry) return kBmpShortPalette;
+    s->palette[i] = {e[2], e[1], e[0], static_cast<uint8_t>(entry == 3 ? 255 : e[3])};
+  }
+  in->headerEnd = static_cast<uint32_t>(palEnd);
+  return kIoDone;
+}
+
+// Moves to the pixel data when the headers end before it.
+int skipToData(BmpState* s, const BmpInfo& in, const char* path) {
+  const bool corrupt = in.headerEnd < s->dataOffset ? !skipBytes(s->file, s->dataOffset - in.headerEnd)
+                                                     : in.headerEnd > s->dataOffset && (s->openFlags & kOpenStrictOffset);
+  if (!corrupt) return kIoDone;
+  __clibLog("test bmp type: \"%s\": Corrupt file", path);
+  return kBmpCorrupt;
+}
+
+int32_t dpiOf(uint32_t ppm) {
+  const double v = std::trunc(static_cast<double>(ppm) * 0.0254000514892096 + 0.5);
+  return v <= 1.0 ? 0 : satTrunc<int32_t>(v);
+}
+
+}  // namespace
+
+int __frm_BmpTestType(BmpState* s, const char* path) {
+  BmpInfo in{};
+  int r = readFileHeader(s);
+  if (r == kIoDone) r = readInfoHeader(s, &in);
+  if (r != kIoDone) return r;
+  if (in.width > INT32_MAX || in.height > INT32_MAX) {
+    __clibLog("\"%s\": Not supported size [%lld x %lld] of the data", path, static_cast<long long>(in.width),
+              static_cast<long long>(in.height));
+    return kIoBadSize;
+  }
+  r = checkDepth(s, in, path);
+  if (r != kIoDone) return r;
+  s->bitsPixel = in.bits;
+  r = in.bits > 8 ? readMasks(s, &in) : readPalette(s, &in);
+  if (r == kIoDone) r = skipToData(s, in, path);
+  if (r != kIoDone) return r;
+  BmpHeader* h = s->header;
+  s->width = s->widthRead = in.width;
+  s->height = s->heightRead = in.height;
+  h->width = static_cast<int32_t>(in.width);
+  h->height = static_cast<int32_t>(in.height);
+  h->bitsPixel = in.bits;
+  h->compression = in.compression;
   h->paletteCount = s->paletteCount;
   h->decodeType = s->decodeType;
   for (int c = 0; c < 4; ++c) h->mask[c] = s->mask[c];
-  auto dpi = [](uint32_t ppm) {
-    const double v = std::trunc(static_cast<double>(ppm) * 0.0254000514892096 + 0.5);
-    return v <= 1.0 ? 0 : static_cast<int32_t>(v > 2147483647.0 ? 2147483647.0 : v);
-  };
-  h->dpiX = dpi(ppmX);
-  h->dpiY = dpi(ppmY);
-  return 2;
+  h->dpiX = dpiOf(in.ppmX);
+  h->dpiY = dpiOf(in.ppmY);
+  return kIoDone;
 }
 
 int __frm_BmpPickDecoder(BmpState* s) {
@@ -267,20 +302,29 @@ int __frm_BmpPickDecoder(BmpState* s) {
                    : s->decodeType == kDtInt16 ? __bmp_Rows32Mask16 : __bmp_Rows32Mask32;
     }
   }
-  return s->decoder ? 2 : 0;
+  return s->decoder ? 1 : 0;
 }
 
 namespace {
 
-// Decodes every row into the temporary file: 1 nothing decoded, 2 all rows, 3 fewer rows
-// than the height or a write failed; negative on failure.
+// Run-length codes fill rows, deltas and the rest of the bitmap with zeros for two bytes:
+// a declared size far beyond what the file's bytes could hold is refused before anything is
+// written (a 60-byte file must not become a gigabyte).
+bool rleBomb(const BmpState* s, int64_t pixels) {
+  const uint32_t c = s->header->compression;
+  if (c != kBmpRle8 && c != kBmpRle4) return false;
+  return pixels > kBmpRleFreePixels && pixels / kBmpRlePixelsPerByte > s->fileBytes;
+}
+
+// Decodes every row into the temporary file: kIoEmpty nothing decoded, kIoDone all rows,
+// kIoPartly fewer rows than the height; negative on failure.
 int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   const int64_t w = s->width, hgt = s->height;
   int64_t pixels = 0;
   if (w == 0 || w > kBmpMaxWidth || hgt == 0 || s->channels > 3 || __builtin_mul_overflow(w, hgt, &pixels) ||
-      pixels > kBmpMaxPixels) {
+      pixels > kBmpMaxPixels || rleBomb(s, pixels)) {
     __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w), static_cast<int>(hgt));
-    return -6;
+    return kIoBadSize;
   }
   int64_t chunk = hgt;
   if (pixels > 0x20000) chunk = std::max<int64_t>(1, std::min<int64_t>(0x20000 / w, hgt));
@@ -289,7 +333,7 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   try {
     buf.resize(static_cast<size_t>((chunk + 1) * w * s->channels * elem));
   } catch (...) {
-    return -8;
+    return kIoNoMemory;
   }
   const bool wide = s->channels == 3 && (s->decodeType & kDtInt32);
   s->finalType = wide ? (kDtPixel | kDtFloat64) : (kDtPixel | kDtFloat32);
@@ -341,55 +385,62 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
       break;
     }
   }
-  if (shortWrite) return -2;
+  if (shortWrite) return kIoNoAccess;
   if (s->rowsDone > 1 && s->bottomUp) {
     const int r = __fileFlipRows(out->handle, static_cast<uint32_t>(w), static_cast<uint32_t>(s->rowsDone), s->finalType);
-    if (r != 1) return -5;
+    if (r != 1) return kBmpNotReordered;
   }
   s->header->width = static_cast<int32_t>(w);
   s->header->height = static_cast<int32_t>(s->rowsDone);
-  if (s->rowsDone == 0) return 1;
-  return s->rowsDone == s->heightRead ? 2 : 3;
+  if (s->rowsDone == 0) return kIoEmpty;
+  return s->rowsDone == s->heightRead ? kIoDone : kIoPartly;
 }
 
 }  // namespace
 
-int __frm_ReadBmp(IORequest* req) {
-  FILE* f = std::fopen(req->path, "rb");
-  if (!f) return -2;
-  auto* h = static_cast<BmpHeader*>(std::calloc(1, sizeof(BmpHeader)));
-  if (!h) {
-    std::fclose(f);
-    return -8;
+namespace {
+
+// One reading of a bitmap: whatever it holds is released on every way out.
+struct BmpRead {
+  BmpState s{};
+  BmpHeader* header = nullptr;
+  ~BmpRead() {
+    if (s.file) std::fclose(s.file);
+    freePalette(&s);
+    std::free(header);
   }
+};
+
+}  // namespace
+
+int __frm_ReadBmp(IORequest* req) {
+  BmpRead b;
+  b.s.file = __IOStreamOpen(req->path);
+  if (!b.s.file) return kIoNoAccess;
+  b.header = static_cast<BmpHeader*>(std::calloc(1, sizeof(BmpHeader)));
+  if (!b.header) return kIoNoMemory;
+  BmpHeader* h = b.header;
   h->size = kHdrSizeBmp;
   h->bytes = sizeof(BmpHeader);
   h->kind = kKindBmp;
-  BmpState s{};
-  s.file = f;
+  BmpState& s = b.s;
   s.channels = 3;
   s.openFlags = req->flags;
   s.header = h;
-  auto fail = [&](int r) {
-    std::fclose(f);
-    freePalette(&s);
-    std::free(h);
-    return r;
-  };
+  struct stat st;
+  s.fileBytes = fstat(fileno(s.file), &st) == 0 ? st.st_size : 0;
   int r = __frm_BmpTestType(&s, req->path);
-  if (r < 2) return fail(r);
-  if (!__frm_BmpPickDecoder(&s)) return fail(-7);
+  if (r < kIoDone) return r;
+  if (!__frm_BmpPickDecoder(&s)) return kIoUnsupported;
   r = __frm_DecodedFileCreate(req, "zod");
-  if (r < 2) return fail(r);
+  if (r < kIoDone) return r;
   r = bmpDecode(&s, req->file, req->path);
-  std::fclose(f);
-  freePalette(&s);
-  if (r < 2) {
-    std::free(h);
+  if (r < kIoDone) {
     __IOFileRelease(&req->file);
     return r;
   }
   h->readType |= kDtPixel;
+  b.header = nullptr;  // the attach frees it
   return __frm_AttachDecoded(req, h, h->width, h->height, s.finalType);
 }
 

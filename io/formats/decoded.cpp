@@ -6,6 +6,7 @@
 #include "io/desc.h"
 #include "io/formats/fits.h"
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
@@ -19,10 +20,10 @@ int __frm_DecodedFileCreate(IORequest* req, const char* prefix) {
   __strCopyMax(name, req->path, kPathMax);
   if (!__fileTempName(name, nullptr, prefix)) {
     __clibError("MakeTempFileName", kClibException);
-    return -12;
+    return kIoNoTempName;
   }
   const int r = __IOCreate(&req->file, kIoBinary | kIoTemporary | kIoCreate | kIoReadWrite, name);
-  if (r < 2) std::remove(name);
+  if (r < kIoDone) std::remove(name);
   return r;
 }
 

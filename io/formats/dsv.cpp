@@ -8,10 +8,12 @@
 #include <string>
 
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/kinds.h"
 #include "io/numtext.h"
 #include "io/request.h"
+#include "io/textline.h"
 #include "util/log.h"
 #include "util/path.h"
 
@@ -25,42 +27,42 @@ constexpr int kDsvMaxLines = 257;
 constexpr size_t kDsvNameMax = 260;
 
 int __dsv_FileName(const char* value, DsvHeader* h) {
-  if (h->dataName) return 1;
+  if (h->dataName) return kKeyStored;
   const char* p = value;
   if (*p == '"') {
     ++p;
-    if (!*p) return -1;
+    if (!*p) return kKeyBadValue;
   }
   size_t n = 0;
   // '/' and '\' both separate folders: descriptors come from this system and from others.
   while (p[n] && static_cast<unsigned char>(p[n]) >= 32 && !std::strchr("\"><*?", p[n])) ++n;
   while (n && p[n - 1] == ' ') --n;
-  if (!n) return -1;
+  if (!n) return kKeyBadValue;
   if (n > kDsvNameMax) n = kDsvNameMax;
   h->dataName = static_cast<char*>(std::malloc(n + 1));
-  if (!h->dataName) return -1;
+  if (!h->dataName) return kKeyBadValue;
   std::memcpy(h->dataName, p, n);
   h->dataName[n] = 0;
   for (char* c = h->dataName; *c; ++c)
     if (*c == '\\') *c = '/';
-  return 1;
+  return kKeyStored;
 }
 
 int __dsv_DataFormat(const char* value, DsvHeader* h) {
-  if (h->sizeX && h->sizeY) return 1;
+  if (h->sizeX && h->sizeY) return kKeyStored;
   int64_t v = 0;
   int used = __numReadIntAuto(value, &v);
   auto usable = [](int64_t n) { return n > 0 && n != 2147483647 && n < 2147483647; };
-  if (!used || !usable(v)) return -1;
+  if (!used || !usable(v)) return kKeyBadValue;
   if (h->sizeX) {
     h->sizeY = static_cast<int32_t>(v);
-    return 1;
+    return kKeyStored;
   }
   h->sizeX = static_cast<int32_t>(v);
   const char* p = value + used;
   while (*p && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '-' && *p != '+') ++p;
   if (__numReadIntAuto(p, &v) && usable(v)) h->sizeY = static_cast<int32_t>(v);
-  return 1;
+  return kKeyStored;
 }
 
 struct DsvKey {
@@ -78,29 +80,18 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-}  // namespace
-
-int __frm_ReadDsv(IORequest* req) {
-  FILE* f = std::fopen(req->path, "r");
-  if (!f) return -2;
-  DsvHeader h{};
-  h.size = kHdrSizeDsv;
-  h.bytes = sizeof(DsvHeader);
-  h.kind = kKindDsv;
+// Reads the "Key: value" lines into the header (its handlers and cards); the number of
+// known keys handled.
+int readLines(FILE* f, DsvHeader* h, const char* path) {
   int handled = 0, lines = 0;
   bool seen = false;
   std::string line;
-  int c = 0;
-  while (lines < kDsvMaxLines && c != EOF) {
-    line.clear();
-    while ((c = std::fgetc(f)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (c == EOF && line.empty()) break;
+  while (lines < kDsvMaxLines) {
+    const IoLine got = __io_ReadLine(f, &line);
+    if (got == IoLine::kEnd) break;
     ++lines;
-    bool bad = false;
-    for (unsigned char ch : line)
-      if (ch < 32 && ch != '\t' && ch != '\r') bad = true;
-    if (bad) {
-      __clibLog("$bad dsv file: \"%s\"", req->path);
+    if (got != IoLine::kLine) {
+      __clibLog("$bad dsv file: \"%s\"", path);
       break;
     }
     const std::string t = trim(line);
@@ -118,36 +109,44 @@ int __frm_ReadDsv(IORequest* req) {
     for (const DsvKey& k : kDsvKeys)
       if (key.size() == k.length && strcasecmp(key.c_str(), k.key) == 0) row = &k;
     if (row) {
-      row->handler(value.c_str(), &h);
+      row->handler(value.c_str(), h);
       ++handled;
-    } else if (!__hdr_CardAppend(&h.cards, key.empty() ? nullptr : key.c_str(), value.c_str(), nullptr)) {
+    } else if (!__hdr_CardAppend(&h->cards, key.empty() ? nullptr : key.c_str(), value.c_str(), nullptr)) {
       __clibError("__frm_ReadDsv", kClibNoMemory);
     }
   }
+  return handled;
+}
+
+}  // namespace
+
+int __frm_ReadDsv(IORequest* req) {
+  FILE* f = __IOStreamOpen(req->path);
+  if (!f) return kIoNoAccess;
+  DsvHeader h{};
+  h.size = kHdrSizeDsv;
+  h.bytes = sizeof(DsvHeader);
+  h.kind = kKindDsv;
+  const int handled = readLines(f, &h, req->path);
   std::fclose(f);
-  if (!h.dataName) {
-    __hdr_ListFree(&h.cards);
-    return handled ? 0 : -1;
+  int r = handled ? kIoNothing : kIoBadArgument;
+  if (h.dataName) {
+    // The data file lies relative to the descriptor's own folder.
+    std::string data = h.dataName;
+    std::free(h.dataName);
+    h.dataName = nullptr;
+    if (data[0] != '/') {
+      char dir[kPathMax];
+      if (__pathDirPart(dir, req->path) > 0) data = std::string(dir) + data;
+    }
+    r = __IOCreate(&req->file, kIoBinary, data.c_str());
+    if (r >= kIoDone) {
+      req->header = &h;
+      r = __frm_RawDataOpen(req, data.c_str(), 0);
+      if (req->header != &h) h.cards = HdrCardList{};  // the attach took the header and its cards
+      req->header = nullptr;
+    }
   }
-  // The data file lies relative to the descriptor's own folder.
-  std::string data = h.dataName;
-  std::free(h.dataName);
-  h.dataName = nullptr;
-  if (data[0] != '/') {
-    char dir[kPathMax];
-    if (__pathDirPart(dir, req->path) > 0) data = std::string(dir) + data;
-  }
-  int r = __IOCreate(&req->file, kIoBinary, data.c_str());
-  if (r < 2) {
-    __hdr_ListFree(&h.cards);
-    return r;
-  }
-  req->header = &h;
-  r = __frm_RawDataOpen(req, data.c_str(), 0);
-  if (req->header == &h) {
-    // The attach did not take the header: its cards are still ours.
-    __hdr_ListFree(&h.cards);
-  }
-  req->header = nullptr;
+  __hdr_ListFree(&h.cards);
   return r;
 }

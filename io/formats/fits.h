@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "io/desc.h"
+#include "io/iocodes.h"
 
 struct IOFile;
 struct IORequest;
@@ -46,16 +47,25 @@ constexpr int kCardValue = 2;
 struct FitsKeyword;
 struct FitsHeader;
 
-using FitsKeyCallback = int (*)(const char* value, int length, FitsHeader* h, FitsKeyword* row);
+// A keyword's callback: the value text, the length of the card's rest, the header record and
+// the row; kCardAccepted, kCardRejected, kCardNoValue, kCardBadBitpix or kCardNoMemory.
+using FitsKeyCallback = int (*)(const char* value, int length, FitsHeader* h, const FitsKeyword* row);
 
+// A row of the keyword table. The table is constant: what a scan counts lives in its header.
 struct FitsKeyword {
   const char* keyword;
   uint32_t props;
   FitsKeyCallback callback;
-  int32_t seen;
-  int32_t accepted;
   int32_t indexLimit;
   uint32_t seenBit;  // the header's accepted-card bit of this keyword (0: none)
+};
+
+constexpr int kFitsKeywordRows = 10;
+
+// What one scan counted of a keyword row.
+struct FitsKeyCount {
+  int32_t seen;
+  int32_t accepted;
 };
 
 struct FitsXtensionKind {
@@ -94,14 +104,20 @@ struct FitsHeader : FrmHeader {
   char* xtWord;  // owned copy of an unknown XTENSION word
   uint32_t seenCards;
   int64_t fileLength;
+  FitsKeyCount keyCounts[kFitsKeywordRows];  // per keyword row, for this scan
+  int64_t rowsDeclared;  // data shorter than NAXISn declare: rows (or planes) declared and present
+  int64_t rowsPresent;
 };
 
 // A zeroed FITS-form header record (size word 256) with the given kind.
 void __frm_FitsHeaderInit(FitsHeader* h, uint32_t kind);
 
 int __frm_ReadFits(IORequest* req);
+// Scans one header; always kIoDone, its findings stand in the record.
 int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer);
-int __frm_FitsHeaderToDesc(FrmDataDesc* desc, FitsKeyword* table, FitsHeader* h);
+// kIoDone descriptor filled (complete or not), kIoEmpty empty data region, kIoUnsupported
+// when the data region holds not even one row of the declared width.
+int __frm_FitsHeaderToDesc(FrmDataDesc* desc, const FitsKeyword* table, FitsHeader* h);
 int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* desc);
 // fitBudget: cut the keys to the data region first (the FITS side); the raw descriptor
 // builder fits its sizes itself afterwards.
@@ -117,14 +133,18 @@ int __frm_FitsCardTestLoose(const char* card);
 void __frm_FitsCardStore(FitsHeader* h, const char* card, int keepValue, int bytesLeft);
 
 int __frm_FitsValueInt(const char* text, int32_t* out);
-int __frm_FitsValueReal(const char* text, double* out, FitsKeyword* row);
+int __frm_FitsValueReal(const char* text, double* out);
 // Copies a string value (at most 70 characters) into out (at least 71 bytes); 2, -1 or
 // -4; an empty value leaves out empty.
 int __frm_FitsValueString(const char* text, char* out);
 
-FitsKeyword* __frm_FitsKeyTable();
-void __frm_FitsKeyReset();
-FitsKeyword* __frm_FitsKeyFind(const char* keyword);
+// The keyword table, ending in a row without keyword.
+const FitsKeyword* __frm_FitsKeyTable();
+// Clears a scan's counts of the keyword rows.
+void __frm_FitsKeyReset(FitsHeader* h);
+const FitsKeyword* __frm_FitsKeyFind(const char* keyword);
+// A row's place in the table (its counts' index in the header).
+int __frm_FitsKeyIndex(const FitsKeyword* row);
 
 // Frees what the reader hung on a FITS-form header: END list, NAXISn array, XTENSION copy.
 void __frm_FitsHeaderRelease(FitsHeader* h);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "io/formats/fits.h"
 #include "io/numtext.h"
@@ -13,29 +14,34 @@
 
 namespace {
 
-int cbSimple(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbXtension(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbBitpix(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbNaxis(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbBzero(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbBscale(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbDatamax(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbDatamin(const char* v, int len, FitsHeader* h, FitsKeyword* row);
-int cbDatatype(const char* v, int len, FitsHeader* h, FitsKeyword* row);
+int cbSimple(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbXtension(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbBitpix(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbNaxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbBzero(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbBscale(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbDatamax(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbDatamin(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cbDatatype(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
 
-FitsKeyword g_keys[] = {
-    {"XTENSION", 0x293, cbXtension, 0, 0, 0, 0},
-    {"SIMPLE", 0x286, cbSimple, 0, 0, 0, 0},
-    {"BITPIX", 0x82, cbBitpix, 0, 0, 0, 0},
-    {"NAXIS", 0xA2, cbNaxis, 0, 0, kFitsIndexLimit, 0},
-    {"BZERO", 0x82, cbBzero, 0, 0, 0, kFitsSeenBzero},
-    {"BSCALE", 0x82, cbBscale, 0, 0, 0, kFitsSeenBscale},
-    {"DATAMAX", 0x82, cbDatamax, 0, 0, 0, kFitsSeenDatamax},
-    {"DATAMIN", 0x82, cbDatamin, 0, 0, 0, kFitsSeenDatamin},
-    {"DATATYPE", 0x97, cbDatatype, 0, 0, 0, 0},
-    {"END", 0x101, nullptr, 0, 0, 0, 0},
-    {nullptr, 0, nullptr, 0, 0, 0, 0},
+// Properties of the rows. Bits 0x1, 0x4, 0x8 and 0x10 of the documented words (0x293,
+// 0x286, 0x97) do not act and are left out.
+constexpr uint32_t kFkValueCb = kFkValue | kFkCallback;
+
+constexpr FitsKeyword kKeys[] = {
+    {"XTENSION", kFkValueCb | kFkHduStart, cbXtension, 0, 0},
+    {"SIMPLE", kFkValueCb | kFkHduStart, cbSimple, 0, 0},
+    {"BITPIX", kFkValueCb, cbBitpix, 0, 0},
+    {"NAXIS", kFkValueCb | kFkIndexed, cbNaxis, kFitsIndexLimit, 0},
+    {"BZERO", kFkValueCb, cbBzero, 0, kFitsSeenBzero},
+    {"BSCALE", kFkValueCb, cbBscale, 0, kFitsSeenBscale},
+    {"DATAMAX", kFkValueCb, cbDatamax, 0, kFitsSeenDatamax},
+    {"DATAMIN", kFkValueCb, cbDatamin, 0, kFitsSeenDatamin},
+    {"DATATYPE", kFkValueCb, cbDatatype, 0, 0},
+    {"END", kFkEnd, nullptr, 0, 0},
+    {nullptr, 0, nullptr, 0, 0},
 };
+static_assert(std::size(kKeys) == kFitsKeywordRows + 1);
 
 constexpr FitsXtensionKind kXtension[] = {
     {"IMAGE", 1}, {"TABLE", 2}, {"BINTABLE", 3}, {"A3DTABLE", 4}, {"XZQ-EXTN", 5}, {nullptr, 0},
@@ -60,25 +66,26 @@ int errorOut(FitsHeader* h, int code) {
   return code;
 }
 
-int realInto(const char* v, int len, FitsHeader* h, FitsKeyword* row, double* dst) {
-  if (len < 1) return errorOut(h, -4);
-  const int r = __frm_FitsValueReal(v, dst, row);
-  if (r != 2) return errorOut(h, r);
+int realInto(const char* v, int len, FitsHeader* h, const FitsKeyword* row, double* dst) {
+  if (len < 1) return errorOut(h, kCardNoValue);
+  const int r = __frm_FitsValueReal(v, dst);
+  if (r != kCardAccepted) return errorOut(h, r);
+  ++h->keyCounts[__frm_FitsKeyIndex(row)].accepted;
   h->seenCards |= row->seenBit;
-  return 2;
+  return kCardAccepted;
 }
 
-int cbSimple(const char* v, int len, FitsHeader* h, FitsKeyword*) {
-  if (len < 1) return -4;
+int cbSimple(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+  if (len < 1) return kCardNoValue;
   if (v[0] == 'T' || v[0] == 't') {
     hduStartAt(h);
-    return 2;
+    return kCardAccepted;
   }
-  return errorOut(h, -1);
+  return errorOut(h, kCardRejected);
 }
 
-int cbXtension(const char* v, int len, FitsHeader* h, FitsKeyword*) {
-  if (len < 1) return -4;
+int cbXtension(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+  if (len < 1) return kCardNoValue;
   char word[72];
   __frm_FitsValueString(v, word);
   const FitsXtensionKind* found = nullptr;
@@ -94,11 +101,11 @@ int cbXtension(const char* v, int len, FitsHeader* h, FitsKeyword*) {
     if (!h->xtWord) __clibError("cb_hdfits_xtension", kClibNoMemory);
   }
   hduStartAt(h);
-  return 2;
+  return kCardAccepted;
 }
 
-int cbBitpix(const char* v, int len, FitsHeader* h, FitsKeyword*) {
-  if (len < 1) return -4;
+int cbBitpix(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+  if (len < 1) return kCardNoValue;
   int32_t n = 0;
   if (!__numScanInt(v, &n)) n = 0;
   // FITS types: 8 is unsigned, 16/32/64 signed, -32/-64 floats; anything else is unusable.
@@ -113,64 +120,72 @@ int cbBitpix(const char* v, int len, FitsHeader* h, FitsKeyword*) {
     default:
       h->bits = 0;
       __clibLog("invalid fits hdu: BITPIX %d", n);
-      return errorOut(h, -7);
+      return errorOut(h, kCardBadBitpix);
   }
   h->type = t;
   h->bits = n < 0 ? -n : n;
-  return 2;
+  return kCardAccepted;
 }
 
-int cbNaxis(const char* v, int len, FitsHeader* h, FitsKeyword* row) {
-  if (len < 1) return -4;
+int cbNaxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+  if (len < 1) return kCardNoValue;
   int32_t n = 0;
   const int r = __frm_FitsValueInt(v, &n);
-  if (r != 2) return errorOut(h, r);
+  if (r != kCardAccepted) return errorOut(h, r);
   if (n < 0) {
     ++h->errors;
-    return 2;
+    return kCardAccepted;
   }
   if (!(h->curFlags & kFkIndexed)) {
-    if (n >= row->indexLimit) return errorOut(h, -1);
+    if (n >= row->indexLimit) return errorOut(h, kCardRejected);
     h->naxis = n;
-    return 2;
+    return kCardAccepted;
   }
   if (!h->axes) {
     h->axes = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(row->indexLimit)));
-    if (!h->axes) return -8;
+    if (!h->axes) return kCardNoMemory;
     for (int i = 0; i < row->indexLimit; ++i) h->axes[i] = -1;
     h->axisCap = row->indexLimit;
   }
-  if (h->curIndex >= h->axisCap) return -4;
+  if (h->curIndex >= h->axisCap) return kCardNoValue;
   h->axes[h->curIndex] = n;
   if (h->axisCount < h->curIndex + 1) h->axisCount = h->curIndex + 1;
-  return 2;
+  return kCardAccepted;
 }
 
-int cbBzero(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->bzero); }
-int cbBscale(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->bscale); }
-int cbDatamax(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->dataMax); }
-int cbDatamin(const char* v, int len, FitsHeader* h, FitsKeyword* row) { return realInto(v, len, h, row, &h->dataMin); }
+int cbBzero(const char* v, int len, FitsHeader* h, const FitsKeyword* row) { return realInto(v, len, h, row, &h->bzero); }
+int cbBscale(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+  return realInto(v, len, h, row, &h->bscale);
+}
+int cbDatamax(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+  return realInto(v, len, h, row, &h->dataMax);
+}
+int cbDatamin(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+  return realInto(v, len, h, row, &h->dataMin);
+}
 
-int cbDatatype(const char* v, int len, FitsHeader* h, FitsKeyword*) {
-  if (len < 1) return -4;
+int cbDatatype(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+  if (len < 1) return kCardNoValue;
   char word[72];
   __frm_FitsValueString(v, word);
   for (const FitsDataTypeWord* d = kDataTypes; d->word; ++d)
     if (std::strcmp(d->word, word) == 0) h->typeOverride = d;
-  return 2;
+  return kCardAccepted;
 }
 
 }  // namespace
 
-FitsKeyword* __frm_FitsKeyTable() { return g_keys; }
+const FitsKeyword* __frm_FitsKeyTable() { return kKeys; }
 
-void __frm_FitsKeyReset() {
-  for (FitsKeyword* k = g_keys; k->keyword; ++k) k->seen = k->accepted = 0;
+int __frm_FitsKeyIndex(const FitsKeyword* row) { return static_cast<int>(row - kKeys); }
+
+void __frm_FitsKeyReset(FitsHeader* h) {
+  for (FitsKeyCount& c : h->keyCounts) c = FitsKeyCount{};
 }
 
-FitsKeyword* __frm_FitsKeyFind(const char* keyword) {
+const FitsKeyword* __frm_FitsKeyFind(const char* keyword) {
   if (!keyword) return nullptr;
-  for (FitsKeyword* k = g_keys; k->keyword; ++k)
+  for (const FitsKeyword* k = kKeys; k->keyword; ++k)
     if (strcasecmp(k->keyword, keyword) == 0) return k;
   return nullptr;
 }
@@ -258,26 +273,25 @@ void __frm_FitsCardStore(FitsHeader* h, const char* card, int keepValue, int byt
 int __frm_FitsValueInt(const char* text, int32_t* out) {
   const char* p = text;
   while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
-  if (!*p) return -4;
-  return __numScanInt(p, out) ? 2 : -1;
+  if (!*p) return kCardNoValue;
+  return __numScanInt(p, out) ? kCardAccepted : kCardRejected;
 }
 
-int __frm_FitsValueReal(const char* text, double* out, FitsKeyword* row) {
+int __frm_FitsValueReal(const char* text, double* out) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   double v = 0;
   bool inf = false;
-  if (!__numReadReal(p, &v, &inf) || inf) return -1;
+  if (!__numReadReal(p, &v, &inf) || inf) return kCardRejected;
   *out = v;
-  if (row) ++row->accepted;
-  return 2;
+  return kCardAccepted;
 }
 
 int __frm_FitsValueString(const char* text, char* out) {
   out[0] = 0;
   const char* p = text;
   if (*p == '\'') {
-    if (!p[1]) return -1;
+    if (!p[1]) return kCardRejected;
     ++p;
   }
   while (*p == ' ') ++p;
@@ -298,5 +312,5 @@ int __frm_FitsValueString(const char* text, char* out) {
   while (o && buf[o - 1] == ' ') --o;
   std::memcpy(out, buf, o);
   out[o] = 0;
-  return o ? 2 : -4;
+  return o ? kCardAccepted : kCardNoValue;
 }

@@ -6,6 +6,7 @@
 #include "io/formats/fits.h"
 #include "util/checked.h"
 #include "util/log.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ bool standardBitpix(const FrmHeader* h) {
       return false;
   }
 }
-
-int32_t clampI32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The first three positive NAXISn values as SIZEX, SIZEY and SIZEZ, each raising its set flag;
 // 0 for those missing.
@@ -53,6 +52,23 @@ bool offsetSignFlip(const FitsHeader* h) {
   if (scale != 1.0 || !(h->seenCards & kFitsSeenBzero)) return false;
   const double half = std::ldexp(1.0, h->bits - 1);
   return (h->type & kDtInt8) ? h->bzero == -half : h->bzero == half;
+}
+
+// Data shorter than NAXISn declare keep the declared row width (a guessed shape would put
+// every row in the wrong place): whole planes of a cube when one is there, else whole rows.
+// The header records what was declared and what is present (0 rows: nothing to show).
+void cutToWholeRows(FitsHeader* h, FrmSizes* s, int64_t samples) {
+  const int64_t y = std::max<int64_t>(s->y, 1), z = std::max<int64_t>(s->z, 1);
+  h->rowsDeclared = y * z;
+  int64_t plane = 0;
+  if (z > 1 && !__builtin_mul_overflow(s->x, y, &plane) && plane <= samples) {
+    s->y = y;
+    s->z = samples / plane;
+  } else {
+    s->y = samples / s->x;
+    s->z = 1;
+  }
+  h->rowsPresent = s->y * s->z;
 }
 
 void keysFill(FrmHeader* h, RawKeys* k, int64_t regionBytes) {
@@ -139,9 +155,9 @@ void __frm_FitsSizeFromHeader(FrmHeader* h, FrmDataDesc* d) {
   if (h->axes && h->axisCount > 0) s = axisSizes(h, &d->setFlags);
   else d->setFlags |= kSetSizeZ;
   if (s.z == 0) s.z = 1;
-  d->core.sizeX = clampI32(s.x);
-  d->core.sizeY = clampI32(s.y);
-  d->core.sizeZ = clampI32(s.z);
+  d->core.sizeX = satNarrow<int32_t>(s.x);
+  d->core.sizeY = satNarrow<int32_t>(s.y);
+  d->core.sizeZ = satNarrow<int32_t>(s.z);
   d->hdrX = d->core.sizeX;
   d->hdrY = d->core.sizeY;
   d->hdrZ = d->core.sizeZ;
@@ -152,14 +168,17 @@ int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
   const int64_t bps = static_cast<int64_t>((c.bits + 7) / 8) * std::max(c.channels, 1);
   const int64_t region = c.available - c.dataOffset;
   const int64_t samples = bps > 0 && region > 0 ? region / bps : 0;
-  if (samples < 1) return 0;
   FrmSizes s = axisSizes(h, &d->setFlags);
+  if (samples < 1) {
+    if (s.x > 0) h->rowsDeclared = std::max<int64_t>(s.y, 1) * std::max<int64_t>(s.z, 1);
+    return 0;
+  }
   if (s.z == 0) s.z = 1;
   int result = __frm_DataSizeCheck(0, &s, d->setFlags, &c);
   if (!result) d->setFlags &= ~0x60000u;
-  d->hdrX = clampI32(s.x);
-  d->hdrY = clampI32(s.y);
-  d->hdrZ = clampI32(s.z);
+  d->hdrX = satNarrow<int32_t>(s.x);
+  d->hdrY = satNarrow<int32_t>(s.y);
+  d->hdrZ = satNarrow<int32_t>(s.z);
   const int64_t image = volume(s);
   if (image != 0 && image <= samples) {
     if (image < samples) {
@@ -186,15 +205,18 @@ int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
         done = true;
       }
     }
-    if (!done) {
+    if (!done && image > samples && s.x > 0) {
+      cutToWholeRows(h, &s, samples);
+      result = 0;
+    } else if (!done) {
       __frm_DataSizeGuess(samples, &s, d->setFlags);
       result = 0;
     }
   }
   if (s.z == 0) s.z = 1;
-  c.sizeX = clampI32(s.x);
-  c.sizeY = clampI32(s.y);
-  c.sizeZ = clampI32(s.z);
+  c.sizeX = satNarrow<int32_t>(s.x);
+  c.sizeY = satNarrow<int32_t>(s.y);
+  c.sizeZ = satNarrow<int32_t>(s.z);
   if (!d->hdrX && !d->hdrY) {
     d->hdrX = c.sizeX;
     d->hdrY = c.sizeY;
@@ -308,9 +330,9 @@ int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* d) {
   return incomplete;
 }
 
-int __frm_FitsHeaderToDesc(FrmDataDesc* d, FitsKeyword*, FitsHeader* h) {
+int __frm_FitsHeaderToDesc(FrmDataDesc* d, const FitsKeyword*, FitsHeader* h) {
   if (!d->kind) d->kind = kKindFits;
-  if (h->baseOffset == h->endOffset) return 1;
+  if (h->baseOffset == h->endOffset) return kIoEmpty;
   if (h->errors || h->warnings) h->problem = 1;
   int64_t start = h->baseOffset, end = h->endOffset;
   if (h->keyCards > 0) {
@@ -335,7 +357,7 @@ int __frm_FitsHeaderToDesc(FrmDataDesc* d, FitsKeyword*, FitsHeader* h) {
   d->core.dataOffset = start;
   d->core.available = end;
   d->core.blockGap = h->hduStart >= 0 && h->dataOffset > h->hduStart ? h->dataOffset - h->hduStart : 0;
-  if (start == end) return 1;
+  if (start == end) return kIoEmpty;
   if (__frm_FitsHeaderCheck(h, d)) __clibLog("%s", kMsgIncomplete);
-  return 2;
+  return h->rowsDeclared && !h->rowsPresent ? kIoUnsupported : kIoDone;
 }

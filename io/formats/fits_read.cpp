@@ -25,30 +25,39 @@ void prepare(FitsHeader* h, uint32_t options, int64_t base, int64_t fileLength) 
 
 bool imageHdu(const FitsHeader* h) { return h->xtCode == 0 || h->xtCode == 1; }
 
-// Describes one HDU and hands it over; the record is released unless the attach took it.
-// Returns the attach result (or 2 in test-only mode), or what the description gave.
+// Tells what a header whose data are shorter than NAXISn declare came to.
+void reportCut(const FitsHeader* h, const char* path) {
+  if (!h->rowsDeclared) return;
+  if (h->rowsPresent)
+    __cell_input_Status("\"%s\": Fits data are shorter than NAXISn declare: %lld of %lld rows read", path,
+                        static_cast<long long>(h->rowsPresent), static_cast<long long>(h->rowsDeclared));
+  else
+    __cell_input_Status("\"%s\": Fits data are shorter than one row of NAXIS1: not read", path);
+}
+
+// Describes one HDU and hands it over; the record and the keys are released unless the
+// attach took them. Returns the attach result (kIoDone in test-only mode), or what the
+// description gave.
 int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   FrmDataDesc desc{};
   if (readSide) __frm_ReadSideFiles(req->path, &desc.keys);
   int r = __frm_FitsHeaderToDesc(&desc, __frm_FitsKeyTable(), h);
-  if (r != 2) {
-    __rawkeys_Free(desc.keys);
-    __frm_HeaderFree(h);
-    return r;
+  reportCut(h, req->path);
+  bool handed = false;
+  if (r == kIoDone) {
+    *accepted = true;
+    if (!(req->flags & kOpenTestOnly)) {
+      desc.kind = kKindFits;
+      req->header = h;
+      req->desc = &desc;
+      handed = true;
+      r = __cell_input_Attach(req);
+    }
   }
-  *accepted = true;
-  if (req->flags & kOpenTestOnly) {
-    __rawkeys_Free(desc.keys);
-    __frm_HeaderFree(h);
-    return 2;
-  }
-  desc.kind = kKindFits;
-  req->header = h;
-  req->desc = &desc;
-  r = __cell_input_Attach(req);
-  if (req->desc == &desc) __rawkeys_Free(desc.keys);
+  // What the attach did not take is still ours.
+  if (!handed || req->desc == &desc) __rawkeys_Free(desc.keys);
+  if (!handed || req->header == h) __frm_HeaderFree(h);
   req->desc = nullptr;
-  if (req->header == h) __frm_HeaderFree(h);
   req->header = nullptr;
   return r;
 }
@@ -57,14 +66,14 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
 
 int __frm_ReadFits(IORequest* req) {
   const int opened = __IOCreate(&req->file, kIoBinary, req->path);
-  if (opened < 2) return opened;
+  if (opened < kIoDone) return opened;
   IOFile* file = req->file;
   const int64_t length = file->length;
 
   FitsHeader primary, next;
   prepare(&primary, kFitsOptPrimary, 0, length);
   auto* buffer = static_cast<char*>(std::calloc(kFitsScanBuffer, 1));
-  if (!buffer) return -8;
+  if (!buffer) return kIoNoMemory;
   __frm_FitsHeaderParse(&primary, file, buffer);
   prepare(&next, kFitsOptNext, 0, length);
 
@@ -100,19 +109,19 @@ int __frm_ReadFits(IORequest* req) {
   }
   std::free(buffer);
 
-  int result = -7;
+  int result = kIoUnsupported;
   bool accepted = false;
   if (imageHdu(&primary) && primary.hduStart >= 0 && primary.dataOffset > 0 && primary.firstValid >= 0) {
     result = attachHdu(req, &primary, true, &accepted);
   } else {
-    result = primary.hduStart < 0 ? -1 : -7;
+    result = primary.hduStart < 0 ? kIoBadArgument : kIoUnsupported;
     __frm_HeaderFree(&primary);
   }
-  if ((!(req->flags & kOpenPrimaryOnly) || result == 2) && next.hduStart >= 0 && next.dataOffset >= 1 &&
+  if ((!(req->flags & kOpenPrimaryOnly) || result == kIoDone) && next.hduStart >= 0 && next.dataOffset >= 1 &&
       next.firstValid >= 0 && imageHdu(&next)) {
     attachHdu(req, &next, false, &accepted);
   } else {
     __frm_HeaderFree(&next);
   }
-  return accepted ? 2 : result;
+  return accepted ? kIoDone : result;
 }

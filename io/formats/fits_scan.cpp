@@ -13,8 +13,8 @@ int64_t roundUpBlock(int64_t v) { return (v + kFitsBlock - 1) / kFitsBlock * kFi
 
 // A row matches when its keyword stands alone in columns 1-8: followed by a blank or "="
 // (or a digit for an indexed row), or filling all eight columns.
-FitsKeyword* matchRow(const char* card) {
-  for (FitsKeyword* k = __frm_FitsKeyTable(); k->keyword; ++k) {
+const FitsKeyword* matchRow(const char* card) {
+  for (const FitsKeyword* k = __frm_FitsKeyTable(); k->keyword; ++k) {
     const size_t len = std::strlen(k->keyword);
     if (std::strncmp(card, k->keyword, len) != 0) continue;
     const char next = card[len];
@@ -83,131 +83,168 @@ uint64_t __frm_FitsElementCount(const FrmHeader* h) {
   return n;
 }
 
+namespace {
+
+// Where a block stands in the scan: its bytes and how far the scan is in them.
+struct ScanPos {
+  const char* buffer;
+  int64_t got;   // bytes of the block
+  int64_t done;  // bytes consumed before the block, from the base
+  int64_t off;   // the card's offset in the block
+};
+
+// Past a card that fails both tests, the scan moves byte by byte to the next position that
+// passes the strict test (counting the bytes as skipped). The new offset in the block.
+int64_t resync(FitsHeader* h, const ScanPos& at) {
+  int64_t p = at.off + 1;
+  while (at.got - p >= kFitsCard && __frm_FitsCardTestStrict(at.buffer + p) == kCardInvalid) ++p;
+  h->skipped += p - at.off;
+  h->options &= ~kFitsFirstTolerant;
+  return p;
+}
+
+// The END card: the data offset from the HDU start, or an entry of the END list when the
+// record has one already or the card is not valid. True when the scan stops.
+bool onEnd(FitsHeader* h, const char* card, const ScanPos& at, bool* store) {
+  if (h->hduStart < 0) h->hduStart = h->firstValid >= 0 ? h->firstValid : h->baseOffset;
+  const int64_t hdrLen = h->scanPos + kFitsCard - h->hduStart;
+  int64_t dataOff = h->hduStart + roundUpBlock(hdrLen);
+  if (dataOff > h->fileLength) {
+    dataOff = h->fileLength;
+    ++h->warnings;
+  }
+  const int64_t consumed = at.done + at.off + kFitsCard - h->skipped;
+  if (roundUpBlock(hdrLen) != roundUpBlock(consumed) || hdrLen % kFitsCard) ++h->warnings;
+  const bool valid = __frm_FitsCardTestStrict(card) != kCardInvalid;
+  bool stop = false;
+  if (!h->dataOffset && valid) {
+    h->dataOffset = dataOff;
+  } else {
+    ++h->errors;
+    if (!endListAdd(h, dataOff, valid ? 1 : 0)) stop = true;
+  }
+  if (valid) {
+    stop = true;
+    *store = false;
+  }
+  return stop;
+}
+
+// The index of an indexed keyword (NAXISn): false when the card goes (an index that is not
+// within the row's limit or does not fit in eight columns). *p moves past the digits.
+bool readIndex(FitsHeader* h, const FitsKeyword* row, const char* text, const char** p) {
+  if (!std::isdigit(static_cast<unsigned char>(**p))) {
+    h->curFlags &= ~kFkIndexed;  // the plain keyword
+    return true;
+  }
+  int64_t n = 0;
+  const char* d = *p;
+  while (std::isdigit(static_cast<unsigned char>(*d)) && n < 1000000) n = n * 10 + (*d++ - '0');
+  const size_t width = static_cast<size_t>(d - text);
+  const int64_t first = (row->props & kFkIndexFrom0) ? 0 : 1;
+  if (width > 8 || n < first || n > row->indexLimit) {
+    ++h->errors;
+    return false;
+  }
+  h->curIndex = static_cast<int32_t>(n - first);
+  *p = d;
+  return true;
+}
+
+// A card of a row with a value callback. The callback's result (0 when the card was dropped
+// before it); *keep clears when the value is taken (the card is kept without it), *store when
+// the card goes.
+int onValue(FitsHeader* h, const FitsKeyword* row, const char* text, int test, int64_t* step, int* keep, bool* store) {
+  h->curFlags = row->props;
+  h->curIndex = 0;
+  const char* p = text + std::strlen(row->keyword);
+  if ((row->props & kFkIndexed) && !readIndex(h, row, text, &p)) {
+    *step = kFitsCard;
+    *store = false;
+    return 0;
+  }
+  while (*p == ' ' || *p == '=') ++p;
+  if (p - text < 10) ++h->errors;
+  const int r = row->callback(p, kFitsCard - static_cast<int>(p - text), h, row);
+  if (r == kCardAccepted) *keep = 0;
+  else *store = false;
+  if (r == kCardAccepted || test != kCardInvalid || (h->options & kFitsCardAligned)) *step = kFitsCard;
+  return r;
+}
+
+// One card that passed a test: its keyword row, its callback, its keeping. The step to the
+// next card; *stop when the scan ends here.
+int64_t scanCard(FitsHeader* h, const ScanPos& at, int test, bool* stop) {
+  const char* card = at.buffer + at.off;
+  h->cardTest = test;
+  if (h->firstValid < 0) h->firstValid = h->scanPos;
+  char text[kFitsCard + 1];
+  std::memcpy(text, card, kFitsCard);
+  text[kFitsCard] = 0;
+  const FitsKeyword* row = (test == kCardValue || card[0] != ' ') ? matchRow(text) : nullptr;
+  int keep = 1;  // store with value
+  bool store = true;
+  int cbResult = 0;
+  int64_t step = 0;
+  if (row) {
+    ++h->keyCards;
+    FitsKeyCount& count = h->keyCounts[__frm_FitsKeyIndex(row)];
+    ++count.seen;
+    if (row->props & kFkEnd) {
+      *stop = onEnd(h, card, at, &store);
+      step = kFitsCard;
+    } else if (!row->callback) {
+      step = kFitsCard;
+      ++count.accepted;
+    } else {
+      cbResult = onValue(h, row, text, test, &step, &keep, &store);
+    }
+  }
+  if (store && (h->options & kFitsStore)) __frm_FitsCardStore(h, card, keep, static_cast<int>(at.got - at.off));
+  if ((h->options & (kFitsCardAligned | kFitsStrictWhole)) && step != kFitsCard &&
+      __frm_FitsCardTestStrict(card) != kCardInvalid)
+    step = kFitsCard;
+  if (cbResult == kCardBadBitpix) *stop = true;
+  return step > 0 ? step : kFitsCard;  // a card was handled: never stand still
+}
+
+}  // namespace
+
 int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
-  __frm_FitsKeyReset();
+  __frm_FitsKeyReset(h);
   int64_t done = 0;  // bytes consumed so far, from the base
   bool stop = false;
   while (!stop && done < h->scanLimit) {
     const int64_t got = __IOReadAt(file, buffer, kFitsBlock, static_cast<uint64_t>(h->baseOffset + done));
     if (got < kFitsCard) break;
     buffer[got] = 0;
-    int64_t off = 0, step = 0;
+    ScanPos at{buffer, got, done, 0};
+    int64_t step = 0;
     for (;;) {
-      off += step;
-      h->scanPos = h->baseOffset + done + off;
+      at.off += step;
+      h->scanPos = h->baseOffset + done + at.off;
       if (step != 0 && step != kFitsCard) h->skipped += step;
-      if (got - off < kFitsCard) break;
-      const char* card = buffer + off;
-      int test = __frm_FitsCardTestStrict(card);
-      if (test == kCardInvalid) test = __frm_FitsCardTestLoose(card);
+      if (got - at.off < kFitsCard) break;
+      int test = __frm_FitsCardTestStrict(buffer + at.off);
+      if (test == kCardInvalid) test = __frm_FitsCardTestLoose(buffer + at.off);
       if (test == kCardInvalid) {
+        // Card-aligned stepping drops the card whole (once the first valid card was seen).
         if ((h->options & kFitsCardAligned) && !(h->options & kFitsFirstTolerant)) {
           step = kFitsCard;
-          continue;
+        } else {
+          at.off = resync(h, at);
+          step = 0;
         }
-        // Resynchronise byte by byte on the next card that passes the strict test.
-        int64_t p = off + 1;
-        while (got - p >= kFitsCard && __frm_FitsCardTestStrict(buffer + p) == kCardInvalid) ++p;
-        h->skipped += p - off;
-        h->options &= ~kFitsFirstTolerant;
-        off = p;
-        step = 0;
         continue;
       }
-      h->cardTest = test;
-      if (h->firstValid < 0) h->firstValid = h->scanPos;
-      char text[kFitsCard + 1];
-      std::memcpy(text, card, kFitsCard);
-      text[kFitsCard] = 0;
-      FitsKeyword* row = (test == kCardValue || card[0] != ' ') ? matchRow(text) : nullptr;
-      int keep = 1;       // store with value
-      bool store = true;
-      int cbResult = 0;
-      if (row) {
-        ++h->keyCards;
-        ++row->seen;
-        if (row->props & kFkEnd) {
-          if (h->hduStart < 0) h->hduStart = h->firstValid >= 0 ? h->firstValid : h->baseOffset;
-          const int64_t cardEnd = h->scanPos + kFitsCard;
-          const int64_t hdrLen = cardEnd - h->hduStart;
-          int64_t dataOff = h->hduStart + roundUpBlock(hdrLen);
-          if (dataOff > h->fileLength) {
-            dataOff = h->fileLength;
-            ++h->warnings;
-          }
-          const int64_t consumed = done + off + kFitsCard - h->skipped;
-          if (roundUpBlock(hdrLen) != roundUpBlock(consumed) || hdrLen % kFitsCard) ++h->warnings;
-          const bool valid = __frm_FitsCardTestStrict(card) != kCardInvalid;
-          if (!h->dataOffset && valid) {
-            h->dataOffset = dataOff;
-          } else {
-            ++h->errors;
-            if (!endListAdd(h, dataOff, valid ? 1 : 0)) stop = true;
-          }
-          if (valid) {
-            stop = true;
-            store = false;
-          }
-          step = kFitsCard;
-        } else if (!row->callback) {
-          step = kFitsCard;
-          ++row->accepted;
-        } else {
-          h->curFlags = row->props;
-          h->curIndex = 0;
-          const size_t kwLen = std::strlen(row->keyword);
-          const char* p = text + kwLen;
-          bool drop = false;
-          if (row->props & kFkIndexed) {
-            if (std::isdigit(static_cast<unsigned char>(*p))) {
-              int64_t n = 0;
-              const char* d = p;
-              while (std::isdigit(static_cast<unsigned char>(*d)) && n < 1000000) n = n * 10 + (*d++ - '0');
-              const size_t width = kwLen + static_cast<size_t>(d - p);
-              const int64_t first = (row->props & kFkIndexFrom0) ? 0 : 1;
-              if (width <= 8 && n >= first && n <= row->indexLimit) {
-                h->curIndex = static_cast<int32_t>(n - first);
-                p = d;
-              } else {
-                ++h->errors;
-                drop = true;
-              }
-            } else {
-              h->curFlags &= ~kFkIndexed;
-            }
-          }
-          if (drop) {
-            step = kFitsCard;
-            store = false;
-          } else {
-            while (*p == ' ' || *p == '=') ++p;
-            if (p - text < 10) ++h->errors;
-            const int len = kFitsCard - static_cast<int>(p - text);
-            cbResult = row->callback(p, len, h, row);
-            if (cbResult == 2) {
-              keep = 0;
-            } else {
-              store = false;
-            }
-            if (cbResult == 2 || test != kCardInvalid || (h->options & kFitsCardAligned)) step = kFitsCard;
-          }
-        }
-      }
-      if (store && (h->options & kFitsStore)) __frm_FitsCardStore(h, card, keep, static_cast<int>(got - off));
-      if ((h->options & (kFitsCardAligned | kFitsStrictWhole)) && step != kFitsCard &&
-          __frm_FitsCardTestStrict(card) != kCardInvalid)
-        step = kFitsCard;
-      if (step <= 0) step = kFitsCard;  // a card was handled: never stand still
-      if (cbResult == -7 || stop) {
-        stop = true;
-        break;
-      }
+      step = scanCard(h, at, test, &stop);
+      if (stop) break;
     }
     if (stop) break;
     // Give back the unprocessed rest of the block.
-    const int64_t next = done + (off > 0 ? off : 1);
+    const int64_t next = done + (at.off > 0 ? at.off : 1);
     if (next + h->baseOffset < h->baseOffset) break;
     done = next;
   }
-  return 2;
+  return kIoDone;
 }

@@ -1,5 +1,7 @@
 // The JPEG read slot: libjpeg decompresses into a temporary raw file of 8-bit gray samples
 // or of 32-bit float sums of the colour components.
+#include <sys/stat.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,10 @@
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/request.h"
 #include "util/log.h"
@@ -29,10 +33,18 @@ namespace {
 
 constexpr int64_t kJpegMaxWidth = 0x200000;
 constexpr int64_t kJpegMaxPixels = int64_t{1} << 28;
+// A whole JPEG costs at least a bit or so for each 8 x 8 block of each component, so a
+// large image declared by a small file is refused before anything is decoded.
+constexpr int64_t kJpegFreePixels = int64_t{1} << 24;
+constexpr int64_t kJpegPixelsPerByte = 1024;
+// The decoder may use what the kept image takes twice over (progressive files hold every
+// coefficient until the end), plus room for its tables and a few rows.
+constexpr int64_t kJpegMemorySlack = int64_t{32} << 20;
 
 struct JpegError {
   jpeg_error_mgr mgr;
   jmp_buf back;
+  int code;  // the library's message code of the fatal error
 };
 
 struct JpegDecodeResult {
@@ -49,7 +61,9 @@ extern "C" void __frm_JpegErrorExit(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
   (*cinfo->err->format_message)(cinfo, text);
   __clibLog("%s", text);
-  longjmp(reinterpret_cast<JpegError*>(cinfo->err)->back, 1);
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  e->code = cinfo->err->msg_code;
+  longjmp(e->back, 1);
 }
 
 // The library's warnings (a premature end of the data, for one) go to the log too.
@@ -70,6 +84,7 @@ struct JpegJob {
   JSAMPLE* rows;
   JSAMPROW rowPtr[2];
   float* sums;
+  int64_t fileBytes;
   bool created;
 };
 
@@ -84,11 +99,18 @@ void jobFree(JpegJob* j) {
   j->sums = nullptr;
 }
 
-// Returns 2 all rows, 3 fewer rows or a short write, or a negative failure; -4 when the
-// library gave up (its message is in the log).
-int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path) {
+// A fatal error of the library: running out of the memory granted is a size refusal.
+int libraryFailed(const JpegJob* j, const char* path) {
+  const int code = j->err.code;
+  if (code != JERR_OUT_OF_MEMORY && code != JERR_NO_BACKING_STORE) return kJpegLibraryFailed;
+  __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(j->cinfo.image_width),
+            static_cast<int>(j->cinfo.image_height));
+  return kIoBadSize;
+}
+
+// The header, the output parameters and the size checks; kIoDone when decoding may start.
+int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   jpeg_decompress_struct* ci = &j->cinfo;
-  if (setjmp(j->err.back)) return -4;
   jpeg_read_header(ci, TRUE);
   JpegHeader* h = res->header;
   h->colorSpace = ci->jpeg_color_space;
@@ -111,19 +133,33 @@ int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path)
   // The size is checked before the library allocates anything for the image.
   jpeg_calc_output_dimensions(ci);
   const int64_t w = ci->output_width, hgt = ci->output_height;
-  if (w == 0 || w > kJpegMaxWidth || hgt == 0 || ci->output_components < 1 || w * hgt > kJpegMaxPixels) {
+  if (w == 0 || w > kJpegMaxWidth || hgt == 0 || ci->output_components < 1 || w * hgt > kJpegMaxPixels ||
+      (w * hgt > kJpegFreePixels && w * hgt / kJpegPixelsPerByte > j->fileBytes)) {
     __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w), static_cast<int>(hgt));
-    return -6;
+    return kIoBadSize;
   }
+  const int64_t kept = w * hgt * (ci->output_components == 1 ? 1 : 4);
+  ci->mem->max_memory_to_use = static_cast<long>(2 * kept + kJpegMemorySlack);
+  return kIoDone;
+}
+
+// Returns kIoDone all rows, kIoPartly fewer rows, kIoEmpty none, or a negative failure;
+// kJpegLibraryFailed when the library gave up (its message is in the log).
+int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path) {
+  jpeg_decompress_struct* ci = &j->cinfo;
+  if (setjmp(j->err.back)) return libraryFailed(j, path);
+  const int started = jpegStart(j, res, path);
+  if (started != kIoDone) return started;
+  const int64_t w = ci->output_width, hgt = ci->output_height;
   jpeg_start_decompress(ci);
   const int comps = ci->output_components;
   const int lines = hgt > 1 ? 2 : 1;
   j->rows = static_cast<JSAMPLE*>(std::malloc(static_cast<size_t>(lines * w * comps)));
-  if (!j->rows) return -8;
+  if (!j->rows) return kIoNoMemory;
   for (int i = 0; i < lines; ++i) j->rowPtr[i] = j->rows + i * w * comps;
   if (comps > 1) {
     j->sums = static_cast<float*>(std::malloc(static_cast<size_t>(w) * sizeof(float)));
-    if (!j->sums) return -8;
+    if (!j->sums) return kIoNoMemory;
   }
   res->finalType = comps == 1 ? (kDtPixel | kDtInt8 | kDtUnsigned) : (kDtPixel | kDtFloat32);
   bool shortWrite = false;
@@ -148,61 +184,68 @@ int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path)
   }
   res->width = static_cast<int32_t>(w);
   res->rows = static_cast<int32_t>(done);
-  if (shortWrite) return -2;
+  if (shortWrite) return kIoNoAccess;
   if (done == hgt) {
     jpeg_finish_decompress(ci);
-    return 2;
+    return kIoDone;
   }
-  return done ? 3 : 1;
+  return done ? kIoPartly : kIoEmpty;
 }
+
+// One reading of a JPEG file: the job, its header record and the request's temporary file,
+// released on every way out.
+struct JpegRead {
+  IORequest* req;
+  JpegJob* job = nullptr;
+  JpegHeader* header = nullptr;
+  bool decoded = false;
+  explicit JpegRead(IORequest* r) : req(r) {}
+  ~JpegRead() {
+    if (job) {
+      jobFree(job);
+      std::free(job);
+    }
+    std::free(header);
+  }
+  int fail(int code) {
+    if (decoded) __IOFileRelease(&req->file);
+    return code;
+  }
+};
 
 }  // namespace
 
 int __frm_ReadJpeg(IORequest* req) {
-  JpegJob* j = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
-  if (!j) return -8;
-  j->src = std::fopen(req->path, "rb");
-  if (!j->src) {
-    std::free(j);
-    return -2;
-  }
+  JpegRead rd(req);
+  rd.job = static_cast<JpegJob*>(std::calloc(1, sizeof(JpegJob)));
+  if (!rd.job) return kIoNoMemory;
+  JpegJob* j = rd.job;
+  j->src = __IOStreamOpen(req->path);
+  if (!j->src) return kIoNoAccess;
+  struct stat st;
+  j->fileBytes = fstat(fileno(j->src), &st) == 0 ? st.st_size : 0;
   j->cinfo.err = jpeg_std_error(&j->err.mgr);
   j->err.mgr.error_exit = __frm_JpegErrorExit;
   j->err.mgr.output_message = __frm_JpegOutputMessage;
-  if (setjmp(j->err.back)) {
-    jobFree(j);
-    std::free(j);
-    return -4;
-  }
+  if (setjmp(j->err.back)) return rd.fail(kJpegLibraryFailed);
   jpeg_CreateDecompress(&j->cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   j->created = true;
   jpeg_stdio_src(&j->cinfo, j->src);
 
-  auto fail = [&](int r) {
-    jobFree(j);
-    std::free(j);
-    return r;
-  };
   int r = __frm_DecodedFileCreate(req, "zod");
-  if (r < 2) return fail(r);
-  auto* h = static_cast<JpegHeader*>(std::calloc(1, sizeof(JpegHeader)));
-  if (!h) {
-    __IOFileRelease(&req->file);
-    return fail(-8);
-  }
+  if (r < kIoDone) return r;
+  rd.decoded = true;
+  rd.header = static_cast<JpegHeader*>(std::calloc(1, sizeof(JpegHeader)));
+  if (!rd.header) return rd.fail(kIoNoMemory);
+  JpegHeader* h = rd.header;
   h->size = kHdrSizeJpeg;
   h->bytes = sizeof(JpegHeader);
   h->kind = kKindJpeg;
   JpegDecodeResult res{req->flags, 0, 0, 0, h};
   r = jpegDecode(j, req->file, &res, req->path);
-  jobFree(j);
-  std::free(j);
-  if (r < 2) {
-    std::free(h);
-    __IOFileRelease(&req->file);
-    return r;
-  }
+  if (r < kIoDone) return rd.fail(r);
   h->decodeType |= kDtPixel;
+  rd.header = nullptr;  // the attach frees it
   return __frm_AttachDecoded(req, h, res.width, res.rows, res.finalType);
 }
 

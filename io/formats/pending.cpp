@@ -1,12 +1,13 @@
 // Slots whose formats are registered before their operations exist: the saving path brings
 // the writers and the vectors file its reader. Until then they refuse as unsupported.
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
 #include "util/log.h"
 
 namespace {
 int pending(const char* name) {
   __clibLog("%s: not supported yet", name);
-  return -7;
+  return kIoUnsupported;
 }
 }  // namespace
 

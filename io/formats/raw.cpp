@@ -1,12 +1,13 @@
 // The Binary format: raw data described by side files, keywords or the file's length.
 #include "io/formats/fits.h"
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
 
 int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
-  if (!req || !req->file || req->file->handle < 0) return -1;
+  if (!req || !req->file || req->file->handle < 0) return kIoBadArgument;
   FitsHeader h;
   __frm_FitsHeaderInit(&h, kKindRaw);
   h.channels = 0;
@@ -37,6 +38,6 @@ int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
 
 int __frm_ReadBinary(IORequest* req) {
   const int r = __IOCreate(&req->file, kIoBinary, req->path);
-  if (r < 2) return r;
+  if (r < kIoDone) return r;
   return __frm_RawDataOpen(req, nullptr, 0);
 }

@@ -2,6 +2,7 @@
 // number becomes a 64-bit float in a temporary raw file, one table row per image row.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,15 @@
 
 #include "io/formats/fits.h"
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/numtext.h"
 #include "io/rawkeys.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
+#include "io/textline.h"
 #include "util/log.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -45,32 +49,130 @@ int convert(const char* p, double* v) {
   return (n && !inf) ? n : 0;
 }
 
-bool hasControl(const std::string& s) {
-  for (unsigned char c : s)
-    if (c < 32 && c != '\t' && c != '\n' && c != '\r') return true;
-  return false;
+// What one reading of a table holds: released on every way out.
+struct TextRead {
+  IORequest* req;
+  FILE* file = nullptr;
+  RawKeys* keys = nullptr;
+  FitsHeader header;
+  std::string line;
+  int64_t lineNo = 0;
+  bool decoded = false;  // the temporary file is the request's: dropped on failure
+
+  explicit TextRead(IORequest* r) : req(r) {
+    __frm_FitsHeaderInit(&header, kKindText);
+    header.size = kHdrSizeText;
+  }
+  ~TextRead() {
+    if (file) std::fclose(file);
+    __rawkeys_Free(keys);
+    __hdr_ListFree(&header.cards);
+    __frm_FitsHeaderRelease(&header);
+  }
+  int fail(int code) {
+    if (decoded) __IOFileRelease(&req->file);
+    return code;
+  }
+
+  // The next line; false at the end of the file. A control character or an endless line
+  // makes the file bad (*bad set, logged with its row).
+  bool next(bool* bad) {
+    if (lineNo >= kTextMaxLines) return false;
+    const IoLine r = __io_ReadLine(file, &line);
+    if (r == IoLine::kEnd) return false;
+    ++lineNo;
+    if (r != IoLine::kLine) {
+      __clibLog("$bad file: row %d, \"%s\"", satNarrow<int>(lineNo), req->path);
+      *bad = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+// The header part: keyword lines and the DATA marker up to the first data line, which is
+// left in *data. kIoDone when one was found, kIoNothing at the end, kIoBadArgument for a bad file.
+int readHeaderPart(TextRead* t, std::string* data) {
+  bool marker = false, bad = false;
+  while (t->next(&bad)) {
+    std::string& line = t->line;
+    const size_t slash = line.find('/');
+    if (slash != std::string::npos) line.resize(slash);
+    const char* p = skipWs(line.c_str());
+    if (!*p) continue;
+    if (*p == ';') p = skipWs(p + 1);
+    if (marker || beginsNumber(p)) {
+      *data = p;
+      return kIoDone;
+    }
+    if (*p == '#') {
+      const char* w = skipWs(p + 1);
+      if (strncasecmp(w, "DATA", 4) == 0) marker = true;
+      continue;
+    }
+    if (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_') {
+      for (int items = 0; *p && items < 1024; ++items) {
+        RawKeyItem item{p, 0, t->keys};
+        __rawkeys_TextParse(&item);
+        const char* semi = std::strchr(p, ';');
+        if (!semi) break;
+        p = skipWs(semi + 1);
+        if (!(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_')) break;
+      }
+    }
+  }
+  return bad ? kIoBadArgument : kIoNothing;
 }
 
-bool readLine(FILE* f, std::string* line) {
-  line->clear();
-  int c;
-  while ((c = std::fgetc(f)) != EOF) {
-    if (c == '\n') return true;
-    *line += static_cast<char>(c);
+// Values per row: the largest V count of the pattern, at most kTextMaxValues.
+int valuesPerRow(const SplitPair* split, const char* path) {
+  if (!split) return kTextMaxValues;
+  int perRow = 0;
+  for (const SplitPair* s = split; s->symbol; ++s)
+    if (s->symbol == kSplitV) perRow = std::max(perRow, satNarrow<int>(s->count));
+  if (perRow > kTextMaxValues) {
+    __clibLog("$ bad SPLIT=xxx pattern: req. read %d (is big, max %d); \"%s\"", perRow, kTextMaxValues, path);
+    perRow = kTextMaxValues;
   }
-  return !line->empty();
+  return perRow;
+}
+
+// Width and height from the keys' SIZEX and SIZEY and the count of values read; 0 x 0 leaves
+// them to the raw reader's inference.
+void tableSizes(const RawKeys* keys, int64_t total, const char* path, int64_t* x, int64_t* y) {
+  *x = *y = 0;
+  const bool gx = (keys->flags & kSetSizeX) && keys->sizeX > 0, gy = (keys->flags & kSetSizeY) && keys->sizeY > 0;
+  if (gx) {
+    if (keys->sizeX > total) {
+      __clibLog("$bad size x %d, read %d, \"%s\"", keys->sizeX, satNarrow<int>(total), path);
+      *x = total, *y = 1;
+    } else {
+      *x = keys->sizeX, *y = total / keys->sizeX;
+    }
+    if (gy) {
+      if (keys->sizeY > *y) __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, satNarrow<int>(*y), path);
+      else *y = keys->sizeY;
+    }
+  } else if (gy) {
+    if (keys->sizeY > total) {
+      __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, satNarrow<int>(total), path);
+      *x = 1, *y = total;
+    } else {
+      *x = total / keys->sizeY, *y = keys->sizeY;
+    }
+  }
 }
 
 }  // namespace
 
 int __text_RowValues(const char* line, char, int max, double* out, int* overflow) {
   const char* p = skipWs(line);
-  if (!beginsNumber(p)) return -1;
+  if (!beginsNumber(p)) return kTextBadField;
   int count = 0;
   for (;;) {
     double v;
     const int n = convert(p, &v);
-    if (!n) return -1;
+    if (!n) return kTextBadField;
     if (count >= max) {
       *overflow = 1;
       return count;
@@ -113,7 +215,7 @@ int __text_RowSplit(const char* line, int max, const SplitPair* pairs, double* o
           if (!*p) return count;
           double v;
           const int n = convert(p, &v);
-          if (!n) return -1;
+          if (!n) return kTextBadField;
           p += n;
           if (count >= max) {
             *overflow = 1;
@@ -133,94 +235,27 @@ int __text_RowSplit(const char* line, int max, const SplitPair* pairs, double* o
 }
 
 int __frm_ReadText(IORequest* req) {
-  if (!__rawkeys_TextInit()) return -9;
-  FILE* f = std::fopen(req->path, "r");
-  if (!f) return -2;
-  RawKeys* keys = __rawkeys_Alloc();
-  if (!keys) {
-    std::fclose(f);
-    return -8;
-  }
-  FitsHeader h;
-  __frm_FitsHeaderInit(&h, kKindText);
-  h.size = kHdrSizeText;
-  auto done = [&](int r) {
-    std::fclose(f);
-    __rawkeys_Free(keys);
-    __hdr_ListFree(&h.cards);
-    __frm_FitsHeaderRelease(&h);
-    return r;
-  };
-  std::string line, data;
-  int64_t lineNo = 0;
-  bool marker = false, found = false;
-  while (lineNo < kTextMaxLines && readLine(f, &line)) {
-    ++lineNo;
-    if (hasControl(line)) {
-      __clibLog("$bad file: row %d, \"%s\"", static_cast<int>(lineNo), req->path);
-      return done(-1);
-    }
-    const size_t slash = line.find('/');
-    if (slash != std::string::npos) line.resize(slash);
-    const char* p = skipWs(line.c_str());
-    if (!*p) continue;
-    if (*p == ';') p = skipWs(p + 1);
-    if (marker || beginsNumber(p)) {
-      data = p;
-      found = true;
-      break;
-    }
-    if (*p == '#') {
-      const char* w = skipWs(p + 1);
-      if (strncasecmp(w, "DATA", 4) == 0) marker = true;
-      continue;
-    }
-    if (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_') {
-      for (int items = 0; *p && items < 1024; ++items) {
-        RawKeyItem item{p, 0, keys};
-        __rawkeys_TextParse(&item);
-        const char* semi = std::strchr(p, ';');
-        if (!semi) break;
-        p = skipWs(semi + 1);
-        if (!(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_')) break;
-      }
-    }
-  }
-  if (!found) return done(0);
+  if (!__rawkeys_TextInit()) return kIoNotReady;
+  TextRead t(req);
+  t.file = __IOStreamOpen(req->path);
+  if (!t.file) return kIoNoAccess;
+  t.keys = __rawkeys_Alloc();
+  if (!t.keys) return kIoNoMemory;
+  std::string data;
+  int r = readHeaderPart(&t, &data);
+  if (r != kIoDone) return r;
 
-  int r = __frm_DecodedFileCreate(req, "zot");
-  if (r < 2) return done(r);
-  __frm_ReadSideFiles(req->path, &keys);
-  const SplitPair* split = (keys->flags & kSetSplit) ? keys->split : nullptr;
-  int perRow = kTextMaxValues;
-  if (split) {
-    perRow = 0;
-    for (const SplitPair* s = split; s->symbol; ++s)
-      if (s->symbol == kSplitV && static_cast<int>(s->count) > perRow)
-        perRow = static_cast<int>(s->count > 0x7fffffff ? 0x7fffffff : s->count);
-    if (perRow > kTextMaxValues) {
-      __clibLog("$ bad SPLIT=xxx pattern: req. read %d (is big, max %d); \"%s\"", perRow, kTextMaxValues, req->path);
-      perRow = kTextMaxValues;
-    }
-  }
+  r = __frm_DecodedFileCreate(req, "zot");
+  if (r < kIoDone) return r;
+  t.decoded = true;
+  __frm_ReadSideFiles(req->path, &t.keys);
+  const SplitPair* split = (t.keys->flags & kSetSplit) ? t.keys->split : nullptr;
+  const int perRow = valuesPerRow(split, req->path);
   std::vector<double> values(static_cast<size_t>(perRow > 0 ? perRow : 1));
   auto readRow = [&](const char* text, int max, int* overflow) {
     return split ? __text_RowSplit(text, max, split, values.data(), overflow)
                  : __text_RowValues(text, 0, max, values.data(), overflow);
   };
-  auto fail = [&](int code) {
-    __IOFileRelease(&req->file);
-    return done(code);
-  };
-  int overflow = 0;
-  int n = readRow(data.c_str(), perRow, &overflow);
-  if (n == 0) return fail(0);
-  if (n < 0) {
-    __clibLog("$ bad row %d, \"%s\"", static_cast<int>(lineNo), req->path);
-    return fail(0);
-  }
-  if (n < perRow) __clibLog("$ bad row %d: request read %d, current %d; \"%s\"", static_cast<int>(lineNo), perRow, n, req->path);
-  const int width = n;
   int64_t total = 0;
   auto write = [&](int count) {
     const uint64_t bytes = static_cast<uint64_t>(count) * 8;
@@ -228,58 +263,49 @@ int __frm_ReadText(IORequest* req) {
     total += count;
     return true;
   };
-  if (!write(n)) return fail(-2);
-  while (!overflow && lineNo < kTextMaxLines && readLine(f, &line)) {
-    ++lineNo;
-    if (hasControl(line)) {
-      __clibLog("$bad file: row %d, \"%s\"", static_cast<int>(lineNo), req->path);
-      return fail(-1);
-    }
+  int overflow = 0;
+  int n = readRow(data.c_str(), perRow, &overflow);
+  if (n == 0) return t.fail(kIoNothing);
+  if (n < 0) {
+    __clibLog("$ bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
+    return t.fail(kIoNothing);
+  }
+  if (n < perRow)
+    __clibLog("$ bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), perRow, n, req->path);
+  const int width = n;
+  if (!write(n)) return t.fail(kIoNoAccess);
+  bool bad = false;
+  while (!overflow && t.next(&bad)) {
+    std::string& line = t.line;
     const size_t cut = line.find_first_of("/;#");
     if (cut != std::string::npos) line.resize(cut);
     const char* p = skipWs(line.c_str());
     if (!*p) continue;
     n = readRow(p, width, &overflow);
     if (n < 0) {
-      __clibLog("$bad row %d, \"%s\"", static_cast<int>(lineNo), req->path);
+      __clibLog("$bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
       continue;
     }
-    if (n != width) __clibLog("$bad row %d: request read %d, current %d; \"%s\"", static_cast<int>(lineNo), width, n, req->path);
+    if (n != width)
+      __clibLog("$bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), width, n, req->path);
     if (n == 0) break;
-    if (!write(n)) return fail(-2);
+    if (!write(n)) return t.fail(kIoNoAccess);
   }
+  if (bad) return t.fail(kIoBadArgument);
   __IOUpdateLength(req->file);
   req->file->temporary = 1;
 
-  int64_t x = 0, y = 0;
-  const bool gx = (keys->flags & kSetSizeX) && keys->sizeX > 0, gy = (keys->flags & kSetSizeY) && keys->sizeY > 0;
-  if (gx) {
-    if (keys->sizeX > total) {
-      __clibLog("$bad size x %d, read %d, \"%s\"", keys->sizeX, static_cast<int>(total), req->path);
-      x = total, y = 1;
-    } else {
-      x = keys->sizeX, y = total / keys->sizeX;
-    }
-    if (gy) {
-      if (keys->sizeY > y) __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, static_cast<int>(y), req->path);
-      else y = keys->sizeY;
-    }
-  } else if (gy) {
-    if (keys->sizeY > total) {
-      __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, static_cast<int>(total), req->path);
-      x = 1, y = total;
-    } else {
-      x = total / keys->sizeY, y = keys->sizeY;
-    }
-  }
+  int64_t x, y;
+  tableSizes(t.keys, total, req->path, &x, &y);
+  FitsHeader& h = t.header;
   h.bits = 64;
   h.channels = 1;
-  h.sizeX = static_cast<int32_t>(x > INT32_MAX ? INT32_MAX : x);
-  h.sizeY = static_cast<int32_t>(y > INT32_MAX ? INT32_MAX : y);
+  h.sizeX = satNarrow<int32_t>(x);
+  h.sizeY = satNarrow<int32_t>(y);
   h.type = y == 1 ? (kDtCurve | kDtFloat64) : (kDtPixel | kDtFloat64 | kDtUnsigned);
   req->header = &h;
   r = __frm_RawDataOpen(req, nullptr, 1);
   if (req->header != &h) h.cards = HdrCardList{};  // the attach took the header and its cards
   req->header = nullptr;
-  return done(r);
+  return r;
 }

@@ -42,7 +42,7 @@ TEST(Malformed, CorpusRefusedCleanly) {
        fitsFile({simple, "BITPIX  =                   16", "NAXIS   =                    2",
                  "NAXIS1  =           2147483647", "NAXIS2  =           2147483647"},
                 5760),
-       "FITS", 2, "Fits header is not completely filled..."},
+       "FITS", -7, "Fits data are shorter than one row of NAXIS1: not read"},
       {"bitpix7.fits", fitsFile({simple, "BITPIX  =                    7", "NAXIS   =                    0"}, 2880),
        "FITS", -7, "invalid fits hdu: BITPIX 7"},
       {"endtime.fits",
@@ -82,10 +82,6 @@ TEST(Malformed, CorpusRefusedCleanly) {
     if (std::strcmp(c.name, "endtime.fits") == 0 && !o.sets.empty()) {
       // ENDTIME is a card, not the end: NAXIS2 after it still counts.
       EXPECT_EQ(o.sets[0].desc.core.sizeY, 10);
-    }
-    if (std::strcmp(c.name, "huge_naxis.fits") == 0 && !o.sets.empty()) {
-      // Sizes far beyond the file are fitted to the data that are there.
-      EXPECT_LE(static_cast<int64_t>(o.sets[0].desc.core.sizeX) * o.sets[0].desc.core.sizeY * 2, 5760);
     }
   }
   EXPECT_EQ(__IOFileCount(), 0);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "support_run.h"
+#include <sys/stat.h>
 
+#include "support_run.h"
+#include "support_tmpdir.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,6 +67,54 @@ TEST(Zprobe, LogBudgetFile) {
   ASSERT_EQ(lines.size(), 100u);
   for (int i = 0; i < 99; ++i) EXPECT_EQ(lines[i], "@ x(): error") << i;
   EXPECT_EQ(lines[99], "@! x(): error");
+}
+
+// Numbers that do not fit are errors, never wrapped into valid ones; a dump that cannot be
+// written completely says so and leaves no file.
+TEST(Zprobe, RangesAndFailedWrites) {
+  zolktest::TempDir dir;
+  const std::string raw = dir.file("d.raw");
+  {
+    std::FILE* f = std::fopen(raw.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes(512, '\x01');
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const std::string out = dir.file("out.f64");
+  struct Case {
+    std::vector<std::string> args;
+    int rc;
+    const char* stdoutHas;  // "" when nothing may be printed
+  };
+  const Case cases[] = {
+      {{"dump", raw, out, "--frame", "4294967296"}, 2, ""},
+      {{"dump", raw, out, "--frame", "-1"}, 2, ""},
+      {{"dump", raw, out, "--hdu", "99999999999"}, 2, ""},
+      {{"dump", raw, "/dev/full"}, 1, ""},
+      {{"dump", raw, dir.file("missing/out.f64")}, 1, ""},
+      {{"dump", raw, out, "--frame", "0"}, 0, "values=256\n"},
+  };
+  for (const Case& c : cases) {
+    int rc = -1;
+    const std::string printed = zolktest::zprobe(c.args, &rc);
+    EXPECT_EQ(rc, c.rc) << c.args[2] << " " << (c.args.size() > 4 ? c.args[4] : "");
+    if (*c.stdoutHas) {
+      EXPECT_EQ(printed, c.stdoutHas);
+    } else {
+      EXPECT_EQ(printed.find("values="), std::string::npos) << printed;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));  // a device is never replaced
+  EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+  // Only the finished dump is left in the folder: no temporary beside it.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"d.raw", "out.f64"}));
+  EXPECT_EQ(std::filesystem::file_size(out), 256u * 8);
 }
 
 }  // namespace

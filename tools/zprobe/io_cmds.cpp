@@ -9,6 +9,7 @@
 // The log goes to stderr (ZPROBE_LOG=FILE sends it to a file).
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,13 @@ bool parse(int argc, char** argv, int positional, Options& o) {
   int pos = 0;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (std::strcmp(a, "--hdu") == 0 && i + 1 < argc) {
-      if (!zprobe::parseInt64(argv[++i], o.hdu) || o.hdu < 0) return false;
-    } else if (std::strcmp(a, "--frame") == 0 && i + 1 < argc) {
-      if (!zprobe::parseInt64(argv[++i], o.frame) || o.frame < 0) return false;
+    // A data set and a frame are 32-bit counts: a larger number is an error, not a wrap.
+    const bool hdu = std::strcmp(a, "--hdu") == 0, frame = std::strcmp(a, "--frame") == 0;
+    if ((hdu || frame) && i + 1 < argc) {
+      if (!zprobe::parseIntIn(argv[++i], 0, INT32_MAX, hdu ? o.hdu : o.frame)) {
+        std::fprintf(stderr, "zprobe: %s wants a number from 0 to %d, not '%s'\n", a, INT32_MAX, argv[i]);
+        return false;
+      }
     } else if (std::strcmp(a, "--format") == 0 && i + 1 < argc) {
       o.format = argv[++i];
     } else if (pos == 0) {
@@ -183,22 +187,16 @@ int cmdDump(int argc, char** argv) {
     std::fprintf(stderr, "zprobe: no frame %lld\n", o.frame);
     return 1;
   }
-  FILE* f = std::fopen(o.out, "wb");
-  if (!f) {
-    std::fprintf(stderr, "zprobe: cannot write '%s'\n", o.out);
-    return 1;
-  }
   // The values go out little-endian, whatever the machine.
-  for (double v : values) {
+  std::vector<unsigned char> bytes(values.size() * 8);
+  for (size_t k = 0; k < values.size(); ++k) {
     uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(bits >> (8 * i));
-    std::fwrite(b, 1, 8, f);
+    std::memcpy(&bits, &values[k], 8);
+    for (int i = 0; i < 8; ++i) bytes[k * 8 + static_cast<size_t>(i)] = static_cast<unsigned char>(bits >> (8 * i));
   }
-  const bool ok = std::fclose(f) == 0;
+  if (!zprobe::writeFileAtomic(o.out, bytes.data(), bytes.size())) return 1;
   std::printf("values=%lld\n", static_cast<long long>(n));
-  return ok ? 0 : 1;
+  return 0;
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// Fuzz targets: each fuzz_<name>.cpp holds one function that takes any bytes, and the seeds
+// it starts from. The same targets run under libFuzzer (scripts/fuzz.sh) and, for a short
+// deterministic pass, in the unit tests (corpus_test.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zolkfuzz {
+
+using TargetFn = void (*)(const uint8_t* data, size_t size);
+using SeedsFn = std::vector<std::string> (*)();
+
+struct Target {
+  const char* name;
+  TargetFn run;
+  SeedsFn seeds;
+};
+
+bool registerTarget(const Target& target);
+const std::vector<Target>& targets();
+
+// Once per process: no log file, the formats registered, a private scratch folder.
+void setUp();
+// Writes bytes to a file of that name in the scratch folder; returns its path.
+std::string scratchFile(const std::string& name, const void* data, size_t size);
+
+// Opens path with the named format and walks what it attached: the descriptor, the cards,
+// the information texts and the first block's values. Aborts when a reader left an open
+// file behind.
+void readWith(const char* format, const std::string& path);
+
+}  // namespace zolkfuzz
+
+#define ZOLK_FUZZ_CONCAT2(a, b) a##b
+#define ZOLK_FUZZ_CONCAT(a, b) ZOLK_FUZZ_CONCAT2(a, b)
+// Defines the target's function body: ZOLK_FUZZ_TARGET(bmp, bmpSeeds) { ... data, size ... }
+#define ZOLK_FUZZ_TARGET(name, seedsFn)                                                               \
+  static void ZOLK_FUZZ_CONCAT(zolkFuzz_, name)(const uint8_t* data, size_t size);                  \
+  [[maybe_unused]] static const bool ZOLK_FUZZ_CONCAT(zolkFuzzReg_, name) =                          \
+      ::zolkfuzz::registerTarget({#name, ZOLK_FUZZ_CONCAT(zolkFuzz_, name), seedsFn});               \
+  static void ZOLK_FUZZ_CONCAT(zolkFuzz_, name)(const uint8_t* data, size_t size)

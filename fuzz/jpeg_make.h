@@ -1,0 +1,44 @@
+// Small JPEG files made by libjpeg itself, for the fuzz seeds and the reader's tests.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+namespace zolkfuzz {
+
+// A w x h image of 1 (gray) or 3 (RGB) components with a gradient, baseline or progressive.
+inline std::string jpegMake(int w, int h, int comps, bool progressive, int quality = 75) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long outSize = 0;
+  jpeg_mem_dest(&c, &out, &outSize);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = comps;
+  c.in_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(w * comps));
+  while (c.next_scanline < c.image_height) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<JSAMPLE>(i * 13 + c.next_scanline * 29);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::string s(reinterpret_cast<const char*>(out), outSize);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  return s;
+}
+
+}  // namespace zolkfuzz
