@@ -10,6 +10,7 @@
 #include "util/cpu.h"
 #include "util/dtype.h"
 #include "util/log.h"
+#include "util/numconv.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -48,7 +49,7 @@ int cmdDtype(int argc, char** argv) {
   if (std::strcmp(what, "name") == 0) {
     long long bits = naturalBits(code);
     if (argc > 3 && !zprobe::parseInt64(argv[3], bits)) return 2;
-    __dtypeName(code, static_cast<int>(bits), buffer);
+    __dtypeName(code, satNarrow<int>(bits), buffer);
     std::printf("%s\n", buffer);
     return 0;
   }
@@ -128,7 +129,7 @@ int cmdLogBudget(int argc, char** argv) {
   __clibReset();
   __clibInit(nullptr, openProbeLog);
   __clibSetMsgHooks(silentBox, silentBox);
-  for (long long i = 0; i < count; ++i) __clibError(name, static_cast<int32_t>(code));
+  for (long long i = 0; i < count; ++i) __clibError(name, satNarrow<int32_t>(code));
   __clibLog(nullptr);
   std::printf("%s\n", gLogPath);
   return 0;
