@@ -36,6 +36,23 @@ int __cell_input_Attach(IORequest* req) {
   return g_hook.attach(g_hook.context, req);
 }
 
+int __frm_AttachSet(IORequest* req, FrmDataDesc* desc, FrmHeader* header) {
+  req->desc = desc;
+  req->header = header;
+  const int r = __cell_input_Attach(req);
+  if (req->desc == desc) {
+    __rawkeys_Free(desc->keys);
+    desc->keys = nullptr;
+  }
+  if (header) {
+    if (req->header == header) __frm_HeaderFree(header);
+    else header->cards = HdrCardList{};
+  }
+  req->desc = nullptr;
+  req->header = nullptr;
+  return r;
+}
+
 void __cell_input_OpenCtxReset(IORequest* req) {
   if (!req) return;
   if (req->header) __frm_HeaderFree(req->header);

@@ -27,6 +27,8 @@ constexpr uint32_t kSetDataEnd = 0x2000000;
 constexpr uint32_t kSetBscale = 0x4000000;
 constexpr uint32_t kSetBzero = 0x8000000;
 constexpr uint32_t kSetSizes = kSetSizeX | kSetSizeY | kSetSizeZ;
+// A header that was checked as a whole: data begin and end given, and its two marks.
+constexpr uint32_t kSetHeaderChecked = kSetDataBegin | kSetDataEnd | 0x10000000 | 0x20000000;
 
 // Data-kind codes of header records and descriptors.
 constexpr int32_t kKindRaw = 1;

@@ -9,6 +9,7 @@
 #include "io/numtext.h"
 #include "util/keytable.h"
 #include "util/log.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -218,8 +219,9 @@ int __rawkeys_Split(const char* pattern, RawKeys* k) {
           if (*q == '-' || std::isdigit(static_cast<unsigned char>(*q))) {
             const int used = __numReadInt(q, &n);
             if (used) {
-              if (n < 0) __clibLog("$ parsing cmd: SPLIT bad arg. %c %d", up, static_cast<int>(n));
-              const int64_t a = n < 0 ? -n : n;
+              if (n < 0) __clibLog("$ parsing cmd: SPLIT bad arg. %c %d", up, satNarrow<int>(n));
+              // The magnitude in unsigned arithmetic: the reader saturates, so n may be INT64_MIN.
+              const uint64_t a = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
               if (a > 1) cols += static_cast<uint32_t>(a > 0x10000 ? 0x10000 : a) - 1;
               q += used;
             }

@@ -48,6 +48,12 @@ void __cell_input_Status(const char* format, ...) __attribute__((format(printf, 
 // Called by every reader once per data set.
 int __cell_input_Attach(IORequest* req);
 
+// How every reader hands a data set over: the descriptor (with its keys) and the header (with
+// its cards and buffers; may be null) go to the attach, and whatever the attach did not take
+// is freed here. A header that was taken loses its card list (the attach's copy owns it); the
+// records' own memory stays the caller's. Returns the attach's result.
+int __frm_AttachSet(IORequest* req, FrmDataDesc* desc, FrmHeader* header);
+
 // Frees what the request still holds of a failed trial: the header's cards (and the
 // reader's own buffers through its release) and the descriptor's keys.
 void __cell_input_OpenCtxReset(IORequest* req);

@@ -47,15 +47,10 @@ int __frm_AttachDecoded(IORequest* req, FrmHeader* h, int32_t width, int32_t row
   desc.kind = kKindRaw;
   __frm_ReadSideFiles(req->path, &desc.keys);
   __frm_DescFill(&desc, &data);
-  desc.setFlags |= 0x33000012;
-  req->header = h;
-  req->desc = &desc;
-  const int r = __cell_input_Attach(req);
-  if (req->desc == &desc) __rawkeys_Free(desc.keys);
-  req->desc = nullptr;
+  desc.setFlags |= kSetHeaderChecked | kSetLayers | kSetByteOrder;
+  const int r = __frm_AttachSet(req, &desc, h);
   // The attach keeps a copy of the header record; this one is ours either way.
   std::free(h);
-  req->header = nullptr;
   __frm_FitsHeaderRelease(&data);
   return r;
 }

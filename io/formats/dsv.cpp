@@ -143,8 +143,6 @@ int __frm_ReadDsv(IORequest* req) {
     if (r >= kIoDone) {
       req->header = &h;
       r = __frm_RawDataOpen(req, data.c_str(), 0);
-      if (req->header != &h) h.cards = HdrCardList{};  // the attach took the header and its cards
-      req->header = nullptr;
     }
   }
   __hdr_ListFree(&h.cards);

@@ -246,7 +246,7 @@ int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* d) {
   }
   if (h->naxis > 2) incomplete = 1;
 
-  d->setFlags |= 0x33000000;
+  d->setFlags |= kSetHeaderChecked;
   RawKeys* k = d->keys && d->keys->flags ? d->keys : nullptr;
   // BITPIX fixes the signedness of the stored values; nothing may flip it later.
   if (standardBitpix(h)) d->setFlags |= kSetSigned;

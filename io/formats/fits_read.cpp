@@ -41,25 +41,16 @@ void reportCut(const FitsHeader* h, const char* path) {
 int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   FrmDataDesc desc{};
   if (readSide) __frm_ReadSideFiles(req->path, &desc.keys);
-  int r = __frm_FitsHeaderToDesc(&desc, __frm_FitsKeyTable(), h);
+  const int r = __frm_FitsHeaderToDesc(&desc, __frm_FitsKeyTable(), h);
   reportCut(h, req->path);
-  bool handed = false;
-  if (r == kIoDone) {
-    *accepted = true;
-    if (!(req->flags & kOpenTestOnly)) {
-      desc.kind = kKindFits;
-      req->header = h;
-      req->desc = &desc;
-      handed = true;
-      r = __cell_input_Attach(req);
-    }
+  if (r != kIoDone) {
+    __rawkeys_Free(desc.keys);
+    __frm_HeaderFree(h);
+    return r;
   }
-  // What the attach did not take is still ours.
-  if (!handed || req->desc == &desc) __rawkeys_Free(desc.keys);
-  if (!handed || req->header == h) __frm_HeaderFree(h);
-  req->desc = nullptr;
-  req->header = nullptr;
-  return r;
+  *accepted = true;
+  desc.kind = kKindFits;
+  return __frm_AttachSet(req, &desc, h);
 }
 
 }  // namespace

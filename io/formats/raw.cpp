@@ -28,10 +28,7 @@ int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
   if (keysFixed) desc.setFlags |= kSetType | kSetByteOrder | kSetSigned;
   else __frm_ReadSideFiles(descPath ? descPath : req->path, &desc.keys);
   __frm_DescFill(&desc, &h);
-  req->desc = &desc;
-  const int r = __cell_input_Attach(req);
-  if (req->desc == &desc) __rawkeys_Free(desc.keys);
-  req->desc = nullptr;
+  const int r = __frm_AttachSet(req, &desc, req->header);
   __frm_FitsHeaderRelease(&h);
   return r;
 }

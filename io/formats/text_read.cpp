@@ -304,8 +304,5 @@ int __frm_ReadText(IORequest* req) {
   h.sizeY = satNarrow<int32_t>(y);
   h.type = y == 1 ? (kDtCurve | kDtFloat64) : (kDtPixel | kDtFloat64 | kDtUnsigned);
   req->header = &h;
-  r = __frm_RawDataOpen(req, nullptr, 1);
-  if (req->header != &h) h.cards = HdrCardList{};  // the attach took the header and its cards
-  req->header = nullptr;
-  return r;
+  return __frm_RawDataOpen(req, nullptr, 1);
 }

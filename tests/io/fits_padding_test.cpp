@@ -25,28 +25,23 @@ std::string header(int naxis1, int naxis2) {
 
 TEST(FitsPadding, PaddingAndTrailingBlocksAreNotExcess) {
   formatsReady();
-  {
+  struct Case {
+    const char* name;
+    size_t dataBytes;
+  };
+  // 3 x 5 samples of 2 bytes: 30 bytes of data, padded to one block; then blocks after the
+  // data unit, which leave the sizes to the header and the data start where it is.
+  const Case cases[] = {{"padded.fits", 2880}, {"trailing.fits", 3 * 2880}};
+  for (const Case& c : cases) {
     zolktest::LogCapture log;
-    // 3 x 5 samples of 2 bytes: 30 bytes of data, padded to one block.
-    const std::string path = writeFile("padded.fits", header(3, 5) + std::string(2880, '\0'));
+    const std::string path = writeFile(c.name, header(3, 5) + std::string(c.dataBytes, '\0'));
     Opened o;
     open(path, o, "FITS");
-    ASSERT_EQ(o.result, 2);
-    ASSERT_EQ(o.sets.size(), 1u);
-    EXPECT_EQ(o.sets[0].desc.core.dataOffset, 2880);
-    EXPECT_EQ(log.text().find("Fits header is not completely filled..."), std::string::npos) << log.text();
-  }
-  {
-    zolktest::LogCapture log;
-    // Blocks after the data unit: the sizes come from the header, the data start stays.
-    const std::string path = writeFile("trailing.fits", header(3, 5) + std::string(3 * 2880, '\0'));
-    Opened o;
-    open(path, o, "FITS");
-    ASSERT_EQ(o.result, 2);
-    ASSERT_EQ(o.sets.size(), 1u);
-    EXPECT_EQ(o.sets[0].desc.core.dataOffset, 2880);
-    EXPECT_EQ(o.sets[0].desc.core.sizeX, 3);
-    EXPECT_EQ(o.sets[0].desc.core.sizeY, 5);
-    EXPECT_EQ(log.text().find("Fits header is not completely filled..."), std::string::npos) << log.text();
+    ASSERT_EQ(o.result, 2) << c.name;
+    ASSERT_EQ(o.sets.size(), 1u) << c.name;
+    EXPECT_EQ(o.sets[0].desc.core.dataOffset, 2880) << c.name;
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, 3) << c.name;
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, 5) << c.name;
+    EXPECT_EQ(log.text().find("Fits header is not completely filled..."), std::string::npos) << c.name << log.text();
   }
 }

@@ -58,6 +58,8 @@ TEST(RawKeys, SplitPatterns) {
   const Case cases[] = {
       {"XYV", 1, "X1Y1V1", 1}, {"S2 X V3", 1, "S2X1V3", 1}, {"xxv", 1, "X2V1", 1},
       {"Q", 0, "", 0},         {"SS", 1, "", 0},            {"XV N XV", 1, "X1V1N1X1V1", 2},
+      // A count beyond 64 bits saturates; its magnitude is cut to the column limit.
+      {"X-99999999999999999999 V", 1, "X65536V1", 1},
   };
   for (const Case& c : cases) {
     zolktest::LogCapture log;

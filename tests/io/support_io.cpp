@@ -1,32 +1,18 @@
 #include "support_io.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "io/registry.h"
 #include "io/request.h"
 #include "support_run.h"
+#include "support_tmpdir.h"
 
 namespace iotest {
 
 namespace {
-struct Dir {
-  std::string path;
-  Dir() {
-    char t[] = "/tmp/zolk-io-XXXXXX";
-    path = mkdtemp(t) ? t : "/tmp";
-  }
-  ~Dir() {
-    std::error_code ec;
-    if (path != "/tmp") std::filesystem::remove_all(path, ec);
-  }
-};
-
 std::string fitsCard(const std::string& text) {
   std::string c = text.substr(0, 80);
   c.resize(80, ' ');
@@ -35,8 +21,8 @@ std::string fitsCard(const std::string& text) {
 }  // namespace
 
 const std::string& tempDir() {
-  static Dir d;
-  return d.path;
+  static zolktest::TempDir d;
+  return d.path();
 }
 
 std::string writeFile(const std::string& name, const std::string& bytes) {

@@ -11,7 +11,7 @@
 
 namespace iotest {
 
-// A fresh folder under /tmp, removed with its contents at the end of the run.
+// A fresh folder (zolktest::TempDir), removed with its contents at the end of the run.
 const std::string& tempDir();
 std::string writeFile(const std::string& name, const std::string& bytes);
 std::string readFile(const std::string& path);

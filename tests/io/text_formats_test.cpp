@@ -38,12 +38,17 @@ TEST(Dsv, NamesRawFileWithSizes) {
   EXPECT_EQ(h.sets[0].desc.core.sizeX, 256);
   EXPECT_EQ(h.sets[0].desc.core.sizeY, 128);
 
-  Opened none;
-  open(writeFile("none.dsv", "Data Format: 4 4\n"), none);
-  EXPECT_EQ(none.result, 0);
-  Opened bad;
-  open(writeFile("bad.dsv", "just words\n"), bad, "DSV");
-  EXPECT_EQ(bad.result, -1);
+  // Descriptors that name no data file: a known key was handled (0), or none was (-1).
+  const struct {
+    const char* name;
+    const char* text;
+    int result;
+  } refusals[] = {{"none.dsv", "Data Format: 4 4\n", 0}, {"bad.dsv", "just words\n", -1}};
+  for (const auto& r : refusals) {
+    Opened o;
+    open(writeFile(r.name, r.text), o, "DSV");
+    EXPECT_EQ(o.result, r.result) << r.name;
+  }
 }
 
 TEST(TextTable, TablesOfNumbers) {
