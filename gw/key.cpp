@@ -134,13 +134,14 @@ uint32_t gwKeyNormalize(uint32_t key) {
 void gwKeyDownAfterRelease(gwKeyRecord* down, const gwKeyRecord& up, plat::LParam l) {
   const uint32_t old = down->key;
   uint32_t word = (old & 0xFFFFu) | gReader();
-  if (plat::keyIsExtended(l)) word |= kGwKeyExtended;
   // The released key is the one held when its character (or character key) matches.
   if (down->ch == up.ch || (old & kGwKeyCharMask) == (up.key & kGwKeyCharMask)) {
     down->ch = 0;
     word &= ~kGwKeyCharMask;
   }
   if ((old & kGwKeyCodeMask) == (up.key & kGwKeyCodeMask)) word &= ~kGwKeyCodeMask;
+  // With every key up the word is 0: the extended mark only rides along with what is still held.
+  if (word && plat::keyIsExtended(l)) word |= kGwKeyExtended;
   down->key = word;
 }
 

@@ -1,0 +1,49 @@
+#include "support_gw.h"
+
+#include "plat/loop.h"
+
+namespace gwtest {
+
+int drain() {
+  int n = 0;
+  plat::Msg m;
+  while (plat::peekMessage(&m, plat::kPeekRemove)) {
+    if (m.message == plat::kMsgQuit) break;
+    plat::dispatchMessage(m);
+    ++n;
+  }
+  return n;
+}
+
+void NullToolkit::SetUp() {
+  ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+  gw_ = gwInit(nullptr);
+  ASSERT_NE(gw_, nullptr);
+}
+
+void NullToolkit::TearDown() {
+  gwExit();
+  plat::shutdown();
+}
+
+gwWindow* NullToolkit::openWindow(gwWindow* parent, const char* title, uint32_t style) {
+  if (!style) style = parent ? kGwStyleChild : kGwStyleCaption | kGwStyleSizing;
+  gwWindow* win = gwWindowCreate(10, 10, 200, 150, parent, nullptr, style | kGwStyleShown);
+  if (!win) return nullptr;
+  return gwWindowOpen(win, title, style | kGwStyleShown) == 1 ? win : nullptr;
+}
+
+namespace {
+std::vector<gwKeyRecord>* gInto = nullptr;
+int record(gwWindow*, const gwKeyRecord* k) {
+  if (gInto) gInto->push_back(*k);
+  return 1;
+}
+}  // namespace
+
+void KeyLog::attach(gwWindow* win, std::vector<gwKeyRecord>* into) {
+  gInto = into;
+  win->onKeyDown = record;
+}
+
+}  // namespace gwtest

@@ -1,0 +1,217 @@
+// Toolkit windows on the null back-end: start, the loop, closing and destruction, the window
+// timers, the title of a parent with a maximised child, user messages and the exception guard.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gw/gw.h"
+#include "gw/state.h"
+#include "gw/window.h"
+#include "plat/loop.h"
+#include "plat/null/null.h"
+#include "support_gw.h"
+#include "support_log.h"
+
+namespace {
+
+using gwtest::drain;
+
+std::vector<std::string> gEvents;
+int refuse(gwWindow*, void*) {
+  gEvents.push_back("asked");
+  return 0;
+}
+
+class GwWindow : public gwtest::NullToolkit {
+ protected:
+  void SetUp() override {
+    NullToolkit::SetUp();
+    gEvents.clear();
+  }
+};
+
+TEST_F(GwWindow, StartTwiceGivesTheSameTableAndAnEmptyLoopReturnsAtOnce) {
+  EXPECT_EQ(gwInit(nullptr), gw_);
+  EXPECT_EQ(gw_->windowCreate, &gwWindowCreate);
+  EXPECT_EQ(gw_->empty[0], nullptr);
+  gw_->mainLoop(0);  // no window: returns without touching the queue
+  gw_->mainLoop(1);
+  EXPECT_EQ(gw_->windowClose(nullptr), 0);
+}
+
+TEST_F(GwWindow, ClosingTheOnlyTopLevelWindowEndsTheLoop) {
+  gwWindow* w = openWindow(nullptr, "main");
+  ASSERT_NE(w, nullptr);
+  gwWindow* c = openWindow(w, "child");
+  ASSERT_NE(c, nullptr);
+  int destroyed = 0;
+  w->user = &destroyed;
+  c->user = &destroyed;
+  w->onDestroy = c->onDestroy = [](gwWindow*, void* u) { ++*static_cast<int*>(u); };
+  plat::null::close(w->hwnd);
+  gw_->mainLoop(0);
+  EXPECT_EQ(gwWindowFirst(), nullptr);
+  EXPECT_EQ(destroyed, 2);
+}
+
+TEST_F(GwWindow, ACloseQueryOfZeroKeepsTheWindowAndExitDoesNotAskIt) {
+  gwWindow* main = openWindow(nullptr, "main", kGwStyleCaption | kGwStyleEndsProgram);
+  gwWindow* tool = openWindow(nullptr, "tool");
+  ASSERT_TRUE(main && tool);
+  tool->onCloseQuery = refuse;
+  plat::null::close(tool->hwnd);
+  drain();
+  EXPECT_EQ(gwWindowFromHandle(tool), tool);
+  EXPECT_TRUE(plat::windowIsVisible(tool->hwnd));
+  EXPECT_FALSE(tool->state & kGwStateDestroying);
+  // Closing the main window ends the program; the refusing window goes without being asked.
+  plat::null::close(main->hwnd);
+  gw_->mainLoop(0);
+  EXPECT_EQ(gwWindowFirst(), nullptr);
+  EXPECT_EQ(gEvents, std::vector<std::string>{"asked"});
+}
+
+TEST_F(GwWindow, AWindowThatEndsTheProgramEndsTheLoopWhenClosed) {
+  gwWindow* first = openWindow(nullptr, "first");
+  gwWindow* ender = openWindow(nullptr, "ender", kGwStyleCaption | kGwStyleEndsProgram);
+  ASSERT_TRUE(first && ender);
+  EXPECT_EQ(gw_->windowClose(ender), 1);
+  gw_->mainLoop(0);
+  EXPECT_EQ(gwWindowFirst(), nullptr);
+}
+
+TEST_F(GwWindow, ClosingTheWindowThatHoldsTheTimersMovesThemOn) {
+  gwWindow* a = openWindow(nullptr, "a");
+  gwWindow* b = openWindow(nullptr, "b");
+  gwWindow* c = openWindow(nullptr, "c");
+  ASSERT_TRUE(a && b && c);
+  // The first window activated holds timer 1; others activated later leave it there. The caret
+  // timer dies with each deactivation and starts again on the window activated next.
+  EXPECT_EQ(gwS().timer1, a);
+  EXPECT_EQ(gwS().timer3, c);
+  plat::null::focus(b->hwnd, true);
+  drain();
+  EXPECT_EQ(gwS().timer1, a);
+  EXPECT_EQ(gwS().timer3, b);
+  plat::null::close(a->hwnd);
+  drain();
+  EXPECT_EQ(gwWindowFromHandle(a), nullptr);
+  EXPECT_EQ(gwS().timer1, b);
+  // Timer 1 ticks on its new window.
+  plat::null::clockAdvance(kGwTimerInputMs + 1);
+  plat::Msg m;
+  bool ticked = false;
+  while (plat::peekMessage(&m)) {
+    if (m.message == plat::kMsgTimer && m.win == b->hwnd && m.w == kGwTimerInput) ticked = true;
+    plat::dispatchMessage(m);
+  }
+  EXPECT_TRUE(ticked);
+  plat::null::close(c->hwnd);
+  plat::null::close(b->hwnd);
+  gw_->mainLoop(0);
+  EXPECT_EQ(gwS().timer1, nullptr);
+}
+
+TEST_F(GwWindow, AMaximisedChildNamesItselfInItsParentsTitle) {
+  gwWindow* p = openWindow(nullptr, "P");
+  gwWindow* c = openWindow(p, "C");
+  gwWindow* untitled = openWindow(p, "");
+  gwWindow* longer = openWindow(p, "a child title of more than twenty-nine letters");
+  ASSERT_TRUE(p && c && untitled && longer);
+  struct Case {
+    gwWindow* child;
+    const char* title;
+  };
+  const Case cases[] = {
+      {c, "P - [C]"}, {untitled, "P - [2]"}, {longer, "P - [a child title of more than tw]"}};
+  for (const Case& k : cases) {
+    gwWindowMaximizeToggle(k.child, nullptr);
+    EXPECT_EQ(plat::windowTitle(p->hwnd), k.title);
+    EXPECT_TRUE(k.child->state & kGwStateMaximized);
+    EXPECT_EQ(k.child->width, p->width);
+    gwWindowMaximizeToggle(k.child, nullptr);
+    EXPECT_EQ(plat::windowTitle(p->hwnd), "P");
+    EXPECT_FALSE(k.child->state & kGwStateMaximized);
+  }
+}
+
+TEST_F(GwWindow, UserMessagesRunTheirHandlersAndTheOneShotRunsOnce) {
+  gwWindow* w = openWindow();
+  ASSERT_NE(w, nullptr);
+  static int ones = 0, twos = 0;
+  static uintptr_t got = 0;
+  ones = twos = 0;
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser502, 1, 0), 0);  // no handler: nothing
+  EXPECT_EQ(gwUserMsg1HandlerSet([] { ++ones; }), nullptr);
+  EXPECT_EQ(gwUserMsg2HandlerSet([](uintptr_t v) {
+              ++twos;
+              got = v;
+            }),
+            nullptr);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser501, 0, 0), 0);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser501, 0, 0), 0);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser502, 42, 0), 0);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser502, 43, 0), 0);
+  EXPECT_EQ(ones, 2);
+  EXPECT_EQ(twos, 1);
+  EXPECT_EQ(got, 42u);
+  EXPECT_NE(gwUserMsg1HandlerSet(nullptr), nullptr);
+  EXPECT_EQ(gwUserMsg2HandlerSet(nullptr), nullptr);
+}
+
+TEST_F(GwWindow, AnExceptionInAMessageIsReportedAndTheMessageGivesOne) {
+  zolktest::LogCapture log;
+  gwWindow* w = openWindow();
+  ASSERT_NE(w, nullptr);
+  w->onKeyDown = [](gwWindow*, const gwKeyRecord*) -> int { throw std::runtime_error("key"); };
+  const plat::LParam l = plat::makeKeyLParam(1, 0x1E, false, false, false, false);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgKeyDown, 'A', l), 1);
+  EXPECT_EQ(gwWindowFromHandle(w), w);
+  const auto lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@ gwWndProc(): expection"), lines.end());
+}
+
+TEST_F(GwWindow, OnlyLiveWindowsAreWindows) {
+  gwWindow fake{};
+  fake.tag = kGwWindowTag;
+  EXPECT_EQ(gwWindowFromHandle(&fake), nullptr);
+  EXPECT_EQ(gwWindowOpen(&fake, "x", 0), 0);
+  EXPECT_EQ(gwWindowClose(&fake), 0);
+  EXPECT_EQ(gwWindowCreate(0, 0, 10, 10, &fake, nullptr, kGwStyleChild), nullptr);
+  gwWindow* w = openWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(gwWindowClose(w), 1);
+  drain();
+  EXPECT_EQ(gwWindowFromHandle(w), nullptr);
+}
+
+TEST_F(GwWindow, ADoubleClickOutsideWidgetsTogglesAWindowThatAsksForIt) {
+  gwWindow* first = openWindow(nullptr, "first");
+  gwWindow* w = openWindow(nullptr, "w", kGwStyleCaption | kGwStyleSizing | kGwStyleDblClickMax);
+  ASSERT_TRUE(first && w);
+  plat::send(w->hwnd, plat::kMsgLButtonDblClk, plat::kMkLButton, plat::makeLParam(5, 5));
+  EXPECT_TRUE(plat::windowIsMaximized(w->hwnd));
+  EXPECT_TRUE(w->state & kGwStateMaximized);
+  plat::send(w->hwnd, plat::kMsgLButtonDblClk, plat::kMkLButton, plat::makeLParam(5, 5));
+  EXPECT_FALSE(plat::windowIsMaximized(w->hwnd));
+  // Without the style bit nothing happens.
+  plat::send(first->hwnd, plat::kMsgLButtonDblClk, plat::kMkLButton, plat::makeLParam(5, 5));
+  EXPECT_FALSE(plat::windowIsMaximized(first->hwnd));
+}
+
+TEST_F(GwWindow, TheColourSetsOfANewWindowComeFromTheScheme) {
+  gwWindow* first = openWindow();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->set2.base, 0x5A6262u);  // the first window's scheme
+  EXPECT_EQ(first->set1.base, 0x564C4Cu);  // slot 15, the painter's colour
+  EXPECT_EQ(gwColorResolve(first, 0x3A000000), 0x3A7F7C7Eu);
+  EXPECT_EQ(gwColorSlotWord(first, 12), 0xCC007F00u);
+  gwWindowPainterSet(first, nullptr, 0x0F101010);  // a lighter shade of the current base
+  EXPECT_EQ(first->set1.base, 0x665C5Cu);
+  gwWindowPainterSet(first, nullptr, kGwColorClassDefault);
+  EXPECT_EQ(first->set1.base, 0x665C5Cu);
+}
+
+}  // namespace
