@@ -1,0 +1,168 @@
+// gwdemo under a private Xvfb (SDL's x11 driver, asserted): start and stop with the log's
+// OpenGL reports, key words typed with xdotool, and a screenshot of a painted window.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support_run.h"
+#include "support_tmpdir.h"
+#include "support_xvfb.h"
+
+extern char** environ;
+
+namespace {
+
+// gwdemo running with a pipe on its standard output.
+class Demo {
+ public:
+  explicit Demo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ZOLK_GWDEMO};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> cargv;
+    for (auto& a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    if (posix_spawn(&pid_, cargv[0], &fa, nullptr, cargv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~Demo() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  // The next line, or "" when none comes within the time.
+  std::string line(int timeoutMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto nl = buf_.find('\n');
+      if (nl != std::string::npos) {
+        std::string l = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        lines_.push_back(l);
+        return l;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return "";
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+      char tmp[512];
+      const ssize_t n = read(fd_, tmp, sizeof tmp);
+      if (n <= 0) return "";
+      buf_.append(tmp, static_cast<size_t>(n));
+    }
+  }
+  // Reads lines until one equals `want`; false when it never comes.
+  bool until(const std::string& want, int timeoutMs = 10000) {
+    for (std::string l = line(timeoutMs); !l.empty() || buf_.size(); l = line(timeoutMs))
+      if (l == want) return true;
+    return false;
+  }
+  int wait() {
+    int st = 0;
+    if (waitpid(pid_, &st, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string buf_;
+  std::vector<std::string> lines_;
+};
+
+std::vector<std::string> fileLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+size_t countPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+class GwDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.start(800, 600)) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+  zolktest::PrivateXvfb xvfb_;
+  zolktest::TempDir dir_;
+};
+
+TEST_F(GwDemo, OpensAWindowAndStopsWithTheOpenGLReportsLoggedOnce) {
+  const std::string log = dir_.file("gwdemo.log");
+  Demo demo({"--log", log, "--open", "300x200", "--quit-after", "1000"});
+  EXPECT_EQ(demo.line(), "driver=x11");
+  EXPECT_TRUE(demo.until("exit=0"));
+  EXPECT_EQ(demo.wait(), 0);
+  const auto lines = fileLines(log);
+  EXPECT_EQ(countPrefix(lines, "OpenGL: "), 1u);
+  EXPECT_EQ(countPrefix(lines, "PixelFormat: AlphaBits="), 1u);
+  EXPECT_EQ(countPrefix(lines, "Video accelerated: [none] (Generic Video)"), 1u);
+}
+
+TEST_F(GwDemo, KeysTypedOverTheWindowGiveTheirKeyWords) {
+  Demo demo({"--log", dir_.file("gwdemo.log"), "--keys", "--open", "300x200+50+50", "--quit-after", "20000"});
+  EXPECT_EQ(demo.line(), "driver=x11");
+  ASSERT_TRUE(demo.until("ready=1"));
+  int rc = -1;
+  zolktest::spawnCapture({"/usr/bin/xdotool", "mousemove", "150", "150"}, &rc);
+  ASSERT_EQ(rc, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  zolktest::spawnCapture({"/usr/bin/xdotool", "key", "--delay", "50", "shift+a", "F5", "Delete", "a"}, &rc);
+  ASSERT_EQ(rc, 0);
+  std::vector<std::string> keys;
+  for (std::string l = demo.line(); !l.empty() && keys.size() < 5; l = demo.line())
+    if (l.rfind("key=", 0) == 0) keys.push_back(l.substr(4));
+  const std::vector<std::string> want{"0x10000 0", "0x10041 'A'", "0x500 0", "0x401800 127", "0x41 'a'"};
+  EXPECT_EQ(keys, want);
+}
+
+TEST_F(GwDemo, AScreenshotShowsThePaintedWindowAndItsChild) {
+  const std::string png = dir_.file("shot.png");
+  Demo demo({"--log", dir_.file("gwdemo.log"), "--open", "300x200", "--color", "0x04564C4C", "--child",
+             "100x80+20+20", "--color", "0x04622020", "--screenshot", png, "--quit-after", "1500"});
+  EXPECT_TRUE(demo.until("screenshot=" + png + " ok=1"));
+  EXPECT_TRUE(demo.until("exit=0"));
+  EXPECT_EQ(demo.wait(), 0);
+  int rc = -1;
+  const std::string out = zolktest::spawnCapture(
+      {ZOLK_PYTHON, "-c",
+       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\n"
+       "print(im.size, im.getpixel((150,150)), im.getpixel((60,50)))",
+       png},
+      &rc);
+  ASSERT_EQ(rc, 0) << out;
+  // The base colour 0x04564C4C: (76,76,86) of 127; the child's 0x04622020: (32,32,98).
+  EXPECT_EQ(out, "(300, 200) (153, 153, 173) (64, 64, 197)\n");
+}
+
+}  // namespace

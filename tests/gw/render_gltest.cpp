@@ -1,0 +1,138 @@
+// Toolkit windows on SDL's offscreen driver: the painted base colour, the OpenGL reports of the
+// log, selection picking and the texture limits of the real GL.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gw/glsetup.h"
+#include "gw/gw.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/gl.h"
+#include "plat/platform.h"
+#include "support_log.h"
+
+namespace {
+
+class GwRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    gw_ = gwInit(nullptr);
+    ASSERT_NE(gw_, nullptr);
+    ASSERT_TRUE(plat::isInitialized());
+    ASSERT_STREQ(plat::videoDriver(), "offscreen");
+  }
+  void TearDown() override {
+    gwExit();
+  }
+  gwWindow* open(int w, int h, uint32_t color = 0) {
+    gwWindow* win = gwWindowCreate(0, 0, w, h, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    if (!win) return nullptr;
+    if (color) gwWindowPainterSet(win, nullptr, color);
+    return gwWindowOpen(win, "render", kGwStyleShown) == 1 ? win : nullptr;
+  }
+  std::vector<uint8_t> picture(gwWindow* win) {
+    std::vector<uint8_t> px(static_cast<size_t>(win->width * win->height * 4));
+    EXPECT_TRUE(gwWindowMakeCurrent(win));
+    gwWindowPaint(win);
+    EXPECT_TRUE(plat::glReadWindow(win->hwnd, px.data()));
+    return px;
+  }
+  gWgt* widget(gwWindow* win, float x, float y, float w, float h, int interactive) {
+    auto* g = static_cast<gWgt*>(std::calloc(1, sizeof(gWgt)));
+    g->link.tag = kGwWgtTag;
+    g->x = x, g->y = y, g->w = g->outerW = w, g->h = g->outerH = h;
+    g->drawable = g->active = g->visible = 1;
+    g->interactive = interactive;
+    g->id = ++win->widgetCounter;
+    g->style = 0x20000 | kGwSelectorLeft;  // top-left origin, y downwards
+    g->window = win;
+    g->draw = [](gWgt* self) { glRectf(self->x, self->y, self->x + self->w, self->y + self->h); };
+    gwIListAppend(&win->widgets, &g->link);
+    return g;
+  }
+  gwObject* gw_ = nullptr;
+};
+
+TEST_F(GwRender, TheBaseColourWordPaintsItsSevenBitShade) {
+  gwWindow* win = open(300, 200, 0x04564C4C);
+  ASSERT_NE(win, nullptr);
+  const auto px = picture(win);
+  const size_t c = (static_cast<size_t>(100) * 300 + 150) * 4;
+  EXPECT_EQ(px[c + 0], 153);
+  EXPECT_EQ(px[c + 1], 153);
+  EXPECT_EQ(px[c + 2], 173);
+  // Every pixel is the same.
+  for (size_t i = 0; i < px.size(); i += 4) ASSERT_EQ(px[i + 2], 173) << i / 4;
+}
+
+TEST_F(GwRender, TheLogReportsTheFormatAndTheStringsOnce) {
+  zolktest::LogCapture log;
+  gwExit();
+  gw_ = gwInit(nullptr);
+  ASSERT_NE(gw_, nullptr);
+  ASSERT_NE(open(100, 80), nullptr);
+  ASSERT_NE(open(120, 90), nullptr);
+  const auto lines = log.lines();
+  auto count = [&](const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(count("OpenGL: "), 1);
+  EXPECT_EQ(count("PixelFormat: AlphaBits="), 1);
+  EXPECT_EQ(count("Video accelerated: [none] (Generic Video)"), 1);
+  const auto fmt = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PixelFormat", 0) == 0; });
+  ASSERT_NE(fmt, lines.end());
+  EXPECT_EQ(*fmt, "PixelFormat: AlphaBits=8, ColorBits=24, DepthBits=24, StencilBits=8, swap_copy flag set");
+}
+
+TEST_F(GwRender, PickingFindsTheFrontMostInteractiveWidget) {
+  gwWindow* win = open(200, 150);
+  ASSERT_NE(win, nullptr);
+  gWgt* back = widget(win, 10, 10, 100, 60, 1);
+  gWgt* front = widget(win, 60, 30, 100, 60, 1);
+  gWgt* label = widget(win, 0, 100, 200, 50, 0);  // not interactive: never picked
+  EXPECT_EQ(gwPickHit(win, 80, 50), front);   // both: the one drawn last
+  EXPECT_EQ(gwPickHit(win, 20, 20), back);
+  EXPECT_EQ(gwPickHit(win, 150, 80), front);
+  EXPECT_EQ(gwPickHit(win, 180, 10), nullptr);  // background
+  EXPECT_EQ(gwPickHit(win, 50, 120), nullptr);  // the label
+  front->hidden = 1;
+  EXPECT_EQ(gwPickHit(win, 80, 50), back);
+  front->hidden = 0;
+  front->noPick = 1;
+  EXPECT_EQ(gwPickHit(win, 80, 50), back);
+  EXPECT_EQ(win->picking, 0);
+  (void)label;
+}
+
+TEST_F(GwRender, TextureLimitsComeFromTheDriver) {
+  gwWindow* win = open(64, 64);
+  ASSERT_NE(win, nullptr);
+  ASSERT_TRUE(gwWindowMakeCurrent(win));
+  GLint max = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+  ASSERT_GT(max, 1);
+  gwTextureLimits lim{-7, -7, -7, -7, -7};
+  EXPECT_EQ(__gwTexture2DTypeProxySize(win, &lim), 0);
+  EXPECT_EQ(lim.maxSize, max);
+  for (int32_t side : {lim.rgb8, lim.rgba8, lim.rgb16, lim.rgba16}) {
+    EXPECT_GE(side, 2);
+    EXPECT_LE(side, max);
+  }
+  // A size the driver refuses halves until it is taken.
+  int32_t w = max * 4, h = max * 4;
+  EXPECT_EQ(gwTextureTypeProbe(win, kGwTexRGBA8, &w, &h), 1);
+  EXPECT_LE(w, max);
+  EXPECT_EQ(w, h);
+  int32_t tiny = 1, t2 = 64;
+  EXPECT_EQ(gwTextureTypeProbe(win, kGwTexRGB8, &tiny, &t2), 0);
+  int32_t a = 64, b = 64;
+  EXPECT_EQ(gwTextureTypeProbe(win, 4, &a, &b), 0);
+}
+
+}  // namespace
