@@ -9,6 +9,7 @@ Window* gCurrentGl = nullptr;
 }
 
 bool glMakeCurrent(Window* win) {
+  assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread()) return false;
   if (!win) {
     gCurrentGl = nullptr;
@@ -23,17 +24,20 @@ bool glMakeCurrent(Window* win) {
 Window* glCurrentWindow() { return detail::isLive(gCurrentGl) ? gCurrentGl : nullptr; }
 
 bool glMakeShareCurrent() {
+  assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread()) return false;
   gCurrentGl = nullptr;
   return detail::ops().glShareCurrent();
 }
 
 bool glPresent(Window* win) {
+  assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread() || !windowIsValid(win)) return false;
   return detail::ops().glPresent(win);
 }
 
 bool glReadWindow(Window* win, uint8_t* rgba, bool composite) {
+  assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread() || !windowIsValid(win) || !rgba) return false;
   return detail::ops().glRead(win, rgba, composite);
 }

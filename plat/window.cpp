@@ -1,6 +1,7 @@
 #include "plat/window.h"
 
 #include <algorithm>
+#include <cassert>
 #include <mutex>
 #include <unordered_set>
 
@@ -103,7 +104,9 @@ void registerWindow(Window* win) {
 bool isLive(const Window* win) {
   if (!win) return false;
   std::lock_guard<std::mutex> lk(gRegMu);
-  return gLive.count(win) != 0;
+  if (gLive.count(win) == 0) return false;
+  assert(win->magic == kWindowMagic);  // a registered window is never overwritten
+  return true;
 }
 
 Window* topOf(Window* win) {
@@ -187,6 +190,7 @@ void nativeExposed(Window* top) {
 
 Window* windowCreate(Window* parent, const char* title, int x, int y, int width, int height, uint32_t flags,
                      WndProc proc, void* user) {
+  assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread()) return nullptr;
   if (parent && !usable(parent)) return nullptr;
   if ((flags & kWinChild) && !parent) return nullptr;
@@ -233,6 +237,7 @@ Window* windowCreate(Window* parent, const char* title, int x, int y, int width,
 }
 
 void windowDestroy(Window* win) {
+  assertGuiThread(__func__);
   if (!usable(win)) return;
   win->destroying = true;
   if (captureGet() == win) captureRelease();
@@ -288,6 +293,7 @@ Window* windowTopLevel(Window* win) { return detail::isLive(win) ? detail::topOf
 bool windowIsChild(const Window* win) { return detail::isLive(win) && (win->flags & kWinChild); }
 
 void windowSetTitle(Window* win, const char* title) {
+  assertGuiThread(__func__);
   if (!usable(win)) return;
   win->title = title ? title : "";
   detail::ops().windowTitle(win);
@@ -301,6 +307,7 @@ bool windowSetIcon(Window* win, const uint8_t* rgba, int width, int height) {
 }
 
 bool windowShow(Window* win, int cmd) {
+  assertGuiThread(__func__);
   if (!usable(win)) return false;
   const bool was = win->visible;
   const bool child = win->flags & kWinChild;
@@ -382,18 +389,21 @@ bool windowIsMinimized(const Window* win) { return detail::isLive(win) && win->m
 bool windowIsMaximized(const Window* win) { return detail::isLive(win) && win->maximized; }
 
 bool windowMove(Window* win, int x, int y) {
+  assertGuiThread(__func__);
   if (!usable(win)) return false;
   applyRect(win, x, y, win->w, win->h, true);
   return true;
 }
 
 bool windowResize(Window* win, int width, int height) {
+  assertGuiThread(__func__);
   if (!usable(win) || width < 0 || height < 0) return false;
   applyRect(win, win->x, win->y, width, height, true);
   return true;
 }
 
 bool windowSetRect(Window* win, int x, int y, int width, int height) {
+  assertGuiThread(__func__);
   if (!usable(win) || width < 0 || height < 0) return false;
   applyRect(win, x, y, width, height, true);
   return true;
@@ -451,6 +461,7 @@ void windowScreenToClient(const Window* win, int* x, int* y) {
 }
 
 void windowSetMinSize(Window* win, int width, int height) {
+  assertGuiThread(__func__);
   if (!usable(win)) return;
   win->minW = std::max(width, 0);
   win->minH = std::max(height, 0);
@@ -465,6 +476,7 @@ bool windowPlacement(const Window* win, Placement* out) {
 }
 
 bool windowSetPlacement(Window* win, const Placement& p) {
+  assertGuiThread(__func__);
   if (!usable(win)) return false;
   if (win->maximized || win->minimized)
     win->normal = p.normal;
@@ -476,6 +488,7 @@ bool windowSetPlacement(Window* win, const Placement& p) {
 }
 
 bool windowEnable(Window* win, bool enable) {
+  assertGuiThread(__func__);
   if (!usable(win)) return false;
   const bool wasDisabled = !win->enabled;
   if (win->enabled == enable) return wasDisabled;
@@ -493,6 +506,7 @@ bool windowIsEnabled(const Window* win) {
 }
 
 void windowRaise(Window* win) {
+  assertGuiThread(__func__);
   if (!usable(win)) return;
   if (win->flags & kWinChild) {
     auto& c = win->parent->children;
@@ -506,6 +520,7 @@ void windowRaise(Window* win) {
 }
 
 bool windowSetForeground(Window* win) {
+  assertGuiThread(__func__);
   if (!usable(win)) return false;
   Window* top = detail::topOf(win);
   windowRaise(top);
@@ -518,6 +533,7 @@ bool windowSetForeground(Window* win) {
 Window* windowActive() { return gActive; }
 
 Window* windowSetFocus(Window* win) {
+  assertGuiThread(__func__);
   Window* old = gFocus;
   if (win && !usable(win)) return old;
   if (win) {
@@ -571,6 +587,7 @@ void windowValidate(Window* win) {
 }
 
 void windowUpdate(Window* win) {
+  assertGuiThread(__func__);
   if (!usable(win) || !win->paintPending || !windowIsVisible(win)) return;
   win->paintPending = false;
   detail::callProc(win, kMsgPaint, 0, 0);

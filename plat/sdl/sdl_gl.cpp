@@ -44,12 +44,14 @@ void rootCurrent() {
   gCur = nullptr;
 }
 
-// State a framebuffer operation must not be disturbed by, and must leave as found.
+// State a framebuffer operation must not be disturbed by, and must leave as found: writes
+// reach every pixel and channel, pixel reads pack tightly into client memory.
 struct SavedState {
   GLboolean scissor;
   GLboolean color[4];
   GLboolean depthMask;
   GLint stencilMask, activeTex, tex, rb;
+  GLint packAlign, packRowLen, packSkipRows, packSkipPix, packBuf;
   SavedState() {
     scissor = glIsEnabled(GL_SCISSOR_TEST);
     glGetBooleanv(GL_COLOR_WRITEMASK, color);
@@ -59,10 +61,20 @@ struct SavedState {
     gl.ActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &rb);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlign);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &packRowLen);
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &packSkipRows);
+    glGetIntegerv(GL_PACK_SKIP_PIXELS, &packSkipPix);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuf);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFFFFFFFFu);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   }
   ~SavedState() {
     if (scissor) glEnable(GL_SCISSOR_TEST);
@@ -72,7 +84,30 @@ struct SavedState {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex));
     gl.ActiveTexture(static_cast<GLenum>(activeTex));
     gl.BindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(rb));
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuf));
+    glPixelStorei(GL_PACK_ALIGNMENT, packAlign);
+    glPixelStorei(GL_PACK_ROW_LENGTH, packRowLen);
+    glPixelStorei(GL_PACK_SKIP_ROWS, packSkipRows);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, packSkipPix);
   }
+};
+
+// Makes a window's context current for one operation and gives the context that was current
+// back afterwards (when its window still lives).
+class CurrentScope {
+ public:
+  explicit CurrentScope(Window* win) : prev_(gCur), win_(win), ok_(switchTo(win)) {}
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+  ~CurrentScope() {
+    if (prev_ && prev_ != win_ && detail::isLive(prev_) && !prev_->destroying) switchTo(prev_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  Window* prev_;
+  Window* win_;
+  bool ok_;
 };
 
 // (Re)allocates the window's framebuffer in its current context, keeping the old
@@ -235,10 +270,8 @@ void surfaceDestroy(Window* win) {
 void surfaceResize(Window* win, int w, int h) {
   Native* n = nat(win);
   if (!n || !n->ctx || (n->fbW == w && n->fbH == h)) return;
-  Window* prev = gCur;
-  if (!switchTo(win)) return;
-  allocFramebuffer(n, w, h);
-  if (prev && prev != win && detail::isLive(prev)) switchTo(prev);
+  CurrentScope scope(win);
+  if (scope.ok()) allocFramebuffer(n, w, h);
 }
 
 bool glMakeCurrentOp(Window* win) {
@@ -260,8 +293,8 @@ bool glPresentOp(Window* win) {
   Window* top = detail::topOf(win);
   Native* n = nat(top);
   if (!n || !n->ctx || !n->sdl) return false;
-  Window* prev = gCur;
-  if (!switchTo(top)) return false;
+  CurrentScope scope(top);
+  if (!scope.ok()) return false;
   bool ok;
   {
     SavedState saved;
@@ -288,7 +321,6 @@ bool glPresentOp(Window* win) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
     n->presented = true;
   }
-  if (prev && prev != top && detail::isLive(prev) && !prev->destroying) switchTo(prev);
   return ok;
 }
 
@@ -299,34 +331,22 @@ bool glReadOp(Window* win, uint8_t* rgba, bool composite) {
   const int w = composite ? n->compW : n->fbW;
   const int h = composite ? n->compH : n->fbH;
   if ((composite && !n->compFbo) || w != src->w || h != src->h) return false;
-  Window* prev = gCur;
-  if (!switchTo(src)) return false;
-  GLint align, rowLen, skipRows, skipPix, packBuf, readBuf;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &align);
-  glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLen);
-  glGetIntegerv(GL_PACK_SKIP_ROWS, &skipRows);
-  glGetIntegerv(GL_PACK_SKIP_PIXELS, &skipPix);
-  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuf);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, composite ? n->compFbo : n->fbo);
-  glGetIntegerv(GL_READ_BUFFER, &readBuf);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  std::vector<uint8_t> tmp(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tmp.data());
-  const size_t row = static_cast<size_t>(w) * 4u;
-  for (int y = 0; y < h; ++y) std::memcpy(rgba + static_cast<size_t>(y) * row, tmp.data() + static_cast<size_t>(h - 1 - y) * row, row);
-  glReadBuffer(static_cast<GLenum>(readBuf));
-  gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
-  gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuf));
-  glPixelStorei(GL_PACK_ALIGNMENT, align);
-  glPixelStorei(GL_PACK_ROW_LENGTH, rowLen);
-  glPixelStorei(GL_PACK_SKIP_ROWS, skipRows);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, skipPix);
-  if (prev && prev != src && detail::isLive(prev)) switchTo(prev);
+  CurrentScope scope(src);
+  if (!scope.ok()) return false;
+  {
+    SavedState saved;
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, composite ? n->compFbo : n->fbo);
+    GLint readBuf;
+    glGetIntegerv(GL_READ_BUFFER, &readBuf);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    std::vector<uint8_t> tmp(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tmp.data());
+    const size_t row = static_cast<size_t>(w) * 4u;
+    for (int y = 0; y < h; ++y)
+      std::memcpy(rgba + static_cast<size_t>(y) * row, tmp.data() + static_cast<size_t>(h - 1 - y) * row, row);
+    glReadBuffer(static_cast<GLenum>(readBuf));
+    gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
+  }
   return true;
 }
 
@@ -339,12 +359,11 @@ bool glFormatOp(Window* win, GLFormat* out) {
   out->stencilBits = 8;
   out->doubleBuffer = true;
   out->swapCopy = true;
-  Window* prev = gCur;
-  if (!switchTo(win)) return false;
+  CurrentScope scope(win);
+  if (!scope.ok()) return false;
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   out->accelerated =
       r && !std::strstr(r, "llvmpipe") && !std::strstr(r, "softpipe") && !std::strstr(r, "Software");
-  if (prev && prev != win && detail::isLive(prev)) switchTo(prev);
   return true;
 }
 

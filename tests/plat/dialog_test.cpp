@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plat/dialog.h"
+#include "support_tmpdir.h"
 #include "util/log.h"
 
 namespace {
@@ -26,11 +27,8 @@ struct CwdKeeper {
   ~CwdKeeper() { fs::current_path(saved); }
 };
 
-std::string tempFolder() {
-  char tmpl[] = "/tmp/zolk_dialog_XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  return made ? fs::canonical(made).string() : std::string();
-}
+// The dialogs answer canonical paths: the folder is named that way too.
+std::string canonical(const zolktest::TempDir& tmp) { return tmp.path().empty() ? "" : fs::canonical(tmp.path()).string(); }
 
 TEST(DialogFilters, ParseClassicForm) {
   struct Case {
@@ -70,7 +68,8 @@ FileDialogRequest openRequest() {
 
 TEST(DialogScripted, OpenMultiSelectAnswersAbsolutePathsAndRecordsTheQuestion) {
   CwdKeeper keep;
-  std::string dir = tempFolder();
+  zolktest::TempDir tmp;
+  std::string dir = canonical(tmp);
   ASSERT_FALSE(dir.empty());
   fs::current_path(dir);
   fs::create_directory("sub");
@@ -93,7 +92,6 @@ TEST(DialogScripted, OpenMultiSelectAnswersAbsolutePathsAndRecordsTheQuestion) {
   EXPECT_EQ(call.request.filters.size(), 3u);
   EXPECT_EQ(call.request.initialFolder, dir);  // "." made absolute
   EXPECT_TRUE(call.request.flags & plat::kOfnAllowMultiSelect);
-  fs::remove_all(dir);
 }
 
 TEST(DialogScripted, CancelKeepsOrChangesTheFilterIndex) {
@@ -132,7 +130,8 @@ TEST(DialogScripted, OutOfRangeFilterIndexSelectsTheFirstEntry) {
 }
 
 TEST(DialogScripted, SaveCompletesTheExtensionAndReportsTypeChanges) {
-  std::string dir = tempFolder();
+  zolktest::TempDir tmp;
+  std::string dir = canonical(tmp);
   ASSERT_FALSE(dir.empty());
   struct Case {
     const char* picked;
@@ -175,7 +174,6 @@ TEST(DialogScripted, SaveCompletesTheExtensionAndReportsTypeChanges) {
     EXPECT_EQ((res.flags & plat::kOfnExtensionDifferent) != 0, c.extDifferent) << c.picked;
     EXPECT_FALSE(script.calls()[0].request.flags & plat::kOfnAllowMultiSelect);  // never for a save
   }
-  fs::remove_all(dir);
 }
 
 TEST(DialogPack, ClassicBufferLayout) {

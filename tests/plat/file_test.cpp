@@ -12,19 +12,13 @@
 #include <fstream>
 #include <string>
 
+#include "support_tmpdir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char tmpl[] = "/tmp/zolk-plat-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using zolktest::TempDir;
 
 void writeFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
@@ -37,7 +31,7 @@ std::string readAll(int fd) {
 
 TEST(PlatFile, OpenFlags) {
   TempDir dir;
-  const std::string path = dir / "a.raw";
+  const std::string path = dir.file("a.raw");
   writeFile(path, "hello");
 
   int fd = plat::fileOpen(path.c_str(), plat::kOpenRead | plat::kOpenBinary);
@@ -48,8 +42,8 @@ TEST(PlatFile, OpenFlags) {
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
   EXPECT_EQ(plat::fileClose(fd), 0);
 
-  EXPECT_EQ(plat::fileOpen((dir / "new.raw").c_str(), plat::kOpenReadWrite), -ENOENT);
-  fd = plat::fileOpen((dir / "new.raw").c_str(), plat::kOpenReadWrite | plat::kOpenCreate, 0600);
+  EXPECT_EQ(plat::fileOpen(dir.file("new.raw").c_str(), plat::kOpenReadWrite), -ENOENT);
+  fd = plat::fileOpen(dir.file("new.raw").c_str(), plat::kOpenReadWrite | plat::kOpenCreate, 0600);
   ASSERT_GE(fd, 0);
   struct stat st;
   ASSERT_EQ(fstat(fd, &st), 0);
@@ -70,9 +64,9 @@ TEST(PlatFile, OpenFlags) {
 // block an ordinary open for reading forever.
 TEST(PlatFile, NonRegularFilesAreRefusedWithoutBlocking) {
   TempDir dir;
-  const std::string fifo = dir / "fifo";
+  const std::string fifo = dir.file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const char* paths[] = {fifo.c_str(), dir.path.c_str(), "/dev/null"};
+  const char* paths[] = {fifo.c_str(), dir.c_str(), "/dev/null"};
   for (const char* p : paths) {
     EXPECT_EQ(plat::fileOpen(p, plat::kOpenRead), plat::kFileNotRegular) << p;
     EXPECT_EQ(plat::fileOpen(p, plat::kOpenReadWrite | plat::kOpenCreate), plat::kFileNotRegular) << p;
@@ -81,7 +75,7 @@ TEST(PlatFile, NonRegularFilesAreRefusedWithoutBlocking) {
 
 TEST(PlatFile, TemporaryFileVanishesWithItsDescriptor) {
   TempDir dir;
-  const std::string path = dir / "scratch";
+  const std::string path = dir.file("scratch");
   const int fd = plat::fileOpen(path.c_str(), plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTemporary, 0600);
   ASSERT_GE(fd, 0);
   EXPECT_FALSE(fs::exists(path));
@@ -92,7 +86,7 @@ TEST(PlatFile, TemporaryFileVanishesWithItsDescriptor) {
 
 TEST(PlatFile, PositionsBeyondFourGigabytes) {
   TempDir dir;
-  const int fd = plat::fileOpen((dir / "sparse").c_str(), plat::kOpenReadWrite | plat::kOpenCreate);
+  const int fd = plat::fileOpen((dir.file("sparse")).c_str(), plat::kOpenReadWrite | plat::kOpenCreate);
   ASSERT_GE(fd, 0);
   const uint64_t far = (5ull << 30) + 3;
   EXPECT_EQ(plat::fileWrite(fd, "end", 3, far), 3);
@@ -113,13 +107,13 @@ TEST(PlatFile, PositionsBeyondFourGigabytes) {
 TEST(PlatFile, TempFilesAreNewPrivateAndInTheirFolder) {
   TempDir dir;
   char a[PATH_MAX], b[PATH_MAX];
-  const int fa = plat::fileTemp(dir.path.c_str(), "zod", a, sizeof a);
-  const int fb = plat::fileTemp((dir.path + "/").c_str(), "zod", b, sizeof b);
+  const int fa = plat::fileTemp(dir.c_str(), "zod", a, sizeof a);
+  const int fb = plat::fileTemp((dir.path() + "/").c_str(), "zod", b, sizeof b);
   ASSERT_GE(fa, 0);
   ASSERT_GE(fb, 0);
   EXPECT_STRNE(a, b);
   for (const char* p : {a, b}) {
-    EXPECT_EQ(fs::path(p).parent_path().string(), dir.path);
+    EXPECT_EQ(fs::path(p).parent_path().string(), dir.path());
     const std::string name = fs::path(p).filename().string();
     EXPECT_EQ(name.substr(0, 3), "zod");
     EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
@@ -131,17 +125,17 @@ TEST(PlatFile, TempFilesAreNewPrivateAndInTheirFolder) {
   plat::fileClose(fb);
 
   char small[8];
-  EXPECT_EQ(plat::fileTemp(dir.path.c_str(), "zod", small, sizeof small), -ENAMETOOLONG);
-  EXPECT_EQ(plat::fileTemp(dir.path.c_str(), "../x", a, sizeof a), -EINVAL);
-  EXPECT_EQ(plat::fileTemp((dir / "missing").c_str(), "zod", a, sizeof a), -ENOENT);
+  EXPECT_EQ(plat::fileTemp(dir.c_str(), "zod", small, sizeof small), -ENAMETOOLONG);
+  EXPECT_EQ(plat::fileTemp(dir.c_str(), "../x", a, sizeof a), -EINVAL);
+  EXPECT_EQ(plat::fileTemp((dir.file("missing")).c_str(), "zod", a, sizeof a), -ENOENT);
 
   // No folder: the temporary folder, which TMPDIR names when it is an absolute folder.
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
-  setenv("TMPDIR", dir.path.c_str(), 1);
+  setenv("TMPDIR", dir.c_str(), 1);
   const int fc = plat::fileTemp(nullptr, "", a, sizeof a);
   ASSERT_GE(fc, 0);
-  EXPECT_EQ(fs::path(a).parent_path().string(), dir.path);
+  EXPECT_EQ(fs::path(a).parent_path().string(), dir.path());
   plat::fileClose(fc);
   setenv("TMPDIR", "relative/dir", 1);
   EXPECT_EQ(plat::tempDir(a, sizeof a), 0);
@@ -154,7 +148,7 @@ TEST(PlatFile, TempFilesAreNewPrivateAndInTheirFolder) {
 
 TEST(PlatFile, ReplaceAndIdentity) {
   TempDir dir;
-  const std::string target = dir / "Data.fts", fresh = dir / "fresh.tmp", other = dir / "data.fts";
+  const std::string target = dir.file("Data.fts"), fresh = dir.file("fresh.tmp"), other = dir.file("data.fts");
   writeFile(target, "old");
   writeFile(fresh, "new");
   writeFile(other, "case");
@@ -177,9 +171,9 @@ TEST(PlatFile, ReplaceAndIdentity) {
   EXPECT_FALSE(idReader == idTarget);
   plat::fileClose(reader);
 
-  ASSERT_EQ(link(target.c_str(), (dir / "hard").c_str()), 0);
+  ASSERT_EQ(link(target.c_str(), (dir.file("hard")).c_str()), 0);
   plat::FileId idHard;
-  ASSERT_EQ(plat::fileIdOfPath((dir / "hard").c_str(), &idHard), 0);
+  ASSERT_EQ(plat::fileIdOfPath((dir.file("hard")).c_str(), &idHard), 0);
   EXPECT_TRUE(idHard == idTarget);
 
   EXPECT_EQ(plat::fileReplace(fresh.c_str(), target.c_str()), -ENOENT);

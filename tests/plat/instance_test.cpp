@@ -17,6 +17,7 @@
 
 #include "plat/instance.h"
 #include "support_run.h"
+#include "support_tmpdir.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ class Instance : public testing::Test {
     const char* old = std::getenv("XDG_RUNTIME_DIR");
     hadOld_ = old != nullptr;
     if (old) old_ = old;
-    char tmpl[] = "/tmp/zolk_runtime_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    runtime_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    runtime_ = tmp_.path();
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     folder_ = runtime_ + "/" + plat::kInstanceName;
   }
@@ -41,9 +41,8 @@ class Instance : public testing::Test {
     } else {
       unsetenv("XDG_RUNTIME_DIR");
     }
-    std::error_code ec;
-    fs::remove_all(runtime_, ec);
   }
+  zolktest::TempDir tmp_;
   std::string runtime_, folder_;
   std::string old_;
   bool hadOld_ = false;
@@ -297,9 +296,9 @@ TEST_F(Instance, ClientRefusesWhatItMustNotSend) {
 // even though the socket lets it connect.
 TEST_F(Instance, ServerRefusesAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a sender as nobody";
-  char tmpl[] = "/tmp/zolk_peer_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string open = tmpl;
+  zolktest::TempDir openDir;
+  const std::string open = openDir.path();
+  ASSERT_FALSE(open.empty());
   ASSERT_EQ(chmod(open.c_str(), 0711), 0);
   Received got;
   plat::HandoverServer server;
@@ -329,7 +328,6 @@ TEST_F(Instance, ServerRefusesAnotherUser) {
   EXPECT_EQ(run("setpriv --reuid=nobody --regid=nogroup --clear-groups "), "0\n");
   EXPECT_EQ(got.count(), 1u);
   plat::handoverStop(server);
-  fs::remove_all(open);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "plat/core/process.h"
+#include "support_tmpdir.h"
 
 namespace {
 
@@ -22,15 +23,12 @@ namespace fs = std::filesystem;
 class Viewer : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/zolk_viewer_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
   }
   void TearDown() override {
     plat::viewerSetCommand({});
     unsetenv(plat::kViewerEnv);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   // Waits until a file written by the viewer appears, and returns its text.
   std::string waitFor(const std::string& path) {
@@ -41,6 +39,7 @@ class Viewer : public testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  zolktest::TempDir tmp_;
   std::string dir_;
 };
 
