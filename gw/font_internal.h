@@ -1,0 +1,71 @@
+// Pieces shared by the font modules: window access, glyph lists and the glyph texture.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+#include "gw/font.h"
+
+namespace plat {
+struct FontRaster;
+struct FontMetrics;
+struct Glyph;
+}
+
+int __gwFontHasContext(gwWindow* window);
+int __gwFontMakeCurrent(gwWindow* window);
+int __gwFontDrawable(gwWindow* window);
+int __gwFontShuttingDown();
+
+// Glyph rows are packed to bytes, bottom row first; nothing else of the pixel store applies.
+struct gwPixelStore {
+  gwPixelStore() {
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
+  ~gwPixelStore() { glPopClientAttrib(); }
+  gwPixelStore(const gwPixelStore&) = delete;
+  gwPixelStore& operator=(const gwPixelStore&) = delete;
+};
+
+// One glyph as glBitmap draws it: rows bottom first, padded to bytes.
+struct gwGlyphBitmap {
+  int32_t width = 0, height = 0;
+  float xOrigin = 0.0f, yOrigin = 0.0f;  // the pen position inside the bitmap
+  float move = 0.0f;                     // pen advance
+  const uint8_t* rows = nullptr;
+};
+
+// A glyph without ink: one blank pixel, since an empty bitmap cannot be compiled into a list.
+gwGlyphBitmap __gwGlyphBlank(float move);
+
+// Compiles lists base + first .. base + last, each one glBitmap of its glyph.
+void __gwFontCompileLists(uint32_t base, const gwGlyphBitmap* glyphs, int first, int last);
+
+// The glyphs of a font rasterised by the platform, as glBitmap takes them.
+void __gwGlyphsFromRaster(const plat::FontRaster& raster, gwGlyphBitmap out[256]);
+
+// The glyph texture of a font: the same pixels as its lists (gw/font_atlas.cpp).
+gwFontAtlas* __gwFontAtlasMake(const gwGlyphBitmap* glyphs, int first, int last);
+void __gwFontAtlasFree(gwFontAtlas* atlas, int deleteTexture);
+// Draws bytes at the current raster position exactly as the font's lists would, moving the
+// raster position the same way. 0 when the texture cannot stand in for the lists in the
+// current GL state (the caller then calls the lists).
+int __gwFontAtlasDraw(const gwFontAtlas* atlas, const uint8_t* bytes, int count);
+// Whether text drawing may use glyph textures (on by default; tests compare both paths).
+void gwFontAtlasEnable(int enable);
+int gwFontAtlasEnabled();
+
+// Fills the font-wide and per-character metrics of a font built from a raster (no GL).
+void __gwFontMetricsFromRaster(gwFont* font, const plat::FontRaster& raster);
+// The parts of both kinds of font that come straight from the text metrics.
+void __gwFontTextMetrics(gwFont* font, const plat::FontMetrics& tm);
+// A character's metrics from its glyph: origin at the pen, black box = the ink, in pixels
+// times unit.
+gwCharMetrics __gwCharMetricsOf(const plat::Glyph& g, float unit);
