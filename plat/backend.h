@@ -140,6 +140,8 @@ struct QMsg {
   bool hasText = false;
 };
 void queueInput(const QMsg& q);
+// A queue message stamped with the clock and the pointer position (input.cpp).
+QMsg makeQMsg(Window* target, uint32_t msg, WParam w, LParam l, uint8_t kind);
 // Extends the last queued key-down of the same key instead of queueing another.
 bool queueCoalesceRepeat(Window* win, uint32_t msg, WParam vk);
 // Gives the last queued key-down the character the desktop typed for it.

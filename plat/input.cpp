@@ -199,18 +199,6 @@ Window* routePointer(Window* top, int x, int y, int* cx, int* cy) {
   return target;
 }
 
-detail::QMsg makeMsg(Window* target, uint32_t msg, WParam w, LParam l, uint8_t kind) {
-  detail::QMsg q;
-  q.msg.win = target;
-  q.msg.message = msg;
-  q.msg.w = w;
-  q.msg.l = l;
-  q.msg.time = timeMs();
-  q.msg.ptX = gPtrX.load();
-  q.msg.ptY = gPtrY.load();
-  q.kind = kind;
-  return q;
-}
 
 // An up-arrow cursor drawn here: the desktop has none.
 Cursor* makeUpArrow() {
@@ -235,6 +223,19 @@ Cursor* makeUpArrow() {
 }  // namespace
 
 namespace detail {
+
+QMsg makeQMsg(Window* target, uint32_t msg, WParam w, LParam l, uint8_t kind) {
+  QMsg q;
+  q.msg.win = target;
+  q.msg.message = msg;
+  q.msg.w = w;
+  q.msg.l = l;
+  q.msg.time = timeMs();
+  q.msg.ptX = gPtrX.load();
+  q.msg.ptY = gPtrY.load();
+  q.kind = kind;
+  return q;
+}
 
 uint32_t mkFlags() {
   std::lock_guard<std::mutex> lk(gStateMu);
@@ -287,7 +288,7 @@ void inputKey(Window* top, int scancode, bool down, bool repeat) {
   if (down && prevDown && queueCoalesceRepeat(target, msg, kc.vk)) return;
   const LParam l = makeKeyLParam(1, kc.scan, kc.extended, alt || (!down && kc.vk == kVkMenu), down ? prevDown : true,
                                  !down);
-  QMsg q = makeMsg(target, msg, kc.vk, l, 1);
+  QMsg q = makeQMsg(target, msg, kc.vk, l, 1);
   q.sideVk = static_cast<uint8_t>(side);
   queueInput(q);
 }
@@ -323,7 +324,7 @@ void inputMouseButton(Window* top, int button, bool down, int x, int y) {
       gLastClick = LastClick{target, button, now, sx, sy};
     }
   }
-  queueInput(makeMsg(target, msg, mkFlags(), makeLParam(cx, cy), 2));
+  queueInput(makeQMsg(target, msg, mkFlags(), makeLParam(cx, cy), 2));
 }
 
 void inputMouseMove(Window* top, int x, int y) {
@@ -331,7 +332,7 @@ void inputMouseMove(Window* top, int x, int y) {
   int cx = 0, cy = 0;
   Window* target = routePointer(top, x, y, &cx, &cy);
   if (!target) return;
-  queueInput(makeMsg(target, kMsgMouseMove, mkFlags(), makeLParam(cx, cy), 3));
+  queueInput(makeQMsg(target, kMsgMouseMove, mkFlags(), makeLParam(cx, cy), 3));
 }
 
 void inputMouseWheel(Window* top, int notches, int x, int y) {
@@ -340,7 +341,7 @@ void inputMouseWheel(Window* top, int notches, int x, int y) {
   Window* target = routePointer(top, x, y, &cx, &cy);
   if (!target) return;
   const WParam w = makeWParam(static_cast<int>(mkFlags()), notches * kWheelDelta);
-  queueInput(makeMsg(target, kMsgMouseWheel, w, makeLParam(gPtrX.load(), gPtrY.load()), 3));
+  queueInput(makeQMsg(target, kMsgMouseWheel, w, makeLParam(gPtrX.load(), gPtrY.load()), 3));
 }
 
 void inputTaken(const QMsg& q) {

@@ -279,12 +279,7 @@ int quitCode() {
 bool post(Window* win, uint32_t msg, WParam w, LParam l) {
   if (!detail::started()) return false;
   if (win && !detail::isLive(win)) return false;
-  detail::QMsg q;
-  q.msg.win = win;
-  q.msg.message = msg;
-  q.msg.w = w;
-  q.msg.l = l;
-  q.msg.time = timeMs();
+  const detail::QMsg q = detail::makeQMsg(win, msg, w, l, 0);
   {
     std::lock_guard<std::mutex> lk(gMu);
     if (!gOpen) return false;
