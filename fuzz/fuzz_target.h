@@ -27,6 +27,11 @@ void setUp();
 // Writes bytes to a file of that name in the scratch folder; returns its path.
 std::string scratchFile(const std::string& name, const void* data, size_t size);
 
+// Pictures declaring more pixels than this are not decoded by the fuzz targets: the readers
+// take a few million pixels from any file (the refusals beyond are unit-tested), and decoding
+// them on every execution would leave little time for anything else.
+constexpr uint64_t kPixelsMax = uint64_t{1} << 18;
+
 // Opens path with the named format and walks what it attached: the descriptor, the cards,
 // the information texts and the first block's values. Aborts when a reader left an open
 // file behind.

@@ -34,7 +34,8 @@ std::string& scratch() {
 // file holds, and the reader is what is under test, not the block reader's memory.
 constexpr uint64_t kReadBlockMax = uint64_t{1} << 20;
 
-// Decoded files above this size fail to write (a short write the readers must handle): the
+// Decoded files above this size fail to write (a short write the readers must handle; the
+// libFuzzer programs run with -handle_xfsz=0): the
 // readers allow a few million pixels for free from any file, which would slow every
 // execution down to a crawl and say nothing new.
 constexpr rlim_t kFileSizeMax = rlim_t{1} << 22;

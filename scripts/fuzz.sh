@@ -35,7 +35,7 @@ for t in "$@"; do
   (
     cd "$corpora/$t"
     ZOLK_FUZZ_SEEDS="$corpora/$t" "$build/fuzz/fuzz_$t" "$corpora/$t" -max_total_time="$secs" -timeout=10 \
-      -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$crashes/$t-" \
+      -rss_limit_mb=2048 -malloc_limit_mb=1024 -handle_xfsz=0 -print_final_stats=1 -artifact_prefix="$crashes/$t-" \
       >"$build/fuzz-$t.log" 2>&1
     echo "$t: exit $? executions $(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-$t.log")"
   ) &

@@ -316,6 +316,34 @@ bool rleBomb(const BmpState* s, int64_t pixels) {
   return pixels > kBmpRleFreePixels && pixels / kBmpRlePixelsPerByte > s->fileBytes;
 }
 
+// One decoded row as the values the file keeps: the sum of red, green and blue (of the
+// palette entry for indexed rows), as floats, or as doubles for 32-bit channels.
+void rowValues(const BmpState* s, const uint8_t* row, int elem, bool wide, uint8_t* dst) {
+  const int64_t w = s->width;
+  if (wide) {
+    const auto* p = reinterpret_cast<const uint32_t*>(row);
+    for (int64_t x = 0; x < w; ++x) {
+      const double v = double(p[3 * x]) + double(p[3 * x + 1]) + double(p[3 * x + 2]);
+      std::memcpy(dst + 8 * x, &v, 8);
+    }
+    return;
+  }
+  for (int64_t x = 0; x < w; ++x) {
+    uint32_t sum;
+    if (s->channels == 1) {
+      const BmpPaletteEntry& e = s->palette[row[x]];
+      sum = uint32_t(e.r) + e.g + e.b;
+    } else if (elem == 1) {
+      sum = uint32_t(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2];
+    } else {
+      const auto* p = reinterpret_cast<const uint16_t*>(row);
+      sum = uint32_t(p[3 * x]) + p[3 * x + 1] + p[3 * x + 2];
+    }
+    const float v = static_cast<float>(sum);
+    std::memcpy(dst + 4 * x, &v, 4);
+  }
+}
+
 // Decodes every row into the temporary file: kIoEmpty nothing decoded, kIoDone all rows,
 // kIoPartly fewer rows than the height; negative on failure.
 int bmpDecode(BmpState* s, IOFile* out, const char* path) {
@@ -337,8 +365,13 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   }
   const bool wide = s->channels == 3 && (s->decodeType & kDtInt32);
   s->finalType = wide ? (kDtPixel | kDtFloat64) : (kDtPixel | kDtFloat32);
-  std::vector<float> f32(static_cast<size_t>(w));
-  std::vector<double> f64(wide ? static_cast<size_t>(w) : 0);
+  const int64_t valueBytes = wide ? 8 : 4;
+  std::vector<uint8_t> values;
+  try {
+    values.resize(static_cast<size_t>(chunk * w * valueBytes));
+  } catch (...) {
+    return kIoNoMemory;
+  }
   bool shortWrite = false;
   s->rowsDone = 0;
   while (s->rowsDone < s->height && !shortWrite) {
@@ -349,37 +382,13 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
     } catch (...) {
       got = 0;
     }
-    for (int64_t r = 0; r < got && !shortWrite; ++r) {
-      const uint8_t* row = buf.data() + r * w * s->channels * elem;
-      int64_t written;
-      if (s->channels == 1) {
-        for (int64_t x = 0; x < w; ++x) {
-          const BmpPaletteEntry& e = s->palette[row[x]];
-          f32[static_cast<size_t>(x)] = static_cast<float>(e.r + e.g + e.b);
-        }
-        written = __IOWrite(out, f32.data(), static_cast<uint64_t>(w) * 4);
-        shortWrite = written != w * 4;
-      } else if (wide) {
-        const auto* p = reinterpret_cast<const uint32_t*>(row);
-        for (int64_t x = 0; x < w; ++x)
-          f64[static_cast<size_t>(x)] = double(p[3 * x]) + double(p[3 * x + 1]) + double(p[3 * x + 2]);
-        written = __IOWrite(out, f64.data(), static_cast<uint64_t>(w) * 8);
-        shortWrite = written != w * 8;
-      } else {
-        for (int64_t x = 0; x < w; ++x) {
-          uint32_t sum;
-          if (elem == 1) sum = uint32_t(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2];
-          else {
-            const auto* p = reinterpret_cast<const uint16_t*>(row);
-            sum = uint32_t(p[3 * x]) + p[3 * x + 1] + p[3 * x + 2];
-          }
-          f32[static_cast<size_t>(x)] = static_cast<float>(sum);
-        }
-        written = __IOWrite(out, f32.data(), static_cast<uint64_t>(w) * 4);
-        shortWrite = written != w * 4;
-      }
-      if (!shortWrite) ++s->rowsDone;
-    }
+    // The rows of a chunk go out in one write.
+    for (int64_t r = 0; r < got; ++r)
+      rowValues(s, buf.data() + r * w * s->channels * elem, elem, wide, values.data() + r * w * valueBytes);
+    const int64_t bytes = got * w * valueBytes;
+    const int64_t written = bytes ? __IOWrite(out, values.data(), static_cast<uint64_t>(bytes)) : 0;
+    shortWrite = written != bytes;
+    s->rowsDone += (shortWrite ? std::max<int64_t>(written, 0) : bytes) / (w * valueBytes);
     if (got < want) {
       s->height = s->rowsDone;
       break;

@@ -14,6 +14,7 @@
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
 #include "io/iofile.h"
+#include "io/request.h"
 #include "io/textline.h"
 #include "support_io.h"
 #include "support_log.h"
@@ -162,7 +163,15 @@ TEST(Hostile, DeclaredSizesAreWeighedAgainstTheFile) {
   EXPECT_EQ(__IOFileCount(), 2);
 }
 
+namespace {
+std::string g_status;
+void keepStatus(const char* text) { g_status += std::string(text) + "\n"; }
+}  // namespace
+
 TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
+  // The lines also reach the status line once the graph installed it.
+  g_status.clear();
+  __cell_input_SetStatusHook(keepStatus);
   const std::string simple = "SIMPLE  =                    T";
   struct Case {
     const char* name;
@@ -187,7 +196,6 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
        100, kIoUnsupported, 0, 0, 0, 0, "Fits data are shorter than one row of NAXIS1: not read"},
   };
   for (const Case& c : cases) {
-    zolktest::LogCapture log;
     std::string header;
     for (const std::string& card : c.cards) header += card + std::string(80 - card.size(), ' ');
     header += "END" + std::string(77, ' ');
@@ -195,7 +203,6 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
     Opened o;
     open(writeFile(c.name, header + std::string(c.data, '\x01')), o, "FITS");
     EXPECT_EQ(o.result, c.result) << c.name;
-    EXPECT_NE(log.text().find(c.log), std::string::npos) << c.name << "\n" << log.text();
     if (c.result != kIoDone) {
       EXPECT_TRUE(o.sets.empty()) << c.name;
       continue;
@@ -207,4 +214,6 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
     EXPECT_EQ(core.sizeZ, c.z) << c.name;
     EXPECT_EQ(o.sets[0].desc.hdrY, c.declaredY) << c.name;  // the header's own sizes stay
   }
+  __cell_input_SetStatusHook(nullptr);
+  for (const Case& c : cases) EXPECT_NE(g_status.find(c.log), std::string::npos) << g_status;
 }

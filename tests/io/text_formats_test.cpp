@@ -5,6 +5,7 @@
 
 #include "io/formats/readers.h"
 #include "io/iofile.h"
+#include "io/numtext.h"
 #include "support_io.h"
 #include "support_log.h"
 
@@ -103,4 +104,27 @@ TEST(TextTable, TablesOfNumbers) {
   ASSERT_EQ(__IOReadAt(l.sets[0].file, lv, 16, 0), 16);
   EXPECT_EQ(lv[0], 7.0);
   EXPECT_EQ(lv[1], 123456.25);
+}
+
+// A number ends where its digits, fraction and exponent end; whatever follows is not looked at.
+TEST(NumText, NumberExtents) {
+  const struct {
+    const char* text;
+    int used;
+    double value;
+    bool inf;
+  } cases[] = {
+      {"1e5x", 3, 1e5, false},  {"1.5e", 3, 1.5, false},  {"1e+", 1, 1.0, false},   {"-.5 7", 3, -0.5, false},
+      {"2.e3;", 4, 2e3, false}, {"1e400", 5, 0, true},    {"1e-400", 6, 0.0, false}, {"+7E-1", 5, 0.7, false},
+      {"12,5", 2, 12.0, false}, {".e1", 0, 0, false},     {"nan", 0, 0, false},      {"0x10", 1, 0.0, false},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    bool inf = false;
+    EXPECT_EQ(__numReadReal(c.text, &v, &inf), c.used) << c.text;
+    EXPECT_EQ(inf, c.inf) << c.text;
+    if (c.used && !c.inf) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
 }
