@@ -7,6 +7,7 @@
 #include "gw/glsetup.h"
 #include "gw/input.h"
 #include "gw/key.h"
+#include "gw/module.h"
 #include "gw/state.h"
 #include "gw/window.h"
 #include "plat/gl.h"
@@ -54,6 +55,7 @@ gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen) {
   if (__clibInit(printer, logOpen) != 0) return nullptr;
   gwModReaderChoose();
   gwDefaultFontSet(1);
+  gwWindowFontOpsInstall();
   if (!registerClass()) {
     __clibMessageBox(nullptr, kMsgGwClassFailed, kMsgGwErrorCaption, 0);
     return nullptr;
@@ -116,6 +118,7 @@ int gwExit() {
   }
   gwKeyRecordsReset();
   gwGLReset();
+  __gwModulesRelease();
   std::free(gTable);
   gTable = nullptr;
   return 0;

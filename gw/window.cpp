@@ -199,7 +199,7 @@ gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gw
     }
     return gLive.count(win) ? win : nullptr;
   }
-  if (win->hasDC && gHooks.fontSetup) win->font = gHooks.fontSetup(win, nullptr, 0);
+  if (win->hasDC) gwWindowFontSetup(win, nullptr, 0);
   return win;
 }
 
@@ -216,7 +216,7 @@ int gwWindowOpen(gwWindow* win, const char* title, uint32_t style) {
       win->hwnd = nullptr;
       return 0;
     }
-    if (gHooks.fontSetup) win->font = gHooks.fontSetup(win, nullptr, 0);
+    gwWindowFontSetup(win, nullptr, 0);
   }
   if (!win->hwnd) return 0;
   const uint32_t s = style & ~kGwStyleMakeNative ? style : win->style;
@@ -283,8 +283,7 @@ void gwWindowDestroyRecord(gwWindow* win) {
   gwIListFreeAll(&win->widgets, nullptr);
   ListBeginFree(&win->accelList, std::free);
   if (gHooks.layoutFree) gHooks.layoutFree(win);
-  if (win->font && gHooks.fontRelease) gHooks.fontRelease(win->font);
-  win->font = nullptr;
+  gwWindowFontRelease(win);
   if (win->hwnd) {
     plat::Window* h = win->hwnd;
     win->hwnd = nullptr;
@@ -388,6 +387,8 @@ void postQuitOnce() {
 void gwWindowOnDestroy(gwWindow* win) {
   const bool last = win == gState.first && !win->next;
   if ((last || (win->style & (kGwStyleEndsProgram | kGwStyleExclusive))) && !win->parent) postQuitOnce();
+  // The font's lists go while the window's context still exists.
+  gwWindowFontRelease(win);
   win->hwnd = nullptr;
   win->hasDC = win->hasGL = 0;
   win->state |= kGwStateDestroying;

@@ -216,11 +216,17 @@ plat::LResult gwWndProc(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::
 void* gwCursorGet(uint32_t id);
 int gwCursorClientPos(const gwWindow* win, int32_t point[2]);
 
-// Hooks of the parts that come with fonts and layout: a window's font set-up and release,
-// and the layout of an opened window. Unset hooks leave windows without a font or layout.
+// A window's font once its GL context exists: mode 0 or 1 with a face, that face at -12; without
+// one, the toolkit's default font selector, else the stock fonts; mode 2 an outline font. A font
+// without glyph lists gives way to an outline "Arial"; null when that fails too.
+gwFont* gwWindowFontSetup(gwWindow* win, const char* face, int mode);
+void gwWindowFontRelease(gwWindow* win);
+// Lets fonts reach their window's GL context (installed at toolkit start).
+void gwWindowFontOpsInstall();
+
+// Hooks of the parts that come with layout and the bitmap font carried into new windows.
+// Unset hooks leave windows without a layout.
 struct gwWindowHooks {
-  gwFont* (*fontSetup)(gwWindow* win, const char* face, int mode);
-  void (*fontRelease)(gwFont* font);
   void (*carriedFontReset)();
   void (*layoutWindow)(gwWindow* win);
   void (*layoutFree)(gwWindow* win);

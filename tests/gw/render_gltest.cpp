@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gw/font.h"
 #include "gw/glsetup.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -69,6 +70,17 @@ TEST_F(GwRender, TheBaseColourWordPaintsItsSevenBitShade) {
   EXPECT_EQ(px[c + 2], 173);
   // Every pixel is the same.
   for (size_t i = 0; i < px.size(); i += 4) ASSERT_EQ(px[i + 2], 173) << i / 4;
+}
+
+TEST_F(GwRender, ANewWindowGetsTheBuiltInBitmapFont) {
+  gwWindow* win = open(100, 80);
+  ASSERT_NE(win, nullptr);
+  ASSERT_NE(win->font, nullptr);
+  EXPECT_EQ(win->font->built, 1);
+  EXPECT_EQ(win->font->kind, kGwFontBitmap);
+  EXPECT_EQ(win->font->refs, 1);
+  // Closing the window releases it (the sanitizer build checks nothing leaks).
+  EXPECT_EQ(gwWindowClose(win), 1);
 }
 
 TEST_F(GwRender, TheLogReportsTheFormatAndTheStringsOnce) {

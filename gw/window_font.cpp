@@ -1,0 +1,71 @@
+// A window's font, made once its native window and GL context exist.
+#include "gw/font.h"
+#include "gw/gw.h"
+#include "gw/state.h"
+#include "gw/window.h"
+
+namespace {
+
+constexpr int32_t kFaceHeight = -12;
+constexpr gwFontSource kStockFallbacks[] = {12, 13, 16};  // ANSI variable, system, system fixed
+
+bool built(const gwFont* f) { return f && f->built; }
+
+gwFont* discard(gwFont* f) {
+  if (f && !f->refs) gwFontRelease(f);
+  return nullptr;
+}
+
+// The toolkit's default font selector: a table (a failed one falls back to the platform default
+// for later windows), a stock font, or "Arial".
+gwFont* fromSelector(gwWindow* win) {
+  const intptr_t sel = gwDefaultFontGet();
+  gwFont* f = nullptr;
+  if (sel == kGwFontArial) {
+    f = gwFontCreate(win, nullptr, kGwFontSourceFace, kGwFontFallbackFace, kFaceHeight, 0, kGwFontCharset);
+  } else {
+    f = gwFontCreateStock(win, nullptr, static_cast<gwFontSource>(sel));
+    if (!built(f) && gwFontSourceIsTable(static_cast<gwFontSource>(sel))) gwDefaultFontSet(0);
+  }
+  return f;
+}
+
+}  // namespace
+
+gwFont* gwWindowFontSetup(gwWindow* win, const char* face, int mode) {
+  if (mode < 0 || !(win = gwWindowFromHandle(win)) || !gwWindowMakeCurrentIfDrawable(win)) return nullptr;
+  gwFont* f = nullptr;
+  if (mode <= 1 && face) {
+    f = gwFontCreate(win, nullptr, kGwFontSourceFace, face, kFaceHeight, 0, kGwFontCharset);
+  } else if (mode <= 1) {
+    f = fromSelector(win);
+    for (gwFontSource stock : kStockFallbacks) {
+      if (built(f)) break;
+      discard(f);
+      f = gwFontCreateStock(win, nullptr, stock);
+    }
+  } else if (mode == 2) {
+    f = gwFontCreateOutline(win, nullptr, face ? face : kGwFontFallbackFace, kFaceHeight, 0, 0, 0.0f, 0.0f,
+                            kGwFontCharset);
+  }
+  if (!built(f)) {
+    discard(f);
+    f = gwFontCreateOutline(win, nullptr, kGwFontFallbackFace, kFaceHeight, 0, 0, 0.0f, 0.0f, kGwFontCharset);
+    if (!built(f)) return discard(f);
+  }
+  gwFontSelect(&win->font, f);
+  return f;
+}
+
+void gwWindowFontRelease(gwWindow* win) { gwFontSlotRelease(&win->font); }
+
+void gwWindowFontOpsInstall() {
+  static const gwFontWindowOps ops = {
+      [](gwWindow* w) { return w && gwWindowFromHandle(w) && w->hasGL ? 1 : 0; },
+      [](gwWindow* w) { return gwWindowFromHandle(w) ? gwWindowMakeCurrent(w) : 0; },
+      // A hidden or closing window still draws into its own framebuffer: lists can be made and freed.
+      [](gwWindow* w) { return gwWindowFromHandle(w) && w->hasGL ? 1 : 0; },
+      [] { return (gwS().exitFlags & kGwExitQuitting) ? 1 : 0; },
+  };
+  gwFontWindowOpsSet(&ops);
+}
