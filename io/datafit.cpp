@@ -35,8 +35,6 @@ int64_t isqrt(int64_t n) {
   return r;
 }
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 }  // namespace
 
 uint32_t __frm_ElemBytes(DataTypeCode type, int32_t bits) {
@@ -251,12 +249,12 @@ int __DataFitBudget(RawKeys* k, uint64_t budget) {
   bool changed[6] = {};
   const bool cut = fitBudget(xx, bits, fs, budget, changed);
   if (!cut) return 1;
-  if (changed[0]) k->sizeX = clamp32(xx), k->flags &= ~kSetSizeX;
-  if (changed[1]) k->sizeY = clamp32(y), k->flags &= ~kSetSizeY;
-  if (changed[2]) k->sizeZ = clamp32(z), k->flags &= ~kSetSizeZ;
-  if (changed[3]) k->channels = clamp32(ch), k->flags &= ~kSetChannels;
-  if (changed[4]) k->layers = clamp32(ly), k->flags &= ~kSetLayers;
-  if (changed[5]) k->frames = clamp32(fr), k->flags &= ~kSetFrames;
+  if (changed[0]) k->sizeX = satNarrow<int32_t>(xx), k->flags &= ~kSetSizeX;
+  if (changed[1]) k->sizeY = satNarrow<int32_t>(y), k->flags &= ~kSetSizeY;
+  if (changed[2]) k->sizeZ = satNarrow<int32_t>(z), k->flags &= ~kSetSizeZ;
+  if (changed[3]) k->channels = satNarrow<int32_t>(ch), k->flags &= ~kSetChannels;
+  if (changed[4]) k->layers = satNarrow<int32_t>(ly), k->flags &= ~kSetLayers;
+  if (changed[5]) k->frames = satNarrow<int32_t>(fr), k->flags &= ~kSetFrames;
   if ((k->flags & kSetFrameCur) && k->frameCur >= std::max(k->frames, 1)) {
     k->frameCur = std::max(k->frames, 1) - 1;
     k->flags &= ~kSetFrameCur;
@@ -278,11 +276,11 @@ int __StreamFitBudget(FrmDescCore* c) {
   BudgetFactors fs{{nullptr, &y, &z, &ch, &ly, nullptr}};
   bool changed[6] = {};
   const bool cut = fitBudget(x, c->bits, fs, static_cast<uint64_t>(budget), changed);
-  c->sizeX = clamp32(x);
-  c->sizeY = clamp32(y);
-  c->sizeZ = clamp32(z);
-  c->channels = clamp32(ch);
-  c->layers = clamp32(ly);
+  c->sizeX = satNarrow<int32_t>(x);
+  c->sizeY = satNarrow<int32_t>(y);
+  c->sizeZ = satNarrow<int32_t>(z);
+  c->channels = satNarrow<int32_t>(ch);
+  c->layers = satNarrow<int32_t>(ly);
   c->frames = __streamfile_BlockCount(c, budget);
   return (cut || (oldFrames >= 2 && c->frames != oldFrames)) ? 0 : 1;
 }
@@ -363,9 +361,9 @@ bool sizesFit(const FrmSizes& s, int64_t n) {
 }
 
 void storeSizes(FrmDataDesc* d, const FrmSizes& s) {
-  d->core.sizeX = clamp32(std::min<int64_t>(s.x, kSizeXMax));
-  d->core.sizeY = clamp32(s.y);
-  d->core.sizeZ = clamp32(s.z > 0 ? s.z : 1);
+  d->core.sizeX = satNarrow<int32_t>(std::min<int64_t>(s.x, kSizeXMax));
+  d->core.sizeY = satNarrow<int32_t>(s.y);
+  d->core.sizeZ = satNarrow<int32_t>(s.z > 0 ? s.z : 1);
 }
 
 }  // namespace

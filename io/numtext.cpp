@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "util/calc.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -80,9 +81,7 @@ int __numScanInt(const char* text, int32_t* out) {
   int64_t v = 0;
   const int n = __numReadInt(p, &v);
   if (!n) return 0;
-  if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
-  *out = static_cast<int32_t>(v);
+  *out = satNarrow<int32_t>(v);
   return static_cast<int>(p - text) + n;
 }
 
