@@ -165,4 +165,14 @@ TEST_F(GwDemo, AScreenshotShowsThePaintedWindowAndItsChild) {
   EXPECT_EQ(out, "(300, 200) (153, 153, 173) (64, 64, 197)\n");
 }
 
+TEST_F(GwDemo, AChildMaximisedInItsParentNamesItselfInTheParentsTitle) {
+  Demo demo({"--log", dir_.file("gwdemo.log"), "--open", "300x200", "--title", "P", "--child", "100x80+20+20",
+             "--title", "C", "--maximize-child", "--quit-after", "1500"});
+  EXPECT_EQ(demo.line(), "driver=x11");
+  EXPECT_TRUE(demo.until("title=P - [C]"));
+  EXPECT_EQ(demo.line(), "title=P");
+  EXPECT_TRUE(demo.until("exit=0"));
+  EXPECT_EQ(demo.wait(), 0);
+}
+
 }  // namespace

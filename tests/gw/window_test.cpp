@@ -201,6 +201,47 @@ TEST_F(GwWindow, ADoubleClickOutsideWidgetsTogglesAWindowThatAsksForIt) {
   EXPECT_FALSE(plat::windowIsMaximized(first->hwnd));
 }
 
+TEST_F(GwWindow, ResizingKeepsToTheScreenAndShowingTellsTheWindow) {
+  plat::null::setScreenSize(800, 600);
+  gwWindow* w = openWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(gwWindowResize(w, -1, 10, nullptr), 0);
+  const int32_t negative[2] = {-5, 0};
+  EXPECT_EQ(gwWindowResize(w, 10, 10, negative), 0);
+  struct Case {
+    int32_t w, h;
+    bool withPos;
+    int32_t x, y;
+    int32_t wantW, wantH, wantX, wantY;
+  };
+  const Case cases[] = {
+      {300, 120, false, 0, 0, 300, 120, 10, 10},
+      {5000, 5000, false, 0, 0, 800, 600, 10, 10},
+      {200, 100, true, 700, 550, 200, 100, 600, 500},  // kept on the screen
+      {0, 0, true, 900, 900, 200, 100, 790, 590},      // a move alone stops 10 pixels short
+  };
+  for (const Case& c : cases) {
+    const int32_t pos[2] = {c.x, c.y};
+    EXPECT_EQ(gwWindowResize(w, c.w, c.h, c.withPos ? pos : nullptr), 1);
+    EXPECT_EQ(w->width, c.wantW);
+    EXPECT_EQ(w->height, c.wantH);
+    EXPECT_EQ(w->x, c.wantX);
+    EXPECT_EQ(w->y, c.wantY);
+  }
+  static std::vector<int> shows;
+  shows.clear();
+  w->onShow = [](gwWindow*, int shown) { shows.push_back(shown); };
+  gwWindowShow(w, 0);
+  EXPECT_TRUE(w->state & kGwStateNew);
+  EXPECT_FALSE(w->style & kGwStyleShown);
+  EXPECT_FALSE(plat::windowIsVisible(w->hwnd));
+  gwWindowShow(w, 0);  // no change: nothing told
+  gwWindowShow(w, 1);
+  EXPECT_FALSE(w->state & kGwStateNew);
+  EXPECT_TRUE(plat::windowIsVisible(w->hwnd));
+  EXPECT_EQ(shows, (std::vector<int>{0, 1}));
+}
+
 TEST_F(GwWindow, TheColourSetsOfANewWindowComeFromTheScheme) {
   gwWindow* first = openWindow();
   ASSERT_NE(first, nullptr);
