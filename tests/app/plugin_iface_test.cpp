@@ -209,6 +209,8 @@ TEST_F(Plugin, InitMakesTheFrontCurrentAndReportsFailures) {
   EXPECT_EQ(lines[0], "$PlugIfaceInit: Test plug-in: err global");
   EXPECT_EQ(lines[1], "@ $PlugIfaceLocal(): can`t alloc memory");
   EXPECT_EQ(lines[2], "$PlugIfaceInstanceConvAdd(): unkn. type...");
+  // The instances point at these descriptors: they go while the descriptors live.
+  PlugIfaceInstancesFree(conv_);
 }
 
 int gGeomResets = 0;
