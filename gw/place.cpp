@@ -209,7 +209,25 @@ void gwChildMaximizedTitle(gwWindow* child, bool maximized) {
   }
 }
 
+namespace {
+
+// The desktop's minimise, maximise and restore reach a top-level window as its size message.
+void topLevelSizeState(gwWindow* win, plat::WParam kind) {
+  const bool noCaption = win->style & kGwStyleNoCaption;
+  if (kind == plat::kSizeMaximized) {
+    win->state = (win->state | kGwStateMaximized) & ~(kGwStateMinimized | kGwStateNoCaption);
+  } else if (kind == plat::kSizeMinimized) {
+    win->state |= kGwStateMinimized | (noCaption ? kGwStateNoCaption : 0u);
+  } else {
+    win->state &= ~(kGwStateMinimized | kGwStateMaximized);
+    if (noCaption) win->state |= kGwStateNoCaption;
+  }
+}
+
+}  // namespace
+
 void gwWindowOnSize(gwWindow* win, plat::WParam kind, int w, int h) {
+  if (!win->parent) topLevelSizeState(win, kind);
   if (kind == plat::kSizeMinimized) return;
   w = std::max(w, 1);
   h = std::max(h, 1);

@@ -130,7 +130,10 @@ void gwWindowForEach(void (*fn)(gwWindow*, void*), void* user) {
     if (gLive.count(w)) fn(w, user);
 }
 
-void gwScreenRefresh() { plat::screenSize(&gState.screenW, &gState.screenH); }
+// The display of the list head decides, as the first window's creation measured it.
+void gwScreenRefresh() {
+  plat::windowScreenSize(gState.first ? gState.first->hwnd : nullptr, &gState.screenW, &gState.screenH);
+}
 
 int gwWindowMakeNative(gwWindow* win, const char* title) {
   gwWindow* p = win->parent;

@@ -67,6 +67,7 @@ struct BackendOps {
   void (*windowRaise)(Window* win, bool focus);
   void (*frameExtents)(const Window* win, int* l, int* t, int* r, int* b);
   void (*screenSize)(int* w, int* h);
+  void (*screenSizeOf)(const Window* win, int* w, int* h);  // the display the window is on
   // GL.
   bool (*glMakeCurrent)(Window* win);
   bool (*glShareCurrent)();

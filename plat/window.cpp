@@ -556,6 +556,18 @@ void screenSize(int* width, int* height) {
   if (height) *height = h;
 }
 
+void windowScreenSize(const Window* win, int* width, int* height) {
+  int w = 0, h = 0;
+  if (detail::started()) {
+    if (detail::isLive(win))
+      detail::ops().screenSizeOf(win, &w, &h);
+    else
+      detail::ops().screenSize(&w, &h);
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
 Window* windowChildFromPoint(Window* parent, int x, int y) {
   if (!detail::isLive(parent)) return nullptr;
   for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it) {

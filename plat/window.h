@@ -107,6 +107,8 @@ Window* windowSetFocus(Window* win);  // returns the previous focus window
 Window* windowFocus();
 
 void screenSize(int* width, int* height);
+// The size of the display the window is on (the first display for nullptr).
+void windowScreenSize(const Window* win, int* width, int* height);
 // The deepest visible window of this program at a screen point, or nullptr.
 Window* windowFromPoint(int screenX, int screenY);
 // The deepest visible descendant of `parent` at a point of its client area, or parent.

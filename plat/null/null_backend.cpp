@@ -117,6 +117,7 @@ constexpr BackendOps kNull = {
     .windowRaise = nWindowRaise,
     .frameExtents = nFrame,
     .screenSize = nScreen,
+    .screenSizeOf = [](const Window*, int* w, int* h) { nScreen(w, h); },
     .glMakeCurrent = nGlMakeCurrent,
     .glShareCurrent = nGlShare,
     .glPresent = nGlPresent,

@@ -225,6 +225,7 @@ constexpr BackendOps kSdl = {
     .windowRaise = windowRaiseOp,
     .frameExtents = frameExtentsOp,
     .screenSize = screenSizeOp,
+    .screenSizeOf = screenSizeOfOp,
     .glMakeCurrent = glMakeCurrentOp,
     .glShareCurrent = glShareCurrentOp,
     .glPresent = glPresentOp,

@@ -75,6 +75,7 @@ void windowMinSizeOp(Window* win);
 void windowRaiseOp(Window* win, bool focus);
 void frameExtentsOp(const Window* win, int* l, int* t, int* r, int* b);
 void screenSizeOp(int* w, int* h);
+void screenSizeOfOp(const Window* win, int* w, int* h);
 
 bool cursorPosOp(int* x, int* y);
 bool warpOp(int x, int y);

@@ -144,4 +144,13 @@ void screenSizeOp(int* w, int* h) {
   *h = r.h;
 }
 
+void screenSizeOfOp(const Window* win, int* w, int* h) {
+  const Window* top = detail::topOf(const_cast<Window*>(win));
+  const int display = top && nat(top) && nat(top)->sdl ? SDL_GetWindowDisplayIndex(nat(top)->sdl) : 0;
+  SDL_Rect r{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) != 0) r.w = r.h = 0;
+  *w = r.w;
+  *h = r.h;
+}
+
 }  // namespace plat::sdl

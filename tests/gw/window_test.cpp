@@ -242,6 +242,37 @@ TEST_F(GwWindow, ResizingKeepsToTheScreenAndShowingTellsTheWindow) {
   EXPECT_EQ(shows, (std::vector<int>{0, 1}));
 }
 
+TEST_F(GwWindow, AModalLoopServesItsWindowOnly) {
+  gwWindow* main = openWindow(nullptr, "main");
+  gwWindow* dialog = openWindow(nullptr, "dialog");
+  ASSERT_TRUE(main && dialog);
+  static int others = 0;
+  others = 0;
+  gwUserMsg1HandlerSet([] { ++others; });
+  plat::post(main->hwnd, plat::kMsgUser501, 0, 0);  // another window's message: dropped
+  plat::null::close(dialog->hwnd);
+  EXPECT_EQ(gwModalLoop(dialog, nullptr), 0);  // the window went away
+  EXPECT_EQ(gwWindowFromHandle(dialog), nullptr);
+  EXPECT_EQ(others, 0);
+  gwUserMsg1HandlerSet(nullptr);
+  const int32_t answer = 6;
+  EXPECT_EQ(gwModalLoop(main, &answer), 6);
+  const int32_t none = 0;
+  EXPECT_EQ(gwModalLoop(main, &none), static_cast<int>(kGwStateNew));
+}
+
+TEST_F(GwWindow, TheDesktopsMaximiseAndRestoreShowInTheStateWord) {
+  gwWindow* w = openWindow(nullptr, "w", kGwStyleSizing);  // no caption
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->state & kGwStateNoCaption);
+  plat::windowShow(w->hwnd, plat::kShowMaximized);
+  EXPECT_EQ(w->state & (kGwStateMaximized | kGwStateNoCaption), kGwStateMaximized);
+  plat::windowShow(w->hwnd, plat::kShowRestore);
+  EXPECT_EQ(w->state & (kGwStateMaximized | kGwStateNoCaption), kGwStateNoCaption);
+  plat::windowShow(w->hwnd, plat::kShowMinimize);
+  EXPECT_TRUE(w->state & kGwStateMinimized);
+}
+
 TEST_F(GwWindow, TheColourSetsOfANewWindowComeFromTheScheme) {
   gwWindow* first = openWindow();
   ASSERT_NE(first, nullptr);
