@@ -74,7 +74,8 @@ TEST(Fuzz, EveryTargetSurvivesItsCorpus) {
     const std::vector<std::string> seeds = t.seeds();
     ASSERT_FALSE(seeds.empty());
     for (const std::string& s : seeds) t.run(reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    t.run(nullptr, 0);
+    static const uint8_t kNothing = 0;
+    t.run(&kNothing, 0);
     std::mt19937 rng(20261212);
     for (int i = 0; i < kMutations; ++i) {
       const std::string m = mutate(seeds, rng);

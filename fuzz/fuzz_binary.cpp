@@ -20,7 +20,7 @@ std::vector<std::string> seeds() {
 }  // namespace
 
 ZOLK_FUZZ_TARGET(binary, seeds) {
-  const auto* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+  const auto* nul = size ? static_cast<const uint8_t*>(std::memchr(data, 0, size)) : nullptr;
   const size_t text = nul ? static_cast<size_t>(nul - data) : size;
   zolkfuzz::scratchFile("in.%raw", data, text);
   zolkfuzz::scratchFile("in.fs", data, text);

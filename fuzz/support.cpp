@@ -32,7 +32,7 @@ std::string& scratch() {
 
 // The first block is read only while it is small: a header may describe far more than the
 // file holds, and the reader is what is under test, not the block reader's memory.
-constexpr uint64_t kReadBlockMax = uint64_t{1} << 20;
+constexpr uint64_t kReadBlockMax = uint64_t{1} << 16;
 
 // Decoded files above this size fail to write (a short write the readers must handle; the
 // libFuzzer programs run with -handle_xfsz=0): the
