@@ -24,10 +24,10 @@ int __KeyTableInit(KeyTableEntry* table) {
 }
 
 int __KeyTableCall(KeyTableEntry* table, KeyCursor* cursor) {
-  if (!table || !table[0].name || !cursor || !cursor->text) return -1;
+  if (!table || !table[0].name || !cursor || !cursor->text) return kKeyTableNoKey;
   const char* p = cursor->text + cursor->keyLen;
   while (isBlank(*p)) ++p;
-  if (*p != '=') return 0;
+  if (*p != '=') return kKeyTableNoEquals;
   ++p;
   while (isBlank(*p)) ++p;
   const char* value = *p ? p : nullptr;
@@ -36,5 +36,5 @@ int __KeyTableCall(KeyTableEntry* table, KeyCursor* cursor) {
     if (strncasecmp(e->name, cursor->text, static_cast<size_t>(e->len)) == 0)
       return e->handler ? e->handler(value, cursor) : 0;
   }
-  return -1;
+  return kKeyTableNoKey;
 }

@@ -153,12 +153,12 @@ int __pathFull(char* out, const char* path, int size) {
 }
 
 int __pathStrSet(PathStr* rec, const char* path) {
-  if (!rec || !path) return -1;
-  if (rec->text && strcasecmp(rec->text.c_str(), path) == 0) return 3;
-  if (!__xstrSet(&rec->text, path)) return -3;
+  if (!rec || !path) return kPathBadArgument;
+  if (rec->text && strcasecmp(rec->text.c_str(), path) == 0) return kPathUnchanged;
+  if (!__xstrSet(&rec->text, path)) return kPathNoMemory;
   const int at = __pathNameOffset(path, nullptr);
   rec->nameOffset = at > 0 ? static_cast<uint32_t>(at) : 0;
-  return 0;
+  return kPathSet;
 }
 
 void __pathStrClear(PathStr* rec) {

@@ -56,9 +56,13 @@ struct PathStr {
   uint32_t nameOffset = 0;
 };
 
-// -1 for a null path; 3 when the record already holds the same text, compared without
-// regard to case (nothing changed); 0 when set; -3 when the string can't be made (an empty
-// path included).
+// Results of the path routines that set a record.
+constexpr int kPathSet = 0;
+constexpr int kPathUnchanged = 3;     // the record already holds the same text (compared without regard to case)
+constexpr int kPathBadArgument = -1;  // a null record or path
+constexpr int kPathNoMemory = -3;     // the string can't be made (an empty path included)
+
+// kPathSet, kPathUnchanged, kPathBadArgument or kPathNoMemory.
 int __pathStrSet(PathStr* rec, const char* path);
 void __pathStrClear(PathStr* rec);
 

@@ -118,7 +118,7 @@ Clt* __clt_create(const char* url) {
   Clt* clt = allocZero<Clt>("create [clt]:");
   if (!clt) return nullptr;
   const int r = __pathStrSet(&clt->url, url);
-  if (r != 0 && r != 3) {
+  if (r != kPathSet && r != kPathUnchanged) {
     __clibError("clt [url string]:", kClibNoMemory);
     __pathStrClear(&clt->url);
     std::free(clt);

@@ -81,49 +81,49 @@ PlugIfaceFilter* PlugIfaceFilterOf(Cell* cell) {
 }
 
 int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc) {
-  if (!lists || !desc || desc->tag != kPlugTag) return -4;
+  if (!lists || !desc || desc->tag != kPlugTag) return kPlugBadType;
   const int which = listOf(desc->type);
-  if (which < 0) return -4;
-  if (!ListAppendData(&lists->list[which], const_cast<PlugIfaceDesc*>(desc))) return -6;
-  return 0;
+  if (which < 0) return kPlugBadType;
+  if (!ListAppendData(&lists->list[which], const_cast<PlugIfaceDesc*>(desc))) return kPlugNoMemory;
+  return kPlugOk;
 }
 
 void PlugIfaceBuiltinRegister(PlugIfaceLists* lists) {
   for (const PlugIfaceDesc* d : {&PlugIfaceDescGeometry, &PlugIfaceDescConvolution})
-    if (PlugIfaceGlobal(lists, d) == -4) __clibLog(kMsgGlobalUnknown, nameOr(d->longName));
+    if (PlugIfaceGlobal(lists, d) == kPlugBadType) __clibLog(kMsgGlobalUnknown, nameOr(d->longName));
 }
 
 int PlugIfaceConvInitGlobal(const PlugIfaceDesc* desc, void* argument) {
-  if (!desc) return -3;
-  if (!desc->instanceInit) return -1;
+  if (!desc) return kPlugGlobalFailed;
+  if (!desc->instanceInit) return kPlugNoInstanceInit;
   try {
-    return (desc->globalInit && desc->globalInit(argument)) ? 0 : -3;
+    return (desc->globalInit && desc->globalInit(argument)) ? kPlugOk : kPlugGlobalFailed;
   } catch (...) {
     __clibLog(kMsgGlobalException, nameOr(desc->longName));
-    return -7;
+    return kPlugException;
   }
 }
 
 int PlugIfaceInstanceConvAdd(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags) {
-  if (!desc || !desc->instanceInit) return -2;
+  if (!desc || !desc->instanceInit) return kPlugCantAdd;
   if (!(desc->type & kPlugConvertor)) {
     __clibLog("%s", kMsgAddUnknown);
-    return -4;
+    return kPlugBadType;
   }
   PlugIfaceFilter* filter = PlugIfaceFilterOf(cell);
-  if (!filter) return -4;
+  if (!filter) return kPlugBadType;
   auto* inst = static_cast<PlugIfaceInstance*>(std::calloc(1, sizeof(PlugIfaceInstance)));
-  if (!inst) return -6;
+  if (!inst) return kPlugNoMemory;
   try {
     if (!desc->instanceInit(&inst->ops, cell)) {
       std::free(inst);
-      return -6;
+      return kPlugNoMemory;
     }
   } catch (...) {
     // A half-filled operation table must not be used: the instance is not made.
     __clibLog(kMsgInitException, nameOr(desc->longName));
     std::free(inst);
-    return -6;
+    return kPlugNoMemory;
   }
   const uint32_t size = inst->ops.localSize;
   if (size && size < kParamMax) {
@@ -143,13 +143,13 @@ int PlugIfaceInstanceConvAdd(Cell* cell, const PlugIfaceDesc* desc, uint32_t fla
       filter->geometryInstance = inst;
   }
   gwIListPrepend(&filter->instances, &inst->link);
-  return 0;
+  return kPlugOk;
 }
 
 void PlugIfaceInit(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags) {
   const int g = PlugIfaceConvInitGlobal(desc, nullptr);
-  if (g == 0 || g == -1) {
-    if (PlugIfaceInstanceConvAdd(cell, desc, flags) == -6) __clibError(kTagLocal, kClibNoMemory);
+  if (g == kPlugOk || g == kPlugNoInstanceInit) {
+    if (PlugIfaceInstanceConvAdd(cell, desc, flags) == kPlugNoMemory) __clibError(kTagLocal, kClibNoMemory);
   } else {
     __clibLog(kMsgInitErrGlobal, nameOr(desc ? desc->longName : nullptr));
   }

@@ -101,13 +101,21 @@ extern PlugIfaceDesc PlugIfaceDescConvolution;  // "convolution", 0x20081
 void PlugIfaceBuiltinInstall(PlugIfaceDesc* desc, int (*instanceInit)(PlugIfaceOps*, Cell*),
                              void (*instanceExit)(PlugIfaceOps*), int (*globalInit)(void*));
 
-// 0 registered, -4 wrong tag or a type no list takes, -6 no memory.
+// Results of the registration and instance operations.
+constexpr int kPlugOk = 0;
+constexpr int kPlugNoInstanceInit = -1;  // PlugIfaceConvInitGlobal: the descriptor has no instance init
+constexpr int kPlugCantAdd = -2;         // PlugIfaceInstanceConvAdd: no descriptor, or no instance init
+constexpr int kPlugGlobalFailed = -3;    // no descriptor, or its global init refused
+constexpr int kPlugBadType = -4;         // a wrong tag, a type no list takes, not a convertor plug-in
+constexpr int kPlugNoMemory = -6;        // no memory, or the instance init refused or threw
+constexpr int kPlugException = -7;       // the global init threw
+
+// kPlugOk registered, kPlugBadType, kPlugNoMemory.
 int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc);
 void PlugIfaceBuiltinRegister(PlugIfaceLists* lists);
-// 0 ok, -1 no instance init, -3 no descriptor or global init failed, -7 exception.
+// kPlugOk, kPlugNoInstanceInit, kPlugGlobalFailed, kPlugException.
 int PlugIfaceConvInitGlobal(const PlugIfaceDesc* desc, void* argument);
-// 0 added, -2 no descriptor or instance init, -4 not a convertor plug-in, -6 no memory or
-// instance init failed.
+// kPlugOk added, kPlugCantAdd, kPlugBadType (not a convertor plug-in), kPlugNoMemory.
 int PlugIfaceInstanceConvAdd(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags);
 void PlugIfaceInit(Cell* cell, const PlugIfaceDesc* desc, uint32_t flags);
 void PlugIfaceInstanceFree(PlugIfaceInstance* instance);
