@@ -42,18 +42,24 @@ TEST_F(GwWindow, StartTwiceGivesTheSameTableAndAnEmptyLoopReturnsAtOnce) {
 }
 
 TEST_F(GwWindow, ClosingTheOnlyTopLevelWindowEndsTheLoop) {
-  gwWindow* w = openWindow(nullptr, "main");
-  ASSERT_NE(w, nullptr);
-  gwWindow* c = openWindow(w, "child");
-  ASSERT_NE(c, nullptr);
-  int destroyed = 0;
-  w->user = &destroyed;
-  c->user = &destroyed;
-  w->onDestroy = c->onDestroy = [](gwWindow*, void* u) { ++*static_cast<int*>(u); };
-  plat::null::close(w->hwnd);
-  gw_->mainLoop(0);
-  EXPECT_EQ(gwWindowFirst(), nullptr);
-  EXPECT_EQ(destroyed, 2);
+  for (int mode : {0, 1}) {
+    gwWindow* w = openWindow(nullptr, "main");
+    ASSERT_NE(w, nullptr);
+    gwWindow* c = openWindow(w, "child");
+    ASSERT_NE(c, nullptr);
+    int destroyed = 0;
+    w->user = &destroyed;
+    c->user = &destroyed;
+    w->onDestroy = c->onDestroy = [](gwWindow*, void* u) { ++*static_cast<int*>(u); };
+    plat::null::close(w->hwnd);
+    gw_->mainLoop(mode);
+    EXPECT_EQ(gwWindowFirst(), nullptr) << mode;
+    EXPECT_EQ(destroyed, 2) << mode;
+    // The next program run starts afresh.
+    gwExit();
+    gw_ = gwInit(nullptr);
+    ASSERT_NE(gw_, nullptr);
+  }
 }
 
 TEST_F(GwWindow, ACloseQueryOfZeroKeepsTheWindowAndExitDoesNotAskIt) {
