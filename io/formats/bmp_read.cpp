@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -354,39 +356,31 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
     __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w), static_cast<int>(hgt));
     return kIoBadSize;
   }
-  int64_t chunk = hgt;
-  if (pixels > 0x20000) chunk = std::max<int64_t>(1, std::min<int64_t>(0x20000 / w, hgt));
+  // Rows are decoded a chunk at a time; the decoders fill every row they complete, so the
+  // buffers need no clearing (a truncated file must not cost the memory of its whole size).
+  const int64_t chunk = std::max<int64_t>(1, std::min<int64_t>(kBmpChunkPixels / w, hgt));
   const int elem = s->channels == 1 ? 1 : bitsOfType(s->decodeType) / 8;
-  std::vector<uint8_t> buf;
-  try {
-    buf.resize(static_cast<size_t>((chunk + 1) * w * s->channels * elem));
-  } catch (...) {
-    return kIoNoMemory;
-  }
   const bool wide = s->channels == 3 && (s->decodeType & kDtInt32);
   s->finalType = wide ? (kDtPixel | kDtFloat64) : (kDtPixel | kDtFloat32);
   const int64_t valueBytes = wide ? 8 : 4;
-  std::vector<uint8_t> values;
-  try {
-    values.resize(static_cast<size_t>(chunk * w * valueBytes));
-  } catch (...) {
-    return kIoNoMemory;
-  }
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[static_cast<size_t>((chunk + 1) * w * s->channels * elem)]);
+  std::unique_ptr<uint8_t[]> values(new (std::nothrow) uint8_t[static_cast<size_t>(chunk * w * valueBytes)]);
+  if (!buf || !values) return kIoNoMemory;
   bool shortWrite = false;
   s->rowsDone = 0;
   while (s->rowsDone < s->height && !shortWrite) {
     const int64_t want = std::min(chunk, s->height - s->rowsDone);
     int64_t got = 0;
     try {
-      got = s->decoder(buf.data(), want, s);
+      got = s->decoder(buf.get(), want, s);
     } catch (...) {
       got = 0;
     }
     // The rows of a chunk go out in one write.
     for (int64_t r = 0; r < got; ++r)
-      rowValues(s, buf.data() + r * w * s->channels * elem, elem, wide, values.data() + r * w * valueBytes);
+      rowValues(s, buf.get() + r * w * s->channels * elem, elem, wide, values.get() + r * w * valueBytes);
     const int64_t bytes = got * w * valueBytes;
-    const int64_t written = bytes ? __IOWrite(out, values.data(), static_cast<uint64_t>(bytes)) : 0;
+    const int64_t written = bytes ? __IOWrite(out, values.get(), static_cast<uint64_t>(bytes)) : 0;
     shortWrite = written != bytes;
     s->rowsDone += (shortWrite ? std::max<int64_t>(written, 0) : bytes) / (w * valueBytes);
     if (got < want) {
