@@ -1,5 +1,13 @@
 // Converters from 8- and 16-bit integer sources.
-#include "dconv/dconv_convert.h"
+#include "dconv/dconv_levels.h"
+
+#define DCONV_LEVEL_BODY "dconv/dconv_convert.inc"
+#define DCONV_LEVEL_MEMBERS                      \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, S8)  \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, U8)  \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, S16) \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, U16)
+#include "dconv/dconv_levels.inc"
 
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, S8)
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, U8)

@@ -1,5 +1,13 @@
 // Converters from 32- and 64-bit integer sources.
-#include "dconv/dconv_convert.h"
+#include "dconv/dconv_levels.h"
+
+#define DCONV_LEVEL_BODY "dconv/dconv_convert.inc"
+#define DCONV_LEVEL_MEMBERS                      \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, S32) \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, U32) \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, S64) \
+  DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, U64)
+#include "dconv/dconv_levels.inc"
 
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, S32)
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, U32)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/desc.h"
+#include "io/iocodes.h"
 
 struct IOFile;
 struct IOFormatIface;
@@ -24,10 +25,37 @@ void __io_DataSetFree(IODataSet* set);
 // are appended to out. Returns the reader's result (2 or more: something attached).
 int __io_ProbeRead(const char* path, const IOFormatIface* format, uint32_t flags, std::vector<IODataSet>* out);
 
-// Reads block `frame` (all its samples, in file order) as stored * scale + zero.
-// Returns the values read (fewer at the end of the file), -1 on a bad request.
-int64_t __io_FrameReadF64(const IODataSet& set, int32_t frame, std::vector<double>* out);
+// Doubles of one block in memory of their own; large blocks are mapped so that the system
+// can back them with huge pages. Released with the record.
+class F64Frame {
+ public:
+  F64Frame() = default;
+  F64Frame(const F64Frame&) = delete;
+  F64Frame& operator=(const F64Frame&) = delete;
+  ~F64Frame() { release(); }
+  // Room for n doubles (the contents are not set); false when there is no memory.
+  bool reserve(uint64_t n);
+  void release();
+  double* data() const { return data_; }
+  uint64_t count() const { return count_; }
+  void setCount(uint64_t n) { count_ = n; }
 
-// Converts count stored elements of a type to doubles: stored * scale + zero.
-void __io_ElemsToF64(const void* src, uint64_t count, DataTypeCode type, double* dst, double scale = 1.0,
-                     double zero = 0.0);
+ private:
+  double* data_ = nullptr;
+  uint64_t count_ = 0;
+  void* mapping_ = nullptr;  // the mapping behind data_, when mapped
+  uint64_t mapped_ = 0;
+};
+
+// The values that a read of block `frame` delivers (fewer at the end of the file), or
+// kIoBadArgument for a block or type that cannot be read.
+int64_t __io_FrameCount(const IODataSet& set, int32_t frame);
+
+// Reads block `frame` (all its samples, in file order) as stored * scale + zero into out,
+// which has room for `room` values; only the values read are written. Returns the values
+// read, or kIoBadArgument. A stored -0.0 stays -0.0 when scale is 1 and zero 0.
+int64_t __io_FrameReadF64Into(const IODataSet& set, int32_t frame, double* out, uint64_t room);
+
+// The same into a frame of its own, or into a vector (which a resize fills with zeros first).
+int64_t __io_FrameReadF64(const IODataSet& set, int32_t frame, F64Frame* out);
+int64_t __io_FrameReadF64(const IODataSet& set, int32_t frame, std::vector<double>* out);

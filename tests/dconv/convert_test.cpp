@@ -16,6 +16,7 @@
 
 #include "dconv/dconv.h"
 #include "support_dconv.h"
+#include "support_simd.h"
 
 namespace {
 
@@ -204,7 +205,11 @@ void check(const Type& s, const Type& d, DConvFn fn, const std::vector<uint64_t>
   EXPECT_EQ(src, before) << s.name << "->" << d.name << " changed its source";
 }
 
-TEST(Convert, EverySourceAndDestinationMatchTheModel) {
+// Every level of the vector loops on the same data.
+class ConvertLevels : public zolktest::SimdLevels {};
+ZOLK_SIMD_LEVEL_SUITE(ConvertLevels);
+
+TEST_P(ConvertLevels, EverySourceAndDestinationMatchTheModel) {
   std::mt19937_64 rng(12345);
   int members = 0;
   for (const Type& s : dconvtest::sources()) {
@@ -222,7 +227,7 @@ TEST(Convert, EverySourceAndDestinationMatchTheModel) {
   EXPECT_EQ(members, 18 * 18);
 }
 
-TEST(Convert, DefaultMembersWriteARamp) {
+TEST_P(ConvertLevels, DefaultMembersWriteARamp) {
   for (const Type& d : dconvtest::destinations()) {
     const DConvCellFields cell = dconvtest::select(0x10000, d.code);  // 24-bit: unknown source
     ASSERT_STREQ(__DConvFnName(cell.convert), ("__DConvDefaultTo" + std::string(d.name)).c_str());

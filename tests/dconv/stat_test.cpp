@@ -15,6 +15,7 @@
 
 #include "dconv/dconv.h"
 #include "support_dconv.h"
+#include "support_simd.h"
 #include "support_run.h"
 
 namespace {
@@ -188,7 +189,10 @@ struct Params {
 };
 const Params kParams[] = {{1.0, 0.0}, {2.0, 1.0}, {-0.003, 32768.0}, {1e150, -5.0}};
 
-TEST(Stat, InfoAndDualMatchTheModel) {
+class StatLevels : public zolktest::SimdLevels {};
+ZOLK_SIMD_LEVEL_SUITE(StatLevels);
+
+TEST_P(StatLevels, InfoAndDualMatchTheModel) {
   std::mt19937_64 rng(777);
   for (const Type& t : dconvtest::sources()) {
     const DConvCellFields cell = dconvtest::select(t.code, 0x100000);
