@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/rect.h"
+
 constexpr uint32_t kStatLines = 25;
 constexpr double kStatNotComputed = 1.7976931348623157e308;  // skewness, kurtosis not computed
 constexpr double kStatExcluded = -1.7976931348623157e308;    // rejected threshold, excluded sample
@@ -73,11 +75,6 @@ struct SliceStat {
   const SliceStatDesc* desc;
 };
 
-// A pixel rectangle left <= x < right, top <= y < bottom.
-struct SliceRect {
-  int32_t left, top, right, bottom;
-};
-
 // The 64-bit float samples that the source delivered, at an image position.
 struct SliceSamples {
   const double* data = nullptr;
@@ -91,11 +88,11 @@ struct SliceSamples {
 // What the object covers: its region (one rectangle: its bounds) and background rectangles, all
 // moved by (dx, dy).
 struct SliceArea {
-  const SliceRect* rects = nullptr;
+  const IRect* rects = nullptr;
   uint32_t count = 0;
-  SliceRect bounds{};
+  IRect bounds{};
   int32_t dx = 0, dy = 0;
-  const SliceRect* background = nullptr;
+  const IRect* background = nullptr;
   uint32_t backgroundCount = 0;
 };
 

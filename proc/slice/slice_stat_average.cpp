@@ -59,7 +59,7 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
 
   uint64_t m = 0;
   for (uint32_t i = 0; i < area->backgroundCount; ++i) {
-    const SliceRect& r = area->background[i];
+    const IRect& r = area->background[i];
     m = gather(src, int64_t{r.left} + area->dx, int64_t{r.top} + area->dy, int64_t{r.right} + area->dx,
                int64_t{r.bottom} + area->dy, w->samples, m, cap);
   }
@@ -80,7 +80,7 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
     n = gather(src, x0, y0, x1, y1, w->samples, 0, cap);
   } else {
     for (uint32_t i = 0; i < area->count; ++i) {
-      const SliceRect& r = area->rects[i];
+      const IRect& r = area->rects[i];
       n = gather(src, int64_t{r.left} + area->dx, int64_t{r.top} + area->dy, int64_t{r.right} + area->dx,
                  int64_t{r.bottom} + area->dy, w->samples, n, cap);
     }

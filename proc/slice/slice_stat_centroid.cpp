@@ -54,7 +54,7 @@ void __stat_Centroid(SliceStatValues* v, const SliceSamples* src, const SliceAre
   } else {
     // Every rectangle is clipped to the block the source delivered: a region may reach beyond it.
     for (uint32_t i = 0; i < area->count; ++i) {
-      const SliceRect& r = area->rects[i];
+      const IRect& r = area->rects[i];
       accumulate(s, src, int64_t{r.left} + area->dx, int64_t{r.top} + area->dy, int64_t{r.right} + area->dx,
                  int64_t{r.bottom} + area->dy, level, bx, by);
     }

@@ -8,6 +8,8 @@ struct GeomBox {
   double x, y, w, h;  // left, top, width, height
 };
 
+// Two corners as given, not reordered (so not an IRect, whose right lies beyond its left): the
+// clip below keeps an inverted rectangle inverted.
 struct GeomIRect {
   int32_t x0, y0, x1, y1;
 };

@@ -9,11 +9,11 @@ namespace {
 
 constexpr const char* kNameCopy = "RegionCopy";
 
-void setBuffer(Region* r, RegionRect* buffer, uint32_t capacity) {
+void setBuffer(Region* r, IRect* buffer, uint32_t capacity) {
   r->buffer = buffer;
   r->rects = buffer;
   r->capacity = capacity;
-  r->bytes = capacity * static_cast<uint32_t>(sizeof(RegionRect));
+  r->bytes = capacity * static_cast<uint32_t>(sizeof(IRect));
 }
 
 }  // namespace
@@ -42,13 +42,13 @@ void RegionFree(Region* r) {
   r->bytes = 0;
   r->buffer = nullptr;
   r->capacity = 0;
-  r->extents = RegionRect{};
+  r->extents = IRect{};
 }
 
 void RegionEmpty(Region* r) {
   r->count = 0;
   r->rects = r->buffer;
-  r->extents = RegionRect{};
+  r->extents = IRect{};
   RegionSetShape(r, kRegionShapeAlgebra);
 }
 
@@ -58,7 +58,7 @@ int __region_reserve(Region* r, uint64_t n) {
     return 1;
   }
   if (n > kRegionMaxRects) return 0;
-  auto* p = static_cast<RegionRect*>(__region_alloc(static_cast<size_t>(n) * sizeof(RegionRect)));
+  auto* p = static_cast<IRect*>(__region_alloc(static_cast<size_t>(n) * sizeof(IRect)));
   if (!p) return 0;
   __region_free(r->buffer);
   setBuffer(r, p, static_cast<uint32_t>(n));
@@ -69,7 +69,7 @@ int __region_reserve(Region* r, uint64_t n) {
 int __region_grow(Region* r, uint64_t n) {
   if (r->buffer && n <= r->capacity) return 1;
   if (n > kRegionMaxRects) return 0;
-  auto* p = static_cast<RegionRect*>(__region_realloc(r->buffer, static_cast<size_t>(n) * sizeof(RegionRect)));
+  auto* p = static_cast<IRect*>(__region_realloc(r->buffer, static_cast<size_t>(n) * sizeof(IRect)));
   if (!p) return 0;
   setBuffer(r, p, static_cast<uint32_t>(n));
   return 1;
@@ -81,12 +81,12 @@ Region* RegionClone(const Region* src) {
   *r = Region{};
   r->flags = kRegionNewFlags;
   if (src->count) {
-    auto* p = static_cast<RegionRect*>(__region_alloc(size_t{src->count} * sizeof(RegionRect)));
+    auto* p = static_cast<IRect*>(__region_alloc(size_t{src->count} * sizeof(IRect)));
     if (!p) {
       __region_free(r);
       return nullptr;
     }
-    std::memcpy(p, src->rects, size_t{src->count} * sizeof(RegionRect));
+    std::memcpy(p, src->rects, size_t{src->count} * sizeof(IRect));
     setBuffer(r, p, src->count);
     r->count = src->count;
     r->extents = src->extents;
@@ -105,20 +105,20 @@ int RegionCopy(Region* dst, const Region* src) {
     }
   }
   dst->rects = dst->buffer;
-  if (src->count) std::memcpy(dst->buffer, src->rects, size_t{src->count} * sizeof(RegionRect));
+  if (src->count) std::memcpy(dst->buffer, src->rects, size_t{src->count} * sizeof(IRect));
   dst->count = src->count;
-  dst->extents = src->count ? src->extents : RegionRect{};
+  dst->extents = src->count ? src->extents : IRect{};
   RegionSetShape(dst, kRegionShapeAlgebra);
   return 1;
 }
 
 void RegionExtents(Region* r) {
   if (!r->count || !r->rects) {
-    r->extents = RegionRect{};
+    r->extents = IRect{};
     return;
   }
-  const RegionRect* p = r->rects;
-  RegionRect e{p[0].left, p[0].top, p[0].right, p[r->count - 1].bottom};
+  const IRect* p = r->rects;
+  IRect e{p[0].left, p[0].top, p[0].right, p[r->count - 1].bottom};
   for (uint32_t i = 1; i < r->count; ++i) {
     if (p[i].left < e.left) e.left = p[i].left;
     if (p[i].right > e.right) e.right = p[i].right;

@@ -7,24 +7,19 @@
 #include <cstdint>
 
 #include "util/block.h"
+#include "util/rect.h"
 
-// Covers the pixels left <= x < right, top <= y < bottom; never empty inside a region.
-struct RegionRect {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-};
+// A region's rectangles (IRect: left <= x < right, top <= y < bottom) are never empty.
 
 // Band invariant: rectangles sorted by top, then left; one band shares top and bottom; the
 // rectangles of a band neither overlap nor touch; vertically adjacent equal bands are one band.
 struct Region {
   uint32_t count = 0;           // rectangles in use
-  RegionRect* rects = nullptr;  // the rectangles in use (the buffer; null after a failed rebuild)
+  IRect* rects = nullptr;  // the rectangles in use (the buffer; null after a failed rebuild)
   uint32_t bytes = 0;           // capacity in bytes
-  RegionRect* buffer = nullptr; // owned rectangle buffer
+  IRect* buffer = nullptr; // owned rectangle buffer
   uint32_t capacity = 0;        // capacity in rectangles
-  RegionRect extents{};         // bounding rectangle; all 0 when empty
+  IRect extents{};         // bounding rectangle; all 0 when empty
   uint32_t flags = 0;           // bit 0: record allocated here; second byte: shape code
   int32_t originX = 0;          // subtracted from floored polygon coordinates
   int32_t originY = 0;
@@ -73,7 +68,7 @@ void RegionExtents(Region* r);
 // (the result then holds what was written, still banded).
 int RegionUnion(Region* result, const Region* a, const Region* b);
 int RegionSubtract(Region* result, const Region* minuend, const Region* subtrahend);
-int RegionAddRect(Region* r, const RegionRect& rect);
+int RegionAddRect(Region* r, const IRect& rect);
 
 // The rounded box of the given ellipse size inside the box of the two corners (width and height
 // equal to the box give the inscribed ellipse). A null region is allocated (flags 0x101).

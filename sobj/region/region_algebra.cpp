@@ -14,28 +14,45 @@ constexpr uint32_t kShrinkAbove = 0x80000;  // only very large buffers are given
 
 // The rectangles being written by one band walk.
 struct OpOut {
-  RegionRect* buf = nullptr;
+  IRect* buf = nullptr;
   uint32_t count = 0;
   uint32_t cap = 0;
-  bool failed = false;
+  bool failed = false;       // a growth failed: the walk stops writing (reported once)
+  bool noMemory = false;     // an allocation returned nothing: no further attempt
   const char* name = nullptr;
 };
 
-bool push(OpOut& o, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (o.failed) return false;
-  if (uint64_t{o.count} + 1 >= o.cap) {
-    const uint64_t n = 2 * (uint64_t{o.count} + 1);
-    void* p = n <= kRegionMaxRects ? __region_realloc(o.buf, static_cast<size_t>(n) * sizeof(RegionRect)) : nullptr;
-    if (!p) {
-      // What was written stays a valid banded region; the loss is reported once.
+bool grow(OpOut& o, uint64_t n) {
+  if (n > kRegionMaxRects || o.noMemory) return false;
+  void* p = __region_realloc(o.buf, static_cast<size_t>(n) * sizeof(IRect));
+  if (!p) {
+    o.noMemory = true;
+    return false;
+  }
+  o.buf = static_cast<IRect*>(p);
+  o.cap = static_cast<uint32_t>(n);
+  return true;
+}
+
+// Room for `extra` more rectangles at once: a handler asks for the most it can write and then
+// writes unchecked. Without it, the handler grows rectangle by rectangle (emit<true>).
+bool room(OpOut& o, uint64_t extra) {
+  return !o.failed && (uint64_t{o.count} + extra < o.cap || grow(o, 2 * (uint64_t{o.count} + extra)));
+}
+
+// Writes one rectangle; checked, it grows the buffer first when full (unless memory already ran
+// out), and a failed growth is reported once and leaves what was written, still banded.
+template <bool Checked>
+inline bool emit(OpOut& o, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if constexpr (Checked) {
+    if (o.failed) return false;
+    if (uint64_t{o.count} + 1 >= o.cap && !grow(o, 2 * (uint64_t{o.count} + 1))) {
       o.failed = true;
       __clibError(o.name, kClibNoMemory);
       return false;
     }
-    o.buf = static_cast<RegionRect*>(p);
-    o.cap = static_cast<uint32_t>(n);
   }
-  o.buf[o.count++] = RegionRect{left, top, right, bottom};
+  o.buf[o.count++] = IRect{left, top, right, bottom};
   return true;
 }
 
@@ -44,8 +61,8 @@ uint32_t coalesce(OpOut& o, uint32_t prevStart, uint32_t curStart) {
   const uint32_t prevNum = curStart - prevStart;
   const uint32_t curNum = o.count - curStart;
   if (prevNum == 0 || prevNum != curNum) return curStart;
-  RegionRect* prev = o.buf + prevStart;
-  const RegionRect* cur = o.buf + curStart;
+  IRect* prev = o.buf + prevStart;
+  const IRect* cur = o.buf + curStart;
   if (prev[0].bottom != cur[0].top) return curStart;
   for (uint32_t i = 0; i < curNum; ++i)
     if (prev[i].left != cur[i].left || prev[i].right != cur[i].right) return curStart;
@@ -55,35 +72,74 @@ uint32_t coalesce(OpOut& o, uint32_t prevStart, uint32_t curStart) {
   return prevStart;
 }
 
-using Overlap = void (*)(OpOut&, const RegionRect*, const RegionRect*, const RegionRect*, const RegionRect*, int32_t,
+using Overlap = void (*)(OpOut&, const IRect*, const IRect*, const IRect*, const IRect*, int32_t,
                          int32_t);
 
-void nonOverlap(OpOut& o, const RegionRect* r, const RegionRect* end, int32_t top, int32_t bottom) {
-  for (; r != end; ++r)
-    if (!push(o, r->left, top, r->right, bottom)) return;
-}
-
-void unionOverlap(OpOut& o, const RegionRect* r1, const RegionRect* r1End, const RegionRect* r2,
-                  const RegionRect* r2End, int32_t top, int32_t bottom) {
-  const uint32_t bandStart = o.count;
-  auto merge = [&](const RegionRect* r) {
-    if (o.count > bandStart && o.buf[o.count - 1].right >= r->left) {
-      if (o.buf[o.count - 1].right < r->right) o.buf[o.count - 1].right = r->right;
-      return true;
-    }
-    return push(o, r->left, top, r->right, bottom);
-  };
-  while (r1 != r1End && r2 != r2End) {
-    if (!merge(r1->left < r2->left ? r1++ : r2++)) return;
+template <bool Checked>
+void nonOverlapBand(OpOut& o, const IRect* r, const IRect* end, int32_t top, int32_t bottom) {
+  if constexpr (!Checked) {
+    IRect* out = o.buf + o.count;
+    for (; r != end; ++r) *out++ = IRect{r->left, top, r->right, bottom};
+    o.count = static_cast<uint32_t>(out - o.buf);
+  } else {
+    for (; r != end; ++r)
+      if (!emit<true>(o, r->left, top, r->right, bottom)) return;
   }
-  for (; r1 != r1End; ++r1)
-    if (!merge(r1)) return;
-  for (; r2 != r2End; ++r2)
-    if (!merge(r2)) return;
 }
 
-void subtractOverlap(OpOut& o, const RegionRect* r1, const RegionRect* r1End, const RegionRect* r2,
-                     const RegionRect* r2End, int32_t top, int32_t bottom) {
+template <bool Checked>
+void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, const IRect* r2End, int32_t top,
+               int32_t bottom) {
+  if constexpr (!Checked) {
+    // The span being merged lives in registers; the output is written through a local pointer
+    // (a store into the buffer could otherwise alias the record's count).
+    IRect* out = o.buf + o.count;
+    const IRect* first = (r2 == r2End || (r1 != r1End && r1->left < r2->left)) ? r1++ : r2++;
+    int32_t left = first->left, right = first->right;
+    auto take = [&](const IRect* r) {
+      if (right >= r->left) {
+        if (right < r->right) right = r->right;
+      } else {
+        *out++ = IRect{left, top, right, bottom};
+        left = r->left, right = r->right;
+      }
+    };
+    while (r1 != r1End && r2 != r2End) take(r1->left < r2->left ? r1++ : r2++);
+    for (; r1 != r1End; ++r1) take(r1);
+    for (; r2 != r2End; ++r2) take(r2);
+    *out++ = IRect{left, top, right, bottom};
+    o.count = static_cast<uint32_t>(out - o.buf);
+  } else {
+    const uint32_t bandStart = o.count;
+    auto merge = [&](const IRect* r) {
+      if (o.count > bandStart && o.buf[o.count - 1].right >= r->left) {
+        if (o.buf[o.count - 1].right < r->right) o.buf[o.count - 1].right = r->right;
+        return true;
+      }
+      return emit<true>(o, r->left, top, r->right, bottom);
+    };
+    while (r1 != r1End && r2 != r2End)
+      if (!merge(r1->left < r2->left ? r1++ : r2++)) return;
+    for (; r1 != r1End; ++r1)
+      if (!merge(r1)) return;
+    for (; r2 != r2End; ++r2)
+      if (!merge(r2)) return;
+  }
+}
+
+template <bool Checked>
+void subtractBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, const IRect* r2End, int32_t top,
+                  int32_t bottom) {
+  // Unchecked, the output goes through a local pointer (see unionBand).
+  IRect* out = o.buf + o.count;
+  auto put = [&](int32_t left, int32_t right) {
+    if constexpr (Checked) return emit<true>(o, left, top, right, bottom);
+    *out++ = IRect{left, top, right, bottom};
+    return true;
+  };
+  auto done = [&] {
+    if constexpr (!Checked) o.count = static_cast<uint32_t>(out - o.buf);
+  };
   int32_t x = r1->left;  // start of what remains of the current minuend rectangle
   auto nextMinuend = [&]() {
     ++r1;
@@ -99,24 +155,46 @@ void subtractOverlap(OpOut& o, const RegionRect* r1, const RegionRect* r1End, co
       else
         ++r2;
     } else if (r2->left < r1->right) {
-      if (!push(o, x, top, r2->left, bottom)) return;
+      if (!put(x, r2->left)) return done();
       x = r2->right;
       if (x >= r1->right)
         nextMinuend();
       else
         ++r2;
     } else {
-      if (r1->right > x && !push(o, x, top, r1->right, bottom)) return;
+      if (r1->right > x && !put(x, r1->right)) return done();
       nextMinuend();
     }
   }
   while (r1 != r1End) {
-    if (!push(o, x, top, r1->right, bottom)) return;
+    if (!put(x, r1->right)) return done();
     nextMinuend();
   }
+  done();
 }
 
-const RegionRect* bandEnd(const RegionRect* r, const RegionRect* end) {
+// A band writes at most as many rectangles as its inputs hold (a subtrahend ends at most one
+// piece at its left, a minuend rectangle at most one at its right).
+void nonOverlap(OpOut& o, const IRect* r, const IRect* end, int32_t top, int32_t bottom) {
+  if (room(o, static_cast<uint64_t>(end - r)))
+    nonOverlapBand<false>(o, r, end, top, bottom);
+  else
+    nonOverlapBand<true>(o, r, end, top, bottom);
+}
+
+template <void (*Fast)(OpOut&, const IRect*, const IRect*, const IRect*, const IRect*, int32_t, int32_t),
+          void (*Slow)(OpOut&, const IRect*, const IRect*, const IRect*, const IRect*, int32_t, int32_t)>
+void overlapBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, const IRect* r2End, int32_t top,
+                 int32_t bottom) {
+  if (room(o, static_cast<uint64_t>((r1End - r1) + (r2End - r2))))
+    Fast(o, r1, r1End, r2, r2End, top, bottom);
+  else
+    Slow(o, r1, r1End, r2, r2End, top, bottom);
+}
+constexpr auto unionOverlap = overlapBand<unionBand<false>, unionBand<true>>;
+constexpr auto subtractOverlap = overlapBand<subtractBand<false>, subtractBand<true>>;
+
+const IRect* bandEnd(const IRect* r, const IRect* end) {
   const int32_t top = r->top;
   while (r != end && r->top == top) ++r;
   return r;
@@ -124,50 +202,61 @@ const RegionRect* bandEnd(const RegionRect* r, const RegionRect* end) {
 
 // The band walk. The operands are read through pointers taken before anything is written, so the
 // result may be either operand. Returns false after an allocation failure (reported).
-bool bandOp(Region* r, const Region* a, const Region* b, Overlap overlap, bool nonA, bool nonB, const char* name) {
-  const RegionRect* r1 = a->rects;
-  const RegionRect* r1End = r1 + a->count;
-  const RegionRect* r2 = b->rects;
-  const RegionRect* r2End = r2 + b->count;
+template <Overlap overlap>
+bool bandOp(Region* r, const Region* a, const Region* b, bool nonA, bool nonB, const char* name) {
+  const IRect* r1 = a->rects;
+  const IRect* r1End = r1 + a->count;
+  const IRect* r2 = b->rects;
+  const IRect* r2End = r2 + b->count;
   int32_t ybot = std::min(a->extents.top, b->extents.top);
 
   OpOut o;
   o.name = name;
   const uint64_t room = 2 * uint64_t{std::max(a->count, b->count)};
-  RegionRect* old = r->buffer;
+  // The result's own buffer takes the output when it is large enough and not an operand's
+  // (which is still being read); otherwise the output gets a new buffer and the old one goes at
+  // the end.
+  IRect* old = nullptr;
   r->count = 0;
-  r->extents = RegionRect{};
+  r->extents = IRect{};
   RegionSetShape(r, kRegionShapeAlgebra);
-  o.buf = room <= kRegionMaxRects ? static_cast<RegionRect*>(__region_alloc(static_cast<size_t>(room) * sizeof(RegionRect)))
-                                  : nullptr;
-  if (!o.buf) {
-    r->rects = nullptr;
-    __clibError(name, kClibNoMemory);
-    return false;
+  if (r != a && r != b && r->buffer && r->capacity >= room) {
+    o.buf = r->buffer;
+    o.cap = r->capacity;
+  } else {
+    o.buf = room <= kRegionMaxRects ? static_cast<IRect*>(__region_alloc(static_cast<size_t>(room) * sizeof(IRect)))
+                                    : nullptr;
+    if (!o.buf) {
+      r->rects = nullptr;
+      __clibError(name, kClibNoMemory);
+      return false;
+    }
+    o.cap = static_cast<uint32_t>(room);
+    old = r->buffer;
   }
-  o.cap = static_cast<uint32_t>(room);
 
   uint32_t prevBand = 0;
   auto emitted = [&](uint32_t start) {
     if (o.count != start) prevBand = coalesce(o, prevBand, start);
   };
   // One operand's band alone between top and bottom.
-  auto alone = [&](const RegionRect* p, const RegionRect* pEnd, int32_t top, int32_t bottom) {
+  auto alone = [&](const IRect* p, const IRect* pEnd, int32_t top, int32_t bottom) {
     const uint32_t start = o.count;
     nonOverlap(o, p, pEnd, top, bottom);
     emitted(start);
   };
   // The part of the band that starts first above the other operand's band; returns where the
   // overlap can begin.
-  auto above = [&](const RegionRect* p, const RegionRect* pEnd, int32_t otherTop, bool keep) {
+  auto above = [&](const IRect* p, const IRect* pEnd, int32_t otherTop, bool keep) {
     const int32_t top = std::max(p->top, ybot);
     const int32_t bot = std::min(p->bottom, otherTop);
     if (top != bot && keep) alone(p, pEnd, top, bot);
     return otherTop;
   };
+  // A band's end is found once, when the walk reaches the band.
+  const IRect* r1BandEnd = r1 != r1End ? bandEnd(r1, r1End) : r1End;
+  const IRect* r2BandEnd = r2 != r2End ? bandEnd(r2, r2End) : r2End;
   while (r1 != r1End && r2 != r2End) {
-    const RegionRect* r1BandEnd = bandEnd(r1, r1End);
-    const RegionRect* r2BandEnd = bandEnd(r2, r2End);
     int32_t ytop;
     if (r1->top < r2->top)
       ytop = above(r1, r1BandEnd, r2->top, nonA);
@@ -181,12 +270,12 @@ bool bandOp(Region* r, const Region* a, const Region* b, Overlap overlap, bool n
       overlap(o, r1, r1BandEnd, r2, r2BandEnd, ytop, ybot);
       emitted(start);
     }
-    if (r1->bottom == ybot) r1 = r1BandEnd;
-    if (r2->bottom == ybot) r2 = r2BandEnd;
+    if (r1->bottom == ybot && (r1 = r1BandEnd) != r1End) r1BandEnd = bandEnd(r1, r1End);
+    if (r2->bottom == ybot && (r2 = r2BandEnd) != r2End) r2BandEnd = bandEnd(r2, r2End);
   }
-  auto rest = [&](const RegionRect* p, const RegionRect* end) {
+  auto rest = [&](const IRect* p, const IRect* end) {
     while (p != end) {
-      const RegionRect* pEnd = bandEnd(p, end);
+      const IRect* pEnd = bandEnd(p, end);
       alone(p, pEnd, std::max(p->top, ybot), p->bottom);
       p = pEnd;
     }
@@ -198,9 +287,9 @@ bool bandOp(Region* r, const Region* a, const Region* b, Overlap overlap, bool n
   }
 
   if (o.cap > kShrinkAbove && o.count < o.cap / 2 && o.count > 2) {
-    void* p = __region_realloc(o.buf, size_t{o.count} * 2 * sizeof(RegionRect));
+    void* p = __region_realloc(o.buf, size_t{o.count} * 2 * sizeof(IRect));
     if (p) {
-      o.buf = static_cast<RegionRect*>(p);
+      o.buf = static_cast<IRect*>(p);
       o.cap = o.count * 2;
     }
   }
@@ -208,12 +297,12 @@ bool bandOp(Region* r, const Region* a, const Region* b, Overlap overlap, bool n
   r->buffer = o.buf;
   r->rects = o.buf;
   r->capacity = o.cap;
-  r->bytes = o.cap * static_cast<uint32_t>(sizeof(RegionRect));
+  r->bytes = o.cap * static_cast<uint32_t>(sizeof(IRect));
   r->count = o.count;
   return !o.failed;
 }
 
-bool contains(const RegionRect& outer, const RegionRect& inner) {
+bool contains(const IRect& outer, const IRect& inner) {
   return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
          outer.bottom >= inner.bottom;
 }
@@ -226,10 +315,10 @@ int RegionUnion(Region* result, const Region* a, const Region* b) {
   if (a->count == 1 && contains(a->extents, b->extents)) return result == a ? 1 : RegionCopy(result, a);
   if (b->count == 1 && contains(b->extents, a->extents)) return result == b ? 1 : RegionCopy(result, b);
 
-  const RegionRect ext{std::min(a->extents.left, b->extents.left), std::min(a->extents.top, b->extents.top),
+  const IRect ext{std::min(a->extents.left, b->extents.left), std::min(a->extents.top, b->extents.top),
                        std::max(a->extents.right, b->extents.right),
                        std::max(a->extents.bottom, b->extents.bottom)};
-  const bool ok = bandOp(result, a, b, unionOverlap, true, true, kNameUnion);
+  const bool ok = bandOp<unionOverlap>(result, a, b, true, true, kNameUnion);
   if (result->rects) {
     result->extents = ext;
     // After a lost growth the bounds are those of what was written.
@@ -239,10 +328,10 @@ int RegionUnion(Region* result, const Region* a, const Region* b) {
 }
 
 int RegionSubtract(Region* result, const Region* m, const Region* s) {
-  const RegionRect& me = m->extents;
-  const RegionRect& se = s->extents;
+  const IRect& me = m->extents;
+  const IRect& se = s->extents;
   if (m->count && s->count && me.right > se.left && me.left < se.right && me.bottom > se.top && me.top < se.bottom) {
-    const bool ok = bandOp(result, m, s, subtractOverlap, true, false, kNameSubtract);
+    const bool ok = bandOp<subtractOverlap>(result, m, s, true, false, kNameSubtract);
     RegionExtents(result);
     return ok ? 1 : 0;
   }
@@ -257,11 +346,11 @@ int RegionSubtract(Region* result, const Region* m, const Region* s) {
   return ok;
 }
 
-int RegionAddRect(Region* r, const RegionRect& rect) {
+int RegionAddRect(Region* r, const IRect& rect) {
   if (rect.left >= rect.right || rect.top >= rect.bottom) return 1;  // an empty operand adds nothing
   Region one;
   one.count = 1;
-  one.rects = const_cast<RegionRect*>(&rect);
+  one.rects = const_cast<IRect*>(&rect);
   one.extents = rect;
   return RegionUnion(r, r, &one);
 }

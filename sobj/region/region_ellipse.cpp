@@ -73,10 +73,10 @@ bool ellipseRows(int64_t left, int64_t top, int64_t right, int64_t bottom, I w, 
 }
 
 // Appends a band below everything written so far, merging it into an equal band above it.
-bool appendRow(Region* reg, const RegionRect& rc) {
+bool appendRow(Region* reg, const IRect& rc) {
   if (rc.left >= rc.right || rc.top >= rc.bottom) return true;
   if (reg->count) {
-    RegionRect& last = reg->buffer[reg->count - 1];
+    IRect& last = reg->buffer[reg->count - 1];
     if (last.left == rc.left && last.right == rc.right && last.bottom == rc.top) {
       last.bottom = rc.bottom;
       return true;
@@ -88,16 +88,16 @@ bool appendRow(Region* reg, const RegionRect& rc) {
 }
 
 struct RowList {
-  RegionRect* rows = nullptr;
+  IRect* rows = nullptr;
   uint32_t count = 0;
   uint32_t cap = 0;
   ~RowList() { __region_free(rows); }
-  bool push(const RegionRect& rc) {
+  bool push(const IRect& rc) {
     if (count == cap) {
       const uint64_t n = cap ? 2 * uint64_t{cap} : 64;
-      void* p = n <= kRegionMaxRects ? __region_realloc(rows, static_cast<size_t>(n) * sizeof(RegionRect)) : nullptr;
+      void* p = n <= kRegionMaxRects ? __region_realloc(rows, static_cast<size_t>(n) * sizeof(IRect)) : nullptr;
       if (!p) return false;
-      rows = static_cast<RegionRect*>(p);
+      rows = static_cast<IRect*>(p);
       cap = static_cast<uint32_t>(n);
     }
     rows[count++] = rc;
@@ -107,7 +107,7 @@ struct RowList {
 
 // The union of two rows on one line: the rows of one ellipse share their centre, so one of them
 // holds the other. False when they do not nest.
-bool widerRow(const RegionRect& a, const RegionRect& b, RegionRect& out) {
+bool widerRow(const IRect& a, const IRect& b, IRect& out) {
   if (a.left <= b.left && a.right >= b.right) {
     out = a;
   } else if (b.left <= a.left && b.right >= a.right) {
@@ -124,7 +124,7 @@ bool build(Region* reg, int64_t left, int64_t top, int64_t right, int64_t bottom
   // steps may put a top and a bottom row on the same line.
   RowList upper, lower;
   const bool rows = ellipseRows<I>(left, top, right, bottom, w, h, [&](int64_t l, int64_t t, int64_t r, int64_t b, bool isUpper) {
-    const RegionRect rc{clamp32(l), clamp32(t), clamp32(r), clamp32(b)};
+    const IRect rc{clamp32(l), clamp32(t), clamp32(r), clamp32(b)};
     if (rc.left >= rc.right) return true;  // an empty row adds nothing
     return isUpper ? upper.push(rc) : lower.push(rc);
   });
@@ -132,7 +132,7 @@ bool build(Region* reg, int64_t left, int64_t top, int64_t right, int64_t bottom
   uint32_t i = 0, j = lower.count;
   bool nested = true;
   while (nested && (i < upper.count || j > 0)) {
-    RegionRect next;
+    IRect next;
     if (j == 0 || (i < upper.count && upper.rows[i].top < lower.rows[j - 1].top)) {
       next = upper.rows[i++];
     } else if (i == upper.count || lower.rows[j - 1].top < upper.rows[i].top) {
@@ -147,7 +147,7 @@ bool build(Region* reg, int64_t left, int64_t top, int64_t right, int64_t bottom
     // Not one ellipse's rows after all: only adding every row by union gives its region.
     RegionEmpty(reg);
     const bool ok = ellipseRows<I>(left, top, right, bottom, w, h, [&](int64_t l, int64_t t, int64_t r, int64_t b, bool) {
-      return RegionAddRect(reg, RegionRect{clamp32(l), clamp32(t), clamp32(r), clamp32(b)}) != 0;
+      return RegionAddRect(reg, IRect{clamp32(l), clamp32(t), clamp32(r), clamp32(b)}) != 0;
     });
     if (!ok) return false;
   }
@@ -184,14 +184,14 @@ Region* RegionEllipse(Region* reg, int32_t x0, int32_t y0, int32_t x1, int32_t y
       RegionEmpty(reg);
       return reg;
     }
-    reg->buffer[0] = RegionRect{left, top, right, bottom};
+    reg->buffer[0] = IRect{left, top, right, bottom};
     reg->count = 1;
     reg->extents = reg->buffer[0];
     RegionSetShape(reg, kRegionShapeRect);
     return reg;
   }
 
-  reg->extents = RegionRect{};
+  reg->extents = IRect{};
   const bool ok = (w < kWideSteps && h < kWideSteps) ? build<int64_t>(reg, left, top, right, bottom, w, h)
                                                      : build<__int128>(reg, left, top, right, bottom, w, h);
   if (!ok) {

@@ -257,7 +257,7 @@ bool scanConvert(Scratch& s, ScanLine* lists, int64_t ymin, int64_t ymax, bool w
 // lengthens that rectangle instead.
 bool pointsToRegion(const Scratch& s, Region* reg) {
   if (!__region_reserve(reg, s.totalPts / 2 + 1)) return false;
-  RegionRect* rects = reg->buffer;
+  IRect* rects = reg->buffer;
   uint32_t count = 0;
   int32_t left = std::numeric_limits<int32_t>::max(), right = std::numeric_limits<int32_t>::min();
   for (const PointBlock* b = &s.firstPts; b; b = b->next) {
@@ -267,7 +267,7 @@ bool pointsToRegion(const Scratch& s, Region* reg) {
       const PointXY* p = &b->pts[2 * k];
       if (p[0].x == p[1].x) continue;
       if (count) {
-        RegionRect& last = rects[count - 1];
+        IRect& last = rects[count - 1];
         const bool onlyInBand = count == 1 || rects[count - 2].top != last.top;
         if (p[0].x == last.left && p[0].y == last.bottom && p[1].x == last.right && onlyInBand && k + 1 < pairs &&
             p[2].y > p[1].y) {
@@ -275,7 +275,7 @@ bool pointsToRegion(const Scratch& s, Region* reg) {
           continue;
         }
       }
-      rects[count++] = RegionRect{p[0].x, p[0].y, p[1].x, p[0].y + 1};
+      rects[count++] = IRect{p[0].x, p[0].y, p[1].x, p[0].y + 1};
       left = std::min(left, p[0].x);
       right = std::max(right, p[1].x);
     }
@@ -283,9 +283,9 @@ bool pointsToRegion(const Scratch& s, Region* reg) {
   reg->rects = reg->buffer;
   reg->count = count;
   if (count)
-    reg->extents = RegionRect{left, rects[0].top, right, rects[count - 1].bottom};
+    reg->extents = IRect{left, rects[0].top, right, rects[count - 1].bottom};
   else
-    reg->extents = RegionRect{};
+    reg->extents = IRect{};
   return true;
 }
 
@@ -297,7 +297,7 @@ Region* RegionFillPolygon(Region* reg, const float* points, const uint32_t* coun
   if (total == 0 || !points) {
     if (reg) {
       reg->count = 0;
-      reg->extents = RegionRect{};
+      reg->extents = IRect{};
     }
     return nullptr;
   }
@@ -341,7 +341,7 @@ Region* RegionFillPolygon(Region* reg, const float* points, const uint32_t* coun
     }
     if (corner > 0) {
       const IPoint p0 = pt(0), p1 = pt(static_cast<uint64_t>(corner));
-      const RegionRect rc{static_cast<int32_t>(std::min(p0.x, p1.x)), static_cast<int32_t>(std::min(p0.y, p1.y)),
+      const IRect rc{static_cast<int32_t>(std::min(p0.x, p1.x)), static_cast<int32_t>(std::min(p0.y, p1.y)),
                           static_cast<int32_t>(std::max(p0.x, p1.x)), static_cast<int32_t>(std::max(p0.y, p1.y))};
       if (rc.left == rc.right || rc.top == rc.bottom) {
         RegionEmpty(reg);

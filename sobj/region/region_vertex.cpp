@@ -30,7 +30,7 @@ bool lastOfBand(const Region* r, uint32_t i) { return i + 1 == r->count || r->re
 bool firstOfBand(const Region* r, uint32_t i) { return i == 0 || r->rects[i - 1].top != r->rects[i].top; }
 
 // Floor of the middle row, also for negative rows.
-int64_t middle(const RegionRect& rc) { return (int64_t{rc.top} + rc.bottom) >> 1; }
+int64_t middle(const IRect& rc) { return (int64_t{rc.top} + rc.bottom) >> 1; }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ int RegionToVertex2DStrip(DataBlockE* block, const Region* r) {
   Writer w{static_cast<float*>(block->data), block->elemSize};
   for (uint32_t i = 0; i < r->count; ++i)
     if (lastOfBand(r, i)) w.put(r->rects[i].right, static_cast<double>(middle(r->rects[i])));
-  const RegionRect& last = r->rects[r->count - 1];
+  const IRect& last = r->rects[r->count - 1];
   if (int64_t{last.right} - last.left > 2) {
     w.put(int64_t{last.right} - 1, last.bottom);
     w.put(int64_t{last.left} + 1, last.bottom);

@@ -50,7 +50,7 @@ TEST(SliceStat, GoldenExample) {
   src.width = 4;
   src.height = 3;
   src.stride = 4;
-  const SliceRect region{1, 1, 3, 3}, bg{0, 0, 4, 1};
+  const IRect region{1, 1, 3, 3}, bg{0, 0, 4, 1};
   SliceArea area;
   area.rects = &region;
   area.count = 1;
@@ -123,7 +123,7 @@ struct StatRun {
   ~StatRun() { __stat_WorkFree(&w); }
 };
 
-void runOn(StatRun& r, const std::vector<double>& block, uint32_t width, const SliceRect& rect, const SliceStatTask& task,
+void runOn(StatRun& r, const std::vector<double>& block, uint32_t width, const IRect& rect, const SliceStatTask& task,
            uint32_t exclude = 0, double excludeValue = kStatExcluded) {
   SliceSamples src;
   src.data = block.data();
@@ -143,7 +143,7 @@ TEST(SliceStat, EdgeCases) {
   SliceStatTask task;
   {
     StatRun r;  // one sample
-    runOn(r, {3, 5, 7, 9}, 2, SliceRect{1, 0, 2, 1}, task);
+    runOn(r, {3, 5, 7, 9}, 2, IRect{1, 0, 2, 1}, task);
     ASSERT_EQ(r.result, 3);
     auto l = lines(r.v);
     EXPECT_EQ(l[0], "1");
@@ -157,7 +157,7 @@ TEST(SliceStat, EdgeCases) {
   }
   {
     StatRun r;  // a constant area: one output sample holding n, centroid at the box centre
-    runOn(r, std::vector<double>(30, 2.5), 6, SliceRect{1, 1, 5, 4}, task);
+    runOn(r, std::vector<double>(30, 2.5), 6, IRect{1, 1, 5, 4}, task);
     ASSERT_EQ(r.result, 3);
     EXPECT_EQ(r.v.count, 12u);
     EXPECT_EQ(r.v.interval, 1.0);
@@ -174,7 +174,7 @@ TEST(SliceStat, EdgeCases) {
     SliceStatTask t;
     t.rule = 4;
     t.factor = 2;
-    runOn(r, b, 100, SliceRect{0, 0, 100, 10}, t);
+    runOn(r, b, 100, IRect{0, 0, 100, 10}, t);
     ASSERT_EQ(r.result, 3);
     EXPECT_EQ(r.v.interval, 1.0);
     EXPECT_EQ(r.v.bins, 11u);
@@ -182,14 +182,14 @@ TEST(SliceStat, EdgeCases) {
     StatRun s;
     t.histogram = 0;
     t.rule = 2;
-    runOn(s, b, 100, SliceRect{0, 0, 100, 10}, t);
+    runOn(s, b, 100, IRect{0, 0, 100, 10}, t);
     EXPECT_EQ(s.v.interval, 1.0);
     ASSERT_EQ(s.w.outCount, 1000u);
     EXPECT_EQ(s.w.out[999], 10.0);
   }
   {
     StatRun r;  // the region wholly outside the block: nothing
-    runOn(r, {1, 2, 3, 4}, 2, SliceRect{5, 5, 8, 8}, task);
+    runOn(r, {1, 2, 3, 4}, 2, IRect{5, 5, 8, 8}, task);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.v.count, 0u);
   }
@@ -199,24 +199,24 @@ TEST(SliceStat, NaNAndExcludedSamplesStayOutOfTheSort) {
   std::vector<double> b{1, NAN, 3, -7, 2, NAN, 5, kStatExcluded, 4};
   SliceStatTask task;
   StatRun plain;
-  runOn(plain, b, 3, SliceRect{0, 0, 3, 3}, task);
+  runOn(plain, b, 3, IRect{0, 0, 3, 3}, task);
   ASSERT_EQ(plain.result, 3);
   EXPECT_EQ(plain.v.count, 7u);  // NaN is no value
   EXPECT_EQ(plain.v.min, kStatExcluded);
   StatRun excl;
-  runOn(excl, b, 3, SliceRect{0, 0, 3, 3}, task, 1, 1.5);
+  runOn(excl, b, 3, IRect{0, 0, 3, 3}, task, 1, 1.5);
   ASSERT_EQ(excl.result, 3);
   EXPECT_EQ(excl.v.count, 4u);  // 2 3 4 5
   EXPECT_EQ(excl.v.min, 2);
   EXPECT_EQ(excl.v.median, 3.5);
   std::vector<double> all(16, NAN);
   StatRun none;
-  runOn(none, all, 4, SliceRect{0, 0, 4, 4}, task);
+  runOn(none, all, 4, IRect{0, 0, 4, 4}, task);
   EXPECT_EQ(none.result, 1);
   // An infinite sample leaves no finite bin width: counted, but no histogram to deliver.
   b[3] = -INFINITY;
   StatRun inf;
-  runOn(inf, b, 3, SliceRect{0, 0, 3, 3}, task);
+  runOn(inf, b, 3, IRect{0, 0, 3, 3}, task);
   EXPECT_EQ(inf.result, 1);
   EXPECT_EQ(inf.w.outCount, 0u);
 }
@@ -227,7 +227,7 @@ TEST(SliceStat, CentroidStaysInsideTheDeliveredBlock) {
   std::vector<double> block(5 * 4, 0.0);
   block[2 * 5 + 3] = 10;  // (3, 2)
   block[1 * 5 + 1] = 4;   // (1, 1)
-  const SliceRect rects[] = {{-100, -50, 300, 2}, {-100, 2, 4, 3}, {-7, 3, 900, 80}};
+  const IRect rects[] = {{-100, -50, 300, 2}, {-100, 2, 4, 3}, {-7, 3, 900, 80}};
   SliceSamples src;
   src.data = block.data();
   src.width = 5;
@@ -236,7 +236,7 @@ TEST(SliceStat, CentroidStaysInsideTheDeliveredBlock) {
   SliceArea area;
   area.rects = rects;
   area.count = 3;
-  area.bounds = SliceRect{-100, -50, 900, 80};
+  area.bounds = IRect{-100, -50, 900, 80};
   SliceStatTask task;
   StatRun r;
   r.result = __stat_Average(&r.v, &r.w, &src, &area, &task);
@@ -417,8 +417,8 @@ struct PeerCase {
   uint32_t exclude;
   double excludeValue;
   std::vector<double> block;
-  std::vector<SliceRect> rects;
-  std::vector<SliceRect> bg;
+  std::vector<IRect> rects;
+  std::vector<IRect> bg;
 };
 
 std::vector<PeerCase> peerCases() {
@@ -517,8 +517,8 @@ TEST(SliceStat, AgreesWithNumpy) {
     const PeerCase& c = cases[i];
     const std::string base = dir + "/case" + std::to_string(i);
     writeFile(base + ".f64", c.block.data(), c.block.size() * sizeof(double));
-    writeFile(base + ".rects", c.rects.data(), c.rects.size() * sizeof(SliceRect));
-    writeFile(base + ".bg", c.bg.data(), c.bg.size() * sizeof(SliceRect));
+    writeFile(base + ".rects", c.rects.data(), c.rects.size() * sizeof(IRect));
+    writeFile(base + ".bg", c.bg.data(), c.bg.size() * sizeof(IRect));
     char exclv[64];
     std::snprintf(exclv, sizeof exclv, "%.17g", c.excludeValue);
     manifest << i << ' ' << c.w << ' ' << c.h << ' ' << c.ox << ' ' << c.oy << ' ' << c.task.rule << ' '
@@ -557,7 +557,7 @@ TEST(SliceStat, AgreesWithNumpy) {
     area.rects = c.rects.data();
     area.count = static_cast<uint32_t>(c.rects.size());
     area.bounds = c.rects[0];
-    for (const SliceRect& r : c.rects) {
+    for (const IRect& r : c.rects) {
       area.bounds.left = std::min(area.bounds.left, r.left);
       area.bounds.top = std::min(area.bounds.top, r.top);
       area.bounds.right = std::max(area.bounds.right, r.right);

@@ -23,7 +23,7 @@ Mask maskOf(const Region& r) {
   return m;
 }
 
-Mask maskOf(const RegionRect& c) {
+Mask maskOf(const IRect& c) {
   Mask m;
   for (int y = c.top; y < c.bottom; ++y)
     for (int x = c.left; x < c.right; ++x) m.set(static_cast<size_t>((y - kOrg) * kSize + x - kOrg));
@@ -35,10 +35,10 @@ struct Pool {
   Mask m;
 };
 
-RegionRect randomRect(std::mt19937& rng) {
+IRect randomRect(std::mt19937& rng) {
   std::uniform_int_distribution<int> pos(kOrg, kOrg + kSize - 2), len(1, 20);
   const int l = pos(rng), t = pos(rng);
-  return RegionRect{l, t, std::min(l + len(rng), kOrg + kSize), std::min(t + len(rng), kOrg + kSize)};
+  return IRect{l, t, std::min(l + len(rng), kOrg + kSize), std::min(t + len(rng), kOrg + kSize)};
 }
 
 // A fresh value for a pool entry: a rectangle, an ellipse or three rectangles added one by one.
@@ -49,7 +49,7 @@ void resetShape(Pool& p, std::mt19937& rng) {
       RegionAddRect(&p.r, randomRect(rng));
       break;
     case 1: {
-      const RegionRect c = randomRect(rng);
+      const IRect c = randomRect(rng);
       Region* e = RegionEllipse(nullptr, c.left, c.top, c.right, c.bottom, c.right - c.left, c.bottom - c.top);
       ASSERT_NE(e, nullptr);
       RegionCopy(&p.r, e);
@@ -83,7 +83,7 @@ TEST(RegionAlgebra, RandomUnionsAndSubtractionsMatchPixelModel) {
       ASSERT_EQ(RegionSubtract(&pool[k].r, &pool[i].r, &pool[j].r), 1);
       ++subtractions;
     } else if (what < 96) {
-      const RegionRect c = randomRect(rng);
+      const IRect c = randomRect(rng);
       want = pool[k].m | maskOf(c);
       ASSERT_EQ(RegionAddRect(&pool[k].r, c), 1);
     } else {
@@ -99,7 +99,7 @@ TEST(RegionAlgebra, RandomUnionsAndSubtractionsMatchPixelModel) {
   for (auto& p : pool) RegionFree(&p.r);
 }
 
-Region fromRects(std::initializer_list<RegionRect> rects) {
+Region fromRects(std::initializer_list<IRect> rects) {
   Region r;
   for (const auto& c : rects) RegionAddRect(&r, c);
   return r;
@@ -188,8 +188,8 @@ TEST(RegionAlgebra, FailedAllocationsLeaveValidReportedRegions) {
   // Interleaved spans: the union needs more than the first buffer, so it must grow.
   Region a, b;
   for (int i = 0; i < 8; ++i) {
-    RegionAddRect(&a, RegionRect{4 * i, 0, 4 * i + 1, 2});
-    RegionAddRect(&b, RegionRect{4 * i + 2, 0, 4 * i + 3, 2});
+    RegionAddRect(&a, IRect{4 * i, 0, 4 * i + 1, 2});
+    RegionAddRect(&b, IRect{4 * i + 2, 0, 4 * i + 3, 2});
   }
   Region full;
   ASSERT_EQ(RegionUnion(&full, &a, &b), 1);

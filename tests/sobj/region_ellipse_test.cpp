@@ -20,7 +20,7 @@ Region rowUnionEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t w
   const int64_t h = std::min<int64_t>(bottom - top, std::llabs(height));
   Region r;
   if (w < 2 || h < 2) {
-    RegionAddRect(&r, RegionRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)});
+    RegionAddRect(&r, IRect{int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)});
     return r;
   }
   const int64_t a = w >> 1, b = h >> 1, asq = w32(a * a), bsq = w32(b * b);
@@ -28,7 +28,7 @@ Region rowUnionEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t w
   int64_t l = left + a, rr = right - (w >> 1), t = top, bt = bottom;
   int64_t d = w32((asq >> 2) - w32(b * asq) + bsq), xd = 0, yd = w32((h & ~1) * asq);
   auto add = [&](int64_t a0, int64_t a1, int64_t a2, int64_t a3) {
-    RegionAddRect(&r, RegionRect{int32_t(a0), int32_t(a1), int32_t(a2), int32_t(a3)});
+    RegionAddRect(&r, IRect{int32_t(a0), int32_t(a1), int32_t(a2), int32_t(a3)});
   };
   if (yd > 0) {
     while (xd < yd) {
@@ -66,7 +66,7 @@ Region rowUnionEllipse(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t w
 bool sameRects(const Region& a, const Region& b) {
   if (a.count != b.count) return false;
   for (uint32_t i = 0; i < a.count; ++i) {
-    const RegionRect &p = a.rects[i], &q = b.rects[i];
+    const IRect &p = a.rects[i], &q = b.rects[i];
     if (p.left != q.left || p.top != q.top || p.right != q.right || p.bottom != q.bottom) return false;
   }
   return true;
@@ -133,7 +133,7 @@ TEST(RegionEllipse, NarrowAndEmptyBoxes) {
   EXPECT_EQ(RegionShape(&r), kRegionShapeAlgebra);
   // An existing buffer large enough is reused.
   ASSERT_EQ(RegionEllipse(&r, 0, 0, 60, 60, 60, 60), &r);
-  RegionRect* kept = r.buffer;
+  IRect* kept = r.buffer;
   ASSERT_EQ(RegionEllipse(&r, 0, 0, 30, 20, 30, 20), &r);
   EXPECT_EQ(r.buffer, kept);
   EXPECT_EQ(bandCheck(r), "");
@@ -179,7 +179,7 @@ TEST(RegionEllipse, FailedGrowthGivesNoRegion) {
   EXPECT_EQ(r, nullptr);
   Region keep;
   ASSERT_EQ(RegionEllipse(&keep, 0, 0, 4, 4, 4, 4), &keep);
-  RegionRect* old = keep.buffer;
+  IRect* old = keep.buffer;
   {
     regiontest::FailingHeap heap(1);
     EXPECT_EQ(RegionEllipse(&keep, 0, 0, 400, 400, 400, 400), nullptr);  // growing to the room fails

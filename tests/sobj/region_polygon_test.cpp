@@ -164,7 +164,7 @@ TEST(RegionPolygon, RectanglesFollowThePointPairs) {
 struct Special {
   const char* name;
   std::vector<float> pts;
-  RegionRect want;  // all zero: empty
+  IRect want;  // all zero: empty
   uint32_t shape;
 };
 
@@ -318,7 +318,7 @@ TEST(RegionPolygon, FailedBlocksFailTheWholeFill) {
     zolktest::LogCapture log;
     Region r;
     ASSERT_TRUE(__region_reserve(&r, 4));
-    RegionAddRect(&r, RegionRect{0, 0, 1000, 1000});
+    RegionAddRect(&r, IRect{0, 0, 1000, 1000});
     {
       regiontest::FailingHeap heap(failAt);
       EXPECT_EQ(RegionFillPolygon(&r, zig.data(), n, 1, kRegionWinding), nullptr) << failAt;

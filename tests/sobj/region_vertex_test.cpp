@@ -38,7 +38,7 @@ TEST(RegionOutline, DownTheRightUpTheLeft) {
 
 TEST(RegionOutline, StripUsesMiddleRowsAndWideBottoms) {
   struct Case {
-    RegionRect rect;
+    IRect rect;
     V want;
   };
   const Case cases[] = {
@@ -63,7 +63,7 @@ TEST(RegionOutline, EmptyRegionAndFailedReservation) {
   DataBlockE b;
   b.elemSize = 2;
   Region one;
-  RegionAddRect(&one, RegionRect{0, 0, 4, 4});
+  RegionAddRect(&one, IRect{0, 0, 4, 4});
   ASSERT_EQ(RegionToVertex2D(&b, &one), 1);
   ASSERT_NE(b.data, nullptr);
   EXPECT_EQ(RegionToVertex2D(&b, &empty), 0);
@@ -73,11 +73,11 @@ TEST(RegionOutline, EmptyRegionAndFailedReservation) {
 
   // So many rectangles that the outline would pass the block limit: only the count is read
   // before the reservation fails.
-  RegionRect dummy{0, 0, 1, 1};
+  IRect dummy{0, 0, 1, 1};
   Region huge;
   huge.count = 3000000;
   huge.rects = &dummy;
-  huge.extents = RegionRect{0, 0, 1, 3000000};
+  huge.extents = IRect{0, 0, 1, 3000000};
   zolktest::LogCapture log;
   EXPECT_EQ(RegionToVertex2D(&b, &huge), 0);
   EXPECT_EQ(b.count, 0u);

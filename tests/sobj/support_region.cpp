@@ -8,20 +8,20 @@ namespace regiontest {
 
 std::string bandCheck(const Region& r, bool strict) {
   if (r.count == 0) {
-    const RegionRect& e = r.extents;
+    const IRect& e = r.extents;
     return (e.left | e.top | e.right | e.bottom) ? "empty region with extents" : "";
   }
   if (!r.rects) return "count without rectangles";
-  RegionRect ext{r.rects[0].left, r.rects[0].top, r.rects[0].right, r.rects[r.count - 1].bottom};
+  IRect ext{r.rects[0].left, r.rects[0].top, r.rects[0].right, r.rects[r.count - 1].bottom};
   uint32_t prevStart = 0, bandStart = 0;
   bool havePrev = false;
   for (uint32_t i = 0; i < r.count; ++i) {
-    const RegionRect& c = r.rects[i];
+    const IRect& c = r.rects[i];
     if (c.left >= c.right || c.top >= c.bottom) return "empty rectangle " + std::to_string(i);
     if (c.left < ext.left) ext.left = c.left;
     if (c.right > ext.right) ext.right = c.right;
     if (i == 0) continue;
-    const RegionRect& p = r.rects[i - 1];
+    const IRect& p = r.rects[i - 1];
     if (c.top == p.top) {
       if (c.bottom != p.bottom) return "band with two bottoms at " + std::to_string(i);
       if (c.left < p.right || (strict && c.left == p.right)) return "overlapping or touching spans at " + std::to_string(i);
@@ -53,7 +53,7 @@ std::string bandCheck(const Region& r, bool strict) {
       if (same) return "uncoalesced last bands";
     }
   }
-  const RegionRect& e = r.extents;
+  const IRect& e = r.extents;
   if (e.left != ext.left || e.top != ext.top || e.right != ext.right || e.bottom != ext.bottom) return "wrong extents";
   return "";
 }
@@ -62,7 +62,7 @@ std::string maskText(const Region& r, int x0, int y0, int w, int h) {
   std::string s(static_cast<size_t>((w + 1) * h), '.');
   for (int y = 0; y < h; ++y) s[static_cast<size_t>(y * (w + 1) + w)] = '\n';
   for (uint32_t i = 0; i < r.count; ++i) {
-    const RegionRect& c = r.rects[i];
+    const IRect& c = r.rects[i];
     for (int y = c.top; y < c.bottom; ++y)
       for (int x = c.left; x < c.right; ++x)
         if (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h) s[static_cast<size_t>((y - y0) * (w + 1) + (x - x0))] = '#';

@@ -149,7 +149,7 @@ int cmdClip(int argc, char** argv) {
 constexpr const char* kStatsUsage =
     "[--rule R] [--factor F] [--hist 0|1] [--rect X0,Y0,X1,Y1] [--bg X0,Y0,X1,Y1]... FILE.f64 W H";
 
-bool rectArg(const char* text, SliceRect& r) {
+bool rectArg(const char* text, IRect& r) {
   double v[4];
   if (!parseList(text, v, 4)) return false;
   int32_t c[4];
@@ -157,7 +157,7 @@ bool rectArg(const char* text, SliceRect& r) {
     c[i] = satTrunc<int32_t>(v[i]);
     if (static_cast<double>(c[i]) != v[i]) return false;
   }
-  r = SliceRect{c[0], c[1], c[2], c[3]};
+  r = IRect{c[0], c[1], c[2], c[3]};
   return true;
 }
 
@@ -175,8 +175,8 @@ std::string labelText(const char* label) {
 
 int cmdStats(int argc, char** argv) {
   SliceStatTask task;
-  std::vector<SliceRect> bg;
-  SliceRect rect{};
+  std::vector<IRect> bg;
+  IRect rect{};
   bool haveRect = false;
   std::vector<const char*> pos;
   for (int i = 1; i < argc; ++i) {
@@ -197,7 +197,7 @@ int cmdStats(int argc, char** argv) {
       haveRect = true;
       ++i;
     } else if (a == "--bg" && hasValue) {
-      SliceRect r{};
+      IRect r{};
       if (!rectArg(argv[i + 1], r)) return bad("stats", kStatsUsage);
       bg.push_back(r);
       ++i;
@@ -236,7 +236,7 @@ int cmdStats(int argc, char** argv) {
   src.stride = src.width;
   SliceArea area;
   area.count = 1;
-  area.bounds = haveRect ? rect : SliceRect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+  area.bounds = haveRect ? rect : IRect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
   area.rects = &area.bounds;
   area.background = bg.data();
   area.backgroundCount = static_cast<uint32_t>(bg.size());
