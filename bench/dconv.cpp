@@ -1,13 +1,18 @@
-// Element converters and statistics over 64 Mi samples, next to memcpy of the same output
-// bytes (for statistics: of the source bytes). Single thread. Compare items_per_second.
-#include <benchmark/benchmark.h>
+// Element converters and statistics over 64 Mi samples, in interleaved pairs with memcpy of
+// the same output bytes (statistics: of the source bytes), one thread. A ratio above 1 means
+// the conversion took less time than copying its output. The headline conversion also runs
+// at every vector level the machine has.
+#include "bench/support/pairs.h"
 
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <string>
 
 #include "dconv/dconv.h"
+#include "dconv/simd.h"
 
 namespace {
 
@@ -16,9 +21,7 @@ constexpr int kSamples = 64 << 20;
 // Buffers are touched once before timing so that page faults stay out of the loops.
 struct Buffer {
   uint8_t* p = nullptr;
-  explicit Buffer(size_t bytes) : p(static_cast<uint8_t*>(std::aligned_alloc(64, bytes))) {
-    std::memset(p, 0, bytes);
-  }
+  explicit Buffer(size_t bytes) : p(static_cast<uint8_t*>(std::aligned_alloc(64, bytes))) { std::memset(p, 0, bytes); }
   ~Buffer() { std::free(p); }
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
@@ -52,67 +55,83 @@ void fill(uint8_t* p, DataTypeCode type, int n) {
   }
 }
 
-void report(benchmark::State& state, size_t outBytes) {
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSamples));
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(outBytes));
-}
-
-void BM_Memcpy(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(kSamples) * state.range(0);
-  Buffer src(bytes), dst(bytes);
-  for (auto _ : state) {
-    std::memcpy(dst.p, src.p, bytes);
-    benchmark::ClobberMemory();
-  }
-  report(state, bytes);
-}
-
-void BM_Convert(benchmark::State& state, DataTypeCode srcType, int srcSize, DataTypeCode dstType, int dstSize,
-                double scale, double offset) {
-  Buffer src(static_cast<size_t>(kSamples) * srcSize), dst(static_cast<size_t>(kSamples) * dstSize);
-  fill(src.p, srcType, kSamples);
+// The buffers of one case, made before its first round and released after its last.
+struct Work {
+  size_t srcBytes = 0, dstBytes = 0;
+  std::unique_ptr<Buffer> src, dst, copySrc, copyDst;
   DConvCellFields cell{};
-  cell.param.scale = scale;
-  cell.param.offset = offset;
-  __DConvInfoSelect(&cell, &cell.param, srcType, dstType);
-  for (auto _ : state) {
-    cell.convert(src.p, kSamples, &cell.param, dst.p);
-    benchmark::ClobberMemory();
+  void make(DataTypeCode srcType, DataTypeCode dstType, double scale, double offset) {
+    src = std::make_unique<Buffer>(srcBytes);
+    fill(src->p, srcType, kSamples);
+    if (dstBytes) dst = std::make_unique<Buffer>(dstBytes);
+    const size_t copied = dstBytes ? dstBytes : srcBytes;
+    copySrc = std::make_unique<Buffer>(copied);
+    copyDst = std::make_unique<Buffer>(copied);
+    cell = DConvCellFields{};
+    cell.param.scale = scale;
+    cell.param.offset = offset;
+    __DConvInfoSelect(&cell, &cell.param, srcType, dstType);
   }
-  report(state, static_cast<size_t>(kSamples) * dstSize);
+  void release() { src.reset(), dst.reset(), copySrc.reset(), copyDst.reset(); }
+  // memcpy of the output bytes (statistics: of the source bytes).
+  void copy() { std::memcpy(copyDst->p, copySrc->p, dstBytes ? dstBytes : srcBytes); }
+};
+
+void addConversion(const char* name, DataTypeCode srcType, int srcSize, DataTypeCode dstType, int dstSize, double scale,
+                   double offset, double goal, bool everyLevel) {
+  auto w = std::make_shared<Work>();
+  w->srcBytes = size_t{kSamples} * srcSize, w->dstBytes = size_t{kSamples} * dstSize;
+  const bench::Side peer = bench::side("memcpy", [w] { w->copy(); });
+  auto setup = [w, srcType, dstType, scale, offset] { w->make(srcType, dstType, scale, offset); };
+  auto teardown = [w] { w->release(); };
+  bench::addPair(std::string("convert/") + name,
+                 bench::side("ours", [w] { w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p); }), peer,
+                 goal);
+  bench::around(setup, teardown);
+  if (!everyLevel) return;
+  for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
+    if (static_cast<int>(l) > static_cast<int>(__simdLevelSupported())) continue;
+    const bench::Side ours = bench::side("ours", [w, l] {
+      const SimdLevel saved = __simdLevel();
+      __simdLevelSet(l);
+      w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p);
+      __simdLevelSet(saved);
+    });
+    bench::addPair(std::string("convert/") + name + "@" + __simdLevelName(l), ours, peer, goal);
+    bench::around(setup, teardown);
+  }
 }
 
-void BM_Stat(benchmark::State& state, DataTypeCode srcType, int srcSize) {
-  Buffer src(static_cast<size_t>(kSamples) * srcSize);
-  fill(src.p, srcType, kSamples);
-  DConvCellFields cell{};
-  cell.param.scale = 1.5;
-  cell.param.offset = -3.0;
-  __DConvInfoSelect(&cell, &cell.param, srcType, 0x100000);
-  for (auto _ : state) {
+void addStat(const char* name, DataTypeCode srcType, int srcSize) {
+  auto w = std::make_shared<Work>();
+  w->srcBytes = size_t{kSamples} * srcSize;
+  const bench::Side ours = bench::side("ours", [w] {
     DConvStat st{};
     for (auto& s : st.set) s.min = DBL_MAX, s.max = -DBL_MAX;
-    cell.info(src.p, kSamples, &cell.param, &st);
-    benchmark::DoNotOptimize(st);
-  }
-  report(state, static_cast<size_t>(kSamples) * srcSize);
+    w->cell.param.scale = 1.5;
+    w->cell.param.offset = -3.0;
+    w->cell.info(w->src->p, kSamples, &w->cell.param, &st);
+    if (st.count != static_cast<uint32_t>(kSamples)) std::abort();
+  });
+  bench::addPair(std::string("statistics/") + name, ours, bench::side("memcpy", [w] { w->copy(); }));
+  bench::around([w, srcType] { w->make(srcType, 0x100000, 1.5, -3.0); }, [w] { w->release(); });
 }
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy)->Arg(8)->Arg(4)->Arg(2)->Arg(1)->ArgName("bytes_per_sample")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, S16X_scaled_to_F64, 0x4800, 2, 0x100000, 8, 0.5, -12.25)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, U16X_bzero_to_F64, 0x5800, 2, 0x100000, 8, 1.0, 32768.0)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, S32X_to_F64, 0x20800, 4, 0x100000, 8, 1.0, 0.0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, F32X_to_F64, 0x40800, 4, 0x100000, 8, 1.0, 0.0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, F64X_to_F64, 0x100800, 8, 0x100000, 8, 1.0, 0.0)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Convert, F64_to_U8_clamped, 0x100000, 8, 0x3000, 1, 0.01, 128.0)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Stat, F32, 0x40000, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Stat, S16, 0x4000, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Stat, F32X, 0x40800, 4)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Stat, S16X, 0x4800, 2)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::printf("conversion of %d Mi samples, one thread, vector level %s\n", kSamples >> 20,
+              __simdLevelName(__simdLevel()));
+  // Goal: at most 1.2 times the time of copying the output bytes.
+  addConversion("S16X_scaled_to_F64", 0x4800, 2, 0x100000, 8, 0.5, -12.25, 1 / 1.2, true);
+  addConversion("U16X_bzero_to_F64", 0x5800, 2, 0x100000, 8, 1.0, 32768.0, 0.0, false);
+  addConversion("S32X_to_F64", 0x20800, 4, 0x100000, 8, 1.0, 0.0, 0.0, false);
+  addConversion("F32X_to_F64", 0x40800, 4, 0x100000, 8, 1.0, 0.0, 0.0, false);
+  addConversion("F64X_to_F64", 0x100800, 8, 0x100000, 8, 1.0, 0.0, 0.0, false);
+  addConversion("F64_to_U8_clamped", 0x100000, 8, 0x3000, 1, 0.01, 128.0, 0.0, false);
+  addStat("F32", 0x40000, 4);
+  addStat("S16", 0x4000, 2);
+  addStat("F32X", 0x40800, 4);
+  addStat("S16X", 0x4800, 2);
+  return bench::benchPairsMain(argc, argv);
+}

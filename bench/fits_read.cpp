@@ -1,20 +1,23 @@
-// Opening a FITS file and delivering its image as doubles, beside cfitsio's fits_read_pix
-// into doubles of the same file. Files: 8192 x 8192 BITPIX -32 and BITPIX 16 with BZERO
-// 32768, written by astropy into $ZOLK_BENCH_DIR (default /tmp) when missing.
-// Counters: minor and major page faults per iteration (the share of the time that goes to
-// first touching the output is visible by comparing them between the two readers).
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
+// Opening a FITS file and delivering its image as doubles, in interleaved pairs with cfitsio's
+// fits_read_pix into doubles of calloc'ed memory, in process, one thread. Files: 8192 x 8192
+// BITPIX -32 and BITPIX 16 with BZERO 32768, written by astropy into $ZOLK_BENCH_DIR (default
+// /tmp) when missing; both readers find them in the page cache. Each case also reports the
+// peak memory one read adds, measured in a child process, against the output size.
+#include "bench/support/pairs.h"
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "io/collect.h"
 #include "io/registry.h"
 #include "io/request.h"
-#include "util/log.h"
 
 #ifdef ZOLK_HAVE_CFITSIO
 #include <fitsio.h>
@@ -23,6 +26,7 @@
 namespace {
 
 constexpr int kSide = 8192;
+constexpr uint64_t kOutputBytes = uint64_t{kSide} * kSide * sizeof(double);
 
 std::string dir() {
   const char* d = std::getenv("ZOLK_BENCH_DIR");
@@ -43,74 +47,97 @@ std::string fixture(const char* name, const char* dtype) {
   return path;
 }
 
-struct Faults {
-  long minor, major;
-};
-
-Faults faults() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return {u.ru_minflt, u.ru_majflt};
+void fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::exit(1);
 }
 
-void report(benchmark::State& state, const Faults& a, const Faults& b) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["minflt/iter"] = static_cast<double>(b.minor - a.minor) / n;
-  state.counters["majflt/iter"] = static_cast<double>(b.major - a.major) / n;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSide * kSide * 8);
-}
-
-void zolkRead(benchmark::State& state, const char* name, const char* dtype) {
-  const std::string path = fixture(name, dtype);
-  if (path.empty()) {
-    state.SkipWithError("no fixture (astropy)");
-    return;
-  }
+// Ours: open, describe, and read the first block into doubles of our own.
+void zolkRead(const std::string& path) {
   if (!IOFormatCount()) IOFormatInit();
-  const IOFormatIface* fits = IOFormatAt(0);
-  const Faults a = faults();
-  for (auto _ : state) {
-    std::vector<IODataSet> sets;
-    __io_ProbeRead(path.c_str(), fits, kOpenDefault, &sets);
-    std::vector<double> v;
-    if (sets.empty() || __io_FrameReadF64(sets[0], 0, &v) != int64_t{kSide} * kSide) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(v.data());
-    for (auto& s : sets) __io_DataSetFree(&s);
-  }
-  report(state, a, faults());
+  std::vector<IODataSet> sets;
+  __io_ProbeRead(path.c_str(), IOFormatAt(0), kOpenDefault, &sets);
+  F64Frame frame;
+  if (sets.empty() || __io_FrameReadF64(sets[0], 0, &frame) != int64_t{kSide} * kSide) fail("read failed");
+  for (auto& s : sets) __io_DataSetFree(&s);
 }
 
 #ifdef ZOLK_HAVE_CFITSIO
-void cfitsioRead(benchmark::State& state, const char* name, const char* dtype) {
-  const std::string path = fixture(name, dtype);
-  if (path.empty()) {
-    state.SkipWithError("no fixture (astropy)");
-    return;
-  }
-  const Faults a = faults();
-  for (auto _ : state) {
-    fitsfile* f = nullptr;
-    int status = 0;
-    fits_open_file(&f, path.c_str(), READONLY, &status);
-    std::vector<double> v(static_cast<size_t>(kSide) * kSide);
-    long first[2] = {1, 1};
-    int anynul = 0;
-    fits_read_pix(f, TDOUBLE, first, static_cast<LONGLONG>(v.size()), nullptr, v.data(), &anynul, &status);
-    fits_close_file(f, &status);
-    if (status) state.SkipWithError("cfitsio failed");
-    benchmark::DoNotOptimize(v.data());
-  }
-  report(state, a, faults());
+void cfitsioRead(const std::string& path) {
+  fitsfile* f = nullptr;
+  int status = 0;
+  fits_open_file(&f, path.c_str(), READONLY, &status);
+  auto* v = static_cast<double*>(std::calloc(size_t{kSide} * kSide, sizeof(double)));
+  long first[2] = {1, 1};
+  int anynul = 0;
+  fits_read_pix(f, TDOUBLE, first, LONGLONG{kSide} * kSide, nullptr, v, &anynul, &status);
+  fits_close_file(f, &status);
+  std::free(v);
+  if (status) fail("cfitsio failed");
 }
 #endif
+
+long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+// Bytes that the peak resident size grows by during one read, in a child of its own.
+double peakAdded(void (*read)(const std::string&), const std::string& path) {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    const long before = statusKb("VmRSS:");
+    read(path);
+    const long peak = statusKb("VmHWM:");
+    const double added = (peak - before) * 1024.0;
+    (void)!write(fd[1], &added, sizeof added);
+    _exit(0);
+  }
+  close(fd[1]);
+  double added = -1;
+  if (::read(fd[0], &added, sizeof added) != sizeof added) added = -1;
+  close(fd[0]);
+  waitpid(pid, nullptr, 0);
+  return added;
+}
+
+void addCase(const char* name, const char* dtype) {
+  const std::string path = fixture(name, dtype);
+  if (path.empty()) {
+    std::printf("fits/%s: no fixture (astropy)\n", name);
+    return;
+  }
+  const bench::Side ours = bench::side("ours", [path] { zolkRead(path); });
+#ifdef ZOLK_HAVE_CFITSIO
+  bench::addPair(std::string("fits/") + name + " cfitsio", ours, bench::side("cfitsio", [path] { cfitsioRead(path); }),
+                 1.0);
+#else
+  bench::addSolo(std::string("fits/") + name, ours);
+#endif
+  bench::around(
+      [path, name] {
+        const double o = peakAdded(zolkRead, path);
+        std::printf("fits/%s peak memory added: ours %.1f MiB (%.3f of the output)", name, o / 1048576.0,
+                    o / static_cast<double>(kOutputBytes));
+#ifdef ZOLK_HAVE_CFITSIO
+        const double c = peakAdded(cfitsioRead, path);
+        std::printf(", cfitsio %.1f MiB (%.3f)", c / 1048576.0, c / static_cast<double>(kOutputBytes));
+#endif
+        std::printf("  goal <= 1.05 %s\n", o <= 1.05 * static_cast<double>(kOutputBytes) ? "met" : "MISSED");
+      },
+      {});
+}
 
 }  // namespace
 
-BENCHMARK_CAPTURE(zolkRead, f32, "f32", ">f4")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(zolkRead, u16, "u16", "uint16")->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef ZOLK_HAVE_CFITSIO
-BENCHMARK_CAPTURE(cfitsioRead, f32, "f32", ">f4")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(cfitsioRead, u16, "u16", "uint16")->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  addCase("f32", ">f4");
+  addCase("u16", "uint16");
+  return bench::benchPairsMain(argc, argv);
+}

@@ -1,17 +1,21 @@
-// Speed of the processing kernels over a 2048 x 2048 block of doubles, beside OpenCV on one
-// core: the five resampling modes at scale 2 and at 30 degrees, every 3x3 convolution, and
-// range + transfer function 0 + the grey palette into 8-bit RGB. scipy.ndimage's timings
-// come from kernels_peers.py, run at the end when the system interpreter is there.
-#include <benchmark/benchmark.h>
+// Speed of the processing kernels over a 2048 x 2048 image of doubles, in interleaved pairs
+// with OpenCV (one thread) and scipy.ndimage: the five resampling modes at scale 2 and at
+// 30 degrees about the centre, three 3x3 convolutions, and range + transfer function 0 +
+// the grey palette into 8-bit RGB. Both sides write the whole output image: ours in requests
+// of at most 4 Mi samples, each written in place into its part of one output buffer, as
+// OpenCV writes its reused destination. OpenCV's rotation matrix and scipy's grids carry the
+// half-pixel terms, so every side samples the same positions.
+#include "bench/support/pairs.h"
 
-#include "bench/support/peer_main.h"
+#include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dconv/simd.h"
 #include "flow/cellblock.h"
 #include "proc/bitmap/palette.h"
 #include "proc/bitmap/range.h"
@@ -53,166 +57,211 @@ CellDataBlock* pullWhole(void*, CellAreaRequest*) {
   return &b;
 }
 
-// Samples written per second, in millions.
-void mpixRate(benchmark::State& st, double samples) {
-  st.counters["Mpix/s"] =
-      benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
-}
-
 struct Geometry {
   const char* name;
   double scale, angle;
 };
-constexpr Geometry kGeometries[] = {{"scale2", 2.0, 0.0}, {"rot30", 1.0, 30.0}};
+constexpr Geometry kScale2 = {"scale2", 2.0, 0.0};
+constexpr Geometry kRot30 = {"rot30", 1.0, 30.0};
 
-void outputSize(const GeomParams& g, int& w, int& h) {
-  const double c = std::fabs(g.cosine), s = std::fabs(g.sine);
-  w = static_cast<int>(std::ceil(c * kSide * g.scaleX + s * kSide * g.scaleY - 1e-7));
-  h = static_cast<int>(std::ceil(s * kSide * g.scaleX + c * kSide * g.scaleY - 1e-7));
-}
-
-void BM_Resample(benchmark::State& st, GeomKernelFn fn, Geometry geo) {
+GeomParams params(const Geometry& geo, int& w, int& h) {
   GeomParams g;
   __geom_params_init(&g);
   __geom_scale_set(&g, 0, geo.scale);
   __geom_scale_set(&g, 1, geo.scale);
   __geom_angle_set(&g, geo.angle);
-  int w, h;
-  outputSize(g, w, h);
+  const double c = std::fabs(g.cosine), s = std::fabs(g.sine);
+  w = static_cast<int>(std::ceil(c * kSide * g.scaleX + s * kSide * g.scaleY - 1e-7));
+  h = static_cast<int>(std::ceil(s * kSide * g.scaleX + c * kSide * g.scaleY - 1e-7));
   g.centreX = w * 0.5, g.centreY = h * 0.5;
-  CellDataBlock dst;
-  GeomKernelArgs args;
-  args.io = {&dst, pullWhole, nullptr};
-  args.geom = &g;
-  args.srcSize[0] = args.srcSize[1] = kSide;
-  const int rows = kTileSamples / w;
-  for (auto _ : st) {
+  return g;
+}
+
+// The whole output of one geometry, request by request, into one image.
+struct Resampler {
+  GeomKernelFn fn;
+  GeomParams g;
+  int w = 0, h = 0;
+  std::vector<double> out;
+
+  Resampler(GeomKernelFn f, const Geometry& geo) : fn(f), g(params(geo, w, h)), out(size_t(w) * h) {}
+
+  void run() {
+    CellDataBlock dst;
+    GeomKernelArgs args;
+    args.io = {&dst, pullWhole, nullptr};
+    args.geom = &g;
+    args.srcSize[0] = args.srcSize[1] = kSide;
+    const int rows = kTileSamples / w;
     for (int y = 0; y < h; y += rows) {
-      CellAreaRequest r{0, y, 0, y, w, std::min(rows, h - y), 0};
-      if (fn(&args, &r) != 0) st.SkipWithError("kernel failed");
-      benchmark::DoNotOptimize(dst.data);
+      const int n = std::min(rows, h - y);
+      // The block is a view of its part of the output: the reservation keeps it.
+      dst.base = dst.data = out.data() + size_t(y) * w;
+      dst.capacity = static_cast<uint32_t>(size_t(n) * w * sizeof(double));
+      CellAreaRequest r{0, y, 0, y, w, n, 0};
+      if (fn(&args, &r) != 0 || dst.data != out.data() + size_t(y) * w) {
+        std::fprintf(stderr, "resampling failed\n");
+        std::exit(1);
+      }
     }
   }
-  mpixRate(st, double(w) * h);
-  __BlockFreeClear(&dst);
-}
+};
 
-void BM_Convolve(benchmark::State& st, int kernel) {
+struct Convolver {
   ConvProcessFn process = nullptr;
-  ConvLocal* local = __convolver_local_new(&process);
-  while (__convolver_prev(local, 3)) {
-  }
-  for (int k = 0; k < kernel; ++k) __convolver_next(local, 3);
-  CellDataBlock dst;
-  ConvStageArgs args;
-  args.io = {&dst, pullWhole, nullptr};
-  args.local = local;
-  for (auto _ : st) {
-    CellAreaRequest r{0, 0, 0, 0, kSide, kSide, 0};
-    if (process(&args, &r) != 0) st.SkipWithError("convolution failed");
-    benchmark::DoNotOptimize(dst.data);
-  }
-  mpixRate(st, double(kSide) * kSide);
-  __BlockFreeClear(&dst);
-  __convolver_local_free(local);
-}
+  ConvLocal* local = nullptr;
+  std::vector<double> out = std::vector<double>(size_t{kSide} * kSide);
 
-void BM_Bitmap(benchmark::State& st) {
+  explicit Convolver(const char* kernel) {
+    local = __convolver_local_new(&process);
+    while (__convolver_prev(local, 3)) {
+    }
+    while (std::string(__convolver_kernel_current()->name) != kernel && __convolver_next(local, 3)) {
+    }
+  }
+  void run() {
+    CellDataBlock dst;
+    dst.base = dst.data = out.data();
+    dst.capacity = static_cast<uint32_t>(out.size() * sizeof(double));
+    ConvStageArgs args;
+    args.io = {&dst, pullWhole, nullptr};
+    args.local = local;
+    CellAreaRequest r{0, 0, 0, 0, kSide, kSide, 0};
+    if (process(&args, &r) != 0 || dst.data != out.data()) {
+      std::fprintf(stderr, "convolution failed\n");
+      std::exit(1);
+    }
+  }
+  // The prepared coefficients, row order (the mean kernel: 1/9 each).
+  std::vector<double> coefficients() const {
+    if (local->fn == __convolver_mean3) return std::vector<double>(9, 0.1111111111111111);
+    return std::vector<double>(local->coef, local->coef + 9);
+  }
+};
+
+struct Bitmap {
   RangeState r;
-  const uint32_t one = 1;
-  __range_init(nullptr, &r, 0, &one);
-  const double pair[2] = {0.0, 1000.0};
-  __range_set(&r, pair);
-  __BlockEnsure(&r.rowBuf, kSide * sizeof(double));
   PaletteState p;
-  __palette_init(nullptr, &p, 0);
-  std::vector<uint8_t> out(size_t{kSide} * kSide * 3);
-  const double* src = image().data();
-  for (auto _ : st) {
+  std::vector<uint8_t> out = std::vector<uint8_t>(size_t{kSide} * kSide * 3);
+  Bitmap() {
+    const uint32_t one = 1;
+    __range_init(nullptr, &r, 0, &one);
+    const double pair[2] = {0.0, 1000.0};
+    __range_set(&r, pair);
+    __BlockEnsure(&r.rowBuf, kSide * sizeof(double));
+    __palette_init(nullptr, &p, 0);
+  }
+  void run() {
+    const double* src = image().data();
     for (int j = 0; j < kSide; ++j) {
       r.func->fn(src + size_t{kSide} * j, kSide, &r);
       p.row(out.data() + size_t{kSide} * 3 * j, kSide, static_cast<const double*>(r.rowBuf.data), &p);
     }
-    benchmark::DoNotOptimize(out.data());
   }
-  mpixRate(st, double(kSide) * kSide);
-  __range_free(&r);
+};
+
+std::string imagePath() {
+  static std::string path = [] {
+    const std::string p = "/tmp/zolk-bench-kernels-" + std::to_string(getpid()) + ".f64";
+    if (FILE* f = std::fopen(p.c_str(), "wb")) {
+      std::fwrite(image().data(), sizeof(double), image().size(), f);
+      std::fclose(f);
+    }
+    return p;
+  }();
+  return path;
+}
+
+bench::PythonPeer& scipy() {
+  static bench::PythonPeer peer(__FILE__, "kernels_peers.py", {imagePath(), std::to_string(kSide)});
+  return peer;
 }
 
 #if defined(ZOLK_HAVE_OPENCV)
 cv::Mat cvImage() { return cv::Mat(kSide, kSide, CV_64F, const_cast<double*>(image().data())); }
 
-void BM_CvResize(benchmark::State& st, int interp) {
-  cv::Mat src = cvImage(), dst;
-  for (auto _ : st) {
-    cv::resize(src, dst, cv::Size(2 * kSide, 2 * kSide), 0, 0, interp);
-    benchmark::DoNotOptimize(dst.data);
-  }
-  mpixRate(st, 4.0 * kSide * kSide);
+bench::Side cvResize(const char* label, int interp) {
+  auto dst = std::make_shared<cv::Mat>();
+  return bench::side(label, [dst, interp] { cv::resize(cvImage(), *dst, cv::Size(2 * kSide, 2 * kSide), 0, 0, interp); });
 }
 
-void BM_CvWarp(benchmark::State& st, int interp) {
-  GeomParams g;
-  __geom_params_init(&g);
-  __geom_angle_set(&g, 30.0);
+bench::Side cvWarp(const char* label, int interp) {
   int w, h;
-  outputSize(g, w, h);
-  // Destination to source, about the centres, as the kernels map.
-  cv::Mat m = (cv::Mat_<double>(2, 3) << g.cosine, -g.sine, kSide * 0.5 - g.cosine * w * 0.5 + g.sine * h * 0.5, g.sine,
-               g.cosine, kSide * 0.5 - g.sine * w * 0.5 - g.cosine * h * 0.5);
-  cv::Mat src = cvImage(), dst;
-  for (auto _ : st) {
-    cv::warpAffine(src, dst, m, cv::Size(w, h), interp | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
-    benchmark::DoNotOptimize(dst.data);
-  }
-  mpixRate(st, double(w) * h);
-}
-
-void BM_CvFilter2D(benchmark::State& st) {
-  cv::Mat src = cvImage(), dst;
-  cv::Mat k = (cv::Mat_<double>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
-  for (auto _ : st) {
-    cv::filter2D(src, dst, CV_64F, k);
-    benchmark::DoNotOptimize(dst.data);
-  }
-  mpixRate(st, double(kSide) * kSide);
+  const GeomParams g = params(kRot30, w, h);
+  // Destination pixel (x, y) to source, sample centres at whole numbers, as the kernels map.
+  const double c = g.cosine, s = g.sine;
+  cv::Mat m = (cv::Mat_<double>(2, 3) << c, -s, kSide * 0.5 - 0.5 + c * (0.5 - w * 0.5) - s * (0.5 - h * 0.5), s, c,
+               kSide * 0.5 - 0.5 + s * (0.5 - w * 0.5) + c * (0.5 - h * 0.5));
+  auto dst = std::make_shared<cv::Mat>();
+  return bench::side(label, [dst, m, w, h, interp] {
+    cv::warpAffine(cvImage(), *dst, m, cv::Size(w, h), interp | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                   cv::Scalar(0));
+  });
 }
 #endif
+
+struct ModeCase {
+  const char* name;
+  GeomKernelFn fn;
+  int order;         // scipy spline order
+  int cvInterp;      // OpenCV interpolation
+  double rotGoal;    // least peer/ours against OpenCV at 30 degrees
+  double scaleGoal;  // the same at scale 2
+};
 
 void registerAll() {
-  for (const Geometry& geo : kGeometries) {
-    benchmark::RegisterBenchmark((std::string("resample/") + kGeomModeDefault.name + "/" + geo.name).c_str(),
-                                 BM_Resample, kGeomModeDefault.process, geo)
-        ->Unit(benchmark::kMillisecond);
-    for (const GeomMode* const* m = kGeomModeList; *m; ++m)
-      benchmark::RegisterBenchmark((std::string("resample/") + (*m)->name + "/" + geo.name).c_str(), BM_Resample,
-                                   (*m)->process, geo)
-          ->Unit(benchmark::kMillisecond);
-  }
-  for (int k = 0; k < kConvKernelCount; ++k)
-    benchmark::RegisterBenchmark((std::string("convolve/") + kConvKernels[k].name).c_str(), BM_Convolve, k)
-        ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("bitmap/range+f0+Grey/rgb8", BM_Bitmap)->Unit(benchmark::kMillisecond);
 #if defined(ZOLK_HAVE_OPENCV)
   cv::setNumThreads(1);
-  const struct {
-    const char* name;
-    int interp;
-  } cvModes[] = {
-      {"INTER_NEAREST", cv::INTER_NEAREST}, {"INTER_LINEAR", cv::INTER_LINEAR}, {"INTER_CUBIC", cv::INTER_CUBIC}};
-  for (const auto& m : cvModes) {
-    benchmark::RegisterBenchmark((std::string("opencv/resize/") + m.name + "/scale2").c_str(), BM_CvResize, m.interp)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("opencv/warpAffine/") + m.name + "/rot30").c_str(), BM_CvWarp, m.interp)
-        ->Unit(benchmark::kMillisecond);
-  }
-  benchmark::RegisterBenchmark("opencv/filter2D/CV_64F", BM_CvFilter2D)->Unit(benchmark::kMillisecond);
+  constexpr int kNearest = cv::INTER_NEAREST, kLinear = cv::INTER_LINEAR, kCubic = cv::INTER_CUBIC;
+#else
+  constexpr int kNearest = 0, kLinear = 1, kCubic = 2;
 #endif
+  const ModeCase modes[] = {
+      {"nearest", __geom_nearest, 0, kNearest, 0.9, 1.0},
+      {"bilinear", __geom_bilinear, 1, kLinear, 0.9, 1.0},
+      {"bicubic", __geom_bicubic, 3, kCubic, 1.0, 0.0},
+      {"bicubic-averaging", __geom_bicubic_averaging, 3, kCubic, 1.0, 0.0},
+      {"bicubic-accurate", __geom_bicubic_accurate, 3, kCubic, 1.0, 0.0},
+  };
+  for (const ModeCase& m : modes) {
+    for (const Geometry* geo : {&kScale2, &kRot30}) {
+      auto rs = std::make_shared<Resampler>(m.fn, *geo);
+      const bench::Side ours = bench::side("ours", [rs] { rs->run(); });
+      const std::string base = std::string("resample/") + m.name + "/" + geo->name;
+      const bool rot = geo == &kRot30;
+#if defined(ZOLK_HAVE_OPENCV)
+      bench::addPair(base + " cv", ours, rot ? cvWarp("warpAffine", m.cvInterp) : cvResize("resize", m.cvInterp),
+                     rot ? m.rotGoal : m.scaleGoal);
+#else
+      (void)m.cvInterp;
+#endif
+      bench::addPair(base + " scipy", ours,
+                     scipy().side(rot ? "affine_transform" : "zoom", (rot ? "rot" : "zoom") + std::to_string(m.order)));
+    }
+  }
+  for (const char* k : {"Contrast5+", "Blur", "Edge8"}) {
+    auto cv = std::make_shared<Convolver>(k);
+    const bench::Side ours = bench::side("ours", [cv] { cv->run(); });
+#if defined(ZOLK_HAVE_OPENCV)
+    const std::vector<double> coef = cv->coefficients();
+    const cv::Mat kernel = cv::Mat(3, 3, CV_64F, const_cast<double*>(coef.data())).clone();
+    auto dst = std::make_shared<cv::Mat>();
+    bench::addPair(std::string("convolve/") + k + " cv", ours,
+                   bench::side("filter2D", [dst, kernel] { cv::filter2D(cvImage(), *dst, CV_64F, kernel); }), 1.2);
+#endif
+    bench::addPair(std::string("convolve/") + k + " scipy", ours, scipy().side("correlate", std::string("correlate/") + k));
+  }
+  auto bm = std::make_shared<Bitmap>();
+  bench::addSolo("bitmap/range+f0+Grey/rgb8", bench::side("ours", [bm] { bm->run(); }));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // scipy.ndimage on the same geometry, from the script beside this file.
-  return benchMainWithPeers(argc, argv, registerAll, __FILE__, "kernels_peers.py", "ZOLK_BENCH_NO_SCIPY");
+  std::printf("kernels over %d x %d doubles, one thread, vector level %s\n", kSide, kSide,
+              __simdLevelName(__simdLevel()));
+  registerAll();
+  const int rc = bench::benchPairsMain(argc, argv);
+  std::remove(imagePath().c_str());
+  return rc;
 }

@@ -1,11 +1,12 @@
-// Speed of the plane geometry and the slice statistics, beside their peers on one core:
-// ellipse regions of heights 100, 1000 and 4000; scan conversion of a 1000-vertex polygon
-// (cv::fillPoly into an 8-bit image beside it); union and subtraction of two regions of about
-// 10^4 rectangles (pixman's region32 beside them); the statistics of 8 Mi samples.
-// np.sort + np.histogram over 8 Mi samples come from regions_peers.py, run at the end.
-#include <benchmark/benchmark.h>
+// Speed of the plane geometry and the slice statistics, in interleaved pairs with their peers
+// on one core: ellipse regions of heights 100, 1000 and 4000 (ours alone); scan conversion of
+// a 1000-vertex polygon (cv::fillPoly into an 8-bit image); union and subtraction of two
+// regions of about 10^4 rectangles into a result kept from call to call (pixman's region32,
+// which keeps its result's storage too); the statistics of 8 Mi samples (np.sort and
+// np.histogram from regions_peers.py).
+#include "bench/support/pairs.h"
 
-#include "bench/support/peer_main.h"
+#include <memory>
 
 #include <cmath>
 #include <random>
@@ -14,6 +15,7 @@
 
 #include "proc/slice/slice_stat.h"
 #include "sobj/region/region.h"
+#include "util/rect.h"
 
 #if defined(ZOLK_HAVE_OPENCV)
 #include <opencv2/core.hpp>
@@ -25,16 +27,7 @@
 
 namespace {
 
-void BM_Ellipse(benchmark::State& state) {
-  const int32_t h = static_cast<int32_t>(state.range(0));
-  Region r;
-  for (auto _ : state) {
-    Region* got = RegionEllipse(&r, 0, 0, h, h, h, h);
-    benchmark::DoNotOptimize(got);
-  }
-  state.counters["rects"] = r.count;
-  RegionFree(&r);
-}
+constexpr int kRepeat = 100;  // short operations are timed in batches
 
 // A star of 1000 vertices in a 1000 x 1000 area: spikes give many crossings per row.
 std::vector<float> star() {
@@ -50,30 +43,21 @@ std::vector<float> star() {
   return p;
 }
 
-void BM_PolygonFill(benchmark::State& state) {
-  const std::vector<float> p = star();
-  const uint32_t n[] = {1000};
-  Region r;
-  for (auto _ : state) benchmark::DoNotOptimize(RegionFillPolygon(&r, p.data(), n, 1, static_cast<int>(state.range(0))));
-  state.counters["rects"] = r.count;
-  RegionFree(&r);
-}
-
 // Jittered cells of a 100 x 100 grid: about 10^4 rectangles whose tops differ within a row.
-std::vector<RegionRect> cells(uint32_t seed, int shift) {
+std::vector<IRect> cells(uint32_t seed, int shift) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> d(0, 3);
-  std::vector<RegionRect> v;
+  std::vector<IRect> v;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) {
       const int l = x * 10 + shift + d(rng), t = y * 10 + shift + d(rng);
-      v.push_back(RegionRect{l, t, l + 4 + d(rng), t + 4 + d(rng)});
+      v.push_back(IRect{l, t, l + 4 + d(rng), t + 4 + d(rng)});
     }
   return v;
 }
 
 // Union of a range of rectangles, halves first: n log n instead of one at a time.
-void unionOf(Region* out, const RegionRect* r, size_t n) {
+void unionOf(Region* out, const IRect* r, size_t n) {
   if (n == 1) {
     RegionAddRect(out, r[0]);
     return;
@@ -88,7 +72,7 @@ void unionOf(Region* out, const RegionRect* r, size_t n) {
 
 struct Operands {
   Region a, b;
-  std::vector<RegionRect> ra, rb;
+  std::vector<IRect> ra, rb;
   Operands() : ra(cells(1, 0)), rb(cells(2, 3)) {
     unionOf(&a, ra.data(), ra.size());
     unionOf(&b, rb.data(), rb.size());
@@ -100,63 +84,73 @@ const Operands& operands() {
   return o;
 }
 
-void BM_RegionOp(benchmark::State& state) {
-  const Operands& o = operands();
-  Region out;
-  for (auto _ : state) {
-    if (state.range(0))
-      RegionSubtract(&out, &o.a, &o.b);
-    else
-      RegionUnion(&out, &o.a, &o.b);
-    benchmark::DoNotOptimize(out.count);
-  }
-  state.counters["in"] = o.a.count;
-  state.counters["out"] = out.count;
-  RegionFree(&out);
-}
-
+void addRegionOps() {
+  for (bool subtract : {false, true}) {
+    auto out = std::make_shared<Region>();
+    const bench::Side ours = bench::side("ours", [out, subtract] {
+      const Operands& o = operands();
+      for (int k = 0; k < 10; ++k) subtract ? RegionSubtract(out.get(), &o.a, &o.b) : RegionUnion(out.get(), &o.a, &o.b);
+    });
+    const char* name = subtract ? "region/subtract10k x10" : "region/union10k x10";
 #if defined(ZOLK_HAVE_PIXMAN)
-void BM_PixmanOp(benchmark::State& state) {
-  const Operands& o = operands();
-  auto boxes = [](const std::vector<RegionRect>& v) {
-    std::vector<pixman_box32_t> b;
-    for (const RegionRect& r : v) b.push_back({r.left, r.top, r.right, r.bottom});
-    return b;
-  };
-  auto ba = boxes(o.ra), bb = boxes(o.rb);
-  pixman_region32_t a, b, out;
-  pixman_region32_init_rects(&a, ba.data(), static_cast<int>(ba.size()));
-  pixman_region32_init_rects(&b, bb.data(), static_cast<int>(bb.size()));
-  pixman_region32_init(&out);
-  for (auto _ : state) {
-    if (state.range(0))
-      pixman_region32_subtract(&out, &a, &b);
-    else
-      pixman_region32_union(&out, &a, &b);
-    benchmark::DoNotOptimize(out.data);
-  }
-  state.counters["in"] = pixman_region32_n_rects(&a);
-  state.counters["out"] = pixman_region32_n_rects(&out);
-  pixman_region32_fini(&a);
-  pixman_region32_fini(&b);
-  pixman_region32_fini(&out);
-}
+    struct Pixman {
+      pixman_region32_t a, b, out;
+      Pixman() {
+        auto boxes = [](const std::vector<IRect>& v) {
+          std::vector<pixman_box32_t> b;
+          for (const IRect& r : v) b.push_back({r.left, r.top, r.right, r.bottom});
+          return b;
+        };
+        auto ba = boxes(operands().ra), bb = boxes(operands().rb);
+        pixman_region32_init_rects(&a, ba.data(), static_cast<int>(ba.size()));
+        pixman_region32_init_rects(&b, bb.data(), static_cast<int>(bb.size()));
+        pixman_region32_init(&out);
+      }
+      ~Pixman() {
+        pixman_region32_fini(&a);
+        pixman_region32_fini(&b);
+        pixman_region32_fini(&out);
+      }
+    };
+    auto px = std::make_shared<Pixman>();
+    const bench::Side peer = bench::side("pixman", [px, subtract] {
+      for (int k = 0; k < 10; ++k)
+        subtract ? pixman_region32_subtract(&px->out, &px->a, &px->b) : pixman_region32_union(&px->out, &px->a, &px->b);
+    });
+    bench::addPair(name, ours, peer, 1.0);
+    bench::around(nullptr, [out, px, subtract] {
+      if (static_cast<int>(out->count) != pixman_region32_n_rects(&px->out))
+        std::printf("  %s: %u rectangles, pixman %d\n", subtract ? "subtract" : "union", out->count,
+                    pixman_region32_n_rects(&px->out));
+    });
+#else
+    bench::addSolo(name, ours);
 #endif
+  }
+}
 
+void addPolygons() {
+  for (int mode : {kRegionEvenOdd, kRegionWinding}) {
+    auto r = std::make_shared<Region>();
+    auto pts = std::make_shared<std::vector<float>>(star());
+    const bench::Side ours = bench::side("ours", [r, pts, mode] {
+      const uint32_t n[] = {1000};
+      for (int k = 0; k < 10; ++k) RegionFillPolygon(r.get(), pts->data(), n, 1, mode);
+    });
+    const std::string name = std::string("region/polygon1000/") + (mode == kRegionWinding ? "winding" : "evenodd") + " x10";
 #if defined(ZOLK_HAVE_OPENCV)
-void BM_CvFillPoly(benchmark::State& state) {
-  const std::vector<float> p = star();
-  std::vector<cv::Point> pts;
-  for (size_t i = 0; i < p.size(); i += 2)
-    pts.push_back(cv::Point(static_cast<int>(std::floor(p[i])), static_cast<int>(std::floor(p[i + 1]))));
-  cv::Mat img(1000, 1000, CV_8UC1, cv::Scalar(0));
-  std::vector<std::vector<cv::Point>> polys{pts};
-  for (auto _ : state) {
-    cv::fillPoly(img, polys, cv::Scalar(255));
-    benchmark::DoNotOptimize(img.data);
+    auto polys = std::make_shared<std::vector<std::vector<cv::Point>>>(1);
+    for (size_t i = 0; i < pts->size(); i += 2)
+      (*polys)[0].push_back(cv::Point(static_cast<int>(std::floor((*pts)[i])), static_cast<int>(std::floor((*pts)[i + 1]))));
+    auto img = std::make_shared<cv::Mat>(1000, 1000, CV_8UC1, cv::Scalar(0));
+    bench::addPair(name, ours, bench::side("fillPoly", [polys, img] {
+                     for (int k = 0; k < 10; ++k) cv::fillPoly(*img, *polys, cv::Scalar(255));
+                   }));
+#else
+    bench::addSolo(name, ours);
+#endif
   }
 }
-#endif
 
 constexpr uint32_t kStatW = 2048, kStatH = 4096;  // 8 Mi samples: a whole block
 
@@ -171,48 +165,55 @@ const std::vector<double>& statSamples() {
   return v;
 }
 
-void BM_Statistics(benchmark::State& state) {
-  SliceSamples src;
-  src.data = statSamples().data();
-  src.width = kStatW;
-  src.height = kStatH;
-  src.stride = kStatW;
-  const SliceRect all{0, 0, kStatW, kStatH};
-  SliceArea area;
-  area.rects = &all;
-  area.count = 1;
-  area.bounds = all;
-  SliceStatTask task;
-  SliceStatValues v;
-  SliceStatWork w;
-  for (auto _ : state) benchmark::DoNotOptimize(__stat_Average(&v, &w, &src, &area, &task));
-  state.counters["bins"] = v.bins;
-  __stat_WorkFree(&w);
+bench::PythonPeer& numpy() {
+  static bench::PythonPeer peer(__FILE__, "regions_peers.py", {});
+  return peer;
+}
+
+void addStatistics() {
+  struct Work {
+    SliceStatValues v;
+    SliceStatWork w;
+    ~Work() { __stat_WorkFree(&w); }
+  };
+  auto work = std::make_shared<Work>();
+  const bench::Side ours = bench::side("ours", [work] {
+    SliceSamples src;
+    src.data = statSamples().data();
+    src.width = kStatW;
+    src.height = kStatH;
+    src.stride = kStatW;
+    const IRect all{0, 0, kStatW, kStatH};
+    SliceArea area;
+    area.rects = &all;
+    area.count = 1;
+    area.bounds = all;
+    SliceStatTask task;
+    __stat_Average(&work->v, &work->w, &src, &area, &task);
+  });
+  bench::addPair("slice/statistics/8Mi", ours, numpy().side("np.sort+histogram", "sort+histogram"));
+  bench::addPair("slice/statistics/8Mi", ours, numpy().side("np.sort+histogram+moments", "sort+histogram+moments"));
 }
 
 void registerAll() {
-  for (int h : {100, 1000, 4000})
-    benchmark::RegisterBenchmark(("region/ellipse/" + std::to_string(h)).c_str(), BM_Ellipse)
-        ->Arg(h)
-        ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("region/polygon1000/evenodd", BM_PolygonFill)->Arg(kRegionEvenOdd)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("region/polygon1000/winding", BM_PolygonFill)->Arg(kRegionWinding)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("region/union10k", BM_RegionOp)->Arg(0)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("region/subtract10k", BM_RegionOp)->Arg(1)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("slice/statistics/8Mi", BM_Statistics)->Unit(benchmark::kMillisecond);
 #if defined(ZOLK_HAVE_OPENCV)
   cv::setNumThreads(1);
-  benchmark::RegisterBenchmark("opencv/fillPoly1000", BM_CvFillPoly)->Unit(benchmark::kMicrosecond);
 #endif
-#if defined(ZOLK_HAVE_PIXMAN)
-  benchmark::RegisterBenchmark("pixman/union10k", BM_PixmanOp)->Arg(0)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("pixman/subtract10k", BM_PixmanOp)->Arg(1)->Unit(benchmark::kMicrosecond);
-#endif
+  for (int h : {100, 1000, 4000}) {
+    auto r = std::make_shared<Region>();
+    bench::addSolo("region/ellipse/" + std::to_string(h) + " x" + std::to_string(kRepeat),
+                   bench::side("ours", [r, h] {
+                     for (int k = 0; k < kRepeat; ++k) RegionEllipse(r.get(), 0, 0, h, h, h, h);
+                   }));
+  }
+  addPolygons();
+  addRegionOps();
+  addStatistics();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // numpy's sort and histogram of as many samples, from the script beside this file.
-  return benchMainWithPeers(argc, argv, registerAll, __FILE__, "regions_peers.py", "ZOLK_BENCH_NO_NUMPY");
+  registerAll();
+  return bench::benchPairsMain(argc, argv);
 }

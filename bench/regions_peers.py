@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """numpy beside bench_regions' statistics: np.sort and np.histogram of 8 Mi normal samples
-(mean 1000, sigma 50), with as many bins as the square-root rule gives. Prints one line per
-case: name, milliseconds (best of the runs)."""
+(mean 1000, sigma 50), with as many bins as the square-root rule gives, and the moments.
+Serves case names through peer_timing.serve."""
 
 import numpy as np
-from peer_timing import best
+from peer_timing import serve
 
 N = 2048 * 4096
 rng = np.random.default_rng(5)
@@ -16,7 +16,11 @@ def sort_and_histogram():
     np.histogram(s, bins=int(np.sqrt(N)) + 1, range=(s[0], s[-1]))
 
 
-print("numpy/sort/8Mi %.1f ms" % best(lambda: np.sort(x), 3))
-print("numpy/sort+histogram/8Mi %.1f ms" % best(sort_and_histogram, 3))
-print("numpy/sort+histogram+moments/8Mi %.1f ms" % best(lambda: (sort_and_histogram(), x.mean(), x.std(ddof=1),
-                                                              np.mean((x - x.mean()) ** 3)), 3))
+def with_moments():
+    sort_and_histogram()
+    m = x.mean()
+    x.std(ddof=1)
+    np.mean((x - m) ** 3)
+
+
+serve({'sort': lambda: np.sort(x), 'sort+histogram': sort_and_histogram, 'sort+histogram+moments': with_moments})
