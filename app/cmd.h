@@ -82,17 +82,15 @@ struct CmdArgs {
 // The environment of the caller: the process-wide opening and saving settings of the data
 // input/output services (start-up puts their defaults in place), then the flags of the shell.
 struct CmdEnv {
-  // Read on opening.
-  int32_t projectNew = 0;         // 1: "open" opens into a new bank; 0 into the current one
-  int32_t unsignedMinimum = 0;    // signedness test of integer data: 1 by the minimum, 0 by the average
-  int32_t dosUnix = 0;            // default output byte order: 0 native, 1 swapped, 2 as the input
-  int32_t inputTypesExclude = 0;  // 1: the default output type starts from the template's
-  int32_t ieeeExclude = 0;        // 1: 8-byte raw elements are guessed as integers, not floats
-  // Read on saving.
-  int32_t serviceOldFormat = 0;   // 1: a service file only after raw binary saves
-  int32_t backupData = 0;         // 1: an existing target is kept as ".bak"
-  int32_t serviceDosExt = 0;      // 1: the service file's extension is cut to three characters
-  int32_t backupServices = 0;     // 1: side files are kept as ".bak"
+  int32_t projectNew = 0;         // opening: 1 "open" makes a new bank, 0 opens into the current one
+  int32_t unsignedMinimum = 0;    // opening: the signedness test of integers, 1 by the minimum, 0 the average
+  int32_t dosUnix = 0;            // saving: default byte order, 0 native, 1 swapped, 2 as the input
+  int32_t inputTypesExclude = 0;  // saving: 1 the default output type starts from the template's
+  int32_t ieeeExclude = 0;        // opening: 1 guesses 8-byte raw elements as integers, 0 as floats
+  int32_t serviceOldFormat = 0;   // saving: 1 writes a service file only after raw binary saves
+  int32_t backupData = 0;         // saving: 1 keeps an existing target as ".bak"
+  int32_t serviceDosExt = 0;      // saving: 1 cuts the service file's extension to three characters
+  int32_t backupServices = 0;     // saving: 1 keeps side files as ".bak"
 
   int32_t quit = 0;        // set by "exit"
   int32_t exitDialog = 0;  // 0: the main window closes without asking
