@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gw/font.h"
+#include "gw/wgt.h"
 
 // --- measuring (pure functions of the font's metrics) ------------------------------------
 
@@ -44,9 +45,6 @@ struct gwTextBox {
   float outerWidth, outerHeight;
 };
 
-constexpr uint32_t kGwSelectorMask = 0xfc000;
-constexpr uint32_t kGwSelectorLeft = 0x4000;
-constexpr uint32_t kGwSelectorBottom = 0x80000;
 constexpr uint32_t kGwSelectorPlain = 0x24000;  // top-left corner, y downwards
 
 // Draws count bytes of text (count < 0: up to the terminator) with the text's baseline-left
