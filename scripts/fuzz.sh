@@ -17,9 +17,11 @@ if ! command -v clang++ >/dev/null 2>&1 || ! ls /usr/lib/llvm-*/lib/clang/*/lib/
   apt-get install -y clang libclang-rt-14-dev
 fi
 
+# The programs run where they are built: -march=native also lets clang inline the vector
+# kernels that the converters pick at run time.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLK_TESTS=OFF \
   -DZOLK_SANITIZE=ON -DZOLK_LIBFUZZER=ON -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -march=native" >/dev/null
 
 if [ $# -eq 0 ]; then
   set -- $(cd "$root/fuzz" && ls fuzz_*.cpp | sed 's/^fuzz_//; s/\.cpp$//')
