@@ -24,6 +24,12 @@ std::vector<const gwFontTable*>& registeredTables() {
   return tables;
 }
 
+// Fonts whose lists exist, so that a list base leads back to its font's glyph texture.
+std::vector<const gwFont*>& listedFonts() {
+  static std::vector<const gwFont*> fonts;
+  return fonts;
+}
+
 bool isRegistered(const gwFontTable* table) {
   if (table == &kGwBuiltinFontTable) return true;
   const auto& t = registeredTables();
@@ -116,6 +122,19 @@ int __gwFontMakeCurrent(gwWindow* window) {
 }
 int __gwFontDrawable(gwWindow* window) { return gOps && gOps->drawable ? gOps->drawable(window) : 1; }
 int __gwFontShuttingDown() { return gOps && gOps->shuttingDown ? gOps->shuttingDown() : 0; }
+
+void __gwFontListed(const gwFont* font) {
+  auto& f = listedFonts();
+  if (std::find(f.begin(), f.end(), font) == f.end()) f.push_back(font);
+}
+
+const gwFont* __gwFontOfListBase(uint32_t listBase) {
+  if (!listBase) return nullptr;
+  for (const gwFont* font : listedFonts()) {
+    if (font->listBase == listBase) return font;
+  }
+  return nullptr;
+}
 
 // --- tables ------------------------------------------------------------------------------
 
@@ -285,6 +304,8 @@ void gwFontListsRelease(gwFont* font) {
   const bool live = owned && __gwFontHasContext(font->window) && !__gwFontShuttingDown() &&
                     __gwFontDrawable(font->window) && __gwFontMakeCurrent(font->window);
   if (font->listBase && live) glDeleteLists(font->listBase, 256);
+  auto& listed = listedFonts();
+  listed.erase(std::remove(listed.begin(), listed.end(), font), listed.end());
   if (font->atlas && owned) __gwFontAtlasFree(font->atlas, live);
   font->listBase = 0;
   font->atlas = nullptr;

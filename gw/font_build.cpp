@@ -213,6 +213,7 @@ uint32_t gwFontBuildLists(gwFont* font) {
       return 0;
     }
     font->listBase = base;
+  __gwFontListed(font);
     font->built = 1;
     return base;
   }
@@ -231,6 +232,7 @@ uint32_t gwFontBuildLists(gwFont* font) {
     if (ch < font->measuredFirst || ch > font->measuredLast) font->chars[ch].advance = fallback;
   }
   font->listBase = base;
+  __gwFontListed(font);
   font->built = 1;
   return base;
 }

@@ -18,6 +18,10 @@ int __gwFontMakeCurrent(gwWindow* window);
 int __gwFontDrawable(gwWindow* window);
 int __gwFontShuttingDown();
 
+// Fonts with glyph lists, found by their list base (GUI thread).
+void __gwFontListed(const gwFont* font);
+const gwFont* __gwFontOfListBase(uint32_t listBase);
+
 // Glyph rows are packed to bytes, bottom row first; nothing else of the pixel store applies.
 struct gwPixelStore {
   gwPixelStore() {

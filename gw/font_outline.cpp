@@ -122,6 +122,7 @@ uint32_t gwFontOutlines(gwFont* font) {
   if (tallest > 0.0f) font->ascent = std::min(font->lineHeight, tallest);
   font->metricsMode = 1;
   font->listBase = base;
+  __gwFontListed(font);
   font->built = 2;
   return base;
 }

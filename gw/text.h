@@ -58,6 +58,9 @@ void gwTextBoxDraw(const gwFont* font, const gwTextBox& box, float dx, float dy,
 
 // Draws bytes at the current raster position as the font's lists would, and moves it on.
 void gwFontDrawBytes(const gwFont* font, const char* bytes, int count);
+// glCallLists of bytes with the current list base, through the glyph texture of the font that
+// owns those lists when it can stand in (calling bitmap lists is slow on software GL).
+void gwTextCallLists(const char* bytes, int count);
 
 // A fitted run in the plain orientation: its baseline-left point at position (x, y) of a
 // top-left projection, moved by the run's offsets.
@@ -65,7 +68,7 @@ void gwTextFitDrawAt(const gwFont* font, const gwTextRun* run, float x, float y)
 // The same engraved with a colour pair (shade first, then the text), 7-bit RGB triples.
 void gwTextFitDrawShade(const gwFont* font, const gwTextRun* run, float x, float y, const int8_t colours[2][3]);
 
-// Vertical labels, drawn with the lists of the current list base under the current matrices.
+// Vertical labels, drawn with the glyphs of the current list base under the current matrices.
 // One character per line at x 1.0, lines step apart from y; a leading "-" stays on the first
 // line with the next character (that line at x 1.0, the others at x 4.0).
 void gwTextDrawVertical(const char* text, int length, float y, float step);

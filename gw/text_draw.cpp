@@ -156,7 +156,7 @@ void drawVertical(const char* text, int length, float y, float step, bool number
   TextState state;
   walkVertical(text, length, y, step, number, [&](const VLine& l) {
     glRasterPos2f(l.x, l.y);
-    glCallLists(l.length, GL_UNSIGNED_BYTE, text + l.start);
+    gwTextCallLists(text + l.start, l.length);
   });
 }
 
@@ -169,6 +169,16 @@ void gwFontDrawBytes(const gwFont* font, const char* bytes, int count) {
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
   if (font->built == 1 && __gwFontAtlasDraw(font->atlas, b, count)) return;
   glListBase(font->listBase);
+  glCallLists(count, GL_UNSIGNED_BYTE, b);
+}
+
+void gwTextCallLists(const char* bytes, int count) {
+  if (!bytes || count <= 0) return;
+  GLint base = 0;
+  glGetIntegerv(GL_LIST_BASE, &base);
+  const gwFont* font = __gwFontOfListBase(GLuint(base));
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+  if (font && font->built == 1 && __gwFontAtlasDraw(font->atlas, b, count)) return;
   glCallLists(count, GL_UNSIGNED_BYTE, b);
 }
 

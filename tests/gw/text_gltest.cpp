@@ -298,25 +298,41 @@ TEST_F(TextGl, FittedRunsDrawTheirSliceAtTheirOffsets) {
 
 TEST_F(TextGl, AVerticalMinusKeepsItsDigitOnTheFirstLine) {
   yDownProjection();
-  clear();
-  glListBase(builtin_->listBase);
-  gwTextDrawVertical("-12", 3, 20, 14);
   // Line one at x 1: "-" then "1", standing on row 19; line two at x 4: "2" on row 33.
-  const Mask want1 = expectedBuiltin("-1", 1, 19);
-  Mask want = expectedBuiltin("2", 4, 33);
-  want.insert(want1.begin(), want1.end());
-  EXPECT_EQ(lit(picture()), want);
-  GLint base = -1;
-  glGetIntegerv(GL_LIST_BASE, &base);
-  EXPECT_EQ(GLuint(base), builtin_->listBase);
-
-  clear();
-  gwNumberDrawVertical("-1.5", 4, 20, 14);
-  // "-1." on the first line at x 0, "5" at x 3 one step and one pixel further down.
-  Mask num = expectedBuiltin("-1.", 0, 19);
+  Mask text = expectedBuiltin("-1", 1, 19);
+  const Mask two = expectedBuiltin("2", 4, 33);
+  text.insert(two.begin(), two.end());
+  // A number: "-1." on the first line at x 0, "5" at x 3 one step and one pixel further down.
+  Mask number = expectedBuiltin("-1.", 0, 19);
   const Mask five = expectedBuiltin("5", 3, 34);
-  num.insert(five.begin(), five.end());
-  EXPECT_EQ(lit(picture()), num);
+  number.insert(five.begin(), five.end());
+  for (int texture : {1, 0}) {
+    gwFontAtlasEnable(texture);
+    glListBase(builtin_->listBase);
+    clear();
+    gwTextDrawVertical("-12", 3, 20, 14);
+    EXPECT_EQ(lit(picture()), text) << "texture " << texture;
+    GLint base = -1;
+    glGetIntegerv(GL_LIST_BASE, &base);
+    EXPECT_EQ(GLuint(base), builtin_->listBase);
+    clear();
+    gwNumberDrawVertical("-1.5", 4, 20, 14);
+    EXPECT_EQ(lit(picture()), number) << "texture " << texture;
+  }
+}
+
+TEST_F(TextGl, StockFontsBuildFromTheirFaces) {
+  for (gwFontSource id = kGwFontSourceStockFirst; id <= kGwFontSourceStockLast; ++id) {
+    gwFont* f = gwFontCreateStock(nullptr, nullptr, id);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->built, 1) << id;
+    EXPECT_GT(f->chars['W'].advance, 0.0f) << id;
+    EXPECT_GT(f->lineHeight, f->descent) << id;
+    clear();
+    gwTextBoxDraw(f, gwTextBox{kGwSelectorPlain, 4, 4, 200, 30}, 2, 8, "Stock", -1, 0, nullptr);
+    EXPECT_GT(lit(picture()).size(), 20u) << id;
+    gwFontRelease(f);
+  }
 }
 
 TEST_F(TextGl, OutlineGlyphsStandUprightAtTheirPixelSize) {
