@@ -390,6 +390,13 @@ void postQuitOnce() {
 void gwWindowOnDestroy(gwWindow* win) {
   const bool last = win == gState.first && !win->next;
   if ((last || (win->style & (kGwStyleEndsProgram | kGwStyleExclusive))) && !win->parent) postQuitOnce();
+  // A child keeps its last position in its parent's client coordinates.
+  if (win->parent && win->parent->hwnd) {
+    int32_t pos[2];
+    __gwWindowPosGet(win, pos);
+    win->x = pos[0];
+    win->y = pos[1];
+  }
   // The font's lists go while the window's context still exists.
   gwWindowFontRelease(win);
   win->hwnd = nullptr;

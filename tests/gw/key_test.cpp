@@ -114,4 +114,25 @@ TEST_F(GwKeys, AHeldKeyCountsItsRepeatsAndReleasingShiftKeepsTheLetterOnly) {
   EXPECT_EQ(gwKeyDown().ch, 0u);
 }
 
+TEST_F(GwKeys, AReleasedModifierNamesTheSideThatWentUp) {
+  gwWindow* win = openWindow();
+  ASSERT_NE(win, nullptr);
+  static std::vector<uint32_t> ups;
+  ups.clear();
+  win->onKeyUp = [](gwWindow*, const gwKeyRecord* k) {
+    ups.push_back(k->key);
+    return 0;
+  };
+  plat::Window* top = win->hwnd;
+  plat::null::key(top, SDL_SCANCODE_LSHIFT, true);
+  plat::null::key(top, SDL_SCANCODE_RSHIFT, true);
+  plat::null::key(top, SDL_SCANCODE_RSHIFT, false);
+  plat::null::key(top, SDL_SCANCODE_LSHIFT, false);
+  plat::null::key(top, SDL_SCANCODE_F2, true);
+  plat::null::key(top, SDL_SCANCODE_F2, false);
+  gwtest::drain();
+  // The pair's bits less those still held: with nothing held any more both sides count.
+  EXPECT_EQ(ups, (std::vector<uint32_t>{0x20000, 0x30000, 0x200}));
+}
+
 }  // namespace
