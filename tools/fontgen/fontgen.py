@@ -2,9 +2,12 @@
 """Writes gw/font_table.cpp: the toolkit's built-in bitmap font ("TNFG", Windows-1251).
 
 Every glyph is 8 x 13 pixels with the baseline two rows above the bottom. Codes 32-255 come
-from DejaVu Sans Condensed rendered by FreeType (through Pillow) at 9 pixels in monochrome,
-which thresholds the outline at the hinted pixel grid; the symbols below 32 are drawn here by
-hand. The output is committed, so building the program needs no font file.
+from DejaVu Sans (fonts-dejavu-core) rendered by FreeType (through Pillow) at 9 pixels in
+monochrome, which thresholds the outline on the hinted pixel grid; the symbols below 32 are
+drawn here by hand. At this size DejaVu's hinting keeps every stroke and dot; Liberation Sans
+merges the stems of Cyrillic letters and DejaVu Sans Condensed loses the dot of "i". Wide
+letters are narrowed to the cell by dropping repeated columns. The output is committed, so
+building the program needs no font file.
 
     fontgen.py [OUT.cpp]            write the table (default gw/font_table.cpp)
     fontgen.py --preview OUT.png    draw sample lines with the table's glyphs and advances
@@ -25,8 +28,9 @@ FONT_METRICS = (11.0, 11.0, 5.0, 2.0, 9.0, 2.0, 2.0)
 CHARSET = 204
 FIRST_CHAR, LAST_CHAR = 30, 255
 
-# Hand-drawn symbols, top row first, 13 rows of 8 columns; the baseline row is marked by the
-# layout only (row 10). '#' is ink.
+# Hand-drawn symbols, top row first, 13 rows of 8 columns; row 10 stands on the baseline. '#' is
+# ink. The player's buttons use 0x09-0x17, step buttons 0x03 and 0x04; 0x1E and 0x1F start the
+# font's range, where the face has no characters.
 SYMBOLS = {
     0x03: ("previous (decrease)", [
         "........", "........", "........", "....#...", "...##...", "..###...", ".####...",
