@@ -1,15 +1,18 @@
 // Text drawing of a panel: 200 widgets with a label each (10 columns x 20 rows of 80 x 30
-// pixels) in an 800 x 600 window, in the built-in bitmap font and in "Arial" at -12, drawn from
-// the glyph texture and from the glyph lists. One iteration is one frame: clear, 200 labels,
-// present. Runs on SDL's offscreen driver (llvmpipe) unless SDL_VIDEODRIVER says otherwise.
+// pixels) in an 800 x 600 window, in the built-in bitmap font and in "Arial" at -12. One call is
+// one frame: clear, 200 labels, present, and a wait for the renderer. Ours draws through the
+// glyph texture; its peer is the same frame through the glyph display lists (glBitmap), which
+// the texture stands in for. After the pairs, frames per second of ours over 200 frames
+// (goal: 60). Runs on SDL's offscreen driver (llvmpipe) unless SDL_VIDEODRIVER says otherwise.
 #include <GL/gl.h>
-#include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/support/pairs.h"
 #include "gw/font.h"
 #include "gw/font_internal.h"
 #include "gw/text.h"
@@ -20,6 +23,8 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600, kColumns = 10, kRows = 20;
+constexpr int kFpsFrames = 200;
+constexpr double kFpsGoal = 60.0;
 
 plat::LResult quietProc(plat::Window* w, uint32_t m, plat::WParam wp, plat::LParam lp) {
   return plat::defWindowProc(w, m, wp, lp);
@@ -48,7 +53,8 @@ struct Scene {
     if (plat::isInitialized()) plat::shutdown();
   }
 
-  void frame(const gwFont* font) {
+  void frame(const gwFont* font, bool texture) {
+    gwFontAtlasEnable(texture);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.56f, 0.56f, 0.6f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -58,38 +64,33 @@ struct Scene {
       gwTextBoxDraw(font, box, 4.0f, 9.0f, labels[size_t(i)].c_str(), -1, 0, nullptr);
     }
     plat::glPresent(win);
+    glFinish();
+    gwFontAtlasEnable(1);
+  }
+
+  void fps(const char* name, const gwFont* font) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFpsFrames; ++i) frame(font, true);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double f = kFpsFrames / s;
+    std::printf("%-40s %.1f frames/s  goal >= %.0f %s\n", name, f, kFpsGoal, f >= kFpsGoal ? "met" : "MISSED");
   }
 };
-
-Scene* gScene = nullptr;
-
-void BM_Panel(benchmark::State& state) {
-  if (!gScene) {
-    state.SkipWithError("no GL window");
-    return;
-  }
-  const gwFont* font = state.range(0) ? gScene->arial : gScene->builtin;
-  gwFontAtlasEnable(int(state.range(1)));
-  for (auto _ : state) gScene->frame(font);
-  glFinish();
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  gwFontAtlasEnable(1);
-}
-BENCHMARK(BM_Panel)->ArgNames({"arial", "texture"})->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Scene scene;
-  if (scene.start()) {
-    gScene = &scene;
-  } else {
+  static Scene scene;
+  if (!scene.start()) {
     std::fprintf(stderr, "no GL window on driver %s\n", plat::isInitialized() ? plat::videoDriver() : "-");
+    return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  for (const bool arial : {false, true}) {
+    const gwFont* font = arial ? scene.arial : scene.builtin;
+    const std::string name = std::string("text/200 labels ") + (arial ? "Arial" : "built-in");
+    bench::addPair(name, bench::side("texture", [font] { scene.frame(font, true); }),
+                   bench::side("glyph lists", [font] { scene.frame(font, false); }));
+    bench::around(nullptr, [name, font] { scene.fps((name + " fps").c_str(), font); });
+  }
+  return bench::benchPairsMain(argc, argv);
 }
