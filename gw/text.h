@@ -56,7 +56,8 @@ constexpr uint32_t kGwSelectorPlain = 0x24000;  // top-left corner, y downwards
 void gwTextBoxDraw(const gwFont* font, const gwTextBox& box, float dx, float dy, const char* text, int count,
                    int cut, const int8_t* shade);
 
-// Draws bytes at the current raster position as the font's lists would, and moves it on.
+// Draws bytes at the current raster position as the font's lists would, and moves it on; the
+// list base stays as it was.
 void gwFontDrawBytes(const gwFont* font, const char* bytes, int count);
 // glCallLists of bytes with the current list base, through the glyph texture of the font that
 // owns those lists when it can stand in (calling bitmap lists is slow on software GL).

@@ -168,8 +168,10 @@ void gwFontDrawBytes(const gwFont* font, const char* bytes, int count) {
   if (!font || !font->built || !bytes || count <= 0) return;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
   if (font->built == 1 && __gwFontAtlasDraw(font->atlas, b, count)) return;
+  glPushAttrib(GL_LIST_BIT);
   glListBase(font->listBase);
   glCallLists(count, GL_UNSIGNED_BYTE, b);
+  glPopAttrib();
 }
 
 void gwTextCallLists(const char* bytes, int count) {
