@@ -2,12 +2,15 @@
 // source type is unknown.
 #include "dconv/dconv_levels.h"
 
-#define DCONV_LEVEL_BODY "dconv/dconv_convert.inc"
-#define DCONV_LEVEL_MEMBERS                          \
+#define ZOLK_SIMD_BODY "dconv/dconv_convert.inc"
+#define ZOLK_SIMD_MEMBERS                          \
   DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, F32)     \
   DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, F64)     \
   DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, Default)
-#include "dconv/dconv_levels.inc"
+#define ZOLK_SIMD_NO_AVX512
+namespace dconv {
+#include "dconv/simd_levels.inc"
+}  // namespace dconv
 
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, F32)
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, F64)

@@ -1,13 +1,16 @@
 // Converters from 32- and 64-bit integer sources.
 #include "dconv/dconv_levels.h"
 
-#define DCONV_LEVEL_BODY "dconv/dconv_convert.inc"
-#define DCONV_LEVEL_MEMBERS                      \
+#define ZOLK_SIMD_BODY "dconv/dconv_convert.inc"
+#define ZOLK_SIMD_MEMBERS                      \
   DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, S32) \
   DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, U32) \
   DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, S64) \
   DCONV_DESTINATIONS(DCONV_LEVEL_CONVERTER, U64)
-#include "dconv/dconv_levels.inc"
+#define ZOLK_SIMD_NO_AVX512
+namespace dconv {
+#include "dconv/simd_levels.inc"
+}  // namespace dconv
 
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, S32)
 DCONV_DESTINATIONS(DCONV_DEFINE_CONVERTER, U32)

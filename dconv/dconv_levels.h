@@ -1,5 +1,5 @@
 // What every translation unit of the converter and statistics families needs to build its
-// members once per vector level (dconv_levels.inc) and to pick the level at each call.
+// members once per vector level (simd_levels.inc) and to pick the level at each call.
 #pragma once
 
 #include <cfloat>

@@ -4,9 +4,12 @@
 
 #include "dconv/dconv_levels.h"
 
-#define DCONV_LEVEL_BODY "dconv/dconv_stat.inc"
-#define DCONV_LEVEL_MEMBERS
-#include "dconv/dconv_levels.inc"
+#define ZOLK_SIMD_BODY "dconv/dconv_stat.inc"
+#define ZOLK_SIMD_MEMBERS
+#define ZOLK_SIMD_NO_AVX512
+namespace dconv {
+#include "dconv/simd_levels.inc"
+}  // namespace dconv
 
 #define DCONV_DEFINE_INFO(F) \
   void F(const void* src, int count, DConvParam* param, void* out) { DCONV_PICK(F)(src, count, param, out); }

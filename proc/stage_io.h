@@ -20,6 +20,10 @@ constexpr int kStageNoSource = -1;  // stop without data
 constexpr int kStageNotMine = -2;   // not taken, or the chain delivered nothing
 constexpr int kStageNoBlock = -7;   // the destination block could not be reserved
 
+// Output blocks from this size on are written past the caches: they cannot stay in a core's
+// caches anyway, and the stores then need not read the lines they overwrite.
+constexpr uint64_t kStageStreamFrom = 4 << 20;
+
 // The most negative finite double: an excluded sample ("[Exclude]").
 constexpr double kExcludeValue = -1.7976931348623157e308;
 

@@ -6,6 +6,7 @@
 #include "flow/workbuf.h"
 #include "util/block.h"
 #include "util/log.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -206,11 +207,10 @@ int __convolver_process(ConvStageArgs* a, CellAreaRequest* request) {
   if (x >= 1) x -= 1, w += 1;
   if (y >= 1) y -= 1, h += 1;
   w += 1, h += 1;
-  auto clamp32 = [](int64_t v) { return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v); };
   r.x = r.placeX = static_cast<int32_t>(x);
   r.y = r.placeY = static_cast<int32_t>(y);
-  r.width = clamp32(w);
-  r.height = clamp32(h);
+  r.width = satNarrow<int32_t>(w);
+  r.height = satNarrow<int32_t>(h);
   CellDataBlock* src = a->io.chainRun ? a->io.chainRun(a->io.user, &r) : nullptr;
   if (!src) return kStageNotMine;
   const int64_t ox = int64_t{r.placeX} - src->x0, oy = int64_t{r.placeY} - src->y0;

@@ -14,7 +14,6 @@ bool nearZero(double a) { return a > -kTiny && a < kTiny; }
 
 int64_t clampI64(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-int32_t toI32(int64_t v) { return static_cast<int32_t>(clampI64(v, INT32_MIN, INT32_MAX)); }
 
 // Source box shared by the two orders; corners are mapped exactly as the kernels map pixels.
 int srcBox(const GeomParams* g, int32_t rect[4], const int32_t size[2], bool scaleFirst) {
@@ -46,10 +45,10 @@ int srcBox(const GeomParams* g, int32_t rect[4], const int32_t size[2], bool sca
     minY = std::min(minY, py), maxY = std::max(maxY, py);
   }
   if (minX == maxX && minY == maxY) return 0;
-  rect[0] = toI32(minX);
-  rect[1] = toI32(minY);
-  rect[2] = toI32(maxX - minX);
-  rect[3] = toI32(maxY - minY);
+  rect[0] = satNarrow<int32_t>(minX);
+  rect[1] = satNarrow<int32_t>(minY);
+  rect[2] = satNarrow<int32_t>(maxX - minX);
+  rect[3] = satNarrow<int32_t>(maxY - minY);
   return 1;
 }
 
@@ -162,24 +161,17 @@ int __geom_map_rect(const GeomParams* g, CellAreaRequest* req, const int32_t siz
   const int64_t bx = satTrunc<int32_t>(minX), by = satTrunc<int32_t>(minY);
   const int64_t bw = satTrunc<int32_t>(std::ceil(maxX - minX)), bh = satTrunc<int32_t>(std::ceil(maxY - minY));
   if (bx + bw < 0 || by + bh < 0 || bx >= W || by >= H) {
-    req->placeX = toI32(bx), req->placeY = toI32(by);
-    req->width = toI32(bw), req->height = toI32(bh);
+    req->placeX = satNarrow<int32_t>(bx), req->placeY = satNarrow<int32_t>(by);
+    req->width = satNarrow<int32_t>(bw), req->height = satNarrow<int32_t>(bh);
     return 0;
   }
-  if (bx < 0) {
-    req->placeX = 0;
-    req->width = toI32(std::min(bx + bw, W));
-  } else {
-    req->placeX = toI32(bx);
-    req->width = toI32(std::min(bw, W - bx));
-  }
-  if (by < 0) {
-    req->placeY = 0;
-    req->height = toI32(std::min(by + bh, H));
-  } else {
-    req->placeY = toI32(by);
-    req->height = toI32(std::min(bh, H - by));
-  }
+  // One axis of the box clipped to the source: start and extent.
+  auto clip = [](int64_t b, int64_t extent, int64_t full, int32_t& place, int32_t& size) {
+    place = b < 0 ? 0 : satNarrow<int32_t>(b);
+    size = satNarrow<int32_t>(b < 0 ? std::min(b + extent, full) : std::min(extent, full - b));
+  };
+  clip(bx, bw, W, req->placeX, req->width);
+  clip(by, bh, H, req->placeY, req->height);
   req->x = req->placeX;
   req->y = req->placeY;
   return 1;

@@ -17,6 +17,7 @@
 #include "dconv/dconv.h"
 #include "support_dconv.h"
 #include "support_simd.h"
+#include "support_tmpdir.h"
 
 namespace {
 
@@ -380,24 +381,22 @@ TEST(Convert, BigEndianReadsAgreeWithNumpy) {
                         {"<i2", 0x4000, 2},  {"i1", 0x2000, 1},   {"u1", 0x3000, 1}};
   const double scale = 0.37, offset = -1234.5;
   const int n = 4099;
-  char dir[] = "/tmp/zolk-conv-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
+  zolktest::TempDir dir;
   std::mt19937_64 rng(4242);
-  std::string script = "import warnings\nwarnings.simplefilter('ignore')\nimport numpy as np\n";
+  std::string cmd = std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/dconv/convert_numpy_peer.py " +
+                    std::to_string(scale) + " " + std::to_string(offset);
   std::vector<std::vector<uint8_t>> inputs;
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes(static_cast<size_t>(n) * c.size);
     for (auto& b : bytes) b = static_cast<uint8_t>(rng());
-    const std::string in = std::string(dir) + "/" + std::to_string(inputs.size()) + ".in";
+    const std::string in = dir.file(std::to_string(inputs.size()) + ".in");
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    script += "(np.fromfile('" + in + "', dtype='" + c.dtype + "').astype(np.float64) * " + std::to_string(scale) +
-              " + " + std::to_string(offset) + ").astype('<f8').tofile('" + in + ".out')\n";
+    cmd += " " + in + " '" + c.dtype + "'";
     inputs.push_back(std::move(bytes));
   }
-  const std::string cmd = std::string(ZOLK_PYTHON) + " -c \"" + script + "\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   for (size_t k = 0; k < std::size(cases); ++k) {
-    const std::string in = std::string(dir) + "/" + std::to_string(k) + ".in";
+    const std::string in = dir.file(std::to_string(k) + ".in");
     std::vector<double> want(n);
     std::ifstream(in + ".out", std::ios::binary).read(reinterpret_cast<char*>(want.data()), n * 8);
     DConvCellFields cell = dconvtest::select(cases[k].type, 0x100000);
@@ -411,10 +410,7 @@ TEST(Convert, BigEndianReadsAgreeWithNumpy) {
       if (!same && mismatches++ < 3) ADD_FAILURE() << cases[k].dtype << " element " << i << ": " << got[i] << " vs " << want[i];
     }
     EXPECT_EQ(mismatches, 0) << cases[k].dtype;
-    std::remove(in.c_str());
-    std::remove((in + ".out").c_str());
   }
-  rmdir(dir);
 }
 
 }  // namespace

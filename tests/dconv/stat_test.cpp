@@ -16,6 +16,7 @@
 #include "dconv/dconv.h"
 #include "support_dconv.h"
 #include "support_simd.h"
+#include "support_tmpdir.h"
 #include "support_run.h"
 
 namespace {
@@ -311,9 +312,8 @@ TEST(Stat, NamedCases) {
 
 // numpy as a peer: the same random data, its sums in its own order.
 TEST(Stat, AgreesWithNumpy) {
-  char dir[] = "/tmp/zolk-stat-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  const std::string f32Path = std::string(dir) + "/f32.bin", s16Path = std::string(dir) + "/s16.bin";
+  zolktest::TempDir dir;
+  const std::string f32Path = dir.file("f32.bin"), s16Path = dir.file("s16.bin");
   std::mt19937 rng(99);
   std::vector<float> f32(100003);
   std::vector<uint8_t> s16be(2 * 77777);
@@ -321,12 +321,8 @@ TEST(Stat, AgreesWithNumpy) {
   for (auto& b : s16be) b = static_cast<uint8_t>(rng());
   std::ofstream(f32Path, std::ios::binary).write(reinterpret_cast<const char*>(f32.data()), f32.size() * 4);
   std::ofstream(s16Path, std::ios::binary).write(reinterpret_cast<const char*>(s16be.data()), s16be.size());
-  const std::string script =
-      "import numpy as np\n"
-      "for path, dt, s, o in (('" + f32Path + "', '<f4', 0.5, -1.0), ('" + s16Path + "', '>i2', 1.5, 100.0)):\n"
-      "    v = np.fromfile(path, dtype=dt).astype(np.float64) * s + o\n"
-      "    print(repr(v.min()), repr(v.max()), repr(v.sum()), repr((v * v).sum()), len(v))\n";
-  const std::string cmd = std::string(ZOLK_PYTHON) + " -c \"" + script + "\"";
+  const std::string cmd = std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/dconv/stat_numpy_peer.py " +
+                          f32Path + " '<f4' 0.5 -1.0 " + s16Path + " '>i2' 1.5 100.0";
   int rc = -1;
   const std::vector<std::string> lines = zolktest::splitLines(zolktest::runCapture(cmd, &rc));
   ASSERT_EQ(rc, 0);
@@ -361,9 +357,6 @@ TEST(Stat, AgreesWithNumpy) {
     EXPECT_NEAR(st.set[0].sumSq, sq, sq * 1e-12);
     EXPECT_EQ(cell.param.validity, 0u);
   }
-  std::remove(f32Path.c_str());
-  std::remove(s16Path.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

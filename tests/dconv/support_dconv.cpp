@@ -2,36 +2,44 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace dconvtest {
 
+namespace {
+
+// Every type once; the two lists below put them in their own orders.
+constexpr Type kAll[] = {
+    {"S8", 0x2000, 1, false, false, false},   {"U8", 0x3000, 1, false, true, false},
+    {"S16", 0x4000, 2, false, false, false},  {"U16", 0x5000, 2, false, true, false},
+    {"S32", 0x20000, 4, false, false, false}, {"U32", 0x21000, 4, false, true, false},
+    {"S64", 0x80000, 8, false, false, false}, {"U64", 0x81000, 8, false, true, false},
+    {"F32", 0x40000, 4, true, false, false},  {"F64", 0x100000, 8, true, false, false},
+    {"S16X", 0x4800, 2, false, false, true},  {"U16X", 0x5800, 2, false, true, true},
+    {"S32X", 0x20800, 4, false, false, true}, {"U32X", 0x21800, 4, false, true, true},
+    {"S64X", 0x80800, 8, false, false, true}, {"U64X", 0x81800, 8, false, true, true},
+    {"F32X", 0x40800, 4, true, false, true},  {"F64X", 0x100800, 8, true, false, true},
+};
+
+std::vector<Type> inOrder(std::initializer_list<const char*> names) {
+  std::vector<Type> v;
+  for (const char* n : names)
+    for (const Type& t : kAll)
+      if (std::strcmp(t.name, n) == 0) v.push_back(t);
+  return v;
+}
+
+}  // namespace
+
 const std::vector<Type>& sources() {
-  static const std::vector<Type> kTypes = {
-      {"S8", 0x2000, 1, false, false, false},      {"U8", 0x3000, 1, false, true, false},
-      {"S16", 0x4000, 2, false, false, false},     {"U16", 0x5000, 2, false, true, false},
-      {"S32", 0x20000, 4, false, false, false},    {"U32", 0x21000, 4, false, true, false},
-      {"S64", 0x80000, 8, false, false, false},    {"U64", 0x81000, 8, false, true, false},
-      {"F32", 0x40000, 4, true, false, false},     {"F64", 0x100000, 8, true, false, false},
-      {"S16X", 0x4800, 2, false, false, true},     {"U16X", 0x5800, 2, false, true, true},
-      {"S32X", 0x20800, 4, false, false, true},    {"U32X", 0x21800, 4, false, true, true},
-      {"S64X", 0x80800, 8, false, false, true},    {"U64X", 0x81800, 8, false, true, true},
-      {"F32X", 0x40800, 4, true, false, true},     {"F64X", 0x100800, 8, true, false, true},
-  };
+  static const std::vector<Type> kTypes = inOrder({"S8", "U8", "S16", "U16", "S32", "U32", "S64", "U64", "F32", "F64",
+                                                   "S16X", "U16X", "S32X", "U32X", "S64X", "U64X", "F32X", "F64X"});
   return kTypes;
 }
 
 const std::vector<Type>& destinations() {
-  static const std::vector<Type> kTypes = {
-      {"F64", 0x100000, 8, true, false, false}, {"F64X", 0x100800, 8, true, false, true},
-      {"F32", 0x40000, 4, true, false, false},  {"F32X", 0x40800, 4, true, false, true},
-      {"S64", 0x80000, 8, false, false, false}, {"S64X", 0x80800, 8, false, false, true},
-      {"U64", 0x81000, 8, false, true, false},  {"U64X", 0x81800, 8, false, true, true},
-      {"S32", 0x20000, 4, false, false, false}, {"S32X", 0x20800, 4, false, false, true},
-      {"U32", 0x21000, 4, false, true, false},  {"U32X", 0x21800, 4, false, true, true},
-      {"S16", 0x4000, 2, false, false, false},  {"S16X", 0x4800, 2, false, false, true},
-      {"U16", 0x5000, 2, false, true, false},   {"U16X", 0x5800, 2, false, true, true},
-      {"S8", 0x2000, 1, false, false, false},   {"U8", 0x3000, 1, false, true, false},
-  };
+  static const std::vector<Type> kTypes = inOrder({"F64", "F64X", "F32", "F32X", "S64", "S64X", "U64", "U64X", "S32",
+                                                   "S32X", "U32", "U32X", "S16", "S16X", "U16", "U16X", "S8", "U8"});
   return kTypes;
 }
 

@@ -3,9 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "dconv/support_simd.h"
 #include "proc/convolve/convolver.h"
 #include "support_log.h"
 #include "util/block.h"
@@ -202,6 +204,67 @@ TEST(Convolver, Process) {
   EXPECT_EQ(__convolver_process(&large, &all), -7);
   EXPECT_NE(log.text().find("large size"), std::string::npos);
   __BlockFreeClear(&dst);
+}
+
+// A request too wide for 32 bits after widening is cut at the top of the range (a request can
+// only grow here, so the lower limit never applies).
+TEST(Convolver, WideningSaturates) {
+  Local l;
+  select(l.p, "Edge8");
+  static CellAreaRequest asked;
+  CellDataBlock dst;
+  ConvStageArgs a;
+  a.io = {&dst, [](void*, CellAreaRequest* r) -> CellDataBlock* { return asked = *r, nullptr; }, nullptr};
+  a.local = l.p;
+  CellAreaRequest wide{3, 2, 3, 2, INT32_MAX - 1, INT32_MAX, 0};
+  EXPECT_EQ(__convolver_process(&a, &wide), -2);
+  EXPECT_EQ(asked.x, 2);
+  EXPECT_EQ(asked.width, INT32_MAX);
+  EXPECT_EQ(asked.height, INT32_MAX);
+}
+
+// Every vector level on the same data: each kernel gives the nine-term sums in row order bit
+// for bit (not-a-number where a product is one), in blocks small and large enough to be
+// written past the caches, with non-finite samples in some rows and none in others.
+class ConvolveLevels : public zolktest::SimdLevels {};
+ZOLK_SIMD_LEVEL_SUITE(ConvolveLevels);
+
+TEST_P(ConvolveLevels, EveryKernelGivesTheNineTermSums) {
+  Local l;
+  for (const auto& [W, H] : {std::pair<int32_t, int32_t>{37, 29}, {1100, 1000}}) {
+    std::vector<double> img(static_cast<size_t>(W) * H);
+    std::mt19937_64 rng(W);
+    std::uniform_real_distribution<double> d(-10.0, 10.0);
+    for (double& v : img) v = d(rng);
+    const double specials[] = {NAN, INFINITY, -INFINITY, 1e300, -0.0};
+    for (int k = 0; k < 5; ++k) img[static_cast<size_t>(3 + 5 * k) * W + 7 * k + 2] = specials[k];
+    std::vector<double> got(img.size()), want(img.size());
+    while (__convolver_prev(l.p, 3)) {
+    }
+    for (int kernel = 0; kernel < kConvKernelCount; ++kernel, __convolver_next(l.p, 3)) {
+      const bool mean = l.p->fn == __convolver_mean3;
+      const double* k = l.p->coef;
+      l.p->fn(img.data(), got.data(), W, H, W, l.p);
+      for (int32_t y = 0; y < H; ++y) {
+        for (int32_t x = 0; x < W; ++x) {
+          double v = img[static_cast<size_t>(y) * W + x];
+          if (x > 0 && y > 0 && x < W - 1 && y < H - 1) {
+            v = 0.0;
+            for (int n = 0; n < 9; ++n) {
+              const double p = img[static_cast<size_t>(y + n / 3 - 1) * W + x + n % 3 - 1];
+              v += mean ? p : p * k[n];
+            }
+            if (mean) v *= 0.1111111111111111;
+          }
+          want[static_cast<size_t>(y) * W + x] = v;
+        }
+      }
+      size_t bad = 0;
+      for (size_t i = 0; i < got.size(); ++i)
+        if (std::memcmp(&got[i], &want[i], 8) != 0 && !(std::isnan(got[i]) && std::isnan(want[i]))) ++bad;
+      EXPECT_EQ(bad, 0u) << __convolver_kernel_current()->name << " " << W << "x" << H;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -101,46 +102,39 @@ TEST(GeomParams, ResetOfAViewRecord) {
   EXPECT_EQ(v.rgba.factors[3], 1.0f);
 }
 
+// Source boxes of output rectangles: {x, y, w, h} in, the box (or, on 0, the rectangle as it
+// was) out.
 TEST(GeomParams, SourceBox) {
-  // A 90 degree turn about the output centre of a 40 x 20 source.
-  GeomParams g = fresh();
-  __geom_angle_set(&g, 90.0);
-  g.centreX = 10, g.centreY = 20;
   const int32_t size[2] = {40, 20};
-  int32_t rect[4] = {0, 0, 20, 40};
-  ASSERT_EQ(__geom_src_box_sr(&g, rect, size), 1);
-  EXPECT_EQ(rect[0], 0);
-  EXPECT_EQ(rect[1], 0);
-  EXPECT_EQ(rect[2], 40);
-  EXPECT_EQ(rect[3], 20);
-  // The left half of the output needs the top half of the source rows, all columns.
-  int32_t half[4] = {0, 0, 10, 40};
-  ASSERT_EQ(__geom_src_box_rs(&g, half, size), 1);
-  EXPECT_EQ(half[0], 0);
-  EXPECT_EQ(half[2], 40);
-  EXPECT_EQ(half[1], 0);
-  EXPECT_EQ(half[3], 10);
-
-  // Scaled by 2: output pixels map to half as many source pixels.
-  GeomParams s = fresh();
-  __geom_scale_set(&s, 0, 2.0);
-  __geom_scale_set(&s, 1, 2.0);
-  __geom_flip_set(&s, 1, 0);
-  s.centreX = 40, s.centreY = 20;
-  int32_t r2[4] = {0, 0, 40, 20};
-  ASSERT_EQ(__geom_src_box_sr(&s, r2, size), 1);
-  EXPECT_EQ(r2[0], 20);
-  EXPECT_EQ(r2[2], 20);
-  EXPECT_EQ(r2[1], 0);
-  EXPECT_EQ(r2[3], 10);
-
-  // All four corners clamp to one source pixel: 0, rectangle unchanged.
-  GeomParams far = fresh();
+  GeomParams turn = fresh();  // a 90 degree turn about the output centre
+  __geom_angle_set(&turn, 90.0);
+  turn.centreX = 10, turn.centreY = 20;
+  GeomParams twice = fresh();  // scaled by 2, mirrored in X
+  __geom_scale_set(&twice, 0, 2.0);
+  __geom_scale_set(&twice, 1, 2.0);
+  __geom_flip_set(&twice, 1, 0);
+  twice.centreX = 40, twice.centreY = 20;
+  GeomParams far = fresh();  // every corner clamps to one source pixel
   __geom_flip_set(&far, 1, 0);
-  int32_t r3[4] = {500, 500, 3, 3};
-  EXPECT_EQ(__geom_src_box_sr(&far, r3, size), 0);
-  EXPECT_EQ(r3[0], 500);
-  EXPECT_EQ(r3[2], 3);
+  struct Case {
+    const char* what;
+    const GeomParams* g;
+    bool scaleFirst;
+    int32_t in[4];
+    int result;
+    int32_t out[4];
+  };
+  const Case cases[] = {
+      {"turned, whole output", &turn, true, {0, 0, 20, 40}, 1, {0, 0, 40, 20}},
+      {"turned, left half: the top half of the rows", &turn, false, {0, 0, 10, 40}, 1, {0, 0, 40, 10}},
+      {"scaled by 2: half as many source pixels", &twice, true, {0, 0, 40, 20}, 1, {20, 0, 20, 10}},
+      {"outside: one pixel, unchanged", &far, true, {500, 500, 3, 3}, 0, {500, 500, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    int32_t r[4] = {c.in[0], c.in[1], c.in[2], c.in[3]};
+    EXPECT_EQ(c.scaleFirst ? __geom_src_box_sr(c.g, r, size) : __geom_src_box_rs(c.g, r, size), c.result) << c.what;
+    EXPECT_EQ(std::vector<int32_t>(r, r + 4), std::vector<int32_t>(c.out, c.out + 4)) << c.what;
+  }
 
   // Not-a-number geometry still yields a box inside the source.
   GeomParams nan = fresh();
@@ -151,32 +145,35 @@ TEST(GeomParams, SourceBox) {
   EXPECT_LE(r4[0] + r4[2], 40);
 }
 
+// Requests mapped into the source of 100 x 50 scaled by 2 (output 200 x 100 centred on it).
 TEST(GeomParams, MapRect) {
   const int32_t size[2] = {100, 50};
   GeomParams g = fresh();
   __geom_scale_set(&g, 0, 2.0);
   __geom_scale_set(&g, 1, 2.0);
-  g.centreX = 100, g.centreY = 50;  // output 200 x 100 centred on the source
-  CellAreaRequest r{0, 0, 20, 10, 40, 20, 0};
-  ASSERT_EQ(__geom_map_rect(&g, &r, size), 1);
-  EXPECT_EQ(r.placeX, 10);
-  EXPECT_EQ(r.placeY, 5);
-  EXPECT_EQ(r.width, 20);
-  EXPECT_EQ(r.height, 10);
-  EXPECT_EQ(r.x, 10);
-  EXPECT_EQ(r.y, 5);
-
-  // Partly left of the source: clipped at 0.
-  CellAreaRequest p{0, 0, -40, 0, 60, 10, 0};
-  ASSERT_EQ(__geom_map_rect(&g, &p, size), 1);
-  EXPECT_EQ(p.placeX, 0);
-  EXPECT_EQ(p.width, 10);
-
-  // Entirely left of the source: 0 with the unclipped box.
-  CellAreaRequest q{0, 0, -300, 0, 40, 10, 0};
-  EXPECT_EQ(__geom_map_rect(&g, &q, size), 0);
-  EXPECT_EQ(q.placeX, -150);
-  EXPECT_EQ(q.width, 20);
+  g.centreX = 100, g.centreY = 50;
+  struct Case {
+    const char* what;
+    CellAreaRequest in;
+    int result;
+    int32_t placeX, placeY, width, height;
+  };
+  const Case cases[] = {
+      {"inside", {0, 0, 20, 10, 40, 20, 0}, 1, 10, 5, 20, 10},
+      {"partly left of the source: clipped at 0", {0, 0, -40, 0, 60, 10, 0}, 1, 0, 0, 10, 5},
+      {"wholly left: the unclipped box", {0, 0, -300, 0, 40, 10, 0}, 0, -150, 0, 20, 5},
+  };
+  for (const Case& c : cases) {
+    CellAreaRequest r = c.in;
+    EXPECT_EQ(__geom_map_rect(&g, &r, size), c.result) << c.what;
+    EXPECT_EQ(r.placeX, c.placeX) << c.what;
+    EXPECT_EQ(r.placeY, c.placeY) << c.what;
+    EXPECT_EQ(r.width, c.width) << c.what;
+    EXPECT_EQ(r.height, c.height) << c.what;
+    if (c.result) {
+      EXPECT_TRUE(r.x == r.placeX && r.y == r.placeY) << c.what;
+    }
+  }
 }
 
 }  // namespace

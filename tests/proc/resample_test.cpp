@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "dconv/support_simd.h"
 #include "proc/geom/bspline.h"
+#include "proc/geom/resample_samplers.h"
 #include "support_log.h"
 #include "util/block.h"
 
@@ -337,6 +339,79 @@ TEST(Resample, Failures) {
   Kernel zero(&s, geom(2, 2, 0));
   EXPECT_EQ(zero.go(__geom_bicubic_accurate, CellAreaRequest{0, 0, 0, 0, 0, 7, 0}), kStageFilled);
   EXPECT_EQ(zero.dst.fullW, 0);
+}
+
+// The samplers one pixel at a time, as the frame defines the positions: what the vector loops of
+// every level must give bit for bit.
+template <class Sampler>
+std::vector<double> reference(const Source& src, const GeomParams& g, int32_t w, int32_t h, double k, double sub) {
+  using namespace geomframe;
+  Src s;
+  s.S = src.img.data(), s.W = src.W, s.H = src.H, s.empty = false;  // the whole image as the block
+  const Sampler smp(s, sub);
+  std::vector<double> out(static_cast<size_t>(w) * h);
+  const double Wf = static_cast<double>(src.W), Hf = static_cast<double>(src.H);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      double v;
+      if (g.rotated) {
+        const double sx = g.flipX ? -1.0 : 1.0, sy = g.flipY ? -1.0 : 1.0, fx = g.factorX, fy = g.factorY;
+        const double xc = (Wf * 0.5 + g.shiftX * fx) - k, yc = (Hf * 0.5 + g.shiftY * fy) - k;
+        const bool sf = g.order != 0;
+        const double dX = (static_cast<double>(x) + 0.5) - g.centreX, dY = (static_cast<double>(y) + 0.5) - g.centreY;
+        const double colA = (sf ? g.cosine : g.cosine * fx) * dX, colC = (sf ? g.sine : g.sine * fx) * dX;
+        const double rowB = (sf ? g.sine : g.sine * fy) * dY, rowD = (sf ? g.cosine : g.cosine * fy) * dY;
+        v = pixelAt(smp, s, xc + (sf ? sx * fx : sx) * (colA - rowB), yc + (sf ? sy * fy : sy) * (colC + rowD), sub);
+      } else {
+        const AxisPos a = axisPos<Sampler>(x, g.factorX, g.flipX, Wf, k, 0);
+        const AxisPos b = axisPos<Sampler>(y, g.factorY, g.flipY, Hf, k, 0);
+        v = smp.colOk(a.i) && smp.rowOk(b.i) ? smp.at(smp.row(b.i, b.f), smp.col(a.i, a.f)) : sub;
+      }
+      out[static_cast<size_t>(y) * w + x] = v;
+    }
+  }
+  return out;
+}
+
+// Every vector level on the same data: each mode gives the samplers' own sums bit for bit,
+// scaled and rotated, mirrored, in both orders, with a substrate, and in blocks large enough to
+// be written past the caches.
+class ResampleLevels : public zolktest::SimdLevels {};
+ZOLK_SIMD_LEVEL_SUITE(ResampleLevels);
+
+TEST_P(ResampleLevels, EveryModeGivesTheSamplersBits) {
+  Source s = makeSource(61, 47, 9, true);
+  struct Geo {
+    double sx, sy, angle;
+    bool fx, fy;
+    uint32_t order;
+  };
+  const Geo geos[] = {
+      {2.0, 2.0, 0, false, false, 1},    {0.37, 0.61, 0, true, false, 1},  {3.3, 1.7, 0, false, true, 1},
+      {1.0, 1.0, 30, false, false, 1},   {2.0, 0.5, -47.3, true, true, 0}, {1.5, 1.5, 90, false, false, 1},
+      {0.8, 1.3, 213.7, true, false, 0}, {16.0, 16.0, 0, false, false, 1}, {12.0, 12.0, 30, false, true, 1},
+  };
+  const double substrate = 0.25;
+  for (const Geo& geo : geos) {
+    GeomParams g = geom(geo.sx, geo.sy, geo.angle, geo.fx, geo.fy, geo.order);
+    const double c = std::fabs(g.cosine), sn = std::fabs(g.sine);
+    const int32_t w = static_cast<int32_t>(std::ceil(c * s.W * g.scaleX + sn * s.H * g.scaleY));
+    const int32_t h = static_cast<int32_t>(std::ceil(sn * s.W * g.scaleX + c * s.H * g.scaleY));
+    g.centreX = w * 0.5, g.centreY = h * 0.5;
+    const std::vector<double> want[] = {
+        reference<geomframe::Nearest>(s, g, w, h, 0.0, substrate),
+        reference<geomframe::Bilinear>(s, g, w, h, 0.5, substrate),
+        reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, substrate),
+        reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, substrate),
+        reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, substrate),
+    };
+    for (int m = 0; m < 5; ++m) {
+      Kernel k(&s, g);
+      k.substrate = &substrate;
+      ASSERT_EQ(k.go(kAll[m], CellAreaRequest{0, 0, 0, 0, w, h, 0}), kStageFilled);
+      EXPECT_TRUE(sameBits(k.samples(), want[m])) << "mode " << m << " scale " << geo.sx << " angle " << geo.angle;
+    }
+  }
 }
 
 TEST(Resample, ModeTable) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support_run.h"
+#include "support_tmpdir.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,19 +18,13 @@ std::string zprobe(const std::string& args, int* rc = nullptr) {
 
 class SliceProbe : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char t[] = "/tmp/zolk_stats_XXXXXX";
-    ASSERT_NE(mkdtemp(t), nullptr);
-    dir_ = t;
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   std::string write(const std::string& name, const std::vector<double>& v) {
-    const std::string path = dir_ + "/" + name;
+    const std::string path = dir_.file(name);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(v.data()),
                                                 static_cast<std::streamsize>(v.size() * sizeof(double)));
     return path;
   }
-  std::string dir_;
+  zolktest::TempDir dir_;
 };
 
 TEST_F(SliceProbe, StatisticsLines) {
@@ -57,9 +52,9 @@ TEST_F(SliceProbe, BadInput) {
   int rc = -1;
   zprobe("stats " + write("short.f64", {1, 2, 3}) + " 2 2", &rc);
   EXPECT_EQ(rc, 1);
-  zprobe("stats --rule x " + dir_ + "/none.f64 2 2", &rc);
+  zprobe("stats --rule x " + dir_.file("none.f64") + " 2 2", &rc);
   EXPECT_EQ(rc, 2);
-  zprobe("stats " + dir_ + "/none.f64 2 2", &rc);
+  zprobe("stats " + dir_.file("none.f64") + " 2 2", &rc);
   EXPECT_EQ(rc, 1);
   EXPECT_EQ(zprobe("stats " + write("nan.f64", {NAN, NAN}) + " 2 1", &rc), "result=1\n");
   EXPECT_EQ(rc, 0);
