@@ -80,8 +80,8 @@ GeomParams params(const Geometry& geo, int& w, int& h) {
 // The whole output of one geometry, request by request, into one image.
 struct Resampler {
   GeomKernelFn fn;
+  int w = 0, h = 0;  // set by params(), before g
   GeomParams g;
-  int w = 0, h = 0;
   std::vector<double> out;
 
   Resampler(GeomKernelFn f, const Geometry& geo) : fn(f), g(params(geo, w, h)), out(size_t(w) * h) {}

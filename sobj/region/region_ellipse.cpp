@@ -8,6 +8,7 @@
 #include "sobj/region/region.h"
 #include "sobj/region/region_heap.h"
 #include "util/log.h"
+#include "util/numconv.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ constexpr const char* kNameEllipse = "RegionEllipse";
 // Below this size every step fits 64-bit integers with room to spare; larger boxes step in
 // 128 bits (32-bit steps already overflow about 2100 pixels wide).
 constexpr int64_t kWideSteps = int64_t{1} << 20;
-
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 // Emits the rows of the midpoint steps: row(l, t, r, b) for the top and bottom rows of every
 // step and the middle rectangle last. Returns false when row() asks to stop.
@@ -124,7 +120,7 @@ bool build(Region* reg, int64_t left, int64_t top, int64_t right, int64_t bottom
   // steps may put a top and a bottom row on the same line.
   RowList upper, lower;
   const bool rows = ellipseRows<I>(left, top, right, bottom, w, h, [&](int64_t l, int64_t t, int64_t r, int64_t b, bool isUpper) {
-    const IRect rc{clamp32(l), clamp32(t), clamp32(r), clamp32(b)};
+    const IRect rc{satNarrow<int32_t>(l), satNarrow<int32_t>(t), satNarrow<int32_t>(r), satNarrow<int32_t>(b)};
     if (rc.left >= rc.right) return true;  // an empty row adds nothing
     return isUpper ? upper.push(rc) : lower.push(rc);
   });
@@ -147,7 +143,7 @@ bool build(Region* reg, int64_t left, int64_t top, int64_t right, int64_t bottom
     // Not one ellipse's rows after all: only adding every row by union gives its region.
     RegionEmpty(reg);
     const bool ok = ellipseRows<I>(left, top, right, bottom, w, h, [&](int64_t l, int64_t t, int64_t r, int64_t b, bool) {
-      return RegionAddRect(reg, IRect{clamp32(l), clamp32(t), clamp32(r), clamp32(b)}) != 0;
+      return RegionAddRect(reg, IRect{satNarrow<int32_t>(l), satNarrow<int32_t>(t), satNarrow<int32_t>(r), satNarrow<int32_t>(b)}) != 0;
     });
     if (!ok) return false;
   }

@@ -53,11 +53,6 @@ struct IPoint {
   int64_t x, y;
 };
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // Frees what one call allocated, on every way out.
 struct Scratch {
   Edge* edges = nullptr;
@@ -83,28 +78,24 @@ struct Scratch {
     }
   }
 
-  ScanLine* newList() {
-    if (scanUsed == kListsPerBlock) {
-      auto* b = static_cast<ScanBlock*>(__region_alloc(sizeof(ScanBlock)));
-      if (!b) return nullptr;
-      b->next = nullptr;
-      lastScan->next = b;
-      lastScan = b;
-      scanUsed = 0;
-    }
-    return &lastScan->lists[scanUsed++];
+  // Room for one more entry in the chain's last block: a new block joins when it is full.
+  template <class Block>
+  static bool room(Block*& last, uint32_t& used, uint32_t perBlock) {
+    if (used < perBlock) return true;
+    auto* b = static_cast<Block*>(__region_alloc(sizeof(Block)));
+    if (!b) return false;
+    b->next = nullptr;
+    last->next = b;
+    last = b;
+    used = 0;
+    return true;
   }
 
+  ScanLine* newList() { return room(lastScan, scanUsed, kListsPerBlock) ? &lastScan->lists[scanUsed++] : nullptr; }
+
   bool record(int64_t x, int64_t y) {
-    if (ptsUsed == kPointsPerBlock) {
-      auto* b = static_cast<PointBlock*>(__region_alloc(sizeof(PointBlock)));
-      if (!b) return false;
-      b->next = nullptr;
-      curPts->next = b;
-      curPts = b;
-      ptsUsed = 0;
-    }
-    curPts->pts[ptsUsed++] = PointXY{clamp32(x), clamp32(y)};
+    if (!room(curPts, ptsUsed, kPointsPerBlock)) return false;
+    curPts->pts[ptsUsed++] = PointXY{satNarrow<int32_t>(x), satNarrow<int32_t>(y)};
     ++totalPts;
     return true;
   }
@@ -325,7 +316,7 @@ Region* RegionFillPolygon(Region* reg, const float* points, const uint32_t* coun
     const double x = std::floor(static_cast<double>(points[2 * i]));
     const double y = std::floor(static_cast<double>(points[2 * i + 1]));
     // Floored coordinates far outside 32 bits stand at the limit (NaN at 0).
-    return IPoint{clamp32(satTrunc<int64_t>(x) - ox), clamp32(satTrunc<int64_t>(y) - oy)};
+    return IPoint{satNarrow<int32_t>(satTrunc<int64_t>(x) - ox), satNarrow<int32_t>(satTrunc<int64_t>(y) - oy)};
   };
 
   if (polygons == 1) {

@@ -10,18 +10,27 @@
 
 namespace {
 
+// What a reservation says about the block it prepared.
+struct Shape {
+  uint32_t type, elemBytes, pitch, channels;
+  int32_t width, height;
+};
+void expectShape(const CellDataBlock& b, const Shape& s, const char* what) {
+  EXPECT_EQ(b.type, s.type) << what;
+  EXPECT_EQ(b.elemBytes, s.elemBytes) << what;
+  EXPECT_EQ(b.pitch, s.pitch) << what;
+  EXPECT_EQ(b.channels, s.channels) << what;
+  EXPECT_EQ(b.width, s.width) << what;
+  EXPECT_EQ(b.height, s.height) << what;
+}
+
 TEST(WorkBuf, ImageBufferAlloc) {
   CellDataBlock b;
   b.type = 0x402000;  // kind bits survive, element bits are replaced
   b.ready = 1;
   ASSERT_EQ(ImageBufferAlloc(&b, 10, 4, 1), 2);
   EXPECT_EQ(b.ready, 0u);
-  EXPECT_EQ(b.type, 0x500000u);
-  EXPECT_EQ(b.elemBytes, 8u);
-  EXPECT_EQ(b.pitch, 80u);
-  EXPECT_EQ(b.channels, 1u);
-  EXPECT_EQ(b.width, 10);
-  EXPECT_EQ(b.height, 4);
+  expectShape(b, {0x500000u, 8u, 80u, 1u, 10, 4}, "doubles");
   ASSERT_NE(b.data, nullptr);
   EXPECT_GE(b.capacity, 320u);
   std::memset(b.data, 0xab, 320);  // the whole block is writable
@@ -56,13 +65,8 @@ TEST(WorkBuf, BitmapBufferAlloc) {
   CellDataBlock b;
   const int32_t size[2] = {5, 3};
   ASSERT_EQ(BitmapBufferAlloc(&b, size, 0), 2);
-  EXPECT_EQ(b.type, 0x403200u);
-  EXPECT_EQ(b.elemBytes, 1u);
-  EXPECT_EQ(b.channels, 3u);
-  EXPECT_EQ(b.pitch, 15u);
+  expectShape(b, {0x403200u, 1u, 15u, 3u, 5, 3}, "8-bit");
   EXPECT_EQ(b.rowSamples, 15u);
-  EXPECT_EQ(b.width, 5);
-  EXPECT_EQ(b.height, 3);
   EXPECT_EQ(b.capacity, 45u);
   ASSERT_EQ(BitmapBufferAlloc(&b, size, 1), 2);
   EXPECT_EQ(b.type, 0x405200u);

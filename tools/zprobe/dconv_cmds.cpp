@@ -182,6 +182,17 @@ bool readValues(const char* cmd, const Elem& e, const Options& o, size_t first, 
   return true;
 }
 
+// The log opened, and the conversion from src to dst selected with the options' parameters.
+DConvCellFields selected(const Options& o, DataTypeCode src, DataTypeCode dst) {
+  __clibInit(nullptr, openStderrLog);
+  DConvCellFields cell{};
+  cell.param.scale = o.scale;
+  cell.param.offset = o.offset;
+  __DConvInfoSelect(&cell, &cell.param, src, dst);
+  cell.param.validity = o.validity;
+  return cell;
+}
+
 int runConv(int argc, char** argv) {
   Options o;
   DataTypeCode src = 0, dst = 0;
@@ -190,12 +201,7 @@ int runConv(int argc, char** argv) {
     std::fprintf(stderr, "usage: zprobe conv SRC DST VALUE... [--scale S] [--offset O] [--validity V] [--bytes]\n");
     return 2;
   }
-  __clibInit(nullptr, openStderrLog);
-  DConvCellFields cell{};
-  cell.param.scale = o.scale;
-  cell.param.offset = o.offset;
-  cell.param.validity = o.validity;
-  __DConvInfoSelect(&cell, &cell.param, src, dst);
+  DConvCellFields cell = selected(o, src, dst);
   std::printf("convert=%s\n", fnName(cell.convert));
   const Elem se = elemOf(src);
   const Elem de = elemOf(cell.convDstType);
@@ -223,12 +229,7 @@ int runStat(int argc, char** argv) {
     std::fprintf(stderr, "usage: zprobe stat TYPE VALUE... [--scale S] [--offset O] [--validity V]\n");
     return 2;
   }
-  __clibInit(nullptr, openStderrLog);
-  DConvCellFields cell{};
-  cell.param.scale = o.scale;
-  cell.param.offset = o.offset;
-  __DConvInfoSelect(&cell, &cell.param, src, 0x100000);
-  cell.param.validity = o.validity;
+  DConvCellFields cell = selected(o, src, 0x100000);
   const Elem se = elemOf(src);
   const int n = static_cast<int>(o.words.size() - 1);
   std::vector<uint8_t> in;

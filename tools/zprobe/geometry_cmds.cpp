@@ -28,6 +28,14 @@ bool parseInt32(const char* text, int32_t& out) {
   return true;
 }
 
+// The N numbers after the sub-command's word (argv[2] on).
+template <typename T, size_t N>
+bool numbers(char** argv, T (&v)[N], bool (*parse)(const char*, T&)) {
+  for (size_t i = 0; i < N; ++i)
+    if (!parse(argv[2 + i], v[i])) return false;
+  return true;
+}
+
 // "a,b" or "a,b,c,d" of reals.
 bool parseList(const char* text, double* out, int n) {
   std::string s(text);
@@ -116,8 +124,7 @@ int cmdClip(int argc, char** argv) {
   const std::string what = argv[1];
   if (what == "line" && argc == 8) {
     double v[6];
-    for (int i = 0; i < 6; ++i)
-      if (!parseReal(argv[2 + i], v[i])) return bad("clip", kClipUsage);
+    if (!numbers(argv, v, parseReal)) return bad("clip", kClipUsage);
     GeomPoint p0{v[0], v[1]}, p1{v[2], v[3]};
     const int res = geomLineClip(&p0, &p1, v[4], v[5]);
     std::printf("result=%d\np0=%.15g,%.15g\np1=%.15g,%.15g\n", res, p0.x, p0.y, p1.x, p1.y);
@@ -125,8 +132,7 @@ int cmdClip(int argc, char** argv) {
   }
   if (what == "rect" && argc == 8) {
     int32_t v[6];
-    for (int i = 0; i < 6; ++i)
-      if (!parseInt32(argv[2 + i], v[i])) return bad("clip", kClipUsage);
+    if (!numbers(argv, v, parseInt32)) return bad("clip", kClipUsage);
     GeomIRect r{v[0], v[1], v[2], v[3]};
     const GeomISize size{v[4], v[5]};
     const int res = geomRectClip(&r, &size);
@@ -135,8 +141,7 @@ int cmdClip(int argc, char** argv) {
   }
   if (what == "box" && argc == 10) {
     double v[8];
-    for (int i = 0; i < 8; ++i)
-      if (!parseReal(argv[2 + i], v[i])) return bad("clip", kClipUsage);
+    if (!numbers(argv, v, parseReal)) return bad("clip", kClipUsage);
     GeomBox a{v[0], v[1], v[2], v[3]};
     const GeomBox b{v[4], v[5], v[6], v[7]};
     const int res = geomRectIntersect(&a, &b);
