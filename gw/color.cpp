@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gw/state.h"
+#include "gw/wclass.h"
 #include "gw/window.h"
 
 const gwWindowScheme kGwDefaultScheme = {
@@ -120,10 +121,10 @@ void gwWindowPainterSet(gwWindow* win, gwWindowPainter painter, uint32_t color) 
     if (gwColorRef(color) == 0) gBase = color & kGwColorRgbMask;
     return;
   }
-  win->painter = painter ? painter : gwWindowClearPaint;
-  win->background = [](gwWindow* w) {
-    if (w->painter) w->painter(w);
-  };
+  if (!painter && gwClassSetCurrent()->scheme) painter = gwClassSetCurrent()->scheme->background;
+  if (!painter) painter = gwClassSetByFlags(kGwClassFamilyDefault)->scheme->background;
+  win->painter = painter;
+  win->background = gwWindowDrawFirst;
   uint32_t c;
   if (gwColorRef(color) == gwColorRef(kGwColorClassDefault))
     c = gBase;

@@ -289,6 +289,21 @@ void gwFontRelease(gwFont* font) {
   std::free(font);
 }
 
+gwFont* gwFontShare(gwFont* owner, gwWindow* window) {
+  if (!owner || owner->built != 1 || owner->kind != kGwFontBitmap) return nullptr;
+  auto* f = static_cast<gwFont*>(std::calloc(1, sizeof(gwFont)));
+  if (!f) return nullptr;
+  *f = *owner;
+  f->refs = 0;
+  f->kind = kGwFontShared;
+  f->window = window;
+  f->face = nullptr;
+  f->params = nullptr;
+  f->listsOwner = owner;
+  ++owner->refs;
+  return f;
+}
+
 void gwFontSlotRelease(gwFont** slot) {
   if (!slot) return;
   gwFont* font = *slot;
@@ -309,10 +324,15 @@ void gwFontListsRelease(gwFont* font) {
   if (font->atlas && owned) __gwFontAtlasFree(font->atlas, live);
   font->listBase = 0;
   font->atlas = nullptr;
+  font->ellipsisWidth = 0.0f;
   font->kind = kGwFontEmpty;
   font->source = 0;
   font->window = nullptr;
   std::free(font->face);
   font->face = nullptr;
   if (font->params) *font->params = gwFontParams{};
+  // A shared font lets go of the font whose lists it drew.
+  gwFont* owner = font->listsOwner;
+  font->listsOwner = nullptr;
+  gwFontRelease(owner);
 }

@@ -92,6 +92,8 @@ struct gwFont {
   gwCharMetrics chars[256];
   int32_t defaultChar;
   gwFontAtlas* atlas;         // the same glyph pixels in a texture, for fast text drawing
+  float ellipsisWidth;        // of "..." (trimmed), measured once per build; 0: not yet
+  gwFont* listsOwner;         // a shared font: the font whose lists it draws (one reference)
 };
 
 // How fonts reach the GL context of their window. The window module installs these; without
@@ -120,6 +122,9 @@ int gwFontSelect(gwFont** slot, gwFont* font);
 void gwFontRelease(gwFont* font);
 void gwFontSlotRelease(gwFont** slot);
 void gwFontListsRelease(gwFont* font);
+// A font of the window that draws the lists of a built font (kind 3, shared): the lists stay
+// with their owner, which the shared font keeps alive. Null when the owner is not built.
+gwFont* gwFontShare(gwFont* owner, gwWindow* window);
 
 // Building.
 gwFont* gwFontBuild(gwFont* font);

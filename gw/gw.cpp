@@ -9,6 +9,8 @@
 #include "gw/key.h"
 #include "gw/module.h"
 #include "gw/state.h"
+#include "gw/wclass.h"
+#include "gw/wgt_internal.h"
 #include "gw/window.h"
 #include "plat/gl.h"
 #include "plat/input.h"
@@ -80,7 +82,7 @@ void gwMainLoop(int mode) {
   gwState& s = gwS();
   s.current = nullptr;
   s.building = nullptr;
-  if (const auto& h = gwWindowHooksGet(); h.carriedFontReset) h.carriedFontReset();
+  gwCarriedFontReset();
   plat::Msg msg;
   if (mode == 1) {
     for (;;) {
@@ -109,6 +111,9 @@ void gwMainLoop(int mode) {
 
 int gwExit() {
   gwWindowDestroyAll();
+  gwCarriedFontReset();
+  gwClassSetReset();
+  gWgtStyleDefaultsReset();
   gwStateReset();
   gwInputReset();
   gwState& s = gwS();

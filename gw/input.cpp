@@ -42,6 +42,13 @@ int gwMouseMove(gwWindow*, plat::LParam pos) {
 
 void gwTimerTick(gwWindow*, uintptr_t) {}
 
+void gwInputForgetWidget(const gWgt* w) {
+  gWgt** words[] = {&gInput.press, &gInput.hover, &gInput.repeat, &gInput.keyPress, &gInput.activeEdit,
+                    &gInput.capture};
+  for (gWgt** p : words)
+    if (*p == w) *p = nullptr;
+}
+
 void gwInputForgetWindow(const gwWindow* win) {
   gWgt** words[] = {&gInput.press, &gInput.hover, &gInput.repeat, &gInput.keyPress, &gInput.activeEdit,
                     &gInput.capture};

@@ -47,3 +47,5 @@ int gwMouseMove(gwWindow* win, plat::LParam pos);
 void gwTimerTick(gwWindow* win, uintptr_t id);
 // Drops every input word that names a widget of the window.
 void gwInputForgetWindow(const gwWindow* win);
+// Drops every input word that names the widget (its destruction).
+void gwInputForgetWidget(const gWgt* w);

@@ -1,9 +1,10 @@
-// Repainting windows: the background, every shown widget under its own projection, and
-// presenting the result.
+// Repainting windows and widgets: the background, every shown widget under its own projection,
+// queued and immediate redraws of single widgets, and presenting the result.
 #include <GL/gl.h>
 
 #include "gw/state.h"
 #include "gw/wgt.h"
+#include "gw/wgt_internal.h"
 #include "gw/window.h"
 #include "plat/gl.h"
 
@@ -35,17 +36,14 @@ int gwWindowMakeCurrentIfDrawable(gwWindow* win) {
 
 int gwWindowPresent(gwWindow* win) { return win && win->hwnd && win->hasGL && plat::glPresent(win->hwnd) ? 1 : 0; }
 
-namespace {
-
-void drawWidget(gWgt* w, int width, int height) {
-  gWgtProjection(w, width, height);
-  if (w->draw) w->draw(w);
-  for (gWgt* m = w->chainNext; m; m = m->chainNext)
+void gWgtChainDraw(gWgt* head) {
+  gwWindow* win = head->window;
+  gWgtProjection(head, win->width, win->height);
+  if (gWgtShown(head) && head->draw) head->draw(head);
+  for (gWgt* m = head->chainNext; m; m = m->chainNext)
     if (gWgtShown(m) && m->draw) m->draw(m);
   glLoadIdentity();
 }
-
-}  // namespace
 
 void gwWindowPaint(gwWindow* win) {
   if (!win) return;
@@ -56,7 +54,7 @@ void gwWindowPaint(gwWindow* win) {
     glClear(GL_COLOR_BUFFER_BIT);
   for (auto* e = win->widgets.first; e; e = e->next) {
     auto* w = reinterpret_cast<gWgt*>(e);
-    if (gWgtShown(w)) drawWidget(w, win->width, win->height);
+    if (gWgtShown(w)) gWgtChainDraw(w);
   }
 }
 
@@ -64,6 +62,101 @@ void gwWindowRepaintDeferred(gwWindow* win) {
   if (!win) return;
   if (win->redrawList.first) win->redrawList.first->data = nullptr;
   gwWindowPaint(win);
+}
+
+namespace {
+
+// Queues a widget's chain head, once, in the first free entry of the window's list.
+void listHead(gwWindow* win, gWgt* head) {
+  ListNode* free = nullptr;
+  for (ListNode* n = win->redrawList.first; n; n = n->next) {
+    if (n->data == head) return;
+    if (!n->data && !free) free = n;
+  }
+  if (free)
+    free->data = head;
+  else
+    ListBeginAppendData(&win->redrawList, head);
+}
+
+void clearFirst(gwWindow* win) {
+  if (win->redrawList.first) win->redrawList.first->data = nullptr;
+}
+
+bool changeState(gWgt* w, int code) {
+  switch (code) {
+    case kGwStateHide:
+      if (!w->visible) return false;
+      w->visible = 0;
+      return true;
+    case kGwStateShow:
+      if (w->visible) return false;
+      w->visible = 1;
+      return true;
+    case kGwStateRedraw:
+    case kGwStateRedrawAll:
+      return w->visible && !w->hidden;
+    default:
+      return false;
+  }
+}
+
+void queue(gWgt* w, int code) {
+  gwWindow* win = w->window;
+  if (win->state & kGwStateNew) {
+    clearFirst(win);
+    win->repaint = kGwRedrawNone;
+    return;
+  }
+  if (win->repaint == kGwRedrawWhole || win->repaint == kGwRedrawNoPresent) {
+    win->repaint = kGwRedrawWhole;
+    return;
+  }
+  if (code != kGwStateHide && w->drawable) {
+    win->repaint = kGwRedrawListed;
+    listHead(win, gWgtChainHead(w));
+    return;
+  }
+  win->repaint = kGwRedrawWhole;
+  clearFirst(win);
+}
+
+// A widget and its chain at once, or the whole window when that cannot be drawn alone.
+void drawNow(gWgt* w, bool hiding) {
+  gwWindow* win = w->window;
+  if (!gwWindowMakeCurrentIfDrawable(win)) return;
+  if (win->repaint != kGwRedrawWhole && win->repaint != kGwRedrawNoPresent && !hiding && w->drawable) {
+    gWgt* head = gWgtChainHead(w);
+    if (head->visible && !head->hidden) gWgtChainDraw(head);
+  } else {
+    gwWindowPaint(win);
+  }
+  gwWindowPresent(win);
+}
+
+void drawListed(gwWindow* win) {
+  for (ListNode* n = win->redrawList.first; n; n = n->next) {
+    auto* w = static_cast<gWgt*>(n->data);
+    n->data = nullptr;
+    if (w && __gWgtRegistered(w) && w->visible && !w->hidden) gWgtChainDraw(w);
+  }
+}
+
+}  // namespace
+
+void gWgtSetState(gWgt* w, int code) {
+  if (!(w = gWgtValid(w)) || !changeState(w, code)) return;
+  queue(w, code);
+}
+
+void gwWindowRedrawMode(gWgt* w, int code) {
+  if (!(w = gWgtValid(w)) || !changeState(w, code)) return;
+  queue(w, code);
+  if (!(w->window->state & kGwStateDeferred)) drawNow(w, code == kGwStateHide);
+}
+
+void gWgtRedrawNow(gWgt* w) {
+  if ((w = gWgtValid(w))) drawNow(w, false);
 }
 
 void gwWindowRedraw(gwWindow* win) {
@@ -84,12 +177,65 @@ void gwWindowRedraw(gwWindow* win) {
     return;
   }
   win->repaint = kGwRedrawNone;
-  for (ListNode* n = win->redrawList.first; n; n = n->next) {
-    auto* w = static_cast<gWgt*>(n->data);
-    if (w && w->visible && !w->hidden) drawWidget(w, win->width, win->height);
-    n->data = nullptr;
-  }
+  drawListed(win);
   gwWindowPresent(win);
+}
+
+void gwWindowRedrawPending(gwWindow* win) {
+  if ((win = gwWindowFromHandle(win)) && win->repaint) gwWindowRedraw(win);
+}
+
+int gwWidgetsDraw(gwWindow* win) {
+  if (!(win = gwWindowFromHandle(win)) || !win->repaint) return 0;
+  const uint32_t code = win->repaint;
+  win->repaint = kGwRedrawNone;
+  if (win->state & kGwStateNew) {
+    ListBeginFreeNodes(&win->redrawList);
+    return 0;
+  }
+  if (!gwWindowMakeCurrentIfDrawable(win)) return 0;
+  if (code != kGwRedrawListed) {
+    gwWindowPaint(win);
+    return 1;
+  }
+  drawListed(win);
+  return 1;
+}
+
+namespace {
+
+// An edit field and then its caret; a chain member repaints its head first, marked as drawing
+// on the member's behalf.
+void editDraw(gwWindow* win, gWgt* w, bool withHead) {
+  gWgt* head = gWgtChainHead(w);
+  if (withHead && head != w) {
+    win->chainDrawing = 1;
+    gWgtProjection(head, win->width, win->height);
+    if (gWgtShown(head) && head->draw) head->draw(head);
+    win->chainDrawing = 0;
+  }
+  gWgtProjection(w, win->width, win->height);
+  if (gWgtShown(w) && w->draw) w->draw(w);
+  if (w->edit && w->edit->caret) w->edit->caret(w->edit);
+  glLoadIdentity();
+}
+
+}  // namespace
+
+void gWgtEditRedraw(gwWindow* win, gWgt* w) {
+  if (!(w = gWgtValid(w)) || !(win = win ? gwWindowFromHandle(win) : w->window)) return;
+  editDraw(win, w, true);
+}
+
+void gWgtEditCaretRedraw(gwWindow* win, gWgt* w) {
+  if (!(w = gWgtValid(w)) || !(win = win ? gwWindowFromHandle(win) : w->window)) return;
+  editDraw(win, w, false);
+}
+
+void gwWindowPaintEdit(gwWindow* win, gWgt* w) {
+  if (!(w = gWgtValid(w)) || !(win = win ? gwWindowFromHandle(win) : w->window)) return;
+  gwWindowPaint(win);
+  editDraw(win, w, true);
 }
 
 void gwRedrawAll() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "gw/layout.h"
 #include "gw/state.h"
 #include "gw/window.h"
 #include "plat/input.h"
@@ -115,9 +116,14 @@ int gwWindowResize(gwWindow* win, int32_t width, int32_t height, const int32_t* 
   return done ? 1 : 0;
 }
 
-void gwWindowFitLayout(gwWindow* win, int) {
-  // Sized from the layout's extent once windows have a layout.
-  (void)win;
+void gwWindowFitLayout(gwWindow* win, int visibleOnly) {
+  if (!(win = gwWindowFromHandle(win))) return;
+  int32_t w = 0, h = 0;
+  if (visibleOnly)
+    gwLayoutVisibleExtent(win, &w, &h);
+  else
+    gwLayoutExtent(win, &w, &h);
+  gwWindowResize(win, std::max(w + 3, 100), std::max(h + 3, 10), nullptr);
 }
 
 void gwWindowShow(gwWindow* win, int show) {

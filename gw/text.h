@@ -24,6 +24,8 @@ float gwTextFitWidth(const gwFont* font, const char* s, float width, int* count,
 float gwTextFit(const gwFont* font, const char* s, float width, int* count, int trim);
 
 constexpr const char* kGwTextEllipsis = "...";
+// The trimmed width of "..." in the font, cached in the font until it is rebuilt.
+float gwTextEllipsisWidth(gwFont* font);
 
 // --- drawing -----------------------------------------------------------------------------
 

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "gw/input.h"
+#include "gw/layout.h"
 #include "gw/state.h"
+#include "gw/wclass.h"
 #include "gw/wgt.h"
+#include "gw/font.h"
 #include "plat/gl.h"
 #include "plat/input.h"
 #include "plat/loop.h"
@@ -20,7 +23,6 @@
 namespace {
 
 gwState gState;
-gwWindowHooks gHooks;
 // The live windows: a pointer is a window only when the registry holds it.
 std::unordered_set<const gwWindow*> gLive;
 
@@ -89,9 +91,6 @@ void gwStateReset() {
   gState.startedPlatform = started;
   gwBaseColorReset();
 }
-
-void gwWindowHooksSet(const gwWindowHooks& hooks) { gHooks = hooks; }
-const gwWindowHooks& gwWindowHooksGet() { return gHooks; }
 
 gwWindow* gwWindowFirst() { return gState.first; }
 
@@ -171,9 +170,11 @@ gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gw
   win->height = win->outerH = std::max(height, 1);
   win->state = kGwStateNew;
   win->set1.base = win->set2.base = kGwNoBase;
-  std::memcpy(win->set1.delta, kGwDefaultScheme.delta1, sizeof win->set1.delta);
-  std::memcpy(win->set2.delta, kGwDefaultScheme.delta2, sizeof win->set2.delta);
-  std::memcpy(win->slots, kGwDefaultScheme.slots, sizeof win->slots);
+  const gwClassScheme* scheme = gwClassSetCurrent()->scheme;
+  const gwWindowScheme& colors = scheme && scheme->colors ? *scheme->colors : kGwDefaultScheme;
+  std::memcpy(win->set1.delta, colors.delta1, sizeof win->set1.delta);
+  std::memcpy(win->set2.delta, colors.delta2, sizeof win->set2.delta);
+  std::memcpy(win->slots, colors.slots, sizeof win->slots);
   gLive.insert(win);
   const bool firstEver = !gState.first;
   if ((style & kGwStyleChild) && parent) {
@@ -189,8 +190,10 @@ gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gw
   }
   if (firstEver) gwColorScheme(win, kGwFirstWindowScheme);
   gState.building = win;
-  gwWindowPainterSet(win, gwWindowClearPaint, kGwDefaultScheme.slots[kGwSlots - 1]);
-  gState.current = win;
+  gwWindowPainterSet(win, scheme ? scheme->background : nullptr, win->slots[kGwSlots - 1]);
+  __layoutCreate(&win->layout, win);
+  __gwLayoutDataReset(win, 0);
+  gwWindowSetCurrent(win);
   win->user = user;
   win->style = style;
   if (!gwWindowMakeNative(win, nullptr)) {
@@ -211,7 +214,9 @@ int gwWindowOpen(gwWindow* win, const char* title, uint32_t style) {
   if (!(win = gwWindowFromHandle(win))) return 0;
   if (!win->hwnd && (style & kGwStyleMakeNative)) {
     if (style != kGwStyleMakeNative) win->style = style & ~kGwStyleMakeNative;
-    gState.current = win;
+    if (!(style & kGwStyleNoLayout) && !win->layout) __layoutCreate(&win->layout, win);
+    if (!(style & kGwStyleKeepLayoutState)) __gwLayoutDataReset(win, 0);
+    gwWindowSetCurrent(win);
     if (!gwWindowMakeNative(win, title)) return 0;
     if (!win->hasDC) {
       plat::windowSetUserData(win->hwnd, nullptr);
@@ -224,9 +229,11 @@ int gwWindowOpen(gwWindow* win, const char* title, uint32_t style) {
   if (!win->hwnd) return 0;
   const uint32_t s = style & ~kGwStyleMakeNative ? style : win->style;
   gState.building = nullptr;
-  if (gHooks.carriedFontReset) gHooks.carriedFontReset();
-  if (gHooks.layoutWindow) gHooks.layoutWindow(win);
+  gwCarriedFontReset();
+  gwWindowLayout(win);
   if ((s & kGwStyleCentre) && !win->parent) gwWindowFitLayout(win, 0);
+  if (s & kGwStyleNoLayout) gwLayoutDeleteAll(&win->layout);
+  if (!win->layout && (s & kGwStyleKeepLayoutState)) gwLayoutStateFree(win);
   if (title) plat::windowSetTitle(win->hwnd, title);
   if (s & kGwStyleShown) gwWindowShow(win, 1);
   return 1;
@@ -283,9 +290,10 @@ void gwWindowDestroyRecord(gwWindow* win) {
   ListBeginFreeNodes(&win->redrawList);
   std::free(win->owned);
   win->owned = nullptr;
-  gwIListFreeAll(&win->widgets, nullptr);
+  gWgtFreeList(&win->widgets);
   ListBeginFree(&win->accelList, std::free);
-  if (gHooks.layoutFree) gHooks.layoutFree(win);
+  gwLayoutFree(&win->layout);
+  gwLayoutStateFree(win);
   gwWindowFontRelease(win);
   if (win->hwnd) {
     plat::Window* h = win->hwnd;
@@ -397,7 +405,10 @@ void gwWindowOnDestroy(gwWindow* win) {
     win->x = pos[0];
     win->y = pos[1];
   }
-  // The font's lists go while the window's context still exists.
+  // The font's lists go while the window's context still exists: its widgets let go of it too.
+  for (auto* e = win->widgets.first; e; e = e->next)
+    for (gWgt* w = reinterpret_cast<gWgt*>(e); w; w = w->chainNext) gwFontSlotRelease(&w->font);
+  if (win->layoutState) win->layoutState->font = nullptr;
   gwWindowFontRelease(win);
   win->hwnd = nullptr;
   win->hasDC = win->hasGL = 0;

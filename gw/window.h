@@ -140,6 +140,7 @@ struct gwWindow {
   char* savedTitle;          // the parent's own title while a child is maximised in it
   int32_t maxInParent;       // a child: maximised inside its parent (the parent's title names it)
   uint32_t widgetCounter;
+  int32_t chainDrawing;      // 1 while a chain head is drawn on behalf of one of its members
 };
 
 // Window list and tree.
@@ -224,12 +225,5 @@ void gwWindowFontRelease(gwWindow* win);
 // Lets fonts reach their window's GL context (installed at toolkit start).
 void gwWindowFontOpsInstall();
 
-// Hooks of the parts that come with layout and the bitmap font carried into new windows.
-// Unset hooks leave windows without a layout.
-struct gwWindowHooks {
-  void (*carriedFontReset)();
-  void (*layoutWindow)(gwWindow* win);
-  void (*layoutFree)(gwWindow* win);
-};
-void gwWindowHooksSet(const gwWindowHooks& hooks);
-const gwWindowHooks& gwWindowHooksGet();
+// The bitmap font carried into the windows made next is dropped (opening a window, the loop).
+void gwCarriedFontReset();

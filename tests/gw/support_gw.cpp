@@ -33,6 +33,19 @@ gwWindow* NullToolkit::openWindow(gwWindow* parent, const char* title, uint32_t 
   return gwWindowOpen(win, title, style | kGwStyleShown) == 1 ? win : nullptr;
 }
 
+gWgtDesc desc(uint32_t kind, float w, float h, const char* text) {
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = kind;
+  d.style = kGwStyleInGroup;
+  d.width = w;
+  d.height = h;
+  d.color = kGwColorClassDefault;
+  d.shade = kGwShadeDefault;
+  d.text = text;
+  return d;
+}
+
 namespace {
 std::vector<gwKeyRecord>* gInto = nullptr;
 int record(gwWindow*, const gwKeyRecord* k) {

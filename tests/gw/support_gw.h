@@ -8,6 +8,7 @@
 
 #include "gw/gw.h"
 #include "gw/key.h"
+#include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
 
@@ -25,6 +26,10 @@ class NullToolkit : public ::testing::Test {
   gwWindow* openWindow(gwWindow* parent = nullptr, const char* title = "w", uint32_t style = 0);
   gwObject* gw_ = nullptr;
 };
+
+// A descriptor of a widget placed in the current group, with the class's colour and the usual
+// shade word.
+gWgtDesc desc(uint32_t kind, float w = -1.0f, float h = -1.0f, const char* text = nullptr);
 
 // Key-down records a window's callback received.
 struct KeyLog {

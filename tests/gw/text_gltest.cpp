@@ -21,13 +21,17 @@
 #include "plat/gl.h"
 #include "plat/platform.h"
 #include "plat/window.h"
+#include "support_glyphs.h"
 
 namespace {
 
 // Powers of two: every projection of an integer point is exact.
 constexpr int kW = 256, kH = 128;
 
-using Mask = std::set<std::pair<int, int>>;  // (x, row from the top) of lit pixels
+using gwtest::Mask;
+using gwtest::expectedBuiltin;
+using gwtest::expectedFace;
+using gwtest::lowestRow;
 
 plat::LResult quietProc(plat::Window* w, uint32_t m, plat::WParam wp, plat::LParam lp) {
   return plat::defWindowProc(w, m, wp, lp);
@@ -74,65 +78,12 @@ class TextGl : public ::testing::Test {
     EXPECT_TRUE(plat::glReadWindow(win_, px.data()));
     return px;
   }
-  // Pixels of the given colour, give or take one step (7-bit colours convert with an offset);
-  // any non-black one when r < 0.
-  Mask lit(const std::vector<uint8_t>& px, int r = -1, int g = 0, int b = 0) {
-    Mask m;
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        const uint8_t* p = &px[(size_t(y) * kW + size_t(x)) * 4];
-        const bool on = r < 0 ? (p[0] | p[1] | p[2]) != 0
-                              : std::abs(p[0] - r) <= 1 && std::abs(p[1] - g) <= 1 && std::abs(p[2] - b) <= 1;
-        if (on) m.insert({x, y});
-      }
-    }
-    return m;
-  }
+  Mask lit(const std::vector<uint8_t>& px, int r = -1, int g = 0, int b = 0) { return gwtest::lit(px, kW, kH, r, g, b); }
 
   plat::Window* win_ = nullptr;
   gwFont* builtin_ = nullptr;
   gwFont* arial_ = nullptr;
 };
-
-// Where the glyphs must be: pen from (x, baseline) in top-down rows, advanced by the font's
-// metrics; glyph pixels from the table or from the platform's rendering of the face.
-Mask expectedBuiltin(const char* s, int x, int baseRow) {
-  const gwFontTable& t = *gwFontBuiltinTable();
-  Mask m;
-  for (; *s; ++s) {
-    const gwFontGlyph& g = t.glyphs[uint8_t(*s)];
-    for (int j = 0; j < g.height; ++j) {
-      for (int i = 0; i < g.width; ++i) {
-        if ((g.rows[j] >> (7 - i)) & 1) m.insert({x + i, baseRow + g.yOrigin - j});
-      }
-    }
-    x += g.xMove;
-  }
-  return m;
-}
-
-Mask expectedFace(const plat::FontRaster& r, const char* s, int x, int baseRow) {
-  Mask m;
-  for (; *s; ++s) {
-    const int c = uint8_t(*s);
-    const plat::Glyph& g = r.glyphs[c];
-    for (int y = 0; y < g.rows; ++y) {
-      for (int i = 0; i < g.width; ++i) {
-        if (r.pixel(c, i, y)) m.insert({x + g.left + i, baseRow - g.top + 1 + y});
-      }
-    }
-    x += g.advance;
-  }
-  return m;
-}
-
-int lowestRow(const Mask& m, int x0, int x1) {
-  int row = -1;
-  for (const auto& [x, y] : m) {
-    if (x >= x0 && x < x1) row = std::max(row, y);
-  }
-  return row;
-}
 
 TEST_F(TextGl, ReadyLandsOnItsBaselineInBothFonts) {
   plat::FontSpec spec;

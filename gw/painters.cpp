@@ -1,0 +1,363 @@
+// The painters of the built-in classes: raised and sunken frames, buttons with their text,
+// edit fields, toggles, labels and the caret. Each draws under the widget's projection, leaves
+// the shade model flat and the matrices as it found them, and in a picking pass draws only the
+// widget's bare rectangle.
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "gw/text.h"
+#include "gw/wclass.h"
+#include "gw/window.h"
+
+namespace {
+
+struct Rect {
+  float x0, y0, x1, y1;
+  Rect inset(float d) const { return Rect{x0 + d, y0 + d, x1 - d, y1 - d}; }
+};
+
+bool framed(const gWgt* w) { return w->style & kGwStyleFrameMask; }
+
+// A widget without frame bits is drawn one pixel larger on every side.
+Rect rectOf(const gWgt* w) {
+  Rect r{w->x, w->y, w->x + w->w, w->y + w->h};
+  return framed(w) ? r : r.inset(-1.0f);
+}
+
+bool picking(const gWgt* w) {
+  if (!w->window->picking) return false;
+  glRectf(w->x, w->y, w->x + w->w, w->y + w->h);
+  return true;
+}
+
+const GLbyte* set1(const gWgt* w, int k) { return w->window->set1.rgb[k]; }
+
+// Set 2 derived from a colour word just before it is used.
+const GLbyte* set2(const gWgt* w, uint32_t word, int k) {
+  gwColorScheme(w->window, gwColorResolve(w->window, word));
+  return w->window->set2.rgb[k];
+}
+
+void colorWord(const gWgt* w, uint32_t word) {
+  const uint32_t c = gwColorResolve(w->window, word);
+  glColor3b(GLbyte(gwColorComponent(c, 0)), GLbyte(gwColorComponent(c, 1)), GLbyte(gwColorComponent(c, 2)));
+}
+
+// Panel frames, buttons and thumbs are drawn as in a projection from the bottom-left corner:
+// other corners mirror them back.
+class Oriented {
+ public:
+  Oriented(const gWgt* w, const Rect& r) {
+    glPushMatrix();
+    const uint32_t sel = w->style & kGwSelectorMask;
+    if (sel && sel < kGwSelectorBottom) {
+      if (sel & kGwSelectorLeft) {
+        glTranslatef(0.0f, r.y0 + r.y1, 0.0f);
+        glRotatef(180.0f, 0.0f, 0.0f, 1.0f);
+        glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
+      } else {
+        glTranslatef(r.x0 + r.x1, r.y0 + r.y1, 0.0f);
+        glRotatef(-180.0f, 0.0f, 0.0f, 1.0f);
+      }
+    } else if (sel >= kGwSelectorBottom && (sel & kGwSelectorRight)) {
+      glTranslatef(r.x0 + r.x1, 0.0f, 0.0f);
+      glRotatef(-180.0f, 0.0f, 1.0f, 0.0f);
+    }
+  }
+  ~Oriented() { glPopMatrix(); }
+  Oriented(const Oriented&) = delete;
+  Oriented& operator=(const Oriented&) = delete;
+};
+
+// A one-pixel bevel inside r: the x0 and y1 sides in a, the x1 and y0 sides in b. A quad of a
+// flat strip takes the colour of its last vertex.
+void bevel(const Rect& r, const GLbyte* a, const GLbyte* b) {
+  glShadeModel(GL_FLAT);
+  glBegin(GL_QUAD_STRIP);
+  glVertex2f(r.x0, r.y0);
+  glVertex2f(r.x0 + 1, r.y0 + 1);
+  glColor3bv(a);
+  glVertex2f(r.x0, r.y1);
+  glVertex2f(r.x0 + 1, r.y1 - 1);
+  glVertex2f(r.x1, r.y1);
+  glVertex2f(r.x1 - 1, r.y1 - 1);
+  glColor3bv(b);
+  glVertex2f(r.x1, r.y0);
+  glVertex2f(r.x1 - 1, r.y0 + 1);
+  glVertex2f(r.x0, r.y0);
+  glVertex2f(r.x0 + 1, r.y0 + 1);
+  glEnd();
+}
+
+void outline(const Rect& r, const GLbyte* c) {
+  glColor3bv(c);
+  glRectf(r.x0, r.y0, r.x1, r.y0 + 1);
+  glRectf(r.x0, r.y1 - 1, r.x1, r.y1);
+  glRectf(r.x0, r.y0 + 1, r.x0 + 1, r.y1 - 1);
+  glRectf(r.x1 - 1, r.y0 + 1, r.x1, r.y1 - 1);
+}
+
+// Triples by state: on (or pressed) and highlighted each move one step.
+int stepped(const gWgt* w, int base, int dir) {
+  const int n = (w->pressed ? 1 : 0) + (w->hover ? 1 : 0);
+  return base + dir * n;
+}
+
+bool hasText(const gWgt* w) {
+  return w->text.str && (w->text.count > 0 || w->text.cut) && w->font && w->font->built;
+}
+
+const char* visibleText(const gWgt* w) { return w->text.str.c_str() + w->text.first; }
+
+// Shading: smooth inside a painter, flat when it is done.
+struct Smooth {
+  Smooth() { glShadeModel(GL_SMOOTH); }
+  ~Smooth() { glShadeModel(GL_FLAT); }
+};
+
+}  // namespace
+
+// --- frames -----------------------------------------------------------------------------------
+
+void gwFramePaint(gWgt* w, int fill, int32_t color) {
+  if (picking(w)) return;
+  const Rect r = rectOf(w);
+  if (fill) {
+    if (color >= 0) colorWord(w, uint32_t(color));
+    else glColor3bv(set1(w, color == kGwFillSet1 ? (w->hover ? 6 : 5) : (w->hover ? 5 : 4)));
+    glRectf(r.x0, r.y0, r.x1, r.y1);
+  }
+  if (framed(w)) bevel(r, set1(w, stepped(w, 6, 1)), set1(w, stepped(w, 2, -1)));
+  // The corner points mark the widget's own rectangle.
+  glPointSize(1.0f);
+  glColor3ub(255, 0, 0);
+  glBegin(GL_POINTS);
+  glVertex2f(w->x, w->y);
+  glVertex2f(w->x + w->w - 1, w->y);
+  glVertex2f(w->x + w->w - 1, w->y + w->h - 1);
+  glVertex2f(w->x, w->y + w->h - 1);
+  glEnd();
+  glShadeModel(GL_FLAT);
+}
+
+void gwFramePaintDefault(gWgt* w) { gwFramePaint(w, 1, kGwFillSet1); }
+void gwFramePaintColour(gWgt* w) { gwFramePaint(w, 1, int32_t(w->color)); }
+void gwFramePaintToggle(gWgt* w) { gwFramePaint(w, 1, int32_t(w->pressed ? w->shade : w->color)); }
+void gwFramePaintBase(gWgt* w) { gwFramePaint(w, 1, kGwFillBase); }
+
+void gwPanelFramePaint(gWgt* w, int fill, int32_t color) {
+  if (picking(w)) return;
+  const Rect r = rectOf(w);
+  Oriented o(w, r);
+  if (fill) {
+    const Rect in = r.inset(1.0f);
+    if (color >= 0) colorWord(w, uint32_t(color));
+    else glColor3bv(set1(w, color == kGwFillSet1 ? (w->hover ? 5 : 4) : 3));
+    glRectf(in.x0, in.y0, in.x1, in.y1);
+  }
+  bevel(r, set1(w, stepped(w, 2, -1)), set1(w, stepped(w, 5, 1)));
+  glShadeModel(GL_FLAT);
+}
+
+void gwPanelFramePaintEmpty(gWgt* w) { gwPanelFramePaint(w, 0, 0); }
+void gwPanelFramePaintColour(gWgt* w) { gwPanelFramePaint(w, 1, int32_t(w->color)); }
+void gwPanelFramePaintToggle(gWgt* w) { gwPanelFramePaint(w, 1, int32_t(w->pressed ? w->shade : w->color)); }
+void gwPanelFramePaintBase(gWgt* w) { gwPanelFramePaint(w, 1, kGwFillBase); }
+
+// --- buttons ------------------------------------------------------------------------------------
+
+namespace {
+
+// The body of a button: the gradient of the mode along y (along x for the side form).
+void buttonBody(gWgt* w, int mode, bool side) {
+  const Rect r = rectOf(w);
+  const Rect in = r.inset(1.0f);
+  const uint32_t word = mode == 3 ? w->shade : mode == 2 && w->pressed ? w->shade : w->color;
+  auto c = [&](int k) { return set2(w, word, k); };
+  {
+    Smooth smooth;
+    glBegin(GL_QUADS);
+    if (mode <= 1) {
+      const int b = mode == 0 && w->pressed ? 3 : 2;
+      // Along y: the y0 corners darker; along x: the x0 side lighter.
+      const int lo = side ? b + 4 : b, hi = side ? b : b + 2;
+      glColor3bv(c(lo));
+      glVertex2f(in.x0, in.y0);
+      glColor3bv(c(side ? lo : hi));
+      glVertex2f(in.x0, in.y1);
+      glColor3bv(c(hi));
+      glVertex2f(in.x1, in.y1);
+      glColor3bv(c(side ? hi : lo));
+      glVertex2f(in.x1, in.y0);
+    } else {
+      const int b = mode == 3 && w->pressed ? 1 : 0;
+      glColor3bv(c(b + 4));
+      glVertex2f(in.x0, in.y0);
+      glColor3bv(c(side ? b + 3 : b));
+      glVertex2f(in.x0, in.y1);
+      glColor3bv(c(b));
+      glVertex2f(in.x1, in.y1);
+      glColor3bv(c(side ? b : b + 3));
+      glVertex2f(in.x1, in.y0);
+    }
+    glEnd();
+  }
+  if (mode <= 1 && w->pressed) bevel(in, c(6), c(2));
+  if (mode >= 2) outline(in, c(mode == 3 && w->pressed ? 2 : 1));
+  if (framed(w)) outline(r, set1(w, 0));
+}
+
+// The text of a button: the widget's own colours (align 0x400) or a contrast shade of set 2.
+void buttonText(gWgt* w, int shade) {
+  if (!hasText(w)) return;
+  if (w->text.align & kGwAlignOwnTextColors) {
+    if (w->active) gwColorSelect(w->window, w->hover ? w->shade : w->text.baseColor);
+    gwTextDraw(w, visibleText(w), w->text.count);
+    return;
+  }
+  if (w->active) glColor3bv(w->window->set2.rgb[shade]);
+  gwTextOut(w, visibleText(w), w->text.count);
+}
+
+void textButton(gWgt* w, bool side, bool flat) {
+  const int mode = (w->hover ? 2 : 0) + (flat ? 1 : 0);
+  side ? gwButtonPaintSide(w, mode) : gwButtonPaint(w, mode);
+  if (!w->window->picking) buttonText(w, w->hover && !flat ? 7 : 8);
+}
+
+}  // namespace
+
+void gwButtonPaint(gWgt* w, int mode) {
+  if (picking(w)) return;
+  Oriented o(w, rectOf(w));
+  buttonBody(w, mode, false);
+}
+
+void gwButtonPaintSide(gWgt* w, int mode) {
+  if (picking(w)) return;
+  Oriented o(w, rectOf(w));
+  buttonBody(w, mode, true);
+}
+
+void gwPushButtonPaint(gWgt* w) {
+  gwButtonPaint(w, 0);
+  if (w->window->picking || !hasText(w)) return;
+  if (w->active) glColor3bv(w->window->set2.rgb[0]);
+  gwTextOut(w, visibleText(w), w->text.count);
+}
+
+void gwPushButtonPaintSide(gWgt* w) {
+  gwButtonPaintSide(w, 0);
+  if (w->window->picking || !hasText(w)) return;
+  if (w->active) glColor3bv(w->window->set2.rgb[w->hover ? 7 : 8]);
+  gwTextOut(w, visibleText(w), w->text.count);
+}
+
+void gwTextButtonPaint(gWgt* w) { textButton(w, false, false); }
+void gwTextButtonPaintFlat(gWgt* w) { textButton(w, false, true); }
+void gwTextButtonPaintSide(gWgt* w) { textButton(w, true, false); }
+void gwTextButtonPaintSideFlat(gWgt* w) { textButton(w, true, true); }
+
+// --- edit fields, toggles, labels ------------------------------------------------------------
+
+void gwEditPaint(gWgt* w) {
+  if (picking(w)) return;
+  if (!w->pressed && !w->hover && !framed(w)) {
+    glColor3bv(set1(w, 4));
+    glRectf(w->x, w->y, w->x + w->w, w->y + w->h + 1);
+  } else {
+    gwPanelFramePaint(w, 1, (w->text.align & 0x1000000u) ? kGwFillBase : kGwFillSet1);
+  }
+  if (!hasText(w)) return;
+  const char* s = visibleText(w);
+  const int n = w->text.count;
+  // A selection: filled first, then the text, then the span again inverting what lies under it.
+  float selX0 = 0, selX1 = 0;
+  const bool selection = w->edit && w->text.selection != 0;
+  if (selection) {
+    const int a = w->text.caret - w->text.first, b = a + w->text.selection;
+    const int lo = std::max(0, std::min(a, b)), hi = std::min(n, std::max(a, b));
+    selX0 = w->x + w->text.x + gwTextWidthN(w->font, s, lo, 0);
+    selX1 = w->x + w->text.x + gwTextWidthN(w->font, s, hi, 0);
+    glColor3f(0.9f, 0.0f, 0.51f);
+    glRectf(selX0, w->y + 1, selX1, w->y + w->h - 1);
+  }
+  if (w->active)
+    gwColorSelect(w->window, w->text.baseColor);
+  else
+    glColor3bv(set2(w, w->shade, 4));
+  gwTextRun run{0.0f, 0.0f, s, 0, n, w->text.cut};
+  gwTextFitDraw(w, &run, w->text.x, w->text.y);
+  if (selection) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
+    glColor3f(0.9f, 0.0f, 1.0f);
+    glRectf(selX0, w->y + 1, selX1, w->y + w->h - 1);
+    glDisable(GL_BLEND);
+  }
+}
+
+void gwTogglePaint(gWgt* w) {
+  if (picking(w)) return;
+  const float d = w->w * 0.5f, cx = w->x + d, cy = w->y + d;
+  {
+    Smooth smooth;
+    glBegin(GL_QUADS);
+    glColor3bv(set1(w, 5));
+    glVertex2f(cx - d, cy - d);
+    glColor3bv(set1(w, 3));
+    glVertex2f(cx - d, cy + d);
+    glVertex2f(cx + d, cy + d);
+    glColor3bv(set1(w, 5));
+    glVertex2f(cx + d, cy - d);
+    glEnd();
+  }
+  glColor3bv(set1(w, w->pressed ? 8 : 7));
+  const float len = d - 2.0f;
+  if (w->hover)
+    glRectf(cx - 1.0f, cy - len, cx + 1.0f, cy + len);
+  else
+    glRectf(cx - len, cy - 1.0f, cx + len, cy + 1.0f);
+}
+
+namespace {
+void labelText(gWgt* w) {
+  if (!hasText(w)) return;
+  gwColorSelect(w->window, w->text.baseColor);
+  gwTextDraw(w, visibleText(w), w->text.count);
+}
+}  // namespace
+
+void gwLabelPaint(gWgt* w) {
+  if (picking(w)) return;
+  labelText(w);
+}
+
+void gwLabelBoxPaint(gWgt* w) {
+  if (picking(w)) return;
+  const Rect r = rectOf(w);
+  glColor3bv(set1(w, 4));
+  glRectf(r.x0, r.y0, r.x1, r.y1 + 1);
+  labelText(w);
+}
+
+void gwLabelFillPaint(gWgt* w) {
+  if (picking(w)) return;
+  const Rect r = rectOf(w);
+  colorWord(w, w->shade);
+  glRectf(r.x0, r.y0, r.x1, r.y1 + 1);
+  labelText(w);
+}
+
+void gwCaretPaint(gWgtEdit* e) {
+  if (!e) return;
+  const float x = e->x + e->caretX, y = e->y + e->caretY;
+  if (e->caretX == e->scrollX) {
+    glColor3f(1.0f, 1.0f, 0.5f);
+    glRectf(x, y, x + 1.0f, y + e->caretH);
+  } else {
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glRectf(x - 1.0f, y, x, y + e->caretH);
+  }
+}

@@ -1,0 +1,174 @@
+// Widgets drawn by their painters on SDL's offscreen driver: the raised frame's corner points,
+// labels on their baselines in the built-in font and in "Arial", the one pixel more of widgets
+// without frame bits, picking of the bare rectangle, and a single widget redrawn at once.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gw/font.h"
+#include "gw/glsetup.h"
+#include "gw/gw.h"
+#include "gw/layout.h"
+#include "gw/text.h"
+#include "gw/wclass.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/font.h"
+#include "plat/gl.h"
+#include "plat/platform.h"
+#include "support_glyphs.h"
+#include "support_gw.h"
+
+namespace {
+
+using gwtest::Mask;
+
+constexpr int kW = 256, kH = 128;
+
+// A descriptor placed at (x, y) of a group without direction.
+gWgtDesc desc(uint32_t kind, float x, float y, float w, float h, const char* text = nullptr) {
+  gWgtDesc d = gwtest::desc(kind, w, h, text);
+  d.x = x;
+  d.y = y;
+  return d;
+}
+
+class WidgetsGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
+    win_ = gwWindowCreate(0, 0, kW, kH, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    gwWindowPainterSet(win_, nullptr, 0x04000000);  // black: every drawn pixel is lit
+    // A group without direction: widgets stand where their descriptors say.
+    gwGrpFlagsSet(win_, 0);
+  }
+  void TearDown() override { gwExit(); }
+  void open() { ASSERT_EQ(gwWindowOpen(win_, "widgets", kGwStyleShown), 1); }
+  gWgt* add(const gWgtDesc& d) { return gWgtAdd(win_, nullptr, &d, 0); }
+  std::vector<uint8_t> picture(bool repaint = true) {
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    EXPECT_TRUE(gwWindowMakeCurrent(win_));
+    if (repaint) gwWindowPaint(win_);
+    EXPECT_TRUE(plat::glReadWindow(win_->hwnd, px.data()));
+    return px;
+  }
+  const uint8_t* at(const std::vector<uint8_t>& px, int x, int row) { return &px[(size_t(row) * kW + x) * 4]; }
+  // Pixels brighter than the background: the 7-bit black of the scheme reads as 1 of 255.
+  static Mask ink(const std::vector<uint8_t>& px) {
+    Mask m;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t* p = &px[(size_t(y) * kW + size_t(x)) * 4];
+        if (p[0] > 2 || p[1] > 2 || p[2] > 2) m.insert({x, y});
+      }
+    return m;
+  }
+  bool red(const std::vector<uint8_t>& px, int x, int row) {
+    const uint8_t* p = at(px, x, row);
+    return p[0] == 255 && p[1] == 0 && p[2] == 0;
+  }
+  // A corner point lights one pixel of the 2 x 2 around it (which one is the rasteriser's choice).
+  bool redAround(const std::vector<uint8_t>& px, int x, int y) {
+    return red(px, x - 1, y - 1) || red(px, x, y - 1) || red(px, x - 1, y) || red(px, x, y);
+  }
+  gwWindow* win_ = nullptr;
+};
+
+TEST_F(WidgetsGl, ARaisedFrameMarksItsCornersInRedAndASunkenOneDoesNot) {
+  gWgt* raised = add(desc(0x11, 10, 10, 40, 20));
+  ASSERT_NE(raised, nullptr);
+  EXPECT_EQ(raised->x, 10);
+  EXPECT_EQ(raised->paint, gwFramePaintColour);
+  open();
+  auto px = picture();
+  for (auto [x, y] : {std::pair{10, 10}, {49, 10}, {49, 29}, {10, 29}})
+    EXPECT_TRUE(redAround(px, x, y)) << x << "," << y;
+  EXPECT_EQ(gwtest::lit(px, kW, kH, 255, 0, 0).size(), 4u) << "four points, nothing else red";
+  // Frame bits: the exact rectangle (its bevel on the edge, nothing outside).
+  const Mask m = ink(px);
+  EXPECT_TRUE(m.count({20, 10}));
+  EXPECT_FALSE(m.count({20, 9}));
+  EXPECT_FALSE(m.count({50, 20}));
+
+  gWgtUnlink(raised, 1);
+  ASSERT_NE(add(desc(0x10, 10, 10, 40, 20)), nullptr);
+  px = picture();
+  EXPECT_TRUE(gwtest::lit(px, kW, kH, 255, 0, 0).empty());
+  EXPECT_FALSE(ink(px).empty());
+}
+
+TEST_F(WidgetsGl, ALabelStandsOnTheBaselineItsFontsMetricsGive) {
+  plat::FontSpec spec;
+  spec.faceName = "Arial";
+  spec.height = -12;
+  plat::FontRaster raster;
+  ASSERT_EQ(plat::fontRasterize(spec, raster), 1);
+  open();
+  gwFont* arial = gwFontCreate(win_, nullptr, kGwFontSourceFace, "Arial", -12, 0, kGwFontCharset);
+  ASSERT_TRUE(arial && arial->built);
+  for (gwFont* font : {win_->font, arial}) {
+    SCOPED_TRACE(font == arial ? "Arial" : "built-in");
+    gWgtSetCurrent(win_, font);
+    // A label 18 high at (20, 30): text 2 in (the class's offset), the line centred, the
+    // baseline the font's descent above the line's bottom.
+    gWgt* label = add(desc(3, 20, 30, -1, 18, "Ready"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_EQ(label->font, font);
+    EXPECT_EQ(label->w, gwTextWidth(font, "Ready") + 2.0f);
+    EXPECT_EQ(label->h, 18);
+    EXPECT_EQ(label->text.x, 2);
+    const float line = font->lineHeight;
+    const float base = std::max(1.0f, std::ceil((18 - line) * 0.5f)) + font->descent;
+    EXPECT_EQ(label->text.y, std::round(base));
+    if (font != arial) {
+      EXPECT_EQ(label->text.y, 6) << "11 high, 2 below the baseline";
+    }
+    const int row = 30 + 18 - int(label->text.y) - 1;
+    const Mask got = ink(picture());
+    const Mask want = font == arial ? gwtest::expectedFace(raster, "Ready", 22, row) : gwtest::expectedBuiltin("Ready", 22, row);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(gwtest::lowestRow(got, 22, 22 + int(gwTextWidth(font, "Read"))), row);
+    gWgtUnlink(label, 1);
+  }
+}
+
+TEST_F(WidgetsGl, WidgetsWithoutFrameBitsArePaintedOnePixelLarger) {
+  gWgt* fill = add(desc(5, 20, 20, 30, 10, ""));  // a filled label: no frame bits
+  ASSERT_NE(fill, nullptr);
+  ASSERT_EQ(fill->style & kGwStyleFrameMask, 0u);
+  open();
+  const auto px = picture();
+  const Mask m = ink(px);
+  // 19 .. 50 across, 19 .. 31 down (one pixel taller still).
+  EXPECT_EQ(m.size(), size_t(32 * 13));
+  EXPECT_TRUE(m.count({19, 19}) && m.count({50, 31}));
+}
+
+TEST_F(WidgetsGl, PickingHitsTheBareRectangleAndOneWidgetRedrawsAtOnce) {
+  // A label with a command draws only its text, but its whole rectangle is hit.
+  gWgtDesc d = desc(4, 20, 20, 100, 20, "Ready");
+  d.align = kGwAlignFit;  // keeps its width (a label's class would take it from the text)
+  gWgt* label = add(d);
+  gWgtSetCallback(label, [](gWgt*, void*) { return 0; }, nullptr);
+  ASSERT_EQ(label->interactive, 1);
+  open();
+  EXPECT_EQ(gwPickHit(win_, 115, 38), label);
+  EXPECT_EQ(gwPickHit(win_, 125, 38), nullptr);
+  EXPECT_EQ(win_->picking, 0);
+
+  const Mask before = ink(picture());
+  gWgtSetText(label, "Done");
+  gWgtRedrawNow(label);
+  const Mask after = ink(picture(false));
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, ink(picture())) << "the single widget's picture equals a whole repaint";
+}
+
+}  // namespace
