@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -171,6 +172,46 @@ TEST_F(GwDemo, AChildMaximisedInItsParentNamesItselfInTheParentsTitle) {
   EXPECT_EQ(demo.line(), "driver=x11");
   EXPECT_TRUE(demo.until("title=P - [C]"));
   EXPECT_EQ(demo.line(), "title=P");
+  EXPECT_TRUE(demo.until("exit=0"));
+  EXPECT_EQ(demo.wait(), 0);
+}
+
+TEST_F(GwDemo, TheDemoScriptDrawsAPanelOfEveryClass) {
+  const std::string png = dir_.file("demo.png");
+  Demo demo({"--log", dir_.file("gwdemo.log"), "--script", std::string(ZOLK_SOURCE_DIR) + "/tools/gwdemo/demo.gwd",
+             "--screenshot", png, "--quit-after", "1500"});
+  EXPECT_EQ(demo.line(), "driver=x11");
+  EXPECT_TRUE(demo.until("widgets=104"));
+  EXPECT_TRUE(demo.until("screenshot=" + png + " ok=1"));
+  EXPECT_TRUE(demo.until("exit=0"));
+  EXPECT_EQ(demo.wait(), 0);
+  for (const std::string& l : demo.lines()) EXPECT_EQ(l.rfind("script-error", 0), std::string::npos) << l;
+  int rc = -1;
+  const std::string out =
+      zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/gw/demo_shot.py", png}, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  int w = 0, h = 0, r = 0, g = 0, b = 0, red = 0, colours = 0;
+  ASSERT_EQ(std::sscanf(out.c_str(), "%d %d (%d, %d, %d) %d %d", &w, &h, &r, &g, &b, &red, &colours), 7) << out;
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  // The painter's colour 0x04564C4C where no widget stands.
+  EXPECT_EQ(r, 153);
+  EXPECT_EQ(g, 153);
+  EXPECT_EQ(b, 173);
+  // Four corner points for each of the eight raised frames.
+  EXPECT_EQ(red, 32);
+  EXPECT_GT(colours, 100);
+}
+
+TEST_F(GwDemo, AScriptLineItCannotReadIsReported) {
+  const std::string script = dir_.file("bad.gwd");
+  std::FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("window 200 100\nwidget 0x24 40 14 \"ok\"\nwidget 0x24 forty 14\n", f);
+  std::fclose(f);
+  Demo demo({"--log", dir_.file("gwdemo.log"), "--script", script, "--quit-after", "500"});
+  EXPECT_TRUE(demo.until("widgets=1"));
+  EXPECT_EQ(demo.line(), "script-error=line 3: widget 0x24 forty 14");
   EXPECT_TRUE(demo.until("exit=0"));
   EXPECT_EQ(demo.wait(), 0);
 }

@@ -4,7 +4,8 @@
 //   gwdemo [--log FILE] [--null] [--keys] WINDOWS... [--screenshot FILE.png] [--quit-after MS]
 //   WINDOWS: --open WxH[+X+Y] (a top-level window), --child WxH+X+Y (a child of the last
 //            top-level window), then for the last window: --title TEXT, --color WORD (painter
-//            colour word), --refuse-close; --maximize-child toggles the last child after start.
+//            colour word), --refuse-close; --maximize-child toggles the last child after start;
+//            --script FILE: windows with layout groups and widgets (see script.h).
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,12 @@
 #include "plat/platform.h"
 #include "plat/timer.h"
 #include "png.h"
+#include "script.h"
 
 namespace {
 
 struct Options {
-  std::string log, screenshot;
+  std::string log, screenshot, script;
   bool null = false, keys = false, maximizeChild = false;
   uint32_t quitAfter = 0;
 };
@@ -135,7 +137,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: gwdemo [--log FILE] [--null] [--keys] --open WxH[+X+Y] [--child WxH+X+Y] [--title T]\n"
                "              [--color WORD] [--refuse-close] [--maximize-child] [--screenshot FILE.png]\n"
-               "              [--quit-after MS]\n");
+               "              [--quit-after MS] [--script FILE]\n");
   return 2;
 }
 
@@ -160,6 +162,7 @@ int main(int argc, char** argv) {
     else if (!v) return usage();
     else if (a == "--log") gLogPath = argv[++i];
     else if (a == "--screenshot") gOpt.screenshot = argv[++i];
+    else if (a == "--script") gOpt.script = argv[++i];
     else if (a == "--quit-after") gOpt.quitAfter = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--title" && !wins.empty()) wins.back().title = argv[++i];
     else if (a == "--color" && !wins.empty()) wins.back().color = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
@@ -172,7 +175,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (wins.empty()) return usage();
+  if (wins.empty() && gOpt.script.empty()) return usage();
   if (gOpt.null && !plat::init(plat::kBackendNull)) return 1;
   gwObject* gw = gwInit(openLog);
   if (!gw) {
@@ -206,11 +209,25 @@ int main(int argc, char** argv) {
     else
       gLastTop = win;
   }
+  if (!gOpt.script.empty()) {
+    const ScriptResult r = runScript(gOpt.script);
+    for (const ScriptWindow& sw : r.windows) {
+      gWindows.push_back(Demo{sw.win, ++number, false});
+      sw.win->onCloseQuery = onCloseQuery;
+      sw.win->onDestroy = onDestroy;
+      const int shown = gw->windowOpen(sw.win, sw.title.c_str(), sw.win->style | kGwStyleShown);
+      say("window=%d open=%d size=%dx%d", number, shown, sw.win->width, sw.win->height);
+      gLastTop = sw.win;
+    }
+    say("widgets=%d", r.widgets);
+    if (!r.error.empty()) say("script-error=%s", r.error.c_str());
+  }
   plat::timerSet(nullptr, 0, 200, afterStart);
   if (gOpt.quitAfter) plat::timerSet(nullptr, 0, gOpt.quitAfter, quit);
   say("ready=1");
   gw->mainLoop(0);
   gw->exit();
+  scriptFinish();
   say("exit=0");
   __clibLog(nullptr);
   return 0;
