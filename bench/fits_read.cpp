@@ -2,7 +2,9 @@
 // fits_read_pix into doubles of calloc'ed memory, in process, one thread. Files: 8192 x 8192
 // BITPIX -32 and BITPIX 16 with BZERO 32768, written by astropy into $ZOLK_BENCH_DIR (default
 // /tmp) when missing; both readers find them in the page cache. Each case also reports the
-// peak memory one read adds, measured in a child process, against the output size.
+// peak memory one read adds, measured in a child process, against the output size. A second pair
+// reads into one buffer touched beforehand, which leaves out the first touch of the output
+// (page faults; this reader maps large blocks with huge pages where the system allows).
 #include "bench/support/pairs.h"
 
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,18 +65,31 @@ void zolkRead(const std::string& path) {
   for (auto& s : sets) __io_DataSetFree(&s);
 }
 
+// The same into memory the caller has.
+void zolkReadInto(const std::string& path, double* out) {
+  std::vector<IODataSet> sets;
+  __io_ProbeRead(path.c_str(), IOFormatAt(0), kOpenDefault, &sets);
+  if (sets.empty() || __io_FrameReadF64Into(sets[0], 0, out, uint64_t{kSide} * kSide) != int64_t{kSide} * kSide)
+    fail("read failed");
+  for (auto& s : sets) __io_DataSetFree(&s);
+}
+
 #ifdef ZOLK_HAVE_CFITSIO
-void cfitsioRead(const std::string& path) {
+void cfitsioReadInto(const std::string& path, double* v) {
   fitsfile* f = nullptr;
   int status = 0;
   fits_open_file(&f, path.c_str(), READONLY, &status);
-  auto* v = static_cast<double*>(std::calloc(size_t{kSide} * kSide, sizeof(double)));
   long first[2] = {1, 1};
   int anynul = 0;
   fits_read_pix(f, TDOUBLE, first, LONGLONG{kSide} * kSide, nullptr, v, &anynul, &status);
   fits_close_file(f, &status);
-  std::free(v);
   if (status) fail("cfitsio failed");
+}
+
+void cfitsioRead(const std::string& path) {
+  auto* v = static_cast<double*>(std::calloc(size_t{kSide} * kSide, sizeof(double)));
+  cfitsioReadInto(path, v);
+  std::free(v);
 }
 #endif
 
@@ -132,6 +148,13 @@ void addCase(const char* name, const char* dtype) {
         std::printf("  goal <= 1.05 %s\n", o <= 1.05 * static_cast<double>(kOutputBytes) ? "met" : "MISSED");
       },
       {});
+#ifdef ZOLK_HAVE_CFITSIO
+  auto buf = std::make_shared<std::vector<double>>();
+  bench::addPair(std::string("fits/") + name + " into touched memory",
+                 bench::side("ours", [path, buf] { zolkReadInto(path, buf->data()); }),
+                 bench::side("cfitsio", [path, buf] { cfitsioReadInto(path, buf->data()); }));
+  bench::around([buf] { buf->assign(size_t{kSide} * kSide, 1.0); }, [buf] { std::vector<double>().swap(*buf); });
+#endif
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ struct DConvStat {
 };
 
 // Converter: out is count destination elements. Statistics function: out is a DConvStat.
-// Sources are never modified; they and out may have any alignment.
+// Sources are never modified; they and out may have any alignment. A converter whose source
+// and destination elements have the same size may run in place (out == src): every group of
+// elements is read before its place is written.
 using DConvFn = void (*)(const void* src, int count, DConvParam* param, void* out);
 
 struct DConvEntry {

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs what is missing, builds, and starts the program on the bundled sample.
+# Installs what is missing, builds the optimised program (the build the benchmarks measure:
+# Release, -O3), and starts it on the bundled sample.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/release" -DZOLK_TESTS=OFF
+"$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DZOLK_TESTS=OFF
 bin="$root/build/release/zolk32"
 status=0
 "$bin/zolk32" "$root/samples/starfield.fits" || status=$?
