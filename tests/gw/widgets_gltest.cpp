@@ -171,4 +171,31 @@ TEST_F(WidgetsGl, PickingHitsTheBareRectangleAndOneWidgetRedrawsAtOnce) {
   EXPECT_EQ(after, ink(picture())) << "the single widget's picture equals a whole repaint";
 }
 
+TEST_F(WidgetsGl, WindowsMadeBeforeTheFirstOpensDrawTheGlyphsOfItsTableFont) {
+  ASSERT_NE(win_->font, nullptr);
+  ASSERT_EQ(win_->font->kind, kGwFontBitmap);
+  gwWindow* next = gwWindowCreate(0, 0, kW, kH, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+  ASSERT_NE(next, nullptr);
+  ASSERT_NE(next->font, nullptr);
+  EXPECT_EQ(next->font->kind, kGwFontShared);
+  EXPECT_EQ(next->font->listsOwner, win_->font);
+  EXPECT_EQ(next->font->listBase, win_->font->listBase);
+  EXPECT_EQ(next->font->window, next);
+  open();  // opening a window ends the carrying
+  gwWindow* later = gwWindowCreate(0, 0, kW, kH, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->font->kind, kGwFontBitmap);
+  EXPECT_NE(later->font->listBase, win_->font->listBase);
+  // The lists outlive the window that made them while a window draws them.
+  gwWindowPainterSet(next, nullptr, 0x04000000);
+  gWgtDesc d = desc(3, 20, 30, -1, 18, "Ready");
+  gwGrpFlagsSet(next, 0);
+  ASSERT_NE(gWgtAdd(next, nullptr, &d, 0), nullptr);
+  ASSERT_EQ(gwWindowOpen(next, "next", kGwStyleShown), 1);
+  gwWindowClose(win_);
+  win_ = next;
+  const Mask got = ink(picture());
+  EXPECT_EQ(got, gwtest::expectedBuiltin("Ready", 22, 30 + 18 - 6 - 1));
+}
+
 }  // namespace
