@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "io/settings.h"
 #include "util/list.h"
 
 struct CmdRecord;
@@ -79,18 +80,37 @@ struct CmdArgs {
   CmdArgNode* list;
 };
 
+// A setting of the data input/output services as the command environment shows it. The word
+// itself is io's (g_ioSettings): the commands, the services and the I/O panels read and write
+// one storage.
+class CmdIoSetting {
+ public:
+  constexpr explicit CmdIoSetting(int32_t IOGlobalSettings::*field) : field_(field) {}
+  CmdIoSetting(const CmdIoSetting&) = default;
+  // Assigning a whole environment leaves the settings alone: there is only one of each.
+  CmdIoSetting& operator=(const CmdIoSetting&) { return *this; }
+  CmdIoSetting& operator=(int32_t value) {
+    g_ioSettings.*field_ = value;
+    return *this;
+  }
+  operator int32_t() const { return g_ioSettings.*field_; }
+
+ private:
+  int32_t IOGlobalSettings::*field_;
+};
+
 // The environment of the caller: the process-wide opening and saving settings of the data
 // input/output services (start-up puts their defaults in place), then the flags of the shell.
 struct CmdEnv {
-  int32_t projectNew = 0;         // opening: 1 "open" makes a new bank, 0 opens into the current one
-  int32_t unsignedMinimum = 0;    // opening: the signedness test of integers, 1 by the minimum, 0 the average
-  int32_t dosUnix = 0;            // saving: default byte order, 0 native, 1 swapped, 2 as the input
-  int32_t inputTypesExclude = 0;  // saving: 1 the default output type starts from the template's
-  int32_t ieeeExclude = 0;        // opening: 1 guesses 8-byte raw elements as integers, 0 as floats
-  int32_t serviceOldFormat = 0;   // saving: 1 writes a service file only after raw binary saves
-  int32_t backupData = 0;         // saving: 1 keeps an existing target as ".bak"
-  int32_t serviceDosExt = 0;      // saving: 1 cuts the service file's extension to three characters
-  int32_t backupServices = 0;     // saving: 1 keeps side files as ".bak"
+  CmdIoSetting projectNew{&IOGlobalSettings::projectNew};                // opening: 1 "open" makes a new bank
+  CmdIoSetting unsignedMinimum{&IOGlobalSettings::unsignedMinimum};      // opening: signedness test by the minimum
+  CmdIoSetting dosUnix{&IOGlobalSettings::dosUnix};                      // saving: 0 native, 1 swapped, 2 as the input
+  CmdIoSetting inputTypesExclude{&IOGlobalSettings::inputTypesExclude};  // saving: default type from the template
+  CmdIoSetting ieeeExclude{&IOGlobalSettings::ieeeExclude};              // opening: 8-byte raw elements as integers
+  CmdIoSetting serviceOldFormat{&IOGlobalSettings::serviceOldFormat};    // saving: service file after raw saves only
+  CmdIoSetting backupData{&IOGlobalSettings::backupData};                // saving: an existing target kept as ".bak"
+  CmdIoSetting serviceDosExt{&IOGlobalSettings::serviceDosExt};          // saving: service extension cut to three
+  CmdIoSetting backupServices{&IOGlobalSettings::backupServices};        // saving: side files kept as ".bak"
 
   int32_t quit = 0;        // set by "exit"
   int32_t exitDialog = 0;  // 0: the main window closes without asking

@@ -49,7 +49,7 @@ int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
     }
   }
   if (!found) return 0;
-  Bank* bank = io->env->projectNew ? nullptr : board->bank;
+  Bank* bank = g_ioSettings.projectNew ? nullptr : board->bank;
   int ok = 0;
   if (found == 1) {
     // The file found, which need not be the last word tried.

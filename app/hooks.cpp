@@ -39,6 +39,14 @@ int __cell_input_OpenList(Board* board, Bank* bank) {
   return gAppHooks.io.inputOpenList(board, bank);
 }
 
+void __cmd_OpenData() {
+  if (present(gAppHooks.io.openData, "__cmd_OpenData")) gAppHooks.io.openData();
+}
+
+void __cmd_SaveAs(int32_t kind) {
+  if (present(gAppHooks.io.saveAs, "__cmd_SaveAs")) gAppHooks.io.saveAs(kind);
+}
+
 void __sobj_clipboard_free() {
   if (present(gAppHooks.sobj.clipboardFree, "__sobj_clipboard_free")) gAppHooks.sobj.clipboardFree();
 }

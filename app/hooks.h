@@ -21,6 +21,10 @@ struct AppIoHooks {
   // The opened item, or null (the failure is logged by the service).
   void* (*inputOpenOne)(Board* board, Bank* bank, const char* path, uint32_t flags, int zero);
   int (*inputOpenList)(Board* board, Bank* bank);
+  // The main board's "Open File" and "Save As..." (kind 0 keeps the source chosen last; 2, 5,
+  // 7, 8 choose the input, convertor, bitmap convertor or slice cell).
+  void (*openData)();
+  void (*saveAs)(int32_t kind);
 };
 
 // Vector objects.
@@ -43,6 +47,8 @@ void IOFormatExit();
 void __IOCloseAll();
 void* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_t flags, int zero);
 int __cell_input_OpenList(Board* board, Bank* bank);
+void __cmd_OpenData();
+void __cmd_SaveAs(int32_t kind);
 void __sobj_clipboard_free();
 
 }  // namespace hook

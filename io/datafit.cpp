@@ -438,3 +438,82 @@ void __frm_RawSizeInfer(FrmDataDesc* d, FrmHeader* h, RawKeys* k) {
   __frm_DataSizeGuess(n, &s, d->setFlags);
   finish(s);
 }
+
+int __DescSizesForOp(FrmSizes* out, const FrmDescCore* core, const FrmDataDesc* d, int op) {
+  const RawKeys* k = d->keys;
+  const uint32_t kf = k ? k->flags : 0;
+  const int64_t curZ = core->sizeZ > 0 ? core->sizeZ : 1;
+  *out = FrmSizes{core->sizeX, core->sizeY, curZ};
+  switch (op) {
+    case 0:
+      if ((d->setFlags & (kSetSizeX | kSetSizeY)) == (kSetSizeX | kSetSizeY) && d->hdrX && d->hdrY) {
+        *out = FrmSizes{d->hdrX, d->hdrY, d->hdrZ > 0 ? d->hdrZ : 1};
+        return kRefitFit;
+      }
+      if (kf & kSetSizes) {
+        *out = FrmSizes{(kf & kSetSizeX) ? k->sizeX : d->hdrX, (kf & kSetSizeY) ? k->sizeY : d->hdrY,
+                        (kf & kSetSizeZ) ? k->sizeZ : (d->hdrZ > 0 ? d->hdrZ : 1)};
+        // One keyed side stands as the keys give it.
+        const uint32_t xy = kf & (kSetSizeX | kSetSizeY);
+        return (xy == kSetSizeX || xy == kSetSizeY) ? kRefitAsIs : kRefitFit;
+      }
+      return kRefitFit;
+    case 1:
+      if (kf & kSetSizes)
+        *out = FrmSizes{(kf & kSetSizeX) ? k->sizeX : core->sizeX, (kf & kSetSizeY) ? k->sizeY : core->sizeY,
+                        (kf & kSetSizeZ) ? k->sizeZ : curZ};
+      return kRefitFit;
+    case 2: case 3: case 4: case 5: case 6: {
+      static constexpr uint32_t kKept[] = {kSetSizeX, kSetSizeY, kSetSizeX | kSetSizeY, kSetSizeZ, kSetSizes};
+      *out = FrmSizes{d->builtX, d->builtY, d->builtZ > 0 ? d->builtZ : 1};
+      FrmDescCore c = *core;
+      const int64_t n = elementsAvailable(&c, c.available - c.dataOffset);
+      if (!sizesFit(*out, n)) {
+        const uint32_t kept = kKept[op - 2];
+        if (!(kept & kSetSizeX)) out->x = 0;
+        if (!(kept & kSetSizeY)) out->y = 0;
+        if (!(kept & kSetSizeZ)) out->z = 1;
+        if (!out->x && !out->y) __frm_DataSizeGuess(n, out, kept);
+        else __DataFitCheck(n, out, kept);
+      }
+      return kRefitFit;
+    }
+    default:
+      return kRefitFit;
+  }
+}
+
+void __DescRefit(FrmDescCore* core, const FrmDataDesc* d, const FrmSizes* sizes, int how) {
+  FrmSizes s = *sizes;
+  auto store = [core](const FrmSizes& v) {
+    core->sizeX = satNarrow<int32_t>(std::min<int64_t>(v.x, kSizeXMax));
+    core->sizeY = satNarrow<int32_t>(v.y > 0 ? v.y : 1);
+    core->sizeZ = satNarrow<int32_t>(v.z > 0 ? v.z : 1);
+  };
+  if (how == kRefitAsIs || s.x <= 0) {
+    if (s.x > 0) store(s);
+    return;
+  }
+  if (core->bits % 8) {
+    store(s);
+    __StreamFitBudget(core);
+    return;
+  }
+  const int64_t n = elementsAvailable(core, core->available - core->dataOffset);
+  if (s.y <= 0) s.y = 1;
+  if (s.z <= 0) s.z = 1;
+  if (!sizesFit(s, n)) {
+    if ((d->setFlags & (kSetSizeX | kSetSizeY)) != (kSetSizeX | kSetSizeY)) {
+      s.x = s.y = 0;
+      __frm_DataSizeGuess(n, &s, 0);
+    } else {
+      const int64_t zf = s.z > 1 ? s.z : 1;
+      const double sc = std::sqrt(static_cast<double>(n) / static_cast<double>(satMul(satMul(s.x, s.y), zf)));
+      s.x = floorMul(s.x, sc);
+      s.y = floorMul(s.y, sc);
+      if (satMul(satMul(s.x, s.y), zf) > n) s.y = n / max1(satMul(max1(s.x), zf));
+      if (s.x <= 0 || s.y <= 0) s = FrmSizes{n, 1, 1};
+    }
+  }
+  store(s);
+}

@@ -21,8 +21,12 @@ using IOExitFn = void (*)();
 
 // The parameters of the output path that a format keeps (the saving path extends them).
 struct IOOutParams {
-  int32_t sourceKind;
+  int32_t sourceKind;      // 2 input, 5 convertor, 7 bitmap convertor, 8 slice cell; else automatic
   DataTypeCode outType;
+  int32_t followChannels;  // the output's channels follow the source's also when they grow
+  int32_t autoFixed;       // scale and zero were taken once from the input's BSCALE and BZERO
+  int32_t autoRecomputed;  // scale and zero follow the input's BSCALE and BZERO at every connection
+  int32_t workMode;        // the stream's connections are on while a processed source is written
 };
 
 struct IOOutParamBlock {

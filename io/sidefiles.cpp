@@ -163,25 +163,17 @@ int __frm_RawKeysMerge(RawKeys** slot, RawKeys* n) {
   return kSideRead;
 }
 
-int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
-  if (!__rawkeys_SvcInit() || !dataPath) return kSideNothing;
-  const std::string name = __frm_ScriptName(dataPath);
-  std::string text;
-  if (name.empty() || !readText(name, &text)) return kSideNothing;
-  RawKeys* k = __rawkeys_Alloc();
-  if (!k) return kSideNoMemory;
-  if (badControl(text)) {
-    __clibLog("$bad file: \"%s\"", name.c_str());
-    __rawkeys_Free(k);
-    return kSideNothing;
+void __frm_ScriptBlankComments(std::string* text) {
+  for (size_t i = 0; (i = text->find("//", i)) != std::string::npos;) {
+    const size_t e = text->find('\n', i);
+    const size_t end = e == std::string::npos ? text->size() : e;
+    text->replace(i, end - i, std::string(end - i, ' '));
   }
-  // Comments run from "//" to the end of their line.
-  for (size_t i = 0; (i = text.find("//", i)) != std::string::npos;) {
-    const size_t e = text.find('\n', i);
-    text.replace(i, (e == std::string::npos ? text.size() : e) - i, std::string((e == std::string::npos ? text.size() : e) - i, ' '));
-  }
-  const std::string want = dataName(dataPath);
-  const char* p = text.c_str();
+}
+
+bool __frm_ScriptNextBlock(const std::string& text, size_t from, ScriptBlock* b) {
+  const char* base = text.c_str();
+  const char* p = base + (from < text.size() ? from : text.size());
   auto skipWs = [&p]() {
     while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
   };
@@ -193,8 +185,7 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
     }
     return false;
   };
-  bool done = false;
-  while (*p && !done) {
+  while (*p) {
     skipWs();
     if (!*p) break;
     if (!identStart(*p)) {
@@ -219,31 +210,58 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
     const char* u = p;
     while (*p && urlChar(*p)) ++p;
     if (*p != '"') continue;
-    std::string url(u, static_cast<size_t>(p - u));
+    const std::string url(u, static_cast<size_t>(p - u));
     ++p;
     skipWs();
     if (*p != ')') continue;
     ++p;
-    url = dataName(url.c_str());
     skipWs();
     if (*p != '{') continue;
     ++p;
-    const bool mine = url.size() == want.size() && strcasecmp(url.c_str(), want.c_str()) == 0;
+    b->start = static_cast<size_t>(ident - base);
+    b->url = dataName(url.c_str());
+    b->body = static_cast<size_t>(p - base);
+    while (*p && *p != '}') ++p;
+    b->closed = *p == '}';
+    b->bodyEnd = static_cast<size_t>(p - base);
+    if (*p) ++p;
+    b->end = static_cast<size_t>(p - base);
+    return true;
+  }
+  return false;
+}
+
+int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
+  if (!__rawkeys_SvcInit() || !dataPath) return kSideNothing;
+  const std::string name = __frm_ScriptName(dataPath);
+  std::string text;
+  if (name.empty() || !readText(name, &text)) return kSideNothing;
+  RawKeys* k = __rawkeys_Alloc();
+  if (!k) return kSideNoMemory;
+  if (badControl(text)) {
+    __clibLog("$bad file: \"%s\"", name.c_str());
+    __rawkeys_Free(k);
+    return kSideNothing;
+  }
+  __frm_ScriptBlankComments(&text);
+  const std::string want = dataName(dataPath);
+  ScriptBlock b;
+  for (size_t at = 0; __frm_ScriptNextBlock(text, at, &b); at = b.end) {
+    if (b.url.size() != want.size() || strcasecmp(b.url.c_str(), want.c_str()) != 0) continue;
     // The block's items, up to its closing brace.
-    while (*p) {
-      while (*p && (std::isspace(static_cast<unsigned char>(*p)) || *p == ';')) ++p;
-      if (!*p) break;
-      if (*p == '}') {
-        ++p;
-        break;
+    const char* p = text.c_str() + b.body;
+    const char* end = text.c_str() + b.bodyEnd;
+    while (p < end) {
+      while (p < end && (std::isspace(static_cast<unsigned char>(*p)) || *p == ';')) ++p;
+      if (p >= end) break;
+      if (identStart(*p)) {
+        const std::string item(p, static_cast<size_t>(end - p));
+        RawKeyItem it{item.c_str(), 0, k};
+        __rawkeys_SvcParse(&it);
       }
-      if (mine && identStart(*p)) {
-        RawKeyItem item{p, 0, k};
-        __rawkeys_SvcParse(&item);
-      }
-      while (*p && *p != ';' && *p != '\n' && *p != '}') ++p;
+      while (p < end && *p != ';' && *p != '\n') ++p;
     }
-    if (mine) done = true;
+    break;
   }
   __frm_RawKeysFinish(k);
   return __frm_RawKeysMerge(slot, k);

@@ -20,3 +20,46 @@ std::string __frm_ScriptName(const char* dataPath);
 void __frm_RawKeysFinish(RawKeys* keys);
 // Merges src into *slot (or hands it over); src is consumed.
 int __frm_RawKeysMerge(RawKeys** slot, RawKeys* src);
+
+// A SELECT block of a script file: where it stands in the text and the data file it names.
+struct ScriptBlock {
+  size_t start = 0;    // the keyword SELECT
+  size_t body = 0;     // after the opening brace
+  size_t bodyEnd = 0;  // the closing brace (the end of the text when there is none)
+  size_t end = 0;      // after the closing brace
+  bool closed = false;
+  std::string url;     // the name part of the quoted URL
+};
+// Blanks every "//" comment to its line's end (the text keeps its length).
+void __frm_ScriptBlankComments(std::string* text);
+// The next block at or after `from` in a text whose comments are blanked; false when none.
+bool __frm_ScriptNextBlock(const std::string& text, size_t from, ScriptBlock* b);
+
+// What a save hands to the side-file writers: the written window and type, the counts after
+// the write, how stored values become physical ones, and the range of the data.
+struct FrmServisRec {
+  int32_t width = 0, height = 0;
+  DataTypeCode type = 0;
+  int32_t channels = 1, layers = 1, frames = 1, frameCur = 0;
+  double bscale = 1.0;  // physical = stored * bscale + bzero
+  double bzero = 0.0;
+  double min = 0.0, max = 0.0, statLow = 0.0, statHigh = 0.0, mean = 0.0, dev = 0.0;
+  int32_t valid = 0;
+};
+
+// Results of the writers.
+constexpr int kSideWritten = 0;
+constexpr int kSideRenameFailed = -1;
+constexpr int kSideNoName = -5;
+constexpr int kSideNoFile = -8;
+constexpr int kSideScriptNoMemory = -3;
+constexpr int kSideScriptUnreadable = -2;  // the old script could not be parsed: left as it was
+
+// The service file beside the data file, through a temporary file and a rename.
+int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt);
+// The script file: every other block and comment of an old script copied as it stands, this
+// file's block written anew at the end.
+int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec);
+// The texts the writers produce.
+std::string __frm_ServisText(const FrmServisRec* rec);
+std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* rec);

@@ -2,15 +2,15 @@
 
 #include "app/hooks.h"
 
-#if ZOLK_IO
-#include "io/iofile.h"
-#include "io/registry.h"
+#if ZOLK_IOCELL
+#include "io/cell/install.h"
 #endif
 
+void ZolkWireProc();  // wire_proc.cpp
+
 void ZolkWireServices() {
-#if ZOLK_IO
-  gAppHooks.io.formatInit = IOFormatInit;
-  gAppHooks.io.formatExit = IOFormatExit;
-  gAppHooks.io.closeAll = __IOCloseAll;
+  ZolkWireProc();
+#if ZOLK_IOCELL
+  IOCellInstall();
 #endif
 }

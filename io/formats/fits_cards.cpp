@@ -55,7 +55,6 @@ constexpr FitsDataTypeWord kDataTypes[] = {
 
 bool col1Ok(char c) { return (c >= '0' && c <= 'Z' && c != '@') || c == '_' || c == '-'; }
 bool keyCharOk(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' || c == ' '; }
-bool wordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 void hduStartAt(FitsHeader* h) {
   if (h->hduStart < 0) h->hduStart = h->scanPos;
@@ -224,45 +223,55 @@ void __frm_FitsCardStore(FitsHeader* h, const char* card, int keepValue, int byt
     size_t l = std::strlen(s);
     while (l && s[l - 1] == ' ') s[--l] = 0;
   };
+  auto skipBlanks = [&c, n](int i) {
+    while (i < n && c[i] == ' ') ++i;
+    return i;
+  };
+  // The keyword: columns 1-8 up to a blank or an "=" (a loose card puts it right after).
   char key[9] = {};
   int k = 0;
-  while (k < 8 && k < n && wordChar(c[k])) {
+  while (k < 8 && k < n && c[k] != ' ' && c[k] != '=') {
     key[k] = c[k];
     ++k;
   }
+  int ind = k;
+  while (ind < 8 && ind < n && c[ind] == ' ') ++ind;
+  const bool valueCard = k && ind + 1 < n && c[ind] == '=' && c[ind + 1] == ' ';
   char value[kFitsCard + 1] = {};
   char comment[kFitsCard + 1] = {};
-  if (!k) {
-    if (n > 8) std::strcpy(comment, c + 8);
-    trimRight(comment);
-  } else if (n > 10) {
-    int v = 10;
-    while (v < n && c[v] == ' ') ++v;
-    int valueEnd = v;  // one past the value's last non-blank column
-    if (v < 30) {
-      const int end = n < 30 ? n : 30;
-      int e = end;
-      while (e > v && c[e - 1] == ' ') --e;
-      std::memcpy(value, c + v, static_cast<size_t>(e - v));
-      valueEnd = e;
-      if (n >= 32) {
-        const char* from = nullptr;
-        if (valueEnd < n && c[valueEnd] == '/') {
-          from = c + 31;
-        } else {
-          const char* slash = std::strchr(c + 31, '/');
-          if (slash) from = slash + 1;
+  if (valueCard) {
+    // The value is kept whole: a quoted string to its closing quote ('' stands for one
+    // quote), anything else up to the comment's slash.
+    const int v = skipBlanks(ind + 2);
+    int end = v;
+    if (v < n && c[v] == '\'') {
+      end = v + 1;
+      while (end < n) {
+        if (c[end] == '\'') {
+          if (end + 1 < n && c[end + 1] == '\'') {
+            end += 2;
+            continue;
+          }
+          ++end;
+          break;
         }
-        if (from) {
-          while (*from == ' ') ++from;
-          std::strcpy(comment, from);
-          trimRight(comment);
-        }
+        ++end;
       }
-    } else if (v < n) {
-      std::strcpy(comment, c + v);
+      std::memcpy(value, c + v, static_cast<size_t>(end - v));
+    } else {
+      while (end < n && c[end] != '/') ++end;
+      std::memcpy(value, c + v, static_cast<size_t>(end - v));
+      trimRight(value);
+    }
+    const int rest = skipBlanks(end);
+    if (rest < n && c[rest] == '/') {
+      std::strcpy(comment, c + skipBlanks(rest + 1));
       trimRight(comment);
     }
+  } else if (n > 8) {
+    // Commentary (COMMENT, HISTORY, a blank keyword): its text from column 9.
+    std::strcpy(comment, c + 8);
+    trimRight(comment);
   }
   const bool hasValue = keepValue && value[0];
   if (!key[0] && !hasValue && !comment[0]) return;

@@ -43,3 +43,10 @@ struct SplitPair;
 // values read, or -1 for a field that is not a number; *overflow set when the row held more.
 int __text_RowValues(const char* line, char separator, int max, double* out, int* overflow);
 int __text_RowSplit(const char* line, int max, const SplitPair* pairs, double* out, int* overflow);
+
+class IOFileWriter;
+struct IOWriteBlock;
+// The start every writer makes: the large-file guard, then the file, then the first block.
+// kIoDone when the writer goes on (*first holds the first block's result); else what the
+// writer returns: the guard's result below 2, or kIoNoAccess when the file can't be made.
+int __frm_WriteStart(IOWriteJob* job, IOWriteBlock* block, IOFileWriter* out, const char* tempPath, int* first);

@@ -1,0 +1,232 @@
+#include "io/cell/cellio.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "app/app.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/services.h"
+#include "io/cell/save.h"
+#include "io/iocodes.h"
+#include "io/iofile.h"
+#include "io/kinds.h"
+#include "util/log.h"
+
+namespace {
+
+IOCellProcHooks gProcHooks;
+CellPanelFn gPanelBuilder = nullptr;
+
+void notifyConsumers(Cell* cell, int32_t code) {
+  CellEvent ev{code};
+  __cell_notify(cell, &ev);
+}
+
+void rangeToStream(CellIO* cell, bool panels) {
+  Stream* s = cell->stream;
+  if (!s) return;
+  if (s->bitmap && gProcHooks.rangeSet) gProcHooks.rangeSet(s->bitmap, &cell->in.desc);
+  if (!panels) return;
+  if (s->bitmap && gProcHooks.rangePanelRefresh) gProcHooks.rangePanelRefresh(s->bitmap);
+  if (s->conv && gProcHooks.convPlugRefresh) gProcHooks.convPlugRefresh(s->conv);
+}
+
+}  // namespace
+
+IOCellProcHooks* IOCellProcHooksGet() { return &gProcHooks; }
+
+void IOCellSetPanelBuilder(CellPanelFn builder) { gPanelBuilder = builder; }
+CellPanelFn __cell_io_GetPanelCreator() { return gPanelBuilder; }
+
+void __io_cell_PanelRefresh(Cell* cell) {
+  if (cell && cell->gui && __graphGuiRunning()) gsvc::__cell_panel_refresh(cell);
+}
+
+void __io_cell_RedrawAll() {
+  if (__graphGuiRunning()) gsvc::gwRedrawAll();
+}
+
+int __cell_io_SetUrl(char** slot, const char* path) {
+  if (!slot) return 0;
+  char* copy = path ? strdup(path) : nullptr;
+  if (path && !copy) {
+    __clibError("url", kClibNoMemory);
+    return 0;
+  }
+  std::free(*slot);
+  *slot = copy;
+  return 1;
+}
+
+CellIO* __cell_io_create(Board* board, Stream* stream, uint32_t mode) {
+  if ((mode == kIoModeInput && !stream) || (mode == kIoModeProject && !board) ||
+      (mode != kIoModeInput && mode != kIoModeOutput && mode != kIoModeProject))
+    return nullptr;
+  void* mem = __cell_alloc(sizeof(CellIO));
+  if (!mem) {
+    __clibError("__cell_io_create()", kClibNoMemory);
+    return nullptr;
+  }
+  auto* c = new (mem) CellIO();
+  c->type = mode;
+  c->title = kIoCellTitle;
+  c->panel = gPanelBuilder;
+  c->rec.outFormat = IOFormatBinary();
+  if (mode == kIoModeInput) {
+    c->process = __cell_input_Process;
+    c->query = __cell_input_Query;
+    c->destroy = __cell_input_Free;
+    c->desc = &c->in.desc;
+    __DConvSelectDefault(&c->in.conv);
+  } else {
+    c->process = __cell_output_Process;
+    c->accept = __cell_output_AcceptTypes;
+    c->destroy = __cell_output_Free;
+    c->rec.params = __output_ParamCreate(c);
+    IOFormatIface* bin = IOFormatBinary();
+    if (bin && bin->params) {
+      bin->params->params.autoRecomputed = 1;
+      bin->params->params.workMode = 1;
+      __dtypeMerge(&bin->params->params.outType, &bin->params->fixed);
+      if (c->rec.params) *c->rec.params = bin->params->params;
+    } else if (c->rec.params) {
+      c->rec.params->autoRecomputed = 1;
+      c->rec.params->workMode = 1;
+    }
+    __DConvSelectDefault(&c->write.conv);
+  }
+  const AppTick& tick = AppState.tick;
+  c->in.period = tick.defaultSourcePeriod;
+  c->in.frameFlags = tick.defaultFrameFlags & 0x30;
+  if (!__cell_add(board, c)) return nullptr;
+  c->stream = stream;
+  c->board = board;
+  if (stream) {
+    if (mode == kIoModeInput && !stream->input) stream->input = c;
+    if (mode == kIoModeOutput && !stream->output) stream->output = c;
+  }
+  if (mode == kIoModeProject && board && !board->projectCell) board->projectCell = c;
+  return c;
+}
+
+int __cell_io_Fill(CellIO* cell, IORequest* req) { return __io_InputFill(&cell->in, req); }
+
+void __cell_io_Free(CellIO* cell) {
+  if (!cell) return;
+  __io_InputRelease(&cell->in);
+  std::free(cell->rec.params);
+  cell->rec.params = nullptr;
+  cell->rec.outFormat = nullptr;
+  std::free(cell->rec.path);
+  cell->rec.path = nullptr;
+  __hdr_ListFree(&cell->outCards);
+  __output_CellFree(&cell->write);
+}
+
+void __cell_input_Free(Cell* cell) {
+  CellIO* c = __cell_io(cell);
+  if (!c) return;
+  __cell_io_Free(c);
+  if (c->stream && c->stream->input == c) c->stream->input = nullptr;
+}
+
+uint32_t __cell_input_Query(Cell* cell, Cell* consumer) {
+  CellIO* c = __cell_io(cell);
+  if (!consumer) return kDtPixel | kDtFloat64;
+  if (c) c->desc = &c->in.desc;
+  return consumer->accept ? consumer->accept(consumer, kDtFloat64) : 0;
+}
+
+int __cell_input_Process(Cell* cell, CellTarget* target, void* request) {
+  CellIO* c = __cell_io(cell);
+  if (!c) return kReadNothing;
+  return __io_InputProcess(&c->in, target ? target->block : nullptr, static_cast<CellAreaRequest*>(request));
+}
+
+const char* __cell_io_InputPath(const CellIO* cell) {
+  if (!cell || !cell->stream || !cell->stream->clt) return nullptr;
+  return cell->stream->clt->url.text ? cell->stream->clt->url.text.c_str() : nullptr;
+}
+
+void __streamfile_SetInfo(CellIO* cell, const FrmDescCore* core, int64_t available) {
+  GraphLock lock;
+  __io_InputSetInfo(&cell->in, core, available);
+}
+
+int __streamfile_read_info(CellIO* cell) {
+  if (!cell) return 0;
+  const int ok = __io_InputReadInfo(&cell->in);
+  rangeToStream(cell, true);
+  return ok;
+}
+
+int __streamfile_SetReadType(CellIO* cell, DataTypeCode type) {
+  if (!cell) return 0;
+  cell->in.readType = type;
+  if (!__streamfile_read_info(cell)) return 0;
+  cell->fill.block = nullptr;
+  notifyConsumers(cell, kEvDescChanged);
+  __io_cell_RedrawAll();
+  return 1;
+}
+
+int __streamfile_Reread(CellIO* cell, DataTypeCode value, int operation) {
+  if (!cell) return 0;
+  int ok;
+  {
+    // The frame marks and the description change together for the player's thread.
+    GraphLock lock;
+    ok = __io_InputReread(&cell->in, value, operation);
+  }
+  if (!ok) return 0;
+  rangeToStream(cell, true);
+  cell->fill.block = nullptr;
+  notifyConsumers(cell, kEvReread);
+  __io_cell_RedrawAll();
+  return 1;
+}
+
+int __cell_input_RangeMode(CellIO* cell, int32_t mode, int refresh) {
+  if (!cell || !__io_InputRangeMode(&cell->in, mode)) return 0;
+  if (refresh) {
+    const double r[2] = {cell->in.desc.displayLow, cell->in.desc.displayHigh};
+    __cell_input_SetRange(cell, r);
+  }
+  return 1;
+}
+
+void __cell_input_SetRange(CellIO* cell, const double range[2]) {
+  if (!cell || !range) return;
+  cell->in.desc.displayLow = range[0];
+  cell->in.desc.displayHigh = range[1];
+  rangeToStream(cell, true);
+}
+
+int __cell_input_ImageValidate(CellIO* cell) {
+  if (!cell) return 0;
+  const char* path = cell->in.file ? __cell_io_InputPath(cell) : nullptr;
+  if (!__io_InputValidate(&cell->in, path ? path : (cell->in.file ? cell->in.file->path : ""))) return 0;
+  rangeToStream(cell, false);
+  return 1;
+}
+
+void __cell_io_descSave(Cell* cell) {
+  CellIO* c = __cell_io(cell);
+  if (c && c->type == kIoModeInput) c->in.desc.saved2 = c->in.desc.core;
+}
+
+void __stream_EnableSync(Stream* stream) {
+  if (!stream) return;
+  stream->syncPending = 0;
+  if (stream->filterCopy != stream->filter) {
+    const bool was = stream->filter > 0;
+    stream->filter = stream->filterCopy;
+    if (was != (stream->filter > 0)) __cell_connectsEnable(stream);
+  }
+  if (CellIO* in = __cell_io(stream->input)) {
+    in->saveInProgress = 0;
+    __io_cell_PanelRefresh(in);
+  }
+  __io_cell_RedrawAll();
+}

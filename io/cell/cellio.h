@@ -1,0 +1,109 @@
+// The I/O cell: the cell at each end of a stream. Mode 2 is the input cell, which holds an
+// opened data set and serves rectangles of its current block as doubles; mode 3 the output
+// cell of a stream and mode 4 the board's project cell, which write a stream's data through a
+// format. All three share one record.
+#pragma once
+
+#include <cstdint>
+
+#include "app/graph/board.h"
+#include "app/graph/cell.h"
+#include "io/input.h"
+#include "io/output.h"
+#include "io/registry.h"
+
+// The settings of a save that the output page edits and the connection fills: they live on
+// the input cell and are copied into the writing cell for each save.
+struct IOCellRecord {
+  char* path = nullptr;  // heap ("url"): the data file, and the target of the last save
+  IOFormatIface* outFormat = nullptr;
+  IOOutParams* params = nullptr;  // owned
+  double scale = 1.0;             // output value = value * scale + zero
+  double zero = 0.0;
+  int32_t outChannels = 1;
+  int32_t srcChannels = 1;
+  int32_t srcWidth = 0, srcHeight = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the region written
+};
+
+struct CellIO : Cell {
+  IOInput in;                // input mode: the data set (the output modes use its descriptor's
+                             // display-low word as the substrate value)
+  IOCellRecord rec;
+  HdrCardList outCards{};
+  uint32_t saveInProgress = 0;
+  IOWriteCell write;         // output modes: what the conversion engine works in
+  Pin* sourcePin = nullptr;  // the source's output pin whose geometry the output follows
+  int32_t sourceKind = 0;    // the kind of the source connected last
+};
+
+constexpr uint32_t kIoModeInput = kCellInput;
+constexpr uint32_t kIoModeOutput = kCellOutput;
+constexpr uint32_t kIoModeProject = kCellProject;
+
+constexpr const char* kIoCellTitle = "IO";
+constexpr const char* kMsgSelectDefaultConv = "select default conv (unkn. types)";
+
+// Event codes the I/O cell sends its consumers.
+constexpr int32_t kEvDescChanged = 15;
+constexpr int32_t kEvReread = 16;
+constexpr int32_t kEvSaved = 29;
+
+inline CellIO* __cell_io(Cell* c) {
+  return c && (c->type == kIoModeInput || c->type == kIoModeOutput || c->type == kIoModeProject)
+             ? static_cast<CellIO*>(c)
+             : nullptr;
+}
+
+// Makes an I/O cell of a mode (2 needs a stream, 4 a board) and lists it on the board.
+CellIO* __cell_io_create(Board* board, Stream* stream, uint32_t mode);
+// The input cell takes over the request's data set.
+int __cell_io_Fill(CellIO* cell, IORequest* req);
+void __cell_io_Free(CellIO* cell);
+// Sets a heap copy of the path: 1, or 0 after reporting "url" with -3.
+int __cell_io_SetUrl(char** slot, const char* path);
+
+// The input cell's slots.
+int __cell_input_Process(Cell* cell, CellTarget* target, void* request);
+uint32_t __cell_input_Query(Cell* cell, Cell* consumer);
+void __cell_input_Free(Cell* cell);
+
+// Stores a refitted core under the application's lock (the frame player reads the marks).
+void __streamfile_SetInfo(CellIO* cell, const FrmDescCore* core, int64_t available);
+// The statistics again, and the stream's range and convertor panels told of the new range.
+int __streamfile_read_info(CellIO* cell);
+int __streamfile_SetReadType(CellIO* cell, DataTypeCode type);
+// An operation of the input page (see __io_InputReread); consumers get event 16.
+int __streamfile_Reread(CellIO* cell, DataTypeCode value, int operation);
+int __cell_input_RangeMode(CellIO* cell, int32_t mode, int refresh);
+void __cell_input_SetRange(CellIO* cell, const double range[2]);
+// Validation after opening (with the stream's bitmap convertor told of the range).
+int __cell_input_ImageValidate(CellIO* cell);
+// Saves the description into the second saved copy (the board's panel close).
+void __cell_io_descSave(Cell* cell);
+// The stream's pending word and requested connection state taken over after a failure.
+void __stream_EnableSync(Stream* stream);
+
+// The data set's path as the user opened it (its client's URL), or null.
+const char* __cell_io_InputPath(const CellIO* cell);
+
+// The services of the processing cells that the I/O cell calls; they fill the slots once
+// they exist. Empty slots are skipped.
+struct IOCellProcHooks {
+  // The bitmap convertor takes the descriptor's display range (and rebuilds its range panel).
+  void (*rangeSet)(Cell* bitmap, const FrmDataDesc* desc) = nullptr;
+  void (*rangePanelRefresh)(Cell* bitmap) = nullptr;
+  void (*convPlugRefresh)(Cell* conv) = nullptr;
+  // The value range of the bitmap convertor: 1 when it has one.
+  int (*rangeGet)(Cell* bitmap, double* low, double* high) = nullptr;
+  // The size of the data a source cell delivers through a pin: 1 when known.
+  int (*pinSize)(Pin* pin, int32_t* width, int32_t* height) = nullptr;
+};
+IOCellProcHooks* IOCellProcHooksGet();
+
+// The panel builder of the I/O cells (the panel framework fills it: Input, Output, Global).
+void IOCellSetPanelBuilder(CellPanelFn builder);
+CellPanelFn __cell_io_GetPanelCreator();
+// Calls the panel framework's refresh of the cell's panel while the GUI runs.
+void __io_cell_PanelRefresh(Cell* cell);
+void __io_cell_RedrawAll();

@@ -1,0 +1,45 @@
+#include "io/cell/install.h"
+
+#include "app/graph/board.h"
+#include "app/graph/services.h"
+#include "app/hooks.h"
+#include "io/cell/cellio.h"
+#include "io/cell/open.h"
+#include "io/cell/save.h"
+#include "io/iofile.h"
+#include "io/registry.h"
+#include "io/request.h"
+
+namespace {
+
+Cell* ioCellCreate(Board* board, Cell* source, int kind) {
+  return __cell_io_create(board, source ? source->stream : nullptr, static_cast<uint32_t>(kind));
+}
+
+void* openOne(Board* board, Bank* bank, const char* path, uint32_t flags, int entry) {
+  return __cell_input_OpenOne(board, bank, path, flags, static_cast<uint32_t>(entry));
+}
+
+int openList(Board* board, Bank* bank) { return __cell_input_OpenList(board, bank) != nullptr; }
+
+// The readers' lines for the user go to the log and the status line.
+void statusLine(const char* text) { StatusLogPrintf("%s", text); }
+
+}  // namespace
+
+void IOCellInstall() {
+  AppIoHooks& io = gAppHooks.io;
+  io.formatInit = IOFormatInit;
+  io.formatExit = IOFormatExit;
+  io.closeAll = __IOCloseAll;
+  io.inputOpenOne = openOne;
+  io.inputOpenList = openList;
+  io.openData = __cmd_OpenData;
+  io.saveAs = __cmd_SaveAs;
+  GraphServices* g = GraphServicesGet();
+  g->__cell_io_create = ioCellCreate;
+  g->__cell_io_descSave = __cell_io_descSave;
+  static const IOAttachHook attach{__cell_input_AttachGraph, nullptr};
+  __cell_input_SetAttachHook(&attach);
+  __cell_input_SetStatusHook(statusLine);
+}

@@ -1,0 +1,331 @@
+#include "io/cell/open.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/board_start.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/services.h"
+#include "app/strlist.h"
+#include "io/cell/cellio.h"
+#include "io/cell/dialogs.h"
+#include "io/formats/readers.h"
+#include "io/iocodes.h"
+#include "io/iofile.h"
+#include "io/registry.h"
+#include "io/settings.h"
+#include "plat/dialog.h"
+#include "util/file.h"
+#include "util/log.h"
+#include "util/path.h"
+
+namespace {
+
+constexpr int kStatusArg = 6;
+constexpr int kStatusReady = 0;
+constexpr uint32_t kOpenDialogFlags = 0x1E01;
+constexpr size_t kOpenNamesBuffer = 2105606;
+constexpr int kOpenNamesMax = 8193;
+
+// A result that failed in a way worth a second try in the blind pass.
+bool retryable(int r) {
+  switch (r) {
+    case -17: case -16: case -15: case kIoUnsupported: case kIoBadSize: case kIoBadArgument: case kIoNothing:
+    case kIoEmpty:
+      return false;
+    default:
+      return true;
+  }
+}
+
+template <typename T>
+void storeWord(T*& word, T* value) {
+  std::atomic_ref<T*>(word).store(value);
+}
+
+// A client that did not join a bank: its streams (with their cells), its path, the record.
+void freeClient(Clt* clt) {
+  if (!clt) return;
+  if (clt->streams) {
+    __stream_listFree(&clt->streams);
+  } else if (Stream* s = clt->stream) {
+    __stream_cellsFree(s);
+    std::free(s);
+  }
+  clt->stream = nullptr;
+  __pathStrClear(&clt->url);
+  std::free(clt);
+}
+
+void statusReady() {
+  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(0, kStatusReady, kStatusArg, nullptr);
+}
+
+// The bank a new open goes into: none when each open makes a bank of its own.
+Bank* openBank(Board* board) { return g_ioSettings.projectNew ? nullptr : board->bank; }
+
+int32_t gOpenEntry = 0;  // the open dialog's entry used last (0: not worked out yet)
+int32_t gOpenGuard = 0;
+
+}  // namespace
+
+int __cell_input_HasMainWindow() {
+  Board* b = __graphBoard();
+  return (b && b->mainWindow) || AppState.mainNative ? 1 : 0;
+}
+
+int __cell_input_AttachGraph(void*, IORequest* req) {
+  Clt* clt = req ? req->client : nullptr;
+  if (!clt) return kIoBadRequest;
+  if (!req->desc || !req->file) {
+    clt->openResult = kIoBadRequest;
+    return kIoBadRequest;
+  }
+  Board* board = __graphBoard();
+  Stream* stream = __stream_create();
+  CellIO* cell = stream ? __cell_io_create(board, stream, kIoModeInput) : nullptr;
+  if (!cell || !__clt_streamAdd(clt, stream)) {
+    if (stream) {
+      __stream_cellsFree(stream);
+      std::free(stream);
+    }
+    clt->openResult = kIoNoMemory;
+    return kIoNoMemory;
+  }
+  if (__cell_io_Fill(cell, req) < kIoDone) {
+    clt->openResult = kIoNoMemory;
+    return kIoNoMemory;
+  }
+  cell->in.format = clt->format ? clt->format : req->format;
+  if (__cell_input_SampleSize(&cell->in)) __io_InputSelectConv(&cell->in);
+  else __DConvSelectDefault(&cell->in.conv);
+  __cell_input_ImageValidate(cell);
+  if (!cell->in.conv.convSrcType) __clibLog("%s", kMsgSelectDefaultConv);
+  clt->openResult = kIoDone;
+  CellChainRequest chain;
+  chain.name = req->path;
+  chain.board = board;
+  chain.views = 1;
+  chain.connect = 1;
+  __cell_chainCreate(cell, &chain);
+  return kIoDone;
+}
+
+int __cell_input_TryFormat(const IOFormatIface* f, IORequest* req) {
+  if (!f || !f->read) return kIoBadArgument;
+  Clt* clt = req->client;
+  clt->format = f;
+  req->format = f;
+  req->desc = nullptr;
+  req->header = nullptr;
+  const int r = f->read(req);
+  if (clt->stream && (r >= kIoDone || r == kIoNothing)) {
+    IOFile* file = req->file;
+    if (file && file->handle >= 0 && file->length > 0) {
+      __cell_input_OpenCtxReset(req);
+      return kIoDone;
+    }
+    if (file && file->handle >= 0 && (file->flags & kIoWriteMask)) return __frm_RawDataOpen(req, nullptr, 0);
+    if (file && file->handle >= 0) {
+      __IOFileRelease(&req->file);
+      return r;
+    }
+    if (file) {
+      __IOFileRelease(&req->file);
+      return kIoNoAccess;
+    }
+    return kIoNoFileLeft;
+  }
+  __cell_input_OpenCtxReset(req);
+  clt->format = nullptr;
+  return r;
+}
+
+int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t entry) {
+  __clibLog("%s", kMsgOpenRule);
+  __clibLog(kMsgOpening, path);
+  clt->format = nullptr;
+  IORequest req{};
+  req.client = clt;
+  req.flags = flags;
+  req.path = path;
+  int result = kIoNoFormat;
+  if (flags & kOpenAsBinary) {
+    result = __cell_input_TryFormat(IOFormatBinary(), &req);
+  } else if (!IOFormatCount()) {
+    result = kIoUnsupported;
+  } else {
+    const int count = IOFormatCount();
+    std::vector<int> tried(static_cast<size_t>(count), 0);
+    const IOFormatIface* chosen = IOFormatByFilterIndex(entry);
+    bool ended = false;
+    auto attempt = [&](const IOFormatIface* f) {
+      result = __cell_input_TryFormat(f, &req);
+      if (ioEndsProbing(result)) ended = true;
+      else if (const int i = IOFormatIndexOf(f)) tried[static_cast<size_t>(i - 1)] = result;
+    };
+    if (chosen) attempt(chosen);
+    if (!ended) {
+      int len = 0;
+      const int at = __pathNameOffset(path, &len);
+      const char* dot = at >= 0 ? std::strrchr(path + at, '.') : nullptr;
+      const char* ext = dot ? dot + 1 : "";
+      for (int i = 0; i < count && !ended; ++i) {
+        const IOFormatIface* f = IOFormatAt(i);
+        if (f != chosen && *ext && __frm_ExtListHas(f->extensions, ext)) attempt(f);
+      }
+    }
+    for (int i = 0; i < count && !ended; ++i) {
+      const IOFormatIface* f = IOFormatAt(i);
+      const int r = tried[static_cast<size_t>(i)];
+      if (f != chosen && r && retryable(r) && !(f->flags & kFmtNoBlind)) attempt(f);
+    }
+    if (!ended) {
+      if (__cell_input_HasMainWindow()) {
+        const int answer = GUIMessageBox(AppState.mainNative, path, kMsgAskBinary, plat::kMbYesNo);
+        result = answer == plat::kIdYes ? __cell_input_TryFormat(IOFormatBinary(), &req) : kIoUserRefused;
+      } else {
+        __clibLog(kMsgNotOpening, path);
+      }
+    }
+  }
+  __IOFileRelease(&req.file);
+  if (clt->format && clt->format->name) __clibLog(kMsgInput, clt->format->name);
+  if (result >= kIoDone && clt->format) {
+    statusReady();
+    return result;
+  }
+  ProcessResultReport(result, path);
+  return result;
+}
+
+int __cell_input_OpenUrl(Board* board, Bank** slot, const char* path, uint32_t flags, uint32_t entry) {
+  if (!path || !*path || !board || !slot) return kIoNothing;
+  if (!flags) flags = kOpenDefault;
+  const bool testOnly = (flags & kOpenTestOnly) != 0;
+  Clt* clt = nullptr;
+  int result = kIoNothing;
+  if (!testOnly || (flags & kOpenProbeTestOnly)) {
+    clt = __clt_create(path);
+    if (!clt) return kIoNoMemory;
+    result = __cell_input_OpenFile(clt, flags, path, entry);
+    if (!clt->stream || result != kIoDone || testOnly) {
+      freeClient(clt);
+      return result;
+    }
+  }
+  Bank* bank = *slot;
+  *slot = nullptr;
+  const bool made = !bank;
+  if (made && !(bank = __bank_create())) {
+    freeClient(clt);
+    return kIoNoMemory;
+  }
+  bool ok;
+  if (clt) {
+    ok = __bank_cltAdd(bank, clt) != 0;
+  } else {
+    clt = __bank_cltAddUrl(bank, path);
+    ok = clt != nullptr;
+  }
+  if (ok) {
+    if (!clt->openResult) clt->openResult = result;
+    clt->openFlags = flags;
+  }
+  if (ok && made) ok = __board_bankAdd(board, bank) != 0;
+  if (!ok) {
+    // Only what was made here goes: a new bank with its client, or the client alone.
+    if (made) {
+      ListFreeNodes(&bank->clts);
+      std::free(bank);
+    }
+    freeClient(clt);
+    return kIoNoMemory;
+  }
+  storeWord(bank->clt, clt);
+  bank->cltIndex = bank->cltCount;
+  *slot = bank;
+  return result;
+}
+
+Stream* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_t flags, uint32_t entry) {
+  if (!path || !__fileExists(path)) {
+    __clibLog(kMsgCantOpenFile, path ? path : "");
+    return nullptr;
+  }
+  Bank* slot = bank;
+  const int r = __cell_input_OpenUrl(board, &slot, path, flags, entry);
+  if (r < kIoDone || !slot || !slot->clt) return nullptr;
+  __bank_set(slot);
+  return slot->clt->stream;
+}
+
+Bank* __cell_input_OpenList(Board* board, Bank* bank) {
+  if (!board) return nullptr;
+  Bank* last = nullptr;
+  bool any = false;
+  for (ListNode* n = board->openNames.last; n; n = n->prev) {
+    auto* item = static_cast<StrListItem*>(n->data);
+    if (!item || !item->text) continue;
+    if (!__fileExists(item->text)) {
+      __clibLog(kMsgCantOpenFile, item->text);
+      continue;
+    }
+    Bank* slot = bank ? bank : last;
+    const int r = __cell_input_OpenUrl(board, &slot, item->text, item->flags ? item->flags : kOpenDefault, item->extra);
+    if (r >= kIoDone && slot && slot->clt) {
+      __graphChangeNotice();
+      int index = 0;
+      int i = 0;
+      for (ListNode* b = board->banks; b; b = b->next)
+        if (b->data && (++i, b->data == slot)) index = i;
+      storeWord(board->bank, slot);
+      board->bankIndex = index;
+      __stream_switch(slot->clt->stream, kGraphNotify);
+      last = slot;
+      any = true;
+    }
+  }
+  if (any) {
+    __graphChangeNotice();
+    __io_cell_RedrawAll();
+  }
+  ListBeginFree(&board->openNames, ListDataStringFree);
+  return last;
+}
+
+void __cmd_OpenData() {
+  const IOFilterRecord* filter = IOFormatOpenFilter();
+  if (!gOpenEntry) gOpenEntry = filter->entries ? static_cast<int32_t>(filter->entries) + 2 : 1;
+  if (gOpenGuard || AppState.GUIMessageBoxActive) return;
+  gOpenGuard = 1;
+  Board* board = __graphBoard();
+  char* buffer = static_cast<char*>(std::calloc(kOpenNamesBuffer, 1));
+  if (!buffer) {
+    __clibError("open", kClibNoMemory);
+    gOpenGuard = 0;
+    return;
+  }
+  unsigned flags = kOpenDialogFlags;
+  const long r = GUIFileDialog(AppState.mainNative, buffer, kOpenNamesBuffer - 1, kOpenDialogTitle, &flags,
+                               filter->text, 0, &gOpenEntry, kIoDialogOpen);
+  const uint32_t entry = gOpenEntry <= static_cast<int32_t>(filter->entries) ? static_cast<uint32_t>(gOpenEntry) : 0;
+  if (r == -1) {
+    __cell_input_OpenOne(board, openBank(board), buffer, kOpenDialog, entry);
+  } else if (r > 0) {
+    const std::string folder = buffer;
+    int count = 0;
+    for (const char* name = buffer + r; *name && count < kOpenNamesMax; name += std::strlen(name) + 1, ++count) {
+      const std::string full = folder + "/" + name;
+      if (full.size() >= static_cast<size_t>(kPathMax)) continue;
+      __ListDataStringAdd(&board->openNames, full.c_str(), kOpenDialog, entry);
+    }
+    __cell_input_OpenList(board, openBank(board));
+  }
+  std::free(buffer);
+  gOpenGuard = 0;
+}

@@ -1,0 +1,548 @@
+#include "io/cell/save.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "app/board_start.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/services.h"
+#include "io/cell/dialogs.h"
+#include "io/iocodes.h"
+#include "io/iofile.h"
+#include "io/settings.h"
+#include "io/sidefiles.h"
+#include "io/writefile.h"
+#include "plat/core/file.h"
+#include "plat/dialog.h"
+#include "util/log.h"
+#include "util/path.h"
+
+namespace {
+
+constexpr double kScaleEps = 2.220446049250313e-16;
+constexpr double kZeroTiny = 1e-307;
+constexpr uint32_t kPinImageFlags = 0x2400000;
+constexpr int kStatusArg = 6;
+
+int32_t gLastFilter = -1;
+
+CellIO* inputOf(Stream* s) { return s ? __cell_io(s->input) : nullptr; }
+
+// The decoded type of the input a cell writes or reads, when there is one.
+const DataTypeCode* decodedOf(CellIO* c, DataTypeCode* store) {
+  CellIO* in = c && c->type == kIoModeInput ? c : (c ? inputOf(c->stream) : nullptr);
+  if (!in) return nullptr;
+  *store = in->in.conv.convSrcType ? in->in.conv.convSrcType : in->in.desc.core.type;
+  return store;
+}
+
+Cell* sourceOfKind(Stream* s, int32_t* kind) {
+  switch (*kind) {
+    case kSourceInput: return s->input;
+    case kSourceConv: return s->conv;
+    case kSourceSlice: return s->slice;
+    case kSourceBitmap: return s->bitmap;
+    default: break;
+  }
+  const struct {
+    Cell* cell;
+    int32_t kind;
+  } order[] = {{s->conv, kSourceConv}, {s->bitmap, kSourceBitmap}, {s->input, kSourceInput}, {s->slice, kSourceSlice}};
+  for (const auto& o : order)
+    if (o.cell) {
+      *kind = o.kind;
+      return o.cell;
+    }
+  return nullptr;
+}
+
+// The engine asks the source through its process step, into the writing cell's own block
+// (which the source may replace by a block of its own).
+int fetchFromSource(void* context, CellAreaRequest* request, CellDataBlock** out) {
+  auto* c = static_cast<CellIO*>(context);
+  Cell* src = c->source;
+  if (!src || !src->process) return 0;
+  c->fill.block = &c->own.block;
+  const int r = src->process(src, &c->fill, request);
+  if (r < 2) {
+    c->fill.block = nullptr;
+    return r;
+  }
+  *out = c->fill.block;
+  return r;
+}
+
+// The large-file question; a cancel shows "Output: user has cancelled".
+int askLargeFile(IOWriteJob*, const char* text, const char* title) {
+  if (GUIMessageBox(AppState.mainNative, text, title, plat::kMbOkCancel) == plat::kIdOk) return 1;
+  __clibLog("%s", kMsgOutputCancelled);
+  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(0, kStatusCancelled, kStatusArg, nullptr);
+  return 0;
+}
+
+void holdState(Stream* s, bool work) {
+  s->lock = 1;
+  if (work) {
+    if (s->filter != 2) {
+      s->savedState = s->filter;
+      s->filter = 2;
+      if (s->savedState == 0) __cell_connectsEnable(s);
+    }
+  } else if (s->filter != 2 && s->filter != s->savedState) {
+    s->savedState = s->filter;
+  }
+}
+
+void restoreState(Stream* s) {
+  s->lock = 0;
+  const int32_t was = s->filter;
+  s->filter = s->savedState;
+  if ((was == 0) != (s->filter == 0)) __cell_connectsEnable(s);
+}
+
+std::string folderOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) return ".";
+  return slash == path ? "/" : std::string(path, static_cast<size_t>(slash - path));
+}
+
+// The record the side files get: the written window, the type and counts after the write,
+// physical = stored * bscale + bzero, and the range of the data.
+FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* input) {
+  FrmServisRec r;
+  r.width = job.width;
+  r.height = job.height;
+  r.type = job.outType;
+  // A side file with a count of 0 does not read back: counts are at least 1.
+  r.channels = job.conv.channels > 0 ? job.conv.channels : 1;
+  r.layers = job.conv.layers > 0 ? job.conv.layers : 1;
+  r.frames = job.frames > 0 ? job.frames : 1;
+  r.frameCur = job.curFrame;
+  const double s = cell->rec.scale, z = cell->rec.zero;
+  r.bscale = s >= kScaleEps ? 1.0 / s : 1.0;
+  r.bzero = (z > -kZeroTiny && z < kZeroTiny) ? 0.0 : -z * r.bscale;
+  if (input) {
+    const FrmStatSet& st = input->in.desc.stat;
+    r.min = st.min, r.max = st.max, r.statLow = st.statLow, r.statHigh = st.statHigh;
+    r.mean = st.mean, r.dev = st.dev, r.valid = st.valid;
+    double low = 0, high = 0;
+    Stream* s2 = input->stream;
+    IOCellProcHooks* hooks = IOCellProcHooksGet();
+    if (s2 && s2->bitmap && hooks->rangeGet && hooks->rangeGet(s2->bitmap, &low, &high) && high >= low) {
+      r.min = low, r.max = high;
+      r.mean = (2.0 * low + high) / 3.0;
+      r.dev = (high - low) / 6.0;
+    }
+  }
+  return r;
+}
+
+Board* boardOf() { return __graphBoard(); }
+
+}  // namespace
+
+int32_t __output_LastFilter() { return gLastFilter; }
+void __output_SetLastFilter(int32_t index) { gLastFilter = index; }
+
+Stream* __output_CurrentStream() {
+  Board* b = boardOf();
+  return b && b->bank && b->bank->clt ? b->bank->clt->stream : nullptr;
+}
+
+const IOOutParams* __output_ParamTemplate(CellIO* cell) {
+  if (!cell) return nullptr;
+  if (cell->rec.outFormat && cell->rec.outFormat->params) return &cell->rec.outFormat->params->params;
+  if (cell->stream) {
+    CellIO* out = __cell_io(__stream_outputCell(cell->stream));
+    if (out && out != cell && out->rec.params) return out->rec.params;
+  }
+  return nullptr;
+}
+
+IOOutParams* __output_ParamCreate(Cell* cell) {
+  auto* p = static_cast<IOOutParams*>(std::calloc(1, sizeof(IOOutParams)));
+  if (!p) {
+    __clibError("out: local", kClibNoMemory);
+    return nullptr;
+  }
+  CellIO* c = __cell_io(cell);
+  const IOOutParams* t = __output_ParamTemplate(c);
+  if (t) {
+    *p = *t;
+  } else {
+    p->sourceKind = kSourceConv;
+    p->workMode = 1;
+    p->autoRecomputed = 1;
+  }
+  DataTypeCode decoded = 0;
+  p->outType = __cell_output_DefaultTypes(decodedOf(c, &decoded), t ? t->outType : 0);
+  IOFormatIface* f = c ? c->rec.outFormat : nullptr;
+  if (f && f->params) __dtypeMerge(&p->outType, &f->params->fixed);
+  else p->outType = __output_TypeNormalize(p->outType);
+  return p;
+}
+
+IOOutParams* __output_Param(CellIO* cell) {
+  if (!cell) return nullptr;
+  if (!cell->rec.params) cell->rec.params = __output_ParamCreate(cell);
+  return cell->rec.params;
+}
+
+IOOutParamBlock* __output_ParamGlobalGet(IOFormatIface* format, CellIO* cell, const IOOutParams* source) {
+  if (!format) return nullptr;
+  IOOutParamBlock* b = format->params;
+  if (!b) {
+    b = __output_ParamGlobalCreate();
+    if (!b) return nullptr;
+    if (source) {
+      b->params = *source;
+    } else {
+      b->params.workMode = 1;
+      DataTypeCode decoded = 0;
+      b->params.outType = __cell_output_DefaultTypes(decodedOf(cell, &decoded), 0);
+    }
+    format->params = b;
+  } else if (source) {
+    b->params = *source;
+  }
+  DataTypeCode& t = b->params.outType;
+  if ((t & (kDtComplex | kDtFurie | kDtSpectr)) && !(t & kDtFloat64)) t &= ~(kDtComplex | kDtFurie | kDtSpectr);
+  if (t & kDtFloatMask) t &= ~kDtUnsigned;
+  if (t & kDtInt8) t &= ~kDtSwapped;
+  return b;
+}
+
+IOOutParams* __output_FormatParams(CellIO* cell, IOFormatIface* format, const IOOutParams* params) {
+  IOOutParamBlock* b = __output_ParamGlobalGet(format, cell, params);
+  if (cell && cell->rec.params) return cell->rec.params;
+  return b ? &b->params : nullptr;
+}
+
+int __output_PickPin(CellIO* cell, int index, uint32_t flags) {
+  Cell* src = cell ? cell->source : nullptr;
+  if (!src) return 0;
+  int seen = 0;
+  for (Pin* p = src->pins; p; p = p->next) {
+    if (p->data.source != src) continue;
+    const bool image = p->data.type == kPinImage;
+    if ((flags & kPinImageFlags) ? !image : image) continue;
+    if (seen++ != index) continue;
+    if (cell->sourcePin == p) return 2;
+    cell->sourcePin = p;
+    return 1;
+  }
+  return 0;
+}
+
+int __output_Connect(CellIO* cell, Stream* stream, int32_t kind, IOCellRecord* rec) {
+  if (!cell || !stream || !rec) return 0;
+  Cell* src = sourceOfKind(stream, &kind);
+  if (!src) {
+    StatusLogError(kMsgCantConnectSource);
+    return 0;
+  }
+  if (cell->source && cell->owner == cell->source->owner) cell->owner = nullptr;
+  cell->source = nullptr;
+  cell->sourcePin = nullptr;
+  cell->pins = nullptr;
+  const uint32_t flags = src->query ? src->query(src, cell) : 0;
+  if (!(flags & kDtElemMask)) {
+    cell->stream = nullptr;
+    StatusLogError(kMsgCantConnectSource);
+    return 0;
+  }
+  cell->source = src;
+  cell->stream = src->stream;
+  if (!cell->owner) cell->owner = src->owner;
+  cell->sourceKind = kind;
+  if (!__output_PickPin(cell, 0, kPinImageFlags)) __output_PickPin(cell, 0, 0);
+
+  int32_t channels = 1;
+  if (src->channelsOf) channels = std::max(1, src->channelsOf(src, nullptr));
+  cell->channels = static_cast<uint32_t>(channels);
+  rec->srcChannels = channels;
+  if (rec->outChannels > channels || (rec->params && rec->params->followChannels)) rec->outChannels = channels;
+  if (rec->outChannels < 1) rec->outChannels = 1;
+
+  CellIO* in = inputOf(stream);
+  int32_t w = 0, h = 0;
+  IOCellProcHooks* hooks = IOCellProcHooksGet();
+  const bool pinSized =
+      kind != kSourceInput && cell->sourcePin && hooks->pinSize && hooks->pinSize(cell->sourcePin, &w, &h);
+  if (!pinSized && in) {
+    w = in->in.desc.core.sizeX;
+    h = in->in.desc.core.sizeY;
+  }
+  rec->srcWidth = w;
+  rec->srcHeight = h;
+  if (in) {
+    in->rec.x0 = 0, in->rec.y0 = 0, in->rec.x1 = w, in->rec.y1 = h;
+    if (rec != &in->rec) rec->x0 = 0, rec->y0 = in->rec.y0, rec->x1 = in->rec.x1, rec->y1 = in->rec.y1;
+  }
+
+  // The output values: value * scale + zero, which undoes the input's BSCALE and BZERO when
+  // the scaling follows the input (stored = (physical - BZERO) / BSCALE).
+  const double B = in ? in->in.desc.core.scale : 1.0;
+  const double Z = in ? in->in.desc.core.zero : 0.0;
+  if (rec->params && rec->params->autoRecomputed) {
+    const bool plain = B <= kScaleEps || B == 1.0;
+    rec->scale = plain ? 1.0 : 1.0 / B;
+    rec->zero = Z != 0.0 ? -Z * rec->scale : 0.0;
+  } else if (in && rec == &in->rec) {
+    if (!(rec->scale > kScaleEps)) rec->scale = 1.0, rec->zero = 0.0;
+  } else if (in) {
+    rec->scale = in->rec.scale > kScaleEps ? in->rec.scale : 1.0;
+    rec->zero = in->rec.zero;
+  }
+
+  IOWriteSource& ws = cell->write.source;
+  ws.fetch = fetchFromSource;
+  ws.context = cell;
+  ws.type = cell->acceptType;
+  ws.channels = channels;
+  ws.elemBytes = static_cast<int32_t>(cell->elemSize);
+  ws.width = w;
+  ws.height = h;
+  return 1;
+}
+
+uint32_t __cell_output_AcceptTypes(Cell* cell, uint32_t type) {
+  if (!(type & kDtFloat64)) type &= ~kDtSpectralKinds;
+  if (type & kDtFloatMask) type &= ~kDtUnsigned;
+  if (type & kDtInt8) type &= ~kDtSwapped;
+  if ((type & (kDtInt20 | kDtInt24)) || (type & kDtSwapped) || !(type & kDtElemMask)) return 0;
+  if (!cell) return type;
+  cell->acceptType = type & ~0x500u;
+  cell->channels = 1;
+  if (type & kDtInt8) cell->elemSize = 1;
+  else if (type & kDtInt16) cell->elemSize = 2;
+  else if (type & (kDtInt32 | kDtFloat32)) cell->elemSize = 4;
+  else if (type & (kDtInt64 | kDtFloat64)) cell->elemSize = 8;
+  else if (type & kDtComplex) cell->elemSize = 16;
+  return type;
+}
+
+void __cell_output_Free(Cell* cell) {
+  CellIO* c = __cell_io(cell);
+  if (!c) return;
+  __cell_io_Free(c);
+  if (c->stream && c->stream->output == c) c->stream->output = nullptr;
+  if (c->board && c->board->projectCell == c) c->board->projectCell = nullptr;
+}
+
+int __cell_output_Process(Cell* cell, CellTarget*, void*) {
+  CellIO* c = __cell_io(cell);
+  if (!c || !c->source || !c->rec.params || !c->rec.outFormat || !c->rec.outFormat->write || !c->rec.path)
+    return kSaveNotWritten;
+  Stream* stream = c->source->stream;
+  CellIO* in = inputOf(stream);
+  const char* target = c->rec.path;
+  IOWriteJob job;
+  job.sourceDesc = in ? &in->in.desc : nullptr;
+  job.sourceHeader = in ? in->in.header : nullptr;
+  job.cell = &c->write;
+  job.path = target;
+  job.outType = c->rec.params->outType;
+  job.conv.channels = static_cast<int32_t>(std::max<uint32_t>(1, std::min<uint32_t>(c->channels, std::max(c->rec.outChannels, 1))));
+  job.substrate = c->in.desc.displayLow;
+  if (c->sourceKind == kSourceInput && in) {
+    job.srcWidth = in->in.desc.core.sizeX;
+    job.srcHeight = in->in.desc.core.sizeY;
+  } else {
+    job.srcWidth = c->rec.srcWidth;
+    job.srcHeight = c->rec.srcHeight;
+  }
+  __output_JobWhole(&job);
+  job.conv.scale = c->rec.scale;
+  job.conv.offset = c->rec.zero;
+  job.ask = askLargeFile;
+
+  // The new file is made beside the target, under a name of its own.
+  std::string prefix;
+  int nameLen = 0;
+  const int nameAt = __pathNameOffset(target, &nameLen);
+  if (nameAt >= 0 && nameLen > 0) prefix.assign(target + nameAt, static_cast<size_t>(std::min(nameLen, 3)));
+  for (char& ch : prefix)
+    if (ch == '/') ch = '_';
+  if (prefix.empty()) prefix = "zod";
+  char temp[kPathMax];
+  const int fd = plat::fileTemp(folderOf(target).c_str(), prefix.c_str(), temp, sizeof temp);
+  if (fd < 0) {
+    __clibError("MakeTempFileName", kClibException);
+    return kSaveNoTemp;
+  }
+  plat::fileClose(fd);
+
+  const bool work = c->rec.params->workMode && c->sourceKind != kSourceInput;
+  if (stream) holdState(stream, work);
+  c->fill.block = &c->own.block;
+  c->own.block.ready = 0;
+  c->pending = 0;
+  const int written = c->rec.outFormat->write(&job, temp);
+  if (stream) restoreState(stream);
+  if (written < kIoDone) {
+    unlink(temp);  // a writer that stopped before its file leaves the empty name behind
+    return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveNotWritten;
+  }
+  if (!__IOSwitchTemp(target)) {
+    unlink(temp);
+    return kSaveNoAccess;
+  }
+  if (__io_ReplaceTarget(temp, target, g_ioSettings.backupData) != kReplaceDone) return kSaveNotWritten;
+  const FrmServisRec rec = servisRecord(job, c, in);
+  if (g_ioSettings.serviceOldFormat == 0 || c->rec.outFormat == IOFormatBinary())
+    __frm_WriteServisFile(target, &rec, g_ioSettings.serviceDosExt);
+  __frm_WriteScriptFile(target, &rec);
+  return kSaveWritten;
+}
+
+int __output_SaveRun(CellIO* cell) {
+  if (!cell || !cell->source || !cell->rec.outFormat || !cell->rec.params || !cell->rec.path) return 0;
+  const int r = cell->process ? cell->process(cell, nullptr, nullptr) : 0;
+  const char* path = cell->rec.path;
+  if (r > 0) {
+    StatusLogPrintf(kMsgOutputDone, path);
+    Stream* s = cell->source->stream;
+    if (s && s == __output_CurrentStream()) {
+      if (CellIO* in = inputOf(s)) {
+        __io_cell_PanelRefresh(in);
+        if (in->pins) {
+          CellEvent ev{kEvSaved};
+          __cell_notify(in, &ev);
+          __io_cell_RedrawAll();
+        }
+      }
+    }
+    return 1;
+  }
+  if (r != kSaveNotWritten && r != kSaveRefused) ProcessResultReport(r, path);
+  return 0;
+}
+
+int32_t __output_SetSource(Stream* stream, int32_t kind, int refresh) {
+  CellIO* in = inputOf(stream);
+  IOOutParams* p = __output_Param(in);
+  if (!p) return 0;
+  if (p->sourceKind == kind) return kind;
+  CellIO* writer = __cell_io(__stream_outputCell(stream));
+  if (!writer || !__output_Connect(writer, stream, kind, &in->rec)) return p->sourceKind;
+  p->sourceKind = kind;
+  if (refresh) __io_cell_PanelRefresh(in);
+  return kind;
+}
+
+int32_t __output_Prepare(Stream* stream) {
+  CellIO* proj = __cell_io(__board_projectCell(boardOf()));
+  CellIO* in = inputOf(stream);
+  IOOutParams* p = __output_Param(in);
+  if (!proj || !in || !p) return 0;
+  proj->in.desc.displayLow = in->in.desc.stat.valid ? in->in.desc.stat.min : 0.0;
+  if (!__output_Connect(proj, stream, p->sourceKind, &in->rec)) return 0;
+  holdState(stream, p->workMode && proj->sourceKind != kSourceInput);
+  in->saveInProgress = 1;
+  return proj->sourceKind;
+}
+
+void __output_Release(Stream* stream) {
+  if (!stream) return;
+  restoreState(stream);
+  if (CellIO* in = inputOf(stream)) {
+    in->saveInProgress = 0;
+    __io_cell_PanelRefresh(in);
+  }
+  __io_cell_RedrawAll();
+}
+
+int __output_SetTarget(Stream* stream, const char* path, uint32_t index) {
+  CellIO* in = inputOf(stream);
+  int written = 0;
+  if (in && path && *path) {
+    in->saveInProgress = 0;
+    in->rec.outFormat = IOFormatOutputByIndex(index);
+    CellIO* proj = __cell_io(__board_projectCell(boardOf()));
+    IOOutParams* p = __output_Param(in);
+    if (proj && p && __cell_io_SetUrl(&in->rec.path, path) && __output_Connect(proj, stream, p->sourceKind, &in->rec) &&
+        __cell_io_SetUrl(&proj->rec.path, path)) {
+      proj->rec.outFormat = in->rec.outFormat;
+      IOOutParamBlock* block = __output_ParamGlobalGet(proj->rec.outFormat, in, p);
+      IOOutParams copy = block ? block->params : *p;
+      copy.outType = __output_TypeNormalize(copy.outType);
+      if (!__output_Param(proj)) {
+        written = 0;
+      } else {
+        *proj->rec.params = copy;
+        if (__output_Connect(proj, stream, copy.sourceKind, &proj->rec)) written = __output_SaveRun(proj);
+      }
+    }
+  }
+  __output_Release(stream);
+  if (!written && in) {
+    __io_cell_PanelRefresh(in);
+    __io_cell_RedrawAll();
+  }
+  return written;
+}
+
+void __output_FormatSelect(Stream* stream, uint32_t index) {
+  CellIO* in = inputOf(stream);
+  if (!in) return;
+  in->rec.outFormat = IOFormatOutputByIndex(index);
+  __io_cell_PanelRefresh(in);
+}
+
+void __cmd_SaveAs(int32_t kind) {
+  if (AppState.GUIMessageBoxActive || AppState.modalDepth > 0) return;
+  Stream* stream = __output_CurrentStream();
+  if (!stream) return;
+  ++AppState.modalDepth;
+  bool chosen = false;
+  if (kind >= 2) chosen = __output_SetSource(stream, kind, 0) == kind;
+  const int32_t prepared = __output_Prepare(stream);
+  if (!prepared) {
+    --AppState.modalDepth;
+    return;
+  }
+  CellIO* in = inputOf(stream);
+  // The proposed name: the base name of the file saved last, else of the one opened.
+  const char* from = in->rec.path ? in->rec.path : (stream->clt && stream->clt->url.text ? stream->clt->url.text.c_str() : nullptr);
+  std::string name;
+  if (from) {
+    int len = 0;
+    const int at = __pathNameOffset(from, &len);
+    if (at >= 0) name.assign(from + at, static_cast<size_t>(len));
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+  }
+  const IOFilterRecord* save = IOFormatSaveFilter();
+  const int32_t entries = static_cast<int32_t>(save->entries);
+  if (!chosen && (gLastFilter != -1 || entries <= 1)) {
+    if (gLastFilter == -1) gLastFilter = 1;
+  } else {
+    const int32_t want = prepared == kSourceSlice ? kKindVectors : kKindFits;
+    int32_t index = -1;
+    for (int32_t i = 0; i < entries; ++i)
+      if (save->byEntry[i] && save->byEntry[i]->kind == want) {
+        index = i + 1;
+        break;
+      }
+    if (index == -1 || index >= entries) index = entries - 1;
+    gLastFilter = index;
+    in->rec.outFormat = IOFormatOutputByIndex(static_cast<uint32_t>(index));
+  }
+  __io_cell_PanelRefresh(in);
+  __io_cell_RedrawAll();
+  std::string chosenPath;
+  int32_t index = gLastFilter;
+  const int ok = __io_SaveDialog(kSaveDialogTitle, name.c_str(), save->text, &index, &chosenPath,
+                                 [stream](int entry) { __output_FormatSelect(stream, static_cast<uint32_t>(entry)); });
+  gLastFilter = index;
+  if (ok) __output_SetTarget(stream, chosenPath.c_str(), static_cast<uint32_t>(index));
+  else __output_Release(stream);
+  --AppState.modalDepth;
+}

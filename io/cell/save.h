@@ -1,0 +1,68 @@
+// Saving: the output parameters of an I/O cell, the connection of the writing cell to a cell
+// of the stream's chain, the output cell's own operations, and the "Save As" road that writes
+// through a temporary file, keeps the old file as a backup when asked, renames the new one
+// into place and writes the side files.
+#pragma once
+
+#include <cstdint>
+
+#include "io/cell/cellio.h"
+
+// Source kinds of the output parameters.
+constexpr int32_t kSourceInput = 2;
+constexpr int32_t kSourceConv = 5;
+constexpr int32_t kSourceBitmap = 7;
+constexpr int32_t kSourceSlice = 8;
+
+// Results of the output cell's process operation.
+constexpr int kSaveWritten = 3;
+constexpr int kSaveNotWritten = 0;
+constexpr int kSaveNoAccess = -2;   // a reader of the target could not be moved aside
+constexpr int kSaveNoTemp = -3;     // no temporary name
+constexpr int kSaveRefused = -4;    // cancelled or refused by the user: nothing more to say
+
+constexpr const char* kMsgCantConnectSource = "***Can`t connect to source...";
+constexpr const char* kMsgOutputDone = "Output: \"%s\"";
+constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";
+constexpr const char* kSaveDialogTitle = "Save As";
+
+// The status codes of the board's status line that saving shows.
+constexpr int kStatusCancelled = 8;
+
+IOOutParams* __output_ParamCreate(Cell* cell);
+// The cell's record, made on first use.
+IOOutParams* __output_Param(CellIO* cell);
+const IOOutParams* __output_ParamTemplate(CellIO* cell);
+// The format's parameter block brought up to date from params; the cell's own record when
+// it has one, else that block.
+IOOutParams* __output_FormatParams(CellIO* cell, IOFormatIface* format, const IOOutParams* params);
+// The format's block, made on first use (from source, or with the proposed type).
+IOOutParamBlock* __output_ParamGlobalGet(IOFormatIface* format, CellIO* cell, const IOOutParams* source);
+int __output_PickPin(CellIO* cell, int index, uint32_t flags);
+// Connects the writing cell to the stream's cell of the kind; rec is the record whose
+// settings apply. 1 connected, 0 not (logged and shown).
+int __output_Connect(CellIO* cell, Stream* stream, int32_t kind, IOCellRecord* rec);
+
+// The output cell's slots.
+int __cell_output_Process(Cell* cell, CellTarget* target, void* request);
+uint32_t __cell_output_AcceptTypes(Cell* cell, uint32_t type);
+void __cell_output_Free(Cell* cell);
+
+// The "Save As" command: kind 0 keeps the source chosen last; 2, 5, 7, 8 choose one.
+void __cmd_SaveAs(int32_t kind);
+int32_t __output_SetSource(Stream* stream, int32_t kind, int refresh);
+int32_t __output_Prepare(Stream* stream);
+// Writes the stream's data into path with the format of save-dialog entry `index`.
+int __output_SetTarget(Stream* stream, const char* path, uint32_t index);
+int __output_SaveRun(CellIO* cell);
+void __output_FormatSelect(Stream* stream, uint32_t index);
+// Gives back what a prepared save held: the stream's lock and connection state, the input
+// cell's save flag.
+void __output_Release(Stream* stream);
+
+// The save dialog's entry used last (1-based; -1 before the first save).
+int32_t __output_LastFilter();
+void __output_SetLastFilter(int32_t index);
+
+// The board's current stream, or null.
+Stream* __output_CurrentStream();

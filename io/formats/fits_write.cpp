@@ -1,0 +1,255 @@
+// The FITS writer: one 2-D image as a primary HDU in standard FITS (big-endian; BITPIX 8, 16,
+// 32, 64, -32, -64), with BSCALE and BZERO such that the physical values come back.
+#include <strings.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "io/formats/fits.h"
+#include "io/formats/fits_out.h"
+#include "io/formats/readers.h"
+#include "io/iocodes.h"
+#include "io/output.h"
+#include "io/writefile.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr const char* kMsgComplex = "***FITS output: complex data can`t be written (choose another output type)...";
+constexpr const char* kMsgCardDropped = "FITS output: card \"%s\" does not fit, not copied...";
+constexpr const char* kMsgShortData = "***FITS output: the source gave %llu of %llu bytes...";
+
+// How an output type is stored: FITS has unsigned bytes and signed wider integers; the other
+// signedness is stored with its sign bit flipped and told by BZERO.
+struct FitsStorage {
+  DataTypeCode type = 0;  // the element type the engine delivers (big-endian)
+  int bitpix = 0;
+  uint32_t bytes = 0;
+  bool flip = false;
+  double flipOffset = 0.0;  // user value = stored value + flipOffset
+};
+
+bool storageOf(DataTypeCode t, FitsStorage* s) {
+  const DataTypeCode unsign = t & kDtUnsigned;
+  if (t & kDtFloat64) *s = {kDtFloat64 | kDtSwapped, -64, 8, false, 0.0};
+  else if (t & kDtFloat32) *s = {kDtFloat32 | kDtSwapped, -32, 4, false, 0.0};
+  else if (t & kDtInt64) *s = {kDtInt64 | kDtSwapped | unsign, 64, 8, unsign != 0, 9223372036854775808.0};
+  else if (t & (kDtInt32 | kDtInt24 | kDtInt20)) *s = {kDtInt32 | kDtSwapped | unsign, 32, 4, unsign != 0, 2147483648.0};
+  else if (t & kDtInt16) *s = {kDtInt16 | kDtSwapped | unsign, 16, 2, unsign != 0, 32768.0};
+  else if (t & kDtInt8) *s = {kDtInt8 | unsign, 8, 1, !unsign, -128.0};
+  else return false;
+  return true;
+}
+
+// The extremes of big-endian elements of the user's type; non-finite values pass over.
+struct Extremes {
+  double min = INFINITY;
+  double max = -INFINITY;
+  void take(double v) {
+    if (!std::isfinite(v)) return;
+    if (v < min) min = v;
+    if (v > max) max = v;
+  }
+};
+
+template <typename U>
+U loadBig(const uint8_t* p) {
+  U v = 0;
+  for (size_t i = 0; i < sizeof(U); ++i) v = static_cast<U>((v << 8) | p[i]);
+  return v;
+}
+
+void scanRow(const uint8_t* p, uint64_t n, DataTypeCode t, Extremes* e) {
+  const bool un = (t & kDtUnsigned) != 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    double v;
+    if (t & kDtFloat64) {
+      const uint64_t u = loadBig<uint64_t>(p + 8 * i);
+      double d;
+      std::memcpy(&d, &u, 8);
+      v = d;
+    } else if (t & kDtFloat32) {
+      const uint32_t u = loadBig<uint32_t>(p + 4 * i);
+      float f;
+      std::memcpy(&f, &u, 4);
+      v = f;
+    } else if (t & kDtInt64) {
+      const uint64_t u = loadBig<uint64_t>(p + 8 * i);
+      v = un ? static_cast<double>(u) : static_cast<double>(static_cast<int64_t>(u));
+    } else if (t & kDtInt32) {
+      const uint32_t u = loadBig<uint32_t>(p + 4 * i);
+      v = un ? static_cast<double>(u) : static_cast<double>(static_cast<int32_t>(u));
+    } else if (t & kDtInt16) {
+      const uint16_t u = loadBig<uint16_t>(p + 2 * i);
+      v = un ? static_cast<double>(u) : static_cast<double>(static_cast<int16_t>(u));
+    } else {
+      v = un ? static_cast<double>(p[i]) : static_cast<double>(static_cast<int8_t>(p[i]));
+    }
+    e->take(v);
+  }
+}
+
+bool isNaxisN(const char* key) {
+  if (strncasecmp(key, "NAXIS", 5) != 0 || !key[5]) return false;
+  for (const char* p = key + 5; *p; ++p)
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  return true;
+}
+
+// Cards the writer makes itself or that describe the source's layout, not its data.
+bool neverCopied(const char* key, bool dropBlank) {
+  static const char* const kOwn[] = {"SIMPLE", "XTENSION", "BITPIX", "NAXIS",   "PCOUNT",  "GCOUNT",  "CHECKSUM",
+                                     "DATASUM", "END",     "BSCALE", "BZERO",   "DATAMAX", "DATAMIN", "INHERIT"};
+  for (const char* k : kOwn)
+    if (strcasecmp(key, k) == 0) return true;
+  if (isNaxisN(key)) return true;
+  return dropBlank && strcasecmp(key, "BLANK") == 0;
+}
+
+bool isCommentary(const char* key) { return strcasecmp(key, "COMMENT") == 0 || strcasecmp(key, "HISTORY") == 0; }
+
+const HdrCardList* sourceCards(const IOWriteJob* job) {
+  const FrmHeader* h = job->sourceHeader;
+  if (!h || h->size != kHdrSizeFits || h->kind != static_cast<uint32_t>(kKindFits) || !h->cards.head) return nullptr;
+  if (std::memcmp(h->cards.head->tag, kHdrCardTag, 4) != 0) return nullptr;
+  return &h->cards;
+}
+
+const char* commentOf(const HdrCardList* cards, const char* key) {
+  const HdrCard* c = cards ? __hdr_Find(cards, key) : nullptr;
+  return c && c->comment ? c->comment.c_str() : nullptr;
+}
+
+// A card the writer makes: prefix and value, then the source card's comment.
+void ownInt(std::string* h, const HdrCardList* cards, const char* key, const char* prefix, int64_t v, size_t* at = nullptr) {
+  const size_t start = h->size();
+  if (__fits_PutInt(h, prefix, v)) __fits_PutComment(h, commentOf(cards, key));
+  if (at) *at = start;
+}
+
+void ownReal(std::string* h, const HdrCardList* cards, const char* key, const char* prefix, double v) {
+  if (__fits_PutReal(h, prefix, v)) __fits_PutComment(h, commentOf(cards, key));
+}
+
+// A real card rewritten in place (same 80 columns) once the value is known.
+std::string realCard(const char* prefix, double v, const char* comment) {
+  std::string c;
+  if (!__fits_PutReal(&c, prefix, v)) return std::string(80, ' ');
+  __fits_PutComment(&c, comment);
+  c.resize(80);
+  return c;
+}
+
+std::string intCard(const char* prefix, int64_t v, const char* comment) {
+  std::string c;
+  if (!__fits_PutInt(&c, prefix, v)) return {};
+  __fits_PutComment(&c, comment);
+  c.resize(80);
+  return c;
+}
+
+void copyCards(std::string* h, const HdrCardList* cards, bool dropBlank) {
+  for (const HdrCard* c = cards ? cards->head : nullptr; c; c = c->next) {
+    const char* key = c->keyword ? c->keyword.c_str() : "";
+    const char* comment = c->comment ? c->comment.c_str() : nullptr;
+    if (*key && neverCopied(key, dropBlank)) continue;
+    if (*key && c->value) {
+      if (!__fits_PutKeyValue(h, key, c->value.c_str(), comment)) __clibLog(kMsgCardDropped, key);
+    } else if (comment && (!*key || isCommentary(key))) {
+      __fits_PutCommentText(h, comment, *key ? key : nullptr);
+    }
+  }
+}
+
+}  // namespace
+
+int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
+  if (!job) return kIoBadArgument;
+  if (job->outType & kDtComplex) {
+    __clibLog("%s", kMsgComplex);
+    return kIoBadArgument;
+  }
+  FitsStorage st;
+  if (!storageOf(job->outType, &st)) return kIoBadArgument;
+  job->outType = st.type;
+  IOWriteBlock blk;
+  IOFileWriter out;
+  int result = 0;
+  const int start = __frm_WriteStart(job, &blk, &out, tempPath, &result);
+  if (start != kIoDone) return start;
+  bool ok = true;
+
+  const HdrCardList* cards = sourceCards(job);
+  const double s = job->conv.scale, z = job->conv.offset;
+  const double bscale = 1.0 / s;
+  const double bzero = -z / s;
+  const bool rescaled = s != 1.0 || z != 0.0 || st.flip;
+  const FrmDataDesc* src = job->sourceDesc;
+  const bool range = src && (src->stat.valid || src->declMax >= src->declMin);
+
+  std::string h;
+  h.reserve(2880);
+  h.append("SIMPLE  =                    T");
+  __fits_PutComment(&h, commentOf(cards, "SIMPLE"));
+  ownInt(&h, cards, "BITPIX", "BITPIX  = ", st.bitpix);
+  ownInt(&h, cards, "NAXIS", "NAXIS   = ", 2);
+  size_t naxisAt[2] = {0, 0};
+  const int32_t headerW = job->width, headerH = job->height;
+  ownInt(&h, cards, "NAXIS1", "NAXIS1  = ", headerW, &naxisAt[0]);
+  ownInt(&h, cards, "NAXIS2", "NAXIS2  = ", headerH, &naxisAt[1]);
+  ownReal(&h, cards, "BSCALE", "BSCALE  = ", bscale);
+  ownReal(&h, cards, "BZERO", "BZERO   = ", bzero + (st.flip ? st.flipOffset * bscale : 0.0));
+  size_t rangeAt = 0;
+  if (range) {
+    rangeAt = h.size();
+    h.append(160, ' ');  // DATAMAX and DATAMIN, once the written values are known
+  }
+  copyCards(&h, cards, rescaled || (st.type & kDtFloatMask));
+  h.append("END");
+  h.append(77, ' ');
+  __fits_PadHeader(&h);
+  out.write(h.data(), h.size());
+
+  // The data, row by row; flipped rows go through a row of their own, the source's block
+  // stays as the source made it.
+  Extremes ext;
+  std::vector<uint8_t> flipped;
+  uint64_t dataBytes = 0;
+  ok = __output_EachRow(&blk, job, result, &dataBytes, [&](int32_t, const uint8_t* p, uint64_t bytes) {
+    const uint64_t count = bytes / st.bytes;
+    if (range) scanRow(p, count, st.type, &ext);
+    if (!st.flip) return out.write(p, bytes);
+    flipped.assign(p, p + bytes);
+    for (uint64_t i = 0; i < count; ++i) flipped[i * st.bytes] ^= 0x80;
+    return out.write(flipped.data(), bytes);
+  });
+  if (!ok && out.ok()) {
+    const uint64_t expected = __output_JobBytes(job);
+    __clibLog(kMsgShortData, static_cast<unsigned long long>(dataBytes), static_cast<unsigned long long>(expected));
+  }
+  if (ok) {
+    const uint64_t rest = out.size() % kFitsBlock;
+    if (rest) out.fill(0, kFitsBlock - rest);
+    if (job->width != headerW || job->height != headerH) {
+      const std::string w = intCard("NAXIS1  = ", job->width, commentOf(cards, "NAXIS1"));
+      const std::string hh = intCard("NAXIS2  = ", job->height, commentOf(cards, "NAXIS2"));
+      ok = !w.empty() && !hh.empty() && out.patch(naxisAt[0], w.data(), 80) && out.patch(naxisAt[1], hh.data(), 80);
+    }
+    if (range && ext.min <= ext.max) {
+      // Physical values: the written values through BSCALE and BZERO.
+      const double a = (ext.max - z) / s, b = (ext.min - z) / s;
+      const std::string mx = realCard("DATAMAX = ", a > b ? a : b, commentOf(cards, "DATAMAX"));
+      const std::string mn = realCard("DATAMIN = ", a > b ? b : a, commentOf(cards, "DATAMIN"));
+      ok = ok && out.patch(rangeAt, mx.data(), 80) && out.patch(rangeAt + 80, mn.data(), 80);
+    }
+  }
+  __output_BlockFree(&blk);
+  if (!ok || !out.finish()) {
+    out.abandon();
+    return kIoNoAccess;
+  }
+  return kIoDone;
+}

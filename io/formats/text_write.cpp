@@ -1,0 +1,103 @@
+// The Text format's write slot: one value per line, row after row, in native byte order.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "io/formats/readers.h"
+#include "io/iocodes.h"
+#include "io/output.h"
+#include "io/writefile.h"
+
+namespace {
+
+constexpr int kTextAreaMax = 2048;
+
+// Formats one element of the block's type into buf; the characters written.
+int formatValue(char* buf, size_t size, const char* format, DataTypeCode t, const uint8_t* p) {
+  const bool un = (t & kDtUnsigned) != 0;
+  if (t & kDtFloat64) {
+    double v;
+    std::memcpy(&v, p, 8);
+    return std::snprintf(buf, size, format, v);
+  }
+  if (t & kDtFloat32) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return std::snprintf(buf, size, format, static_cast<double>(v));
+  }
+  if (t & kDtInt64) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return un ? std::snprintf(buf, size, format, static_cast<unsigned long long>(v))
+              : std::snprintf(buf, size, format, static_cast<long long>(static_cast<int64_t>(v)));
+  }
+  if (t & kDtInt32) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return un ? std::snprintf(buf, size, format, v) : std::snprintf(buf, size, format, static_cast<int32_t>(v));
+  }
+  if (t & kDtInt16) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return un ? std::snprintf(buf, size, format, static_cast<unsigned>(v))
+              : std::snprintf(buf, size, format, static_cast<int>(static_cast<int16_t>(v)));
+  }
+  return un ? std::snprintf(buf, size, format, static_cast<unsigned>(p[0]))
+            : std::snprintf(buf, size, format, static_cast<int>(static_cast<int8_t>(p[0])));
+}
+
+}  // namespace
+
+int __frm_WriteText(IOWriteJob* job, const char* tempPath) {
+  if (!job || !tempPath || !*tempPath) return kIoNothing;
+  job->outType &= ~kDtSwapped;
+  int digits = 0;
+  const int w = __dtypeTextWidth(job->outType, &digits, 1);
+  IOWriteBlock blk;
+  IOFileWriter out;
+  int first = 0;
+  const int start = __frm_WriteStart(job, &blk, &out, tempPath, &first);
+  if (start != kIoDone) return start;
+  char format[10];
+  if (digits >= 1) {
+    const int n = std::snprintf(format, sizeof format, "%%.%dG\n", digits > 20 ? 20 : digits);
+    if (n <= 0 || n >= static_cast<int>(sizeof format)) std::strcpy(format, "%.20G\n");
+  } else if (job->outType & kDtUnsigned) {
+    std::strcpy(format, digits < -10 ? "%llu\n" : "%u\n");
+  } else {
+    std::strcpy(format, digits < -10 ? "%lld\n" : "%d\n");
+  }
+  // Values gather in a text area that goes to the file when it is full and at each row's end.
+  const size_t area = static_cast<size_t>(100 * (w + 1) < kTextAreaMax ? 100 * (w + 1) : kTextAreaMax);
+  std::string text(area + 1, '\0');
+  size_t used = 0;
+  int status = kIoDone;
+  const DataTypeCode t = blk.type;
+  const uint32_t elem = blk.elemSize;
+  const bool ok = __output_EachRow(&blk, job, first, nullptr, [&](int32_t, const uint8_t* p, uint64_t bytes) {
+    for (uint64_t at = 0; at < bytes; at += elem) {
+      int n = formatValue(&text[used], area + 1 - used, format, t, p + at);
+      if (n < 0 || used + static_cast<size_t>(n) > area) {
+        if (!out.write(text.data(), used)) return false;
+        used = 0;
+        n = formatValue(&text[0], area + 1, format, t, p + at);
+        if (n < 0 || static_cast<size_t>(n) > area) {
+          status = kIoBadRequest;
+          return false;
+        }
+      }
+      used += static_cast<size_t>(n);
+    }
+    const bool wrote = out.write(text.data(), used);
+    used = 0;
+    return wrote;
+  });
+  __output_BlockFree(&blk);
+  const bool writeFailed = !out.ok();
+  if (!ok || !out.finish()) {
+    out.abandon();
+    if (status < kIoDone) return status;
+    return writeFailed ? kIoNoAccess : kIoNothing;
+  }
+  return kIoDone;
+}

@@ -1,0 +1,545 @@
+#include "io/input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "flow/workbuf.h"
+#include "io/datafit.h"
+#include "io/iocodes.h"
+#include "io/iofile.h"
+#include "io/kinds.h"
+#include "io/registry.h"
+#include "io/request.h"
+#include "io/settings.h"
+#include "util/checked.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr double kDblMax = 1.7976931348623157e308;
+constexpr double kDevHuge = 8.988465674311579e307;
+constexpr double kDevLimit = 4.4942328371557893e307;
+constexpr double kMeanHuge = 1.3407807929942597e154;
+constexpr double kMeanTiny = 1.49166814624e-154;
+// The scans and whole-row reads take this many bytes of the file at a time.
+constexpr uint64_t kChunkBytes = 1 << 20;
+
+// Turns the sums of a reading into mean, spread and statistical range.
+void finishReading(const DConvStatSet& in, uint32_t n, bool plain, FrmStatSet* out) {
+  const double inv = 1.0 / static_cast<double>(n);
+  const double mean = in.sum * inv;
+  double dev;
+  if (std::fabs(mean) >= kMeanHuge) {
+    dev = kDevHuge;
+  } else {
+    const double square = std::fabs(mean) >= kMeanTiny ? mean * mean : 0.0;
+    const double m2 = in.sumSq * inv;
+    dev = m2 != square ? std::sqrt(std::fabs(m2 - square)) : 0.0;
+    if (!std::isfinite(dev)) dev = kDevHuge;
+  }
+  double low = mean - 2.0 * dev;
+  if (in.min >= 0.0 && low < 0.0) {
+    low = 0.0;
+    dev = 0.5 * mean;
+  }
+  double high = kDblMax;
+  if (dev < kDevLimit) high = mean >= kDblMax - 4.0 * dev ? kDblMax : mean + 4.0 * dev;
+  if (plain) {
+    if (!std::isfinite(low)) low = 0.0;
+    if (!std::isfinite(high)) high = kDblMax;
+    if (high == low) high += 1.0;
+  }
+  *out = FrmStatSet{in.min, in.max, low, high, mean, dev, 1};
+}
+
+DConvStatSet startSet() { return DConvStatSet{kDblMax, -kDblMax, 0.0, 0.0, 0.0, 0.0, 0}; }
+
+// Reads the first block's first SIZEX x SIZEY values and hands them to fn in pieces of whole
+// elements; the values counted.
+template <typename Fn>
+uint32_t scanFirstBlock(IOInput* in, Fn fn) {
+  const FrmDescCore& c = in->desc.core;
+  if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return 0;
+  const uint64_t eb = static_cast<uint64_t>(in->elemBytes);
+  uint64_t total = 0;
+  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
+                   static_cast<uint64_t>(std::max(in->channels, 1)), total))
+    return 0;
+  total = std::min<uint64_t>(total, UINT32_MAX);
+  const uint64_t chunk = std::max<uint64_t>(1, in->line.capacity / eb);
+  uint64_t pos = static_cast<uint64_t>(c.dataOffset), done = 0;
+  while (done < total) {
+    const uint64_t want = std::min(chunk, total - done);
+    const int64_t got = __IOReadAt(in->file, in->line.base, want * eb, pos);
+    if (got <= 0) break;
+    const uint64_t elems = static_cast<uint64_t>(got) / eb;
+    if (!elems) break;
+    fn(in->line.base, static_cast<int>(elems));
+    done += elems;
+    pos += elems * eb;
+    if (elems < want) break;
+  }
+  return static_cast<uint32_t>(done);
+}
+
+void paramFromCore(IOInput* in) {
+  in->conv.param.scale = in->desc.core.scale;
+  in->conv.param.offset = in->desc.core.zero;
+  in->conv.param.channels = in->desc.core.channels;
+  in->conv.param.layers = in->desc.core.layers;
+  in->conv.param.validity = 0;
+}
+
+int32_t roundNearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
+}  // namespace
+
+int __io_InputFill(IOInput* in, IORequest* req) {
+  if (!in || !req || !req->desc || !req->file) return kIoBadRequest;
+  if (FrmHeader* h = req->header) {
+    if (h->size >= kHdrSizeMin) {
+      const size_t bytes = h->bytes ? h->bytes : sizeof(FrmHeader);
+      auto* copy = static_cast<FrmHeader*>(std::malloc(bytes));
+      if (!copy) return kIoNoMemory;
+      std::memcpy(static_cast<void*>(copy), h, bytes);
+      in->header = copy;
+      req->header = nullptr;  // the copy owns the cards and the reader's buffers now
+    }
+  }
+  in->file = req->file;
+  ++in->file->refs;
+  in->desc = *req->desc;
+  req->desc->keys = nullptr;
+  req->desc = nullptr;
+  in->format = req->format;
+  in->lastFrame = in->desc.core.frames - 1;
+  if (in->lastFrame < 0) in->lastFrame = 0;
+  return kIoDone;
+}
+
+void __io_InputRelease(IOInput* in) {
+  if (!in) return;
+  if (FrmHeader* h = in->header) {
+    try {
+      if (in->format && in->format->release) in->format->release(h);
+      else __frm_HeaderRelease(h);
+    } catch (...) {
+      __clibError("__cell_io_Free", kClibException);
+    }
+    __hdr_ListFree(&h->cards);
+    std::free(h);
+    in->header = nullptr;
+  }
+  in->format = nullptr;
+  __IOFileRelease(&in->file);
+  __rawkeys_Free(in->desc.keys);
+  in->desc.keys = nullptr;
+  __BlockFree(&in->line);
+}
+
+int __io_InputSelectConv(IOInput* in) {
+  const DataTypeCode t = in->readType ? in->readType : in->desc.core.type;
+  if (!(t & kDtElemMask)) {
+    __DConvSelectDefault(&in->conv);
+    return 0;
+  }
+  __DConvInfoSelect(&in->conv, &in->conv.param, t, kDtFloat64);
+  paramFromCore(in);
+  return in->conv.convSrcType != 0;
+}
+
+int __cell_input_SampleSize(IOInput* in) {
+  if (!in) return 0;
+  const DataTypeCode t = in->desc.core.type;
+  const uint32_t bytes = __frm_ElemBytes(t & kDtElemFullMask, 0);
+  if (!bytes) return 0;
+  in->readType = t;
+  in->elemBytes = static_cast<int32_t>(bytes);
+  in->elemBits = (t & kDtInt20) ? 20 : (t & kDtInt24) ? 24 : static_cast<int32_t>(bytes * 8);
+  const FrmDescCore& c = in->desc.core;
+  if (!c.sizeX) return 1;
+  in->channels = c.channels > 0 ? c.channels : 1;
+  uint64_t row = 0;
+  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(in->channels), bytes, row)) return 0;
+  // At least one row; whole-row reads and scans take up to a chunk.
+  const uint64_t want = std::max(row, std::min<uint64_t>(kChunkBytes, row * std::max(c.sizeY, 1)));
+  if (want > kBlockMaxBytes) return 0;
+  if (in->line.capacity < want && !__BlockEnsure(&in->line, want)) return 0;
+  return 1;
+}
+
+int __cell_input_ImageInfo(IOInput* in) {
+  if (!in || !in->line.base || !in->conv.info) return 0;
+  paramFromCore(in);
+  DConvStat st{};
+  st.set[0] = startSet();
+  const uint32_t n = scanFirstBlock(in, [&](const void* p, int count) { in->conv.info(p, count, &in->conv.param, &st); });
+  in->desc.sampleCount = n;
+  if (!n) return 0;
+  FrmStatSet s;
+  finishReading(st.set[0], n, true, &s);
+  in->desc.stat = s;
+  if (in->desc.core.type & kDtUnsigned) in->desc.statUnsigned = s;
+  else in->desc.statSigned = s;
+  return 1;
+}
+
+int __cell_input_TypeTest(IOInput* in) {
+  if (!in || !in->line.base) return 0;
+  if (!in->conv.dual) return __cell_input_ImageInfo(in);
+  paramFromCore(in);
+  DConvStat st{};
+  st.set[1] = startSet();
+  st.set[2] = startSet();
+  const uint32_t n = scanFirstBlock(in, [&](const void* p, int count) { in->conv.dual(p, count, &in->conv.param, &st); });
+  FrmDataDesc& d = in->desc;
+  d.sampleCount = n;
+  if (!n) return 0;
+  finishReading(st.set[1], n, false, &d.statSigned);
+  finishReading(st.set[2], n, false, &d.statUnsigned);
+  d.stat = (d.core.type & kDtUnsigned) ? d.statUnsigned : d.statSigned;
+
+  const FrmStatSet& S = d.statSigned;
+  const FrmStatSet& U = d.statUnsigned;
+  const double dS = std::fabs(S.max - S.min), dU = std::fabs(U.max - U.min);
+  const double hS = std::fabs(S.statHigh - S.statLow), hU = std::fabs(U.statHigh - U.statLow);
+  const DataTypeCode t = d.core.type;
+  int verdict = 0;  // 1 unsigned, -1 signed, 0 none
+  int prob = 0;
+  auto equalSpread = [&] {
+    if (hS > hU) verdict = 1, prob = 55;
+    else if (hS == hU) verdict = 0, prob = 100;
+    else verdict = -1, prob = 55;
+  };
+  if (S.min == U.min) {
+    verdict = 1, prob = 90;
+  } else if (g_ioSettings.unsignedMinimum) {
+    if (S.min >= 0.0) {
+      verdict = -1, prob = 80;
+    } else {
+      verdict = 1;
+      bool below = false;
+      if (t & kDtInt8) below = U.max < 255.0;
+      else if (t & kDtInt16) below = U.max < 65535.0;
+      else if (t & kDtInt32) below = U.max < 4294967295.0;
+      else if (t & kDtInt64) below = U.max < 1.8446744073709552e19;
+      prob = below ? 80 : 55;
+    }
+  } else if (t & kDtInt8) {
+    if (dU != 0.0 && dS / dU < 0.5) {
+      verdict = -1, prob = hS > hU ? 90 : 70;
+    } else if (dS == dU) {
+      equalSpread();
+    } else {
+      verdict = 1;
+      if (dS >= dU) prob = hS > hU ? 90 : 70;
+      else prob = hS > hU ? 70 : 50;
+    }
+  } else {
+    if (dS < dU) verdict = -1, prob = hS > hU ? 90 : 70;
+    else if (dS == dU) equalSpread();
+    else verdict = 1, prob = hS > hU ? 90 : 70;
+  }
+  d.verdict = verdict == 0 ? 0 : (verdict > 0 ? (t | kDtUnsigned) : (t & ~kDtUnsigned));
+  d.verdictProb = prob;
+  return 1;
+}
+
+void __cell_input_RangeSelect(IOInput* in) {
+  FrmDataDesc& d = in->desc;
+  const RawKeys* k = d.keys;
+  if (k && k->rangeKnown && k->min != k->max) {
+    d.displayLow = k->min, d.displayHigh = k->max, d.rangeMode = kRangeExternal;
+  } else if (d.stat.valid && d.stat.statHigh != d.stat.statLow) {
+    d.displayLow = d.stat.statLow, d.displayHigh = d.stat.statHigh, d.rangeMode = kRangeStat;
+  } else if (d.stat.max == d.stat.min) {
+    d.displayLow = d.declMin, d.displayHigh = d.declMax, d.rangeMode = kRangeDeclared;
+  } else {
+    d.displayLow = d.stat.min, d.displayHigh = d.stat.max, d.rangeMode = kRangeData;
+  }
+}
+
+int __io_InputRangeMode(IOInput* in, int32_t mode) {
+  FrmDataDesc& d = in->desc;
+  switch (mode) {
+    case kRangeDeclared:
+      d.displayLow = d.declMin, d.displayHigh = d.declMax;
+      break;
+    case kRangeStat:
+      if (!d.stat.valid) return 0;
+      d.displayLow = d.stat.statLow, d.displayHigh = d.stat.statHigh;
+      break;
+    case kRangeData:
+      if (!d.stat.valid) return 0;
+      d.displayLow = d.stat.min, d.displayHigh = d.stat.max;
+      break;
+    case kRangeExternal:
+      if (!d.keys || !d.keys->rangeKnown) return 0;
+      d.displayLow = d.keys->min, d.displayHigh = d.keys->max;
+      break;
+    default:
+      return 0;
+  }
+  d.rangeMode = mode;
+  return 1;
+}
+
+int __io_InputValidate(IOInput* in, const char* path) {
+  if (!in) return 0;
+  FrmDataDesc& d = in->desc;
+  if (!d.core.sizeX || !d.core.sizeY) return 0;
+  d.validated = 1;
+  d.saved1 = d.core;
+  d.saved2 = d.core;
+  const DataTypeCode t = d.core.type;
+  const bool test = (t & kDtIntMask) && !(d.setFlags & kSetSigned);
+  if (!test) {
+    if (!__cell_input_ImageInfo(in)) __clibLog("%s", kMsgValidateNoInfo);
+  } else if (!__cell_input_TypeTest(in)) {
+    __clibLog("%s", kMsgValidateNoInfo);
+  } else if (d.verdict) {
+    const bool changed = ((d.verdict ^ t) & kDtUnsigned) != 0;
+    if (changed) {
+      d.core.type = (t & ~kDtUnsigned) | (d.verdict & kDtUnsigned);
+      d.stat = (d.core.type & kDtUnsigned) ? d.statUnsigned : d.statSigned;
+    }
+    __clibLog(kMsgTestType, path ? path : "", d.verdictProb, (d.verdict & kDtUnsigned) ? "unsigned" : "signed",
+              changed ? " (changed)" : "");
+  }
+  __cell_input_RangeSelect(in);
+  in->readType = d.core.type;
+  __io_InputSelectConv(in);
+  return 1;
+}
+
+int __io_InputReadInfo(IOInput* in) {
+  if (!in) return 0;
+  __io_InputSelectConv(in);
+  const int ok = __cell_input_ImageInfo(in);
+  if (!ok) __clibLog("%s", kMsgReadInfoNo);
+  if (!__io_InputRangeMode(in, in->desc.rangeMode)) {
+    if (in->desc.rangeMode == kRangeExternal && in->desc.stat.valid) __io_InputRangeMode(in, kRangeStat);
+    else __io_InputRangeMode(in, kRangeDeclared);
+  }
+  return ok;
+}
+
+int __io_InputSetReadType(IOInput* in, DataTypeCode type) {
+  if (!in) return 0;
+  in->readType = type;
+  return __io_InputReadInfo(in);
+}
+
+int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
+  const FrmDescCore& c = in->desc.core;
+  const uint64_t ch = static_cast<uint64_t>(std::max(in->channels, 1));
+  const uint64_t sample = static_cast<uint64_t>(in->elemBytes) * ch;
+  if (!in->file || !sample || !buf || !buf->data) {
+    req->clip |= kReadNoRow;
+    return kReadNothing;
+  }
+  uint64_t start = 0;
+  bool ok = checkedMul(static_cast<uint64_t>(req->y), static_cast<uint64_t>(c.sizeX), start) &&
+            checkedAdd(start, static_cast<uint64_t>(req->x), start) && checkedMul(start, sample, start);
+  const int64_t block = __streamfile_BlockOffset(&c, in->curFrame);
+  ok = ok && checkedAdd(start, static_cast<uint64_t>(block), start);
+  if (!ok || start >= static_cast<uint64_t>(in->file->length)) {
+    req->clip |= kReadBeyondFile;
+    return kReadNothing;
+  }
+  const uint64_t w = static_cast<uint64_t>(req->width);
+  const uint64_t rowBytes = w * sample;
+  const uint64_t pitchFile = static_cast<uint64_t>(c.sizeX) * sample;
+  auto* out = static_cast<double*>(buf->data);
+  int32_t rows = 0;
+  paramFromCore(in);
+  const bool whole = req->width == c.sizeX;
+  const uint64_t perChunk = whole ? std::max<uint64_t>(1, in->line.capacity / rowBytes) : 1;
+  uint64_t pos = start;
+  while (rows < req->height) {
+    const uint64_t k = std::min<uint64_t>(perChunk, static_cast<uint64_t>(req->height - rows));
+    if (k * rowBytes > in->line.capacity) break;
+    const int64_t got = __IOReadAt(in->file, in->line.base, k * rowBytes, pos);
+    const uint64_t g = got > 0 ? static_cast<uint64_t>(got) : 0;
+    const uint64_t fullRows = g / rowBytes;
+    if (fullRows) {
+      in->conv.convert(in->line.base, static_cast<int>(fullRows * w * ch), &in->conv.param,
+                       out + static_cast<uint64_t>(rows) * w * ch);
+      rows += static_cast<int32_t>(fullRows);
+    }
+    if (fullRows < k) {
+      // A short read: the whole samples of a cut row count, the rest of that row is zero.
+      const uint64_t samples = (g - fullRows * rowBytes) / sample;
+      if (samples) {
+        double* dst = out + static_cast<uint64_t>(rows) * w * ch;
+        in->conv.convert(static_cast<uint8_t*>(in->line.base) + fullRows * rowBytes, static_cast<int>(samples * ch),
+                         &in->conv.param, dst);
+        std::fill(dst + samples * ch, dst + w * ch, 0.0);
+        ++rows;
+      }
+      break;
+    }
+    pos += whole ? k * rowBytes : pitchFile;
+  }
+  if (rows == 0) {
+    req->clip |= kReadNoRow;
+    return kReadNothing;
+  }
+  req->height = rows;
+  buf->ready = 1;
+  buf->count = static_cast<uint32_t>(w * static_cast<uint64_t>(rows));
+  buf->x0 = req->x;
+  buf->y0 = req->y;
+  buf->fullW = req->width;
+  buf->fullH = rows;
+  buf->request = *req;
+  buf->regionX = buf->regionY = 0;
+  buf->regionW = req->width;
+  buf->regionH = rows;
+  buf->pitch = static_cast<uint32_t>(w * ch * 8);
+  buf->invalidFlag = 0;
+  return kReadDelivered;
+}
+
+int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
+  static CellAreaRequest firstRow;
+  const FrmDescCore& c = in->desc.core;
+  if (!req) {
+    firstRow = CellAreaRequest{0, 0, 0, 0, c.sizeX, 1, 0};
+    req = &firstRow;
+  }
+  req->clip = 0;
+  if (req->x < 0) req->x = 0;
+  if (req->y < 0) req->y = 0;
+  if (req->width < 1 || req->height <= 0) {
+    if (req->width < 0) req->width = 0;
+    if (req->height < 0) req->height = 0;
+    req->clip = kClipEmpty;
+    return kReadNothing;
+  }
+  if (int64_t(req->x) + req->width > c.sizeX) {
+    if (req->x >= c.sizeX) {
+      req->x = c.sizeX > 0 ? c.sizeX - 1 : 0;
+      req->clip = kClipXBeyond;
+      return kReadNothing;
+    }
+    req->width = c.sizeX - req->x;
+    req->clip |= kClipWidthCut;
+  }
+  if (int64_t(req->y) + req->height > c.sizeY) {
+    if (req->y >= c.sizeY) {
+      req->y = c.sizeY > 0 ? c.sizeY - 1 : 0;
+      req->clip |= kClipYBeyond;
+      return kReadNothing;
+    }
+    req->height = c.sizeY - req->y;
+    req->clip |= kClipHeightCut;
+  }
+  if (!buf) return kReadNoBuffer;
+  if (buf->ready && buf->data && req->x >= buf->x0 && req->y >= buf->y0 &&
+      int64_t(req->x) + req->width <= int64_t(buf->x0) + buf->fullW &&
+      int64_t(req->y) + req->height <= int64_t(buf->y0) + buf->fullH) {
+    buf->request = *req;
+    buf->regionX = req->x - buf->x0;
+    buf->regionY = req->y - buf->y0;
+    buf->regionW = req->width;
+    buf->regionH = req->height;
+    return kReadCached;
+  }
+  if (ImageBufferAlloc(buf, req->width, req->height, std::max(in->channels, 1)) < kBlockNew) return kReadNoBuffer;
+  return __cell_input_ReadBlock(in, buf, req);
+}
+
+void __streamfile_BlocksAdjust(IOInput* in, int32_t N, int32_t O) {
+  const int32_t L = in->lastFrame, F = in->firstFrame, C = in->curFrame, E = in->startFrame;
+  if (N == O && L == N - 1) return;
+  int32_t L2 = N - 1;
+  if (O >= 1 && O != L + 1) {
+    L2 = roundNearest(double(L + 1) * N / O) - 1;
+    if (L2 < 1 || L2 > N - 1) L2 = N - 1;
+  }
+  if (N <= 0) L2 = 0;
+  int32_t F2 = 0;
+  if (F > 0) F2 = std::max(roundNearest(double(F + 1) * (L2 + 1) / (L + 1)) - 1, 0);
+  if (F2 >= L2) F2 = L2 > 0 ? L2 - 1 : 0;
+  const int32_t S = L - F + 1;
+  int32_t C2 = F2, E2 = F2;
+  if (S > 0 && N > 0) {
+    const double scale = double(L2 - F2 + 1) / S;
+    auto move = [&](int32_t m) {
+      if (m <= F) return F2;
+      const int32_t v = F2 + roundNearest((m - F + 1) * scale) - 1;
+      return (v < F2 || v > L2) ? F2 : v;
+    };
+    C2 = move(C);
+    E2 = move(E);
+  }
+  in->lastFrame = L2;
+  in->firstFrame = F2;
+  in->curFrame = C2;
+  in->startFrame = E2;
+}
+
+void __io_InputSetInfo(IOInput* in, const FrmDescCore* core, int64_t available) {
+  FrmDescCore c = *core;
+  const int32_t count = available > 0 ? __streamfile_BlockCount(&c, available) : 1;
+  __streamfile_BlocksAdjust(in, count, in->desc.core.frames);
+  c.frames = count;
+  in->desc.core = c;
+}
+
+int __io_InputReread(IOInput* in, DataTypeCode value, int op) {
+  if (!in) return 0;
+  FrmDataDesc& d = in->desc;
+  FrmDescCore core = d.core;
+  const DataTypeCode kinds = core.type & ~kDtElemFullMask;
+  auto takeType = [&](DataTypeCode elem) {
+    DataTypeCode t = (elem & kDtElemFullMask) | kinds;
+    if ((t & (kDtComplex | kDtFurie | kDtSpectr)) && !(t & kDtFloat64)) t &= ~(kDtComplex | kDtFurie | kDtSpectr);
+    if (t & kDtFloatMask) t &= ~kDtUnsigned;
+    if (t & kDtInt8) t &= ~kDtSwapped;
+    core.type = t;
+    core.bits = __frm_DefaultBits(t);
+    core.swap = (t & kDtSwapped) ? 1 : 0;
+  };
+  switch (op) {
+    case 1: {
+      const RawKeys* k = d.keys;
+      if (k && (k->flags & kSetType)) {
+        takeType(k->type);
+      } else if (k && (k->flags & kSetByteOrder) && !(core.type & kDtInt8)) {
+        takeType((core.type & ~kDtSwapped) | (k->type & kDtSwapped));
+      }
+      d.edited = 0;
+      break;
+    }
+    case 0:
+      takeType((core.type & ~kDtElemMask) | (value & kDtElemMask));
+      d.edited = 0;
+      break;
+    case 7:
+    case 8:
+      core = op == 7 ? d.saved1 : d.saved2;
+      takeType(core.type);
+      d.edited = 0;
+      break;
+    case 2: case 3: case 4: case 5: case 6:
+      d.edited = 1;
+      break;
+    default:
+      return 0;
+  }
+  FrmSizes sizes{};
+  const int how = __DescSizesForOp(&sizes, &core, &d, op);
+  __DescRefit(&core, &d, &sizes, how);
+  __io_InputSetInfo(in, &core, core.available - core.dataOffset);
+  if (__cell_input_SampleSize(in)) {
+    in->readType = d.core.type;
+    __io_InputReadInfo(in);
+  } else {
+    __DConvSelectDefault(&in->conv);
+  }
+  return 1;
+}

@@ -1,0 +1,324 @@
+#include "io/output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "io/settings.h"
+#include "util/log.h"
+#include "util/text.h"
+
+namespace {
+
+constexpr DataTypeCode kSizeAndSign = kDtElemMask | kDtUnsigned | kDtSwapped;
+constexpr double kMostNegative = -1.7976931348623157e308;
+// Values a rescaling leaves this close to a whole number are that number: 1/BSCALE times a
+// value that BSCALE made is a whole number up to the last bits.
+constexpr double kSnapRelative = 1e-9;
+
+int32_t elemBytesOf(DataTypeCode t) {
+  if (t & kDtInt8) return 1;
+  if (t & kDtInt16) return 2;
+  if (t & (kDtInt20 | kDtInt24)) return 3;
+  if (t & (kDtInt32 | kDtFloat32)) return 4;
+  if (t & (kDtFloat64 | kDtInt64)) return 8;
+  if (t & kDtComplex) return 16;
+  return 0;
+}
+
+int64_t capped(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v; }
+
+void reportType() { __clibError("__output_ExpectedSize", kClibUnknownType); }
+
+// Lowers an end (and the request's end) to a source's edge; the start becomes 0 when the new
+// end is not above it.
+void lowerEnd(int32_t* end, int32_t* reqEnd, int32_t* start, int32_t* reqStart, int64_t edge) {
+  if (edge < *end) *end = static_cast<int32_t>(edge < 0 ? 0 : edge);
+  if (edge < *reqEnd) *reqEnd = static_cast<int32_t>(edge < 0 ? 0 : edge);
+  if (*end <= *start) *start = 0;
+  if (*reqEnd <= *reqStart) *reqStart = 0;
+}
+
+bool isIntegerType(DataTypeCode t) { return (t & kDtIntMask) != 0 && !(t & kDtFloatMask); }
+
+}  // namespace
+
+void __output_CellFree(IOWriteCell* cell) {
+  if (!cell) return;
+  __BlockFree(&cell->scratch);
+  __BlockFree(&cell->snap);
+}
+
+const uint8_t* __output_BlockRow(const IOWriteBlock* b, int32_t r) {
+  const uint64_t sample = uint64_t(b->elemSize) * (b->channels ? b->channels : 1);
+  const uint64_t at = (uint64_t(b->yOff + r) * uint64_t(b->rowLength) + uint64_t(b->xOff)) * sample;
+  return static_cast<const uint8_t*>(b->data) + at;
+}
+
+uint64_t __output_BlockRowBytes(const IOWriteBlock* b) {
+  return uint64_t(b->blockWidth) * b->elemSize * (b->channels ? b->channels : 1);
+}
+
+void __output_BlockFree(IOWriteBlock* b) {
+  if (!b) return;
+  __BlockFree(b);
+  b->data = nullptr;
+}
+
+DataTypeCode __output_TypeNormalize(DataTypeCode t) {
+  if (!(t & kDtFloat64)) t &= ~kDtSpectralKinds;
+  if (t & kDtFloatMask) t &= ~kDtUnsigned;
+  if (t & kDtInt8) t &= ~kDtSwapped;
+  return t;
+}
+
+DataTypeCode __cell_output_DefaultTypes(const DataTypeCode* decoded, DataTypeCode type) {
+  const int32_t order = g_ioSettings.dosUnix;
+  if (g_ioSettings.inputTypesExclude == 0 && decoded) {
+    const DataTypeCode t = *decoded;
+    if (t & kDtElemMask) {
+      if (order == 0) return t & 0x1ff000;
+      if (order == 1) return (t & kDtElemFullMask) | kDtSwapped;
+      return t & kDtElemFullMask;
+    }
+    return order == 1 ? (kDtFloat64 | kDtSwapped) : kDtFloat64;
+  }
+  if (!(type & kDtElemMask)) type = order == 0 ? kDtFloat64 : (kDtFloat64 | kDtSwapped);
+  if (order == 0) type &= ~kDtSwapped;
+  else if (order == 1) type |= kDtSwapped;
+  return type;
+}
+
+void __output_JobReset(IOWriteJob* job) {
+  job->posX = job->x0;
+  job->posY = job->y0;
+  job->stepX = job->stepY = 0;
+  job->width = job->x1 - job->x0;
+  job->height = job->y1 - job->y0;
+  job->ended = 0;
+}
+
+void __output_JobWhole(IOWriteJob* job) {
+  job->reqX0 = 0;
+  job->reqY0 = 0;
+  job->reqX1 = job->srcWidth > 0 ? job->srcWidth : kOutWidthUnknown;
+  job->reqY1 = job->srcHeight > 0 ? job->srcHeight : kOutHeightUnknown;
+  job->x0 = job->reqX0;
+  job->y0 = job->reqY0;
+  job->x1 = job->reqX1;
+  job->y1 = job->reqY1;
+  __output_JobReset(job);
+}
+
+int __output_JobClip(IOWriteJob* job) {
+  if (job->x0 >= job->reqX1 || job->reqY1 <= job->y0) return 0;
+  if (job->x1 > job->reqX1) job->x1 = job->reqX1;
+  if (job->y1 > job->reqY1) job->y1 = job->reqY1;
+  const int64_t sample = job->sampleBytes > 0 ? job->sampleBytes : 1;
+  if ((int64_t(job->x1) - job->x0) * sample >= (int64_t{1} << 31)) {
+    if (job->x0 == 0x7fffffff) return 0;
+    job->x1 = static_cast<int32_t>(capped(int64_t(job->x0) + 0x7fffffff / sample));
+  }
+  return job->x1 > job->x0 && job->y1 > job->y0 ? 1 : 0;
+}
+
+uint64_t __output_JobBytes(const IOWriteJob* job) {
+  if (job->width <= 0 || job->height <= 0 || job->sampleBytes <= 0) return 0;
+  return uint64_t(job->width) * uint64_t(job->height) * uint64_t(job->sampleBytes);
+}
+
+int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
+  if (!block || !job || !job->cell) return kOutBadType;
+  IOWriteCell* cell = job->cell;
+  if (!(job->outType & kDtElemMask)) {
+    reportType();
+    return kOutBadType;
+  }
+  __DConvInfoSelect(&cell->conv, &job->conv, cell->source.type, job->outType);
+  if (!cell->conv.convSrcType || !cell->conv.convDstType) return kOutBadType;
+  if (job->srcWidth <= 0 && job->srcHeight <= 0) {
+    job->srcWidth = cell->source.width;
+    job->srcHeight = cell->source.height;
+  }
+  __output_BlockFree(block);
+  *block = IOWriteBlock{};
+  block->type = job->outType;
+  block->elemSize = static_cast<uint32_t>(elemBytesOf(job->outType));
+  const int32_t channels = job->conv.channels > 0 ? job->conv.channels : 1;
+  block->channels = static_cast<uint32_t>(channels);
+  if (!block->elemSize) {
+    reportType();
+    return kOutBadType;
+  }
+  job->sampleBytes = static_cast<int32_t>(block->elemSize) * channels;
+  if (!__output_JobClip(job)) {
+    __clibError("__output_ExpectedSize", kClibUnknownType);
+    return kOutBadSize;
+  }
+  __output_JobReset(job);
+  if (job->srcWidth <= 1 && job->srcHeight <= 1) return kOutGo;
+  const int64_t size = capped(capped(int64_t(block->elemSize) * channels) * std::max(1, job->srcWidth)) *
+                       std::max<int64_t>(1, job->srcHeight);
+  if (static_cast<uint64_t>(size) <= kOutAskAbove || !job->ask) return kOutGo;
+  char sizeText[kStrSize64Size];
+  __strSize64(sizeText, size);
+  const std::string text = std::string(kMsgOutAskText) + (job->path ? job->path : "") + ") " + sizeText;
+  return job->ask(job, text.c_str(), kMsgOutAskTitle) ? kOutGo : kOutCancelled;
+}
+
+namespace {
+
+// The rescaled row of doubles for an integer output: x * scale + offset, values that lie a
+// rounding away from a whole number moved onto it; the converter then only narrows.
+const double* snapRow(IOWriteCell* cell, const double* src, uint64_t n, const DConvParam& p) {
+  cell->snap.elemSize = sizeof(double);
+  cell->snap.channels = 1;
+  if (__BlockReserve(&cell->snap, static_cast<uint32_t>(n)) < kBlockNew) return nullptr;
+  auto* out = static_cast<double*>(cell->snap.data);
+  for (uint64_t i = 0; i < n; ++i) {
+    double y = src[i] * p.scale + p.offset;
+    const double r = std::nearbyint(y);
+    if (std::fabs(y - r) <= kSnapRelative * std::max(1.0, std::fabs(r))) y = r;
+    out[i] = y;
+  }
+  return out;
+}
+
+}  // namespace
+
+int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
+  if (!b || !job || !job->cell || !job->cell->source.fetch) return kOutNoBlock;
+  IOWriteCell* cell = job->cell;
+  const IOWriteSource& src = cell->source;
+  bool partial = false;
+  // Advance past the block delivered last.
+  if (int64_t(job->posX) + job->stepX >= job->x1) {
+    job->posX = job->x0;
+    job->stepX = job->width;
+    job->posY += job->stepY;
+  } else if (int64_t(job->posX) + job->stepX > job->x0) {
+    job->posX += job->stepX;
+    job->stepX = job->x1 - job->posX;
+    partial = true;
+  } else {
+    job->stepX = job->width;
+  }
+  if (job->posY >= job->y1) {
+    job->ended = 1;
+    return kOutNoBlock;
+  }
+  int64_t rows = partial ? 1 : int64_t(job->y1) - job->posY;
+  const int64_t srcSample = int64_t(src.channels > 0 ? src.channels : 1) * (src.elemBytes > 0 ? src.elemBytes : 8);
+  const int64_t sample = std::max<int64_t>(srcSample, int64_t(b->channels) * b->elemSize);
+  if (int64_t(job->stepX) * rows * sample > int64_t(kOutBlockBudget)) {
+    if (rows > 1) {
+      rows = std::max<int64_t>(1, int64_t(kOutBlockBudget) / (int64_t(job->stepX) * sample));
+      if (int64_t(job->stepX) * rows * sample > int64_t(kOutBlockBudget)) {
+        rows = 1;
+        partial = true;
+        job->stepX = static_cast<int32_t>(int64_t(kOutBlockBudget) / sample);
+      }
+    } else {
+      partial = true;
+      job->stepX = static_cast<int32_t>(int64_t(kOutBlockBudget) / sample);
+    }
+  }
+  CellAreaRequest req{job->posX, job->posY, job->posX, job->posY, job->stepX, static_cast<int32_t>(rows), 0};
+  CellDataBlock* d = nullptr;
+  if (src.fetch(src.context, &req, &d) < 2 || !d || !d->data) return kOutNoBlock;
+
+  int result = kOutMore;
+  if (req.clip & (kOutWidthShrank | kOutHeightShrank | kOutLastBlock)) {
+    if (req.clip & (kOutWidthShrank | kOutLastBlock)) {
+      lowerEnd(&job->x1, &job->reqX1, &job->x0, &job->reqX0, int64_t(job->posX) + d->regionW);
+      if (job->stepX > d->regionW) job->stepX = d->regionW;
+    }
+    if (req.clip & (kOutHeightShrank | kOutLastBlock)) {
+      lowerEnd(&job->y1, &job->reqY1, &job->y0, &job->reqY0, int64_t(job->posY) + d->regionH);
+      if (rows > d->regionH) rows = d->regionH;
+    }
+    if (!__output_JobClip(job)) return kOutNoBlock;
+    job->width = job->x1 - job->x0;
+    job->height = job->y1 - job->y0;
+  }
+  if (req.clip & kOutLastBlock) result = kOutLast;
+  job->stepY = (d->regionW >= job->stepX && (result == kOutLast || !partial)) ? d->regionH : 1;
+  job->stepX = d->regionW;
+  if (job->stepX <= 0 || job->stepY <= 0) return kOutNoBlock;
+  b->blockWidth = job->stepX;
+  b->blockRows = job->stepY;
+
+  const DataTypeCode srcType = src.type;
+  const bool blank = (srcType & kDtFloat64) && d->invalidFlag && d->invalidValue == kMostNegative;
+  const uint32_t srcChannels = static_cast<uint32_t>(src.channels > 0 ? src.channels : 1);
+  const int32_t srcStride = d->fullW;  // samples between row starts in the source's block
+  const bool packed = d->pitch == 0 || uint64_t(d->pitch) == uint64_t(srcStride) * uint64_t(srcSample);
+  if (packed && b->channels == srcChannels && job->conv.scale == 1.0 && job->conv.offset == 0.0 &&
+      ((srcType ^ job->outType) & kSizeAndSign) == 0 && !blank) {
+    b->data = d->data;
+    b->xOff = d->regionX;
+    b->yOff = d->regionY;
+    b->rowLength = srcStride;
+    b->rows = d->fullH;
+    return result;
+  }
+  const uint64_t count = uint64_t(job->stepX) * uint64_t(job->stepY);
+  // The block's own buffer: data may still point into the last source block.
+  b->data = b->base;
+  if (__BlockReserve(b, static_cast<uint32_t>(count)) < kBlockNew) return kOutNoBlock;
+  b->rowLength = b->blockWidth;
+  b->rows = b->blockRows;
+  b->xOff = b->yOff = 0;
+  const uint64_t srcBytes = uint64_t(srcSample);
+  const uint8_t* srcRow = static_cast<const uint8_t*>(d->data) +
+                          (uint64_t(d->regionX) + uint64_t(d->regionY) * uint64_t(srcStride)) * srcBytes;
+  const uint64_t srcPitch = d->pitch ? d->pitch : uint64_t(srcStride) * srcBytes;
+  const int32_t n = std::min<int32_t>(job->stepX, srcStride);
+  const uint64_t outPitch = uint64_t(b->rowLength) * b->elemSize * b->channels;
+  auto* out = static_cast<uint8_t*>(b->data);
+  // Integers from rescaled doubles are rounded onto whole numbers first.
+  const bool snap = (srcType & kDtFloat64) && !(srcType & kDtSwapped) && isIntegerType(job->outType) &&
+                    (job->conv.scale != 1.0 || job->conv.offset != 0.0);
+  DConvParam plain = job->conv;
+  plain.scale = 1.0;
+  plain.offset = 0.0;
+  if (b->channels == srcChannels) {
+    const uint64_t values = uint64_t(n) * srcChannels;
+    for (int32_t r = 0; r < job->stepY; ++r) {
+      const uint8_t* row = srcRow + uint64_t(r) * srcPitch;
+      if (blank) {
+        auto* v = reinterpret_cast<double*>(const_cast<uint8_t*>(row));
+        for (uint64_t i = 0; i < values; ++i)
+          if (v[i] == kMostNegative) v[i] = job->substrate;
+      }
+      if (snap) {
+        const double* s = snapRow(cell, reinterpret_cast<const double*>(row), values, job->conv);
+        if (!s) return kOutNoBlock;
+        cell->conv.convert(s, static_cast<int>(values), &plain, out + uint64_t(r) * outPitch);
+      } else {
+        cell->conv.convert(row, static_cast<int>(values), &job->conv, out + uint64_t(r) * outPitch);
+      }
+    }
+    return result;
+  }
+  // One channel of a 3- or 4-channel source of bytes or 16-bit values.
+  const uint32_t elem = static_cast<uint32_t>(src.elemBytes);
+  if (b->channels != 1 || (srcChannels != 3 && srcChannels != 4) || !(srcType & (kDtInt8 | kDtInt16)) ||
+      (elem != 1 && elem != 2))
+    return kOutNoBlock;
+  cell->scratch.elemSize = elem;
+  cell->scratch.channels = 1;
+  cell->scratch.type = srcType;
+  if (__BlockReserve(&cell->scratch, static_cast<uint32_t>(n)) < kBlockNew) return kOutNoBlock;
+  uint32_t pick = 0;
+  if (job->channel >= 2 && job->channel <= 4) pick = static_cast<uint32_t>(job->channel - 1);
+  if (pick >= srcChannels) pick = 0;
+  auto* scratch = static_cast<uint8_t*>(cell->scratch.data);
+  for (int32_t r = 0; r < job->stepY; ++r) {
+    const uint8_t* row = srcRow + uint64_t(r) * srcPitch;
+    for (int32_t i = 0; i < n; ++i) std::memcpy(scratch + uint64_t(i) * elem, row + (uint64_t(i) * srcChannels + pick) * elem, elem);
+    cell->conv.convert(scratch, n, &job->conv, out + uint64_t(r) * outPitch);
+  }
+  return result;
+}

@@ -1,0 +1,150 @@
+// The output path shared by every writer: the write job, the writer's block record, the
+// default output type, the large-file guard and the engine that pulls the source's data block
+// by block and converts it into the type, scaling and channels chosen for the output.
+//
+// The engine knows its source only as a fetch operation, so that writers, tools and tests run
+// it without the data-flow graph; the I/O cell hands it its source cell's process step.
+#pragma once
+
+#include <cstdint>
+
+#include "dconv/dconv.h"
+#include "flow/cellblock.h"
+#include "io/desc.h"
+#include "util/block.h"
+
+struct IOWriteJob;
+
+// Flags a source sets in its request's clip word.
+constexpr int32_t kOutWidthShrank = 0x20;
+constexpr int32_t kOutHeightShrank = 0x40;
+constexpr int32_t kOutLastBlock = 0x800;
+
+// No block holds more bytes of samples than this, at the larger of source and output size.
+constexpr uint64_t kOutBlockBudget = 0x800000;
+// Above this expected size a save asks first.
+constexpr uint64_t kOutAskAbove = 0x4000000;
+// A writer writes at most this many blocks.
+constexpr int kOutBlocksMax = 0xFFFFF;
+// The source sizes a request uses when the source does not know them.
+constexpr int32_t kOutWidthUnknown = 0x800000;
+constexpr int32_t kOutHeightUnknown = 0x7fffffff;
+
+constexpr const char* kMsgOutAskTitle = "Output Warning (Large file size)...";
+constexpr const char* kMsgOutAskText = "Expected file size (";
+
+// Results of the guard and the engine.
+constexpr int kOutGo = 2;             // the writer may create its file
+constexpr int kOutBadSize = -6;       // no element size, no channels, an empty window
+constexpr int kOutBadType = -17;      // no element type or no converter for the pair
+constexpr int kOutCancelled = -18;    // the user did not want the large file
+constexpr int kOutMore = 1;           // a block is ready and more follow
+constexpr int kOutLast = 0;           // a block is ready and it is the last
+constexpr int kOutNoBlock = -1;       // no block: end of the data or a failure (see job->ended)
+
+// Where the data come from: a source's process step behind a function. fetch fills *out with
+// the delivered block for the request (and may set the request's clip flags); 2 or more
+// delivered, below 2 nothing.
+struct IOWriteSource {
+  int (*fetch)(void* context, CellAreaRequest* request, CellDataBlock** out) = nullptr;
+  void* context = nullptr;
+  DataTypeCode type = 0;     // what the source delivers (the writing cell's accepted type)
+  int32_t channels = 1;
+  int32_t elemBytes = 0;
+  int32_t width = 0, height = 0;  // the source's size as far as it is known
+};
+
+// The writing cell's part the engine works in: its source, its converter selection and the
+// rows it keeps for channel picking and rescaled integers.
+struct IOWriteCell {
+  IOWriteSource source;
+  DConvCellFields conv{};
+  DataBlockSized scratch;  // one row of the chosen channel
+  DataBlockSized snap;     // one row of rescaled doubles
+};
+
+void __output_CellFree(IOWriteCell* cell);
+
+// The writer's block record: the head lets its buffer be reserved like any sized block.
+struct IOWriteBlock : DataBlockSized {
+  int32_t rowLength = 0;  // samples between the starts of two rows of data
+  int32_t rows = 0;
+  int32_t xOff = 0, yOff = 0;  // the first sample inside the data
+  int32_t blockWidth = 0;      // what the writer writes now
+  int32_t blockRows = 0;
+};
+
+// The start of a block's row r (0-based) and the bytes of one of its rows.
+const uint8_t* __output_BlockRow(const IOWriteBlock* b, int32_t r);
+uint64_t __output_BlockRowBytes(const IOWriteBlock* b);
+void __output_BlockFree(IOWriteBlock* b);
+
+// The large-file question: 1 go on, 0 cancelled (the asker tells the user).
+using IOAskFn = int (*)(IOWriteJob* job, const char* text, const char* title);
+
+struct IOWriteJob {
+  const FrmDataDesc* sourceDesc = nullptr;  // the input's descriptor
+  const FrmHeader* sourceHeader = nullptr;  // the input's header copy (FITS cards), or none
+  IOWriteCell* cell = nullptr;
+  const char* path = nullptr;               // the target as the user named it
+  int32_t posX = 0, posY = 0;
+  int32_t stepX = 0, stepY = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // the working window, end exclusive
+  int32_t width = 0, height = 0;
+  int32_t sampleBytes = 0;
+  int32_t reqX0 = 0, reqY0 = 0, reqX1 = 0, reqY1 = 0;
+  DataTypeCode outType = 0;
+  DConvParam conv{};                         // scale and offset of the output
+  double substrate = 0.0;                    // replaces excluded samples
+  int32_t channel = 0;                       // 1-based channel of a multi-channel source
+  int32_t curFrame = 0, frames = 0;
+  int32_t srcWidth = 0, srcHeight = 0;
+  IOAskFn ask = nullptr;                     // none: a large file is written without asking
+  void* askContext = nullptr;
+  int32_t ended = 0;                         // the engine reached the end of the data
+};
+
+// The default output type. decoded: the input's decoded type when an input cell is given,
+// else null; type: the template's type.
+DataTypeCode __cell_output_DefaultTypes(const DataTypeCode* decoded, DataTypeCode type);
+// Kinds other than 64-bit floats lose their spectral bits, floats their unsigned bit, bytes
+// their byte order.
+DataTypeCode __output_TypeNormalize(DataTypeCode type);
+
+// The whole source as the request and the window: {0, 0, width or 0x800000, height or
+// 0x7fffffff}; position and steps reset.
+void __output_JobWhole(IOWriteJob* job);
+void __output_JobReset(IOWriteJob* job);
+int __output_JobClip(IOWriteJob* job);
+
+int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job);
+int __output_Convert(IOWriteBlock* block, IOWriteJob* job);
+
+// Bytes of samples a complete write delivers: width x height x sample bytes.
+uint64_t __output_JobBytes(const IOWriteJob* job);
+
+// The writers' loop: pulls blocks (the first one already converted, its result `first`) and
+// hands each row to fn(source row, data, bytes), which returns false to stop. True when the
+// source was read to its end, fn took every row and the rows hold every expected byte
+// (*written receives their count).
+template <class RowFn>
+bool __output_EachRow(IOWriteBlock* b, IOWriteJob* job, int first, uint64_t* written, RowFn fn) {
+  uint64_t bytes = 0;
+  int result = first;
+  bool ok = result >= 0;
+  for (int blocks = 0; ok && blocks < kOutBlocksMax; ++blocks) {
+    const uint64_t rowBytes = __output_BlockRowBytes(b);
+    for (int32_t r = 0; r < b->blockRows && ok; ++r) {
+      ok = fn(job->posY + r, __output_BlockRow(b, r), rowBytes);
+      bytes += rowBytes;
+    }
+    if (!ok || result == kOutLast) break;
+    result = __output_Convert(b, job);
+    if (result < 0) {
+      ok = job->ended != 0;
+      break;
+    }
+  }
+  if (written) *written = bytes;
+  return ok && bytes == __output_JobBytes(job);
+}

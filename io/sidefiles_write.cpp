@@ -1,0 +1,198 @@
+// Writing the side files of a saved data file: the service file and the script file, each
+// through a temporary file in the same folder and one rename, the old one kept as ".bak" when
+// the setting asks for it.
+#include <strings.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "io/iofile.h"
+#include "io/settings.h"
+#include "io/sidefiles.h"
+#include "io/writefile.h"
+#include "plat/core/file.h"
+#include "util/log.h"
+#include "util/path.h"
+
+namespace {
+
+constexpr const char* kMsgBadScript = "$bad script file: \"%s\"";
+constexpr size_t kScriptMax = 0x1000000;
+
+// printf's "%.15f" and "%.15E", whatever the process's locale.
+std::string fixed15(double v) {
+  char b[400];
+  const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 15);
+  return r.ec == std::errc() ? std::string(b, r.ptr) : std::string("0.000000000000000");
+}
+
+std::string exp15(double v) {
+  char b[64];
+  const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::scientific, 15);
+  std::string s = r.ec == std::errc() ? std::string(b, r.ptr) : std::string("0.000000000000000e+00");
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  return s;
+}
+
+int bitpixOf(const FrmServisRec* r) {
+  const int bits = static_cast<int>(__dtypeElemSize(r->type) * 8);
+  return (r->type & kDtFloatMask) ? -bits : bits;
+}
+
+int unsignedOf(const FrmServisRec* r) { return (r->type & kDtFloatMask) ? 0 : ((r->type & kDtUnsigned) ? 1 : 0); }
+int swapOf(const FrmServisRec* r) { return (r->type & kDtSwapped) ? 1 : 0; }
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const char* path) {
+  const char* n = std::strrchr(path, '/');
+  return n ? n + 1 : path;
+}
+
+// A temporary file in the folder of `near`, named after the data file; its path, empty on
+// failure.
+std::string tempBeside(const char* dataPath, const std::string& near) {
+  std::string prefix = nameOf(dataPath).substr(0, 3);
+  if (prefix.empty()) prefix = "zos";
+  char made[kPathMax];
+  const int fd = plat::fileTemp(folderOf(near).c_str(), prefix.c_str(), made, sizeof made);
+  if (fd < 0) {
+    __clibError("MakeTempFileName", kClibException);
+    return {};
+  }
+  plat::fileClose(fd);
+  return made;
+}
+
+// Writes text to the temporary file and flushes it: false (and the file gone) on failure.
+bool writeWhole(const std::string& temp, const std::string& text) {
+  IOFileWriter w;
+  if (!w.create(temp.c_str())) {
+    unlink(temp.c_str());
+    return false;
+  }
+  w.write(text.data(), text.size());
+  if (!w.finish()) {
+    w.abandon();
+    return false;
+  }
+  return true;
+}
+
+int putInPlace(const std::string& temp, const std::string& name) {
+  return __io_ReplaceTarget(temp.c_str(), name.c_str(), g_ioSettings.backupServices) == kReplaceDone
+             ? kSideWritten
+             : kSideRenameFailed;
+}
+
+
+}  // namespace
+
+std::string __frm_ServisText(const FrmServisRec* r) {
+  char b[512];
+  std::snprintf(b, sizeof b,
+                "  %d  %d  \n  %s  %s \n  BSCALE=%s \n  BZERO=%s \n  CHANNELS=%d \n  LAYERS=%d \n  FRAMES=%d \n"
+                "  FRAMECUR=%d \n  BYTESWAP=%d \n  BITPIX=%d \n  UNSIGNED=%d \n",
+                r->width, r->height, fixed15(r->mean).c_str(), fixed15(r->dev).c_str(), exp15(r->bscale).c_str(),
+                exp15(r->bzero).c_str(), r->channels, r->layers, r->frames, r->frameCur, swapOf(r), bitpixOf(r),
+                unsignedOf(r));
+  return b;
+}
+
+std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* r) {
+  std::string s = "\nSELECT ( URL = \"";
+  s += dataName;
+  s += "\" )\n{\n";
+  char b[1024];
+  std::snprintf(b, sizeof b,
+                "  SIZEX=%d\n  SIZEY=%d\n  MIN=%s\n  MAX=%s\n  BSCALE=%s\n  BZERO=%s\n  CHANNELS=%d\n  LAYERS=%d\n"
+                "  FRAMES=%d\n  FRAMECUR=%d\n  BYTESWAP=%d\n  BITPIX=%d\n  UNSIGNED=%d\n}\n\n",
+                r->width, r->height, fixed15(r->min).c_str(), fixed15(r->max).c_str(), exp15(r->bscale).c_str(),
+                exp15(r->bzero).c_str(), r->channels, r->layers, r->frames, r->frameCur, swapOf(r), bitpixOf(r),
+                unsignedOf(r));
+  return s + b;
+}
+
+int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt) {
+  if (!dataPath || !rec) return kSideNoName;
+  const std::string name = __frm_ServisName(dataPath, dosExt);
+  if (name.empty()) return kSideNoName;
+  const std::string temp = tempBeside(dataPath, name);
+  if (temp.empty()) return kSideNoName;
+  if (!writeWhole(temp, __frm_ServisText(rec))) {
+    __clibError("__frm_WriteServisFile", kClibNoAccess);
+    return kSideNoFile;
+  }
+  const int r = putInPlace(temp, name);
+  if (r != kSideWritten) __clibError("__frm_WriteServisFile", kClibNoAccess);
+  return r;
+}
+
+int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
+  if (!dataPath || !rec) return kSideNoName;
+  const std::string name = __frm_ScriptName(dataPath);
+  if (name.empty()) return kSideNoName;
+  std::string old;
+  if (FILE* f = __IOStreamOpen(name.c_str())) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && old.size() <= kScriptMax) old.append(buf, n);
+    std::fclose(f);
+  }
+  // Every block but this file's stays byte for byte; a script that does not parse stays whole.
+  std::string text;
+  const std::string mine = nameOf(dataPath);
+  bool bad = old.size() > kScriptMax;
+  for (unsigned char c : old)
+    if (c < 32 && c != '\t' && c != '\n' && c != '\r') bad = true;
+  if (!bad) {
+    std::string blanked = old;
+    __frm_ScriptBlankComments(&blanked);
+    size_t copied = 0;
+    ScriptBlock b;
+    for (size_t at = 0; __frm_ScriptNextBlock(blanked, at, &b); at = b.end) {
+      if (!b.closed) {
+        bad = true;
+        break;
+      }
+      if (b.url.size() != mine.size() || strcasecmp(b.url.c_str(), mine.c_str()) != 0) continue;
+      // The block goes with the line end that ends it and the empty line a writer puts after it.
+      size_t end = b.end;
+      if (end < old.size() && old[end] == ';') ++end;
+      for (int i = 0; i < 2 && end < old.size() && old[end] == '\n'; ++i) ++end;
+      size_t start = b.start;
+      if (start > copied && old[start - 1] == '\n') --start;
+      text.append(old, copied, start - copied);
+      copied = end;
+    }
+    text.append(old, copied, std::string::npos);
+  }
+  if (bad) {
+    __clibLog(kMsgBadScript, name.c_str());
+    __clibError("Write fs file", kClibNoAccess);
+    return kSideScriptUnreadable;
+  }
+  try {
+    text += __frm_ScriptBlockText(mine.c_str(), rec);
+  } catch (...) {
+    __clibError("Write fs file", kClibNoMemory);
+    return kSideScriptNoMemory;
+  }
+  const std::string temp = tempBeside(dataPath, name);
+  if (temp.empty()) return kSideNoName;
+  if (!writeWhole(temp, text)) {
+    __clibError("Write fs file", kClibNoAccess);
+    return kSideNoFile;
+  }
+  const int r = putInPlace(temp, name);
+  if (r != kSideWritten) __clibError("Write fs file", kClibNoAccess);
+  return r;
+}

@@ -1,0 +1,57 @@
+// Writing a file safely: the writers fill a temporary file beside the target, checking every
+// byte, and the save puts it in place of the target in one rename, keeping the old target as
+// a backup when asked. The target is never deleted or cut before the new file is complete.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file being written: buffered in large pieces, every write checked. Once a write failed,
+// every later one fails too, so a writer may test only at its end.
+class IOFileWriter {
+ public:
+  IOFileWriter() = default;
+  IOFileWriter(const IOFileWriter&) = delete;
+  IOFileWriter& operator=(const IOFileWriter&) = delete;
+  ~IOFileWriter();  // a file still open is abandoned
+
+  // Creates path (or cuts an existing file to nothing) for writing; false when it can't.
+  bool create(const char* path);
+  bool write(const void* data, uint64_t n);
+  bool fill(int byte, uint64_t n);
+  // Rewrites bytes already written, at pos.
+  bool patch(uint64_t pos, const void* data, uint64_t n);
+  uint64_t size() const { return size_; }
+  bool ok() const { return fd_ >= 0 && !failed_; }
+  // Flushes to the disk and closes; false when anything failed (the file then stays).
+  bool finish();
+  // Closes and deletes the file.
+  void abandon();
+
+ private:
+  bool flush();
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string path_;
+  std::vector<uint8_t> buffer_;
+  uint64_t used_ = 0;     // bytes in the buffer
+  uint64_t written_ = 0;  // bytes in the file
+  uint64_t size_ = 0;     // bytes written in all
+};
+
+// The backup of a file: its name with ".bak" appended.
+std::string __io_BackupName(const char* path);
+
+// Makes the backup of an existing file: a hard link under a temporary name (a copy where the
+// file system has no links), renamed over an old backup. 1 done, 0 failed (logged).
+int __io_MakeBackup(const char* path);
+
+// Results of __io_ReplaceTarget.
+constexpr int kReplaceDone = 1;
+constexpr int kReplaceFailed = 0;
+
+// Puts the finished temporary file in place of the target: the mode of the old target (or of
+// a new file) first, then the backup when asked, then one rename, then the folder flushed.
+// On failure the temporary file is removed and the target is as it was.
+int __io_ReplaceTarget(const char* temp, const char* target, int backup);
