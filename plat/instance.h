@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace plat {
 
@@ -81,6 +82,19 @@ struct HandoverServer {
 
 // The socket path in a folder.
 std::string handoverPath(const std::string& folder);
+
+// The frame's own checks, on bytes, as the server applies them to what it reads.
+constexpr size_t kHandoverHeadSize = 8;  // the tag and the length
+// The length a head announces (the text with its NUL), or 0 when the tag or the length is
+// refused.
+uint32_t handoverFrameHead(const unsigned char* head);
+// 1 when the size bytes at text are a non-empty text whose only NUL is the last byte.
+int handoverFrameText(const char* text, size_t size);
+// A whole frame as the server sees it up to the sender's end of data: 1 with the text (without
+// its NUL), or 0 when the server refuses it.
+int handoverFrameCheck(const void* bytes, size_t n, std::string* text);
+// The frame of a line; empty for an empty line or one over the cap.
+std::vector<char> handoverFrame(const char* line);
 
 // Starts serving on the folder's socket. A socket left by a crashed instance (nobody answers
 // on it) is replaced. Returns 1, or 0 when another live server holds it or it cannot be made.

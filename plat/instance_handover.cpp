@@ -102,14 +102,13 @@ std::vector<char> readFrame(int fd, int64_t deadline) {
   if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return none;
   if (cred.uid != geteuid()) return none;
 
-  unsigned char head[8];
+  unsigned char head[kHandoverHeadSize];
   if (!readFull(fd, head, sizeof head, deadline)) return none;
-  if (std::memcmp(head, kHandoverTag, 4) != 0) return none;
-  uint32_t size = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
-  if (size < 2 || size > kHandoverCap) return none;  // text of at least one character and its NUL
+  const uint32_t size = handoverFrameHead(head);
+  if (size == 0) return none;
   std::vector<char> text(size);
   if (!readFull(fd, text.data(), size, deadline)) return none;
-  if (text[size - 1] != 0 || std::memchr(text.data(), 0, size - 1) != nullptr) return none;
+  if (!handoverFrameText(text.data(), size)) return none;
   // The frame must be all: the sender's end of data comes next, not more bytes.
   char extra;
   if (waitReady(fd, POLLIN, deadline) != 1) return none;
@@ -202,6 +201,42 @@ int bindSocket(const std::string& path, uint64_t& inode) {
 
 std::string handoverPath(const std::string& folder) { return folder + "/" + kHandoverSocket; }
 
+uint32_t handoverFrameHead(const unsigned char* head) {
+  if (!head || std::memcmp(head, kHandoverTag, 4) != 0) return 0;
+  const uint32_t size = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+  if (size < 2 || size > kHandoverCap) return 0;  // text of at least one character and its NUL
+  return size;
+}
+
+int handoverFrameText(const char* text, size_t size) {
+  if (!text || size < 2) return 0;
+  return text[size - 1] == 0 && std::memchr(text, 0, size - 1) == nullptr ? 1 : 0;
+}
+
+int handoverFrameCheck(const void* bytes, size_t n, std::string* text) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  if (!p || n < kHandoverHeadSize) return 0;
+  const uint32_t size = handoverFrameHead(p);
+  // Nothing may follow the text: the server reads the sender's end of data next.
+  if (size == 0 || n - kHandoverHeadSize != size) return 0;
+  const char* body = reinterpret_cast<const char*>(p + kHandoverHeadSize);
+  if (!handoverFrameText(body, size)) return 0;
+  if (text) text->assign(body, size - 1);
+  return 1;
+}
+
+std::vector<char> handoverFrame(const char* line) {
+  std::vector<char> frame;
+  if (!line || !*line) return frame;
+  const size_t size = std::strlen(line) + 1;
+  if (size > kHandoverCap) return frame;
+  frame.resize(kHandoverHeadSize + size);
+  std::memcpy(frame.data(), kHandoverTag, 4);
+  for (int i = 0; i < 4; ++i) frame[4 + size_t(i)] = char((size >> (8 * i)) & 0xFF);
+  std::memcpy(frame.data() + kHandoverHeadSize, line, size);
+  return frame;
+}
+
 HandoverServer::~HandoverServer() { handoverStop(*this); }
 
 int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn fn, void* user) {
@@ -252,9 +287,8 @@ void handoverStop(HandoverServer& server) {
 }
 
 int handoverSend(const std::string& folder, const char* line, int replyMs) {
-  if (!line || !*line) return 0;
-  size_t size = std::strlen(line) + 1;
-  if (size > kHandoverCap) return 0;
+  const std::vector<char> frame = handoverFrame(line);
+  if (frame.empty()) return 0;
   sockaddr_un addr;
   if (!makeAddress(handoverPath(folder), addr)) return -2;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -266,10 +300,6 @@ int handoverSend(const std::string& folder, const char* line, int replyMs) {
     close(fd);
     return (why == ENOENT || why == ECONNREFUSED) ? -1 : -2;
   }
-  std::vector<char> frame(8 + size);
-  std::memcpy(frame.data(), kHandoverTag, 4);
-  for (int i = 0; i < 4; ++i) frame[4 + size_t(i)] = char((size >> (8 * i)) & 0xFF);
-  std::memcpy(frame.data() + 8, line, size);
   int64_t deadline = nowMs() + kHandoverTimeoutMs;
   if (!writeFull(fd, frame.data(), frame.size(), deadline) || shutdown(fd, SHUT_WR) != 0) {
     close(fd);
