@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ std::string scratchFile(const std::string& name, const void* data, size_t size);
 // take a few million pixels from any file (the refusals beyond are unit-tested), and decoding
 // them on every execution would leave little time for anything else.
 constexpr uint64_t kPixelsMax = uint64_t{1} << 18;
+
+// The bytes as a C string in a buffer of exactly their size and its NUL, so that a read past
+// the end is the sanitizer's to see. A NUL among them ends the string early.
+std::unique_ptr<char[]> cString(const uint8_t* data, size_t size);
 
 // Opens path with the named format and walks what it attached: the descriptor, the cards,
 // the information texts and the first block's values. Aborts when a reader left an open

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +78,13 @@ std::string scratchFile(const std::string& name, const void* data, size_t size) 
   if (size && std::fwrite(data, 1, size, f) != size) std::abort();
   std::fclose(f);
   return path;
+}
+
+std::unique_ptr<char[]> cString(const uint8_t* data, size_t size) {
+  std::unique_ptr<char[]> s(new char[size + 1]);
+  if (size) std::memcpy(s.get(), data, size);
+  s[size] = '\0';
+  return s;
 }
 
 void readWith(const char* format, const std::string& path) {

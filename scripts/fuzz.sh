@@ -1,5 +1,6 @@
 #!/bin/sh
-# Fuzzes the file readers with libFuzzer under ASan and UBSan (clang):
+# Fuzzes the parsers (file readers, command line, calculator, hand-over frame) with libFuzzer
+# under ASan and UBSan (clang):
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 # Every target (fuzz/fuzz_<name>.cpp; all by default) runs SECONDS (default 60) in parallel
 # over its corpus in build/fuzz-corpus/<name>, which starts from the target's seeds. A crash,
@@ -9,7 +10,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
 [ $# -gt 0 ] && shift
-build=${ZOLK_FUZZ_BUILD:-$root/build/hB-fuzz}
+build=${ZOLK_FUZZ_BUILD:-$root/build/fuzz}
 corpora=$root/build/fuzz-corpus
 crashes=$root/build/fuzz-crashes
 
