@@ -468,14 +468,14 @@ int __DescSizesForOp(FrmSizes* out, const FrmDescCore* core, const FrmDataDesc* 
       *out = FrmSizes{d->builtX, d->builtY, d->builtZ > 0 ? d->builtZ : 1};
       FrmDescCore c = *core;
       const int64_t n = elementsAvailable(&c, c.available - c.dataOffset);
-      if (!sizesFit(*out, n)) {
-        const uint32_t kept = kKept[op - 2];
-        if (!(kept & kSetSizeX)) out->x = 0;
-        if (!(kept & kSetSizeY)) out->y = 0;
-        if (!(kept & kSetSizeZ)) out->z = 1;
-        if (!out->x && !out->y) __frm_DataSizeGuess(n, out, kept);
-        else __DataFitCheck(n, out, kept);
-      }
+      // The kept sizes stand; the others are fitted to the data around them.
+      const uint32_t kept = kKept[op - 2];
+      if (kept == kSetSizes) return kRefitFit;
+      if (!(kept & kSetSizeX)) out->x = 0;
+      if (!(kept & kSetSizeY)) out->y = 0;
+      if (!(kept & kSetSizeZ)) out->z = 1;
+      if (!out->x && !out->y) __frm_DataSizeGuess(n, out, kept);
+      else if (!(out->x && out->y)) __DataFitCheck(n, out, kept);
       return kRefitFit;
     }
     default:

@@ -196,6 +196,8 @@ int __IOCreateTemp(IOFile* f) {
     if (static_cast<uint64_t>(got) < want) break;
   }
   std::free(buf);
+  // A copy that holds less than the file is no copy.
+  if (done != len) ok = false;
   char* newPath = ok ? strdup(name) : nullptr;
   if (!ok || !newPath) {
     plat::fileClose(fd);
@@ -211,13 +213,33 @@ int __IOCreateTemp(IOFile* f) {
   return 1;
 }
 
+int __IOMarkCopy(IOFile* f) {
+  if (!f || f->handle < 0 || !f->path || f->temporary) return 1;
+  // The open descriptor keeps the old contents alive once the name is given to a new file:
+  // the record reads what it always read, without a copy.
+  const size_t n = std::strlen(kIoCopyMark) + 1 + std::strlen(f->path) + 1;
+  auto* marked = static_cast<char*>(std::malloc(n));
+  if (!marked) {
+    __clibError("__IOCreateTemp", kClibNoMemory);
+    return 0;
+  }
+  std::snprintf(marked, n, "%s %s", kIoCopyMark, f->path);
+  std::free(f->path);
+  f->path = marked;
+  f->temporary = 1;
+  return 1;
+}
+
 int __IOSwitchTemp(const char* path) {
   if (!path) return 1;
   plat::FileId id;
   if (plat::fileIdOfPath(path, &id) < 0) return 1;
   for (IOFile* f = g_head; f; f = f->next)
-    if (f->handle >= 0 && f->id == id && !f->temporary)
-      if (!__IOCreateTemp(f)) return 0;
+    if (f->handle >= 0 && f->id == id && !f->temporary) {
+      // A record that writes must see its own data go: it gets a real copy.
+      const int ok = (f->flags & kIoWriteMask) ? __IOCreateTemp(f) : __IOMarkCopy(f);
+      if (!ok) return 0;
+    }
   return 1;
 }
 

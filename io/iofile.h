@@ -18,6 +18,8 @@ constexpr uint32_t kIoTruncate = 0x200;
 constexpr uint32_t kIoBinary = 0x8000;
 constexpr uint32_t kIoWriteMask = 0x143;
 constexpr uint32_t kIoCommitMask = 0x103;
+// What the path of a record that reads a replaced file begins with.
+constexpr const char* kIoCopyMark = "[Copy data]";
 
 struct IOFile {
   IOFile* next;
@@ -38,6 +40,10 @@ int __IOFileClose(IOFile* f);
 IOFile* __IOFileFind(uint32_t flags, const char* path);
 int IOFileIsReadOnly(const IOFile* f);
 int __IOCreateTemp(IOFile* f);
+// Marks a read-only record as a copy of the file it reads, before the file's name is given to
+// a new file (the descriptor keeps the old data). 1 done or nothing to do, 0 no memory.
+int __IOMarkCopy(IOFile* f);
+// Every record of the file: read-only ones are marked, others moved onto a real copy.
 int __IOSwitchTemp(const char* path);
 void __IOCloseAll();
 

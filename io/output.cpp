@@ -185,6 +185,21 @@ const double* snapRow(IOWriteCell* cell, const double* src, uint64_t n, const DC
   return out;
 }
 
+// The converters clamp into the single range and give NaN its lower end; written data keep
+// their NaN and infinities.
+void keepNonFinite(const double* src, uint64_t n, const DConvParam& p, DataTypeCode out, uint8_t* dst) {
+  const bool swap = (out & kDtSwapped) != 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    const double y = src[i] * p.scale + p.offset;
+    if (std::isfinite(y)) continue;
+    const float f = static_cast<float>(y);
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    if (swap) u = __builtin_bswap32(u);
+    std::memcpy(dst + 4 * i, &u, 4);
+  }
+}
+
 }  // namespace
 
 int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
@@ -280,6 +295,7 @@ int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
   // Integers from rescaled doubles are rounded onto whole numbers first.
   const bool snap = (srcType & kDtFloat64) && !(srcType & kDtSwapped) && isIntegerType(job->outType) &&
                     (job->conv.scale != 1.0 || job->conv.offset != 0.0);
+  const bool keepNaN = (srcType & kDtFloat64) && !(srcType & kDtSwapped) && (job->outType & kDtFloat32);
   DConvParam plain = job->conv;
   plain.scale = 1.0;
   plain.offset = 0.0;
@@ -298,6 +314,8 @@ int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
         cell->conv.convert(s, static_cast<int>(values), &plain, out + uint64_t(r) * outPitch);
       } else {
         cell->conv.convert(row, static_cast<int>(values), &job->conv, out + uint64_t(r) * outPitch);
+        if (keepNaN)
+          keepNonFinite(reinterpret_cast<const double*>(row), values, job->conv, job->outType, out + uint64_t(r) * outPitch);
       }
     }
     return result;

@@ -1,0 +1,381 @@
+// The output engine and the writers, fed from memory: blocks, pass-through, channel picks,
+// the large-file guard, the text, vectors, raw and FITS layouts, and failures that must not
+// leave a file behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/formats/fits.h"
+#include "io/formats/fits_out.h"
+#include "io/formats/readers.h"
+#include "io/iocodes.h"
+#include "io/output.h"
+#include "support_io.h"
+#include "support_log.h"
+#include "support_run.h"
+
+using namespace iotest;
+
+namespace {
+
+// A source of doubles in memory: whole rows, cut at its edges; it can stop early and, when it
+// does not tell its height, mark its last block.
+struct MemSource {
+  std::vector<double> v;
+  int32_t w = 0, h = 0, ch = 1;
+  int32_t failFromRow = -1;   // rows from here on are not delivered
+  bool heightUnknown = false;
+  CellDataBlock block;
+  int fetches = 0;
+
+  static int fetch(void* ctx, CellAreaRequest* r, CellDataBlock** out) {
+    auto* s = static_cast<MemSource*>(ctx);
+    ++s->fetches;
+    if (r->y >= s->h || r->x >= s->w || (s->failFromRow >= 0 && r->y >= s->failFromRow)) return 1;
+    CellDataBlock& b = s->block;
+    b.data = s->v.data();
+    b.fullW = s->w;
+    b.fullH = s->h;
+    b.pitch = 0;
+    b.regionX = r->x;
+    b.regionY = r->y;
+    b.regionW = std::min(r->width, s->w - r->x);
+    b.regionH = std::min(r->height, s->h - r->y);
+    if (b.regionW < r->width) r->clip |= kOutWidthShrank;
+    if (b.regionH < r->height && !s->heightUnknown) r->clip |= kOutHeightShrank;
+    if (s->heightUnknown && r->y + b.regionH >= s->h) r->clip |= kOutLastBlock;
+    *out = &b;
+    return 3;
+  }
+};
+
+struct Writing {
+  MemSource src;
+  IOWriteCell cell;
+  IOWriteJob job;
+  // A job over the whole source into `out` (scale 1, offset 0).
+  Writing(std::vector<double> values, int32_t w, int32_t h, DataTypeCode out, int32_t ch = 1) {
+    src.v = std::move(values);
+    src.w = w, src.h = h, src.ch = ch;
+    cell.source = IOWriteSource{MemSource::fetch, &src, kDtFloat64, ch, 8, w, h};
+    job.cell = &cell;
+    job.outType = out;
+    job.conv.channels = ch;
+    job.conv.scale = 1.0;
+    job.conv.offset = 0.0;
+    job.srcWidth = w;
+    job.srcHeight = src.heightUnknown ? 0 : h;
+    __output_JobWhole(&job);
+  }
+  ~Writing() { __output_CellFree(&cell); }
+};
+
+std::string tempFile(const std::string& name) { return tempDir() + "/" + name; }
+
+bool exists(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::vector<double> ramp(size_t n, double step = 1.0, double from = 0.0) {
+  std::vector<double> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = from + step * static_cast<double>(i);
+  return v;
+}
+
+}  // namespace
+
+TEST(OutputEngine, BlocksPassThroughAndChannels) {
+  // Doubles to doubles without scaling go out of the source's own memory.
+  {
+    Writing w(ramp(12), 4, 3, kDtFloat64);
+    IOWriteBlock b;
+    ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+    ASSERT_EQ(__output_Convert(&b, &w.job), kOutMore);
+    EXPECT_EQ(b.data, w.src.v.data());
+    EXPECT_EQ(b.blockWidth, 4);
+    EXPECT_EQ(b.blockRows, 3);
+    EXPECT_EQ(__output_Convert(&b, &w.job), kOutNoBlock);
+    EXPECT_EQ(w.job.ended, 1);
+    __output_BlockFree(&b);
+  }
+  // One channel of a three-channel byte source: number 2 takes the middle byte, 4 the first.
+  for (const auto& c : {std::pair<int, uint8_t>{2, 20}, {4, 10}, {0, 10}}) {
+    Writing w({10, 20, 30, 11, 21, 31}, 2, 1, kDtInt8 | kDtUnsigned, 3);
+    w.cell.source.type = kDtInt8 | kDtUnsigned;
+    w.cell.source.elemBytes = 1;
+    std::vector<uint8_t> bytes{10, 20, 30, 11, 21, 31};
+    w.src.block.data = nullptr;
+    w.src.v.clear();
+    // The byte source hands its bytes over as they are.
+    struct ByteSource {
+      static int fetch(void* ctx, CellAreaRequest* r, CellDataBlock** out) {
+        auto* b = static_cast<CellDataBlock*>(ctx);
+        b->regionX = r->x, b->regionY = r->y, b->regionW = 2, b->regionH = 1;
+        *out = b;
+        return 3;
+      }
+    };
+    CellDataBlock bb;
+    bb.data = bytes.data();
+    bb.fullW = 2, bb.fullH = 1;
+    w.cell.source.fetch = ByteSource::fetch;
+    w.cell.source.context = &bb;
+    w.job.conv.channels = 1;
+    w.job.channel = c.first;
+    IOWriteBlock b;
+    ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+    ASSERT_GE(__output_Convert(&b, &w.job), 0);
+    EXPECT_EQ(static_cast<const uint8_t*>(b.data)[0], c.second) << c.first;
+    EXPECT_EQ(static_cast<const uint8_t*>(b.data)[1], c.second + 1) << c.first;
+    __output_BlockFree(&b);
+  }
+}
+
+TEST(OutputEngine, WideRowsSplitAndHeightFromTheLastBlock) {
+  // A row wider than the block budget goes out in pieces of budget / sample size samples.
+  const int32_t wide = static_cast<int32_t>(kOutBlockBudget / 8) + 100;
+  Writing w(ramp(static_cast<size_t>(wide) * 2), wide, 2, kDtFloat64);
+  w.job.conv.scale = 2.0;  // no pass-through: the engine converts into its own block
+  IOWriteBlock b;
+  ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+  std::vector<std::pair<int32_t, int32_t>> pieces;
+  int r;
+  while ((r = __output_Convert(&b, &w.job)) >= 0) {
+    pieces.push_back({w.job.posY, b.blockWidth});
+    EXPECT_EQ(static_cast<const double*>(b.data)[0], 2.0 * (double(w.job.posY) * wide + w.job.posX));
+  }
+  const std::vector<std::pair<int32_t, int32_t>> want{
+      {0, wide - 100}, {0, 100}, {1, wide - 100}, {1, 100}};
+  EXPECT_EQ(pieces, want);
+  __output_BlockFree(&b);
+
+  // A source that does not know its height ends with its last-block flag.
+  Writing c(ramp(10), 5, 2, kDtFloat64);
+  c.src.heightUnknown = true;
+  c.job.srcHeight = 0;
+  __output_JobWhole(&c.job);
+  EXPECT_EQ(c.job.reqY1, kOutHeightUnknown);
+  IOWriteBlock cb;
+  ASSERT_EQ(__output_ExpectedSize(&cb, &c.job), kOutGo);
+  EXPECT_EQ(__output_Convert(&cb, &c.job), kOutLast);
+  EXPECT_EQ(c.job.height, 2);
+  EXPECT_EQ(__output_JobBytes(&c.job), 80u);
+  __output_BlockFree(&cb);
+}
+
+TEST(OutputEngine, LargeFileGuardAsksAboveSixtyFourMiB) {
+  struct Case {
+    int32_t side;
+    int answer;  // -1: no question expected
+    int want;
+  };
+  const Case cases[] = {{2000, -1, kOutGo}, {3000, 0, kOutCancelled}, {3000, 1, kOutGo}};
+  for (const Case& c : cases) {
+    static int answer;
+    static std::string asked;
+    answer = c.answer;
+    asked.clear();
+    Writing w({}, c.side, c.side, kDtFloat64);
+    w.job.path = "/data/big.fits";
+    w.job.ask = [](IOWriteJob*, const char* text, const char*) {
+      asked = text;
+      return answer;
+    };
+    IOWriteBlock b;
+    EXPECT_EQ(__output_ExpectedSize(&b, &w.job), c.want) << c.side;
+    if (c.answer < 0) EXPECT_TRUE(asked.empty());
+    else EXPECT_EQ(asked, "Expected file size (/data/big.fits) 72 Mb") << c.side;
+    __output_BlockFree(&b);
+  }
+}
+
+TEST(Writers, TextVectorsAndRawLayouts) {
+  {
+    Writing w({-1, 2, 3, 4}, 2, 2, kDtInt16 | kDtSwapped);
+    const std::string p = tempFile("t.txt");
+    ASSERT_EQ(__frm_WriteText(&w.job, p.c_str()), kIoDone);
+    EXPECT_EQ(readFile(p), "-1\n2\n3\n4\n");
+  }
+  {
+    Writing w({200, 1}, 2, 1, kDtInt8 | kDtUnsigned);
+    const std::string p = tempFile("u8.txt");
+    ASSERT_EQ(__frm_WriteText(&w.job, p.c_str()), kIoDone);
+    EXPECT_EQ(readFile(p), "200\n1\n");
+  }
+  {
+    // N float32 samples: the row number, then 4 N bytes.
+    Writing w(ramp(5, 0.5), 5, 1, kDtFloat32);
+    const std::string p = tempFile("v.bvc");
+    ASSERT_EQ(__frm_WriteVectors(&w.job, p.c_str()), kIoDone);
+    const std::string bytes = readFile(p);
+    ASSERT_EQ(bytes.size(), 2u + 4 * 5);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\0\0", 2));
+    float f;
+    std::memcpy(&f, bytes.data() + 2 + 4 * 3, 4);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(w.job.height, 1);
+    EXPECT_EQ(w.job.frames, 1);
+  }
+  {
+    // Three rows: each after its own number.
+    Writing w(ramp(6), 2, 3, kDtInt16);
+    const std::string p = tempFile("v3.bvc");
+    ASSERT_EQ(__frm_WriteVectors(&w.job, p.c_str()), kIoDone);
+    const std::string bytes = readFile(p);
+    ASSERT_EQ(bytes.size(), 3u * (2 + 4));
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(static_cast<int>(bytes[static_cast<size_t>(r) * 6]), r);
+    EXPECT_EQ(w.job.frames, 3);
+  }
+  {
+    // A 100 x 50 region of 16-bit samples is 50 rows of 200 bytes.
+    Writing w(ramp(5000), 100, 50, kDtInt16 | kDtSwapped);
+    const std::string p = tempFile("r.raw");
+    ASSERT_EQ(__frm_WriteBinary(&w.job, p.c_str()), kIoDone);
+    const std::string bytes = readFile(p);
+    ASSERT_EQ(bytes.size(), 10000u);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[2 * 300 + 1]), 300 & 0xff);  // big-endian
+  }
+}
+
+TEST(Writers, FailuresLeaveNoFile) {
+  struct Case {
+    const char* what;
+    int (*write)(IOWriteJob*, const char*);
+    int want;
+  };
+  const Case cases[] = {
+      {"fits", __frm_WriteFits, kIoNoAccess},
+      {"raw", __frm_WriteBinary, kIoNothing},
+      {"text", __frm_WriteText, kIoNothing},
+      {"vectors", __frm_WriteVectors, kIoNothing},
+  };
+  for (const Case& c : cases) {
+    // The source stops after the first of three bands of rows.
+    Writing w(ramp(3 * 400000), 400000, 3, kDtFloat64);
+    w.src.failFromRow = 2;
+    const std::string p = tempFile(std::string("fail.") + c.what);
+    EXPECT_EQ(c.write(&w.job, p.c_str()), c.want) << c.what;
+    EXPECT_FALSE(exists(p)) << c.what;
+    // A cancel at the size question makes no file at all.
+    Writing big({}, 3000, 3000, kDtFloat64);
+    big.job.ask = [](IOWriteJob*, const char*, const char*) { return 0; };
+    EXPECT_EQ(c.write(&big.job, p.c_str()), kOutCancelled) << c.what;
+    EXPECT_FALSE(exists(p)) << c.what;
+  }
+  // Complex output is refused with a line that says so.
+  zolktest::LogCapture log;
+  Writing w(ramp(4), 2, 2, kDtComplex | kDtFloat64);
+  EXPECT_EQ(__frm_WriteFits(&w.job, tempFile("c.fits").c_str()), kIoBadArgument);
+  EXPECT_NE(log.text().find("complex data"), std::string::npos);
+}
+
+TEST(FitsCards, FormsOfValuesAndComments) {
+  struct Real {
+    double v;
+    const char* text;
+  };
+  for (const Real& r : {Real{1.0, "1"}, {0.1, "0.1"}, {-0.0, "0"}, {1e-300, "1.E-300"}, {32768.0, "32768"},
+                        {1.0 / 3.0, "0.3333333333333333"}, {-2.5e17, "-2.5E+17"}})
+    EXPECT_EQ(__fits_RealText(r.v), r.text) << r.v;
+
+  std::string h;
+  EXPECT_EQ(__fits_PutInt(&h, "NAXIS1  = ", 70), 30);
+  EXPECT_EQ(__fits_PutComment(&h, "short"), 50);
+  EXPECT_EQ(h, "NAXIS1  =                   70 /short" + std::string(43, ' '));
+  // A long comment is cut after a blank and goes on in commentary cards.
+  h.clear();
+  __fits_PutInt(&h, "BITPIX  = ", 16);
+  const std::string longComment = "a comment that is longer than the forty-eight columns it may take here";
+  EXPECT_EQ(__fits_PutComment(&h, longComment.c_str()), 130);
+  ASSERT_EQ(h.size(), 160u);
+  EXPECT_EQ(h.substr(32, 48), "a comment that is longer than the forty-eight   ");
+  EXPECT_EQ(h.substr(80), "        columns it may take here" + std::string(48, ' '));
+  // Values: right-justified to column 30 up to 20 columns, whole from column 11 beyond.
+  h.clear();
+  EXPECT_EQ(__fits_PutKeyValue(&h, "OBJECT", "'M31'", nullptr), 80);
+  EXPECT_EQ(h.substr(0, 30), "OBJECT  =                'M31'");
+  h.clear();
+  const std::string longValue = "'a name of forty characters, quotes in''s'";
+  EXPECT_EQ(__fits_PutKeyValue(&h, "TITLE", longValue.c_str(), "c"), 80);
+  EXPECT_EQ(h.substr(10, longValue.size()), longValue);
+  EXPECT_EQ(h.size(), 80u);
+  EXPECT_EQ(__fits_PutKeyValue(&h, "", "1", nullptr), 0);
+}
+
+namespace {
+
+// A FITS source header with the given value cards.
+struct CardHeader {
+  FitsHeader h;
+  CardHeader() { __frm_FitsHeaderInit(&h, kKindFits); }
+  ~CardHeader() { __hdr_ListFree(&h.cards); }
+  void add(const char* k, const char* v, const char* c = nullptr) { __hdr_CardAppend(&h.cards, k, v, c); }
+};
+
+}  // namespace
+
+TEST(FitsWriter, HeaderBlocksAndPadding) {
+  // Seven cards of its own and END: 28 copied cards fill one block, 29 need a second.
+  for (const auto& c : {std::pair<int, size_t>{28, 2880}, {29, 5760}}) {
+    CardHeader src;
+    for (int i = 0; i < c.first; ++i) src.add(("KEY" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+    Writing w(ramp(2880), 48, 60, kDtInt8 | kDtUnsigned);
+    w.job.sourceHeader = &src.h;
+    const std::string p = tempFile("cards.fits");
+    ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+    // The data are a multiple of 2880 bytes: no padding after them.
+    EXPECT_EQ(readFile(p).size(), c.second + 2880) << c.first;
+  }
+}
+
+TEST(FitsWriter, CopiedCardsAndScalingReadByPeers) {
+  CardHeader src;
+  src.add("SIMPLE", nullptr);
+  src.add("NAXIS3", "7");
+  src.add("CHECKSUM", "'abc'");
+  src.add("BLANK", "-32768");
+  src.add("DATE-OBS", "'2024-01-02T03:04:05'", "when");
+  src.add("OBJECT", "'a name far longer than twenty columns'", "kept whole");
+  src.add("COMMENT", nullptr, "a line of commentary");
+  src.add("HISTORY", nullptr, "made by a test");
+  src.add("BZERO", nullptr, "the zero");
+  // Unsigned 16-bit values with scale 1/2: stored signed with BZERO, physical values kept.
+  std::vector<double> v{0, 1, 65534, 65535, 40000, 123};
+  Writing w(v, 3, 2, kDtInt16 | kDtUnsigned | kDtSwapped);
+  w.job.sourceHeader = &src.h;
+  FrmDataDesc desc{};
+  desc.stat.valid = 1;
+  w.job.sourceDesc = &desc;
+  const std::string p = tempFile("peer.fits");
+  ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+  int rc = -1;
+  const std::string verify = zolktest::runCapture("fitsverify -q " + p + " 2>&1", &rc);
+  EXPECT_NE(verify.find("verification OK"), std::string::npos) << verify;
+  const std::string script = std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_header_peer.py " + p;
+  const std::string out = zolktest::runCapture(script, &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out,
+            "BITPIX=16\nBZERO=32768\nBZERO.comment=the zero\nDATAMAX=65535\nDATAMIN=0\nDATE-OBS=2024-01-02T03:04:05\n"
+            "OBJECT=a name far longer than twenty columns\nCOMMENT=a line of commentary\nHISTORY=made by a test\n"
+            "absent=NAXIS3 CHECKSUM BLANK\ndata=0 1 65534 65535 40000 123\n");
+}
+
+TEST(TextWriter, DoublesReadBackBitEqualByNumpy) {
+  std::vector<double> v{0.1, -1.0 / 3.0, 1e-310, 6.02214076e23, -0.0, 1.7976931348623157e308, 4.9e-324, 12345.678};
+  Writing w(v, 4, 2, kDtFloat64 | kDtSwapped);
+  const std::string p = tempFile("d.txt");
+  ASSERT_EQ(__frm_WriteText(&w.job, p.c_str()), kIoDone);
+  const std::string raw = writeFile("d.f64", std::string(reinterpret_cast<const char*>(v.data()), v.size() * 8));
+  int rc = -1;
+  const std::string out = zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR +
+                                                   "/tests/io/text_peer.py " + p + " " + raw,
+                                               &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(out, "equal 8\n");
+}

@@ -1,0 +1,132 @@
+// The opening road: format detection, the input I/O cell, validation and the signedness test,
+// run in process on the program's board with the scripted dialog provider.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/strlist.h"
+#include "gw/window.h"
+#include "io/cell/cellio.h"
+#include "io/cell/open.h"
+#include "support_iocell.h"
+#include "support_log.h"
+
+using namespace iocelltest;
+
+TEST_F(RoadTest, RawDataAndItsDescriptions) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* sideName;  // a side file beside it, or null
+    const char* side;
+    int32_t sizeX, sizeY, frames;
+    const char* line;  // a log line the open writes, or null
+  };
+  std::string ramp127, ramp255;
+  for (int i = 0; i < 128; ++i) ramp127 += static_cast<char>(i);
+  for (int i = 0; i < 256; ++i) ramp255 += static_cast<char>(i);
+  const Case cases[] = {
+      {"zeros.dat", std::string(131072, '\0'), nullptr, nullptr, 256, 256, 1, nullptr},
+      {"twenty.dat", std::string(20, '\x01'), nullptr, nullptr, 3, 3, 1, nullptr},
+      {"one.dat", std::string(1, '\x01'), nullptr, nullptr, 0, 0, 1, nullptr},
+      {"three.dat", std::string(393216, '\0'), "three.fs",
+       "SELECT ( URL = \"three.dat\" )\n{\n  BITPIX=16; SIZEX=256; SIZEY=256;\n}\n", 256, 256, 3, nullptr},
+      {"ramp.dat", ramp127, "ramp.%dat", "  128  1\n  0  0\n  BITPIX=8\n", 128, 1, 1,
+       "\tfile %s - probably 90% : type unsigned (changed)..."},
+      {"ramp2.dat", ramp255, "ramp2.%dat", "  256  1\n  0  0\n  BITPIX=8\n", 256, 1, 1,
+       "\tfile %s - probably 55% : type unsigned (changed)..."},
+  };
+  for (const Case& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path = file(c.name, c.bytes);
+    if (c.sideName) file(c.sideName, c.side);
+    Stream* s = openOne(path);
+    ASSERT_NE(s, nullptr) << c.name;
+    const CellIO* in = __cell_io(s->input);
+    ASSERT_NE(in, nullptr) << c.name;
+    EXPECT_EQ(in->in.desc.core.sizeX, c.sizeX) << c.name;
+    EXPECT_EQ(in->in.desc.core.sizeY, c.sizeY) << c.name;
+    EXPECT_EQ(in->in.desc.core.frames, c.frames) << c.name;
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_TRUE(hasLine(lines, "Input: \"Binary\".")) << c.name;
+    if (c.line) {
+      std::string want = c.line;
+      want.replace(want.find("%s"), 2, path);
+      const auto at = std::find(lines.begin(), lines.end(), want);
+      ASSERT_NE(at, lines.end()) << c.name;
+      EXPECT_EQ(*(at - 1), "Test type data:") << c.name;
+    }
+  }
+}
+
+TEST_F(RoadTest, SignedFieldJudgedSignedAndReadLikeNumpy) {
+  const std::string dir = tempDir();
+  ASSERT_EQ(peer("make_signed " + dir), 0);
+  zolktest::LogCapture log;
+  Stream* s = openOne(dir + "/field.dat");
+  ASSERT_NE(s, nullptr);
+  CellIO* in = __cell_io(s->input);
+  EXPECT_EQ(in->in.desc.core.type & (kDtInt16 | kDtUnsigned), kDtInt16);
+  EXPECT_EQ(in->in.desc.verdict & kDtUnsigned, 0u);
+  EXPECT_GE(in->in.desc.verdictProb, 70);
+  // The input cell serves the rows as numpy reads them.
+  const std::vector<double> want = readDoubles(dir + "/field.f64");
+  const int32_t w = in->in.desc.core.sizeX, h = in->in.desc.core.sizeY;
+  ASSERT_EQ(want.size(), static_cast<size_t>(w) * h);
+  CellDataBlock block;
+  CellTarget target{&block, nullptr};
+  CellAreaRequest req{0, 0, 0, 0, w, h, 0};
+  ASSERT_EQ(in->process(in, &target, &req), 3);
+  const auto* got = static_cast<const double*>(block.data);
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+  __BlockFree(&block);
+}
+
+TEST_F(RoadTest, UnknownExtensionWithAndWithoutMainWindow) {
+  const std::string path = file("mystery.xyz", "hello world, who am I?");
+  {
+    zolktest::LogCapture log;
+    EXPECT_EQ(openOne(path), nullptr);
+    EXPECT_TRUE(hasLine(log.lines(), "***file " + path + " not opening (select \"Binary\" format)..."));
+    EXPECT_TRUE(dialogs().calls().empty());
+  }
+  gwWindow main{};
+  AppState.board.mainWindow = &main;
+  dialogs().answerBox(plat::kIdNo);
+  {
+    zolktest::LogCapture log;
+    EXPECT_EQ(openOne(path), nullptr);
+    EXPECT_TRUE(hasLine(log.lines(), "\"" + path + "\" - user abort..."));
+  }
+  dialogs().answerBox(plat::kIdYes);
+  Stream* s = openOne(path);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(__cell_io(s->input)->in.format->name, std::string("Binary"));
+  ASSERT_EQ(dialogs().calls().size(), 2u);
+  EXPECT_EQ(dialogs().calls()[1].caption, "Cannot detect the type of file... Open as binary?");
+  EXPECT_EQ(dialogs().calls()[1].text, path);
+  AppState.board.mainWindow = nullptr;
+}
+
+TEST_F(RoadTest, FitsGivesAStreamPerImageAndTheClientAStreamList) {
+  const std::string dir = tempDir();
+  ASSERT_EQ(peer("make_two " + dir), 0);
+  Stream* s = openOne(dir + "/two.fits");
+  ASSERT_NE(s, nullptr);
+  Clt* clt = s->clt;
+  ASSERT_NE(clt, nullptr);
+  EXPECT_EQ(clt->streamCount, 2);
+  EXPECT_EQ(std::string(clt->format->name), "FITS");
+  // The open list opens from the last name queued back to the first.
+  const std::string a = file("la.dat", std::string(8, '\0')), b = file("lb.dat", std::string(8, '\0'));
+  __ListDataStringAdd(&AppState.board.openNames, a.c_str(), 0, 0);
+  __ListDataStringAdd(&AppState.board.openNames, b.c_str(), 0, 0);
+  Bank* bank = __cell_input_OpenList(&AppState.board, nullptr);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(bank->cltCount, 2);
+  EXPECT_STREQ(bank->clt->url.text.c_str(), a.c_str());
+  EXPECT_EQ(AppState.board.openNames.first, nullptr);
+}

@@ -1,0 +1,89 @@
+# Peers of the saving road.
+#   save_peer.py make DIR            sources: FITS of every standard type (astropy), a scaled
+#                                    16-bit FITS, a raw little-endian 16-bit file with its service
+#                                    file, a BMP (Pillow) and a JPEG (cjpeg), a FITS of 26 value
+#                                    cards
+#   save_peer.py check SRC OUT...    for each pair, astropy's physical values of OUT against the
+#                                    source's, and the data's place in OUT: "SRC same N offset K"
+import os
+import subprocess
+import sys
+
+import numpy as np
+from astropy.io import fits
+from PIL import Image
+
+
+def make(d):
+    os.makedirs(d, exist_ok=True)
+    r = np.random.RandomState(7)
+    shape = (37, 53)
+    fits.PrimaryHDU((r.standard_normal(shape) * 3000).astype(">i2")).writeto(d + "/i16.fits", overwrite=True)
+    fits.PrimaryHDU((r.random_sample(shape) * 65535).astype("uint16")).writeto(d + "/u16.fits", overwrite=True)
+    fits.PrimaryHDU((r.standard_normal(shape) * 1e8).astype(">i4")).writeto(d + "/i32.fits", overwrite=True)
+    f32 = (r.standard_normal(shape) * 1e3).astype(">f4")
+    f32[3, 4] = np.nan
+    fits.PrimaryHDU(f32).writeto(d + "/f32.fits", overwrite=True)
+    fits.PrimaryHDU(r.standard_normal(shape).astype(">f8") * 1e-200).writeto(d + "/f64.fits", overwrite=True)
+    # BSCALE 0.1 is no power of two: the road must give back the very same stored integers.
+    h = fits.PrimaryHDU((r.standard_normal(shape) * 3000).astype(">i2"))
+    h.header["BSCALE"] = 0.1
+    h.header["BZERO"] = -250.0
+    h.writeto(d + "/s16.fits", overwrite=True, output_verify="ignore")
+    raw = (r.standard_normal(shape) * 3000).astype("<i2")
+    raw.tofile(d + "/le16.dat")
+    with open(d + "/le16.%dat", "w") as f:
+        f.write("  %d  %d\n  0  0\n  BITPIX=16\n" % (shape[1], shape[0]))
+    y, x = np.mgrid[0 : shape[0], 0 : shape[1]]
+    rgb = np.dstack([(x * 4) % 256, (y * 6) % 256, ((x + y) * 3) % 256]).astype(np.uint8)
+    Image.fromarray(rgb).save(d + "/pic.bmp")
+    Image.fromarray(rgb).save(d + "/pic.ppm")
+    with open(d + "/pic.jpg", "wb") as out:
+        subprocess.run(["cjpeg", "-quality", "90", d + "/pic.ppm"], stdout=out, check=True)
+    cards = fits.PrimaryHDU(np.arange(12, dtype=">i2").reshape(3, 4))
+    for i in range(20):
+        cards.header["KEY%02d" % i] = (i * 1.5, "card %d" % i)
+    assert len([k for k in cards.header if k not in ("COMMENT", "HISTORY", "")]) == 26
+    cards.writeto(d + "/cards26.fits", overwrite=True)
+
+
+def source_values(src):
+    ext = os.path.splitext(src)[1]
+    if ext == ".fits":
+        return fits.getdata(src).astype(np.float64)
+    if ext == ".dat":
+        return np.fromfile(src, dtype="<i2").astype(np.float64)
+    if ext == ".bmp":
+        return np.asarray(Image.open(src).convert("RGB"), dtype=np.float64).sum(axis=2)
+    if ext == ".jpg":
+        ppm = subprocess.run(["djpeg", "-dct", "float", "-pnm", src], capture_output=True, check=True).stdout
+        img = np.asarray(Image.open(__import__("io").BytesIO(ppm)).convert("RGB"), dtype=np.float64)
+        return img.sum(axis=2)
+    raise SystemExit("unknown source " + src)
+
+
+def check(src, out):
+    want = source_values(src).ravel()
+    with fits.open(out) as hdul:
+        got = hdul[0].data.astype(np.float64).ravel()
+        offset = hdul.fileinfo(0)["datLoc"]
+    name = os.path.basename(src)
+    if got.shape != want.shape:
+        print("%s shape %s != %s" % (name, got.shape, want.shape))
+        return False
+    same = (got == want) | (np.isnan(got) & np.isnan(want))
+    if not same.all():
+        i = int(np.argmin(same))
+        print("%s differs at %d: %r != %r" % (name, i, got[i], want[i]))
+        return False
+    print("%s same %d offset %d" % (name, got.size, offset))
+    return True
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "make":
+        make(sys.argv[2])
+    else:
+        pairs = sys.argv[2:]
+        ok = [check(pairs[i], pairs[i + 1]) for i in range(0, len(pairs), 2)]
+        sys.exit(0 if all(ok) else 1)

@@ -1,0 +1,238 @@
+// The saving road through zprobe save (the real opening and saving code in a process of its
+// own): round trips read by astropy and fitsverify, the backup, a read-only folder, a kill in
+// the middle of a save, the large-file question, raw data with its side files, text output.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support_iocell.h"
+#include "support_run.h"
+#include "support_tmpdir.h"
+
+using namespace iocelltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Saved {
+  int rc = -1;
+  std::string out;  // zprobe's standard output
+  std::string log;  // the program's log
+};
+
+// zprobe save IN OUT FORMAT [args...], with its log in a file of the folder.
+Saved save(const std::string& dir, const std::string& in, const std::string& out, const char* format,
+           const std::vector<std::string>& more = {}) {
+  const std::string logPath = dir + "/zprobe.log";
+  setenv("ZPROBE_LOG", logPath.c_str(), 1);
+  std::vector<std::string> argv{ZOLK_ZPROBE, "save", in, out, format};
+  argv.insert(argv.end(), more.begin(), more.end());
+  Saved s;
+  s.out = zolktest::spawnCapture(argv, &s.rc);
+  unsetenv("ZPROBE_LOG");
+  s.log = readBytes(logPath);
+  return s;
+}
+
+std::vector<std::string> temporaries(const std::string& dir) {
+  std::vector<std::string> t;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".tmp") t.push_back(e.path().filename());
+  return t;
+}
+
+std::string verify(const std::string& path) {
+  return zolktest::runCapture("fitsverify -q " + path + " 2>&1");
+}
+
+class SaveTest : public ::testing::Test {
+ protected:
+  zolktest::TempDir dir;
+  std::string peer(const std::string& args) {
+    int rc = -1;
+    const std::string out = zolktest::runCapture(
+        std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/iocell/save_peer.py " + args, &rc);
+    EXPECT_EQ(rc, 0) << args << ": " << out;
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(SaveTest, EverySourceSavedAsFitsReadsBackTheSame) {
+  const std::string d = dir.path();
+  peer("make " + d);
+  const char* sources[] = {"i16.fits", "u16.fits", "i32.fits", "f32.fits", "f64.fits", "s16.fits",
+                           "le16.dat", "pic.bmp",  "pic.jpg",  "cards26.fits"};
+  std::string pairs, want;
+  for (const char* src : sources) {
+    const std::string out = d + "/out_" + src + ".fits";
+    const Saved s = save(d, d + "/" + src, out, "FITS");
+    ASSERT_EQ(s.rc, 0) << src << "\n" << s.log;
+    EXPECT_NE(verify(out).find("verification OK"), std::string::npos) << src << ": " << verify(out);
+    pairs += " " + d + "/" + src + " " + out;
+    // Every header here fits one block, the 26 value cards of cards26 included.
+    want += std::string(src) + " same " + (std::string(src) == "cards26.fits" ? "12" : "1961") + " offset 2880\n";
+  }
+  EXPECT_EQ(peer("check" + pairs), want);
+}
+
+TEST_F(SaveTest, BackupKeepsThePreviousFile) {
+  const std::string d = dir.path();
+  peer("make " + d);
+  const std::string target = d + "/a.fits";
+  ASSERT_EQ(save(d, d + "/i16.fits", target, "FITS", {"--set", "backupData=1"}).rc, 0);
+  const std::string first = readBytes(target);
+  ASSERT_EQ(save(d, d + "/f32.fits", target, "FITS", {"--set", "backupData=1"}).rc, 0);
+  EXPECT_EQ(readBytes(target + ".bak"), first);
+  const std::string second = readBytes(target);
+  ASSERT_EQ(save(d, d + "/i32.fits", target, "FITS", {"--set", "backupData=1"}).rc, 0);
+  EXPECT_EQ(readBytes(target + ".bak"), second);
+  // The default deletes: no backup is made.
+  ASSERT_EQ(save(d, d + "/i16.fits", d + "/b.fits", "FITS").rc, 0);
+  ASSERT_EQ(save(d, d + "/f32.fits", d + "/b.fits", "FITS").rc, 0);
+  EXPECT_FALSE(fs::exists(d + "/b.fits.bak"));
+  EXPECT_TRUE(temporaries(d).empty());
+}
+
+TEST_F(SaveTest, ReadOnlyFolderKeepsTheOldFileAndSaysSo) {
+  const std::string d = dir.path();
+  peer("make " + d);
+  const std::string ro = d + "/ro";
+  ASSERT_EQ(mkdir(ro.c_str(), 0755), 0);
+  const std::string target = ro + "/old.fits";
+  ASSERT_EQ(save(d, d + "/i16.fits", target, "FITS").rc, 0);
+  const std::string before = readBytes(target);
+  ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
+  ASSERT_EQ(chmod(d.c_str(), 0755), 0);
+  Saved s;
+  if (geteuid() == 0) {
+    // The superuser writes anywhere: the save runs as nobody, for whom the folder is read-only.
+    const std::string logPath = d + "/nobody.log";
+    const std::string cmd = "ZPROBE_LOG=" + logPath + " setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                            ZOLK_ZPROBE + " save " + d + "/f32.fits " + target + " FITS";
+    chmod(d.c_str(), 0777);
+    s.out = zolktest::runCapture(cmd, &s.rc);
+    s.log = readBytes(logPath);
+  } else {
+    s = save(d, d + "/f32.fits", target, "FITS");
+  }
+  chmod(ro.c_str(), 0755);
+  EXPECT_NE(s.rc, 0);
+  EXPECT_NE(s.out.find("written=0"), std::string::npos) << s.out;
+  EXPECT_EQ(readBytes(target), before);
+  EXPECT_TRUE(temporaries(ro).empty());
+  EXPECT_NE(s.log.find("\"" + target + "\" - processing error..."), std::string::npos) << s.log;
+}
+
+TEST_F(SaveTest, KillInTheMiddleLeavesTheOldFile) {
+  const std::string d = dir.path();
+  // 2048 x 2048 doubles as text: a save that takes a while.
+  const std::string src = d + "/big.dat";
+  ASSERT_EQ(truncate((src).c_str(), 0) == 0 || true, true);
+  {
+    std::string svc = "  2048  2048\n  0  0\n  BITPIX=-64\n";
+    FILE* f = std::fopen((d + "/big.%dat").c_str(), "w");
+    std::fputs(svc.c_str(), f);
+    std::fclose(f);
+    f = std::fopen(src.c_str(), "w");
+    std::fclose(f);
+    ASSERT_EQ(truncate(src.c_str(), 2048LL * 2048 * 8), 0);
+  }
+  const std::string target = d + "/out.txt";
+  FILE* f = std::fopen(target.c_str(), "w");
+  std::fputs("the old file\n", f);
+  std::fclose(f);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("ZPROBE_LOG", (d + "/kill.log").c_str(), 1);
+    execl(ZOLK_ZPROBE, ZOLK_ZPROBE, "save", src.c_str(), target.c_str(), "Text", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Killed once its temporary file holds data.
+  bool midway = false;
+  for (int i = 0; i < 20000 && !midway; ++i) {
+    for (const std::string& t : temporaries(d))
+      if (fs::file_size(d + "/" + t) > 0) midway = true;
+    if (!midway) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(midway);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before the kill";
+  EXPECT_EQ(readBytes(target), "the old file\n");
+  EXPECT_LE(temporaries(d).size(), 1u);
+}
+
+TEST_F(SaveTest, LargeFileQuestionAndItsCancel) {
+  const std::string d = dir.path();
+  for (const int side : {3000, 2000}) {
+    const std::string src = d + "/sq" + std::to_string(side) + ".dat";
+    FILE* f = std::fopen((d + "/sq" + std::to_string(side) + ".%dat").c_str(), "w");
+    std::fprintf(f, "  %d  %d\n  0  0\n  BITPIX=-64\n", side, side);
+    std::fclose(f);
+    f = std::fopen(src.c_str(), "w");
+    std::fclose(f);
+    ASSERT_EQ(truncate(src.c_str(), static_cast<off_t>(side) * side * 8), 0);
+    const std::string target = d + "/sq" + std::to_string(side) + ".fits";
+    const Saved s = save(d, src, target, "FITS", {"--answer", "cancel"});
+    if (side == 3000) {
+      EXPECT_NE(s.out.find("written=0"), std::string::npos);
+      EXPECT_NE(s.out.find("asked=Output Warning (Large file size)...|Expected file size (" + target + ") 72 Mb"),
+                std::string::npos)
+          << s.out;
+      EXPECT_NE(s.log.find("Output: user has cancelled"), std::string::npos);
+      EXPECT_FALSE(fs::exists(target));
+    } else {
+      EXPECT_NE(s.out.find("written=1"), std::string::npos);
+      EXPECT_EQ(s.out.find("asked="), std::string::npos);
+      EXPECT_TRUE(fs::exists(target));
+    }
+    EXPECT_TRUE(temporaries(d).empty());
+  }
+}
+
+TEST_F(SaveTest, RawDataWithSideFilesAndText) {
+  const std::string d = dir.path();
+  peer("make " + d);
+  // Another file's block in the script stays as it is.
+  const std::string other = "SELECT ( URL = \"other.raw\" )\n{\n  BITPIX=8\n}\n";
+  FILE* f = std::fopen((d + "/saved.fs").c_str(), "w");
+  std::fputs(other.c_str(), f);
+  std::fclose(f);
+  const std::string target = d + "/saved.raw";
+  ASSERT_EQ(save(d, d + "/i16.fits", target, "Binary").rc, 0);
+  EXPECT_TRUE(fs::exists(d + "/saved.%ra"));  // the DOS setting cuts the extension
+  const std::string script = readBytes(d + "/saved.fs");
+  EXPECT_EQ(script.substr(0, other.size()), other);
+  EXPECT_NE(script.find("SELECT ( URL = \"saved.raw\" )"), std::string::npos);
+  // Reopened, it has the sizes and type of the source.
+  int rc = -1;
+  const std::string opened = zolktest::zprobe({"open", target}, &rc);
+  EXPECT_NE(opened.find("0.sizex=53\n0.sizey=37\n"), std::string::npos) << opened;
+  EXPECT_NE(opened.find("0.type=0x404800\n"), std::string::npos) << opened;
+
+  // Text output of a 2 x 2 int16 image -1, 2, 3, 4.
+  const std::string small = d + "/small.dat";
+  f = std::fopen(small.c_str(), "wb");
+  const int16_t v[4] = {-1, 2, 3, 4};
+  std::fwrite(v, 2, 4, f);
+  std::fclose(f);
+  f = std::fopen((d + "/small.%dat").c_str(), "w");
+  std::fputs("  2  2\n  0  0\n  BITPIX=16\n", f);
+  std::fclose(f);
+  ASSERT_EQ(save(d, small, d + "/small.txt", "Text").rc, 0);
+  EXPECT_EQ(readBytes(d + "/small.txt"), "-1\n2\n3\n4\n");
+}

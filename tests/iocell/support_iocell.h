@@ -1,0 +1,39 @@
+// Helpers of the I/O cell's tests: the program's board with the formats and the I/O cell
+// installed, the scripted dialogs, a private folder and the peer scripts beside the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/graph/board.h"
+#include "plat/dialog.h"
+#include "support_tmpdir.h"
+
+namespace iocelltest {
+
+class RoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const std::string& tempDir() const { return dir_.path(); }
+  // Writes a file of the bytes into the folder; its path.
+  std::string file(const std::string& name, const std::string& bytes) const;
+  // Opens through the road into the current bank (no main window unless a test sets one).
+  Stream* openOne(const std::string& path);
+  plat::ScriptedDialogs& dialogs() { return dialogs_; }
+  // Runs a peer script of this folder with the arguments; its exit status.
+  int peer(const std::string& args, const char* script = "open_peer.py", std::string* out = nullptr) const;
+
+ private:
+  zolktest::TempDir dir_;
+  plat::ScriptedDialogs dialogs_;
+};
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line);
+std::string readBytes(const std::string& path);
+std::vector<double> readDoubles(const std::string& path);
+
+}  // namespace iocelltest
