@@ -24,7 +24,7 @@ constexpr double kDevLimit = 4.4942328371557893e307;
 constexpr double kMeanHuge = 1.3407807929942597e154;
 constexpr double kMeanTiny = 1.49166814624e-154;
 // The scans and whole-row reads take this many bytes of the file at a time.
-constexpr uint64_t kChunkBytes = 1 << 20;
+constexpr uint64_t kChunkBytes = 256 * 1024;
 
 // Turns the sums of a reading into mean, spread and statistical range.
 void finishReading(const DConvStatSet& in, uint32_t n, bool plain, FrmStatSet* out) {

@@ -1,0 +1,252 @@
+// Opening and saving an 8192 x 8192 BITPIX -32 FITS file, in interleaved pairs with cfitsio.
+// Open: the reader's description, the input's statistics scan and converter choice (what the
+// input I/O cell does before the data set is ready), against cfitsio's fits_read_pix of the
+// whole image into floats. Save: the output engine pulling the input's blocks, the FITS writer
+// into a temporary file flushed to the disk and renamed over the target, against cfitsio's
+// fits_write_pix of the same image from memory (closed, and then flushed to the disk too, so
+// that both sides end with the data on the disk). Each case also reports the peak memory that
+// one open and save add, measured in a child process, against the image's size in doubles.
+// The file is written by astropy into $ZOLK_BENCH_DIR (default /tmp) when missing.
+#include "bench/support/pairs.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/collect.h"
+#include "io/input.h"
+#include "io/iofile.h"
+#include "io/output.h"
+#include "io/formats/readers.h"
+#include "io/registry.h"
+#include "io/request.h"
+#include "io/writefile.h"
+#include "plat/core/file.h"
+
+#ifdef ZOLK_HAVE_CFITSIO
+#include <fitsio.h>
+#endif
+
+namespace {
+
+constexpr int kSide = 8192;
+constexpr uint64_t kDoubleBytes = uint64_t{kSide} * kSide * sizeof(double);
+
+std::string dir() {
+  const char* d = std::getenv("ZOLK_BENCH_DIR");
+  return d && *d ? d : "/tmp";
+}
+
+std::string fixture() {
+  const std::string path = dir() + "/zolk-bench-f32.fits";
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return path;
+  const char* py = std::getenv("ZOLK_PYTHON");
+  const std::string cmd = std::string(py && *py ? py : "/usr/bin/python3") +
+                          " -c \"import numpy as np; from astropy.io import fits; "
+                          "r=np.random.RandomState(1); a=(r.random_sample((" +
+                          std::to_string(kSide) + "," + std::to_string(kSide) +
+                          "))*60000).astype('>f4'); fits.PrimaryHDU(a).writeto('" + path + "', overwrite=True)\"";
+  if (std::system(cmd.c_str()) != 0) return {};
+  return path;
+}
+
+void fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::exit(1);
+}
+
+// The attach of the benchmark: the data set goes into the input record as the I/O cell takes it.
+int attachInput(void* context, IORequest* req) {
+  auto* in = static_cast<IOInput*>(context);
+  if (in->file) return kIoDone;  // the first image only
+  return __io_InputFill(in, req);
+}
+
+// Open -> statistics -> ready.
+void zolkOpen(const std::string& path, IOInput* in) {
+  if (!IOFormatCount()) IOFormatInit();
+  const IOAttachHook hook{attachInput, in};
+  __cell_input_SetAttachHook(&hook);
+  IORequest req{};
+  req.path = path.c_str();
+  req.flags = kOpenDefault;
+  req.format = IOFormatAt(0);
+  const int r = __frm_ReadFits(&req);
+  __cell_input_OpenCtxReset(&req);
+  __IOFileRelease(&req.file);
+  __cell_input_SetAttachHook(nullptr);
+  if (r < kIoDone || !in->file) fail("open failed");
+  if (!__cell_input_SampleSize(in)) fail("no sample size");
+  __io_InputSelectConv(in);
+  if (!__io_InputValidate(in, path.c_str()) || in->desc.sampleCount != uint64_t{kSide} * kSide) fail("no statistics");
+}
+
+// The engine's source: the input's block reads, as the input cell's process serves them.
+struct InputSource {
+  IOInput* in;
+  CellDataBlock block;
+  static int fetch(void* ctx, CellAreaRequest* r, CellDataBlock** out) {
+    auto* s = static_cast<InputSource*>(ctx);
+    const int got = __io_InputProcess(s->in, &s->block, r);
+    *out = &s->block;
+    return got;
+  }
+};
+
+// Save as FITS: a temporary file beside the target, renamed into place.
+void zolkSave(IOInput* in, const std::string& target) {
+  InputSource src{in, {}};
+  IOWriteCell cell;
+  cell.source = IOWriteSource{InputSource::fetch, &src, kDtFloat64, 1, 8, kSide, kSide};
+  IOWriteJob job;
+  job.sourceDesc = &in->desc;
+  job.sourceHeader = in->header;
+  job.cell = &cell;
+  job.path = target.c_str();
+  job.outType = kDtFloat32 | kDtSwapped;
+  job.conv.channels = 1;
+  job.conv.scale = 1.0;
+  job.conv.offset = 0.0;
+  job.srcWidth = kSide;
+  job.srcHeight = kSide;
+  __output_JobWhole(&job);
+  char temp[4096];
+  const int fd = plat::fileTemp(dir().c_str(), "zob", temp, sizeof temp);
+  if (fd < 0) fail("no temporary file");
+  plat::fileClose(fd);
+  if (__frm_WriteFits(&job, temp) != kIoDone) fail("write failed");
+  if (__io_ReplaceTarget(temp, target.c_str(), 0) != kReplaceDone) fail("rename failed");
+  __output_CellFree(&cell);
+  __BlockFree(&src.block);
+}
+
+void zolkOpenSave(const std::string& path) {
+  IOInput in;
+  zolkOpen(path, &in);
+  zolkSave(&in, dir() + "/zolk-bench-saved.fits");
+  __io_InputRelease(&in);
+}
+
+#ifdef ZOLK_HAVE_CFITSIO
+// The whole image into floats (the file's own type) or into doubles (what the program works
+// in); the memory is touched once beforehand.
+template <typename T>
+void cfitsioRead(const std::string& path, std::vector<T>* v) {
+  fitsfile* f = nullptr;
+  int status = 0;
+  fits_open_file(&f, path.c_str(), READONLY, &status);
+  long first[2] = {1, 1};
+  int anynul = 0;
+  v->resize(size_t{kSide} * kSide);
+  fits_read_pix(f, sizeof(T) == 4 ? TFLOAT : TDOUBLE, first, LONGLONG{kSide} * kSide, nullptr, v->data(), &anynul,
+                &status);
+  fits_close_file(f, &status);
+  if (status) fail("cfitsio read failed");
+}
+
+void cfitsioWrite(const std::string& target, std::vector<float>& v) {
+  const std::string name = "!" + target;  // '!' replaces an existing file
+  fitsfile* f = nullptr;
+  int status = 0;
+  fits_create_file(&f, name.c_str(), &status);
+  long axes[2] = {kSide, kSide};
+  fits_create_img(f, FLOAT_IMG, 2, axes, &status);
+  long first[2] = {1, 1};
+  fits_write_pix(f, TFLOAT, first, LONGLONG{kSide} * kSide, v.data(), &status);
+  fits_close_file(f, &status);
+  if (status) fail("cfitsio write failed");
+  const int fd = open(target.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+#endif
+
+long statusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+// Bytes that the peak resident size grows by during one open and save, in a child of its own.
+double peakAdded(const std::string& path) {
+  int fd[2];
+  if (pipe(fd) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    const long before = statusKb("VmRSS:");
+    zolkOpenSave(path);
+    const double added = (statusKb("VmHWM:") - before) * 1024.0;
+    (void)!write(fd[1], &added, sizeof added);
+    _exit(0);
+  }
+  close(fd[1]);
+  double added = -1;
+  if (::read(fd[0], &added, sizeof added) != sizeof added) added = -1;
+  close(fd[0]);
+  waitpid(pid, nullptr, 0);
+  return added;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string path = fixture();
+  if (path.empty()) {
+    std::printf("io/open-save: no fixture (astropy)\n");
+    return 0;
+  }
+  auto opened = std::make_shared<IOInput>();
+  const bench::Side open = bench::side("ours", [path] {
+    IOInput in;
+    zolkOpen(path, &in);
+    __io_InputRelease(&in);
+  });
+  const bench::Side save = bench::side("ours", [opened] { zolkSave(opened.get(), dir() + "/zolk-bench-saved.fits"); });
+#ifdef ZOLK_HAVE_CFITSIO
+  auto image = std::make_shared<std::vector<float>>();
+  auto doubles = std::make_shared<std::vector<double>>();
+  bench::addPair("io/open f32 8192^2 cfitsio read", open,
+                 bench::side("cfitsio", [path, image] { cfitsioRead(path, image.get()); }), 1.0);
+  bench::addPair("io/open f32 8192^2 cfitsio read f64", open,
+                 bench::side("cfitsio", [path, doubles] { cfitsioRead(path, doubles.get()); }), 1.0);
+  bench::around([path, doubles] { cfitsioRead(path, doubles.get()); }, [doubles] { std::vector<double>().swap(*doubles); });
+  bench::addPair("io/save f32 8192^2 cfitsio write", save,
+                 bench::side("cfitsio", [image] { cfitsioWrite(dir() + "/zolk-bench-peer.fits", *image); }), 1.0 / 1.2);
+  bench::around(
+      [path, opened, image] {
+        zolkOpen(path, opened.get());
+        cfitsioRead(path, image.get());
+      },
+      [opened, image] {
+        __io_InputRelease(opened.get());
+        std::vector<float>().swap(*image);
+        std::remove((dir() + "/zolk-bench-peer.fits").c_str());
+      });
+#else
+  bench::addSolo("io/open f32 8192^2", open);
+  bench::addSolo("io/save f32 8192^2", save);
+  bench::around([path, opened] { zolkOpen(path, opened.get()); }, [opened] { __io_InputRelease(opened.get()); });
+#endif
+  const int r = bench::benchPairsMain(argc, argv);
+  const double added = peakAdded(path);
+  std::printf("io/open+save peak memory added: %.1f MiB (%.3f of the image in doubles)  goal <= 1.2 %s\n",
+              added / 1048576.0, added / static_cast<double>(kDoubleBytes),
+              added <= 1.2 * static_cast<double>(kDoubleBytes) ? "met" : "MISSED");
+  std::remove((dir() + "/zolk-bench-saved.fits").c_str());
+  std::remove((dir() + "/zolk-bench-saved.%fi").c_str());
+  return r;
+}
