@@ -1,0 +1,221 @@
+// The convertor cell: creation, the pull through its stages, and change notification.
+#include "proc/cell/conv_cell.h"
+
+#include <new>
+#include <type_traits>
+
+#include "app/graph/cell.h"
+#include "gw/window.h"
+#include "io/desc.h"
+#include "proc/cell/cellcodes.h"
+#include "proc/cell/geom_plug.h"
+#include "util/log.h"
+
+namespace {
+
+static_assert(std::is_trivially_destructible_v<CellConv>, "cells are freed without destructors");
+
+// Source and stage chains are short; the bound only stops a malformed (cyclic) one.
+constexpr int kWalkMax = 1024;
+
+Cell* gFirstConv = nullptr;
+
+PlugIfaceInstance* instanceOf(gwIListElem* e) { return reinterpret_cast<PlugIfaceInstance*>(e); }
+
+// Whether the stage runs: switchable stages only while the processing switch is on.
+bool stageRuns(const PlugIfaceInstance* inst, bool switchOn) { return switchOn || !inst->enabled; }
+
+int callStage(PlugIfaceInstance* inst, CellDataBlock* dest, CellAreaRequest* request) {
+  if (!inst->ops.process) return kStageNotMine;
+  inst->self = inst;
+  inst->dest = dest;
+  const int r = inst->ops.process(inst, request);
+  inst->self = nullptr;
+  return r;
+}
+
+// A stage that could not reserve its block stops the pull: handing the request on would
+// deliver untransformed samples as if they were the stage's output.
+bool stopsPull(int r) { return r >= kStageNoSource || r == kStageNoBlock; }
+
+CellDataBlock* chainRunHook(void* user, CellAreaRequest* request) {
+  return __cell_conv_chain_run(static_cast<PlugIfaceInstance*>(user), request);
+}
+
+}  // namespace
+
+CellConv* __cell_conv_of(Cell* cell) {
+  return (cell && cell->type == kCellConv) ? static_cast<CellConv*>(cell) : nullptr;
+}
+
+Cell* __cell_conv_first() { return gFirstConv; }
+
+const FrmDataDesc* __cell_conv_desc(const Cell* cell) {
+  int guard = 0;
+  for (const Cell* c = cell; c && guard < kWalkMax; c = c->source, ++guard)
+    if (c->desc) return c->desc;
+  return nullptr;
+}
+
+bool __cell_conv_processing_on(const Cell* cell) { return cell && cell->stream && cell->stream->filter >= 1; }
+
+void* __conv_method_nop(void* value, void*) { return value; }
+
+uint32_t __cell_2Dto1D_AcceptTypes(Cell* cell, uint32_t flags) {
+  if (!(flags & kConvAcceptType) || (flags & kConvRefuseBits)) return 0;
+  if (cell) cell->acceptType = flags;
+  return flags;
+}
+
+Cell* __cell_conv_create(Board* board, Stream* stream) {
+  void* mem = __cell_alloc(sizeof(CellConv));
+  if (!mem) {
+    __clibError("__cell_conv_create", kClibNoMemory);
+    return nullptr;
+  }
+  auto* c = new (mem) CellConv();
+  c->board = board;
+  c->type = kCellConv;
+  c->process = __cell_conv_process;
+  c->accept = __cell_2Dto1D_AcceptTypes;
+  c->descriptor = __cell_conv_params_get;
+  c->query = __cell_conv_query;
+  c->destroy = __cell_conv_destroy;
+  c->title = kConvTitle;
+  // The convertor panel joins with the panels; until then the cell has none.
+  c->panel = nullptr;
+  if (!gFirstConv) gFirstConv = c;
+  c->filter.geometry = &c->geom;
+  PlugIfaceFilterInit(c);
+  __cell_conv_attach(c, stream);
+  if (!__cell_add(board, c)) return nullptr;
+  return c;
+}
+
+int __cell_conv_attach(Cell* cell, Stream* stream) {
+  CellConv* c = __cell_conv_of(cell);
+  if (!c) return 0;
+  if (c->stream && c->stream->conv == c) c->stream->conv = nullptr;
+  if (stream && (c->filter.flags & kConvFilterAttach) && !stream->conv) stream->conv = c;
+  c->stream = stream;
+  return stream ? 1 : 0;
+}
+
+int __cell_conv_process(Cell* cell, CellTarget* target, void* request) {
+  CellConv* c = __cell_conv_of(cell);
+  if (!c || !target) return kProcFailed;
+  auto* req = static_cast<CellAreaRequest*>(request);
+  if (req) {
+    const bool on = __cell_conv_processing_on(c);
+    int r = kStageNotMine;
+    int guard = 0;
+    // Data leaves through the oldest stage: it fills the consumer's block.
+    for (gwIListElem* e = c->filter.instances.last; e && guard < kWalkMax; e = e->prev, ++guard) {
+      PlugIfaceInstance* inst = instanceOf(e);
+      if (!stageRuns(inst, on)) continue;
+      if (!c->fill.block && target->block && target->block->ready) target->block->ready = 0;
+      r = callStage(inst, target->block, req);
+      inst->dest = &inst->work;
+      if (stopsPull(r)) break;
+    }
+    if (r >= kStageFilled) return kProcDelivered;
+    if (stopsPull(r)) {
+      c->fill.block = nullptr;
+      return kProcFailed;
+    }
+  }
+  Cell* src = c->source;
+  if (!src || !src->process) return kProcFailed;
+  const int r = src->process(src, target, request);
+  if (r >= 2) return r;
+  c->fill.block = nullptr;
+  target->block = nullptr;
+  return kProcFailed;
+}
+
+CellDataBlock* __cell_conv_chain_run(PlugIfaceInstance* caller, CellAreaRequest* request) {
+  if (!caller) return nullptr;
+  CellConv* c = __cell_conv_of(caller->cell);
+  if (!c) return nullptr;
+  const bool on = __cell_conv_processing_on(c);
+  int guard = 0;
+  for (gwIListElem* e = caller->link.prev; e && guard < kWalkMax; e = e->prev, ++guard) {
+    PlugIfaceInstance* inst = instanceOf(e);
+    if (!stageRuns(inst, on)) continue;
+    const int r = callStage(inst, &inst->work, request);
+    if (r >= kStageFilled) return &inst->work;
+    if (stopsPull(r)) return nullptr;
+  }
+  Cell* src = c->source;
+  if (!src || !src->process) return nullptr;
+  c->fill.block = &c->own.block;
+  if (src->process(src, &c->fill, request) >= 2 && c->fill.block) return c->fill.block;
+  c->fill.block = nullptr;
+  return nullptr;
+}
+
+ProcStageIO __cell_conv_stage_io(PlugIfaceInstance* instance) {
+  ProcStageIO io;
+  if (!instance) return io;
+  io.dst = instance->dest;
+  io.chainRun = chainRunHook;
+  io.user = instance;
+  return io;
+}
+
+uint32_t __cell_conv_query(Cell*, Cell* consumer) {
+  if (!consumer) return kConvAcceptType;
+  return consumer->accept ? consumer->accept(consumer, kConvAcceptType) : 0;
+}
+
+int __cell_conv_params_get(Cell* cell, void* record) {
+  CellConv* c = __cell_conv_of(cell);
+  if (!c || !record) return 0;
+  static_cast<CellDescRecord*>(record)->geometry = &c->geom;
+  return 1;
+}
+
+void __cell_conv_destroy(Cell* cell) {
+  CellConv* c = __cell_conv_of(cell);
+  if (!c) return;
+  if (gFirstConv == c) gFirstConv = nullptr;
+  if (c->stream && c->stream->conv == c) c->stream->conv = nullptr;
+  PlugIfaceInstancesFree(&c->filter);
+}
+
+void __cell_conv_changed(Cell* cell, int32_t code, double value) {
+  if (!cell) return;
+  cell->fill.block = nullptr;
+  if (cell->pins) {
+    CellEvent ev{code, value};
+    __cell_notify(cell, &ev);
+  }
+  gwRedrawAll();
+}
+
+void __cell_chain_data_reset(Cell* cell, int32_t type) {
+  int guard = 0;
+  for (Cell* c = cell; c && guard < kWalkMax; c = c->source, ++guard) {
+    if (type && !(c->source && c->source->type == static_cast<uint32_t>(type))) continue;
+    if (c->fill.block) {
+      c->fill.block->ready = 0;
+      c->fill.block = nullptr;
+      if (c->pending) c->pending = 0;
+    }
+  }
+}
+
+void __conv_pixel_size(const FrmDataDesc* desc, double out[2]) {
+  if (!out) return;
+  const int32_t w = desc ? desc->core.sizeX : 0, h = desc ? desc->core.sizeY : 0;
+  out[0] = w > 0 ? 1.0 / w : kConvPixelSizeMissing;
+  out[1] = h > 0 ? 1.0 / h : kConvPixelSizeMissing;
+}
+
+void __cell_conv_smooth_toggle(Cell* cell) {
+  CellConv* c = __cell_conv_of(cell);
+  if (!c) return;
+  c->filter.modeFlags ^= kConvSmoothing;
+  __cell_conv_plug_update(c);
+  __cell_conv_changed(c, __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle, 0.0);
+}

@@ -1,0 +1,22 @@
+#include "app/graph/services.h"
+#include "app/plugin/plugin.h"
+#include "proc/cell/bitmap_cell.h"
+#include "proc/cell/conv_cell.h"
+#include "proc/cell/conv_plug.h"
+#include "proc/cell/geom_plug.h"
+#include "proc/cell/proc_cells.h"
+
+namespace {
+void geomParamsInit(void* geometry) { __geom_params_init(static_cast<GeomParams*>(geometry)); }
+}  // namespace
+
+void ProcCellsRegister() {
+  GraphServices* s = GraphServicesGet();
+  s->__cell_conv_create = __cell_conv_create;
+  s->__cell_conv_bitmap_create = __cell_conv_bitmap_create;
+  s->__cell_chain_data_reset = __cell_chain_data_reset;
+  s->__conv_method_nop = __conv_method_nop;
+  s->__geom_params_init = geomParamsInit;
+  PlugIfaceBuiltinInstall(&PlugIfaceDescGeometry, __geom_plug_init, __geom_plug_free, __geom_plug_global_init);
+  PlugIfaceBuiltinInstall(&PlugIfaceDescConvolution, __convolver_init, __convolver_free, __convolver_plug_global_init);
+}
