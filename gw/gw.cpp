@@ -6,7 +6,9 @@
 
 #include "gw/glsetup.h"
 #include "gw/input.h"
+#include "gw/edit.h"
 #include "gw/key.h"
+#include "gw/menu.h"
 #include "gw/module.h"
 #include "gw/state.h"
 #include "gw/wclass.h"
@@ -111,11 +113,13 @@ void gwMainLoop(int mode) {
 
 int gwExit() {
   gwWindowDestroyAll();
+  gwMenuCtxFree();
   gwCarriedFontReset();
   gwClassSetReset();
   gWgtStyleDefaultsReset();
   gwStateReset();
   gwInputReset();
+  gWgtEditTxnFree();
   gwState& s = gwS();
   if (s.startedPlatform) {
     plat::shutdown();
@@ -124,6 +128,7 @@ int gwExit() {
   gwKeyRecordsReset();
   gwGLReset();
   __gwModulesRelease();
+  gwEditCalcFree();
   std::free(gTable);
   gTable = nullptr;
   return 0;

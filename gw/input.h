@@ -43,8 +43,36 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos);
 int gwMouseButtonUp(gwWindow* win, plat::LParam pos);
 void gwMouseCancel(gwWindow* win);
 int gwMouseMove(gwWindow* win, plat::LParam pos);
+// The wheel over a window: to the hover widget's (else the press widget's) wheel callback.
+int gwMouseWheel(gwWindow* win, plat::WParam w);
+// A double click on the press widget (the window procedure stores the time first).
+int gWgtMouseDoubleClick(gwWindow* win, gWgt* w, plat::LParam pos);
+// The widget part of a press: mode 1 press, 2 double click, 0 activation by a key. -1 when the
+// window went away during the command callback; 1 when a command or drag was started.
+int gWgtMouseHandler(gwWindow* win, gWgt* w, int mode);
+void gWgtDragMove(gwWindow* win, gWgt* w);
+// The position a drag moves the widget to, from the pointer and the grab offset.
+void gWgtDragPosGet(gWgt* w, float* x, float* y);
+void gWgtEditDragSelect(gwWindow* win, gWgt* w);
+void gwHoverUpdate(gwWindow* win);
+void gwHoverLeave(gwWindow* win);
+void gwHoverRepick(gwWindow* win, gWgt* w);
 // Window timers 1 (auto-repeat, hover) and 3 (caret blink).
 void gwTimerTick(gwWindow* win, uintptr_t id);
+// The check after a widget callback: 1 go on, 0 the window is gone (stop at once).
+int gwCallbackReturn(gwWindow* win, gWgt* w);
+int gwCancelCallbackReturn(gwWindow* win, gWgt* w);
+// Runs a command, press or Enter callback of a widget under that check.
+int gwCallbackRun(gwWindow* win, gWgt* w, int (*fn)(gWgt*, void*));
+// Redraws a widget at once: its chain, or the whole window when it cannot be drawn alone.
+void gWgtRedrawAlone(gWgt* w);
+
+// Key messages: the routing of a key-down and a key-up.
+void gwKeyDownRoute(gwWindow* msgWin, uint32_t vk, plat::LParam l);
+void gwKeyUpRoute(gwWindow* msgWin, uint32_t vk, plat::LParam l);
+struct gwKeyRecord;
+int gWgtKeyCallbackCall(gwWindow* win, gWgt* w, int (*fn)(gWgt*, const gwKeyRecord*, void*));
+int gwAccelDispatch(gwWindow* win);
 // Drops every input word that names a widget of the window.
 void gwInputForgetWindow(const gwWindow* win);
 // Drops every input word that names the widget (its destruction).

@@ -5,7 +5,9 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 
+#include "gw/slider.h"
 #include "gw/text.h"
 #include "gw/wclass.h"
 #include "gw/window.h"
@@ -361,3 +363,86 @@ void gwCaretPaint(gWgtEdit* e) {
     glRectf(x - 1.0f, y, x, y + e->caretH);
   }
 }
+
+// --- sliders ------------------------------------------------------------------------------------
+
+namespace {
+
+// The track: the inner box centred in the outer rectangle, a sunken gradient of set 2.
+void track(gWgt* w, bool vert) {
+  if (picking(w)) return;
+  const float ox = std::floor((w->outerW - w->w) * 0.5f), oy = std::floor((w->outerH - w->h) * 0.5f);
+  const Rect r{w->x + ox, w->y + oy, w->x + ox + w->w, w->y + oy + w->h};
+  Oriented o(w, r);
+  {
+    Smooth smooth;
+    glBegin(GL_QUADS);
+    glColor3bv(set2(w, w->color, 4));
+    glVertex2f(r.x0, r.y0);
+    glColor3bv(set2(w, w->color, vert ? 4 : 2));
+    glVertex2f(r.x0, r.y1);
+    glColor3bv(set2(w, w->color, 2));
+    glVertex2f(r.x1, r.y1);
+    glColor3bv(set2(w, w->color, vert ? 2 : 4));
+    glVertex2f(r.x1, r.y0);
+    glEnd();
+  }
+  if (w->pressed && w->pressed != 1 && std::min(w->w, w->h) >= 7.0f) bevel(r, set2(w, w->color, 6), set2(w, w->color, 2));
+}
+
+void sliderCaption(gWgt* w) {
+  if (w->window->picking || !hasText(w)) return;
+  glColor3bv(w->window->set2.rgb[w->hover ? 7 : 8]);
+  gwTextOut(w, visibleText(w), w->text.count);
+}
+
+void thumb(gWgt* w, bool vert) {
+  if (picking(w)) return;
+  const gWgt* owner = w->chainPrev ? gWgtChainHead(w) : nullptr;
+  const bool pressed = owner && owner->pressed == 1;
+  const int32_t own = w->pressed;
+  w->pressed = pressed ? 1 : 0;
+  gwButtonPaint(w, w->hover ? 2 : 0);
+  w->pressed = own;
+  const Rect r = rectOf(w);
+  Oriented o(w, r);
+  // The grip: two lines across the middle half, one pixel apart.
+  glShadeModel(GL_FLAT);
+  glBegin(GL_LINES);
+  if (vert) {
+    const float cy = std::floor((r.y0 + r.y1) * 0.5f), x0 = r.x0 + 1 + w->w / 4, x1 = r.x0 + 1 + 3 * w->w / 4;
+    glColor3bv(set2(w, w->color, pressed ? 2 : 1));
+    glVertex2f(x0, cy - 0.5f);
+    glVertex2f(x1, cy - 0.5f);
+    glColor3bv(set2(w, w->color, pressed ? 6 : 5));
+    glVertex2f(x0, cy + 0.5f);
+    glVertex2f(x1, cy + 0.5f);
+  } else {
+    const float cx = std::floor((r.x0 + r.x1) * 0.5f), y0 = r.y0 + 1 + w->h / 4, y1 = r.y0 + 1 + 3 * w->h / 4;
+    glColor3bv(set2(w, w->color, pressed ? 2 : 1));
+    glVertex2f(cx - 0.5f, y0);
+    glVertex2f(cx - 0.5f, y1);
+    glColor3bv(set2(w, w->color, pressed ? 6 : 5));
+    glVertex2f(cx + 0.5f, y0);
+    glVertex2f(cx + 0.5f, y1);
+  }
+  glEnd();
+}
+
+}  // namespace
+
+void gwSliderTrackPaintH(gWgt* w) { track(w, false); }
+void gwSliderTrackPaintV(gWgt* w) { track(w, true); }
+
+void gwSliderPaintH(gWgt* w) {
+  gwSliderTrackPaintH(w);
+  sliderCaption(w);
+}
+
+void gwSliderPaintV(gWgt* w) {
+  gwSliderTrackPaintV(w);
+  sliderCaption(w);
+}
+
+void gwThumbPaintH(gWgt* w) { thumb(w, false); }
+void gwThumbPaintV(gWgt* w) { thumb(w, true); }

@@ -1,6 +1,8 @@
 // The class sets: the built-in "Default" table, lookup and the class set in use.
 #include "gw/wclass.h"
 
+#include "gw/slider.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -9,18 +11,20 @@ namespace {
 // Sizes: "text" is -1 (from the text). Text buttons and frames centre their text; labels and
 // edit fields start it a little inside.
 constexpr uint32_t kLeftMiddle = 0x44000, kCentred = 0x48000;
-constexpr gwClassMetrics kToggle{12, 12, 0, 0, kCentred, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kLabel{-1, 18, 0, 0, kLeftMiddle, 2, 0, 0, 0, 0};
-constexpr gwClassMetrics kEdit{-1, 14, 0, 0, kLeftMiddle, 3, 0, 0, 0, 0};
-constexpr gwClassMetrics kFrame{-1, -1, 0, 0, kCentred, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kPush14{-1, 14, 0, 0, kCentred, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kSide14{14, -1, 0, 0, kCentred, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kButton56{56, 14, 0, 0, kCentred, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kButton14{-1, 14, 0, 0, kCentred, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kToggle{12, 12, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kLabel{-1, 18, 0, 0, kLeftMiddle, 2, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kEdit{-1, 14, 0, 0, kLeftMiddle, 3, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kFrame{-1, -1, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kPush14{-1, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kSide14{14, -1, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kButton56{56, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kButton14{-1, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
 // The buttons whose text starts at the left, 5.5 in, 2 up.
-constexpr gwClassMetrics kButtonLeft{-1, 14, 0, 0, kLeftMiddle, 5.5f, 2, 0, 0, 0};
-constexpr gwClassMetrics kSliderH{-1, 7, 0, 0, kCentred, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kSliderV{7, -1, 0, 0, kCentred, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kButtonLeft{-1, 14, 0, 0, kLeftMiddle, 5.5f, 2, 0, 0, 0, 0};
+constexpr gwClassMetrics kSliderH{-1, 7, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kSliderV{7, -1, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kThumbH{9, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 1};
+constexpr gwClassMetrics kThumbV{14, 9, 0, 0, kCentred, 0, 0, 0, 0, 0, 1};
 
 constexpr uint32_t kDefault = kGwColorClassDefault;
 
@@ -31,8 +35,29 @@ constexpr gwClass row(uint32_t kind, uint32_t style, uint32_t align, const gwCla
                  .colorFallback = shade, .painter = painter};
 }
 
-// The slider rows keep their places; their painters and operations come with sliders, and a
-// row without a painter makes no widget.
+// A slider: the track, and its thumb linked to it. Thumbs take no command (0x40000000): a press
+// starts the drag. The drag axis is the thumb's first state word, the track's too: a press on
+// the track moves the thumb there and drags it on.
+constexpr gwClass slider(uint32_t kind, const gwClassMetrics* m, gWgtPaintFn paint, uint32_t axis,
+                         const gwClass* thumb) {
+  gwClass c = row(kind, 0x21F00000, 0x4, m, 0x04564C4C, paint);
+  c.ops = &kGwSliderTrackOps;
+  c.linked = thumb;
+  c.state.dragFlags = axis;
+  return c;
+}
+constexpr gwClass thumbRow(uint32_t kind, const gwClassMetrics* m, gWgtPaintFn paint, uint32_t axis) {
+  gwClass c = row(kind, 0x60F00000, 0x4, m, 0x04625A5A, paint, 0xC0000000);
+  c.ops = &kGwSliderThumbOps;
+  c.state.dragFlags = axis;
+  return c;
+}
+constexpr gwClass kThumbs[] = {
+    thumbRow(0x3F, &kThumbH, gwThumbPaintH, 1), thumbRow(0x40, &kThumbH, gwThumbPaintH, 1),
+    thumbRow(0x41, &kThumbH, gwThumbPaintH, 1), thumbRow(0x3C, &kThumbV, gwThumbPaintV, 2),
+    thumbRow(0x3D, &kThumbV, gwThumbPaintV, 2), thumbRow(0x3E, &kThumbV, gwThumbPaintV, 2),
+};
+
 constexpr gwClass kBuiltin[] = {
     row(0x2, 0x22F00000, 0x1, &kToggle, 0x04564C4C, gwTogglePaint, 0x88001),
     row(0x3, 0x00040000, 0x8, &kLabel, 0x04212429, gwLabelPaint),
@@ -69,12 +94,12 @@ constexpr gwClass kBuiltin[] = {
     row(0x37, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintSideFlat),
     row(0x38, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSideFlat),
     row(0x39, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSideFlat),
-    row(0x3F, 0x21F00000, 0x4, &kSliderH, 0x04564C4C, nullptr),
-    row(0x40, 0x21F00000, 0x4, &kSliderH, 0x04564C4C, nullptr),
-    row(0x41, 0x21F00000, 0x4, &kSliderH, 0x04564C4C, nullptr),
-    row(0x3C, 0x21F00000, 0x4, &kSliderV, 0x04564C4C, nullptr),
-    row(0x3D, 0x21F00000, 0x4, &kSliderV, 0x04564C4C, nullptr),
-    row(0x3E, 0x21F00000, 0x4, &kSliderV, 0x04564C4C, nullptr),
+    slider(0x3F, &kSliderH, gwSliderPaintH, 1, &kThumbs[0]),
+    slider(0x40, &kSliderH, gwSliderPaintH, 1, &kThumbs[1]),
+    slider(0x41, &kSliderH, gwSliderPaintH, 1, &kThumbs[2]),
+    slider(0x3C, &kSliderV, gwSliderPaintV, 2, &kThumbs[3]),
+    slider(0x3D, &kSliderV, gwSliderPaintV, 2, &kThumbs[4]),
+    slider(0x3E, &kSliderV, gwSliderPaintV, 2, &kThumbs[5]),
     gwClass{},
 };
 

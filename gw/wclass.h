@@ -17,6 +17,7 @@ struct gwClassMetrics {
   float textX, textY;      // default text offsets
   float frameMargin;       // per side counted by the frame bits
   float offsetX, offsetY;  // added to the position
+  int32_t fixedSize;       // the class's size whatever the descriptor asks (a slider's thumb)
 };
 
 constexpr float kGwSizeFromText = -1.0f;

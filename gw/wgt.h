@@ -91,6 +91,12 @@ using gWgtCallback = int (*)(gWgt* w, void* user);
 using gWgtMouseFn = void (*)(gWgt* w, const int32_t* pos);
 using gWgtClassFn = int (*)(gWgt* w, int msg, intptr_t arg);
 using gWgtReleaseFn = void (*)(void* data);
+struct gwKeyRecord;
+// Key callbacks of a widget: (widget, key-down record, user data) -> below 1 not handled,
+// 2 handled and the widget redrawn, other values handled.
+using gWgtKeyFn = int (*)(gWgt* w, const gwKeyRecord* key, void* user);
+// Wheel callback: (widget, signed delta, 120 a notch; the message's key flags).
+using gWgtWheelFn = void (*)(gWgt* w, int delta, uint32_t keys);
 
 // "Installed but never called": a callback word holding one of these counts as none. Descriptors
 // and class tables use them where a caller means "no callback, and take no default either".
@@ -217,6 +223,12 @@ struct gWgt {
   gWgt* rowFirst;
   gWgt* rowNext;
   int32_t noPick;       // left out of the selection pass
+  gWgtKeyFn keyFn;      // key callback of the focus widget, and the second one
+  gWgtKeyFn keyFn2;
+  gWgtWheelFn wheel;
+  gWgtPaintFn moved;    // after the built-in drag moved the widget (none: the window repaints)
+  int32_t scrollStep;   // edit fields: pixels a drag beyond the text box scrolls at least
+  int32_t listed;       // a chain head in its window's widget list
 };
 
 // A widget is drawn when it is drawable, visible and not hidden.
@@ -277,7 +289,10 @@ struct gwAccelEntry {
   uint32_t key;   // normalised; 0: any key
   uint32_t kind;  // 1 function, 2 press the widget, 3 the widget's second key callback
   gWgt* widget;
+  int (*fn)(gwWindow* win, const gwKeyRecord* key);  // kind 1: 1 when it handled the key
 };
+// A kind-1 entry: the function gets the window's keys that match (key 0: every key).
+int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const gwKeyRecord*));
 
 // --- drawing and redraw --------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "gw/edit.h"
 #include "gw/input.h"
 #include "gw/key.h"
 #include "gw/layout.h"
@@ -91,6 +92,12 @@ void sizeFromMetrics(gWgtItem* it, const gwClassMetrics& m, const gWgt* prev) {
     const int code = static_cast<int>(m.height);
     if (code == kGwSizeCodePrevious && prev) h = prev->h;
     else if (code == kGwSizeCodeHeightFromWidth) h = w;
+  }
+  // A slider's thumb keeps its own size: the descriptor's sizes are the track's.
+  if (m.fixedSize) {
+    w = m.width;
+    h = m.height;
+    it->d.outerW = it->d.outerH = 0.0f;
   }
   if (!(w > 0.0f)) w = 1.0f;
   if (!(h > 0.0f)) h = 1.0f;
@@ -198,6 +205,7 @@ void linkTopLevel(gwWindow* win, gWgt* prev, gWgt* w, uint32_t callFlags) {
   else
     gwIListAppend(&win->widgets, &w->link);
   w->chainLink = w;
+  w->listed = 1;
 }
 
 // A new row when the group or the widget asks for one; the template alignment of the next row.
@@ -435,6 +443,7 @@ gWgt* gWgtCreate(gwWindow* win, gWgt* prev, const gWgtItem* it, uint32_t callFla
   if (w->text.align & kGwAlignEdit) {
     w->edit = editCreate(w);
     w->interactive = 1;
+    gWgtEditGeometry(w, 0.0f);
   }
   w->handler(w, kGwMsgCreated, 0);
   w->savedX = w->x;
@@ -550,12 +559,10 @@ gWgt* gWgtValid(const void* p) { return gWgtIsLinked(static_cast<const gWgt*>(p)
 int gWgtIsLinked(const gWgt* w) {
   if (!w) return -1;
   if (!gLive.count(w)) return 0;
-  gwWindow* win = gwWindowFromHandle(w->window);
-  if (!win) return -2;
+  if (!gwWindowFromHandle(w->window)) return -2;
+  // Input asks this on every event: the head's own mark, not a walk of the window's list.
   const gWgt* head = gWgtChainHead(const_cast<gWgt*>(w));
-  for (auto* e = win->widgets.first; e; e = e->next)
-    if (e == &head->link) return 1;
-  return 0;
+  return head->listed && head->window == w->window ? 1 : 0;
 }
 
 void gWgtSetCurrent(gwWindow* win, gwFont* font) {
@@ -625,6 +632,20 @@ int gWgtKeyBind(gWgt* w, uint32_t key, uint32_t kind) {
     return 0;
   }
   w->shortcut = e->key;
+  return 1;
+}
+
+int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const gwKeyRecord*)) {
+  if (!(win = gwWindowFromHandle(win)) || !fn) return 0;
+  auto* e = static_cast<gwAccelEntry*>(std::calloc(1, sizeof(gwAccelEntry)));
+  if (!e) return 0;
+  e->key = key ? gwKeyNormalize(key) : 0;
+  e->kind = 1;
+  e->fn = fn;
+  if (!ListBeginAppendData(&win->accelList, e)) {
+    std::free(e);
+    return 0;
+  }
   return 1;
 }
 

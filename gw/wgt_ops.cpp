@@ -162,6 +162,7 @@ int gWgtInsert(gWgt* ref, gWgt* w, uint32_t flags) {
     gwIListInsertAfter(&win->widgets, &head->link, &w->link);
   for (gWgt* m = w; m; m = m->chainNext) m->window = win;
   if (!w->chainNext) w->chainLink = w;
+  w->listed = 1;
   return 1;
 }
 
@@ -176,6 +177,7 @@ void gWgtRemove(gWgt* w) {
   if (w->link.next) w->link.next->prev = w->link.prev;
   else win->widgets.last = w->link.prev;
   w->link.next = w->link.prev = nullptr;
+  w->listed = 0;
 }
 
 void gWgtUnlink(gWgt* w, int detach) {
@@ -195,6 +197,7 @@ void gWgtUnlink(gWgt* w, int detach) {
     else win->widgets.last = e->prev;
     e->next = e->prev = nullptr;
   }
+  w->listed = 0;
   freeWithChain(w);
 }
 
@@ -231,6 +234,7 @@ void gWgtFreeList(gwIList* list) {
   while (e) {
     gwIListElem* next = e->next;
     e->next = e->prev = nullptr;
+    reinterpret_cast<gWgt*>(e)->listed = 0;
     freeWithChain(reinterpret_cast<gWgt*>(e));
     e = next;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gw/edit.h"
 #include "gw/input.h"
 #include "gw/text.h"
 #include "gw/wgt_internal.h"
@@ -33,18 +34,6 @@ void caretHalf(gWgt* w) {
   w->text.caretHalf = width * 0.5f;
 }
 
-// What ends an edit field's editing before its text is replaced.
-void editEnd(gWgt* w) {
-  gwInputState& in = gwInput();
-  if (in.activeEdit == w) in.activeEdit = nullptr;
-  w->pressed = 0;
-  w->text.first = 0;
-  w->text.selection = 0;
-  w->edit->editing = 0;
-  w->edit->caretShown = 0;
-  w->edit->caretFlag = 0;
-}
-
 gwTextBox boxOf(const gWgt* w) { return gwTextBox{w->style, w->x, w->y, w->outerW, w->outerH}; }
 
 const int8_t* shadeOf(const gWgt* w, int k) { return w->active ? nullptr : w->window->set1.rgb[k]; }
@@ -52,7 +41,7 @@ const int8_t* shadeOf(const gWgt* w, int k) { return w->active ? nullptr : w->wi
 void setText(gWgt* w, const char* text, XStr shared) {
   if (!(w = gWgtValid(w))) return;
   const bool hadText = w->text.str && __xstrLen(w->text.str) > 0;
-  if (w->edit && hadText) editEnd(w);
+  if (w->edit && hadText) gWgtEditStop(w);
   if (shared && __xstrIsRW(shared))
     __xstrShare(&w->text.str, shared);
   else if (const char* t = shared ? shared.c_str() : text; t && *t)
@@ -171,10 +160,7 @@ float gWgtTextMeasure(gWgt* w) {
   if (!w || !glyphs(w->font)) return 0.0f;
   if (w->edit) caretHalf(w);
   const float tw = gWgtTextLayout(w->font, &w->text, &w->outerW, &w->w);
-  if (w->edit) {
-    w->edit->caretH = w->font->lineHeight * scaleOf(w->font);
-    w->edit->areaW = std::max(0.0f, w->w - w->text.offX);
-  }
+  if (w->edit) gWgtEditGeometry(w, tw);
   return tw;
 }
 

@@ -9,6 +9,7 @@
 
 #include "gw/input.h"
 #include "gw/layout.h"
+#include "gw/menu.h"
 #include "gw/state.h"
 #include "gw/wclass.h"
 #include "gw/wgt.h"
@@ -286,6 +287,7 @@ void gwWindowDestroyRecord(gwWindow* win) {
   if (gState.current == win) gState.current = nullptr;
   if (gState.timer1 == win) gState.timer1 = nullptr;
   if (gState.timer3 == win) gState.timer3 = nullptr;
+  gwMenuWindowGone(win);
   gwInputForgetWindow(win);
   ListBeginFreeNodes(&win->redrawList);
   std::free(win->owned);

@@ -4,7 +4,9 @@
 
 #include "gw/gw.h"
 #include "gw/glsetup.h"
+#include "gw/edit.h"
 #include "gw/input.h"
+#include "gw/menu.h"
 #include "gw/state.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -59,54 +61,21 @@ void onPaint(gwWindow* win) {
   gwWindowPresent(win);
 }
 
-// The pointer's double click outside widgets.
+// A double click: on the press widget of this window, else the window's own handling.
 void onDoubleClick(gwWindow* win, uint32_t msg, plat::LParam l) {
   gwInputState& in = gwInput();
-  const uint32_t now = plat::timeMs();
-  in.dblSeconds = static_cast<int32_t>(now / 1000u) + 1;
-  in.dblMillis = static_cast<uint16_t>(now % 1000u);
-  if (!in.press || in.press->window != win) {
+  gwClockNow(&in.dblSeconds, &in.dblMillis);
+  gwMenuEnd(1, win);
+  if (!in.press) {
     if (win->onDoubleClick)
       win->onDoubleClick(win);
     else if ((win->style & kGwStyleDblClickMax) || win->maxInParent)
       gwWindowMaximizeToggle(win, nullptr);
     return;
   }
+  if (in.press->window != win) return;
   in.buttons = msg == plat::kMsgLButtonDblClk ? kGwButtonLeftDouble : kGwButtonRightDouble;
-  gwMouseButtonDown(win, l);
-}
-
-void onKeyDown(gwWindow* msgWin, plat::WParam w, plat::LParam l) {
-  gwKeyRecord& down = gwKeyDown();
-  if (!gwKeyToChar(&down, static_cast<uint32_t>(w), l)) return;
-  gwInput().keyPress = nullptr;
-  gwState& s = gwS();
-  gwWindow* target = s.keyWindow && gwWindowFromHandle(s.keyWindow) && s.keyWindow->hwnd
-                         ? s.keyWindow
-                         : gwWindowUnderCursor(msgWin->hwnd);
-  if (!target) return;
-  s.keyWindow = target;
-  if (target->closeKey && target->closeKey == down.key) {
-    plat::send(target->hwnd, plat::kMsgClose, 0, 0);
-    return;
-  }
-  if (target->onKeyDown && target->onKeyDown(target, &down)) {
-    if (gwWindowFromHandle(target)) gwWindowMakeCurrent(target);
-    return;
-  }
-  if (gwWindowFromHandle(target)) gwWindowMakeCurrent(target);
-}
-
-void onKeyUp(gwWindow* msgWin, plat::WParam w, plat::LParam l) {
-  gwState& s = gwS();
-  gwWindow* win = s.keyWindow && gwWindowFromHandle(s.keyWindow) ? s.keyWindow : gwWindowUnderCursor(msgWin->hwnd);
-  if (!win) return;
-  gwKeyRecord& up = gwKeyUp();
-  gwKeyUpToChar(&up, static_cast<uint32_t>(w), l);
-  gwKeyDownAfterRelease(&gwKeyDown(), up, l);
-  s.keyWindow = gwKeyDown().key ? win : nullptr;
-  if (!up.key) return;
-  if (!gwInput().activeEdit && win->onKeyUp) win->onKeyUp(win, &up);
+  gWgtMouseDoubleClick(win, in.press, l);
 }
 
 plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::LParam l) {
@@ -142,23 +111,30 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
       gwWindowOnSize(win, w, plat::xFromLParam(l) & 0xFFFF, plat::yFromLParam(l) & 0xFFFF);
       return 0;
     case plat::kMsgMouseWheel:
+      return gwMouseWheel(win, w) == 0 ? 0 : plat::defWindowProc(hwnd, msg, w, l);
+    case plat::kMsgSetFocus:
+      gwMenuEnd(0, win);
       return plat::defWindowProc(hwnd, msg, w, l);
     case plat::kMsgMouseMove:
-      gwMouseMove(win, l);
-      return 0;
+      return gwMouseMove(win, l) == 0 ? 0 : plat::defWindowProc(hwnd, msg, w, l);
     case plat::kMsgLButtonDblClk:
     case plat::kMsgRButtonDblClk:
       onDoubleClick(win, msg, l);
       return 0;
     case plat::kMsgLButtonDown:
     case plat::kMsgRButtonDown:
+      gwMenuEnd(1, win);
+      if (!gwWindowFromHwnd(hwnd)) return 0;
       gwInput().buttons = msg == plat::kMsgLButtonDown ? kGwButtonLeft : kGwButtonRight;
       return gwMouseButtonDown(win, l) == 0 ? 0 : plat::defWindowProc(hwnd, msg, w, l);
     case plat::kMsgMButtonUp:
+      if (gwMenuIsPopup(win)) gwMenuEnd(1, win);
       return 0;
     case plat::kMsgLButtonUp:
     case plat::kMsgRButtonUp:
       gwInput().buttons = kGwButtonNone;
+      // A release ends the menu only over it: the press that opened the menu is released elsewhere.
+      if (gwMenuIsPopup(win)) gwMenuEnd(1, win);
       return gwMouseButtonUp(win, l) == 0 ? 0 : plat::defWindowProc(hwnd, msg, w, l);
     case plat::kMsgCancelMode:
       gwInput().buttons = kGwButtonNone;
@@ -166,11 +142,11 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
       return plat::defWindowProc(hwnd, msg, w, l);
     case plat::kMsgKeyDown:
     case plat::kMsgSysKeyDown:
-      onKeyDown(win, w, l);
+      gwKeyDownRoute(win, static_cast<uint32_t>(w), l);
       return 0;
     case plat::kMsgKeyUp:
     case plat::kMsgSysKeyUp:
-      onKeyUp(win, w, l);
+      gwKeyUpRoute(win, static_cast<uint32_t>(w), l);
       return 0;
     case plat::kMsgClose:
       gwWindowOnClose(win);
