@@ -136,9 +136,9 @@ int __cell_conv_bitmap_process(Cell* cell, CellTarget* target, void* request) {
   if (!src || !src->process) return kProcFailed;
   b->fill.block = &b->own.block;
   const int got = src->process(src, &b->fill, request);
-  if (got < 2 || !b->fill.block) {
+  if (got < kProcHasData || !b->fill.block) {
     b->fill.block = nullptr;
-    return got < 2 ? got : kProcFailed;
+    return got < kProcHasData ? got : kProcFailed;
   }
   const CellDataBlock* s = b->fill.block;
   Region reg;

@@ -7,6 +7,7 @@ struct GeomParams;
 struct RgbaMask;
 
 // Process slots (a source's result of 2 or more is passed on unchanged by the convertor).
+constexpr int kProcHasData = 2;       // a source's results from here on: the target holds data
 constexpr int kProcDelivered = 3;     // the target holds the requested data
 constexpr int kProcNothing = 1;       // nothing to deliver
 constexpr int kProcFailed = 0;        // no source, or no data

@@ -127,7 +127,7 @@ int __cell_conv_process(Cell* cell, CellTarget* target, void* request) {
   Cell* src = c->source;
   if (!src || !src->process) return kProcFailed;
   const int r = src->process(src, target, request);
-  if (r >= 2) return r;
+  if (r >= kProcHasData) return r;
   c->fill.block = nullptr;
   target->block = nullptr;
   return kProcFailed;
@@ -149,7 +149,7 @@ CellDataBlock* __cell_conv_chain_run(PlugIfaceInstance* caller, CellAreaRequest*
   Cell* src = c->source;
   if (!src || !src->process) return nullptr;
   c->fill.block = &c->own.block;
-  if (src->process(src, &c->fill, request) >= 2 && c->fill.block) return c->fill.block;
+  if (src->process(src, &c->fill, request) >= kProcHasData && c->fill.block) return c->fill.block;
   c->fill.block = nullptr;
   return nullptr;
 }

@@ -281,6 +281,27 @@ TEST_F(BitmapCell, RegionOutsideTheBlockIsRefused) {
   src_->whole.base = nullptr;
 }
 
+// Regions too large for the row buffer or the bitmap fail with their codes (the source here
+// claims a large image it never has to produce: nothing is read before both are reserved).
+TEST_F(BitmapCell, AllocationLimits) {
+  src_->mode = Serve::Own;
+  struct Case {
+    int32_t W, H;
+    int want;
+    const char* line;
+  };
+  const Case cases[] = {
+      {9000000, 1, kProcNoRowBuffer, "@ Alloc(): large size"},
+      {5000, 5000, kProcNoBitmap, "Can't alloc memory for buff..."},
+  };
+  for (const Case& k : cases) {
+    src_->W = k.W, src_->H = k.H;
+    Got g = pull({0, 0, 0, 0, k.W, k.H, 0});
+    EXPECT_EQ(g.result, k.want) << k.W;
+    EXPECT_NE(log_.text().find(k.line), std::string::npos) << log_.text();
+  }
+}
+
 // The range comes from the input cell's display range (chosen by the input cell first when
 // empty) and every change goes back to it normalised; without an input cell it is (0, 0).
 TEST_F(BitmapCell, RangeAndTheInputCell) {
