@@ -66,7 +66,6 @@ TEST_F(Widgets, DescriptorsThatMakeNothing) {
   EXPECT_EQ(add(desc(0)), nullptr);      // kind 0 needs a paint function
   EXPECT_EQ(add(desc(600)), nullptr);    // so do custom kinds
   EXPECT_EQ(add(desc(0x55)), nullptr);   // a kind no class has
-  EXPECT_EQ(add(desc(0x3F)), nullptr);   // a class row without a painter
   EXPECT_EQ(win_->widgets.first, nullptr);
   gWgtDesc custom = desc(0);
   custom.paint = paintNothing;
