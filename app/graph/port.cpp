@@ -158,6 +158,7 @@ void __pin_free(Pin* pin, int mode) {
     l.textures = nullptr;
   }
   __cellBlockFreeZero(&l.buffer);
+  gsvc::__drawLayerKindFree(&l);
   if (mode < 2) unlinkPort(pin);
   unlinkSameType(&l);
   __pinUnlinkSource(pin);
@@ -186,6 +187,7 @@ void __port_free(Port* port) {
     p = next;
   }
   port->count = 0;
+  gsvc::__drawViewStateFree(&port->own);
   std::free(port);
 }
 

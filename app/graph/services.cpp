@@ -56,6 +56,15 @@ void __drawLayerSlotsGraph(DrawLayer* layer) {
   return callSlot(gServices.__drawLayerSlotsGraph, "__drawLayerSlotsGraph", layer);
 }
 
+// Both are optional: without the draw code there is nothing of its own to free.
+void __drawLayerKindFree(DrawLayer* layer) {
+  if (gServices.__drawLayerKindFree) gServices.__drawLayerKindFree(layer);
+}
+
+void __drawViewStateFree(DrawViewState* view) {
+  if (gServices.__drawViewStateFree) gServices.__drawViewStateFree(view);
+}
+
 Cell* __cell_draw_area_new(Board* board, int kind, int mode) {
   return callSlot(gServices.__cell_draw_area_new, "__cell_draw_area_new", board, kind, mode);
 }
@@ -114,6 +123,10 @@ void __guiCtrl_listFree(ListNode** list) { return callSlot(gServices.__guiCtrl_l
 
 Cell* __cell_ctrl_FindByPanel(Board* board, CellPanelFn builder, uint32_t flags) {
   return callSlot(gServices.__cell_ctrl_FindByPanel, "__cell_ctrl_FindByPanel", board, builder, flags);
+}
+
+Cell* __cell_ctrl_panelHost(Board* board, Cell* cell, gwWindow* window, uint32_t flags) {
+  return callSlot(gServices.__cell_ctrl_panelHost, "__cell_ctrl_panelHost", board, cell, window, flags);
 }
 
 Cell* __cell_ctrl_create(Board* board, int zero, int kind) {

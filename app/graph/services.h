@@ -13,6 +13,8 @@
 struct GraphServices {
   // I/O cells: kind 2 input, 3 output, 4 the board's project cell.
   Cell* (*__cell_io_create)(Board* board, Cell* source, int kind);
+  // The I/O cells' panel builder, whose slot the main board keeps for it.
+  CellPanelFn (*__cell_io_GetPanelCreator)();
   // Saves an input cell's data description into its second saved copy.
   void (*__cell_io_descSave)(Cell* input);
 
@@ -25,6 +27,10 @@ struct GraphServices {
   int (*__drawLayerKindInit)(DrawLayer* layer);
   void (*__drawLayerSlotsImage)(DrawLayer* layer);
   void (*__drawLayerSlotsGraph)(DrawLayer* layer);
+  // Frees a pin's kind record when the pin goes, and what the draw code keeps in a port's own
+  // view state when the port goes.
+  void (*__drawLayerKindFree)(DrawLayer* layer);
+  void (*__drawViewStateFree)(DrawViewState* view);
 
   // Draw areas.
   Cell* (*__cell_draw_area_new)(Board* board, int kind, int mode);
@@ -53,6 +59,9 @@ struct GraphServices {
   void (*__cell_panel_refresh)(Cell* cell);
   void (*__guiCtrl_listFree)(ListNode** list);
   Cell* (*__cell_ctrl_FindByPanel)(Board* board, CellPanelFn builder, uint32_t flags);
+  // A cell's panel in a floating options window: the control cell that shows its builder
+  // (made when there is none) gets the cell; the control cell's button stands in the window.
+  Cell* (*__cell_ctrl_panelHost)(Board* board, Cell* cell, gwWindow* window, uint32_t flags);
   Cell* (*__cell_ctrl_create)(Board* board, int zero, int kind);
   void (*__cell_ctrl_pos_set)(Cell* ctrl, int x, int y);
 };
@@ -73,6 +82,8 @@ void Filter1DViewFree(void* curveView);
 int __drawLayerKindInit(DrawLayer* layer);
 void __drawLayerSlotsImage(DrawLayer* layer);
 void __drawLayerSlotsGraph(DrawLayer* layer);
+void __drawLayerKindFree(DrawLayer* layer);
+void __drawViewStateFree(DrawViewState* view);
 Cell* __cell_draw_area_new(Board* board, int kind, int mode);
 int __drawTabRemove(Cell* area, Clt* clt, int code);
 int __drawTabSelect(Cell* area, int code);
@@ -90,6 +101,7 @@ guiCtrl* __guiCtrl_attach(Board* board, Cell* cell, gwWindow* window, uint32_t f
 void __cell_panel_refresh(Cell* cell);
 void __guiCtrl_listFree(ListNode** list);
 Cell* __cell_ctrl_FindByPanel(Board* board, CellPanelFn builder, uint32_t flags);
+Cell* __cell_ctrl_panelHost(Board* board, Cell* cell, gwWindow* window, uint32_t flags);
 Cell* __cell_ctrl_create(Board* board, int zero, int kind);
 void __cell_ctrl_pos_set(Cell* ctrl, int x, int y);
 }  // namespace gsvc
