@@ -83,6 +83,7 @@ struct SliceSamples {
   size_t stride = 0;           // samples per row
   uint32_t exclude = 0;        // exclusion switch: only samples above the value count
   double excludeValue = kStatExcluded;
+  uint32_t step = 1;           // samples from one pixel to the next (the channel count)
 };
 
 // What the object covers: its region (one rectangle: its bounds) and background rectangles, all

@@ -32,7 +32,7 @@ uint64_t gather(const SliceSamples* src, int64_t x0, int64_t y0, int64_t x1, int
   for (int64_t y = y0; y < y1; ++y) {
     const double* row = src->data + static_cast<size_t>(y - src->y) * src->stride;
     for (int64_t x = x0; x < x1; ++x) {
-      const double v = row[x - src->x];
+      const double v = row[static_cast<size_t>(x - src->x) * src->step];
       if (v != v) continue;
       if (src->exclude && !(v > src->excludeValue)) continue;
       if (at == cap) return at;

@@ -26,7 +26,7 @@ void accumulate(Sums& s, const SliceSamples* src, int64_t x0, int64_t y0, int64_
     const double* row = src->data + static_cast<size_t>(y - src->y) * src->stride;
     const double fy = static_cast<double>(y - by);
     for (int64_t x = x0; x < x1; ++x) {
-      const double value = row[x - src->x];
+      const double value = row[static_cast<size_t>(x - src->x) * src->step];
       if (!(value > level)) continue;
       const double w = value - level;
       const double fx = static_cast<double>(x - bx);
