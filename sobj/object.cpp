@@ -92,8 +92,8 @@ int __sobj_set_name(SobjRecord* o, int numbered) {
 
 void __sobj_addref(SobjRecord* o) {
   if (!o) return;
-  // 0 and 1 both mean one holder: the first extra holder makes two.
-  o->refs = o->refs < 1 ? 2 : o->refs + 1;
+  // A new record's creator holds it at 0; the first holder it hands it to makes that 1.
+  ++o->refs;
 }
 
 void __sobj_region_clear(Region* r) {

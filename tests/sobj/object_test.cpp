@@ -38,8 +38,9 @@ TEST_F(Fresh, NamesCountPerKindAndSerialsCountAcrossKinds) {
 // build catches a release that frees early (use after free) or never (leak).
 TEST_F(Fresh, ReleaseFreesAtTheLastHolder) {
   SobjRecord* o = __sobj_create(kSobjRect);
-  __sobj_addref(o);  // 2 holders
-  __sobj_addref(o);  // 3
+  __sobj_addref(o);  // 1: still one holder
+  __sobj_addref(o);
+  __sobj_addref(o);  // 3 holders
   EXPECT_EQ(o->refs, 3);
   __sobj_release(o);
   __sobj_release(o);

@@ -1,0 +1,845 @@
+// Per-kind geometry: what update derives from the vertices in image space (box, path, measure,
+// regions, band) and what project makes of it in window space.
+#include "sobj/geometry.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "sobj/host.h"
+#include "sobj/region/curve.h"
+#include "sobj/region/geom.h"
+#include "sobj/region/path.h"
+#include "sobj/region/path_blocks.h"
+#include "util/log.h"
+#include "util/numconv.h"
+
+namespace {
+
+constexpr float kUnitTolerance = 2.384185933124172e-7f;
+constexpr float kTinySquare = 1.175494351e-38f;
+constexpr double kQuarterPi = 0.7853981633974483;
+constexpr double kSqrt2 = 1.4142135623730951;
+
+int32_t floorI(double v) { return satTrunc<int32_t>(std::floor(v)); }
+
+const float* vtx(const SobjRecord* o, uint32_t i) { return __sobj_point_at(&o->vertices, i); }
+
+void boxFrom(double* box, const float* pts, uint32_t n) {
+  GeomBox b{};
+  if (n) geomBBoxF32(pts, n, &b);
+  box[0] = b.x;
+  box[1] = b.y;
+  box[2] = b.w;
+  box[3] = b.h;
+}
+
+// The box of the object's vertices (a packed or strided array).
+void vertexBox(SobjRecord* o) {
+  const uint32_t n = o->vertices.count;
+  if (!n || !o->vertices.data) {
+    o->box[0] = o->box[1] = o->box[2] = o->box[3] = 0.0;
+    return;
+  }
+  double x0 = vtx(o, 0)[0], y0 = vtx(o, 0)[1], x1 = x0, y1 = y0;
+  for (uint32_t i = 1; i < n; ++i) {
+    const float* p = vtx(o, i);
+    x0 = std::fmin(x0, p[0]);
+    x1 = std::fmax(x1, p[0]);
+    y0 = std::fmin(y0, p[1]);
+    y1 = std::fmax(y1, p[1]);
+  }
+  o->box[0] = x0;
+  o->box[1] = y0;
+  o->box[2] = x1 - x0;
+  o->box[3] = y1 - y0;
+}
+
+double firstTwoProduct(const SobjRecord* o) {
+  if (o->vertices.count < 2) return 0.0;
+  const double dx = double{vtx(o, 1)[0]} - vtx(o, 0)[0];
+  const double dy = double{vtx(o, 1)[1]} - vtx(o, 0)[1];
+  return std::fabs(dx * dy);
+}
+
+double pathLength(const DataBlock3* path) {
+  double len = 0.0;
+  for (uint32_t i = 1; i < path->count; ++i) {
+    const float* a = __sobj_point_at(path, i - 1);
+    const float* b = __sobj_point_at(path, i);
+    const double dx = double{b[0]} - a[0], dy = double{b[1]} - a[1];
+    if (dx == 0.0 && dy == 0.0) continue;
+    if (dx == 0.0) {
+      len += std::fabs(dy);
+    } else if (dy == 0.0) {
+      len += std::fabs(dx);
+    } else if (std::fabs(dx) == std::fabs(dy)) {
+      len += std::fabs(dx) * kSqrt2;
+    } else {
+      len += std::sqrt(dx * dx + dy * dy);
+    }
+  }
+  return len;
+}
+
+// The band box: the band vertices' bounding box moved by the first vertex.
+void bandBoxFrom(SobjRecord* o, const DataBlockE* pts) {
+  boxFrom(o->bandBox, static_cast<const float*>(pts->data), pts->count);
+  if (pts->elemSize > 2 && pts->count) {
+    GeomBox b{};
+    b.x = b.y = 0;
+    double x0 = __sobj_point_at(pts, 0)[0], y0 = __sobj_point_at(pts, 0)[1], x1 = x0, y1 = y0;
+    for (uint32_t i = 1; i < pts->count; ++i) {
+      const float* p = __sobj_point_at(pts, i);
+      x0 = std::fmin(x0, p[0]);
+      x1 = std::fmax(x1, p[0]);
+      y0 = std::fmin(y0, p[1]);
+      y1 = std::fmax(y1, p[1]);
+    }
+    o->bandBox[0] = x0;
+    o->bandBox[1] = y0;
+    o->bandBox[2] = x1 - x0;
+    o->bandBox[3] = y1 - y0;
+  }
+  o->bandBox[0] += vtx(o, 0)[0];
+  o->bandBox[1] += vtx(o, 0)[1];
+}
+
+void copyBox(SobjRecord* o) { std::memcpy(o->bandBox, o->box, sizeof o->box); }
+
+bool reserveBand(DataBlockE* b, uint64_t n) {
+  if (b->elemSize != 2) b->elemSize = 2;
+  if (!__sobj_points_reserve(b, n)) {
+    b->count = 0;
+    __clibError(kSobjErrVertex, kClibNoMemory);
+    return false;
+  }
+  return true;
+}
+
+const float* normalAt(const DataBlock3* path, uint32_t seg) {
+  return static_cast<const float*>(path->area2) + 2 * size_t{seg};
+}
+
+// ---------------------------------------------------------------- per-kind updates
+
+int pointUpdate(SobjRecord* o, int reason) {
+  if (reason == kSobjUpdateFull) {
+    __sobj_pixel_box(o);
+    return 1;
+  }
+  if (reason != kSobjUpdateKeepBox) {
+    GeomVertexArray v{o->vertices.count, static_cast<float*>(o->vertices.data), 2, o->vertices.mask,
+                      o->currentVertex, o->selected};
+    GeomBox b{o->box[0], o->box[1], o->box[2], o->box[3]};
+    geomBBoxSelected(&v, &b);
+    o->box[0] = b.x;
+    o->box[1] = b.y;
+    o->box[2] = b.w;
+    o->box[3] = b.h;
+  }
+  __sobj_pixel_box(o);
+  return 1;
+}
+
+int lineUpdate(SobjRecord* o, int reason, bool curve) {
+  if (reason == kSobjUpdateNone) return 0;
+  if (reason < kSobjUpdateBand) {
+    if (reason != kSobjUpdateKeepBox) vertexBox(o);
+    __sobj_pixel_box(o);
+    if (o->trace) o->trace(o);
+    if (o->image.path.count == 0) {
+      if (o->winPoints.count) {
+        o->winPoints.count = 0;
+        o->measure = 0.0;
+      }
+      o->image.band.count = 0;
+      return 0;
+    }
+    o->measure = pathLength(&o->image.path);
+  }
+  bool band = false;
+  if (o->bandStyle.widthLess1 && __sobj_band_direction(&o->image, &o->bandStyle, o, &o->style)) {
+    band = curve ? __sobj_band_strip(&o->image, &o->bandStyle, &o->image.path)
+                 : __sobj_band_quads(&o->image, &o->bandStyle, &o->vertices);
+  }
+  if (band) {
+    bandBoxFrom(o, &o->image.band);
+  } else if (curve && o->image.path.count) {
+    bandBoxFrom(o, &o->image.path);
+  } else {
+    copyBox(o);
+  }
+  return o->project ? o->project(o, reason) : 1;
+}
+
+int polylineUpdate(SobjRecord* o, int reason) { return lineUpdate(o, reason, false); }
+int curveUpdate(SobjRecord* o, int reason) { return lineUpdate(o, reason, true); }
+
+enum class AreaBand { Ring, Rounded };
+
+// The band of an area object as a rounded box around the fill region (edit mode 1).
+void roundedBand(SobjRecord* o) {
+  const int32_t w = satNarrow<int32_t>(o->bandStyle.widthLess1);
+  Region* br = &o->image.bandRegion;
+  RegionEmpty(br);
+  const IRect& e = o->image.fillRegion.extents;
+  if (e.bottom - e.top != 0) {
+    br->originFX = br->originFY = 0.0f;
+    RegionEllipse(br, e.left - w, e.top - w, e.right + w, e.bottom + w, 2 * int64_t{w}, 2 * int64_t{w});
+  }
+  if (o->image.band.elemSize != 2) o->image.band.elemSize = 2;
+  RegionToVertex2D(&o->image.band, br);
+}
+
+int areaUpdate(SobjRecord* o, int reason, bool ellipse, AreaBand bandKind) {
+  if (reason == kSobjUpdateNone) return 0;
+  Region* fr = &o->image.fillRegion;
+  if (reason < kSobjUpdateBand) {
+    if (reason != kSobjUpdateKeepBox) vertexBox(o);
+    __sobj_pixel_box(o);
+    if (o->vertices.count) {
+      fr->originX = floorI(vtx(o, 0)[0]);
+      fr->originY = floorI(vtx(o, 0)[1]);
+    }
+    if (reason != kSobjUpdateBoxOnly) {
+      const double p = firstTwoProduct(o);
+      if (ellipse) {
+        o->measure = p != 0.0 ? p * kQuarterPi : 0.0;
+        if (o->vertices.count) {
+          fr->originFX = vtx(o, 0)[0];
+          fr->originFY = vtx(o, 0)[1];
+        }
+      } else {
+        o->measure = p;
+      }
+      if (o->fill) o->fill(fr, &o->vertices, &o->style);
+      if (ellipse) {
+        if (o->image.path.elemSize != 2) o->image.path.elemSize = 2;
+        RegionToVertex2DStrip(&o->image.path, fr);
+      }
+    }
+  }
+  Region* br = &o->image.bandRegion;
+  if (o->bandStyle.widthLess1 && reason != kSobjUpdateBoxOnly) {
+    if (bandKind == AreaBand::Rounded) {
+      roundedBand(o);
+    } else if (__sobj_band_box(&o->image, &o->bandStyle, &o->vertices)) {
+      br->originX = br->originY = 0;
+      br->originFX = br->originFY = 0.0f;
+      if (o->fill) o->fill(br, &o->image.band, &o->style);
+      // The ellipse ring's band is the outline of its region.
+      if (ellipse) RegionToVertex2D(&o->image.band, br);
+    } else {
+      RegionEmpty(br);
+      __sobj_region_clear(br);
+    }
+    br->originX = fr->originX;
+    br->originY = fr->originY;
+  }
+  return o->project ? o->project(o, reason) : 1;
+}
+
+int rectUpdate(SobjRecord* o, int reason) { return areaUpdate(o, reason, false, AreaBand::Ring); }
+int axisRectUpdate(SobjRecord* o, int reason) { return areaUpdate(o, reason, false, AreaBand::Rounded); }
+int ellipseUpdate(SobjRecord* o, int reason) { return areaUpdate(o, reason, true, AreaBand::Ring); }
+int boxEllipseUpdate(SobjRecord* o, int reason) { return areaUpdate(o, reason, true, AreaBand::Rounded); }
+int emptyUpdate(SobjRecord*, int) { return 0; }
+
+int polylineTrace(SobjRecord* o) { return __sobj_polyline_trace(&o->vertices, &o->image.path, &o->points); }
+int curveTrace(SobjRecord* o) { return __sobj_curve_trace(&o->vertices, &o->image.path); }
+int noTrace(SobjRecord*) { return 0; }
+
+int polygonFill(void* out, void* vertices, const SobjStyle*) {
+  return __sobj_fill_polygon(static_cast<Region*>(out), static_cast<const DataBlockE*>(vertices));
+}
+int ellipseFill(void* out, void* vertices, const SobjStyle*) {
+  return __sobj_fill_ellipse(static_cast<Region*>(out), static_cast<const DataBlockE*>(vertices));
+}
+int pathFill(void* out, void* path, const SobjStyle* style) {
+  return __sobj_path_fill(static_cast<DataBlockE*>(out), static_cast<DataBlock3*>(path), style);
+}
+int noFill(void*, void*, const SobjStyle*) { return 0; }
+
+// ---------------------------------------------------------------- projections
+
+void unproject(SobjRecord* o) {
+  o->activeBand = nullptr;
+  o->activeRegion = nullptr;
+}
+
+void regionRect(SobjRecord* o, const Region* a, const Region* b, int32_t ax, int32_t ay) {
+  IRect e = a->extents;
+  if (b && b->count) {
+    e.left = std::min(e.left, b->extents.left);
+    e.top = std::min(e.top, b->extents.top);
+    e.right = std::max(e.right, b->extents.right);
+    e.bottom = std::max(e.bottom, b->extents.bottom);
+  }
+  o->winRect[0] = e.left + ax;
+  o->winRect[1] = e.top + ay;
+  o->winRect[2] = e.right + ax;
+  o->winRect[3] = e.bottom + ay;
+}
+
+int lineProject(SobjRecord* o, int reason, bool curve) {
+  if (!o->layer || !o->owner || o->image.path.count < (curve ? 2u : 1u)) {
+    o->winPoints.count = 0;
+    unproject(o);
+    return 0;
+  }
+  SobjViewGeom g{};
+  const SobjHost& h = __sobj_host();
+  const bool copy = h.viewGeom && h.viewGeom(o, &g);
+  const bool hasBand = o->bandStyle.widthLess1 && o->image.band.count >= 3;
+  if (!copy) {
+    o->firstWin[0] = vtx(o, 0)[0];
+    o->firstWin[1] = vtx(o, 0)[1];
+    if (reason != kSobjUpdateBoxOnly && o->fill) o->fill(&o->winPoints, &o->image.path, &o->style);
+    if (!hasBand) {
+      std::memcpy(o->winRect, o->pixelBox, sizeof o->winRect);
+    } else {
+      o->winRect[0] = floorI(o->bandBox[0]);
+      o->winRect[1] = floorI(o->bandBox[1]);
+      o->winRect[2] = floorI(o->bandBox[0] + o->bandBox[2]);
+      o->winRect[3] = floorI(o->bandBox[1] + o->bandBox[3]);
+    }
+    o->activeBand = hasBand ? &o->image : nullptr;
+    o->activeRegion = nullptr;
+    return 1;
+  }
+  DataBlock3* wp = &o->window.path;
+  if (wp->elemSize != 2) wp->elemSize = 2;
+  if (curve) {
+    const uint32_t n = o->image.path.count;
+    if (!__sobj_points_reserve(wp, n)) {
+      __clibError(kSobjErrVector, kClibNoMemory);
+      o->winPoints.count = 0;
+      unproject(o);
+      return 0;
+    }
+    const float src0[2] = {vtx(o, 0)[0], vtx(o, 0)[1]};
+    float first[2];
+    __sobj_points_to_window(first, src0, 1, &g, 0.0f, 0.0f, 0.0f, 0.0f);
+    __sobj_points_to_window(static_cast<float*>(wp->data), static_cast<const float*>(o->image.path.data), n, &g,
+                            src0[0], src0[1], first[0], first[1]);
+    wp->count = n;
+    o->firstWin[0] = first[0];
+    o->firstWin[1] = first[1];
+  } else {
+    if (!__sobj_block_to_window(wp, &o->vertices, &g) || !wp->count) {
+      unproject(o);
+      return 0;
+    }
+    o->firstWin[0] = __sobj_point_at(wp, 0)[0];
+    o->firstWin[1] = __sobj_point_at(wp, 0)[1];
+    // Path relative to the first window vertex, as the samples expect.
+    for (uint32_t i = wp->count; i-- > 0;) {
+      float* p = __sobj_point_at(wp, i);
+      p[0] -= o->firstWin[0];
+      p[1] -= o->firstWin[1];
+    }
+  }
+  if (!o->fill || !o->fill(&o->winPoints, wp, &o->style) || !o->winPoints.count) {
+    unproject(o);
+    return 0;
+  }
+  GeomBox b{};
+  if (!hasBand) {
+    geomBBoxF32(static_cast<const float*>(wp->data), wp->count, &b);
+    o->winRect[0] = floorI(b.x + o->firstWin[0]);
+    o->winRect[1] = floorI(b.y + o->firstWin[1]);
+    o->winRect[2] = floorI(b.x + b.w + o->firstWin[0]);
+    o->winRect[3] = floorI(b.y + b.h + o->firstWin[1]);
+    o->activeBand = nullptr;
+    return 1;
+  }
+  // The window direction: the transformed (first vertex + direction) less the first window vertex.
+  const float tip[2] = {vtx(o, 0)[0] + o->image.direction[0], vtx(o, 0)[1] + o->image.direction[1]};
+  float wtip[2];
+  __sobj_points_to_window(wtip, tip, 1, &g, 0.0f, 0.0f, 0.0f, 0.0f);
+  o->window.direction[0] = wtip[0] - o->firstWin[0];
+  o->window.direction[1] = wtip[1] - o->firstWin[1];
+  if (!__sobj_band_strip_rel(&o->window, &o->bandStyle, wp)) {
+    o->winPoints.count = 0;
+    unproject(o);
+    return 0;
+  }
+  geomBBoxF32(static_cast<const float*>(o->window.band.data), o->window.band.count, &b);
+  o->winRect[0] = floorI(b.x + o->firstWin[0]);
+  o->winRect[1] = floorI(b.y + o->firstWin[1]);
+  o->winRect[2] = floorI(b.x + b.w + o->firstWin[0]);
+  o->winRect[3] = floorI(b.y + b.h + o->firstWin[1]);
+  o->activeBand = &o->window;
+  return 1;
+}
+
+int polylineProject(SobjRecord* o, int reason) { return lineProject(o, reason, false); }
+int curveProject(SobjRecord* o, int reason) { return lineProject(o, reason, true); }
+
+int areaProject(SobjRecord* o, int reason, bool polygonBand) {
+  if (!o->layer || !o->owner || !o->vertices.count) {
+    unproject(o);
+    return 0;
+  }
+  Region* fr = &o->image.fillRegion;
+  Region* br = &o->image.bandRegion;
+  const bool band = o->bandStyle.widthLess1 != 0;
+  if (reason == kSobjUpdateBoxOnly) {
+    fr->originX = floorI(vtx(o, 0)[0]);
+    fr->originY = floorI(vtx(o, 0)[1]);
+    if (band) {
+      br->originX = fr->originX;
+      br->originY = fr->originY;
+    }
+  }
+  SobjViewGeom g{};
+  const SobjHost& h = __sobj_host();
+  if (h.viewGeom && h.viewGeom(o, &g)) {
+    DataBlock3* wp = &o->window.path;
+    if (!__sobj_rect_to_window(wp, &o->vertices, &g) || !wp->count) {
+      unproject(o);
+      return 0;
+    }
+    o->firstWin[0] = __sobj_point_at(wp, 0)[0];
+    o->firstWin[1] = __sobj_point_at(wp, 0)[1];
+    Region* wf = &o->window.fillRegion;
+    wf->originX = floorI(o->firstWin[0]);
+    wf->originY = floorI(o->firstWin[1]);
+    __sobj_fill_polygon(wf, wp);
+    o->activeRegion = wf;
+    if (o->image.band.count < 3) {
+      regionRect(o, wf, nullptr, wf->originX, wf->originY);
+      o->activeBand = nullptr;
+      return 1;
+    }
+    DataBlockE* wb = &o->window.band;
+    if (!reserveBand(wb, o->image.band.count)) {
+      __clibError(kSobjErrVector, kClibNoMemory);
+      unproject(o);
+      return 0;
+    }
+    __sobj_points_to_window(static_cast<float*>(wb->data), static_cast<const float*>(o->image.band.data),
+                            o->image.band.count, &g, vtx(o, 0)[0], vtx(o, 0)[1], 0.0f, 0.0f);
+    wb->count = o->image.band.count;
+    Region* wbr = &o->window.bandRegion;
+    wbr->originX = wbr->originY = 0;
+    const uint32_t counts[1] = {wb->count};
+    if (polygonBand) {
+      RegionFillPolygon(wbr, static_cast<const float*>(wb->data), counts, 1, kRegionWinding);
+    } else {
+      __sobj_fill_polygon(wbr, wb);
+    }
+    RegionSubtract(wbr, wbr, wf);
+    if (wbr->count) wbr->flags |= kSobjRegionBandCut;
+    wbr->originX = wf->originX;
+    wbr->originY = wf->originY;
+    regionRect(o, wf, wbr, wf->originX, wf->originY);
+    o->activeBand = &o->window;
+    return 1;
+  }
+  o->firstWin[0] = vtx(o, 0)[0];
+  o->firstWin[1] = vtx(o, 0)[1];
+  o->activeRegion = fr;
+  if (band && br->count) {
+    if (reason != kSobjUpdateBoxOnly) {
+      RegionSubtract(br, br, fr);
+      if (br->count) br->flags |= kSobjRegionBandCut;
+    }
+    regionRect(o, fr, br, fr->originX, fr->originY);
+    o->activeBand = &o->image;
+  } else {
+    regionRect(o, fr, nullptr, fr->originX, fr->originY);
+    o->activeBand = nullptr;
+  }
+  return 1;
+}
+
+int rectProject(SobjRecord* o, int reason) { return areaProject(o, reason, false); }
+int axisRectProject(SobjRecord* o, int reason) { return areaProject(o, reason, true); }
+int noProject(SobjRecord*, int) { return 0; }
+
+struct KindOps {
+  SobjUpdateFn update;
+  SobjTraceFn trace;
+  SobjFillFn fill;
+  SobjProjectFn project;
+};
+
+KindOps kindOps(int32_t kind) {
+  switch (kind) {
+    case kSobjPoint:
+      return {pointUpdate, noTrace, noFill, noProject};
+    case kSobjPolyLine:
+      return {polylineUpdate, polylineTrace, pathFill, polylineProject};
+    case kSobjCurve:
+      return {curveUpdate, curveTrace, pathFill, curveProject};
+    case kSobjRect:
+    case kSobjPolygon:
+      return {rectUpdate, noTrace, polygonFill, rectProject};
+    case kSobjCircle:
+    case kSobjEllipse:
+      return {ellipseUpdate, noTrace, ellipseFill, rectProject};
+    default:
+      return {emptyUpdate, noTrace, noFill, noProject};
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- kinds and edit modes
+
+int __sobj_kind_methods(SobjRecord* o, uint32_t* bandWidth) {
+  if (!o) return 0;
+  __sobj_cache_clear(o);
+  const KindOps k = kindOps(o->kind);
+  o->update = k.update;
+  o->trace = k.trace;
+  o->fill = k.fill;
+  o->project = k.project;
+  if (bandWidth) *bandWidth = __sobj_default_band(o->kind);
+  return __sobj_edit_mode_apply(o, o->bandStyle.editMode);
+}
+
+int __sobj_edit_mode_apply(SobjRecord* o, int32_t mode) {
+  if (!o) return 0;
+  if (o->kind == kSobjPolyLine || o->kind == kSobjCurve || o->kind == kSobjArc) {
+    if (mode == o->bandStyle.editMode) return 0;
+    __sobj_cache_clear(o);
+    o->bandStyle.editMode = mode;
+    return 1;
+  }
+  bool changed = false;
+  if (o->components < 3) {
+    SobjUpdateFn up = nullptr;
+    SobjProjectFn pr = nullptr;
+    if (o->kind == kSobjRect) {
+      up = mode == 1 ? axisRectUpdate : rectUpdate;
+      pr = mode == 1 ? axisRectProject : rectProject;
+    } else if (o->kind == kSobjEllipse) {
+      up = mode == 1 ? boxEllipseUpdate : ellipseUpdate;
+      pr = mode == 1 ? axisRectProject : rectProject;
+    }
+    if (pr && o->project && o->project != pr) {
+      o->project = pr;
+      changed = true;
+    }
+    if (up && o->update != up) {
+      o->update = up;
+      changed = true;
+    }
+  }
+  if (!changed && mode == o->bandStyle.editMode) return 0;
+  __sobj_cache_clear(o);
+  o->bandStyle.editMode = mode;
+  return 1;
+}
+
+void __sobj_update_recentre(SobjRecord* o, int reason) {
+  if (!o) return;
+  if (o->update) o->update(o, reason);
+  if (reason != kSobjUpdateKeepCentre && !o->absolute) __sobj_centre_from_box(o);
+}
+
+// ---------------------------------------------------------------- band
+
+int __sobj_band_dir_set(SobjView* v, const float vec[2], const SobjStyle* style) {
+  const float vx = vec[0], vy = vec[1];
+  if (vx == 0.0f && vy == 0.0f) {
+    __sobj_band_clear(v);
+    return 0;
+  }
+  const float q = vx * vx + vy * vy;
+  float nx = vx, ny = vy;
+  if (std::fabs(q - 1.0f) >= kUnitTolerance) {
+    if (q < kTinySquare) {
+      v->band.count = 0;
+      return 0;
+    }
+    const float k = style->dirLength / std::sqrt(q);
+    nx = vx * k;
+    ny = vy * k;
+  }
+  v->direction[0] = nx;
+  v->direction[1] = ny;
+  return 1;
+}
+
+int __sobj_band_normals(SobjView* v, const SobjStyle* style) {
+  DataBlock3* p = &v->path;
+  if (p->count < 2 || !p->data) {
+    p->area2 = nullptr;
+    v->band.count = 0;
+    return 0;
+  }
+  const uint32_t n = p->count;
+  const uint64_t need = uint64_t{n} * 8 * 2;
+  if (need > p->capacity) {
+    if (need > kBlockMaxBytes || !__BlockGrow(p, need, 4)) {
+      __clibError(kSobjErrOutVertex, kClibNoMemory);
+      p->area2 = nullptr;
+      return 0;
+    }
+  }
+  float* normals = static_cast<float*>(p->data) + 2 * size_t{n};
+  for (uint32_t i = 0; i + 1 < n; ++i) {
+    const float* a = __sobj_point_at(p, i);
+    const float* b = __sobj_point_at(p, i + 1);
+    const float dx = b[0] - a[0], dy = b[1] - a[1];
+    float nx = dy, ny = -dx;
+    const float q = nx * nx + ny * ny;
+    if (q < kTinySquare) {
+      nx = ny = 0.0f;
+    } else if (std::fabs(q - 1.0f) >= kUnitTolerance) {
+      const float k = style->dirLength / std::sqrt(q);
+      nx *= k;
+      ny *= k;
+    }
+    normals[2 * size_t{i}] = nx;
+    normals[2 * size_t{i} + 1] = ny;
+  }
+  p->area2 = normals;
+  p->area3 = nullptr;
+  return 1;
+}
+
+int __sobj_band_direction(SobjView* v, const SobjBandStyle* bs, SobjRecord* o, const SobjStyle* style) {
+  if (o->vertices.count < 2) {
+    __sobj_band_clear(v);
+    return 0;
+  }
+  const float x0 = vtx(o, 0)[0], y0 = vtx(o, 0)[1];
+  switch (bs->editMode) {
+    case 0: {
+      float d[2] = {0.0f, 0.0f};
+      for (uint32_t i = 1; i < o->vertices.count; ++i) {
+        d[0] = vtx(o, i)[1] - y0;
+        d[1] = x0 - vtx(o, i)[0];
+        if (d[0] != 0.0f || d[1] != 0.0f) break;
+      }
+      return __sobj_band_dir_set(v, d, style);
+    }
+    case 1:
+      for (uint32_t i = 1; i < o->vertices.count; ++i) {
+        const float dx = vtx(o, i)[0] - vtx(o, i - 1)[0], dy = vtx(o, i)[1] - vtx(o, i - 1)[1];
+        if (dx == 0.0f && dy == 0.0f) continue;
+        float d[2];
+        if (std::fabs(dy) <= std::fabs(dx)) {
+          d[0] = 0.0f;
+          d[1] = dx >= 0.0f ? -style->dirLength : style->dirLength;
+        } else {
+          d[0] = dy >= 0.0f ? -style->spacing : style->spacing;
+          d[1] = 0.0f;
+        }
+        return __sobj_band_dir_set(v, d, style);
+      }
+      __sobj_band_clear(v);
+      return 0;
+    case 3:
+      if (v->path.area2) return 1;
+      return __sobj_band_normals(v, style);
+    default:
+      return 1;
+  }
+}
+
+int __sobj_band_dir_drag(SobjView* v, SobjBandStyle* bs, const float vec[2], const SobjStyle* style) {
+  const float vx = vec[0], vy = vec[1];
+  if (vx == 0.0f && vy == 0.0f) return 0;
+  const float q = vx * vx + vy * vy;
+  uint32_t width;
+  float d[2] = {vx, vy};
+  if (std::fabs(q - 1.0f) < kUnitTolerance) {
+    width = satNarrow<uint32_t>(int64_t{style->bandFactor});
+  } else {
+    if (q < kTinySquare) return 0;
+    const double len = std::ceil(double{std::sqrt(q)} * style->bandFactor);
+    width = len >= 4294967295.0 ? 0xFFFFFFFFu : satTrunc<uint32_t>(len);
+    const float k = style->dirLength / std::sqrt(q);
+    d[0] *= k;
+    d[1] *= k;
+  }
+  const bool dirChanged = d[0] != v->direction[0] || d[1] != v->direction[1];
+  v->direction[0] = d[0];
+  v->direction[1] = d[1];
+  const int widthChanged = __sobj_band_width_set(bs, width, v);
+  return dirChanged || widthChanged ? 1 : 0;
+}
+
+namespace {
+
+struct BandParts {
+  float i, o;
+};
+BandParts parts(const SobjBandStyle* bs) {
+  return {static_cast<float>(static_cast<double>(bs->inner) - 0.5), static_cast<float>(static_cast<double>(bs->outer) + 0.5)};
+}
+
+// Points relative to the first of the block.
+void relPoint(const DataBlockE* b, uint32_t i, float out[2]) {
+  const float* p0 = __sobj_point_at(b, 0);
+  const float* p = __sobj_point_at(b, i);
+  out[0] = p[0] - p0[0];
+  out[1] = p[1] - p0[1];
+}
+
+int stripFrom(SobjView* v, const SobjBandStyle* bs, const DataBlockE* pts, DataBlockE* out) {
+  if (!bs->widthLess1 || pts->count < 2) {
+    out->count = 0;
+    return 0;
+  }
+  const uint32_t n = pts->count;
+  if (!reserveBand(out, 2 * uint64_t{n})) return 0;
+  const BandParts k = parts(bs);
+  const auto* path3 = static_cast<const DataBlock3*>(pts);
+  const bool normals = pts == &v->path && path3->area2;
+  float* w = static_cast<float*>(out->data);
+  for (uint32_t i = 0; i < n; ++i) {
+    float p[2];
+    relPoint(pts, i, p);
+    const float* nv = normals ? normalAt(path3, i + 1 < n ? i : n - 2) : v->direction;
+    w[0] = p[0] - k.o * nv[0];
+    w[1] = p[1] - k.o * nv[1];
+    w[2] = p[0] + k.i * nv[0];
+    w[3] = p[1] + k.i * nv[1];
+    w += 4;
+  }
+  out->count = 2 * n;
+  return 1;
+}
+
+}  // namespace
+
+int __sobj_band_quads(SobjView* v, const SobjBandStyle* bs, const DataBlockE* vertices) {
+  if (!bs->widthLess1 || vertices->count < 2) {
+    v->band.count = 0;
+    return 0;
+  }
+  const uint32_t n = vertices->count;
+  if (!reserveBand(&v->band, 4 * (uint64_t{n} - 1))) return 0;
+  const BandParts k = parts(bs);
+  const bool normals = v->path.area2 != nullptr;
+  float* w = static_cast<float*>(v->band.data);
+  for (uint32_t s = 0; s + 1 < n; ++s) {
+    float p[2], q[2];
+    relPoint(vertices, s, p);
+    relPoint(vertices, s + 1, q);
+    const float* nv = normals && s + 1 < v->path.count ? normalAt(&v->path, s) : v->direction;
+    const float c[8] = {p[0] - k.o * nv[0], p[1] - k.o * nv[1], p[0] + k.i * nv[0], p[1] + k.i * nv[1],
+                        q[0] + k.i * nv[0], q[1] + k.i * nv[1], q[0] - k.o * nv[0], q[1] - k.o * nv[1]};
+    std::memcpy(w, c, sizeof c);
+    w += 8;
+  }
+  v->band.count = 4 * (n - 1);
+  return 1;
+}
+
+int __sobj_band_strip(SobjView* v, const SobjBandStyle* bs, const DataBlockE* path) {
+  return stripFrom(v, bs, path, &v->band);
+}
+
+int __sobj_band_strip_rel(SobjView* v, const SobjBandStyle* bs, const DataBlockE* path) {
+  return stripFrom(v, bs, path, &v->band);
+}
+
+int __sobj_band_box(SobjView* v, const SobjBandStyle* bs, const DataBlockE* vertices) {
+  if (!bs->widthLess1 || vertices->count < 2) {
+    v->band.count = 0;
+    return 0;
+  }
+  if (!reserveBand(&v->band, 4)) return 0;
+  float d[2];
+  relPoint(vertices, 1, d);
+  const float w = static_cast<float>(bs->widthLess1);
+  const float sx = d[0] >= 0.0f ? w : -w, sy = d[1] >= 0.0f ? w : -w;
+  const float c[8] = {-sx, -sy, d[0] + sx, -sy, d[0] + sx, d[1] + sy, -sx, d[1] + sy};
+  std::memcpy(v->band.data, c, sizeof c);
+  v->band.count = 4;
+  return 1;
+}
+
+// ---------------------------------------------------------------- window transform
+
+void __sobj_points_to_window(float* dst, const float* src, uint32_t count, const SobjViewGeom* g, float sox,
+                             float soy, float dox, float doy) {
+  const double W = g->width, H = g->height;
+  double bx = W * 0.5, by = H * 0.5;
+  if (g->cx != 0.0) bx += g->cx * g->zx;
+  if (g->cy != 0.0) by += g->cy * g->zy;
+  double A = g->c, B = g->s, C = g->s, D = g->c;
+  if (g->zoomX) {
+    A *= g->zx;
+    B *= g->zx;
+  }
+  if (g->zoomY) {
+    C *= g->zy;
+    D *= g->zy;
+  }
+  if (!g->transposed) {
+    if (g->flipX) {
+      bx = (W - 1) - bx;
+      A = -A;
+      C = -C;
+    }
+    if (g->flipY) {
+      by = (H - 1) - by;
+      B = -B;
+      D = -D;
+    }
+  } else {
+    if (g->flipX) {
+      bx = (W - 1) - bx;
+      A = -A;
+      B = -B;
+    }
+    if (g->flipY) {
+      by = (H - 1) - by;
+      C = -C;
+      D = -D;
+    }
+  }
+  const double offX = static_cast<double>(g->wx) + sox - g->ox, offY = static_cast<double>(g->wy) + soy - g->oy;
+  for (uint32_t i = 0; i < count; ++i) {
+    const double P = src[2 * size_t{i}] + offX, Q = src[2 * size_t{i} + 1] + offY;
+    double x, y;
+    if (!g->transposed) {
+      x = A * P - C * Q + bx - dox;
+      y = B * P + D * Q + by - doy;
+    } else {
+      x = A * P - B * Q + bx - dox;
+      y = C * P + D * Q + by - doy;
+    }
+    dst[2 * size_t{i}] = static_cast<float>(x);
+    dst[2 * size_t{i} + 1] = static_cast<float>(y);
+  }
+}
+
+int __sobj_block_to_window(DataBlock3* dst, const DataBlockMask* src, const SobjViewGeom* g) {
+  if (dst->elemSize != 2) dst->elemSize = 2;
+  dst->count = 0;
+  if (!src->count) return 1;
+  if (!__sobj_points_reserve(dst, src->count)) {
+    __clibError(kSobjErrPoints, kClibNoMemory);
+    return 0;
+  }
+  float* out = static_cast<float*>(dst->data);
+  for (uint32_t i = 0; i < src->count; ++i) __sobj_points_to_window(out + 2 * size_t{i}, __sobj_point_at(src, i), 1, g, 0, 0, 0, 0);
+  dst->count = src->count;
+  return 1;
+}
+
+int __sobj_rect_to_window(DataBlock3* dst, const DataBlockMask* src, const SobjViewGeom* g) {
+  if (dst->elemSize != 2) dst->elemSize = 2;
+  dst->count = 0;
+  if (src->count < 2) return 0;
+  if (!__sobj_points_reserve(dst, 4)) {
+    __clibError(kSobjErrPoints, kClibNoMemory);
+    return 0;
+  }
+  const float* a = __sobj_point_at(src, 0);
+  const float* b = __sobj_point_at(src, 1);
+  const float corners[8] = {a[0] - 0.5f, a[1] - 0.5f, b[0] - 0.5f, a[1] - 0.5f,
+                            b[0] - 0.5f, b[1] - 0.5f, a[0] - 0.5f, b[1] - 0.5f};
+  __sobj_points_to_window(static_cast<float*>(dst->data), corners, 4, g, 0, 0, 0, 0);
+  dst->count = 4;
+  return 1;
+}

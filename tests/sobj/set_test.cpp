@@ -1,0 +1,352 @@
+// Objects made from input into a set, their bands and measures, the kind switch, deletion and
+// removal in the run, lookup, and the redraw notifiers, all without a display.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sobj/geometry.h"
+#include "support_sobj.h"
+
+using sobjtest::Scene;
+
+namespace {
+
+const float* V(const SobjRecord* o, uint32_t i) { return static_cast<const float*>(o->vertices.data) + 2 * i; }
+
+// A click that continues from (fx, fy), as the draw cell sends it from the last vertex.
+SobjInput click(int32_t kind, float x, float y, int32_t segments = 0, float fx = -1, float fy = -1) {
+  SobjInput in;
+  in.kind = kind;
+  in.x0 = fx;
+  in.y0 = fy;
+  in.x1 = x;
+  in.y1 = y;
+  in.segments = segments;
+  in.components = 2;
+  return in;
+}
+
+SobjRecord* extend(Scene& sc, const SobjInput& in) {
+  gWgt* w = __sobj_create_from_input(&sc.drawCell, &in, nullptr, nullptr);
+  return w ? sobjtest::F(w)->object : nullptr;
+}
+
+TEST(SobjCreate, ClicksAndDrags) {
+  Scene sc;
+  EXPECT_EQ(sc.input(kSobjRect, 5, 5, 5, 5), nullptr) << "a Rect click without a drag makes nothing";
+  SobjRecord* pt = sc.input(kSobjPoint, 3, 4, 3, 4);
+  ASSERT_NE(pt, nullptr);
+  EXPECT_EQ(pt->vertices.count, 1u);
+  EXPECT_STREQ(pt->name.c_str(), "Point 1");
+  EXPECT_EQ(pt->refs, 1);
+
+  SobjRecord* line = sc.input(kSobjPolyLine, 0, 0, 10, 0, 0, 0, 1);
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->vertices.count, 2u);
+  EXPECT_EQ(V(line, 0)[0], 0.0f);
+  EXPECT_EQ(V(line, 1)[0], 10.0f);
+  EXPECT_EQ(sc.set.lastLine, line);
+  EXPECT_EQ(sc.set.current, line);
+  // Further clicks of the same tool append to the last line object.
+  EXPECT_EQ(extend(sc, click(kSobjPolyLine, 10, 10)), line);
+  EXPECT_EQ(extend(sc, click(kSobjPolyLine, 0, 10)), line);
+  EXPECT_EQ(line->vertices.count, 4u);
+  // A click on an existing vertex other than the first is refused...
+  EXPECT_EQ(extend(sc, click(kSobjPolyLine, 10, 10)), nullptr);
+  EXPECT_EQ(line->vertices.count, 4u);
+  // ... one on the first vertex of a line of more than 3 closes it.
+  EXPECT_EQ(extend(sc, click(kSobjPolyLine, 0, 0)), line);
+  ASSERT_EQ(line->vertices.count, 5u);
+  EXPECT_EQ(V(line, 4)[0], 0.0f);
+  EXPECT_EQ(V(line, 4)[1], 0.0f);
+  EXPECT_EQ(sc.set.first, pt->widget);
+  EXPECT_EQ(sc.set.last, line->widget);
+}
+
+TEST(SobjCreate, PolygonSegmentsAreBounded) {
+  Scene sc;
+  for (int32_t seg : {2, 2000}) {
+    SobjRecord* p = sc.input(kSobjPolygon, 0, 0, 8, 8, 0, seg, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->vertices.count, 4u) << seg;
+    // The run closes at the drag's end point.
+    EXPECT_EQ(V(p, 3)[0], 8.0f);
+    EXPECT_EQ(V(p, 3)[1], 8.0f);
+  }
+  SobjRecord* p = sc.set.current;
+  ASSERT_EQ(extend(sc, click(kSobjPolygon, 50, 60, 2000)), p);
+  EXPECT_EQ(p->vertices.count, 4u + 1024u);
+  EXPECT_EQ(V(p, 4 + 1023)[0], 50.0f);
+}
+
+TEST(SobjCreate, RebuildAndStepped) {
+  Scene sc;
+  SobjRecord* o = __sobj_create(kSobjPolyLine);
+  SobjInput in = click(kSobjPolyLine, 7, 0, 0, 0, 0);
+  in.mode = 1;
+  in.spacing = 2;
+  ASSERT_EQ(__sobj_rebuild(o, &in, nullptr), 1);
+  // Points every 2 along 7: 0, 2, 4, 6; the count is what was written.
+  ASSERT_EQ(o->vertices.count, 4u);
+  EXPECT_EQ(V(o, 3)[0], 6.0f);
+  in.x1 = 0;
+  EXPECT_EQ(__sobj_rebuild(o, &in, nullptr), 0) << "equal start and end";
+  // A click whose start and end are equal makes nothing for kinds above Point.
+  const SobjInput same = click(kSobjPolyLine, 3, 3, 0, 3, 3);
+  EXPECT_EQ(__sobj_create_from_input(&sc.drawCell, &same, nullptr, nullptr), nullptr);
+  __sobj_release(o);
+}
+
+TEST(SobjBand, DefaultsDirectionQuadsAndMeasures) {
+  Scene sc;
+  SobjRecord* line = sc.input(kSobjPolyLine, 0, 0, 10, 0, 0, 0, 1);
+  SobjRecord* rect = sc.input(kSobjRect, 0, 0, 4, 3);
+  SobjRecord* pt = sc.input(kSobjPoint, 1, 1, 1, 1);
+  SobjRecord* curve = sc.input(kSobjCurve, 0, 0, 5, 5, 0, 0, 1);
+  ASSERT_TRUE(line && rect && pt && curve);
+  EXPECT_EQ(line->bandStyle.inner, 5u);
+  EXPECT_EQ(line->bandStyle.outer, 4u);
+  EXPECT_EQ(rect->bandStyle.inner, 3u);
+  EXPECT_EQ(rect->bandStyle.outer, 2u);
+  EXPECT_EQ(pt->bandStyle.inner, 1u);
+  EXPECT_EQ(pt->bandStyle.outer, 0u);
+  EXPECT_EQ(pt->bandStyle.widthLess1, 0u);
+  EXPECT_EQ(curve->bandStyle.editMode, 3);
+
+  // Horizontal line in edit mode 0: direction (0, -1), quads relative to the first vertex.
+  EXPECT_EQ(line->image.direction[0], 0.0f);
+  EXPECT_EQ(line->image.direction[1], -1.0f);
+  ASSERT_EQ(line->image.band.count, 4u);
+  const float want[8] = {0, 4.5f, 0, -4.5f, 10, -4.5f, 10, 4.5f};
+  const auto* q = static_cast<const float*>(line->image.band.data);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(q[i], want[i]) << i;
+  EXPECT_DOUBLE_EQ(line->measure, 10.0);
+
+  // Edit mode 1 on a vertical line: (-1, 0).
+  SobjRecord* vert = sc.input(kSobjPolyLine, 0, 0, 0, 10, 0, 0, 1);
+  ASSERT_EQ(__sobj_edit_mode_apply(vert, 1), 1);
+  __sobj_update_recentre(vert, kSobjUpdateFull);
+  EXPECT_EQ(vert->image.direction[0], -1.0f);
+  EXPECT_EQ(vert->image.direction[1], 0.0f);
+
+  // A 3 x 3 diagonal adds 3 * sqrt(2).
+  SobjRecord* diag = sc.input(kSobjPolyLine, 0, 0, 10, 0, 0, 0, 1);
+  ASSERT_EQ(extend(sc, click(kSobjPolyLine, 13, 3)), diag);
+  EXPECT_DOUBLE_EQ(diag->measure, 10.0 + 3 * 1.4142135623730951);
+
+  SobjRecord* el = sc.input(kSobjEllipse, 0, 0, 4, 2);
+  ASSERT_NE(el, nullptr);
+  EXPECT_DOUBLE_EQ(el->measure, 6.283185307179586);
+  SobjRecord* flat = sc.input(kSobjEllipse, 0, 0, 4, 0);
+  ASSERT_NE(flat, nullptr);
+  EXPECT_EQ(flat->measure, 0.0);
+  // The Rect measure is |dx dy| of its first two vertices.
+  EXPECT_DOUBLE_EQ(rect->measure, 12.0);
+  // The centre follows the box; a zero extent keeps the minimum.
+  EXPECT_DOUBLE_EQ(rect->centre[0], 2.0);
+  EXPECT_DOUBLE_EQ(flat->centre[1], 0.0);
+}
+
+TEST(SobjBand, EditModeSwitchOfAreaKinds) {
+  Scene sc;
+  SobjRecord* circle = sc.input(kSobjCircle, 0, 0, 6, 6);
+  SobjRecord* el = sc.input(kSobjEllipse, 0, 0, 6, 4);
+  SobjRecord* poly = sc.input(kSobjPolygon, 0, 0, 6, 4);
+  ASSERT_TRUE(circle && el && poly);
+  const SobjUpdateFn cu = circle->update, eu = el->update, pu = poly->update;
+  EXPECT_EQ(__sobj_edit_mode_apply(circle, 1), 1);
+  EXPECT_EQ(circle->update, cu);
+  EXPECT_EQ(__sobj_edit_mode_apply(el, 1), 1);
+  EXPECT_NE(el->update, eu);
+  __sobj_edit_mode_apply(poly, 1);
+  EXPECT_EQ(poly->update, pu);
+}
+
+TEST(SobjKindSwitch, RolesMoveKindsAndVertices) {
+  Scene sc;
+  SobjRecord* line = sc.input(kSobjPolyLine, 0, 0, 10, 0, kSobjClassProfile, 0, 1);
+  ASSERT_NE(line, nullptr);
+  sc.set.current = line;
+  ASSERT_EQ(__sobj_class_switch(&sc.set), 1);
+  EXPECT_EQ(line->kind, kSobjCurve);
+  EXPECT_STREQ(line->name.c_str(), "Curve");
+  EXPECT_EQ(line->selected, -1);
+  ASSERT_EQ(__sobj_class_switch(&sc.set), 1);
+  EXPECT_EQ(line->kind, kSobjPolyLine);
+  EXPECT_STREQ(line->name.c_str(), "PolyLine");
+
+  struct Case {
+    int32_t from, to;
+  } cases[] = {{kSobjRect, kSobjEllipse}, {kSobjEllipse, kSobjRect}, {kSobjCircle, kSobjRect}, {kSobjPolygon, kSobjRect}};
+  for (const Case& c : cases) {
+    SobjRecord* o = sc.input(c.from, 2, 3, 12, 9, kSobjClassAverage, 5, 1);
+    ASSERT_NE(o, nullptr);
+    sc.set.current = o;
+    ASSERT_EQ(__sobj_class_switch(&sc.set), 1) << c.from;
+    EXPECT_EQ(o->kind, c.to);
+  }
+  // A 5-vertex Polygon becomes a Rect over its box's corners.
+  SobjRecord* poly = sc.input(kSobjPolygon, 0, 0, 10, 10, kSobjClassAverage, 5, 1);
+  ASSERT_EQ(poly->vertices.count, 5u);
+  float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+  for (uint32_t i = 0; i < 5; ++i) {
+    minX = std::fmin(minX, V(poly, i)[0]);
+    minY = std::fmin(minY, V(poly, i)[1]);
+    maxX = std::fmax(maxX, V(poly, i)[0]);
+    maxY = std::fmax(maxY, V(poly, i)[1]);
+  }
+  ASSERT_EQ(__sobj_class_set(poly, __sobj_class_of(poly), -1), 1);
+  ASSERT_EQ(poly->vertices.count, 2u);
+  EXPECT_EQ(V(poly, 0)[0], minX);
+  EXPECT_EQ(V(poly, 0)[1], minY);
+  EXPECT_EQ(V(poly, 1)[0], maxX);
+  EXPECT_EQ(V(poly, 1)[1], maxY);
+
+  // Class 0 and class 1 objects stay.
+  SobjRecord* plain = sc.input(kSobjRect, 0, 0, 5, 5);
+  sc.set.current = plain;
+  EXPECT_EQ(__sobj_class_switch(&sc.set), 0);
+  SobjRecord* pts = sc.input(kSobjPoint, 1, 1, 1, 1, kSobjClassPoints);
+  sc.set.current = pts;
+  EXPECT_EQ(__sobj_class_switch(&sc.set), 0);
+  EXPECT_EQ(pts->kind, kSobjPoint);
+}
+
+TEST(SobjKindSwitch, GrowthWritesEveryNewVertexAndEmptyIsRefused) {
+  SobjRecord* o = __sobj_create(kSobjRect);
+  EXPECT_EQ(__sobj_class_set(o, kSobjPolygon, -1), 0) << "no vertices to switch";
+  SobjInput in = click(kSobjPoint, 4, 6, 0, 4, 6);
+  ASSERT_EQ(__sobj_rebuild(o, &in, nullptr), 1);
+  ASSERT_EQ(__sobj_class_set(o, kSobjPolygon, -1), 1);
+  ASSERT_EQ(o->vertices.count, 3u);
+  EXPECT_EQ(V(o, 1)[0], 24.0f);
+  EXPECT_EQ(V(o, 1)[1], 6.0f);
+  EXPECT_EQ(V(o, 2)[0], 34.0f);
+  EXPECT_EQ(V(o, 2)[1], 16.0f);
+  // Two vertices to a 4-vertex kind: the midpoint, then one more written.
+  SobjRecord* r = __sobj_create(kSobjPolyLine);
+  SobjInput drag = click(kSobjPolyLine, 10, 0, 0, 0, 0);
+  ASSERT_EQ(__sobj_rebuild(r, &drag, nullptr), 1);
+  ASSERT_EQ(__sobj_class_set(r, kSobjQuads, -1), 1);
+  ASSERT_EQ(r->vertices.count, 4u);
+  EXPECT_EQ(V(r, 2)[0], 5.0f);
+  EXPECT_EQ(V(r, 3)[0], 15.0f);
+  __sobj_release(o);
+  __sobj_release(r);
+}
+
+TEST(SobjSetOps, DeleteVerticesOrTheObject) {
+  Scene sc;
+  SobjRecord* line = sc.input(kSobjPolyLine, 0, 0, 10, 0, 0, 0, 1);
+  extend(sc, click(kSobjPolyLine, 10, 10));
+  ASSERT_EQ(line->vertices.count, 3u);
+  line->vertices.mask[0] = 0;
+  line->vertices.mask[1] = 1;
+  line->vertices.mask[2] = 0;
+  line->selected = 1;
+  __sobj_points_delete(&sc.set);
+  ASSERT_EQ(line->vertices.count, 2u);
+  EXPECT_EQ(V(line, 1)[1], 10.0f);
+
+  SobjRecord* other = sc.input(kSobjPolyLine, 0, 0, 5, 5, 0, 0, 1);
+  extend(sc, click(kSobjPolyLine, 9, 1));
+  other->vertices.mask[0] = 1;
+  other->vertices.mask[1] = 1;
+  other->vertices.mask[2] = 0;
+  other->selected = 2;
+  __sobj_points_delete(&sc.set);
+  // Destroyed (no undo ring here): the previous object is current again.
+  EXPECT_EQ(sc.set.current, line);
+  EXPECT_EQ(sc.set.last, line->widget);
+  EXPECT_EQ(__sobj_set_find_id(&sc.set, nullptr, 2), nullptr);
+}
+
+TEST(SobjSetOps, RemoveMovesCurrentAndFindById) {
+  Scene sc;
+  SobjRecord* a = sc.input(kSobjRect, 0, 0, 5, 5);
+  SobjRecord* b = sc.input(kSobjRect, 1, 1, 6, 6);
+  SobjRecord* c = sc.input(kSobjRect, 2, 2, 7, 7);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(__sobj_set_find_id(&sc.set, nullptr, b->serial), b);
+  EXPECT_EQ(__sobj_set_find_id(&sc.set, b, b->serial), b);
+  EXPECT_EQ(__sobj_set_find_id(&sc.set, a, b->serial), nullptr);
+  EXPECT_EQ(__sobj_set_find_id(&sc.set, nullptr, 7), nullptr);
+
+  ASSERT_EQ(__sobj_remove(&sc.set, a, nullptr), 1);  // the first: its next is current and first
+  EXPECT_EQ(sc.set.first, b->widget);
+  EXPECT_EQ(sc.set.current, b);
+  ASSERT_EQ(__sobj_remove(&sc.set, c, nullptr), 1);  // the last: its previous
+  EXPECT_EQ(sc.set.last, b->widget);
+  EXPECT_EQ(sc.set.current, b);
+  EXPECT_EQ(__sobj_remove(&sc.set, c, nullptr), 0) << "no longer in the set";
+  ASSERT_EQ(__sobj_remove(&sc.set, b, nullptr), 1);
+  EXPECT_EQ(sc.set.current, nullptr);
+  EXPECT_EQ(sc.set.first, nullptr);
+  EXPECT_EQ(sc.set.editing, 0u);
+  // Undo links a removed object back.
+  ASSERT_EQ(__sobj_link_widget(&sc.set, b), 1);
+  EXPECT_EQ(sc.set.first, b->widget);
+  EXPECT_EQ(__sobj_in_set(&sc.set, b), 1);
+}
+
+TEST(SobjSetOps, CurrentSelectionFollowsTheMode) {
+  Scene sc;
+  SobjRecord* a = sc.input(kSobjPolyLine, 0, 0, 5, 5, 0, 0, 1);
+  SobjRecord* b = sc.input(kSobjPolyLine, 0, 9, 5, 9, 0, 0, 1);
+  a->inherited = 0;
+  b->inherited = 3;
+  sc.set.mode = kSobjModeBoxShown;
+  __sobj_set_current(a->widget);
+  EXPECT_EQ(a->selected, -1);
+  EXPECT_EQ(a->inherited, 3u) << "the label mode passes to the new current object";
+  EXPECT_EQ(b->inherited, 0u);
+  sc.set.mode = 0;
+  __sobj_set_current(b->widget);
+  EXPECT_EQ(b->selected, 0);
+}
+
+// Notifiers: prepare answers 0, 1, 2 and 3 on four pins of the owner.
+int gBuilt;
+int prepare0(Cell*, DrawLayer*, DrawViewState*) { return 0; }
+int prepare1(Cell*, DrawLayer*, DrawViewState*) { return 1; }
+int prepare2(Cell*, DrawLayer*, DrawViewState*) { return 2; }
+int prepare3(Cell*, DrawLayer*, DrawViewState*) { return 3; }
+int build(Cell*, DrawLayer*) { return ++gBuilt; }
+
+TEST(SobjNotify, PrepareDecidesBuildAndFlag) {
+  Scene sc;
+  SobjRecord* o = sc.input(kSobjRect, 0, 0, 5, 5, kSobjClassAverage);
+  ASSERT_NE(o, nullptr);
+  Cell owner, consumer;
+  Pin pins[4];
+  DrawPrepareFn fns[4] = {prepare0, prepare1, prepare2, prepare3};
+  for (int i = 0; i < 4; ++i) {
+    pins[i].consumer = &consumer;
+    pins[i].data.prepare = fns[i];
+    pins[i].data.build = build;
+    pins[i].next = i < 3 ? &pins[i + 1] : nullptr;
+  }
+  owner.pins = &pins[0];
+  o->owner = &owner;
+  gBuilt = 0;
+  sc.flagged = sc.locks = sc.unlocks = sc.windowRedraws = 0;
+  __sobj_redraw(&sc.set);
+  EXPECT_EQ(gBuilt, 1);
+  EXPECT_EQ(sc.flagged, 3);
+  EXPECT_EQ(sc.locks, 4);
+  EXPECT_EQ(sc.unlocks, 4);
+  EXPECT_EQ(sc.windowRedraws, 1) << "the set's own window, not a consumer of the owner";
+
+  // An owner without pins: only the draw cell's window.
+  owner.pins = nullptr;
+  sc.windowRedraws = 0;
+  __sobj_redraw(&sc.set);
+  EXPECT_EQ(sc.windowRedraws, 1);
+  EXPECT_EQ(sc.locks, 4);
+  // No owner: nothing at all.
+  o->owner = nullptr;
+  __sobj_redraw(&sc.set);
+  EXPECT_EQ(sc.windowRedraws, 1);
+}
+
+}  // namespace
