@@ -24,35 +24,28 @@ int32_t floorI(double v) { return satTrunc<int32_t>(std::floor(v)); }
 
 const float* vtx(const SobjRecord* o, uint32_t i) { return __sobj_point_at(&o->vertices, i); }
 
-void boxFrom(double* box, const float* pts, uint32_t n) {
-  GeomBox b{};
-  if (n) geomBBoxF32(pts, n, &b);
-  box[0] = b.x;
-  box[1] = b.y;
-  box[2] = b.w;
-  box[3] = b.h;
-}
-
-// The box of the object's vertices (a packed or strided array).
-void vertexBox(SobjRecord* o) {
-  const uint32_t n = o->vertices.count;
-  if (!n || !o->vertices.data) {
-    o->box[0] = o->box[1] = o->box[2] = o->box[3] = 0.0;
+// The box of a point block (packed or strided); an empty block gives an empty box at (0, 0).
+void stridedBox(const DataBlockE* b, double* box) {
+  const uint32_t n = b->count;
+  if (!n || !b->data) {
+    box[0] = box[1] = box[2] = box[3] = 0.0;
     return;
   }
-  double x0 = vtx(o, 0)[0], y0 = vtx(o, 0)[1], x1 = x0, y1 = y0;
+  double x0 = __sobj_point_at(b, 0)[0], y0 = __sobj_point_at(b, 0)[1], x1 = x0, y1 = y0;
   for (uint32_t i = 1; i < n; ++i) {
-    const float* p = vtx(o, i);
+    const float* p = __sobj_point_at(b, i);
     x0 = std::fmin(x0, p[0]);
     x1 = std::fmax(x1, p[0]);
     y0 = std::fmin(y0, p[1]);
     y1 = std::fmax(y1, p[1]);
   }
-  o->box[0] = x0;
-  o->box[1] = y0;
-  o->box[2] = x1 - x0;
-  o->box[3] = y1 - y0;
+  box[0] = x0;
+  box[1] = y0;
+  box[2] = x1 - x0;
+  box[3] = y1 - y0;
 }
+
+void vertexBox(SobjRecord* o) { stridedBox(&o->vertices, o->box); }
 
 double firstTwoProduct(const SobjRecord* o) {
   if (o->vertices.count < 2) return 0.0;
@@ -83,23 +76,7 @@ double pathLength(const DataBlock3* path) {
 
 // The band box: the band vertices' bounding box moved by the first vertex.
 void bandBoxFrom(SobjRecord* o, const DataBlockE* pts) {
-  boxFrom(o->bandBox, static_cast<const float*>(pts->data), pts->count);
-  if (pts->elemSize > 2 && pts->count) {
-    GeomBox b{};
-    b.x = b.y = 0;
-    double x0 = __sobj_point_at(pts, 0)[0], y0 = __sobj_point_at(pts, 0)[1], x1 = x0, y1 = y0;
-    for (uint32_t i = 1; i < pts->count; ++i) {
-      const float* p = __sobj_point_at(pts, i);
-      x0 = std::fmin(x0, p[0]);
-      x1 = std::fmax(x1, p[0]);
-      y0 = std::fmin(y0, p[1]);
-      y1 = std::fmax(y1, p[1]);
-    }
-    o->bandBox[0] = x0;
-    o->bandBox[1] = y0;
-    o->bandBox[2] = x1 - x0;
-    o->bandBox[3] = y1 - y0;
-  }
+  stridedBox(pts, o->bandBox);
   o->bandBox[0] += vtx(o, 0)[0];
   o->bandBox[1] += vtx(o, 0)[1];
 }
