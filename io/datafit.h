@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "io/desc.h"
+#include "io/iocodes.h"
 
 struct FrmSizes {
   int64_t x;
@@ -36,8 +37,6 @@ uint32_t __frm_ElemBytes(DataTypeCode type, int32_t bits);
 
 // The refit operations of the input page (codes of __io_InputReread): the sizes an operation
 // starts from, and whether they are fitted to the data or stored as they stand.
-constexpr int kRefitFit = 1;
-constexpr int kRefitAsIs = 2;
 int __DescSizesForOp(FrmSizes* out, const FrmDescCore* core, const FrmDataDesc* d, int op);
 // Fits the sizes to the bytes available and stores them into the core.
 void __DescRefit(FrmDescCore* core, const FrmDataDesc* d, const FrmSizes* sizes, int how);

@@ -9,6 +9,7 @@
 #include "dconv/dconv.h"
 #include "flow/cellblock.h"
 #include "io/desc.h"
+#include "io/iocodes.h"
 #include "util/block.h"
 
 struct IOFile;
@@ -18,12 +19,6 @@ struct IORequest;
 // Status words of a block request.
 constexpr int32_t kReadBeyondFile = 0x200;  // the start lies at or beyond the end of the file
 constexpr int32_t kReadNoRow = 0x400;       // no row could be read
-
-// Results of the block reads.
-constexpr int kReadNothing = 1;    // nothing delivered (the request's status tells why)
-constexpr int kReadCached = 2;     // served from the consumer's cached rectangle
-constexpr int kReadDelivered = 3;  // read and delivered
-constexpr int kReadNoBuffer = -3;  // the consumer's buffer could not be had
 
 // Range modes of a descriptor.
 constexpr int32_t kRangeStat = 0;

@@ -3,6 +3,8 @@
 // keyword handlers each have their own, because one number means different things there.
 #pragma once
 
+#include <cstdint>
+
 // --- Opening, reading and writing (format operations, __IOCreate, the open path) ---
 constexpr int kIoPartly = 3;        // data attached, but fewer rows than the header declares
 constexpr int kIoDone = 2;          // data attached, file written; 2 or more is success
@@ -56,3 +58,49 @@ constexpr int kTextBadField = -1;
 constexpr int kSideRead = 1;      // keys read (merged into the slot's record or placed in it)
 constexpr int kSideNothing = 0;   // no side file, or nothing in it
 constexpr int kSideNoMemory = -1; // no memory for the keys
+// Their writers.
+constexpr int kSideWritten = 0;
+constexpr int kSideRenameFailed = -1;      // the new file could not take the side file's name
+constexpr int kSideScriptUnreadable = -2;  // the old script does not parse: left as it was
+constexpr int kSideScriptNoMemory = -3;
+constexpr int kSideNoName = -5;            // no side-file name or no temporary name
+constexpr int kSideNoFile = -8;            // the temporary file could not be made or written
+
+// --- The output engine: the large-file guard and the blocks ---
+constexpr int kOutGo = 2;           // the writer may create its file
+constexpr int kOutMore = 1;         // a block is ready and more follow
+constexpr int kOutLast = 0;         // a block is ready and it is the last
+constexpr int kOutNoBlock = -1;     // no block: end of the data or a failure (see the job's end word)
+constexpr int kOutBadSize = -6;     // no element size, no channels, an empty window
+constexpr int kOutBadType = -17;    // no element type or no converter for the pair
+constexpr int kOutCancelled = -18;  // the user did not want the large file
+
+// --- Putting a written file in place of its target ---
+constexpr int kReplaceDone = 1;
+constexpr int kReplaceFailed = 0;   // the target is as it was, the temporary file gone
+
+// --- Block reads of the input ---
+constexpr int kReadDelivered = 3;   // read and delivered
+constexpr int kReadCached = 2;      // served from the consumer's cached rectangle
+constexpr int kReadNothing = 1;     // nothing delivered (the request's status tells why)
+constexpr int kReadNoBuffer = -3;   // the consumer's buffer could not be had
+
+// --- The output cell's process operation (a save) ---
+constexpr int kSaveWritten = 3;
+constexpr int kSaveNotWritten = 0;  // the writer or the rename failed (already reported)
+constexpr int kSaveNoAccess = -2;   // a reader of the target could not be moved aside
+constexpr int kSaveNoTemp = -3;     // no temporary name
+constexpr int kSaveRefused = -4;    // cancelled or refused by the user: nothing more to say
+
+// --- The input page's refits: sizes fitted to the data, or stored as they stand ---
+constexpr int kRefitFit = 1;
+constexpr int kRefitAsIs = 2;
+
+// --- The I/O pages: their status line, and what a field shows ---
+constexpr int kIoStatusKeep = -1;   // the status line stays as it is
+constexpr int kIoStatusReady = 0;
+constexpr int kIoStatusNoDecode = 1;
+constexpr int kIoStatusNoEncode = 2;
+constexpr int kIoStatusBadValue = 3;
+constexpr int kIoSizeNone = -1;       // no element-size button stands for the type
+constexpr int64_t kIoBlocksUnknown = -1;  // a read block has no size

@@ -11,6 +11,7 @@
 #include "dconv/dconv.h"
 #include "flow/cellblock.h"
 #include "io/desc.h"
+#include "io/iocodes.h"
 #include "util/block.h"
 
 struct IOWriteJob;
@@ -32,15 +33,6 @@ constexpr int32_t kOutHeightUnknown = 0x7fffffff;
 
 constexpr const char* kMsgOutAskTitle = "Output Warning (Large file size)...";
 constexpr const char* kMsgOutAskText = "Expected file size (";
-
-// Results of the guard and the engine.
-constexpr int kOutGo = 2;             // the writer may create its file
-constexpr int kOutBadSize = -6;       // no element size, no channels, an empty window
-constexpr int kOutBadType = -17;      // no element type or no converter for the pair
-constexpr int kOutCancelled = -18;    // the user did not want the large file
-constexpr int kOutMore = 1;           // a block is ready and more follow
-constexpr int kOutLast = 0;           // a block is ready and it is the last
-constexpr int kOutNoBlock = -1;       // no block: end of the data or a failure (see job->ended)
 
 // Where the data come from: a source's process step behind a function. fetch fills *out with
 // the delivered block for the request (and may set the request's clip flags); 2 or more

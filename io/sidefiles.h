@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/desc.h"
+#include "io/iocodes.h"
 
 // 1 keys read (merged into *slot's record or placed in the empty slot), 0 or -1 nothing.
 int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot);
@@ -46,14 +47,6 @@ struct FrmServisRec {
   double min = 0.0, max = 0.0, statLow = 0.0, statHigh = 0.0, mean = 0.0, dev = 0.0;
   int32_t valid = 0;
 };
-
-// Results of the writers.
-constexpr int kSideWritten = 0;
-constexpr int kSideRenameFailed = -1;
-constexpr int kSideNoName = -5;
-constexpr int kSideNoFile = -8;
-constexpr int kSideScriptNoMemory = -3;
-constexpr int kSideScriptUnreadable = -2;  // the old script could not be parsed: left as it was
 
 // The service file beside the data file, through a temporary file and a rename.
 int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt);

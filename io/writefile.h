@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "io/iocodes.h"
+
 // A file being written: buffered in large pieces, every write checked. Once a write failed,
 // every later one fails too, so a writer may test only at its end.
 class IOFileWriter {
@@ -46,10 +48,6 @@ std::string __io_BackupName(const char* path);
 // Makes the backup of an existing file: a hard link under a temporary name (a copy where the
 // file system has no links), renamed over an old backup. 1 done, 0 failed (logged).
 int __io_MakeBackup(const char* path);
-
-// Results of __io_ReplaceTarget.
-constexpr int kReplaceDone = 1;
-constexpr int kReplaceFailed = 0;
 
 // Puts the finished temporary file in place of the target: the mode of the old target (or of
 // a new file) first, then the backup when asked, then one rename, then the folder flushed.

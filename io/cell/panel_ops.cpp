@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/graph/graph_env.h"
 #include "io/cell/save.h"
 #include "io/datafit.h"
 
@@ -64,7 +65,7 @@ const IOSizeButton* __io_panel_SizeButtons() { return kSizes; }
 int __io_panel_SizeIndex(DataTypeCode type) {
   for (int i = 0; i < kIoSizeButtons; ++i)
     if (type & kSizes[i].bit) return i;
-  return -1;
+  return kIoSizeNone;
 }
 
 void __io_panel_Number(double value, char* buffer, size_t size) {
@@ -88,9 +89,13 @@ int __io_panel_InputByteswap(CellIO* cell, int pressed) {
   if (!cell) return 0;
   FrmDescCore& c = cell->in.desc.core;
   if (c.type & kDtInt8) return 0;
-  c.swap = pressed ? 1 : 0;
-  c.type = pressed ? (c.type | kDtSwapped) : (c.type & ~kDtSwapped);
-  cell->in.readType = c.type;
+  {
+    // The player's thread reads the same description.
+    GraphLock lock;
+    c.swap = pressed ? 1 : 0;
+    c.type = pressed ? (c.type | kDtSwapped) : (c.type & ~kDtSwapped);
+    cell->in.readType = c.type;
+  }
   descChanged(cell);
   return pressed ? 1 : 0;
 }
@@ -99,7 +104,10 @@ int __io_panel_InputUnsigned(CellIO* cell, int pressed, int* status) {
   if (!cell) return 0;
   FrmDescCore& c = cell->in.desc.core;
   if (c.type & kDtFloatMask) return 0;
-  c.type = pressed ? (c.type | kDtUnsigned) : (c.type & ~kDtUnsigned);
+  {
+    GraphLock lock;
+    c.type = pressed ? (c.type | kDtUnsigned) : (c.type & ~kDtUnsigned);
+  }
   const int ok = __streamfile_SetReadType(cell, c.type);
   if (status) *status = ok ? kIoStatusReady : kIoStatusNoDecode;
   return pressed ? 1 : 0;
@@ -120,10 +128,13 @@ int __io_panel_InputAxis(CellIO* cell, int axis, int isNumber, double value) {
 }
 
 int __io_panel_InputScale(CellIO* cell, int isNumber, double value) {
-  if (!cell || !isNumber) return -1;
+  if (!cell || !isNumber) return kIoStatusKeep;
   if (!(value > 0.0)) return kIoStatusBadValue;
   if (value != cell->in.desc.core.scale) {
-    cell->in.desc.core.scale = value;
+    {
+      GraphLock lock;
+      cell->in.desc.core.scale = value;
+    }
     descChanged(cell);
   }
   return kIoStatusReady;
@@ -132,7 +143,10 @@ int __io_panel_InputScale(CellIO* cell, int isNumber, double value) {
 int __io_panel_InputZero(CellIO* cell, int isNumber, double value) {
   if (!cell || !isNumber || !std::isfinite(value)) return kIoStatusBadValue;
   if (value != cell->in.desc.core.zero) {
-    cell->in.desc.core.zero = value;
+    {
+      GraphLock lock;
+      cell->in.desc.core.zero = value;
+    }
     descChanged(cell);
   }
   return kIoStatusReady;
@@ -153,7 +167,7 @@ int __io_panel_InputWidgetOn(const CellIO* cell, uint32_t bit) {
 }
 
 int64_t __io_panel_InputBlocks(const CellIO* cell) {
-  if (!cell || cell->in.elemBits <= 0) return -1;
+  if (!cell || cell->in.elemBits <= 0) return kIoBlocksUnknown;
   const FrmDescCore& c = cell->in.desc.core;
   const uint64_t block = (static_cast<uint64_t>(cell->in.elemBits) + 7) / 8;
   return (c.available - c.dataOffset) / static_cast<int64_t>(block);
@@ -220,7 +234,7 @@ const char* __io_panel_OutputAuto(CellIO* cell, int which, int pressed) {
 }
 
 int __io_panel_OutputScale(CellIO* cell, int isNumber, double value) {
-  if (!cell || !isNumber) return -1;
+  if (!cell || !isNumber) return kIoStatusKeep;
   if (!(value > 0.0) || !std::isfinite(value)) return kIoStatusBadValue;
   if (value != cell->rec.scale) {
     cell->rec.scale = value;

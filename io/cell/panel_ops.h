@@ -8,12 +8,8 @@
 #include <cstdint>
 
 #include "io/cell/cellio.h"
+#include "io/iocodes.h"
 
-// The pages' status line.
-constexpr int kIoStatusReady = 0;
-constexpr int kIoStatusNoDecode = 1;
-constexpr int kIoStatusNoEncode = 2;
-constexpr int kIoStatusBadValue = 3;
 const char* __io_panel_StatusText(int code);
 
 // The six element-size buttons of both pages, in page order.

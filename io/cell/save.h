@@ -14,13 +14,6 @@ constexpr int32_t kSourceConv = 5;
 constexpr int32_t kSourceBitmap = 7;
 constexpr int32_t kSourceSlice = 8;
 
-// Results of the output cell's process operation.
-constexpr int kSaveWritten = 3;
-constexpr int kSaveNotWritten = 0;
-constexpr int kSaveNoAccess = -2;   // a reader of the target could not be moved aside
-constexpr int kSaveNoTemp = -3;     // no temporary name
-constexpr int kSaveRefused = -4;    // cancelled or refused by the user: nothing more to say
-
 constexpr const char* kMsgCantConnectSource = "***Can`t connect to source...";
 constexpr const char* kMsgOutputDone = "Output: \"%s\"";
 constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";
