@@ -4,9 +4,12 @@
 // /tmp) when missing; both readers find them in the page cache. Each case also reports the
 // peak memory one read adds, measured in a child process, against the output size. A second pair
 // reads into one buffer touched beforehand, which leaves out the first touch of the output
-// (page faults; this reader maps large blocks with huge pages where the system allows).
+// (page faults; this reader maps large blocks with huge pages where the system allows). A third
+// pair runs each read in a child process of its own with the file dropped from the page cache
+// first: the cold, whole-process form, start and exit of the child included.
 #include "bench/support/pairs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +96,23 @@ void cfitsioRead(const std::string& path) {
 }
 #endif
 
+// One read in a child of its own, cold: the file is dropped from the page cache first.
+void coldInChild(void (*read)(const std::string&), const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    (void)posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork failed");
+  if (pid == 0) {
+    read(path);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("read failed");
+}
+
 long statusKb(const char* key) {
   std::ifstream in("/proc/self/status");
   std::string line;
@@ -154,6 +174,9 @@ void addCase(const char* name, const char* dtype) {
                  bench::side("ours", [path, buf] { zolkReadInto(path, buf->data()); }),
                  bench::side("cfitsio", [path, buf] { cfitsioReadInto(path, buf->data()); }));
   bench::around([buf] { buf->assign(size_t{kSide} * kSide, 1.0); }, [buf] { std::vector<double>().swap(*buf); });
+  bench::addPair(std::string("fits/") + name + " cold, whole process",
+                 bench::side("ours", [path] { coldInChild(zolkRead, path); }),
+                 bench::side("cfitsio", [path] { coldInChild(cfitsioRead, path); }));
 #endif
 }
 
