@@ -1,0 +1,225 @@
+// The object code in the program: the host table over the toolkit's widgets and the draw cells,
+// the frame the drawing reads from a draw cell, and the operations the views call on sets.
+#include <cstring>
+
+#include "app/app.h"
+#include "app/graph/services.h"
+#include "gw/window.h"
+#include "gw/wgt.h"
+#include "sobj/draw/draw.h"
+#include "sobj/host.h"
+#include "view/drawcell.h"
+#include "view/imagegeom.h"
+#include "view/sobj_slots.h"
+
+namespace {
+
+constexpr uint32_t kObjectStyle = 0x30024000;
+constexpr float kObjectSize = 20.0f;
+
+CellDraw* drawOf(Cell* c) { return __cell_draw_of(c); }
+gWgt* asWidget(gwIListElem* e) { return reinterpret_cast<gWgt*>(e); }
+
+gWgt* next(gWgt* w) { return w->link.next ? asWidget(w->link.next) : nullptr; }
+gWgt* prev(gWgt* w) { return w->link.prev ? asWidget(w->link.prev) : nullptr; }
+SobjRecord* objectOf(gWgt* w) { return w && w->kind == kSobjWidgetClass ? static_cast<SobjRecord*>(w->user) : nullptr; }
+int linked(gWgt* w) { return gWgtIsLinked(w) == 1 || w->listed; }
+
+void userRelease(void* data) { __sobj_widget_destroy(static_cast<SobjRecord*>(data)); }
+
+void setDraw(gWgt* w, SobjRecord* o) {
+  const SobjDrawFn fn = __sobj_draw_func(o);
+  w->paint = fn;
+  w->draw = fn;
+}
+
+gWgt* create(SobjSet* s, SobjRecord* o) {
+  CellDraw* c = drawOf(s->owner);
+  if (!c || !c->gliph) return nullptr;
+  gwWindow* win = c->gliph->window;
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = kSobjWidgetClass;
+  d.style = kObjectStyle;
+  d.width = d.height = kObjectSize;
+  d.outerW = d.outerH = kObjectSize;
+  d.paint = __sobj_draw_func(o);
+  gWgt* ref = s->last;
+  uint32_t flags = kGwAddAfter;
+  if (!ref) {
+    ref = s->selBox[kSobjSelBoxFrame];
+    flags = kGwAddBefore;
+  }
+  if (!ref) ref = c->gliph;  // before the gliph's own widget run: after it in the list
+  gWgt* w = gWgtAdd(win, ref, &d, flags | kGwAddNotPlaced);
+  if (!w) return nullptr;
+  w->user = o;
+  w->userRelease = userRelease;
+  setDraw(w, o);
+  return w;
+}
+
+void remove(gWgt* w) { gWgtRemove(w); }
+int insert(SobjSet* s, gWgt* anchor, gWgt* w, int before) {
+  if (!anchor) {
+    CellDraw* c = drawOf(s->owner);
+    anchor = c ? c->gliph : nullptr;
+    before = 0;
+  }
+  return anchor ? gWgtInsert(anchor, w, before ? kGwAddBefore : kGwAddAfter) : 0;
+}
+void destroy(gWgt* w) { gWgtUnlink(w, 1); }
+void setVisible(gWgt* w, int v) { w->visible = v; }
+void setHidden(gWgt* w, int h) { w->hidden = h; }
+int visible(gWgt* w) { return w->visible; }
+
+DrawLayer* activeLayer(Cell* c) { return __drawActive(drawOf(c)); }
+const void* viewLink(Cell* c) {
+  CellDraw* d = drawOf(c);
+  return d ? static_cast<const void*>(d->port) : nullptr;
+}
+DrawViewState* view(Cell* c) {
+  CellDraw* d = drawOf(c);
+  return d ? &d->live : nullptr;
+}
+int inStream(Cell* c) { return c && c->stream ? 1 : 0; }
+int windowPending(Cell* c) {
+  gwWindow* win = __drawGliphWindow(drawOf(c));
+  return win ? static_cast<int>(win->state) : 0;
+}
+void windowFlag(Cell* c) {
+  if (CellDraw* d = drawOf(c)) __drawGliphRedraw(d, kViewRepaint);
+}
+void windowRedraw(Cell* c, int alt) {
+  CellDraw* d = drawOf(c);
+  if (!d) return;
+  alt ? __drawWindowRedrawAlt(d) : __drawWindowRedrawObj(d);
+}
+void paintNow(Cell* c) {
+  if (CellDraw* d = drawOf(c)) __drawWindowRedraw(d);
+}
+void redrawAll() { gsvc::gwRedrawAll(); }
+SobjSet* setOf(Cell* c) {
+  CellDraw* d = drawOf(c);
+  return d ? &d->saved.objects : nullptr;
+}
+void lock() { AppLock.lock(); }
+void unlock() { AppLock.unlock(); }
+int guiRunning() { return __drawGuiRunning(); }
+
+constexpr SobjHost kHost = {
+    .next = next,
+    .prev = prev,
+    .objectOf = objectOf,
+    .linked = linked,
+    .create = create,
+    .remove = remove,
+    .insert = insert,
+    .destroy = destroy,
+    .kindChanged = setDraw,
+    .setVisible = setVisible,
+    .setHidden = setHidden,
+    .visible = visible,
+    .activeLayer = activeLayer,
+    .viewLink = viewLink,
+    .view = view,
+    .inStream = inStream,
+    .windowPending = windowPending,
+    .windowFlag = windowFlag,
+    .windowRedraw = windowRedraw,
+    .paintNow = paintNow,
+    .redrawAll = redrawAll,
+    .setOf = setOf,
+    .lock = lock,
+    .unlock = unlock,
+    .guiRunning = guiRunning,
+};
+
+int frameOf(const SobjRecord* o, SobjDrawFrame* f) {
+  CellDraw* c = o->set ? drawOf(o->set->owner) : nullptr;
+  if (!c || !c->gliph) return 0;
+  f->gliphX = c->gliph->x;
+  f->gliphY = c->gliph->y;
+  f->gliphW = c->gliph->w;
+  f->gliphH = c->gliph->h;
+  if (ImageGeometry* g = __drawImageCurrent(c)) {
+    f->imageX = g->originX;
+    f->imageY = g->originY;
+    f->viewW = g->shownW;
+    f->viewH = g->shownH;
+  } else {
+    f->viewW = static_cast<int32_t>(f->gliphW);
+    f->viewH = static_cast<int32_t>(f->gliphH);
+  }
+  return 1;
+}
+
+// --- what the views call ---
+
+template <typename F>
+void eachObject(SobjSet* s, F&& fn) {
+  if (!s || !s->first) return;
+  uint32_t guard = 0;
+  for (gWgt* w = s->first; w && guard < 0x1000000; ++guard) {
+    gWgt* n = w == s->last ? nullptr : next(w);
+    if (SobjRecord* o = objectOf(w)) fn(o, w);
+    w = n;
+  }
+}
+
+void selboxHide(SobjSet* s) {
+  if (!s) return;
+  for (gWgt* w : s->selBox) {
+    if (w) w->visible = 0;
+  }
+}
+void selboxUpdate(SobjSet*) {}
+void detachAll(SobjSet* s, int) { __sobj_detach_all(s); }
+void pointsDelete(SobjSet* s) { __sobj_points_delete(s); }
+void setShift(SobjSet* s, DrawLayer* layer, const int32_t offset[2]) {
+  eachObject(s, [&](SobjRecord* o, gWgt*) {
+    if (o->layer != layer) return;
+    for (uint32_t i = 0; i < o->vertices.count; ++i) {
+      float* p = static_cast<float*>(o->vertices.data) + size_t{i} * (o->vertices.elemSize ? o->vertices.elemSize : 2);
+      p[0] += static_cast<float>(offset[0]);
+      p[1] += static_cast<float>(offset[1]);
+    }
+    __sobj_update_recentre(o, kSobjUpdateFull);
+  });
+}
+void layerVertices(SobjSet* s, DrawLayer* layer, int) {
+  eachObject(s, [&](SobjRecord* o, gWgt*) {
+    if (o->layer == layer) __sobj_update_recentre(o, kSobjUpdateFull);
+  });
+}
+void undoRingInit(SobjSet*) {}
+int editReset(SobjSet* s) {
+  if (!s) return 0;
+  const int changed = s->moved || s->drag ? 1 : 0;
+  s->moved = s->drag = 0;
+  selboxHide(s);
+  return changed;
+}
+void widgetsShow(SobjSet* s, int show) {
+  eachObject(s, [&](SobjRecord*, gWgt* w) { w->hidden = show ? 0 : 1; });
+}
+
+constexpr DrawSobjOps kOps = {
+    .selboxHide = selboxHide,
+    .selboxUpdate = selboxUpdate,
+    .detachAll = detachAll,
+    .pointsDelete = pointsDelete,
+    .setShift = setShift,
+    .layerVertices = layerVertices,
+    .undoRingInit = undoRingInit,
+    .editReset = editReset,
+    .widgetsShow = widgetsShow,
+};
+
+}  // namespace
+
+void __sobj_draw_register() {
+  __sobj_host_set(&kHost);
+  __sobj_draw_frame_set(frameOf);
+  __drawSobjOpsSet(&kOps);
+}

@@ -1,0 +1,247 @@
+// Object drawing on SDL's offscreen driver: colours of line objects by scheme and fill mode with
+// the inverse drawing computed by hand, the GL state after every draw operation, labels on
+// their box, and a screenshot of mixed objects for the eye (sobjdraw_objects.png in the build).
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gw/font.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/gl.h"
+#include "plat/platform.h"
+#include "plat/window.h"
+#include "sobj/draw/draw.h"
+#include "sobj/host.h"
+
+namespace {
+
+constexpr int kW = 256, kH = 128;
+
+plat::LResult quietProc(plat::Window* w, uint32_t m, plat::WParam wp, plat::LParam lp) {
+  return plat::defWindowProc(w, m, wp, lp);
+}
+
+int frame(const SobjRecord*, SobjDrawFrame* f) {
+  *f = SobjDrawFrame{0, 0, kW, kH, 0, 0, kW, kH, 0, 0};
+  return 1;
+}
+
+struct RGB {
+  int r, g, b;
+};
+
+class DrawGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(plat::init(plat::kBackendSdl), 1);
+    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
+    win_ = plat::windowCreate(nullptr, "sobj", 0, 0, kW, kH, plat::kWinVisible, quietProc, nullptr);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_TRUE(plat::glMakeCurrent(win_));
+    gwFontWindowOpsSet(nullptr);
+    glViewport(0, 0, kW, kH);
+    font_ = gwFontCreateStock(nullptr, nullptr, kGwFontSourceBuiltin);
+    ASSERT_TRUE(font_ && font_->built == 1);
+    window_ = static_cast<gwWindow*>(std::calloc(1, sizeof(gwWindow)));
+    __sobj_draw_frame_set(frame);
+    __sobj_counters_reset();
+    set_.editing = 1;
+    set_.enabled = 1;
+  }
+  void TearDown() override {
+    for (auto& [w, o] : objects_) {
+      __sobj_release(o);
+      delete w;
+    }
+    std::free(window_);
+    __sobj_draw_frame_set(nullptr);
+    gwFontRelease(font_);
+    plat::shutdown();
+  }
+
+  // An object of the set with a widget record the draw operations read.
+  gWgt* make(int32_t kind, std::vector<float> pts, const SobjBandStyle* band = nullptr) {
+    SobjRecord* o = __sobj_create(kind);
+    DataBlockE data;
+    data.count = static_cast<uint32_t>(pts.size() / 2);
+    data.data = pts.data();
+    data.elemSize = 2;
+    SobjInput in;
+    in.kind = kind;
+    in.data = &data;
+    in.components = 2;
+    in.x0 = pts[0];
+    in.y0 = pts[1];
+    in.x1 = pts[pts.size() - 2] + 1;
+    in.y1 = pts.back();
+    EXPECT_EQ(__sobj_rebuild(o, &in, band), 1);
+    o->set = &set_;
+    auto* w = new gWgt{};
+    w->user = o;
+    w->window = window_;
+    w->font = font_;
+    o->widget = w;
+    objects_.push_back({w, o});
+    return w;
+  }
+  static SobjRecord* obj(gWgt* w) { return static_cast<SobjRecord*>(w->user); }
+
+  static void paint(gWgt* w) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kW, kH, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    __sobj_draw_func(obj(w))(w);
+    glLoadIdentity();
+  }
+  static void clear() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  std::vector<uint8_t> picture() {
+    glFinish();
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    EXPECT_TRUE(plat::glReadWindow(win_, px.data()));
+    return px;
+  }
+  // Pixels of the picture (y from the top) whose colour is within 1 of c.
+  static int count(const std::vector<uint8_t>& px, RGB c, int y0 = 0, int y1 = kH) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const uint8_t* p = &px[(size_t(y) * kW + x) * 4];
+        if (std::abs(p[0] - c.r) <= 1 && std::abs(p[1] - c.g) <= 1 && std::abs(p[2] - c.b) <= 1) ++n;
+      }
+    }
+    return n;
+  }
+  static void expectStateBack(const char* what) {
+    GLint poly[2];
+    glGetIntegerv(GL_POLYGON_MODE, poly);
+    EXPECT_EQ(poly[0], GL_FILL) << what;
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << what;
+    EXPECT_FALSE(glIsEnabled(GL_LINE_STIPPLE)) << what;
+    for (GLenum p : {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3}) EXPECT_FALSE(glIsEnabled(p)) << what;
+    GLfloat size = 0;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 1.0f) << what;
+  }
+  void save(const char* name) {
+    const std::vector<uint8_t> px = picture();
+    const std::string path = std::string(ZOLK_BINARY_DIR) + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fprintf(f, "P6 %d %d 255\n", kW, kH);
+      for (size_t i = 0; i < px.size(); i += 4) std::fwrite(&px[i], 1, 3, f);
+      std::fclose(f);
+    }
+  }
+
+  plat::Window* win_ = nullptr;
+  gwFont* font_ = nullptr;
+  gwWindow* window_ = nullptr;
+  SobjSet set_;
+  std::vector<std::pair<gWgt*, SobjRecord*>> objects_;
+};
+
+constexpr SobjBandStyle kNoBand = {0, 1, 0, 0, 2};
+
+TEST_F(DrawGl, LineColoursBySchemeAndFillMode) {
+  gWgt* w = make(kSobjPolyLine, {20, 40, 200, 40}, &kNoBand);
+  ASSERT_EQ(obj(w)->bandStyle.widthLess1, 0u);
+  struct Case {
+    const char* what;
+    bool current;
+    uint32_t editing;
+    int pressed;
+    RGB colour;
+  } cases[] = {
+      {"not current", false, 1, 0, {255, 0, 102}},
+      {"current, flag 1", true, 1, 0, {153, 230, 255}},
+      {"current, flag 0", true, 0, 0, {255, 204, 102}},
+      {"current, pressed", true, 1, 1, {230, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    set_.current = c.current ? obj(w) : nullptr;
+    set_.editing = c.editing;
+    w->pressed = c.pressed;
+    clear();
+    paint(w);
+    EXPECT_GE(count(picture(), c.colour), 170) << c.what;
+  }
+  // Fill mode 1 with the default band: nothing inverted, the pixels keep the shape colour.
+  set_.current = nullptr;
+  w->pressed = 0;
+  gWgt* banded = make(kSobjPolyLine, {20, 80, 200, 80});
+  ASSERT_EQ(obj(banded)->bandStyle.widthLess1, 8u);
+  set_.fillMode = 1;
+  clear();
+  paint(banded);
+  std::vector<uint8_t> px = picture();
+  EXPECT_GE(count(px, {255, 0, 102}, 76, 84), 170);
+  EXPECT_GE(count(px, {230, 0, 77}), 170 * 7) << "the band in its own colour";
+
+  // Fill mode 0: the band (0.9, 0, 0.3) over black stays itself; the shape (1, 0, 0.4) over the
+  // band becomes (1 - 0.9, 0, 0.4 * (1 - 0.3)) = (0.1, 0, 0.28): (26, 0, 71).
+  set_.fillMode = 0;
+  clear();
+  paint(banded);
+  px = picture();
+  EXPECT_GE(count(px, {26, 0, 71}, 76, 84), 170);
+  EXPECT_GE(count(px, {230, 0, 77}), 170 * 7);
+}
+
+TEST_F(DrawGl, StateIsBackAfterEveryOperation) {
+  const SobjBandStyle band = {4, 3, 2, 0, 2};
+  std::vector<gWgt*> all = {
+      make(kSobjPoint, {10, 10, 30, 12}),         make(kSobjPolyLine, {10, 30, 60, 50, 90, 30}),
+      make(kSobjCurve, {10, 60, 40, 90, 80, 60}), make(kSobjRect, {100, 10, 140, 40}, &band),
+      make(kSobjEllipse, {150, 10, 200, 50}),     make(kSobjPolygon, {100, 60, 140, 100, 90, 110}),
+  };
+  set_.mode = 1;
+  set_.labelMode = 3;
+  for (int fill : {0, 1, 2, 3}) {
+    set_.fillMode = fill;
+    for (gWgt* w : all) {
+      set_.current = obj(w);
+      obj(w)->selected = -1;
+      clear();
+      paint(w);
+      expectStateBack((std::string(__sobj_kind_name(obj(w)->kind)) + " fill " + std::to_string(fill)).c_str());
+    }
+  }
+  // Fill mode 3 on a Rect: outlines only, then GL_FILL again.
+  set_.fillMode = 3;
+  set_.current = nullptr;
+  set_.labelMode = 0;
+  clear();
+  paint(all[3]);
+  const std::vector<uint8_t> px = picture();
+  const uint8_t* inside = &px[(size_t(25) * kW + 120) * 4];
+  EXPECT_EQ(inside[0] + inside[1] + inside[2], 0) << "the Rect's inside stays empty in outline mode";
+  expectStateBack("Rect outline");
+}
+
+TEST_F(DrawGl, LabelOnItsBoxAndScreenshot) {
+  gWgt* line = make(kSobjPolyLine, {20, 20, 120, 20});
+  gWgt* rect = make(kSobjRect, {140, 20, 200, 60});
+  gWgt* el = make(kSobjEllipse, {30, 60, 90, 100});
+  make(kSobjPoint, {220, 100, 230, 110});
+  set_.labelMode = 2;
+  set_.current = obj(rect);
+  clear();
+  for (auto& [w, o] : objects_) paint(w);
+  const std::vector<uint8_t> px = picture();
+  EXPECT_GE(count(px, {255, 255, 191}), 3 * 200) << "three label boxes in (1, 1, 0.749)";
+  save("sobjdraw_objects.ppm");
+  (void)line;
+  (void)el;
+}
+
+}  // namespace
