@@ -204,6 +204,10 @@ void widgetsShow(SobjSet* s, int show) {
   eachObject(s, [&](SobjRecord*, gWgt* w) { w->hidden = show ? 0 : 1; });
 }
 
+gWgt* createFromInput(Cell* drawCell, const SobjInput* in, const int32_t origin[2]) {
+  return __sobj_create_from_input(drawCell, in, nullptr, origin);
+}
+
 constexpr DrawSobjOps kOps = {
     .selboxHide = selboxHide,
     .selboxUpdate = selboxUpdate,
@@ -214,6 +218,12 @@ constexpr DrawSobjOps kOps = {
     .undoRingInit = undoRingInit,
     .editReset = editReset,
     .widgetsShow = widgetsShow,
+    .createFromInput = createFromInput,
+    .lastVertex = __sobj_last_vertex,
+    .linePoints = DrawLinePoints,
+    .curvePreview = DrawCurvePreview,
+    .modeCycle = __sobj_mode_cycle,
+    .classSwitch = __sobj_class_switch,
 };
 
 }  // namespace
