@@ -1,0 +1,162 @@
+// The draw cell without a display: what it accepts, its view states, and what its events do
+// to the view fields.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/app.h"
+#include "gw/gw.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/platform.h"
+#include "support_view.h"
+#include "view/drawarea.h"
+#include "view/imagegeom.h"
+#include "view/imageview.h"
+
+namespace {
+
+TEST(DrawCell, TypeAcceptance) {
+  struct Case {
+    uint32_t offered, accepted;
+  };
+  const Case cases[] = {
+      {0x403200, 0x403200},    // 8-bit unsigned PIXEL with 0x200
+      {0x405200, 0x405200},    // 16-bit
+      {0x2403200, 0x403200},   // SPECTROGRAM dropped, PIXEL kept
+      {0x603200, 0},           // COMPLEX refused even with PIXEL
+      {0x403A00, 0},           // byte-swapped
+      {0x403002, 0},           // bit 2
+      {0x403000, 0},           // PIXEL without 0x200
+      {0x402200, 0},           // PIXEL not unsigned
+      {0x420200, 0},           // PIXEL of 32-bit
+      {0x100000, 0x900000},    // 64-bit float becomes a curve
+      {0x800000 | 0x40000, 0}, // a 32-bit float curve
+      {0x101000, 0},           // unsigned with the float
+      {0x2000, 0},
+      {0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(__cell_draw_TypeAccept(nullptr, c.offered), c.accepted) << std::hex << c.offered;
+}
+
+class DrawCellNull : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    win_ = gwWindowCreate(0, 0, 400, 300, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_EQ(gwWindowOpen(win_, "view", kGwStyleShown), 1);
+  }
+  void TearDown() override {
+    rig_.reset();
+    gwExit();
+    plat::shutdown();
+  }
+  std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
+  gwWindow* win_ = nullptr;
+};
+
+TEST_F(DrawCellNull, ReenteringAViewStateRestoresTheGliphAndTheZoom) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  ASSERT_NE(cell->gliph, nullptr);
+  EXPECT_EQ(cell->gliph->x, 40.0f);
+  EXPECT_EQ(cell->gliph->w, 200.0f);
+  Port* a = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  Port* b = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(__port_connect(a, cell), 1);
+  EXPECT_EQ(cell->saved.zoom, 1.0f);
+  EXPECT_EQ(cell->saved.saved, 1u);
+  // The user zooms and moves the view of A.
+  cell->saved.zoom = 2.5f;
+  gWgtMoveTo(cell->gliph, 7.0f, 9.0f);
+  ASSERT_EQ(__port_connect(b, cell), 1);
+  // First visit of B: the creation position and zoom 1.
+  EXPECT_EQ(cell->saved.zoom, 1.0f);
+  EXPECT_EQ(cell->gliph->x, 40.0f);
+  EXPECT_EQ(cell->gliph->y, 40.0f);
+  ASSERT_EQ(__port_connect(a, cell), 1);
+  EXPECT_EQ(cell->saved.zoom, 2.5f);
+  EXPECT_EQ(cell->gliph->x, 7.0f);
+  EXPECT_EQ(cell->gliph->y, 9.0f);
+  // Back to B once more: B's own state, as it was left.
+  ASSERT_EQ(__port_connect(b, cell), 1);
+  EXPECT_EQ(cell->saved.zoom, 1.0f);
+  EXPECT_EQ(cell->gliph->x, 40.0f);
+}
+
+TEST_F(DrawCellNull, APortOfOneKindLeavesTheOtherGroupEmptyAndHidden) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  EXPECT_EQ(cell->image.first, nullptr);
+  EXPECT_EQ(cell->image.allHidden, 1u);
+  EXPECT_NE(cell->curve.first, nullptr);
+  EXPECT_EQ(cell->curve.allHidden, 0u);
+  EXPECT_EQ(__drawActive(cell), &p->pins->data);
+  // Switching to none after that empties the view; with nothing shown it changes nothing.
+  EXPECT_EQ(__cell_draw_StateSelect(cell, nullptr), 1);
+  EXPECT_EQ(__drawActive(cell), nullptr);
+  EXPECT_EQ(cell->port, nullptr);
+  EXPECT_EQ(__cell_draw_StateSelect(cell, nullptr), 1);
+}
+
+TEST_F(DrawCellNull, EventsThatChangeNothing) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  Port* p = rig_->port(cell, viewtest::makeSource(&rig_->board, viewtest::gradient(8, 8), 8, 8));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  const DrawSavedBlock before = cell->saved;
+  for (int32_t code : {0, 8, 23, 27, 28, 30}) {
+    CellEvent ev{code};
+    __cell_draw_command(cell, __drawActive(cell), &ev, kLevelNow);
+    EXPECT_EQ(__drawActive(cell), &p->pins->data) << code;
+    EXPECT_EQ(cell->saved.zoom, before.zoom) << code;
+    EXPECT_EQ(cell->saved.scrollX, before.scrollX) << code;
+    EXPECT_EQ(cell->saved.scrollY, before.scrollY) << code;
+    EXPECT_EQ(cell->saved.saved, before.saved) << code;
+  }
+  // Code 3 on the active layer keeps it; code 2 on the only layer changes nothing.
+  CellEvent three{3};
+  __cell_draw_command(cell, __drawActive(cell), &three, kLevelNow);
+  CellEvent two{2};
+  __cell_draw_command(cell, __drawActive(cell), &two, kLevelNow);
+  EXPECT_EQ(__drawActive(cell), &p->pins->data);
+  // Code 2 without a layer empties the view.
+  __cell_draw_command(cell, nullptr, &two, kLevelNow);
+  EXPECT_EQ(__drawActive(cell), nullptr);
+}
+
+TEST_F(DrawCellNull, ImageLayoutFollowsTheGeometry) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);  // 200 x 200
+  Port* p = rig_->port(cell, viewtest::makeSource(&rig_->board, viewtest::gradient(100, 60), 100, 60));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  ImageGeometry* g = __drawImageCurrent(cell);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->shownW, 100);
+  EXPECT_EQ(g->shownH, 60);
+  EXPECT_EQ(g->originX, 50);  // centred: 100 - 50
+  EXPECT_EQ(g->originY, 70);
+  EXPECT_EQ(cell->axes.x.origin, 50.0);
+  // A quarter turn of a 100 x 60 picture shows 60 x 100, its box 20 left and above.
+  __geom_angle_set(g->head.geometry, 90.0);
+  __drawImageGeometry(g, 100, 60);
+  EXPECT_EQ(g->shownW, 60);
+  EXPECT_EQ(g->shownH, 100);
+  EXPECT_EQ(g->layoutX, 20);
+  EXPECT_EQ(g->layoutY, -20);
+  // The processing stages find the pivot within the displayed box.
+  EXPECT_DOUBLE_EQ(g->head.geometry->centreX, 30.0);
+  EXPECT_DOUBLE_EQ(g->head.geometry->centreY, 50.0);
+  // Zooming by 2 about a cross-hair at the centring point leaves the centring alone.
+  g->crossX = static_cast<float>(g->centringX + g->panX);
+  const int32_t centring = g->centringX;
+  __drawImageZoomX(cell, 2.0);
+  EXPECT_EQ(g->centringX, centring);
+}
+
+}  // namespace

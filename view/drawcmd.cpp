@@ -1,0 +1,242 @@
+// The draw cell's notify operation: the event codes its sources, the panels and the cell
+// itself send, each a few shared steps.
+#include "app/app.h"
+#include "app/graph/services.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "view/drawarea.h"
+#include "view/imagegeom.h"
+#include "view/imageview.h"
+
+namespace {
+
+bool onScreen(const CellDraw* c) { return __drawGuiRunning() && c->panelWindow && c->gliph; }
+
+void redraw(CellDraw* c, int32_t level) {
+  if (!__drawGuiRunning() || !c->panelWindow) return;
+  if (level >= kLevelMark) c->panelWindow->repaint = kGwRedrawWhole;
+  if (level == kLevelNow) gwRedrawAll();
+}
+
+void reload(DrawLayer* l) {
+  if (l->data) l->data->ready = 0;
+  if (l->pin) l->pin->dirty = 1;
+}
+
+void reloadFully(DrawLayer* l) {
+  if (l->pin) l->pin->dirty = 1;
+  l->delivered = nullptr;
+  if (l->data) l->data->ready = 0;
+  l->data = nullptr;
+}
+
+bool isCurrentOfArea(const CellDraw* c) { return c->area && c->area->current == c; }
+
+void rebuild(CellDraw* c, DrawLayer* l, int32_t level) {
+  if (!onScreen(c)) return;
+  const bool active = l == __drawActive(c);
+  {
+    AppLockGuard lock;
+    if (__drawLayerCheck(c, l) < kCheckDraw) return;
+    if (l->build) l->build(c, l);
+    if (active && l->finish) l->finish(c, l);
+  }
+  if (active && isCurrentOfArea(c)) __drawViewInvalidate(c->area, &c->cursor);
+  redraw(c, level);
+}
+
+void activate(CellDraw* c, DrawLayer* l, int32_t level) {
+  c->live.active = l;
+  Cell* src = l->source;
+  c->stream = src ? src->stream : nullptr;
+  int guard = 0;
+  c->desc = nullptr;
+  for (Cell* s = src; s && guard < 1024 && !c->desc; s = s->source, ++guard) c->desc = s->desc;
+  __drawViewLayerSetup(c);
+  if (__drawGuiRunning() && c->gliph) {
+    AppLockGuard lock;
+    const int r = __drawLayerCheck(c, l);
+    if (r >= kCheckRebuild && l->build) l->build(c, l);
+    if (r >= 1 && l->finish) l->finish(c, l);
+  }
+  __drawViewRefresh(c, kLevelMark);
+  redraw(c, level);
+}
+
+void geometry(CellDraw* c, DrawLayer* l) {
+  ImageGeometry* g = __drawImageOf(l);
+  int32_t size[2];
+  if (!g || !__drawImageSourceSize(g, size)) return;
+  const int32_t oldX = g->layoutX, oldY = g->layoutY;
+  __drawImageGeometry(g, size[0], size[1]);
+  if (c->image.current == &g->head) {
+    c->axes.x.origin = g->originX;
+    c->axes.y.origin = g->originY;
+  }
+  const int32_t shift[2] = {oldX - g->layoutX, oldY - g->layoutY};
+  if (shift[0] || shift[1]) __drawSobj().setShift(&c->saved.objects, l, shift);
+}
+
+bool hasDesc(DrawLayer* l) {
+  int guard = 0;
+  for (Cell* s = l ? l->source : nullptr; s && guard < 1024; s = s->source, ++guard)
+    if (s->desc) return true;
+  return false;
+}
+
+void filterAll(CellDraw* c, DrawLayer* l) {
+  if (ImageGeometry* g = __drawImageOf(l)) __drawImageTexFilterAll(c, g, __drawStreamResampled(l));
+}
+
+int streamState(const DrawLayer* l) {
+  const Cell* s = l ? l->source : nullptr;
+  return s && s->stream ? s->stream->state : 0;
+}
+
+void pages(CellDraw* c, int32_t what) {
+  if (c->area && __drawAreaOps().pages) __drawAreaOps().pages(c->area, c, what);
+}
+
+// Codes 17 and 18 (and what leads into them).
+void dataChanged(CellDraw* c, DrawLayer* l, int32_t code, int32_t level) {
+  if (l->type == kPinImage && hasDesc(l)) {
+    geometry(c, l);
+    filterAll(c, l);
+    if (code == 16) __drawImageKeepVisible(c);
+  }
+  if (!onScreen(c)) return;
+  reload(l);
+  rebuild(c, l, level);
+}
+
+}  // namespace
+
+int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level) {
+  CellDraw* c = __cell_draw_of(cell);
+  const auto* ev = static_cast<const CellEvent*>(event);
+  if (!c || !ev) return 0;
+  const int32_t code = ev->code;
+  DrawLayer* l = layer;
+  const bool image = l && l->type == kPinImage;
+  switch (code) {
+    case 1:
+      if (c->port) {
+        __drawEmptyView(c);
+        __cell_draw_detach(c);
+        redraw(c, level);
+      }
+      break;
+    case 2:
+      if (!l) {
+        if (c->port) {
+          __drawEmptyView(c);
+          __cell_draw_detach(c);
+          redraw(c, level);
+        }
+      } else if (Pin* p = l->pin) {
+        Pin* other = p->portNext ? p->portNext : p->backLink;
+        if (other) activate(c, &other->data, level);
+      }
+      break;
+    case 3:
+      if (l && l != __drawActive(c)) activate(c, l, level);
+      break;
+    case 4:
+    case 5:
+      c->lineMode = 0;
+      __drawSobj().selboxHide(&c->saved.objects);
+      if (code == 4)
+        __drawSobj().detachAll(&c->saved.objects, 1);
+      else
+        __drawSobj().pointsDelete(&c->saved.objects);
+      break;
+    case 6:
+      if (image) __drawImageZoomX(c, ev->value);
+      break;
+    case 7:
+      if (image) __drawImageZoomY(c, ev->value);
+      break;
+    case 9:
+      if (!l) break;
+      if (streamState(l) > 0) {
+        reload(l);
+        __drawLayerRefresh(c, l, level);
+      } else {
+        __drawGliphRedraw(c, level);
+      }
+      break;
+    case 10:
+      if (!l) break;
+      if (streamState(l) > 0 && l->data) l->data->ready = 0;
+      if (l->pin) l->pin->dirty = 1;
+      __drawLayerRefresh(c, l, level);
+      break;
+    case 11:
+    case 12:
+    case 13:
+      if (!l) break;
+      if (code == 11 && image) __drawImageCenter(c);
+      if (image) geometry(c, l);
+      if (onScreen(c)) {
+        if (streamState(l) > 0) reload(l);
+        rebuild(c, l, level);
+      }
+      break;
+    case 14:
+      if (!l) break;
+      if (image) __drawImageCenter(c);
+      dataChanged(c, l, code, level);
+      break;
+    case 15:
+    case 16:
+      if (!l) break;
+      if (isCurrentOfArea(c)) {
+        reloadFully(l);
+        if (l->source) gsvc::__cell_chain_data_reset(l->source, 0);
+        pages(c, code);
+      }
+      dataChanged(c, l, code, level);
+      break;
+    case 17:
+    case 18:
+      if (l) dataChanged(c, l, code, level);
+      break;
+    case 19:
+      if (!l) break;
+      if (image && hasDesc(l)) filterAll(c, l);
+      if (onScreen(c)) {
+        reloadFully(l);
+        if (l->source) gsvc::__cell_chain_data_reset(l->source, 5);
+        __drawSobj().layerVertices(&c->saved.objects, l, 0);
+        rebuild(c, l, level);
+      }
+      break;
+    case 20:
+    case 21:
+    case 22:
+      if (!l) break;
+      if (code == 20 && l->pin) l->pin->dirty = 1;
+      if (code <= 21 && l->data) l->data->ready = 0;
+      __drawLayerRefresh(c, l, level);
+      break;
+    case 24:
+      __drawGliphRedraw(c, level);
+      break;
+    case 25:
+    case 26:
+      if (ImageGeometry* g = __drawImageOf(l)) {
+        if (code == 25)
+          __drawImageTexFilterAll(c, g, __drawStreamResampled(l));
+        else
+          __drawImageTexEnvAll(c, g);
+      }
+      __drawGliphRedraw(c, level);
+      break;
+    case 29:
+      if (__drawGuiRunning() && c->panelWindow && level >= kLevelMark && isCurrentOfArea(c)) pages(c, code);
+      break;
+    default:
+      break;  // 8, 23, 27, 28 and codes outside 1..29 change nothing
+  }
+  return 1;
+}

@@ -1,0 +1,156 @@
+// Image rendering: the picture of the current image layer in its gliph, cut to the gliph by
+// the four user clip planes, placed by the layout and drawn with the geometry in GL unless
+// the stream has resampled the bitmap already; the colour stage's overlays and the pivot
+// marker.
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "app/circle.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "view/imagegeom.h"
+
+namespace {
+
+constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
+
+void clipOn(double w, double h) {
+  const double eq[4][4] = {{0, 1, 0, 0}, {0, -1, 0, h}, {1, 0, 0, 0}, {-1, 0, 0, w}};
+  for (int i = 0; i < 4; ++i) {
+    glClipPlane(kClipPlanes[i], eq[i]);
+    glEnable(kClipPlanes[i]);
+  }
+}
+
+void clipOff() {
+  for (GLenum p : kClipPlanes) glDisable(p);
+}
+
+void markerDraw(CellDraw* c, const ImageGeometry* g) {
+  glPushMatrix();
+  glTranslated(g->pivotX, g->pivotY, 0.0);
+  glColor3f(1.0f, 0.3f, 0.3f);
+  glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+  glEnable(GL_BLEND);
+  uint32_t& list = c->lists[kDrawListMarker];
+  if (list) {
+    glCallList(list);
+  } else if ((list = glGenLists(1)) != 0) {
+    glNewList(list, GL_COMPILE_AND_EXECUTE);
+    std::vector<CirclePoint> pts;
+    GLCirclePoints(10.0f, &pts);
+    glBegin(GL_POINTS);
+    for (const CirclePoint& p : pts) glVertex2f(p.x, p.y);
+    glEnd();
+    glBegin(GL_LINES);
+    const float seg[8][2] = {{0, -13}, {0, -2}, {0, 1}, {0, 12}, {-12, 0}, {-1, 0}, {2, 0}, {13, 0}};
+    for (const auto& v : seg) glVertex2f(v[0], v[1]);
+    glEnd();
+    glEndList();
+  }
+  glDisable(GL_BLEND);
+  glPopMatrix();
+}
+
+// The geometry in GL (the stream has not resampled): scale, rotation about the pivot and
+// flips, in the order the geometry's order flag gives. Returns the matrices pushed.
+int geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, int32_t imageH) {
+  int pushed = 0;
+  bool applied = false;
+  if (!p->order && p->scaling) {
+    glScaled(p->scaleX, p->scaleY, 1.0);
+    glPushMatrix();
+    ++pushed;
+    applied = true;
+  }
+  if (p->rotated) {
+    const double px = applied ? g->pivotX * p->factorX : g->pivotX;
+    const double py = applied ? g->pivotY * p->factorY : g->pivotY;
+    glTranslated(px, py, 0.0);
+    glRotated(-p->angle, 0.0, 0.0, 1.0);
+    glTranslated(-px, -py, 0.0);
+  }
+  if (p->flipX) {
+    glTranslated(imageW * (p->order && p->scaledX ? p->scaleX : 1.0), 0.0, 0.0);
+    glRotatef(180.0f, 0.0f, 1.0f, 0.0f);
+  }
+  if (p->flipY) {
+    glTranslated(0.0, imageH * (p->order && p->scaledY ? p->scaleY : 1.0), 0.0);
+    glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
+  }
+  if (p->order && p->scaling) {
+    glScaled(p->scaleX, p->scaleY, 1.0);
+    if (g->shiftX != 0.0f || g->shiftY != 0.0f) glTranslatef(g->shiftX, g->shiftY, 0.0f);
+    glPushMatrix();
+    ++pushed;
+  } else if (g->shiftX != 0.0f || g->shiftY != 0.0f) {
+    glTranslatef(g->shiftX, g->shiftY, 0.0f);
+  }
+  return pushed;
+}
+
+}  // namespace
+
+void __drawImageDraw(gWgt* gliph, CellDraw* c) {
+  if (!gliph || !c) return;
+  gwWindow* win = gliph->window;
+  const bool picking = win && win->picking;
+  glMatrixMode(GL_PROJECTION);
+  if (!picking) glLoadIdentity();
+  glOrtho(0.0, win ? win->width : 1, win ? win->height : 1, 0.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(gliph->x, gliph->y, 0.0f);
+  if (picking) {
+    glRectf(1.0f, 1.0f, gliph->w - 1.0f, gliph->h - 1.0f);
+    return;
+  }
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g || g->head.hidden) return;
+  clipOn(c->gliphW, c->gliphH);
+  glTranslatef(static_cast<float>(c->saved.scrollX), static_cast<float>(c->saved.scrollY), 0.0f);
+  glPushMatrix();
+  glTranslatef(static_cast<float>(g->centringX + g->panX), static_cast<float>(g->centringY + g->panY), 0.0f);
+  DrawLayer* layer = g->head.layer;
+  const bool resampled = __drawStreamResampled(layer) != 0;
+  if (resampled) glTranslatef(static_cast<float>(g->layoutX), static_cast<float>(g->layoutY), 0.0f);
+  const GeomParams* p = g->head.geometry;
+  const RgbaMask* colour = g->head.rgba;
+  const uint32_t effects = colour ? colour->switches : 0;
+  int32_t size[2] = {g->tex.width, g->tex.height};
+  __drawImageSourceSize(g, size);
+  if (g->tex.count && g->tex.list) {
+    glPushMatrix();
+    int pushed = 1;
+    if (!resampled && p) {
+      pushed += geometryApply(g, p, size[0], size[1]);
+    } else if (g->shiftX != 0.0f || g->shiftY != 0.0f) {
+      glTranslatef(g->shiftX, g->shiftY, 0.0f);
+    }
+    if (effects & kRgbaSwitchI) {
+      glColor3f(1.0f, 1.0f, 1.0f);
+      glRecti(0, 0, size[0], size[1]);
+      glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
+      glEnable(GL_BLEND);
+    }
+    if (colour && !colour->passThrough) glColor4fv(colour->multipliers);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    // The bitmap holds the part of the picture the source delivered.
+    glTranslatef(static_cast<float>(g->tex.originX), static_cast<float>(g->tex.originY), 0.0f);
+    glCallList(g->tex.list);
+    glTranslatef(-static_cast<float>(g->tex.originX), -static_cast<float>(g->tex.originY), 0.0f);
+    if (effects & kRgbaSwitchB) {
+      glColor3f(0.2f, 0.2f, 0.2f);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glEnable(GL_BLEND);
+      glRecti(0, 0, size[0], size[1]);
+    }
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+    while (pushed-- > 0) glPopMatrix();
+    if (effects & (kRgbaSwitchI | kRgbaSwitchB)) glDisable(GL_BLEND);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  if (g->marker) markerDraw(c, g);
+  glPopMatrix();
+  clipOff();
+}

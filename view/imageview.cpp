@@ -1,0 +1,80 @@
+// Zoom about the cross-hair, keeping the picture in view, and the notices a view change sends.
+#include "view/imageview.h"
+
+#include "gw/window.h"
+#include "util/numconv.h"
+#include "view/imagegeom.h"
+
+namespace {
+
+constexpr int32_t kKeepEdge = 10;    // an edge this close to the border counts as gone
+constexpr int32_t kKeepInside = 50;  // and comes back this far inside
+
+void zoomAxis(ImageGeometry* g, double factor, bool y) {
+  const double z = (y ? g->crossY : g->crossX) - (y ? g->panY : g->panX);
+  double& d = y ? g->centringYd : g->centringXd;
+  d = z + (d - z) * factor;
+  (y ? g->centringY : g->centringX) = satTrunc<int32_t>(d);
+  if (y)
+    g->originY = g->layoutY + g->centringY + g->panY;
+  else
+    g->originX = g->layoutX + g->centringX + g->panX;
+}
+
+}  // namespace
+
+void __drawImageZoomX(CellDraw* c, double factor) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return;
+  zoomAxis(g, factor, false);
+  c->axes.x.origin = g->originX;
+}
+
+void __drawImageZoomY(CellDraw* c, double factor) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return;
+  zoomAxis(g, factor, true);
+  c->axes.y.origin = g->originY;
+}
+
+void __drawImageZoomXY(CellDraw* c, double factor) {
+  __drawImageZoomX(c, factor);
+  __drawImageZoomY(c, factor);
+}
+
+void __drawImageKeepVisible(CellDraw* c) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!c || !c->gliph || !g || !g->tex.count) return;
+  auto keep = [](int32_t& scroll, int32_t pos, int32_t size, int32_t span) {
+    const int32_t left = scroll + pos;
+    if (left >= span - kKeepEdge)
+      scroll = span - kKeepInside - pos;
+    else if (left + size < kKeepEdge)
+      scroll = kKeepInside - size - pos;
+  };
+  keep(c->saved.scrollX, g->originX, g->shownW, c->gliphW);
+  keep(c->saved.scrollY, g->originY, g->shownH, c->gliphH);
+}
+
+void __drawImageNotifySelf(CellDraw* c, int32_t code) {
+  if (!c || !c->notify) return;
+  CellEvent ev{code};
+  c->notify(c, __drawActive(c), &ev, kLevelNow);
+  __cell_peersRender(c);
+  gwRedrawAll();
+}
+
+void __drawImageNotify(CellDraw* c, int32_t code) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  Cell* owner = g ? __drawGeomWords(g).owner : nullptr;
+  if (!owner) {
+    __drawImageNotifySelf(c, code);
+    return;
+  }
+  owner->fill.block = nullptr;
+  if (owner->pins) {
+    CellEvent ev{code};
+    __cell_notify(owner, &ev);
+  }
+  gwRedrawAll();
+}

@@ -1,0 +1,19 @@
+// What the views ask of the processing cells (the convertor's scale fields, smoothing and
+// pixel size). The processing cells fill the table at start-up; empty slots do nothing.
+#pragma once
+
+struct Cell;
+struct GeomParams;
+struct FrmDataDesc;
+
+struct DrawProcOps {
+  // Shows the X or the Y scale of the geometry in its convertor's panel.
+  void (*scaleXShow)(GeomParams* geometry);
+  void (*scaleYShow)(GeomParams* geometry);
+  void (*smoothToggle)(Cell* convertor);
+  // {1 / width, 1 / height} of the description.
+  void (*pixelSize)(const FrmDataDesc* desc, double out[2]);
+};
+
+const DrawProcOps& __drawProcOps();
+void __drawProcOpsSet(const DrawProcOps* ops);

@@ -1,0 +1,50 @@
+#include "view/register.h"
+
+#include "app/graph/services.h"
+#include "view/drawarea.h"
+#include "view/drawcurve.h"
+#include "view/imagegeom.h"
+
+namespace {
+
+CellDraw* cellOfView(DrawViewState* view) {
+  DrawLayer* a = view ? view->active : nullptr;
+  return a && a->pin ? __cell_draw_of(a->pin->consumer) : nullptr;
+}
+
+// The slot the default chain calls: a draw cell attached to its draw area, with its gliph
+// when the area already has its window.
+Cell* drawCreate(Board* board, Cell* areaCell, int) {
+  CellDraw* c = __cell_draw_create(board);
+  if (!c) return nullptr;
+  if (CellDrawArea* area = __cell_draw_area_of(areaCell)) {
+    __drawAreaCellAttach(area, c, 0);
+    if (area->panelWindow) __cell_draw_gliph_build(c, area->panelWindow);
+  }
+  return c;
+}
+
+void texRelease(DrawViewState*, void* textures) {
+  auto* set = static_cast<ImageTexSet*>(textures);
+  if (set && __drawGuiRunning()) __drawImageTexRelease(set->holder, set);
+}
+
+void texFilterAll(DrawViewState* view, int resampled) {
+  CellDraw* c = cellOfView(view);
+  if (ImageGeometry* g = c ? __drawImageOf(__drawActive(c)) : nullptr) __drawImageTexFilterAll(c, g, resampled);
+}
+
+}  // namespace
+
+void DrawViewRegister() {
+  GraphServices* s = GraphServicesGet();
+  s->__cell_draw_create = drawCreate;
+  s->__drawImageTexRelease = texRelease;
+  s->__drawImageTexFilterAll = texFilterAll;
+  s->Filter1DViewFree = Filter1DViewFree;
+  s->__drawLayerKindInit = __drawLayerKindInit;
+  s->__drawLayerSlotsImage = __drawLayerSlotsImage;
+  s->__drawLayerSlotsGraph = __drawLayerSlotsGraph;
+  s->__drawLayerKindFree = __drawLayerKindFree;
+  s->__drawViewStateFree = __drawViewStateFree;
+}

@@ -1,0 +1,47 @@
+// What the views need of the vector objects: the set every draw cell keeps and the operations
+// the views call on it. The vector-object subsystem fills the table at start-up; until then a
+// stand-in (sobj_stub.cpp) serves: a set with no objects, whose operations change nothing.
+#pragma once
+
+#include <cstdint>
+
+struct gWgt;
+struct Cell;
+struct DrawLayer;
+
+// The set itself is the vector objects' record.
+#include "sobj/set.h"
+
+// The style item a set points at; the draw cell keeps one inline.
+struct SobjStyleItem {
+  uint32_t words[8] = {};
+};
+
+struct DrawSobjOps {
+  void (*selboxHide)(SobjSet* set);
+  void (*selboxUpdate)(SobjSet* set);
+  void (*detachAll)(SobjSet* set, int flag);
+  void (*pointsDelete)(SobjSet* set);
+  // Moves the objects that lie on the layer by whole pixels.
+  void (*setShift)(SobjSet* set, DrawLayer* layer, const int32_t offset[2]);
+  void (*layerVertices)(SobjSet* set, DrawLayer* layer, int flag);
+  void (*undoRingInit)(SobjSet* set);
+  // Non-zero when something changed.
+  int (*editReset)(SobjSet* set);
+  // Shows (1) or hides (0) the widgets of the set's objects.
+  void (*widgetsShow)(SobjSet* set, int show);
+  // Drawing with the mouse (null in the stand-in): the widget of the object made or extended
+  // from the input with the active layer's origin, or null; the end of the line being drawn in
+  // cell coordinates (1) or none (0); the rubber band of a line and of a curve being entered.
+  gWgt* (*createFromInput)(Cell* drawCell, const SobjInput* input, const int32_t origin[2]) = nullptr;
+  int (*lastVertex)(Cell* drawCell, float out[2]) = nullptr;
+  void (*linePoints)(float dx, float dy) = nullptr;
+  void (*curvePreview)(const float* points, uint32_t count, const float cursor[2]) = nullptr;
+  // Keys: the edit-mode cycle and the role switch of the current object (1 when done).
+  int (*modeCycle)(SobjSet* set) = nullptr;
+  int (*classSwitch)(SobjSet* set) = nullptr;
+};
+
+// The table in use: the stand-in until the vector objects install theirs.
+const DrawSobjOps& __drawSobj();
+void __drawSobjOpsSet(const DrawSobjOps* ops);
