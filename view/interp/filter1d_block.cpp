@@ -28,7 +28,7 @@ bool matches(const Filter1DDesc* d, const Filter1DQuery& q, const Filter1DDesc* 
   } else if (q.order != kFilter1DOrderAny && d->order != q.order) {
     return false;
   }
-  const uint32_t m = kFilter1DClassWord & ~q.excluded;
+  const uint32_t m = kFilter1DClassMask & ~q.excluded;
   switch (q.match) {
     case kFilter1DMatchExact:
       return (d->classFlags & m) == (q.classBits & m);

@@ -17,10 +17,10 @@ constexpr uint32_t kFilter1DSmoothLine = 0x400;
 constexpr uint32_t kFilter1DSmoothPoints = 0x800;
 constexpr uint32_t kFilter1DAdaptive = 0x20000;  // the curve asks for the adaptive variant
 constexpr uint32_t kFilter1DLowBits = 0x7;       // cleared by the adaptive commands
-constexpr uint32_t kFilter1DClassMask = 0x1EF40000;  // the class bits a block takes from its descriptor
+// The class bits a block takes from its descriptor, and those the searches compare (the
+// has-adaptive bit is not among them: the line and the cubics are of one class).
+constexpr uint32_t kFilter1DClassMask = 0x1EF40000;
 constexpr uint32_t kFilter1DFlagsDefault = 0x2100100;
-// The class bits the searches compare: the block's class bits and the has-adaptive bit.
-constexpr uint32_t kFilter1DClassWord = kFilter1DClassMask | kFilter1DHasAdaptive;
 // Bits the graph panel leaves out of its class searches.
 constexpr uint32_t kFilter1DPanelExcluded = 0x1e000000;
 
