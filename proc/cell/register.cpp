@@ -5,6 +5,7 @@
 #include "proc/cell/conv_plug.h"
 #include "proc/cell/geom_plug.h"
 #include "proc/cell/proc_cells.h"
+#include "proc/cell/slice_cell.h"
 
 namespace {
 void geomParamsInit(void* geometry) { __geom_params_init(static_cast<GeomParams*>(geometry)); }
@@ -14,6 +15,7 @@ void ProcCellsRegister() {
   GraphServices* s = GraphServicesGet();
   s->__cell_conv_create = __cell_conv_create;
   s->__cell_conv_bitmap_create = __cell_conv_bitmap_create;
+  s->__cell_2Dto1D_create = __cell_2Dto1D_create;
   s->__cell_chain_data_reset = __cell_chain_data_reset;
   s->__conv_method_nop = __conv_method_nop;
   s->__geom_params_init = geomParamsInit;

@@ -1,0 +1,25 @@
+// What the slice workers read of a vector object, and the marker they write back.
+#pragma once
+
+#include <cstdint>
+
+#include "proc/slice/slice_profile.h"
+#include "proc/slice/slice_stat.h"
+#include "util/block.h"
+
+struct SobjRecord;
+
+// The object's corners in image pixels: the start corner, then the end corner.
+struct SliceCorners {
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The trace, its offset and the band of a line object. Band runs of per-segment normals are
+// made in `runs` (grown only). False when the object has no trace.
+bool __slice_obj_profile(const SobjRecord* o, SliceProfileShape* shape, SliceCorners* corners, DataBlock* runs);
+// The region, its offset and the background rectangles of an area object. False without a
+// region rectangle.
+bool __slice_obj_area(const SobjRecord* o, SliceArea* area, SliceCorners* corners);
+// The statistics marker: centre (x < 0: none) and the FWHM as its radius.
+void __slice_obj_marker(SobjRecord* o, float x, float y, float fwhm);
+void __slice_obj_marker_clear(SobjRecord* o);
