@@ -328,8 +328,7 @@ int gWgtEditCommit(gWgtEditTxn* txn) {
   __gWgtTextRelayout(w);
   gWgtEditGeometry(w, 0.0f);
   if (!w->enter) {
-    gWgtEditValueRead(w, 1);
-    gWgtEditValueShow(w, nullptr);
+    gwEditValueCommit(w);
     return 1;
   }
   gwWindow* win = w->window;

@@ -57,6 +57,9 @@ int gWgtEditBinGet(gWgt* w, uint32_t* out);
 int gWgtEditValueRead(gWgt* w, int useCalc);
 // Writes the value as text in its type's form (into buffer when given, 64 bytes) and sets it.
 int gWgtEditValueShow(gWgt* w, char* buffer);
+// Reads the text with the calculator and writes the value back; a failed reading of a typed
+// field is logged and shows the old value again.
+int gwEditValueCommit(gWgt* w);
 // The text of the value in its type's form -> its length, 0 for types without a value.
 int gwEditValueFormat(const gWgt* w, char* buffer, int size);
 // The error text of the last evaluation, else its warning, else null.

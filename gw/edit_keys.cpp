@@ -127,8 +127,8 @@ int gWgtEditEnd(gwWindow* win, gWgt* w, uint32_t ch) {
       w->enter(w, w->user);
       if (!gwCallbackReturn(win, w)) return 0;
       if (win->repaint != kGwRedrawWhole && w->drawable && gwWindowMakeCurrentIfDrawable(win)) gwWidgetsDraw(win);
-    } else if (gWgtEditValueRead(w, 1) || w->valueType) {
-      gWgtEditValueShow(w, nullptr);
+    } else {
+      gwEditValueCommit(w);
     }
   }
   if (escape) gWgtEditReshow(w);

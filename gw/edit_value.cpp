@@ -10,6 +10,7 @@
 #include "gw/edit.h"
 #include "gw/wgt.h"
 #include "util/calc.h"
+#include "util/log.h"
 #include "util/numconv.h"
 #include "util/text.h"
 
@@ -87,13 +88,13 @@ void gwEditCalcFree() { __calcFree(&gCalc); }
 const char* gWgtEditErrorText() { return gLastError; }
 
 int gWgtEditValueGet(gWgt* w, double* out, int useCalc) {
+  gLastError = nullptr;
   const char* s = textOf(w);
   if (!s || !out) return 0;
   while (*s && std::isspace(uint8_t(*s))) ++s;
   if (!*s) return 0;
   double v = 0.0;
   if (useCalc) {
-    gLastError = nullptr;
     if (!calc(&gCalc, s)) {
       gLastError = gCalc.errorText ? gCalc.errorText : gCalc.note;
       return 0;
@@ -345,6 +346,15 @@ int gwEditValueFormat(const gWgt* w, char* b, int size) {
     default:
       return 0;
   }
+}
+
+int gwEditValueCommit(gWgt* w) {
+  const int read = gWgtEditValueRead(w, 1);
+  // What the user typed is replaced by the old value below: the log keeps why.
+  if (!read && w && w->valueType && w->valueType <= kGwEditTypeLast && !w->pressed && gLastError && w->text.str)
+    __clibLog("Edit field \"%.64s\": %s", w->text.str.c_str(), gLastError);
+  if (!read && !w->valueType) return 0;
+  return gWgtEditValueShow(w, nullptr);
 }
 
 int gWgtEditValueShow(gWgt* w, char* buffer) {

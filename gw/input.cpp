@@ -41,6 +41,14 @@ void pointer(const plat::Window* hwnd, int* sx, int* sy, int* cx, int* cy) {
   if (hwnd) plat::windowScreenToClient(hwnd, cx, cy);
 }
 
+// The screen point of a pointer message. The message's own position is used rather than a fresh
+// query: the desktop's global pointer state can lag behind the events (X11 caches it).
+void screenOf(const gwWindow* win, plat::LParam pos, int* sx, int* sy) {
+  *sx = plat::xFromLParam(pos);
+  *sy = plat::yFromLParam(pos);
+  if (win && win->hwnd) plat::windowClientToScreen(win->hwnd, sx, sy);
+}
+
 bool isActiveWindow(const gwWindow* win) {
   plat::Window* a = plat::windowActive();
   return a && win->hwnd && plat::windowTopLevel(win->hwnd) == a;
@@ -190,7 +198,7 @@ int gWgtMouseHandler(gwWindow* win, gWgt* w, int mode) {
 
 int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
   int sx, sy, cx, cy;
-  plat::cursorPos(&sx, &sy);
+  screenOf(win, pos, &sx, &sy);
   plat::Window* under = plat::windowFromPoint(sx, sy);
   if (under != win->hwnd && plat::captureGet() == win->hwnd) plat::captureRelease();
   gInput.lastScreenX = sx;
@@ -199,7 +207,9 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
   // stands on none of ours.
   gwWindow* target = under ? gwWindowFromHwnd(under) : nullptr;
   if (target && target != win) {
-    pointer(target->hwnd, &sx, &sy, &cx, &cy);
+    cx = sx;
+    cy = sy;
+    if (target->hwnd) plat::windowScreenToClient(target->hwnd, &cx, &cy);
   } else {
     target = win;
     cx = plat::xFromLParam(pos);
@@ -287,12 +297,12 @@ int gwMouseButtonUp(gwWindow* win, plat::LParam pos) {
   if (!(p->style & kGwStyleToggle) && p->pressed) p->pressed = 0;
   if ((hit == p || p->flags) && (p->style & kGwStyleCommandOnRelease) && !(p->style & kGwStyleNoCommand) &&
       p->command) {
-    int sx, sy, cx, cy;
-    pointer(win->hwnd, &sx, &sy, &cx, &cy);
+    int sx, sy;
+    screenOf(win, pos, &sx, &sy);
     gInput.lastScreenX = sx;
     gInput.lastScreenY = sy;
-    gInput.x = cx;
-    gInput.y = cy;
+    gInput.x = mx;
+    gInput.y = my;
     if (!gwCallbackRun(pw, p, p->command)) return 0;
     if (!__gWgtRegistered(p)) return 0;
     ran = true;
@@ -410,7 +420,7 @@ int gwMouseMove(gwWindow* win, plat::LParam pos) {
     t = gInput.hover;
   if (t && t->window == win) {
     int sx, sy;
-    plat::cursorPos(&sx, &sy);
+    screenOf(win, pos, &sx, &sy);
     gInput.dx = sx - gInput.lastScreenX;
     gInput.dy = sy - gInput.lastScreenY;
     gInput.lastScreenX = sx;

@@ -134,12 +134,18 @@ int moveTo(gWgt* s, float t) {
 int drag(gWgt* s) {
   gWgt* th = gwSliderThumb(s);
   if (!th) return 0;
-  int32_t pt[2] = {0, 0};
-  gwCursorClientPos(s->window, pt);
+  // The pointer event's position in the slider's window (the press or move that drags it).
+  const int32_t pt[2] = {gwInput().x, gwInput().y};
   float c = float(vertical(s) ? pt[1] : pt[0]);
   if (reversed(s)) c = float(vertical(s) ? s->window->height : s->window->width) - c;
   const float size = vertical(s) ? th->h : th->w;
-  moveTo(s, c - 0.5f * size);
+  // The thumb follows the pointer on the screen too. It stands out of the track, whose own redraw
+  // would leave its old place behind: the window is drawn again (unless the callback closed it).
+  gwWindow* win = s->window;
+  if (moveTo(s, c - 0.5f * size) && gwWindowFromHandle(win) && gwWindowMakeCurrentIfDrawable(win)) {
+    gwWindowPaint(win);
+    gwWindowPresent(win);
+  }
   return 1;
 }
 
@@ -223,7 +229,9 @@ int control(gWgt* s, int code, gwSliderValue* v) {
           (vertical(s) ? s->h : s->w) = grown;
         }
         th->active = same(f, vmin(s), vmax(s)) ? 0 : 1;
-        // The thumb stands across the track, centred on it.
+        // The thumb stands across the track, centred on it: taller than the track, it failed the
+        // fit test of the track's layout, which has no say over it.
+        th->visible = 1;
         if (vertical(s))
           gWgtShift(th, std::floor(s->x + (s->outerW - th->outerW) * 0.5f) - th->x, 0.0f);
         else

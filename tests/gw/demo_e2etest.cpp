@@ -1,12 +1,6 @@
 // gwdemo under a private Xvfb (SDL's x11 driver, asserted): start and stop with the log's
 // OpenGL reports, key words typed with xdotool, and a screenshot of a painted window.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,83 +9,27 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "support_demo.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
 #include "support_xvfb.h"
 
-extern char** environ;
-
 namespace {
 
-// gwdemo running with a pipe on its standard output.
-class Demo {
+// gwdemo with the arguments.
+class Demo : public gwtest::DemoProcess {
  public:
-  explicit Demo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{ZOLK_GWDEMO};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (auto& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
-    if (posix_spawn(&pid_, cargv[0], &fa, nullptr, cargv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(fds[1]);
-    fd_ = fds[0];
-  }
-  ~Demo() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0) close(fd_);
-  }
-  // The next line, or "" when none comes within the time.
-  std::string line(int timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      const auto nl = buf_.find('\n');
-      if (nl != std::string::npos) {
-        std::string l = buf_.substr(0, nl);
-        buf_.erase(0, nl + 1);
-        lines_.push_back(l);
-        return l;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return "";
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
-      char tmp[512];
-      const ssize_t n = read(fd_, tmp, sizeof tmp);
-      if (n <= 0) return "";
-      buf_.append(tmp, static_cast<size_t>(n));
-    }
-  }
-  // Reads lines until one equals `want`; false when it never comes.
-  bool until(const std::string& want, int timeoutMs = 10000) {
-    for (std::string l = line(timeoutMs); !l.empty() || buf_.size(); l = line(timeoutMs))
-      if (l == want) return true;
-    return false;
-  }
-  int wait() {
-    int st = 0;
-    if (waitpid(pid_, &st, 0) != pid_) return -1;
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  const std::vector<std::string>& lines() const { return lines_; }
+  explicit Demo(std::vector<std::string> args) : DemoProcess(withProgram(std::move(args))) {}
 
  private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string buf_;
-  std::vector<std::string> lines_;
+  static std::vector<std::string> withProgram(std::vector<std::string> args) {
+    std::vector<std::string> argv{std::string(ZOLK_GWDEMO)};
+    for (std::string& a : args) argv.push_back(std::move(a));
+    return argv;
+  }
 };
 
 std::vector<std::string> fileLines(const std::string& path) {

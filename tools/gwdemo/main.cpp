@@ -15,13 +15,17 @@
 
 #include <unistd.h>
 
+#include "gw/edit.h"
 #include "gw/gw.h"
+#include "gw/input.h"
 #include "gw/key.h"
+#include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/gl.h"
 #include "plat/loop.h"
 #include "plat/platform.h"
 #include "plat/timer.h"
+#include "plat/window.h"
 #include "png.h"
 #include "script.h"
 
@@ -31,6 +35,7 @@ struct Options {
   std::string log, screenshot, script;
   bool null = false, keys = false, maximizeChild = false;
   uint32_t quitAfter = 0;
+  uint32_t shotAfter = 200;
 };
 
 struct Demo {
@@ -104,12 +109,59 @@ void screenshot() {
   gwWindow* win = gLastTop;
   if (!win || !win->hwnd) return;
   // Every window of the family paints its own picture first; presenting composes them.
-  for (gwWindow* w = win; w; w = w == win ? win->child : w->child)
-    if (gwWindowMakeCurrentIfDrawable(w)) gwWindowPaint(w);
+  gWgt* edit = gwInput().activeEdit;
+  for (gwWindow* w = win; w; w = w == win ? win->child : w->child) {
+    if (!gwWindowMakeCurrentIfDrawable(w)) continue;
+    // The active field shows its caret, as its blink draws it.
+    if (edit && edit->window == w)
+      gwWindowPaintEdit(w, edit);
+    else
+      gwWindowPaint(w);
+  }
   gwWindowPresent(win);
   std::vector<uint8_t> px(static_cast<size_t>(win->width) * static_cast<size_t>(win->height) * 4u);
   const bool ok = plat::glReadWindow(win->hwnd, px.data(), true) && writePng(gOpt.screenshot, px.data(), win->width, win->height);
   say("screenshot=%s ok=%d", gOpt.screenshot.c_str(), ok ? 1 : 0);
+}
+
+// Named edit fields print their text and value whenever either changes.
+std::string fieldLine(const gWgt* w) {
+  std::string t;
+  for (const char* c = w->text.str ? w->text.str.c_str() : ""; *c; ++c) {
+    const auto b = static_cast<unsigned char>(*c);
+    if (b >= 32 && b < 127 && b != '\\') {
+      t += char(b);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      t += hex;
+    }
+  }
+  char v[64];
+  const gWgtValue& x = w->value;
+  switch (w->valueType) {
+    case kGwEditInt: std::snprintf(v, sizeof v, "%d", x.i32); break;
+    case kGwEditInt64: std::snprintf(v, sizeof v, "%lld", static_cast<long long>(x.i64)); break;
+    case kGwEditSeconds:
+    case kGwEditUInt64: std::snprintf(v, sizeof v, "%llu", static_cast<unsigned long long>(x.u64)); break;
+    case kGwEditFloat: std::snprintf(v, sizeof v, "%.9g", double(x.f32)); break;
+    case kGwEditTimeSec:
+    case kGwEditAngle:
+    case kGwEditPercent:
+    case kGwEditDouble: std::snprintf(v, sizeof v, "%.17g", x.f64); break;
+    default: std::snprintf(v, sizeof v, "%u", x.u32); break;
+  }
+  return "text=" + t + " value=" + v;
+}
+
+void pollFields(plat::Window*, uintptr_t, uint32_t, void*) {
+  for (ScriptNamed& n : scriptNamedEdit()) {
+    if (!gWgtValid(n.w) || !n.w->edit) continue;
+    const std::string line = fieldLine(n.w);
+    if (line == n.last) continue;
+    n.last = line;
+    say("%s %s", n.name.c_str(), line.c_str());
+  }
 }
 
 void afterStart(plat::Window*, uintptr_t id, uint32_t, void*) {
@@ -163,6 +215,7 @@ int main(int argc, char** argv) {
     else if (a == "--log") gLogPath = argv[++i];
     else if (a == "--screenshot") gOpt.screenshot = argv[++i];
     else if (a == "--script") gOpt.script = argv[++i];
+    else if (a == "--screenshot-after") gOpt.shotAfter = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--quit-after") gOpt.quitAfter = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
     else if (a == "--title" && !wins.empty()) wins.back().title = argv[++i];
     else if (a == "--color" && !wins.empty()) wins.back().color = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 0));
@@ -217,12 +270,19 @@ int main(int argc, char** argv) {
       sw.win->onDestroy = onDestroy;
       const int shown = gw->windowOpen(sw.win, sw.title.c_str(), sw.win->style | kGwStyleShown);
       say("window=%d open=%d size=%dx%d", number, shown, sw.win->width, sw.win->height);
-      gLastTop = sw.win;
+      if (!(sw.win->style & kGwStyleChild)) gLastTop = sw.win;
+    }
+    // Where the named widgets stand on the screen, for the pointer of a test.
+    for (const ScriptNamed& n : scriptNamedEdit()) {
+      int x = int(n.w->x), y = int(n.w->y);
+      if (n.w->window && n.w->window->hwnd) plat::windowClientToScreen(n.w->window->hwnd, &x, &y);
+      say("%s at=%d,%d size=%d,%d", n.name.c_str(), x, y, int(n.w->outerW), int(n.w->outerH));
     }
     say("widgets=%d", r.widgets);
     if (!r.error.empty()) say("script-error=%s", r.error.c_str());
   }
-  plat::timerSet(nullptr, 0, 200, afterStart);
+  plat::timerSet(nullptr, 0, gOpt.shotAfter, afterStart);
+  plat::timerSet(nullptr, 0, 50, pollFields);
   if (gOpt.quitAfter) plat::timerSet(nullptr, 0, gOpt.quitAfter, quit);
   say("ready=1");
   gw->mainLoop(0);

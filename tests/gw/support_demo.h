@@ -1,0 +1,39 @@
+// gwdemo for the toolkit's X tests: the program running with a pipe on its standard output,
+// read line by line, and the pointer and keyboard of the private X server through xdotool.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace gwtest {
+
+class DemoProcess {
+ public:
+  // argv[0] is the program.
+  explicit DemoProcess(const std::vector<std::string>& argv);
+  DemoProcess(const DemoProcess&) = delete;
+  DemoProcess& operator=(const DemoProcess&) = delete;
+  ~DemoProcess();
+  // The next line, or "" when none comes within the time.
+  std::string line(int timeoutMs = 10000);
+  // Reads lines until one equals `want`; false when it never comes.
+  bool until(const std::string& want, int timeoutMs = 10000);
+  // Reads lines until one starts with `prefix` and returns it; "" when none comes.
+  std::string untilPrefix(const std::string& prefix, int timeoutMs = 10000);
+  // The exit code, -1 when it did not exit normally.
+  int wait();
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string buf_;
+  std::vector<std::string> lines_;
+};
+
+// Runs xdotool with the arguments; its exit code.
+int xdo(const std::vector<std::string>& args);
+
+}  // namespace gwtest
