@@ -58,11 +58,16 @@ void fail(const char* what) {
   std::exit(1);
 }
 
+// The data sets of the file, the formats registered first (each case may run alone).
+void probe(const std::string& path, std::vector<IODataSet>* sets) {
+  if (!IOFormatCount()) IOFormatInit();
+  __io_ProbeRead(path.c_str(), IOFormatAt(0), kOpenDefault, sets);
+}
+
 // Ours: open, describe, and read the first block into doubles of our own.
 void zolkRead(const std::string& path) {
-  if (!IOFormatCount()) IOFormatInit();
   std::vector<IODataSet> sets;
-  __io_ProbeRead(path.c_str(), IOFormatAt(0), kOpenDefault, &sets);
+  probe(path, &sets);
   F64Frame frame;
   if (sets.empty() || __io_FrameReadF64(sets[0], 0, &frame) != int64_t{kSide} * kSide) fail("read failed");
   for (auto& s : sets) __io_DataSetFree(&s);
@@ -71,7 +76,7 @@ void zolkRead(const std::string& path) {
 // The same into memory the caller has.
 void zolkReadInto(const std::string& path, double* out) {
   std::vector<IODataSet> sets;
-  __io_ProbeRead(path.c_str(), IOFormatAt(0), kOpenDefault, &sets);
+  probe(path, &sets);
   if (sets.empty() || __io_FrameReadF64Into(sets[0], 0, out, uint64_t{kSide} * kSide) != int64_t{kSide} * kSide)
     fail("read failed");
   for (auto& s : sets) __io_DataSetFree(&s);
