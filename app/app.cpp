@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/board_start.h"
+#include "app/board/board_gui.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
 #include "gw/gw.h"
@@ -185,6 +186,7 @@ int AppInit(CmdAppContext* context) {
   gCmdNewInst.user = nullptr;
   __CmdInstanceInit(context, &gCmdGroupGlobal);
   __CmdInstanceInit(&AppState.board.commands, &gCmdGroupDsp);
+  GUIBoardServicesInstall();
   return 1;
 }
 
@@ -245,14 +247,19 @@ int AppMain(const char* line) {
   if (!AppLateInit()) return 1;
   AppState.gw = gwInit(LogFileOpen);
   if (!AppState.gw) {
+    std::fprintf(stderr, "%s\n", kMsgNoDisplay);
     AppCleanup();
     return 1;
   }
+  int status = 0;
   try {
-    const int built = GUIBoardStart(&AppState.board, 0);
-    GUIBoardStart(&AppState.board, 1);
+    const int built = GUIBoardDisplayPresent() && GUIBoardStart(&AppState.board, 0);
+    if (built) GUIBoardStart(&AppState.board, 1);
     if (!built) {
       __clibLog("%s", kMsgCantInitGui);
+      // Without a window the start failed: say so where the user looks.
+      std::fprintf(stderr, "%s\n", kMsgNoDisplay);
+      status = 1;
     } else {
       AppGuiRunning = 1;
       AppHandoverServe();
@@ -260,14 +267,17 @@ int AppMain(const char* line) {
       AppState.gw->mainLoop(0);
       AppGuiRunning = 0;
       AppHandoverStop();
-      for (BoardWindow& w : AppState.board.windows) w = BoardWindow{};
     }
+    AppState.mainNative = nullptr;
+    for (BoardWindow& w : AppState.board.windows) w = BoardWindow{};
+    AppState.board.mainWindow = nullptr;
     AppState.gw->exit();
   } catch (...) {
     __clibError("_tWinMain", kClibException);
   }
   AppState.gw = nullptr;
+  AppState.mainNative = nullptr;
   LogViewClose();
   AppCleanup();
-  return 0;
+  return status;
 }

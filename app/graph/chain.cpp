@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint32_t kPanelMain = 0x82800;    // panels of the input and the convertors
 constexpr uint32_t kPanelSlice = 0x102800;  // the slice cell's panel
-constexpr uint32_t kPanelTab = 0x800;
-constexpr int kCtrlKindShared = 3;
 constexpr int kAreaMode = 2;
 
 // A stage of the chain must take what its source offers: an element type.
@@ -46,34 +44,14 @@ Cell* __cell_drawCreate(Board* board, int kind) {
 }
 
 Cell* __cell_panelAttach(Board* board, Cell* cell, int kind, uint32_t flags, int shared) {
-  (void)kind;
-  if (!cell || !cell->panel) return nullptr;
+  if (!board || !cell || !cell->panel) return nullptr;
+  gwWindow* window = kind >= 0 && kind < kBoardWindows && board->windows[kind].window ? board->windows[kind].window
+                                                                                     : board->mainWindow;
   if (!shared) {
-    gsvc::__guiCtrl_attach(board, cell, nullptr, flags);
+    gsvc::__guiCtrl_attach(board, cell, window, flags);
     return nullptr;
   }
-  const uint32_t own = flags & ~kPanelTab;
-  Cell* ctrl = gsvc::__cell_ctrl_FindByPanel(board, cell->panel, own);
-  if (ctrl) {
-    if (guiCtrl* g = ctrl->gui) {
-      if (!g->cell) {
-        g->cell = cell;
-        g->flags |= kGuiCtrlRebuild;
-        g->head.key = reinterpret_cast<uintptr_t>(cell->panel);
-      }
-      cell->gui = g;
-      g->flags &= ~kGuiCtrlRebuild;
-      if (ctrl->panel) ctrl->panel(g, g->head.window, 0);
-    } else {
-      gsvc::__guiCtrl_attach(board, cell, ctrl->panelWindow, own);
-    }
-    return ctrl;
-  }
-  ctrl = gsvc::__cell_ctrl_create(board, 0, kCtrlKindShared);
-  if (!ctrl) return nullptr;
-  if (ctrl->gui) ctrl->gui->flags |= own;
-  gsvc::__guiCtrl_attach(board, cell, ctrl->panelWindow, own);
-  return ctrl;
+  return gsvc::__cell_ctrl_panelHost(board, cell, window, flags);
 }
 
 int __cell_chainCreate(Cell* input, const CellChainRequest* request) {

@@ -46,6 +46,7 @@ class ShellApp : public testing::Test {
     gAppHooks = AppHooks{};
   }
   apptest::RuntimeDir dir_;
+  apptest::NoDisplay noDisplay_;  // AppMain finds no display and opens no board
   std::string runtime_, folder_;
   plat::ScriptedDialogs dialogs_;
 };
@@ -389,13 +390,13 @@ struct Handed {
   }
 };
 
-TEST_F(ShellApp, AloneTheProgramStartsLogsAndStopsWithoutABoard) {
+TEST_F(ShellApp, AloneWithoutADisplayTheProgramStartsLogsAndFails) {
   gAppHooks.io.formatInit = fakeFormatInit;
   gAppHooks.io.formatExit = fakeFormatExit;
   gFormatExits = 0;
   {
     zolktest::LogCapture log;
-    EXPECT_EQ(AppMain(""), 0);
+    EXPECT_EQ(AppMain(""), 1);
     const auto lines = log.lines();
     EXPECT_TRUE(hasPrefix(lines, "Vendor Name: "));
     EXPECT_TRUE(hasLine(lines, "Support for SSE2: Y"));
@@ -421,7 +422,7 @@ TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
   // Nobody serves: this start runs as an instance of its own.
   {
     zolktest::LogCapture log;
-    EXPECT_EQ(AppMain("/exitdlg off"), 0);
+    EXPECT_EQ(AppMain("/exitdlg off"), 1);
     EXPECT_TRUE(hasLine(log.lines(), "***Can`t init GUI"));
   }
 
@@ -433,7 +434,7 @@ TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
     EXPECT_EQ(AppMain("/open \"/tmp/m 31.fits\""), 0);
     EXPECT_EQ(AppMain(""), 0);
     // "newinstance" makes it a full instance: the running one hears nothing.
-    EXPECT_EQ(AppMain("/open a.fits /newinst"), 0);
+    EXPECT_EQ(AppMain("/open a.fits /newinst"), 1);
     EXPECT_TRUE(hasLine(log.lines(), "***Can`t init GUI"));
   }
   {

@@ -1,7 +1,8 @@
-// zolk32 as a process: alone, as a second start that hands its line to a running instance,
-// and after the running instance was killed. Until the board exists the running instance is
+// zolk32 as a process without a display: alone, as a second start that hands its line to a
+// running instance, and after the running instance was killed. The running instance here is
 // `zprobe serve`: it holds an instance slot and serves the hand-over for a main window of the
-// platform's null back-end, running each line through __CmdCopyDataCall.
+// platform's null back-end, running each line through __CmdCopyDataCall. The real board is
+// tested under Xvfb in board_e2etest.cpp.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -162,22 +163,27 @@ class ShellInstances : public testing::Test {
   }
   fs::path log(const char* name) const { return dir_ / "program" / name; }
   apptest::RuntimeDir runtime_;
+  apptest::NoDisplay noDisplay_;  // a full start finds no display
   fs::path dir_, zolk_, probe_;
   std::string socket_;
   Child first_;
 };
 
-TEST_F(ShellInstances, AloneTheProgramLogsTheProcessorAndThatTheGuiCannotStart) {
-  EXPECT_EQ(runToEnd(zolk_, {}), 0);
+TEST_F(ShellInstances, AloneWithoutADisplayTheProgramLogsTheProcessorAndFails) {
+  int rc = -1;
+  const std::string err = zolktest::runCapture("'" + zolk_.string() + "' 2>&1 >/dev/null", &rc);
+  EXPECT_EQ(rc, 1);
+  // One line on standard error for whoever started it, besides the log.
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("no display"), std::string::npos) << err;
   const auto lines = fileLines(log("zolk32.log"));
   EXPECT_TRUE(hasPrefix(lines, "Vendor Name: "));
   EXPECT_TRUE(hasLine(lines, "Support for SSE2: Y"));
   EXPECT_TRUE(hasLine(lines, "***Can`t init GUI"));
   // Without a board the command line is not run.
-  EXPECT_EQ(runToEnd(zolk_, {"/keylist"}), 0);
+  EXPECT_EQ(runToEnd(zolk_, {"/keylist"}), 1);
   EXPECT_FALSE(fs::exists(dir_ / "program" / "cmdlist.txt"));
 }
-
 TEST_F(ShellInstances, ASecondStartHandsItsLineOverAndEnds) {
   startFirst();
 
@@ -208,7 +214,7 @@ TEST_F(ShellInstances, ASecondStartHandsItsLineOverAndEnds) {
   EXPECT_FALSE(hasPrefix(got, "call="));
 
   // "newinstance" makes a full instance: the running one hears nothing of it.
-  EXPECT_EQ(runToEnd(zolk_, {"/newinst", "/exitdlg", "on"}), 0);
+  EXPECT_EQ(runToEnd(zolk_, {"/newinst", "/exitdlg", "on"}), 1);
   EXPECT_TRUE(hasLine(fileLines(log("zolk322.log")), "***Can`t init GUI"));
 
   // Frames the receiver must not take: another tag, a wrong length.
@@ -266,7 +272,7 @@ TEST_F(ShellInstances, AfterTheFirstIsKilledANewStartIsInstanceOne) {
   startFirst();
   ASSERT_EQ(kill(first_.pid, SIGKILL), 0);
   waitExit(first_);
-  EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 0);
+  EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 1);
   EXPECT_TRUE(hasLine(fileLines(log("zolk32.log")), "***Can`t init GUI"));
   EXPECT_FALSE(fs::exists(log("zolk322.log")));
 }

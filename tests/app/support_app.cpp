@@ -23,6 +23,18 @@ RuntimeDir::RuntimeDir() {
 
 RuntimeDir::~RuntimeDir() { unsetenv("XDG_RUNTIME_DIR"); }
 
+NoDisplay::NoDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* v = std::getenv(name)) {
+      saved_.emplace_back(name, v);
+      unsetenv(name);
+    }
+}
+
+NoDisplay::~NoDisplay() {
+  for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+}
+
 bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
   return std::find(lines.begin(), lines.end(), want) != lines.end();
 }

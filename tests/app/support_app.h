@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support_tmpdir.h"
@@ -24,6 +25,19 @@ class RuntimeDir {
 
  private:
   zolktest::TempDir dir_;
+};
+
+// While it lives the process has no display: DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are
+// unset (and put back afterwards), so that SDL finds nothing but its offscreen fallback.
+class NoDisplay {
+ public:
+  NoDisplay();
+  ~NoDisplay();
+  NoDisplay(const NoDisplay&) = delete;
+  NoDisplay& operator=(const NoDisplay&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& want);

@@ -1,0 +1,240 @@
+// zolk32 with its board under a private Xvfb (SDL's x11 driver, asserted through the log): the
+// windows it opens, the texture probe in the log, F4 and Alt+F4 with the exit dialog, the
+// command buttons, and command lines handed over from a second start.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support_app.h"
+#include "support_run.h"
+#include "support_xvfb.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using apptest::fileLines;
+using apptest::hasLine;
+using apptest::hasPrefix;
+
+constexpr int kWaitMs = 20000;  // a bound against hangs, not a timing expectation
+const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
+const std::string kSecondTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\)  \\[2\\]$";
+const std::string kExitTitle = "^Close all windows\\?\\.\\.$";
+
+bool waitFor(const std::function<bool()>& done, int ms = kWaitMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+std::string xdotool(const std::vector<std::string>& args, int* rc = nullptr) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return zolktest::spawnCapture(argv, rc);
+}
+
+// The X windows whose name matches, mapped ones only when asked.
+std::vector<std::string> windows(const std::string& name, bool mapped) {
+  std::vector<std::string> args{"search"};
+  if (mapped) args.push_back("--onlyvisible");
+  args.insert(args.end(), {"--name", name});
+  return zolktest::splitLines(xdotool(args));
+}
+
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+Geometry geometryOf(const std::string& id) {
+  Geometry g;
+  for (const std::string& l : zolktest::splitLines(xdotool({"getwindowgeometry", "--shell", id}))) {
+    if (l.rfind("X=", 0) == 0) g.x = std::atoi(l.c_str() + 2);
+    if (l.rfind("Y=", 0) == 0) g.y = std::atoi(l.c_str() + 2);
+    if (l.rfind("WIDTH=", 0) == 0) g.w = std::atoi(l.c_str() + 6);
+    if (l.rfind("HEIGHT=", 0) == 0) g.h = std::atoi(l.c_str() + 7);
+  }
+  return g;
+}
+
+class Board : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.start(1280, 1024)) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    dir_ = runtime_.path();
+    zolk_ = apptest::placeProgram(ZOLK_ZOLK32, dir_ / "program");
+    ASSERT_FALSE(zolk_.empty());
+  }
+  void TearDown() override {
+    for (pid_t& p : pids_)
+      if (p > 0) {
+        kill(p, SIGKILL);
+        waitpid(p, nullptr, 0);
+      }
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+  }
+  // Starts zolk32 with the words; its index for exitOf.
+  size_t start(const std::vector<std::string>& args = {}) {
+    std::vector<std::string> all{zolk_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+    pids_.push_back(pid);
+    return pids_.size() - 1;
+  }
+  // The exit code, or -1 when it did not end within the bound (or was killed).
+  int exitOf(size_t index, int ms = kWaitMs) {
+    pid_t& pid = pids_[index];
+    if (pid <= 0) return -1;
+    int status = 0;
+    const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
+    if (!ended) return -1;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool running(size_t index) {
+    pid_t pid = pids_[index];
+    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+  }
+  // Starts the first instance and waits until it serves hand-overs, which it does once both
+  // board windows are built; the main window's id.
+  std::string startBoard(const std::vector<std::string>& args = {}) {
+    start(args);
+    const fs::path socket = runtime_.runtime() / "ZolkCommonSharedData" / "handover";
+    std::string id;
+    waitFor([&] {
+      const auto found = windows(kMainTitle, true);
+      if (!found.empty()) id = found.front();
+      return !id.empty() && fs::exists(socket) && windows("^Tools$", false).size() == 1;
+    });
+    if (!id.empty()) {
+      // Keys go to the window under the pointer.
+      const Geometry g = geometryOf(id);
+      xdotool({"mousemove", std::to_string(g.x + g.w / 2), std::to_string(g.y + g.h / 2)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return id;
+  }
+  std::vector<std::string> log(const char* name = "zolk32.log") const { return fileLines(dir_ / "program" / name); }
+
+  zolktest::PrivateXvfb xvfb_;
+  apptest::RuntimeDir runtime_;
+  fs::path dir_, zolk_;
+  std::vector<pid_t> pids_;
+};
+
+TEST_F(Board, OpensOneBoardWindowAHiddenToolsWindowAndProbesTextures) {
+  ASSERT_FALSE(startBoard().empty());
+  EXPECT_EQ(windows(kMainTitle, true).size(), 1u);
+  EXPECT_EQ(windows("^Tools$", false).size(), 1u);
+  EXPECT_TRUE(windows("^Tools$", true).empty());
+  const auto lines = log();
+  EXPECT_TRUE(hasPrefix(lines, "platform: SDL x11, ")) << "the x11 driver was not the one in use";
+  EXPECT_FALSE(hasLine(lines, "***Can`t init GUI"));
+  EXPECT_TRUE(hasPrefix(lines, "# Max texture size "));
+  EXPECT_TRUE(hasPrefix(lines, "# Subbitmapel bits: "));
+  const int probes = hasLine(lines, "% Select 8bit texture (default)...") + hasLine(lines, "% Select 8bit texture...") +
+                     hasLine(lines, "$ 16bit texture allocation failed, select 8bit texture...");
+  EXPECT_EQ(probes, 1);
+}
+
+TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
+  ASSERT_FALSE(startBoard().empty());
+  xdotool({"key", "F4"});
+  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).size() == 1; }));
+  xdotool({"key", "F4"});
+  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).empty(); }));
+  xdotool({"key", "F4"});
+  ASSERT_TRUE(waitFor([] { return windows("^Tools$", true).size() == 1; }));
+  // The desktop's close button: WM_DELETE_WINDOW.
+  int rc = -1;
+  const std::string tools = windows("^Tools$", true).front();
+  const std::string out = zolktest::spawnCapture(
+      {ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/app/wm_close.py", tools}, &rc);
+  ASSERT_EQ(rc, 0) << out;
+  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).empty(); }));
+  EXPECT_EQ(windows("^Tools$", false).size(), 1u);
+  EXPECT_TRUE(running(0));
+  xdotool({"key", "F4"});
+  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).size() == 1; }));
+}
+
+TEST_F(Board, AltF4AsksBeforeTheEndAndCancelKeepsTheProgram) {
+  ASSERT_FALSE(startBoard().empty());
+  xdotool({"key", "alt+F4"});
+  ASSERT_TRUE(waitFor([] { return windows(kExitTitle, true).size() == 1; }));
+  // Cancel: the right one of the two buttons at the dialog's bottom.
+  const Geometry g = geometryOf(windows(kExitTitle, true).front());
+  xdotool({"mousemove", std::to_string(g.x + g.w - 50), std::to_string(g.y + g.h - 14), "click", "1"});
+  EXPECT_TRUE(waitFor([] { return windows(kExitTitle, false).empty(); }));
+  EXPECT_TRUE(running(0));
+  EXPECT_EQ(windows(kMainTitle, true).size(), 1u);
+
+  // Again, and Return (the Ok button's key) ends the program.
+  const Geometry m = geometryOf(windows(kMainTitle, true).front());
+  xdotool({"mousemove", std::to_string(m.x + m.w / 2), std::to_string(m.y + m.h / 2)});
+  xdotool({"key", "alt+F4"});
+  ASSERT_TRUE(waitFor([] { return windows(kExitTitle, true).size() == 1; }));
+  const Geometry d = geometryOf(windows(kExitTitle, true).front());
+  xdotool({"mousemove", std::to_string(d.x + d.w / 2), std::to_string(d.y + d.h / 2)});
+  xdotool({"key", "Return"});
+  EXPECT_EQ(exitOf(0), 0);
+}
+
+TEST_F(Board, WithTheExitDialogOffAltF4EndsAtOnce) {
+  ASSERT_FALSE(startBoard({"/exitdlg", "off"}).empty());
+  xdotool({"key", "alt+F4"});
+  EXPECT_EQ(exitOf(0), 0);
+}
+
+TEST_F(Board, TheExitButtonEndsTheProgram) {
+  const std::string id = startBoard({"/exitdlg", "off"});
+  ASSERT_FALSE(id.empty());
+  // "Exit" is the sixth button of the column (two separators above it).
+  const Geometry g = geometryOf(id);
+  xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 115), "click", "1"});
+  EXPECT_EQ(exitOf(0), 0);
+}
+
+TEST_F(Board, LinesHandedOverRunInTheRunningInstance) {
+  ASSERT_FALSE(startBoard().empty());
+  const size_t keylist = start({"/keylist"});
+  EXPECT_EQ(exitOf(keylist), 0);
+  EXPECT_TRUE(waitFor([&] { return fs::exists(dir_ / "program" / "cmdlist.txt"); }));
+
+  const size_t second = start({"/newinstance"});
+  EXPECT_TRUE(waitFor([] { return windows(kSecondTitle, true).size() == 1; }));
+  EXPECT_TRUE(fs::exists(dir_ / "program" / "zolk322.log"));
+  EXPECT_TRUE(running(second));
+
+  // "exit" ends the running instance without asking.
+  const size_t exiting = start({"/exit"});
+  EXPECT_EQ(exitOf(exiting), 0);
+  EXPECT_EQ(exitOf(0), 0);
+  EXPECT_TRUE(windows(kExitTitle, false).empty());
+  kill(pids_[second], SIGTERM);
+}
+
+}  // namespace

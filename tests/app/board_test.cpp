@@ -1,0 +1,328 @@
+// The board windows on the platform's null back-end: geometry and titles, the command column
+// and its clicks, the Save As menu, the status line, key routing, resizing the draw area,
+// and hiding the "Tools" window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/board/board_gui.h"
+#include "app/graph/board.h"
+#include "app/hooks.h"
+#include "gw/gw.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/layout.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/loop.h"
+#include "plat/null/null.h"
+#include "plat/platform.h"
+#include "plat/window.h"
+#include "support_log.h"
+
+namespace {
+
+std::vector<int> gSaves;
+int gOpens = 0;
+void fakeOpen() { ++gOpens; }
+void fakeSave(int32_t kind) { gSaves.push_back(kind); }
+
+void drain() {
+  plat::Msg m;
+  while (plat::peekMessage(&m, plat::kPeekRemove)) {
+    if (m.message == plat::kMsgQuit) break;
+    plat::dispatchMessage(m);
+  }
+}
+
+// Every widget of a window, in drawing order.
+std::vector<gWgt*> widgetsOf(gwWindow* win) {
+  std::vector<gWgt*> out;
+  for (gwIListElem* e = win->widgets.first; e; e = e->next) out.push_back(reinterpret_cast<gWgt*>(e));
+  return out;
+}
+
+gWgt* widgetByText(gwWindow* win, const std::string& text) {
+  for (gWgt* w : widgetsOf(win))
+    if (w->text.str && text == w->text.str.c_str()) return w;
+  return nullptr;
+}
+
+std::string textOf(const gWgt* w) { return w && w->text.str ? w->text.str.c_str() : ""; }
+
+class BoardUi : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+    plat::null::setScreenSize(800, 600);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    GUIBoardServicesInstall();
+    GUIBoardStatusReset();
+    AppState.instance = 1;
+    AppState.ctx.env.exitDialog = 0;
+    gAppHooks = AppHooks{};
+    gAppHooks.io.openData = fakeOpen;
+    gAppHooks.io.saveAs = fakeSave;
+    gOpens = 0;
+    gSaves.clear();
+  }
+  void TearDown() override {
+    AppGuiRunning = 0;
+    for (BoardWindow& w : AppState.board.windows) w = BoardWindow{};
+    AppState.board.mainWindow = nullptr;
+    AppState.mainNative = nullptr;
+    gwExit();
+    plat::shutdown();
+    __board_free(&AppState.board);
+    gAppHooks = AppHooks{};
+  }
+  void build() {
+    ASSERT_EQ(GUIBoardStart(&AppState.board, kBoardMain), 1);
+    ASSERT_EQ(GUIBoardStart(&AppState.board, kBoardTools), 1);
+    AppGuiRunning = 1;
+    drain();
+  }
+  gwWindow* main() { return AppState.board.windows[kBoardMain].window; }
+  gwWindow* tools() { return AppState.board.windows[kBoardTools].window; }
+  // A press of the widget the way the toolkit's pointer and shortcut routing hand it over (its
+  // hit test renders the window, which this back-end cannot; the e2e tests click for real).
+  void click(gWgt* w) {
+    ASSERT_NE(w, nullptr);
+    gWgtMouseHandler(w->window, w, 0);
+    drain();
+  }
+  int key(gwWindow* win, uint32_t word) {
+    gwKeyRecord k;
+    k.key = word;
+    return __cb_board_key(win, &k);
+  }
+  zolktest::LogCapture log_;
+};
+
+TEST_F(BoardUi, TheMainWindowFitsTheScreenAndTheToolsWindowStandsBesideItsColumn) {
+  build();
+  int32_t at[2] = {0, 0};
+  gwWindowPosGet(main(), at);
+  EXPECT_EQ(main()->width, 780);
+  EXPECT_EQ(main()->height, 600);
+  EXPECT_EQ(at[0], 10);
+  EXPECT_EQ(at[1], 0);
+  EXPECT_EQ(AppState.mainNative, main()->hwnd);
+  EXPECT_EQ(plat::windowTitle(main()->hwnd), "ZOLK LAB (Test only, v. 0.35b) ");
+  EXPECT_EQ(plat::windowTitle(tools()->hwnd), "Tools");
+  EXPECT_TRUE(plat::windowIsVisible(main()->hwnd));
+  EXPECT_FALSE(plat::windowIsVisible(tools()->hwnd));
+  const BoardWindow& rec = AppState.board.windows[kBoardMain];
+  EXPECT_GE(rec.leftWidth, 90);
+  EXPECT_GE(rec.bottomHeight, 14);
+  EXPECT_EQ(AppState.board.windows[kBoardTools].leftWidth, rec.leftWidth);
+  gwWindowPosGet(tools(), at);
+  EXPECT_EQ(at[0], 10 + rec.leftWidth + 20);
+  EXPECT_EQ(at[1], 600 - 563);
+}
+
+TEST_F(BoardUi, TheTitleNumbersLaterInstancesUpTo100) {
+  const struct {
+    int instance;
+    const char* title;
+  } cases[] = {{1, "ZOLK LAB (Test only, v. 0.35b) "},
+               {2, "ZOLK LAB (Test only, v. 0.35b)  [2]"},
+               {250, "ZOLK LAB (Test only, v. 0.35b)  [100]"}};
+  for (const auto& c : cases) {
+    AppState.instance = c.instance;
+    Board board;
+    ASSERT_EQ(GUIBoardStart(&board, kBoardMain), 1);
+    EXPECT_EQ(plat::windowTitle(board.mainWindow->hwnd), c.title) << c.instance;
+    gwWindowClose(board.mainWindow);
+    drain();
+    for (BoardWindow& w : board.windows) w = BoardWindow{};
+    board.mainWindow = nullptr;
+    __board_free(&board);
+  }
+  AppState.instance = 1;
+}
+
+TEST_F(BoardUi, TheCommandColumnHasItsButtonsInOrderWithTheirShortcuts) {
+  build();
+  std::vector<std::string> labels;
+  for (gWgt* w : widgetsOf(main()))
+    if (w->kind == 0x31) labels.push_back(textOf(w));
+  const std::vector<std::string> want{"Open File", "Save As...", "Close", "Close All", "Reset               F10",
+                                      "Setting", "Exit", "Help", "Options"};
+  EXPECT_EQ(labels, want);
+  EXPECT_FALSE(widgetByText(main(), "Setting")->active);
+  EXPECT_FALSE(widgetByText(main(), "Help")->active);
+  EXPECT_TRUE(widgetByText(main(), "Exit")->active);
+  EXPECT_EQ(widgetByText(main(), "Open File")->shortcut, gwKeyNormalize(0xC0000 | 'O'));
+  EXPECT_EQ(widgetByText(main(), "Save As...")->shortcut, gwKeyNormalize(0xC0000 | 'S'));
+  EXPECT_EQ(widgetByText(main(), "Close")->shortcut, gwKeyNormalize(0xC0000 | 'W'));
+  EXPECT_EQ(textOf(AppState.board.windows[kBoardMain].status), "Ready");
+  EXPECT_EQ(textOf(AppState.board.windows[kBoardMain].logButton), "L");
+  EXPECT_EQ(AppState.board.windows[kBoardTools].logButton, nullptr);
+  EXPECT_NE(AppState.board.windows[kBoardTools].status, nullptr);
+  EXPECT_EQ(widgetByText(tools(), "Open File"), nullptr);
+}
+
+TEST_F(BoardUi, PressesRunTheButtons) {
+  build();
+  click(widgetByText(main(), "Open File"));
+  EXPECT_EQ(gOpens, 1);
+  // From its own shortcut Save As saves at once (without fonts there is no menu either way).
+  gWgt* save = widgetByText(main(), "Save As...");
+  gwKeyDown().key = gwKeyNormalize(0xC0000 | 'S');
+  gwInput().keyPress = save;
+  __cb_board_save_as(save, nullptr);
+  gwInput().keyPress = nullptr;
+  EXPECT_EQ(gSaves, std::vector<int>{0});
+  // Close and Close All need banks; Reset needs them too.
+  click(widgetByText(main(), "Close All"));
+  click(widgetByText(main(), "Close"));
+  EXPECT_EQ(__cb_board_reset(nullptr, nullptr), 0);
+  // Setting and Help do nothing: they are inactive.
+  click(widgetByText(main(), "Help"));
+  // Exit with the dialog switch off closes the main window, which ends the GUI.
+  click(widgetByText(main(), "Exit"));
+  EXPECT_EQ(gwWindowFromHandle(AppState.board.mainWindow), nullptr);
+  EXPECT_EQ(AppGuiRunning.load(), 0);
+  EXPECT_EQ(gOpens, 1);
+}
+
+TEST_F(BoardUi, TheSaveAsMenuItemsAskForTheirKindOfSave) {
+  const int kinds[] = {0, 5, 8, 8, 7, 7, 5, 5, 0};
+  for (int item = 0; item <= 8; ++item) EXPECT_EQ(GUIBoardSaveAsKind(item), kinds[item]) << item;
+}
+
+TEST_F(BoardUi, TheStatusLineShowsCodesTextsAndColours) {
+  build();
+  gWgt* status = AppState.board.windows[kBoardMain].status;
+  const uint32_t plain = status->color;
+  struct Case {
+    int code;
+    const char* text;
+    const char* shown;  // null: the call is ignored
+    uint32_t color;     // 0: the widget's own
+  };
+  const Case cases[] = {
+      {3, "/tmp/m 31.fits", "Can`t open /tmp/m 31.fits...", kStatusColorError},
+      {5, "x", "Bad value: x...", kStatusColorError},
+      {8, nullptr, "Output: user has cancelled...", kStatusColorCancel},
+      {0, nullptr, "Ready", 0},
+      {0, nullptr, nullptr, 0},  // the same code in the same part shows once
+      {-5, "alone", "alone", kStatusColorError},
+      {-2, "calm", "calm", 0},
+      {-2, "calm again", "calm again", 0},  // code -2 shows every time
+      {9, "x", nullptr, 0},
+      {-1, "x", nullptr, 0},
+      {-3, nullptr, nullptr, 0},
+      {3, "100% done %s %n", "Can`t open 100% done %s %n...", kStatusColorError},
+  };
+  for (const Case& c : cases) {
+    const std::string before = textOf(status);
+    GUIBoardStatusSet(kBoardMain, c.code, kStatusModeMark, c.text);
+    if (!c.shown) {
+      EXPECT_EQ(textOf(status), before) << c.code;
+      continue;
+    }
+    EXPECT_EQ(textOf(status), c.shown) << c.code;
+    EXPECT_EQ(status->color, c.color ? c.color : plain) << c.code;
+  }
+  // A long name is cut, never overrun.
+  const std::string longName(600, 'n');
+  GUIBoardStatusSet(kBoardMain, 7, kStatusModeNow, longName.c_str());
+  EXPECT_EQ(textOf(status), "Can`t write " + std::string(260 - 12, 'n'));
+}
+
+TEST_F(BoardUi, AFormattedStatusIsBoundedAndLetsTheSameCodeShowAgain) {
+  build();
+  gWgt* status = AppState.board.windows[kBoardMain].status;
+  GUIBoardStatusSet(kBoardMain, 0, kStatusModeMark, nullptr);
+  GUIBoardStatusPrintf(kBoardMain, -2, kStatusModeMark, "%d of %s", 3, "7%");
+  EXPECT_EQ(textOf(status), "3 of 7%");
+  GUIBoardStatusSet(kBoardMain, 0, kStatusModeMark, nullptr);
+  EXPECT_EQ(textOf(status), "Ready");
+  GUIBoardStatusPrintf(kBoardMain, -3, kStatusModeMark, "%s", std::string(300, 'x').c_str());
+  EXPECT_EQ(textOf(status), std::string(129, 'x'));
+  EXPECT_EQ(status->color, kStatusColorError);
+  GUIBoardStatusPrintf(kBoardMain, -3, kStatusModeMark, "%s", "");
+  EXPECT_EQ(textOf(status), std::string(129, 'x'));
+  GUIBoardStatusPrintf(kBoardMain, 0, kStatusModeMark, "%s", "not below -1");
+  EXPECT_EQ(textOf(status), std::string(129, 'x'));
+  // Before the GUI runs nothing is shown.
+  AppGuiRunning = 0;
+  GUIBoardStatusSet(kBoardMain, 3, kStatusModeMark, "f");
+  EXPECT_EQ(textOf(status), std::string(129, 'x'));
+}
+
+TEST_F(BoardUi, F4TogglesTheToolsWindowAndClosingItOnlyHidesIt) {
+  build();
+  EXPECT_EQ(key(main(), 0x0400), 1);
+  EXPECT_TRUE(plat::windowIsVisible(tools()->hwnd));
+  EXPECT_EQ(key(main(), 0x0400), 1);
+  EXPECT_FALSE(plat::windowIsVisible(tools()->hwnd));
+  EXPECT_EQ(key(main(), 0x0400), 1);
+  plat::null::close(tools()->hwnd);
+  drain();
+  ASSERT_NE(gwWindowFromHandle(AppState.board.windows[kBoardTools].window), nullptr);
+  EXPECT_FALSE(plat::windowIsVisible(tools()->hwnd));
+  EXPECT_EQ(AppGuiRunning.load(), 1);
+  EXPECT_EQ(key(main(), 0x0400), 1);
+  EXPECT_TRUE(plat::windowIsVisible(tools()->hwnd));
+}
+
+std::vector<uint32_t> gForwarded;
+int recordKey(gwWindow*, const gwKeyRecord* k) {
+  gForwarded.push_back(k->key);
+  return 1;
+}
+
+TEST_F(BoardUi, KeysOfTheDrawAreaAreForwardedToIt) {
+  build();
+  gwWindow* area = gwWindowCreate(0, 0, 100, 100, main(), nullptr, kGwStyleChild | kGwStyleShown);
+  ASSERT_NE(area, nullptr);
+  gwWindowOpen(area, "area", kGwStyleChild | kGwStyleShown);
+  area->onKeyDown = recordKey;
+  AppState.board.windows[kBoardMain].areaWindow = area;
+  constexpr uint32_t kCtrl = 0xC0000, kShift = 0x30000, kAlt = 0x300000;
+  const struct {
+    uint32_t word;
+    int consumed;
+    bool forwarded;
+  } cases[] = {
+      {0x0200, 1, true},          {0x0A00 | kShift, 1, true}, {'0' | kCtrl, 1, true},  {'V' | kAlt, 1, true},
+      {0xBB, 1, true},            {'B', 1, true},             {'B' | kCtrl, 0, false}, {'S' | kShift, 0, false},
+      {'Z', 0, false},            {0x1B00, 0, false},         {kCtrl, 1, false},       {0x0100, 0, false},
+  };
+  for (const auto& c : cases) {
+    gForwarded.clear();
+    EXPECT_EQ(key(main(), c.word), c.consumed) << std::hex << c.word;
+    EXPECT_EQ(!gForwarded.empty(), c.forwarded) << std::hex << c.word;
+  }
+  // A hidden draw area takes nothing.
+  gwWindowShow(area, 0);
+  gForwarded.clear();
+  EXPECT_EQ(key(main(), 0x0200), 0);
+  EXPECT_TRUE(gForwarded.empty());
+}
+
+TEST_F(BoardUi, TheDrawAreaFollowsTheWindowInEvenSizes) {
+  build();
+  gwWindow* area = gwWindowCreate(100, 0, 100, 100, main(), nullptr, kGwStyleChild | kGwStyleShown);
+  ASSERT_NE(area, nullptr);
+  gwWindowOpen(area, "area", kGwStyleChild | kGwStyleShown);
+  BoardWindow& rec = AppState.board.windows[kBoardMain];
+  rec.areaWindow = area;
+  const int sizes[][2] = {{301, 302}, {300, 300}, {99, 100}};
+  for (const auto& s : sizes) {
+    // What the toolkit does on a new size before it calls the window's size callback.
+    main()->width = rec.leftWidth + s[0];
+    main()->height = rec.bottomHeight + s[0];
+    __cb_board_resize(main());
+    drain();
+    EXPECT_EQ(area->width, s[1]) << s[0];
+    EXPECT_EQ(area->height, s[1]) << s[0];
+  }
+}
+
+}  // namespace
