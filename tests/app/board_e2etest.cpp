@@ -181,15 +181,22 @@ TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
   EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).size() == 1; }));
 }
 
-TEST_F(Board, AltF4AsksBeforeTheEndAndCancelKeepsTheProgram) {
+TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   ASSERT_FALSE(startBoard().empty());
   xdotool({"key", "alt+F4"});
   ASSERT_TRUE(waitFor([] { return windows(kExitTitle, true).size() == 1; }));
+  // A line handed over while the dialog is up waits for it.
+  const size_t keylist = start({"/keylist"});
+  EXPECT_EQ(exitOf(keylist), 0);
+  const fs::path list = dir_ / "program" / "cmdlist.txt";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(fs::exists(list));
   // Cancel: the right one of the two buttons at the dialog's bottom.
   const Geometry g = geometryOf(windows(kExitTitle, true).front());
   xdotool({"mousemove", std::to_string(g.x + g.w - 50), std::to_string(g.y + g.h - 14), "click", "1"});
   EXPECT_TRUE(waitFor([] { return windows(kExitTitle, false).empty(); }));
   EXPECT_TRUE(running(0));
+  EXPECT_TRUE(waitFor([&] { return fs::exists(list); }));
   EXPECT_EQ(windows(kMainTitle, true).size(), 1u);
 
   // Again, and Return (the Ok button's key) ends the program.

@@ -1,6 +1,6 @@
 // The board windows on the platform's null back-end: geometry and titles, the command column
 // and its clicks, the Save As menu, the status line, key routing, resizing the draw area,
-// and hiding the "Tools" window.
+// hiding the "Tools" window, and panels placed on the tab strip.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,9 @@
 #include "app/board/board_gui.h"
 #include "app/graph/board.h"
 #include "app/hooks.h"
+#include "app/panel/ctrl.h"
+#include "app/panel/gui.h"
+#include "app/wgt/tab.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/key.h"
@@ -323,6 +326,78 @@ TEST_F(BoardUi, TheDrawAreaFollowsTheWindowInEvenSizes) {
     EXPECT_EQ(area->width, s[1]) << s[0];
     EXPECT_EQ(area->height, s[1]) << s[0];
   }
+}
+
+// A cell whose panel is one framed group with one label, on the main window's tab strip.
+void labelCreate(gwWindow* win, gui*, gWgt** widgets) {
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = 3;
+  d.style = kGwStyleInGroup;
+  d.width = d.height = -1.0f;
+  d.text = "panel";
+  d.color = kGwColorClassDefault;
+  widgets[0] = gWgtAdd(win, nullptr, &d, 0);
+}
+void labelPanel(guiCtrl* slot, gwWindow* win, int32_t message) {
+  if (!__gui_owner_test(slot, labelPanel)) return;
+  if (!slot->head.window) slot->head.window = win;
+  if (gui* g = __gui_group_create(win, slot, 0x24000, __gui_key(labelPanel), 1, 0, 1, message, labelCreate, nullptr))
+    __xstrAssign(&g->title, slot->cell && slot->cell->title ? slot->cell->title : "");
+}
+
+TEST_F(BoardUi, PanelsOnTheTabStripShowOneAtATime) {
+  build();
+  gWgt* tab = AppState.board.windows[kBoardMain].tab;
+  ASSERT_NE(tab, nullptr);
+  EXPECT_FALSE(tab->visible);
+  Cell a, b;
+  a.panel = b.panel = labelPanel;
+  a.title = "first";
+  b.title = "second";
+  const uint32_t flags = GUIBoardPanelFlag(kBoardMain) | kGuiTabStrip | 0x1000;
+  guiCtrl* sa = __guiCtrl_attach_new(&AppState.board, &a, main(), flags);
+  guiCtrl* sb = __guiCtrl_attach_new(&AppState.board, &b, main(), flags);
+  ASSERT_NE(sa, nullptr);
+  ASSERT_NE(sb, nullptr);
+  GUIBoardLayout(&AppState.board, kBoardMain);
+  EXPECT_TRUE(tab->visible);
+  wgtTabCtrl* c = wgtTabCtrlOf(tab);
+  ASSERT_NE(c->current, nullptr);
+  EXPECT_EQ(c->current->count, 2u);
+  // Both stand below the strip; the current tab's panel alone is shown.
+  ASSERT_NE(sa->groups, nullptr);
+  ASSERT_NE(sb->groups, nullptr);
+  gui* ga = static_cast<gui*>(sa->groups->data);
+  gui* gb = static_cast<gui*>(sb->groups->data);
+  for (gui* g : {ga, gb}) {
+    ASSERT_NE(g->group, nullptr);
+    EXPECT_GE(g->group->y, tab->y + tab->outerH);
+  }
+  ASSERT_NE(wgtTabCurrent(tab), nullptr);
+  gui* current = static_cast<gui*>(wgtTabCurrent(tab)->user);
+  ASSERT_TRUE(current == ga || current == gb);
+  gui* other = current == ga ? gb : ga;
+  EXPECT_EQ(current->group->shown, 1);
+  EXPECT_EQ(other->group->shown, 0);
+  EXPECT_TRUE(other->flags & kGuiHiddenByTab);
+  // Laying out again adds nothing.
+  GUIBoardLayout(&AppState.board, kBoardMain);
+  EXPECT_EQ(c->current->count, 2u);
+  // Selecting the other tab swaps them.
+  wgtTabDesc d;
+  d.user = other;
+  EXPECT_EQ(wgtTabObjAlloc(tab, &d, 1), 2);
+  __cb_board_tab_select(tab, nullptr);
+  EXPECT_EQ(other->group->shown, 1);
+  EXPECT_EQ(current->group->shown, 0);
+  EXPECT_FALSE(other->flags & kGuiHiddenByTab);
+  XStr work = nullptr;
+  EXPECT_STREQ(__cb_board_tab_label(other, 0, &work).c_str(), other == ga ? "first" : "second");
+  EXPECT_STREQ(__cb_board_tab_label(nullptr, 0, &work).c_str(), " ");
+  __xstrClear(&work);
+  __guiCtrl_remove(&AppState.board, sa);
+  __guiCtrl_remove(&AppState.board, sb);
 }
 
 }  // namespace
