@@ -179,6 +179,8 @@ int areaUpdate(SobjRecord* o, int reason, bool ellipse, AreaBand bandKind) {
       fr->originY = floorI(vtx(o, 0)[1]);
     }
     if (reason != kSobjUpdateBoxOnly) {
+      // The measure is |dx dy| of the first two vertices for every area kind, a Polygon too:
+      // the label's S= shows that product, not the polygon's area.
       const double p = firstTwoProduct(o);
       if (ellipse) {
         o->measure = p != 0.0 ? p * kQuarterPi : 0.0;

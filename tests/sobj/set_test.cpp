@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sobj/geometry.h"
+#include "support_log.h"
 #include "support_sobj.h"
 
 using sobjtest::Scene;
@@ -303,6 +304,21 @@ TEST(SobjSetOps, CurrentSelectionFollowsTheMode) {
   sc.set.mode = 0;
   __sobj_set_current(b->widget);
   EXPECT_EQ(b->selected, 0);
+}
+
+// A delayed action that cannot be started leaves the new object and the others shown, and
+// says so in the log.
+TEST(SobjCreate, FailedDelayedActionHidesNothing) {
+  zolktest::LogCapture log;
+  Scene sc;
+  SobjRecord* a = sc.input(kSobjRect, 0, 0, 5, 5);
+  sc.delayResult = -1;
+  SobjRecord* b = sc.input(kSobjRect, 1, 1, 8, 8);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(sobjtest::F(a->widget)->hidden, 0);
+  EXPECT_EQ(sobjtest::F(b->widget)->hidden, 0);
+  EXPECT_NE(log.text().find(kSobjDelayFailed), std::string::npos);
+  EXPECT_EQ(sc.paints, 2) << "the window is painted at once for objects without a role";
 }
 
 // Notifiers: prepare answers 0, 1, 2 and 3 on four pins of the owner.

@@ -2,6 +2,7 @@
 // the inverse drawing computed by hand, the GL state after every draw operation, labels on
 // their box, and a screenshot of mixed objects for the eye (sobjdraw_objects.png in the build).
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "plat/platform.h"
 #include "plat/window.h"
 #include "sobj/draw/draw.h"
+#include "sobj/draw/stat_text.h"
 #include "sobj/host.h"
 
 namespace {
@@ -226,6 +228,82 @@ TEST_F(DrawGl, StateIsBackAfterEveryOperation) {
   const uint8_t* inside = &px[(size_t(25) * kW + 120) * 4];
   EXPECT_EQ(inside[0] + inside[1] + inside[2], 0) << "the Rect's inside stays empty in outline mode";
   expectStateBack("Rect outline");
+}
+
+// The selection pass: hits of a pick at window point (x, y) (y from the top).
+int hits(gWgt* w, int x, int y) {
+  GLuint buffer[64];
+  glSelectBuffer(64, buffer);
+  glRenderMode(GL_SELECT);
+  glInitNames();
+  glPushName(1);
+  GLint viewport[4] = {0, 0, kW, kH};
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPickMatrix(x + 0.5, kH - y - 0.5, 1, 1, viewport);
+  glOrtho(0, kW, kH, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  w->window->picking = 1;
+  __sobj_draw_func(static_cast<SobjRecord*>(w->user))(w);
+  w->window->picking = 0;
+  glLoadIdentity();
+  return glRenderMode(GL_RENDER);
+}
+
+TEST_F(DrawGl, SelectionPassPicksWhatShows) {
+  // A Rect drawn right to left and upwards is picked inside its box, and only there.
+  gWgt* back = make(kSobjRect, {100, 50, 60, 20});
+  EXPECT_EQ(hits(back, 80, 30), 1);
+  EXPECT_EQ(hits(back, 110, 30), 0);
+  EXPECT_EQ(hits(back, 80, 55), 0);
+  // One that reaches beyond the view's right edge is picked inside the view.
+  gWgt* edge = make(kSobjRect, {230, 60, 300, 90});
+  EXPECT_EQ(hits(edge, 250, 70), 1);
+  // Drawn from beyond the right edge back into the view: its first corner lies outside, and it
+  // is still picked where it shows.
+  gWgt* fromOutside = make(kSobjRect, {300, 95, 200, 120});
+  EXPECT_EQ(hits(fromOutside, 240, 100), 1);
+  // Line kinds through their strip; a point of the polyline away from it misses.
+  gWgt* line = make(kSobjPolyLine, {10, 100, 100, 100});
+  EXPECT_EQ(hits(line, 50, 100), 1);
+  EXPECT_EQ(hits(line, 50, 110), 0);
+  expectStateBack("selection pass");
+}
+
+TEST_F(DrawGl, LinePointsOfTheObjectBeingEntered) {
+  clear();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kW, kH, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(10.5f, 10.5f, 0);
+  glColor3f(1, 1, 1);
+  DrawLinePoints(20, 7);  // a slanted line: single points, the end not included
+  glLoadIdentity();
+  const std::vector<uint8_t> px = picture();
+  const int n = count(px, {255, 255, 255});
+  EXPECT_GE(n, 19);
+  EXPECT_LE(n, 21);
+}
+
+TEST_F(DrawGl, StatisticsLinesWrittenAndLaidOut) {
+  std::vector<StatTextLine> lines(kStatLines);
+  StatTextPage page{kStatLines - 1, lines.data()};
+  SliceStatValues v{};
+  v.count = 7;
+  v.mean = 2.5;
+  v.gaussProb = 40;
+  EXPECT_EQ(__stat_TextUpdate(font_, &page, &v), 0) << "a page of 24 lines is left alone";
+  EXPECT_EQ(lines[0].text.str, nullptr);
+  page.count = kStatLines;
+  ASSERT_EQ(__stat_TextUpdate(font_, &page, &v), 1);
+  EXPECT_STREQ(lines[0].text.str.c_str(), "7");
+  EXPECT_STREQ(lines[8].text.str.c_str(), "2.5");
+  EXPECT_STREQ(lines[24].text.str.c_str(), "Ok (40%)");
+  EXPECT_GT(lines[24].width, lines[0].width);
+  for (StatTextLine& l : lines) __xstrClear(&l.text.str);
 }
 
 TEST_F(DrawGl, LabelOnItsBoxAndScreenshot) {
