@@ -7,9 +7,11 @@
 #endif
 
 void ZolkWireProc();  // wire_proc.cpp
+void ZolkWireView();  // wire_view.cpp
 
 void ZolkWireServices() {
   ZolkWireProc();
+  ZolkWireView();
 #if ZOLK_IOCELL
   IOCellInstall();
 #endif

@@ -1,0 +1,298 @@
+// The draw area's window: the panel builder that makes it, the canvas framed by the rulers,
+// the lens widget and the cursor button, the layout on resize, and the key callback.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "app/graph/board.h"
+#include "app/graph/graph_env.h"
+#include "app/panel/gui.h"
+#include "area/area.h"
+#include "area/rulers.h"
+#include "gw/color.h"
+#include "gw/key.h"
+#include "gw/layout.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "view/imagegeom.h"
+
+namespace {
+
+constexpr uint32_t kLensKind = 514;
+constexpr uint32_t kLensSelector = 0x84000;  // measured from the bottom-left corner
+constexpr float kLensGap = 4.0f;
+constexpr float kBottomMin = 48.0f;
+constexpr uint32_t kBottomPages = 0x84000;
+constexpr float kCursorButtonSide = 13.0f;
+constexpr uint32_t kCursorButtonKind = 0x26;
+constexpr const char* kCursorButtonText = "\x17";
+
+constexpr uint32_t kVkPlus = 0xBB, kVkMinus = 0xBD, kVkBackslash = 0xDC;
+constexpr uint32_t kKeyF4 = 0x0400, kKeyTab = 0x0D00;
+
+gWgt* customWidget(gwWindow* win, uint32_t kind, uint32_t style, float x, float y, float w, float h,
+                   gWgtPaintFn paint, void* user) {
+  gWgtItem it{};
+  it.d.version = kGwDescVersion;
+  it.d.kind = kind;
+  it.d.style = style;
+  it.d.width = it.d.outerW = w;
+  it.d.height = it.d.outerH = h;
+  it.d.paint = paint;
+  it.d.color = kGwColorClassDefault;
+  it.drawable = it.active = it.visible = 1;
+  gWgt* g = gWgtCreate(win, nullptr, &it, kGwAddNotPlaced);
+  if (!g) return nullptr;
+  g->x = g->savedX = x;
+  g->y = g->savedY = y;
+  g->user = user;
+  g->draw = paint;
+  return g;
+}
+
+float lensSide(const CellDrawArea* a) { return std::round(a->lens.size * a->lens.zoom); }
+
+// The lens shows what the next part of the area adds to it; until then its square stays empty.
+void lensPaint(gWgt*) {}
+
+bool hasModifiers(uint32_t e) { return (e & kGwKeyModMask) != 0; }
+
+}  // namespace
+
+void __drawAreaRedraw(Cell* cell) {
+  gwWindow* win = cell ? cell->panelWindow : nullptr;
+  if (!AppGuiRunning.load() || !win || (win->state & kGwStateNotDrawable)) return;
+  if (!gwWindowMakeCurrent(win)) return;
+  gwWindowPaint(win);
+  gwWindowPresent(win);
+}
+
+void __drawFrameDraw(gWgt* w) {
+  if (!w || !w->window || (w->window->state & kGwStateHidden)) return;
+  const float W = w->w, H = w->h;
+  glPushMatrix();
+  glTranslatef(w->x, w->y, 0.0f);
+  glColor3f(0.41f, 0.41f, 0.47f);
+  glRectf(0.0f, 0.0f, W, H + 1.0f);
+  glBegin(GL_LINES);
+  glColor3f(0.69f, 0.69f, 0.77f);
+  glVertex2f(0.0f, 1.0f), glVertex2f(W, 1.0f);
+  glVertex2f(0.0f, 0.0f), glVertex2f(0.0f, H + 1.0f);
+  glColor3f(0.368f, 0.368f, 0.44f);
+  glVertex2f(W, 0.0f), glVertex2f(W, H + 1.0f);
+  glVertex2f(0.0f, H + 2.0f), glVertex2f(W, H + 2.0f);
+  glEnd();
+  // Two-pixel bevels along the inside.
+  glBegin(GL_QUADS);
+  glColor3f(0.35f, 0.35f, 0.4f);
+  glVertex2f(1.0f, 1.0f), glVertex2f(3.0f, 1.0f), glVertex2f(3.0f, H + 1.0f), glVertex2f(1.0f, H + 1.0f);
+  glColor3f(0.32f, 0.32f, 0.36f);
+  glVertex2f(1.0f, 1.0f), glVertex2f(W, 1.0f), glVertex2f(W, 3.0f), glVertex2f(1.0f, 3.0f);
+  glColor3f(0.7f, 0.7f, 0.78f);
+  glVertex2f(W - 2.0f, 1.0f), glVertex2f(W, 1.0f), glVertex2f(W, H + 1.0f), glVertex2f(W - 2.0f, H + 1.0f);
+  glColor3f(0.73f, 0.73f, 0.8f);
+  glVertex2f(1.0f, H - 1.0f), glVertex2f(W, H - 1.0f), glVertex2f(W, H + 1.0f), glVertex2f(1.0f, H + 1.0f);
+  glEnd();
+  glPopMatrix();
+}
+
+int __drawAreaCursorCb(gWgt* button, void* user) {
+  auto* a = static_cast<CellDrawArea*>(user);
+  if (!a || !a->current || !button) return 0;
+  button->cursor = button->pressed ? gwCursorGet(12) : button->cursorAlt;
+  if (button->window) gwWindowCursorSet(button->window, button->cursor);
+  return 1;
+}
+
+void __drawAreaRulerPaintersSet(CellDrawArea* a) {
+  if (!a || !a->canvas) return;
+  const AxisStatePair* p = a->axesInUse ? a->axesInUse : &a->axes;
+  const bool grid = p->gridMaster || p->ruleMaster;
+  for (int i = 0; i < 4; ++i) {
+    gWgt* r = a->rulers[i];
+    if (!r) continue;
+    const bool vertical = i >= kRulerV;
+    r->draw = r->paint = grid ? (vertical ? __drawRulerVPaintGrid : __drawRulerHPaintGrid)
+                              : (vertical ? __drawRulerVPaint : __drawRulerHPaint);
+  }
+}
+
+int __drawAreaLayout(gwWindow* window, guiCtrl*) {
+  CellDrawArea* a = __drawAreaOfWindow(window);
+  if (!a || !a->lensWidget || !a->canvas) return 0;
+  gWgt* canvas = a->canvas;
+  float w = window->width - a->marginH;
+  if (w < 0.0f) w = 1.0f;
+  if (w != canvas->w) {
+    canvas->w = canvas->outerW = w;
+    a->lensWidget->x = (window->width - a->marginR) - a->lensWidget->w - kLensGap;
+    for (int i : {kRulerH, kRulerH2})
+      if (gWgt* r = a->rulers[i]) r->w = r->outerW = w;
+  }
+  float h = window->height - a->marginV;
+  if (h < 0.0f) h = 1.0f;
+  if (h != canvas->h) {
+    canvas->h = canvas->outerH = h;
+    for (int i : {kRulerV, kRulerV2})
+      if (gWgt* r = a->rulers[i]) r->h = r->outerH = h;
+  }
+  if (a->current) {
+    const float size[2] = {canvas->w, canvas->h};
+    __drawGliphSizeSet(a->current, size);
+  }
+  return 1;
+}
+
+void __drawAreaLayoutCb(gwWindow* window) { __drawAreaLayout(window, nullptr); }
+
+void __drawAreaPlacement(gwWindow* window) {
+  if (!window) return;
+  if (!(window->state & (kGwStateMinimized | kGwStateMaximized)) || !window->parent) {
+    gwWindowMaximizeToggle(window, nullptr);
+    return;
+  }
+  gwWindow* parent = window->parent;
+  const BoardWindow* bw = nullptr;
+  Board* board = __graphBoard();
+  for (int k = 0; board && k < kBoardWindows; ++k)
+    if (board->windows[k].window == parent) bw = &board->windows[k];
+  const int32_t left = bw ? bw->leftWidth : 0, bottom = bw ? bw->bottomHeight : 0;
+  auto even = [](int32_t v) { return v + (v & 1); };
+  const IRect r{left, 0, left + even(parent->width), even(parent->height - bottom)};
+  gwWindowMaximizeToggle(window, &r);
+}
+
+int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
+  if (!a || !win) return 0;
+  a->panelWindow = win;
+  gwWindowCursorSet(win, gwCursorGet(4));
+  gwWindowPainterSet(win, nullptr, kAreaBackground);
+  gwWindowDestroyCallbackSet(win, __drawAreaFontsRelease);
+  gWgtStyleDefaultClear(win, kGwStyleFrameMask);
+  const int32_t pages = static_cast<int32_t>(gwGrpHeight(win, kBottomPages));
+  int32_t b = pages + 2;
+  b += b & 1;
+  a->marginB = std::max(kBottomMin, static_cast<float>(b));
+  a->marginH = a->marginL + a->marginR;
+  a->marginV = a->marginT + a->marginB;
+  a->canvas = customWidget(win, kCanvasKind, kCanvasStyle, a->marginL, a->marginT, win->width - a->marginH,
+                           win->height - a->marginV, __drawFrameDraw, a);
+  if (!a->canvas) return 0;
+  __drawAreaFontSet(a, nullptr);
+  a->rulers[kRulerH] = __drawRulerHCreate(win, a, a);
+  a->rulers[kRulerV] = __drawRulerVCreate(win, a, a);
+  a->rulers[kRulerH2] = __drawRulerHCreate(win, a, a);
+  a->rulers[kRulerV2] = __drawRulerVCreate(win, a, a);
+  for (gWgt* r : a->rulers)
+    if (!r) return 0;
+  a->rulers[kRulerH]->flags |= kRulerMoveFlags;
+  a->rulers[kRulerV]->flags |= kRulerMoveFlags;
+  a->rulers[kRulerH2]->visible = 0;
+  a->rulers[kRulerV2]->visible = 0;
+  const float side = lensSide(a);
+  a->lensWidget = customWidget(win, kLensKind, kGwStyleFree | kLensSelector,
+                               (win->width - a->marginR) - kLensGap - side, a->marginB + 2.0f, side, side, lensPaint, a);
+  if (!a->lensWidget) return 0;
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = kCursorButtonKind;
+  d.style = kGwStyleInGroup | kGwStyleToggle;
+  d.width = d.height = kCursorButtonSide;
+  d.text = kCursorButtonText;
+  d.align = 0x481C3;
+  d.color = 0x4625A5A;
+  d.shade = kGwShadeDefault;
+  a->cursorButton = gWgtAdd(win, nullptr, &d, kGwAddNotPlaced);
+  if (!a->cursorButton) return 0;
+  gWgtSetCallback(a->cursorButton, __drawAreaCursorCb, a);
+  gWgtMoveTo(a->cursorButton, 0.0f, a->marginT - 15.0f);
+  a->cursorButton->cursor = a->cursorButton->cursorAlt = gwCursorGet(4);
+  win->onResize = __drawAreaLayoutCb;
+  win->onKeyDown = [](gwWindow* w, const gwKeyRecord* key) { return key ? __drawAreaKeyCb(w, key->key) : 0; };
+  __drawAreaRulerPaintersSet(a);
+  __drawAreaLayout(win, nullptr);
+  // Draw cells made before the window get their gliph now.
+  for (CellDraw* c : a->slots)
+    if (c && !c->gliph) __cell_draw_gliph_build(c, win);
+  return 1;
+}
+
+void __cell_draw_area_gliph(guiCtrl* ctrl, gwWindow* window, int32_t request) {
+  CellDrawArea* a = ctrl ? __cell_draw_area_of(ctrl->cell) : nullptr;
+  if (!a) return;
+  // The pages come with the area's instruments; what stands now is the window itself.
+  if (request != kPanelHosted) return;
+  if (!__gui_owner_test(ctrl, __cell_draw_area_gliph)) return;
+  if (!ctrl->head.window) ctrl->head.window = window;
+  if (a->canvas) return;
+  __drawAreaWindowBuild(a, window);
+}
+
+int __drawAreaKeyCb(gwWindow* window, uint32_t e) {
+  if (!(e & 0x3FFFFu)) return 1;
+  CellDrawArea* a = __drawAreaOfWindow(window);
+  if (!a) return 0;
+  CellDraw* c = a->current;
+  const uint32_t key = e & 0xFFFFu;
+  if (e & kGwKeyShift) {
+    if (c && c->selLineShown) return 1;
+    if (!key) return 1;
+  }
+  if ((key & 0xFF00u) == kKeyF4) {
+    if (a->board && __board_wndToggle(a->board)) return 1;
+  } else if ((key & 0xFF00u) == kKeyTab) {
+    if (a->board) __board_cltNext(a->board, (e & kGwKeyShift) && (e & kGwKeyCtrl));
+    return 1;
+  }
+  const uint32_t ch = key & 0xFFu;
+  if (ch == 'W' && (e & (kGwKeyCtrl | kGwKeyAlt)) && a->board && a->board->banks) {
+    if (e & kGwKeyAlt)
+      __board_closeAll(a->board);
+    else
+      __clt_closeCurrent(a->board->bank, nullptr, kGraphRedraw);
+    return 1;
+  }
+  AxisStatePair* p = a->axesInUse ? a->axesInUse : &a->axes;
+  auto toggle = [](AxisRecord& r) {
+    r.flags ^= kAxisBind;
+    r.savedFlags = (r.savedFlags & ~kAxisBind) | (r.flags & kAxisBind);
+  };
+  if (!hasModifiers(e) && !(key & 0xFF00u)) {
+    if (ch == kVkPlus) {
+      const bool on = !(p->x.flags & kAxisBind) || !(p->y.flags & kAxisBind);
+      for (AxisRecord* r : {&p->x, &p->y}) {
+        if (((r->flags & kAxisBind) != 0) != on) toggle(*r);
+      }
+      __drawAreaRedraw(a);
+      return 1;
+    }
+    if (ch == kVkBackslash || ch == kVkMinus) {
+      AxisRecord& r = ch == kVkBackslash ? p->x : p->y;
+      AxisRecord& other = ch == kVkBackslash ? p->y : p->x;
+      toggle(r);
+      if (!(r.flags & kAxisBind) && (other.flags & kAxisBind) && !other.savedFlags) other.savedFlags = kAxisBind;
+      __drawAreaRedraw(a);
+      return 1;
+    }
+  }
+  if (c && c->gliph && c->gliph->window && !(c->gliph->window->state & kGwStateNotShownForKeys)) {
+    DrawKindHead* k = __drawKindOf(__drawActive(c));
+    if (k && k->event) return k->event(c, &e, 0);
+  }
+  if (ch == 'D' && !hasModifiers(e)) {
+    p->x.flags ^= kAxisWhole;
+    __drawAreaRedraw(a);
+    return 1;
+  }
+  return 0;
+}
+
+int __drawAreaInputCb(gwWindow* window, uint32_t input) {
+  if (!(input & 0x3FFFFu)) return 1;
+  CellDrawArea* a = __drawAreaOfWindow(window);
+  CellDraw* c = a ? a->current : nullptr;
+  if (!c) return 0;
+  DrawKindHead* k = __drawKindOf(__drawActive(c));
+  return k && k->cursorShape ? k->cursorShape(c, &input) : 0;
+}

@@ -1,0 +1,170 @@
+// The draw area without a display: hosting of draw cells, the window's layout on resize and
+// the rulers' origins and labels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/graph/board.h"
+#include "area/area.h"
+#include "area/rulers.h"
+#include "gw/gw.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/platform.h"
+
+namespace {
+
+class AreaNull : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    DrawAreaRegister();
+  }
+  void TearDown() override {
+    __board_free(&board_);
+    gwExit();
+    plat::shutdown();
+  }
+  gwWindow* open(int w, int h) {
+    gwWindow* win = gwWindowCreate(0, 0, w, h, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    if (!win || gwWindowOpen(win, "area", kGwStyleShown) != 1) return nullptr;
+    return win;
+  }
+  Board board_{};
+};
+
+TEST_F(AreaNull, TenDrawCellsAtMost) {
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_NE(area, nullptr);
+  std::vector<CellDraw*> cells;
+  for (int i = 0; i < 11; ++i) cells.push_back(__cell_draw_create(&board_));
+  // Slot 0 and slot 11 take the first free one.
+  EXPECT_EQ(__drawAreaCellAttach(area, cells[0], 0), 1);
+  EXPECT_EQ(area->slots[0], cells[0]);
+  EXPECT_EQ(__drawAreaCellAttach(area, cells[1], 11), 1);
+  EXPECT_EQ(area->slots[1], cells[1]);
+  EXPECT_EQ(__drawAreaCellAttach(area, cells[2], 7), 1);
+  EXPECT_EQ(area->slots[6], cells[2]);
+  for (int i = 3; i < 10; ++i) EXPECT_EQ(__drawAreaCellAttach(area, cells[i], 0), 1) << i;
+  EXPECT_EQ(area->current, cells[0]);
+  EXPECT_EQ(area->axesInUse, &cells[0]->axes);
+  // The eleventh is refused and changes nothing.
+  CellDraw* before[kAreaSlots];
+  std::copy(std::begin(area->slots), std::end(area->slots), before);
+  EXPECT_EQ(__drawAreaCellAttach(area, cells[10], 3), 0);
+  EXPECT_TRUE(std::equal(std::begin(area->slots), std::end(area->slots), before));
+  EXPECT_EQ(cells[10]->area, nullptr);
+  // Detaching the current cell leaves no current cell; the lowest occupied slot stands next.
+  __drawAreaCellDetach(area, cells[0]);
+  EXPECT_EQ(area->current, nullptr);
+  EXPECT_EQ(area->axesInUse, &area->axes);
+  EXPECT_EQ(cells[0]->area, nullptr);
+  EXPECT_EQ(__drawAreaCellCurrent(area), cells[1]);
+}
+
+TEST_F(AreaNull, TheCanvasFollowsTheWindow) {
+  gwWindow* win = open(600, 400);
+  ASSERT_NE(win, nullptr);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  ASSERT_NE(area->canvas, nullptr);
+  EXPECT_EQ(area->marginH, 16.0f);
+  EXPECT_EQ(area->marginV, 80.0f);
+  EXPECT_EQ(area->canvas->x, 15.0f);
+  EXPECT_EQ(area->canvas->y, 32.0f);
+  EXPECT_EQ(area->canvas->w, 584.0f);
+  EXPECT_EQ(area->canvas->h, 320.0f);
+  EXPECT_EQ(area->rulers[kRulerH]->w, 584.0f);
+  EXPECT_EQ(area->rulers[kRulerV]->h, 320.0f);
+  EXPECT_EQ(area->rulers[kRulerH2]->visible, 0);
+  // A draw cell hosted later gets its gliph on the canvas.
+  CellDraw* cell = __cell_draw_create(&board_);
+  ASSERT_EQ(__drawAreaCellAttach(area, cell, 0), 1);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win), 1);
+  EXPECT_EQ(cell->gliph->x, 18.0f);
+  EXPECT_EQ(cell->gliph->y, 35.0f);
+  EXPECT_EQ(cell->gliphW, 579);
+  EXPECT_EQ(cell->gliphH, 316);
+  struct Case {
+    int w, h;
+    float canvasW, canvasH;
+  };
+  const Case cases[] = {{800, 500, 784.0f, 420.0f}, {10, 50, 1.0f, 1.0f}, {16, 80, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    win->width = c.w;
+    win->height = c.h;
+    EXPECT_EQ(__drawAreaLayout(win, nullptr), 1);
+    EXPECT_EQ(area->canvas->w, c.canvasW) << c.w;
+    EXPECT_EQ(area->canvas->h, c.canvasH) << c.h;
+  }
+  win->width = 800;
+  win->height = 500;
+  __drawAreaLayout(win, nullptr);
+  EXPECT_EQ(cell->gliphW, 779);
+  EXPECT_EQ(cell->gliphH, 416);
+}
+
+TEST(Rulers, OriginsAndPixelLabels) {
+  AxisStatePair pair;
+  __drawAxisStateInit(&pair);
+  auto texts = [](const AxisRecord& axis, double origin, double length, bool vertical = false) {
+    const RulerOrigin o = __drawRulerOrigin(origin, axis.step, length, vertical && (axis.flags & kAxisReversed));
+    std::vector<std::string> out;
+    for (const RulerLabel& l : __drawRulerLabels(axis, o, length, vertical, false, nullptr, nullptr))
+      out.push_back(std::to_string(int(l.at)) + ":" + l.text);
+    return out;
+  };
+  // A fresh pair: pixel labels every 100 pixels.
+  EXPECT_EQ(texts(pair.x, 0.0, 350.0), (std::vector<std::string>{"0:0", "100:100", "200:200", "300:300"}));
+  // An origin of -250 moves by two whole steps: the first tick at 50 reads 300.
+  const RulerOrigin o = __drawRulerOrigin(-250.0, 100.0, 500.0, false);
+  EXPECT_EQ(o.n, 2);
+  EXPECT_EQ(o.o, -50.0);
+  EXPECT_EQ(texts(pair.x, -250.0, 260.0), (std::vector<std::string>{"50:300", "150:400", "250:500"}));
+  // An origin beyond the ruler draws nothing; a label step of 0 draws no labels.
+  EXPECT_TRUE(__drawRulerOrigin(-10.0, 100.0, 80.0, true).o < 80.0);
+  EXPECT_TRUE(__drawRulerOrigin(450.0, 100.0, 40.0, true).none);
+  AxisRecord none = pair.x;
+  none.labelStep.pixels = 0;
+  EXPECT_TRUE(texts(none, 0.0, 300.0).empty());
+  // A reversed vertical axis is always reduced and counts down.
+  AxisRecord rev = pair.y;
+  rev.flags |= kAxisReversed;
+  EXPECT_EQ(texts(rev, 130.0, 250.0, true), (std::vector<std::string>{"30:100", "130:0", "230:-100"}));
+}
+
+TEST(Rulers, ValueLabels) {
+  struct Case {
+    double v;
+    const char* h;
+    const char* v8;
+  };
+  const Case cases[] = {
+      {1.0, "1", "1"},        {0.25, "0.25", "0.25"},  {1.5, "1.5", "1.5"},     {12.0, "12", "12"},
+      {-3.25, "-3.25", "-3.25"}, {-1.0, "-1", "-1"},   {123.456, "123.46", "123.456"},
+      {0.1, "0.1", "0.1"},    {1e10, "10000000000", "1e+10"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(__drawRulerLabelValueH(c.v), c.h) << c.v;
+    EXPECT_EQ(__drawRulerLabelValueV(c.v), c.v8) << c.v;
+  }
+  EXPECT_EQ(__drawRulerLabelPixels(-2147483648LL - 100), "-2147483748");
+}
+
+TEST_F(AreaNull, PaintersFollowTheMasters) {
+  gwWindow* win = open(600, 400);
+  ASSERT_NE(win, nullptr);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  EXPECT_EQ(area->rulers[kRulerH]->draw, __drawRulerHPaint);
+  EXPECT_EQ(area->rulers[kRulerV2]->draw, __drawRulerVPaint);
+  area->axes.gridMaster = 1;
+  __drawAreaRulerPaintersSet(area);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(area->rulers[i]->draw, i >= kRulerV ? __drawRulerVPaintGrid : __drawRulerHPaintGrid) << i;
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The views and the draw areas fill their service slots at start; the processing cells fill
+// the slots the views and the input cells call.
+#include <cstddef>
+
+#include "proc/cell/bitmap_cell.h"
+#include "proc/cell/cellcodes.h"
+#include "proc/cell/conv_cell.h"
+#include "proc/cell/geom_plug.h"
+#include "view/drawcell.h"
+#include "view/procslots.h"
+#include "view/register.h"
+
+#if ZOLK_AREA
+#include "area/area.h"
+#endif
+#if ZOLK_IOCELL
+#include "io/cell/cellio.h"
+#endif
+
+// The cells up a pin's source chain write their geometry and colour records over the head of
+// the view's kind record.
+static_assert(offsetof(DrawKindHead, geometry) == offsetof(CellDescRecord, geometry));
+static_assert(offsetof(DrawKindHead, rgba) == offsetof(CellDescRecord, rgba));
+
+namespace {
+constexpr DrawProcOps kProcOps = {
+    .scaleXShow = nullptr,
+    .scaleYShow = nullptr,
+    .smoothToggle = __cell_conv_smooth_toggle,
+    .pixelSize = __conv_pixel_size,
+};
+
+#if ZOLK_IOCELL
+// The range's owner is the bitmap convertor; its stream leads to the input cell.
+CellIO* inputOf(void* owner) {
+  Cell* bitmap = static_cast<Cell*>(owner);
+  Stream* s = bitmap ? bitmap->stream : nullptr;
+  CellIO* io = s ? __cell_io(s->input) : nullptr;
+  return io && io->type == kIoModeInput ? io : nullptr;
+}
+
+constexpr RangeInputHooks kRangeHooks = {
+    .displayRange = [](void* owner) -> double* {
+      CellIO* io = inputOf(owner);
+      return io ? &io->in.desc.displayLow : nullptr;
+    },
+    .rangeSelect =
+        [](void* owner) {
+          if (CellIO* io = inputOf(owner)) __cell_input_RangeSelect(&io->in);
+        },
+    // Only the copy: the input cell's own range setter hands the pair back to the range.
+    .setRange =
+        [](void* owner, const double* pair) {
+          CellIO* io = inputOf(owner);
+          if (!io || !pair) return;
+          io->in.desc.displayLow = pair[0];
+          io->in.desc.displayHigh = pair[1];
+        },
+};
+static_assert(offsetof(FrmDataDesc, displayHigh) == offsetof(FrmDataDesc, displayLow) + sizeof(double));
+
+void wireInputCells() {
+  IOCellProcHooks* h = IOCellProcHooksGet();
+  h->rangeSet = __cell_conv_bitmap_range_set;
+  h->rangeGet = __cell_conv_bitmap_range_get;
+  h->convPlugRefresh = __cell_conv_plug_refresh;
+  __range_input_hooks_set(&kRangeHooks);
+}
+#endif
+}  // namespace
+
+void ZolkWireView() {
+  DrawViewRegister();
+#if ZOLK_AREA
+  DrawAreaRegister();
+#endif
+  __drawProcOpsSet(&kProcOps);
+#if ZOLK_IOCELL
+  wireInputCells();
+#endif
+}
