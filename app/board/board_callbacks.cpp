@@ -13,6 +13,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/loop.h"
 #include "plat/window.h"
 
 void GUIBoardCursorsFree();
@@ -206,7 +207,20 @@ void __cb_board_copydata(gwWindow*, const void* data) {
   __CmdCopyDataCall(&AppState.ctx, static_cast<const AppCopyData*>(data));
 }
 
-void __cb_board_paint(gwWindow* win) { gwWindowClearPaint(win); }
+namespace {
+bool gQuitAfterFirstFrame = false;
+}  // namespace
+
+void GUIBoardQuitAfterFirstFrame() { gQuitAfterFirstFrame = true; }
+
+void __cb_board_paint(gwWindow* win) {
+  gwWindowClearPaint(win);
+  // The frame painted now is presented before the loop takes the quit message.
+  if (gQuitAfterFirstFrame && win && win == AppState.board.mainWindow) {
+    gQuitAfterFirstFrame = false;
+    plat::postQuit(0);
+  }
+}
 
 // ---------------------------------------------------------------- exit dialog
 
