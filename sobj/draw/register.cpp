@@ -6,6 +6,7 @@
 #include "app/graph/services.h"
 #include "gw/window.h"
 #include "gw/wgt.h"
+#include "proc/cell/slice_cell.h"
 #include "sobj/draw/draw.h"
 #include "sobj/host.h"
 #include "view/drawcell.h"
@@ -103,6 +104,7 @@ SobjSet* setOf(Cell* c) {
   CellDraw* d = drawOf(c);
   return d ? &d->saved.objects : nullptr;
 }
+void ownerRefresh(Cell* owner) { gsvc::__cell_panel_refresh(owner); }
 void lock() { AppLock.lock(); }
 void unlock() { AppLock.unlock(); }
 int guiRunning() { return __drawGuiRunning(); }
@@ -130,6 +132,9 @@ constexpr SobjHost kHost = {
     .paintNow = paintNow,
     .redrawAll = redrawAll,
     .setOf = setOf,
+    .offer = __cell_2Dto1D_HostOffer,
+    .unlinkOwner = __cell_2Dto1D_ObjectUnlink,
+    .ownerRefresh = ownerRefresh,
     .lock = lock,
     .unlock = unlock,
     .guiRunning = guiRunning,
