@@ -112,8 +112,13 @@ struct SliceStatWork {
   uint32_t binCap = 0;
   const double* out = nullptr;  // the output of the last run: histogram, sorted samples or {n}
   uint32_t outCount = 0;
+  double* scratch = nullptr;    // the sort's second buffer
+  uint64_t scratchCap = 0;
 };
 void __stat_WorkFree(SliceStatWork* w);
+
+// Sorts n samples (no NaN) ascending; large counts use w's scratch buffer when it can be had.
+void __stat_Sort(double* v, uint64_t n, SliceStatWork* w);
 
 // Sigma bias factor f(n) for n >= 2.
 float __stat_BiasFactor(uint64_t n);

@@ -42,6 +42,13 @@ uint64_t gather(const SliceSamples* src, int64_t x0, int64_t y0, int64_t x1, int
   return at;
 }
 
+uint64_t clippedArea(const SliceSamples* src, const IRect& r, int32_t dx, int32_t dy) {
+  const int64_t x0 = std::max<int64_t>(int64_t{r.left} + dx, src->x), y0 = std::max<int64_t>(int64_t{r.top} + dy, src->y);
+  const int64_t x1 = std::min<int64_t>(int64_t{r.right} + dx, int64_t{src->x} + src->width);
+  const int64_t y1 = std::min<int64_t>(int64_t{r.bottom} + dy, int64_t{src->y} + src->height);
+  return (x0 < x1 && y0 < y1) ? uint64_t(x1 - x0) * uint64_t(y1 - y0) : 0;
+}
+
 }  // namespace
 
 int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src, const SliceArea* area,
@@ -51,7 +58,17 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
   w->out = nullptr;
   w->outCount = 0;
   if (!src->data || !src->width || !src->height || !area->count) return 1;
-  const uint64_t cap = uint64_t{src->width} * src->height;
+  const int64_t x0 = std::max<int64_t>(int64_t{area->bounds.left} + area->dx, src->x);
+  const int64_t y0 = std::max<int64_t>(int64_t{area->bounds.top} + area->dy, src->y);
+  const int64_t x1 = std::min<int64_t>(int64_t{area->bounds.right} + area->dx, int64_t{src->x} + src->width);
+  int64_t y1 = std::min<int64_t>(int64_t{area->bounds.bottom} + area->dy, int64_t{src->y} + src->height);
+  // Room for what the region or the background can give, not for the whole delivered block
+  // (a source may hand over its whole image), within the largest block.
+  const uint64_t need = (x0 < x1 && y0 < y1) ? uint64_t(x1 - x0) * uint64_t(y1 - y0) : 0;
+  uint64_t bgNeed = 0;
+  for (uint32_t i = 0; i < area->backgroundCount; ++i)
+    bgNeed += clippedArea(src, area->background[i], area->dx, area->dy);
+  const uint64_t cap = std::min<uint64_t>(std::max(need, bgNeed), kBlockMaxBytes / sizeof(double));
   if (!reserveSamples(w, cap)) {
     __clibError(kStatBuffs, kClibNoMemory);
     return -1;
@@ -65,11 +82,12 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
   }
   __stat_Background(v, w->samples, m);
 
-  const int64_t x0 = std::max<int64_t>(int64_t{area->bounds.left} + area->dx, src->x);
-  const int64_t y0 = std::max<int64_t>(int64_t{area->bounds.top} + area->dy, src->y);
-  const int64_t x1 = std::min<int64_t>(int64_t{area->bounds.right} + area->dx, int64_t{src->x} + src->width);
-  const int64_t y1 = std::min<int64_t>(int64_t{area->bounds.bottom} + area->dy, int64_t{src->y} + src->height);
   if (x0 >= x1 || y0 >= y1) return 1;
+  // A box larger than the buffer loses its last rows.
+  if (need > cap) {
+    y1 = y0 + static_cast<int64_t>(cap / uint64_t(x1 - x0));
+    if (y1 == y0) return 1;
+  }
   v->box[0] = static_cast<int32_t>(x0);
   v->box[1] = static_cast<int32_t>(y0);
   v->box[2] = static_cast<int32_t>(x1 - x0);
@@ -87,7 +105,7 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
   }
   if (n == 0) return 1;
 
-  std::sort(w->samples, w->samples + n);
+  __stat_Sort(w->samples, n, w);
   const uint32_t count = static_cast<uint32_t>(n);
   __stat_Moments(v, w->samples, count);
   if (v->min == v->max) {

@@ -73,6 +73,7 @@ void histogramThreshold(SliceStatValues* v, const double* bins, uint32_t used, u
 void __stat_WorkFree(SliceStatWork* w) {
   std::free(w->samples);
   std::free(w->bins);
+  std::free(w->scratch);
   *w = SliceStatWork{};
 }
 
