@@ -1,23 +1,28 @@
 // Start-up, single instance, the hand-over's receiver and sender, the "dsp" commands and the
 // service slots, in-process (no display: the platform's null back-end where a window is needed).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/board_start.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
 #include "app/strlist.h"
+#include "plat/core/process.h"
 #include "plat/dialog.h"
 #include "plat/null/null.h"
 #include "plat/platform.h"
@@ -280,6 +285,29 @@ std::string tempFile(const std::string& dir, const char* name) {
   const std::string path = dir + "/" + name;
   std::ofstream(path) << "x";
   return path;
+}
+
+TEST_F(ShellStarted, TheLogButtonStartsTheViewerOnTheLogAndClosesItAgain) {
+  const std::string record = dir_.path().string() + "/viewer.txt";
+  setenv(plat::kViewerEnv, (std::string(ZOLK_SOURCE_DIR) + "/tests/app/viewer_record.sh").c_str(), 1);
+  setenv("ZOLK_VIEWER_RECORD", record.c_str(), 1);
+  auto started = [&] {
+    for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    return fs::exists(record);
+  };
+  // One word: the log file's name, whatever it holds; no shell reads it.
+  EXPECT_EQ(GUILogView(nullptr, nullptr), 1);
+  ASSERT_TRUE(started());
+  EXPECT_EQ(apptest::fileLines(record), std::vector<std::string>{AppLogPath()});
+  // The second press closes the viewer it started, and only that one.
+  EXPECT_EQ(GUILogView(nullptr, nullptr), 1);
+  EXPECT_EQ(LogViewClose(), 0);
+  fs::remove(record);
+  EXPECT_EQ(GUILogView(nullptr, nullptr), 1);
+  EXPECT_TRUE(started());
+  EXPECT_EQ(LogViewClose(), 1);
+  unsetenv(plat::kViewerEnv);
+  unsetenv("ZOLK_VIEWER_RECORD");
 }
 
 TEST_F(ShellStarted, OpenHandsExistingFilesToTheInputService) {
