@@ -46,3 +46,6 @@ void DrawCurvePreview(const float* points, uint32_t count, const float cursor[2]
 // Installs the object operations in the views and the host table over the toolkit and the draw
 // cells. Called once at start.
 void __sobj_draw_register();
+// That host table, for a layer that installs it again with slots of its own filled in.
+struct SobjHost;
+const SobjHost& __sobj_draw_host();
