@@ -225,6 +225,43 @@ TEST_F(Board, TheExitButtonEndsTheProgram) {
   EXPECT_EQ(exitOf(0), 0);
 }
 
+TEST_F(Board, OpenFileShowsTheFileDialogAndSaveAsItsMenu) {
+  const std::string id = startBoard();
+  ASSERT_FALSE(id.empty());
+  const Geometry g = geometryOf(id);
+  xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7), "click", "1"});
+  std::vector<std::string> dialog;
+  ASSERT_TRUE(waitFor([&] { return (dialog = windows("^Open data$", true)).size() == 1; }));
+  xdotool({"windowfocus", dialog.front()});
+  xdotool({"key", "--window", dialog.front(), "Escape"});
+  EXPECT_TRUE(waitFor([] { return windows("^Open data$", true).empty(); }));
+  EXPECT_TRUE(running(0));
+  // Save As pops its menu up: one more window on the screen.
+  const size_t before = zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."})).size();
+  xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 24), "click", "1"});
+  EXPECT_TRUE(waitFor([&] {
+    return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."})).size() == before + 1;
+  }));
+}
+
+TEST_F(Board, TheBoardIsPaintedInItsColour) {
+  const std::string id = startBoard();
+  ASSERT_FALSE(id.empty());
+  const std::string png = (dir_ / "board.png").string();
+  int rc = -1;
+  zolktest::spawnCapture({"/usr/bin/import", "-window", id, png}, &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string out = zolktest::spawnCapture(
+      {ZOLK_PYTHON, "-c",
+       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\n"
+       "print(im.size, im.getpixel((40, 400)))",
+       png},
+      &rc);
+  ASSERT_EQ(rc, 0) << out;
+  // 1280 x 1024: the main window is 860 x 698; below the buttons the painter's 0x04564C4C.
+  EXPECT_EQ(out, "(860, 698) (153, 153, 173)\n");
+}
+
 TEST_F(Board, LinesHandedOverRunInTheRunningInstance) {
   ASSERT_FALSE(startBoard().empty());
   const size_t keylist = start({"/keylist"});
