@@ -33,6 +33,9 @@ class DemoProcess {
   std::vector<std::string> lines_;
 };
 
+// Runs a program with its standard streams on /dev/null and waits for it (not for what it
+// leaves running, as xclip does); its exit code.
+int runQuiet(const std::vector<std::string>& argv);
 // Runs xdotool with the arguments; its exit code.
 int xdo(const std::vector<std::string>& args);
 

@@ -61,9 +61,15 @@ int onPopup(gWgt* w, void* user) {
   auto* m = static_cast<NamedMenu*>(user);
   gwMenuPopup(m->menu, w->window, int32_t(w->x + w->outerW) - 4, int32_t(w->y + w->outerH) - 4, int32_t(w->outerW));
   const gwMenuCtx* c = gwMenuContext();
+  // The popup's place on the screen and the middle of each item's row, for a test's pointer.
+  std::string rows;
+  for (gwIListElem* e = m->menu->items.first; e; e = e->next) {
+    const auto* it = reinterpret_cast<const gwMenuItem*>(e);
+    rows += (rows.empty() ? "" : ",") + std::to_string(c->main->y + it->y - int32_t(m->menu->rowH / 2));
+  }
   say("popup=" + m->name + " x=" + std::to_string(c->main->x) + " y=" + std::to_string(c->main->y) +
       " w=" + std::to_string(c->main->width) + " left=" + std::to_string(c->flipLeft) +
-      " up=" + std::to_string(c->flipUp));
+      " up=" + std::to_string(c->flipUp) + " rows=" + rows);
   return 0;
 }
 

@@ -1,0 +1,298 @@
+// Toolkit input through gwdemo under a private Xvfb (SDL's x11 driver, asserted), with the
+// pointer and keyboard of xdotool and the desktop clipboard of xclip: typed fields evaluated on
+// Enter, selection and the clipboard in both directions, a slider dragged past its end and out of
+// the window, a held auto-repeat button, popup menus at the screen's edge, and a widget of a
+// child window found by the hit test.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support_demo.h"
+#include "support_run.h"
+#include "support_tmpdir.h"
+#include "support_xvfb.h"
+
+namespace {
+
+using gwtest::xdo;
+
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  int cx() const { return x + w / 2; }
+  int cy() const { return y + h / 2; }
+};
+
+void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class GwInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.start(800, 600)) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  void TearDown() override {
+    demo_.reset();
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  // Starts gwdemo on the script and reads the places of its named widgets.
+  void start(const std::string& script) {
+    const std::string path = dir_.file("input.gwd");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+    demo_ = std::make_unique<gwtest::DemoProcess>(std::vector<std::string>{
+        ZOLK_GWDEMO, "--log", dir_.file("gwdemo.log"), "--script", path, "--quit-after", "120000"});
+    ASSERT_EQ(demo_->line(), "driver=x11");
+    for (std::string l = demo_->line(); !l.empty() && l != "ready=1"; l = demo_->line()) {
+      ASSERT_EQ(l.rfind("script-error", 0), std::string::npos) << l;
+      char name[32];
+      Box b;
+      if (std::sscanf(l.c_str(), "%31s at=%d,%d size=%d,%d", name, &b.x, &b.y, &b.w, &b.h) == 5) at_[name] = b;
+    }
+    // The window is up once the first field has printed itself.
+    pause(300);
+  }
+  void click(int x, int y) {
+    ASSERT_EQ(xdo({"mousemove", std::to_string(x), std::to_string(y)}), 0);
+    pause(60);
+    ASSERT_EQ(xdo({"click", "1"}), 0);
+    pause(60);
+  }
+  void keys(const std::vector<std::string>& k) {
+    std::vector<std::string> args{"key", "--delay", "30"};
+    args.insert(args.end(), k.begin(), k.end());
+    ASSERT_EQ(xdo(args), 0);
+  }
+  void type(const std::string& text) { ASSERT_EQ(xdo({"type", "--delay", "30", "--", text}), 0); }
+  // Replaces a field's text by typing and commits it with Enter.
+  void enter(const std::string& field, const std::string& text) {
+    click(at_[field].cx(), at_[field].cy());
+    keys({"ctrl+a"});
+    type(text);
+    keys({"Return"});
+  }
+  void clipboardSet(const std::string& utf8) {
+    const std::string f = dir_.file("clip.txt");
+    std::FILE* out = std::fopen(f.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(utf8.data(), 1, utf8.size(), out);
+    std::fclose(out);
+    ASSERT_EQ(gwtest::runQuiet({"/usr/bin/xclip", "-selection", "clipboard", "-i", f}), 0);
+    pause(100);
+  }
+  std::string clipboard() {
+    int rc = -1;
+    const std::string out = zolktest::spawnCapture({"/usr/bin/xclip", "-selection", "clipboard", "-o"}, &rc);
+    return rc == 0 ? out : "(xclip failed)";
+  }
+  // The lines that come within the time.
+  std::vector<std::string> linesFor(int ms) {
+    std::vector<std::string> out;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      const std::string l = demo_->line(int(left.count()));
+      if (l.empty()) break;
+      out.push_back(l);
+    }
+    return out;
+  }
+
+  zolktest::PrivateXvfb xvfb_;
+  zolktest::TempDir dir_;
+  std::unique_ptr<gwtest::DemoProcess> demo_;
+  std::map<std::string, Box> at_;
+};
+
+// A column of widgets in the built-in font at the window's top left.
+#define COLUMN "select 0x24000\ngroup flags 10 pos 10 10 spacing 10 6\nfont builtin\n"
+
+constexpr const char* kFields =
+    "window 400 300 title \"input\" color 0x04564C4C\n"
+    COLUMN
+    "widget 6 120 -1 \"0\" name e5 vt 5\n"
+    "widget 6 120 -1 \"0\" name e9 vt 9\n"
+    "widget 6 120 -1 \"0\" name e17 vt 17\n"
+    "widget 6 120 -1 \"0\" name deep vt 19 max -1\n"
+    "widget 6 160 -1 \"angle 45\xB0 east\" name ta\n"
+    "widget 6 160 -1 \"\" name tb\n"
+    "row\n";
+
+TEST_F(GwInput, TypedFieldsAreEvaluatedOnEnter) {
+  start(kFields);
+  ASSERT_FALSE(at_["e5"].w == 0) << "no place for e5";
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"e5", "2*3", "e5 text=6 value=6"},
+      {"e5", "  12.5", "e5 text=13 value=13"},
+      {"e5", "-12.5", "e5 text=-13 value=-13"},
+      {"e9", "-1", "e9 text=0 value=0"},
+      {"e9", "5e9", "e9 text=4294967295 value=4294967295"},
+      {"e17", "370", "e17 text=10\\xb0 value=10"},
+      // A function that overflows keeps the old value and shows it again.
+      {"e5", "i0(1000)", "e5 text=-13 value=-13"},
+      // Still answering.
+      {"e5", "7", "e5 text=7 value=7"},
+  };
+  for (const Case& c : cases) {
+    enter(c.field, c.typed);
+    EXPECT_TRUE(demo_->until(c.line)) << c.field << " " << c.typed;
+  }
+}
+
+TEST_F(GwInput, AVeryDeepExpressionIsRefusedAndTheFieldKeepsItsValue) {
+  start(kFields);
+  const std::string deep = std::string(10000, '(') + "1" + std::string(10000, ')');
+  clipboardSet(deep);
+  click(at_["deep"].cx(), at_["deep"].cy());
+  keys({"ctrl+a", "ctrl+v"});
+  EXPECT_TRUE(demo_->until("deep text=" + deep + " value=0"));
+  keys({"Return"});
+  EXPECT_TRUE(demo_->until("deep text=0 value=0"));
+  enter("deep", "1.0/4");
+  EXPECT_TRUE(demo_->until("deep text=0.25 value=0.25"));
+}
+
+TEST_F(GwInput, SelectionAndClipboardCarryTheDegreeSignBothWays) {
+  start(kFields);
+  const Box ta = at_["ta"], tb = at_["tb"];
+  // Drag over the whole text, copy it: the desktop sees UTF-8.
+  ASSERT_EQ(xdo({"mousemove", std::to_string(ta.x + 2), std::to_string(ta.cy())}), 0);
+  pause(60);
+  ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  for (int x = ta.x + 20; x <= ta.x + ta.w + 30; x += 20) {
+    ASSERT_EQ(xdo({"mousemove", std::to_string(x), std::to_string(ta.cy())}), 0);
+    pause(30);
+  }
+  ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  pause(100);
+  keys({"ctrl+c"});
+  pause(200);
+  EXPECT_EQ(clipboard(), "angle 45\xC2\xB0 east");
+  // Into the other field: one byte 0xB0 inside the program.
+  click(tb.cx(), tb.cy());
+  keys({"ctrl+v", "Return"});
+  EXPECT_TRUE(demo_->until("tb text=angle 45\\xb0 east value=0"));
+  // Another program's text.
+  clipboardSet("x\xC2\xB0y");
+  click(tb.cx(), tb.cy());
+  keys({"ctrl+a", "ctrl+v", "Return"});
+  EXPECT_TRUE(demo_->until("tb text=x\\xb0y value=0"));
+}
+
+TEST_F(GwInput, ASliderDraggedPastItsEndAndOutOfTheWindowKeepsTheDrag) {
+  start(
+      "window 400 200 title \"slider\" color 0x04564C4C\n"
+      COLUMN
+      "widget 0x3F 106 -1 name sl range 0 100 thumb 10\n"
+      "row\n");
+  const Box sl = at_["sl"];
+  ASSERT_GT(sl.w, 0);
+  ASSERT_EQ(xdo({"mousemove", std::to_string(sl.x + 8), std::to_string(sl.cy())}), 0);
+  pause(100);
+  ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  for (int x = sl.x + 30; x <= sl.x + 300; x += 30) {
+    ASSERT_EQ(xdo({"mousemove", std::to_string(x), std::to_string(sl.cy())}), 0);
+    pause(40);
+  }
+  EXPECT_TRUE(demo_->until("sl value=100 thumb=93"));
+  // Out of the window on the left (it stands at x 20): the slider still follows, to its start.
+  ASSERT_EQ(xdo({"mousemove", "4", std::to_string(sl.cy() + 100)}), 0);
+  pause(100);
+  ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  EXPECT_TRUE(demo_->until("sl value=0 thumb=3"));
+}
+
+TEST_F(GwInput, AHeldAutoRepeatButtonRepeatsFromTheSixthTick) {
+  start(
+      "window 300 100 title \"repeat\" color 0x04564C4C\n"
+      COLUMN
+      "widget 0x26 60 -1 \"repeat\" name rep\n"
+      "row\n");
+  const Box rep = at_["rep"];
+  ASSERT_EQ(xdo({"mousemove", std::to_string(rep.cx()), std::to_string(rep.cy())}), 0);
+  pause(200);
+  ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  pause(1050);
+  ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  int calls = 0;
+  for (const std::string& l : linesFor(800))
+    if (l.rfind("rep command=", 0) == 0) ++calls;
+  // The press, then ticks 6 to 10 (or 11) of 100 ms.
+  EXPECT_GE(calls, 6);
+  EXPECT_LE(calls, 7);
+}
+
+TEST_F(GwInput, APopupAtTheScreensEdgeFlipsIgnoresADisabledItemAndClosesOnEscape) {
+  start(
+      "window 140 120 title \"menu\" color 0x04564C4C pos 650 20\n"
+      COLUMN
+      "menu m\n"
+      "item \"First\"\n"
+      "item \"Second\" \"Sub A\" \"Sub B\" off 2\n"
+      "item \"Third\" off 1\n"
+      "widget 0x24 60 16 \"menu\" name pop popup m\n"
+      "widget 0x24 60 16 \"other\" name other\n"
+      "row\n");
+  const Box pop = at_["pop"];
+  ASSERT_GT(pop.w, 0);
+  click(pop.cx(), pop.cy());
+  const std::string opened = demo_->untilPrefix("popup=m ");
+  int x = 0, y = 0, w = 0, left = 0, up = 0, r1 = 0, r2 = 0, r3 = 0;
+  ASSERT_EQ(std::sscanf(opened.c_str(), "popup=m x=%d y=%d w=%d left=%d up=%d rows=%d,%d,%d", &x, &y, &w, &left,
+                        &up, &r1, &r2, &r3),
+            8)
+      << opened;
+  EXPECT_EQ(left, 1) << opened;
+  EXPECT_EQ(up, 0) << opened;
+  EXPECT_LT(x + w, pop.x + pop.w) << "it opens on the left of the button";
+  // The disabled item: nothing called, the menu stays; the first item then answers.
+  click(x + 20, r3);
+  click(x + 20, r1);
+  EXPECT_EQ(demo_->untilPrefix("menu="), "menu=m item=1 sub=0");
+  // Open again and close with Escape: a click where the first item stood chooses nothing.
+  click(pop.cx(), pop.cy());
+  EXPECT_NE(demo_->untilPrefix("popup=m "), "");
+  ASSERT_EQ(xdo({"mousemove", std::to_string(x + 20), std::to_string(r2)}), 0);
+  pause(200);
+  keys({"Escape"});
+  pause(200);
+  click(x + 20, r1);
+  click(at_["other"].cx(), at_["other"].cy());
+  EXPECT_EQ(demo_->untilPrefix("other command="), "other command=1");
+  size_t chosen = 0;
+  for (const std::string& l : demo_->lines()) chosen += l.rfind("menu=", 0) == 0;
+  EXPECT_EQ(chosen, 1u);
+}
+
+TEST_F(GwInput, TheHitTestFindsAWidgetOfAChildWindow) {
+  start(
+      "window 400 300 title \"parent\" color 0x04564C4C\n"
+      COLUMN
+      "widget 0x24 60 16 \"top\" name topb\n"
+      "row\n"
+      "child 160 100 title \"child\" pos 150 100\n"
+      COLUMN
+      "widget 0x24 60 16 \"inner\" name inner\n"
+      "row\n");
+  click(at_["inner"].cx(), at_["inner"].cy());
+  EXPECT_EQ(demo_->untilPrefix("inner command="), "inner command=1");
+  click(at_["topb"].cx(), at_["topb"].cy());
+  EXPECT_EQ(demo_->untilPrefix("topb command="), "topb command=1");
+}
+
+}  // namespace
