@@ -116,6 +116,13 @@ gwWindow* GUIExitDialogWindow();
 int GUIModalLoop(gwWindow* win);
 
 // ---- small operations ----
+// An edit field's value through the toolkit's reader (f32 clamped to its range, i32 rounded
+// and clamped, u32 rounded with negatives 0); with report, the reader's error text on the
+// main status line, else "Ready". The reader's result.
+int GUIEditValueGet(gWgt* w, double* out, int report);
+int GUIEditValueGetF32(gWgt* w, float* out, int report);
+int GUIEditValueGetI32(gWgt* w, int32_t* out, int report);
+int GUIEditValueGetU32(gWgt* w, uint32_t* out, int report);
 void GUIWgtArrayStateSet(gWgt** widgets, int count, int32_t state);
 void GUIWgtEnableLabel(gWgt* w);
 void GUIWindowRedraw(gwWindow* win, int code);

@@ -14,6 +14,7 @@
 #include "app/board/board_gui.h"
 #include "app/hooks.h"
 #include "app/plugin/plugin.h"
+#include "gw/edit.h"
 #include "gw/input.h"
 #include "gw/key.h"
 #include "gw/menu.h"
@@ -207,6 +208,28 @@ int GUIMessageBox(void* owner, const char* text, const char* caption, unsigned t
 }
 
 // ---------------------------------------------------------------- small operations
+
+namespace {
+
+// Reads through the toolkit's reader; with report, its error text or "Ready" on the status line.
+template <typename T>
+int editRead(gWgt* w, T* out, int report, int (*read)(gWgt*, T*, int)) {
+  const int r = read(w, out, 1);
+  if (report) {
+    if (const char* error = gWgtEditErrorText())
+      GUIBoardStatusSet(kBoardMain, -3, kStatusModeNow, error);
+    else
+      GUIBoardStatusSet(kBoardMain, 0, kStatusModeNow, nullptr);
+  }
+  return r;
+}
+
+}  // namespace
+
+int GUIEditValueGet(gWgt* w, double* out, int report) { return editRead(w, out, report, gWgtEditValueGet); }
+int GUIEditValueGetF32(gWgt* w, float* out, int report) { return editRead(w, out, report, gWgtEditFloatGet); }
+int GUIEditValueGetI32(gWgt* w, int32_t* out, int report) { return editRead(w, out, report, gWgtEditIntGet); }
+int GUIEditValueGetU32(gWgt* w, uint32_t* out, int report) { return editRead(w, out, report, gWgtEditUIntGet); }
 
 void GUIWgtArrayStateSet(gWgt** widgets, int count, int32_t state) {
   for (int i = 0; widgets && i < count; ++i) {

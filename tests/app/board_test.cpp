@@ -258,6 +258,47 @@ TEST_F(BoardUi, AFormattedStatusIsBoundedAndLetsTheSameCodeShowAgain) {
   EXPECT_EQ(textOf(status), std::string(129, 'x'));
 }
 
+TEST_F(BoardUi, EditValuesAreReadWithTheirErrorsOnTheStatusLine) {
+  build();
+  gWgt* status = AppState.board.windows[kBoardMain].status;
+  auto field = [&](const char* text) {
+    gWgtDesc d{};
+    d.version = kGwDescVersion;
+    d.kind = 6;
+    d.style = kGwStyleInGroup;
+    d.width = 120.0f;
+    d.height = -1.0f;
+    d.color = kGwColorClassDefault;
+    d.text = text;
+    return gWgtAdd(main(), nullptr, &d, 0);
+  };
+  gWgt* f = field("2*3.6");
+  ASSERT_NE(f, nullptr);
+  double v = 0.0;
+  float x = 0.0f;
+  int32_t i = 0;
+  uint32_t u = 9;
+  EXPECT_EQ(GUIEditValueGet(f, &v, 1), 1);
+  EXPECT_EQ(v, 7.2);
+  EXPECT_EQ(GUIEditValueGetI32(f, &i, 0), 1);
+  EXPECT_EQ(i, 7);
+  gWgt* big = field("1e300");
+  EXPECT_EQ(GUIEditValueGetF32(big, &x, 0), 1);
+  EXPECT_EQ(x, 3.4028234663852886e38f);
+  gWgt* negative = field("-5");
+  EXPECT_EQ(GUIEditValueGetU32(negative, &u, 0), 1);
+  EXPECT_EQ(u, 0u);
+  EXPECT_EQ(textOf(status), "Ready");
+  // A text that does not read: the reader's words in the error colour.
+  gWgt* bad = field("1/0");
+  EXPECT_EQ(GUIEditValueGet(bad, &v, 1), 0);
+  EXPECT_NE(textOf(status), "Ready");
+  EXPECT_FALSE(textOf(status).empty());
+  EXPECT_EQ(status->color, kStatusColorError);
+  EXPECT_EQ(GUIEditValueGet(f, &v, 1), 1);
+  EXPECT_EQ(textOf(status), "Ready");
+}
+
 TEST_F(BoardUi, F4TogglesTheToolsWindowAndClosingItOnlyHidesIt) {
   build();
   EXPECT_EQ(key(main(), 0x0400), 1);
