@@ -292,4 +292,31 @@ TEST_F(GwWindow, TheColourSetsOfANewWindowComeFromTheScheme) {
   EXPECT_EQ(first->set1.base, 0x665C5Cu);
 }
 
+TEST_F(GwWindow, EveryChildOfEveryTopLevelWindowIsFoundByItsNativeWindow) {
+  gwWindow* tops[2] = {openWindow(nullptr, "a"), openWindow(nullptr, "b")};
+  ASSERT_TRUE(tops[0] && tops[1]);
+  std::vector<gwWindow*> all;
+  for (gwWindow* t : tops) {
+    all.push_back(t);
+    for (int i = 0; i < 3; ++i) {
+      gwWindow* c = openWindow(t, "child");
+      ASSERT_NE(c, nullptr);
+      all.push_back(c);
+    }
+  }
+  // Twice: the second pass also goes through the one-entry cache of the last answer.
+  for (int pass = 0; pass < 2; ++pass)
+    for (gwWindow* w : all) EXPECT_EQ(gwWindowFromHwnd(w->hwnd), w) << pass;
+  EXPECT_EQ(gwWindowFromHwnd(nullptr), nullptr);
+  // A closed top-level window and its children are no longer found, even right after one of
+  // them was the cached answer; the other family still is.
+  std::vector<plat::Window*> gone;
+  for (size_t i = 4; i < all.size(); ++i) gone.push_back(all[i]->hwnd);
+  ASSERT_EQ(gwWindowFromHwnd(gone.back()), all.back());
+  gwWindowClose(tops[1]);
+  gwtest::drain();
+  for (plat::Window* h : gone) EXPECT_EQ(gwWindowFromHwnd(h), nullptr);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(gwWindowFromHwnd(all[i]->hwnd), all[i]) << i;
+}
+
 }  // namespace
