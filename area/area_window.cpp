@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/graph/board.h"
 #include "app/graph/graph_env.h"
 #include "app/panel/gui.h"
@@ -240,6 +241,10 @@ int __drawAreaKeyCb(gwWindow* window, uint32_t e) {
     if (!key) return 1;
   }
   if ((key & 0xFF00u) == kKeyF4) {
+    if (e & kGwKeyAlt) {
+      __cb_board_exit(nullptr, nullptr);
+      return 1;
+    }
     if (a->board && __board_wndToggle(a->board)) return 1;
   } else if ((key & 0xFF00u) == kKeyTab) {
     if (a->board) __board_cltNext(a->board, (e & kGwKeyShift) && (e & kGwKeyCtrl));
