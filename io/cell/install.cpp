@@ -5,6 +5,7 @@
 #include "app/hooks.h"
 #include "io/cell/cellio.h"
 #include "io/cell/open.h"
+#include "io/cell/panel_pages.h"
 #include "io/cell/save.h"
 #include "io/iofile.h"
 #include "io/registry.h"
@@ -39,6 +40,8 @@ void IOCellInstall() {
   GraphServices* g = GraphServicesGet();
   g->__cell_io_create = ioCellCreate;
   g->__cell_io_descSave = __cell_io_descSave;
+  IOCellSetPanelBuilder(__cell_io_PanelCreate);
+  g->__cell_io_GetPanelCreator = __cell_io_GetPanelCreator;
   static const IOAttachHook attach{__cell_input_AttachGraph, nullptr};
   __cell_input_SetAttachHook(&attach);
   __cell_input_SetStatusHook(statusLine);

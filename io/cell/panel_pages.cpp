@@ -1,0 +1,268 @@
+#include "io/cell/panel_pages.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/panel/gui.h"
+#include "gw/color.h"
+#include "gw/edit.h"
+#include "gw/layout.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "io/cell/panel_ops.h"
+#include "io/settings.h"
+#include "util/xstr.h"
+
+namespace {
+
+constexpr uint32_t kStatusErrorColor = 0x0439407D;
+constexpr uint32_t kGroupFlagsStanding = 0x24000;
+constexpr float kGlobalButtonWidth = 70.0f;
+constexpr float kPageWidth = 300.0f;
+constexpr float kSeparatorHeight = 3.0f;
+
+int gLastStatus = -1;
+
+const char* const kPageTitles[kIoPages] = {"Global", "Input", "Output"};
+
+void titleIfNone(gui* g, int page) {
+  if (g && __xstrLen(g->title) == 0) __xstrAssign(&g->title, kPageTitles[page]);
+}
+
+void buildPage(gwWindow* win, guiCtrl* slot, int page, uint32_t flags, int32_t message) {
+  static constexpr GuiCreateFn kCreate[kIoPages] = {__io_panel_GlobalCreate, __io_panel_InputCreate,
+                                                    __io_panel_OutputCreate};
+  static constexpr GuiUpdateFn kUpdate[kIoPages] = {__io_panel_GlobalUpdate, __io_panel_InputUpdate,
+                                                    __io_panel_OutputUpdate};
+  static constexpr int32_t kWidgets[kIoPages] = {kGlobalWidgets, kInWidgets, kOutWidgets};
+  __gui_group_create(win, slot, flags, __gui_key(__cell_io_PanelCreate), kWidgets[page], page, kIoPages, message,
+                     kCreate[page], kUpdate[page]);
+}
+
+// The settings row of a Global page button.
+const IOSettingRow* rowOf(gui* g, gWgt* w, int* index) {
+  int count = 0;
+  const IOSettingRow* rows = __io_SettingsRows(&count);
+  for (int i = 0; g && g->widgets && i < count && i < kGlobalWidgets; ++i)
+    if (g->widgets[i] == w) {
+      if (index) *index = i;
+      return &rows[i];
+    }
+  return nullptr;
+}
+
+int globalClick(gWgt* w, void* user) {
+  gui* g = static_cast<gui*>(user);
+  if (const IOSettingRow* row = rowOf(g, w, nullptr)) {
+    __io_SettingClick(row, w->pressed);
+    iopanel::text(w, __io_SettingLabel(row));
+  }
+  return 1;
+}
+
+}  // namespace
+
+void __cell_io_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
+  if (!slot || !__gui_owner_test(slot, __cell_io_PanelCreate)) return;
+  if (!slot->head.window) slot->head.window = win;
+  if (!win) win = slot->head.window;
+  switch (message) {
+    case 1:
+      buildPage(win, slot, kIoPageGlobal, 0, message);
+      break;
+    case 2:
+      buildPage(win, slot, kIoPageInput, 0, message);
+      break;
+    case 3:
+      buildPage(win, slot, kIoPageOutput, 0, message);
+      break;
+    case kPanelOptions:
+      buildPage(win, slot, kIoPageInput, kGroupFlagsStanding, message);
+      buildPage(win, slot, kIoPageOutput, 0, message);
+      buildPage(win, slot, kIoPageGlobal, kGroupFlagsStanding, message);
+      break;
+    case 0:
+    case kPanelLookUp:
+      buildPage(win, slot, kIoPageInput, 0, message);
+      buildPage(win, slot, kIoPageOutput, 0, message);
+      buildPage(win, slot, kIoPageGlobal, 0, message);
+      break;
+    default:
+      break;
+  }
+}
+
+void __io_panel_Status(gWgt* field, int code) {
+  const char* text = __io_panel_StatusText(code);
+  if (!text || code == gLastStatus) return;
+  gLastStatus = code;
+  if (!(field = gWgtValid(field))) return;
+  if (code == kIoStatusReady)
+    gWgtColorReset(field);
+  else
+    gWgtColorSet(field, kStatusErrorColor);
+  iopanel::text(field, text);
+}
+
+void __io_panel_StatusReset() { gLastStatus = -1; }
+
+// ---------------------------------------------------------------- Global page
+
+void __io_panel_GlobalCreate(gwWindow* win, gui* g, gWgt** widgets) {
+  titleIfNone(g, kIoPageGlobal);
+  iopanel::rowsStart(win);
+  int count = 0;
+  const IOSettingRow* rows = __io_SettingsRows(&count);
+  for (int i = 0; i < count && i < kGlobalWidgets; ++i) {
+    if (i == 0 || i == kIoSettingsInputRows) {
+      iopanel::add(win, iopanel::kKindLabel, -1.0f, i == 0 ? kIoSettingsInputHeader : kIoSettingsOutputHeader);
+      iopanel::rowEnd(win);
+    }
+    iopanel::add(win, iopanel::kKindLabel, -1.0f, rows[i].caption);
+    const uint32_t kind = rows[i].values > 2 ? iopanel::kKindPush : iopanel::kKindToggle;
+    widgets[i] = iopanel::add(win, kind, kGlobalButtonWidth, rows[i].createLabel, globalClick, g);
+    iopanel::rowEnd(win);
+  }
+}
+
+void __io_panel_GlobalUpdate(gwWindow*, guiCtrl*, gui* g, int32_t) { __io_panel_GlobalRefresh(g); }
+
+void __io_panel_GlobalRefresh(gui* g) {
+  if (!g || !g->widgets) return;
+  int count = 0;
+  const IOSettingRow* rows = __io_SettingsRows(&count);
+  for (int i = 0; i < count && i < kGlobalWidgets; ++i) {
+    gWgt* w = g->widgets[i];
+    const bool backup = i >= kGlobalWidgets - 2;
+    if (rows[i].values == 2 && !backup) iopanel::pressed(w, g_ioSettings.*rows[i].field);
+    iopanel::text(w, __io_SettingLabel(&rows[i]));
+  }
+}
+
+// ---------------------------------------------------------------- shared
+
+namespace iopanel {
+
+namespace {
+gWgtDesc descOf(uint32_t kind, float width, float height, const char* text) {
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = kind;
+  d.style = kGwStyleInGroup;
+  d.width = width;
+  d.height = height;
+  d.color = kGwColorClassDefault;
+  d.shade = kGwShadeDefault;
+  d.text = text ? text : "";
+  return d;
+}
+}  // namespace
+
+gWgt* add(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallback command, void* user) {
+  gWgtDesc d = descOf(kind, width, -1.0f, text);
+  gWgt* w = gWgtAdd(win, nullptr, &d, 0);
+  if (w && command) gWgtSetCallback(w, command, user);
+  return w;
+}
+
+gWgt* edit(gwWindow* win, float width, const char* text, gWgtCallback enter, void* user) {
+  gWgt* w = add(win, 6, width, text);
+  if (w && enter) gWgtSetCallback2(w, enter, user);
+  return w;
+}
+
+void separator(gwWindow* win) {
+  gWgtDesc d = descOf(kKindSeparator, kPageWidth, kSeparatorHeight, nullptr);
+  gWgtAdd(win, nullptr, &d, 0);
+  rowEnd(win);
+}
+
+void rowsStart(gwWindow* win) {
+  gwGrpFlagsSet(win, kGwGrpHorizontal | kGwGrpNextBelow);
+  gwGrpSpacingXSet(win, 2.0f);
+  gwGrpSpacingYSet(win, 2.0f);
+}
+
+void rowEnd(gwWindow* win) { gwGrpRowEnd(win); }
+
+CellIO* cellOf(gui* g) {
+  guiCtrl* slot = g ? g->owner : nullptr;
+  CellIO* c = slot ? __cell_io(slot->cell) : nullptr;
+  return c && c->type == kIoModeInput ? c : nullptr;
+}
+
+gWgt* wgt(gui* g, int index) { return g && g->widgets ? g->widgets[index] : nullptr; }
+
+Clicked clicked(void* user) {
+  gui* g = static_cast<gui*>(user);
+  return Clicked{g, cellOf(g)};
+}
+
+CellIO* refreshStart(gui* g, CellIO* cell, int32_t message, int widgets, int statusIndex) {
+  if (!g || !g->widgets) return nullptr;
+  __io_panel_Status(g->widgets[statusIndex], kIoStatusReady);
+  if (cell && cell->type == kIoModeInput && message != kPanelLookUp) return cell;
+  for (int i = 0; i < widgets; ++i) enabled(g->widgets[i], 0);
+  return nullptr;
+}
+
+void redraw(gui* g) {
+  if (g && g->window) gwWindowRedrawPending(g->window);
+}
+
+void number(gWgt* w, double value) {
+  char buffer[64];
+  __io_panel_Number(value, buffer, sizeof buffer);
+  text(w, buffer);
+}
+
+void integer(gWgt* w, int64_t value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
+  text(w, buffer);
+}
+
+void pressed(gWgt* w, int on) {
+  if (!(w = gWgtValid(w))) return;
+  if (gWgtCheckSet(w, on ? 1 : 0) != (on ? 1 : 0)) gWgtSetState(w, kGwStateRedraw);
+}
+
+void enabled(gWgt* w, int on) {
+  if (on)
+    gWgtEnable(w);
+  else
+    gWgtDisable(w);
+}
+
+void text(gWgt* w, const char* s) {
+  if (!(w = gWgtValid(w))) return;
+  gWgtSetText(w, s ? s : "");
+  gWgtSetState(w, kGwStateRedraw);
+}
+
+void nameOf(const char* path, char* out, size_t size) {
+  if (!size) return;
+  const char* slash = path ? std::strrchr(path, '/') : nullptr;
+  std::snprintf(out, size, "%s", slash ? slash + 1 : path ? path : "");
+}
+
+void dirOf(const char* path, char* out, size_t size) {
+  if (!size) return;
+  out[0] = 0;
+  const char* slash = path ? std::strrchr(path, '/') : nullptr;
+  if (!slash) return;
+  const int n = slash == path ? 1 : static_cast<int>(slash - path);
+  std::snprintf(out, size, "%.*s", n, path);
+}
+
+int value(gWgt* w, double* out) { return gWgtValid(w) && gWgtEditValueGet(w, out, 1); }
+
+int edited(gWgt* w, CellIO* cell, EditOp op) {
+  double v = 0.0;
+  const int isNumber = value(w, &v);
+  return op(cell, isNumber, v);
+}
+
+}  // namespace iopanel

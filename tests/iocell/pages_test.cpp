@@ -1,0 +1,211 @@
+// The Input, Output and Global pages of the I/O cell's panel built through the panel framework
+// in a window of the null back-end, with clicks and edits delivered the way the toolkit
+// delivers them (a two-state button flips, then its command runs; Enter runs an edit's
+// callback).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app.h"
+#include "app/panel/gui.h"
+#include "gw/gw.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "io/cell/cellio.h"
+#include "io/cell/panel_pages.h"
+#include "io/settings.h"
+#include "plat/platform.h"
+#include "support_iocell.h"
+#include "util/xstr.h"
+
+using namespace iocelltest;
+
+namespace {
+
+std::string textOf(const gWgt* w) { return w && w->text.str ? std::string(w->text.str.c_str()) : std::string(); }
+std::string titleOf(const gui* g) { return g && g->title ? std::string(g->title.c_str()) : std::string(); }
+
+void click(gWgt* w) {
+  ASSERT_NE(w, nullptr);
+  if (w->style & kGwStyleToggle) w->pressed = !w->pressed;
+  ASSERT_NE(w->command, nullptr);
+  w->command(w, w->user);
+}
+
+void enter(gWgt* w, const char* text) {
+  ASSERT_NE(w, nullptr);
+  gWgtSetText(w, text);
+  ASSERT_NE(w->enter, nullptr);
+  w->enter(w, w->user);
+}
+
+class PagesTest : public RoadTest {
+ protected:
+  void SetUp() override {
+    RoadTest::SetUp();
+    ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    win_ = gwWindowCreate(10, 10, 400, 700, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_EQ(gwWindowOpen(win_, "io", kGwStyleShown), 1);
+    __io_panel_StatusReset();
+  }
+  void TearDown() override {
+    RoadTest::TearDown();
+    gwExit();
+    plat::shutdown();
+  }
+  // Opens a raw file described by its service file and builds the cell's panel.
+  CellIO* open(const char* name, const char* side, size_t bytes) {
+    file(std::string(name) + ".%dat", side);
+    Stream* s = openOne(file(std::string(name) + ".dat", std::string(bytes, '\x02')));
+    CellIO* in = s ? __cell_io(s->input) : nullptr;
+    if (!in) return nullptr;
+    slot_ = __guiCtrl_attach_new(&AppState.board, in, win_, 0);
+    return slot_ ? in : nullptr;
+  }
+  gWgt* w(int page, int index) {
+    if (!slot_ || !slot_->groupArray || !slot_->groupArray[page]) return nullptr;
+    return slot_->groupArray[page]->widgets[index];
+  }
+  gwWindow* win_ = nullptr;
+  guiCtrl* slot_ = nullptr;
+};
+
+TEST_F(PagesTest, InputPageShowsTheDescriptionAndTakesEdits) {
+  CellIO* in = open("p", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(slot_->groupArray, nullptr);
+  for (int page = 0; page < kIoPages; ++page) ASSERT_NE(slot_->groupArray[page], nullptr) << page;
+  EXPECT_EQ(titleOf(slot_->groupArray[kIoPageInput]), "Input");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInName)), "p.dat");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInPath)), tempDir());
+  EXPECT_EQ(textOf(w(kIoPageInput, kInAxisX)), "64");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInAxisY)), "32");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInBlocks)), "2048");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInScale)), "1");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInStatus)), "Ready...");
+  EXPECT_TRUE(w(kIoPageInput, kInSize1)->pressed);
+  EXPECT_TRUE(w(kIoPageInput, kIn2D)->pressed);
+  EXPECT_FALSE(w(kIoPageInput, kIn2D)->active);
+
+  // "16 Bit" on 16-bit data keeps the button pressed and reads nothing.
+  click(w(kIoPageInput, kInSize1));
+  EXPECT_TRUE(w(kIoPageInput, kInSize1)->pressed);
+  EXPECT_EQ(in->in.desc.edited, 0);
+  // 0 in "Axis X:" shows "Bad value" and keeps SIZEX.
+  enter(w(kIoPageInput, kInAxisX), "0");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInStatus)), "Bad value");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInAxisX)), "64");
+  EXPECT_EQ(in->in.desc.core.sizeX, 64);
+  // A new width re-reads: Y follows and the status is ready again.
+  enter(w(kIoPageInput, kInAxisX), "16");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInStatus)), "Ready...");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInAxisY)), "128");
+  // "32 Bit" re-reads with that size: its button alone is pressed.
+  click(w(kIoPageInput, kInSize2));
+  EXPECT_EQ(in->in.desc.core.type & kDtElemMask, kDtInt32);
+  EXPECT_TRUE(w(kIoPageInput, kInSize2)->pressed);
+  EXPECT_FALSE(w(kIoPageInput, kInSize1)->pressed);
+  // Scaling factor: the field shows the factor in force; max and min follow it.
+  enter(w(kIoPageInput, kInScale), "0.5");
+  EXPECT_EQ(in->in.desc.core.scale, 0.5);
+  EXPECT_EQ(textOf(w(kIoPageInput, kInScale)), "0.5");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInMax)), "16843009");  // 0x02020202 * 0.5
+  // "Default" reads the description as validated and refreshes the page.
+  click(w(kIoPageInput, kInDefault));
+  EXPECT_EQ(textOf(w(kIoPageInput, kInAxisX)), "64");
+  EXPECT_TRUE(w(kIoPageInput, kInSize1)->pressed);
+}
+
+TEST_F(PagesTest, InputSwitchesAndLockOnEightBitData) {
+  CellIO* in = open("b", "  16  16\n  0  0\n  BITPIX=8\n", 16 * 16);
+  ASSERT_NE(in, nullptr);
+  // "Byteswap" on 8-bit data is off and a click leaves it released.
+  EXPECT_FALSE(w(kIoPageInput, kInSwap)->active);
+  click(w(kIoPageInput, kInSwap));
+  EXPECT_FALSE(w(kIoPageInput, kInSwap)->pressed);
+  EXPECT_EQ(in->in.desc.core.type & kDtSwapped, 0u);
+  // "Lock known" (pressed after validation) keeps off exactly the widgets of the flags the
+  // description carries; released, it switches them on.
+  const uint32_t flags = in->in.desc.setFlags;
+  ASSERT_TRUE(flags & kSetSizeX);
+  auto lockedOff = [&](bool locked) {
+    EXPECT_EQ(w(kIoPageInput, kInLock)->pressed, locked ? 1 : 0);
+    EXPECT_EQ(w(kIoPageInput, kInAxisX)->active, locked ? 0 : 1);
+    EXPECT_EQ(w(kIoPageInput, kInScale)->active, locked && (flags & kSetBscale) ? 0 : 1);
+    EXPECT_EQ(w(kIoPageInput, kInSize0)->active, locked && (flags & kSetType) ? 0 : 1);
+  };
+  ASSERT_EQ(in->in.desc.validated, 1);
+  lockedOff(true);
+  click(w(kIoPageInput, kInLock));
+  EXPECT_EQ(in->in.desc.validated, 0);
+  lockedOff(false);
+  click(w(kIoPageInput, kInLock));
+  lockedOff(true);
+  EXPECT_FALSE(w(kIoPageInput, kInSwap)->active);
+}
+
+TEST_F(PagesTest, OutputPageTypesScalingAndSource) {
+  CellIO* in = open("p", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(titleOf(slot_->groupArray[kIoPageOutput]), "Output");
+  // "64-IEEE" releases "Unsigned" and switches it off; "8 Bit" then switches "Byteswap" off.
+  if (!w(kIoPageOutput, kOutUnsigned)->pressed) click(w(kIoPageOutput, kOutUnsigned));
+  EXPECT_TRUE(w(kIoPageOutput, kOutUnsigned)->pressed);
+  click(w(kIoPageOutput, kOutSize5));
+  EXPECT_FALSE(w(kIoPageOutput, kOutUnsigned)->pressed);
+  EXPECT_FALSE(w(kIoPageOutput, kOutUnsigned)->active);
+  EXPECT_TRUE(w(kIoPageOutput, kOutSize5)->pressed);
+  click(w(kIoPageOutput, kOutSize0));
+  EXPECT_FALSE(w(kIoPageOutput, kOutSwap)->active);
+  EXPECT_TRUE(w(kIoPageOutput, kOutUnsigned)->active);
+  EXPECT_FALSE(w(kIoPageOutput, kOutSize5)->pressed);
+  // 0 in "Scaling factor:" shows "Bad value" and keeps the old factor.
+  enter(w(kIoPageOutput, kOutScale), "0");
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutStatus)), "Bad value");
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutScale)), "1");
+  // "User" pressed relabels itself "Auto"; a typed factor releases it.
+  click(w(kIoPageOutput, kOutUser));
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutUser)), "Auto");
+  enter(w(kIoPageOutput, kOutScale), "4");
+  EXPECT_EQ(in->rec.scale, 4.0);
+  EXPECT_FALSE(w(kIoPageOutput, kOutUser)->pressed);
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutUser)), "User");
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutStatus)), "Ready...");
+  // "Input" as the source: its button pressed and the source described.
+  click(w(kIoPageOutput, kOutSrcInput));
+  EXPECT_TRUE(w(kIoPageOutput, kOutSrcInput)->pressed);
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutSourceText)), "64Bits IEEE-754, Channels 1, Layers 1");
+  // "Slice tools" without a slice cell leaves the source as it was.
+  click(w(kIoPageOutput, kOutSrcSlice));
+  EXPECT_FALSE(w(kIoPageOutput, kOutSrcSlice)->pressed);
+  EXPECT_TRUE(w(kIoPageOutput, kOutSrcInput)->pressed);
+}
+
+TEST_F(PagesTest, GlobalPageButtonsFollowTheSettings) {
+  ASSERT_NE(open("p", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2), nullptr);
+  EXPECT_EQ(titleOf(slot_->groupArray[kIoPageGlobal]), "Global");
+  int count = 0;
+  const IOSettingRow* rows = __io_SettingsRows(&count);
+  int dos = -1;
+  for (int i = 0; i < count; ++i)
+    if (rows[i].values == 3) dos = i;
+  ASSERT_GE(dos, 0);
+  gWgt* b = w(kIoPageGlobal, dos);
+  EXPECT_EQ(textOf(b), "As input");
+  std::string seen;
+  for (int i = 0; i < 3; ++i) {
+    click(b);
+    seen += textOf(b) + ";";
+  }
+  EXPECT_EQ(seen, "DOS;UNIX;As input;");
+  // A two-state row stores its new state and relabels itself.
+  gWgt* project = w(kIoPageGlobal, 0);
+  EXPECT_EQ(textOf(project), "Use current");
+  click(project);
+  EXPECT_EQ(g_ioSettings.projectNew, 1);
+  EXPECT_EQ(textOf(project), "Create new");
+}
+
+}  // namespace
