@@ -33,6 +33,7 @@ class Panels : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(plat::init(plat::kBackendNull), 1);
     ASSERT_NE(gwInit(nullptr), nullptr);
+    GUIBoardServicesInstall();  // the board frees its slots through them
     win_ = gwWindowCreate(10, 10, 400, 300, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
     ASSERT_NE(win_, nullptr);
     gwWindowOpen(win_, "w", kGwStyleCaption | kGwStyleShown);
