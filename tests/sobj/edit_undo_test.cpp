@@ -1,0 +1,237 @@
+// The undo/redo ring: steps of creation, edits and destruction undone and redone, the ring's
+// depth, overwrites that end removed objects, objects freed behind the ring's back, and the
+// out-of-memory path. Run under the sanitizers: no record may reach a freed object.
+#include <gtest/gtest.h>
+
+#include "edit_support.h"
+#include "support_log.h"
+
+using edittest::EditScene;
+using edittest::V;
+
+namespace {
+
+// Selects only vertex i (a partial selection: keyboard moves of it are undo steps).
+void selectOnly(SobjRecord* o, uint32_t i) {
+  std::memset(o->vertices.mask, 0, o->vertices.count);
+  o->vertices.mask[i] = 1;
+  o->selected = 1;
+  o->currentVertex = static_cast<int32_t>(i);
+}
+
+// One undoable edit: vertex 1 moves by (dx, dy).
+void edit(EditScene& e, SobjRecord* o, int dx, int dy) {
+  selectOnly(o, 1);
+  __sobj_move(&e.set(), dx, dy);
+}
+
+TEST(SobjUndo, CreateEditUndoRedo) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  edit(e, o, 0, 5);
+  EXPECT_EQ(V(o, 1)[1], 5.0f);
+
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(V(o, 1)[1], 0.0f) << "the state right after creation";
+  EXPECT_EQ(__sobj_in_set(&e.set(), o), 1);
+
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(__sobj_in_set(&e.set(), o), 0) << "a second undo removes the object";
+  EXPECT_EQ(e.set().current, nullptr);
+
+  __sobj_undo_redo(&e.set(), 0);
+  ASSERT_EQ(__sobj_in_set(&e.set(), o), 1) << "redo brings it back";
+  EXPECT_EQ(e.set().current, o);
+  EXPECT_EQ(V(o, 1)[1], 0.0f);
+
+  __sobj_undo_redo(&e.set(), 0);
+  EXPECT_EQ(V(o, 1)[1], 5.0f) << "a second redo re-applies the edit";
+  __sobj_undo_redo(&e.set(), 0);
+  EXPECT_EQ(V(o, 1)[1], 5.0f) << "nothing left to redo";
+}
+
+TEST(SobjUndo, EmptyRingAndNoPositionsDoNothing) {
+  EditScene e;
+  __sobj_undo_redo(&e.set(), 1);
+  __sobj_undo_redo(&e.set(), 0);
+  SobjSet bare;
+  __sobj_undo_redo(&bare, 1);
+  EXPECT_EQ(__sobj_undo_push(&bare, nullptr, kSobjUndoChanged), 0);
+}
+
+TEST(SobjUndo, TwentyFurtherStepsOverwriteTheFirst) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  edit(e, o, 0, 1);  // the first edit: y = 1
+  for (int i = 0; i < 20; ++i) edit(e, o, 0, 1);
+  EXPECT_EQ(V(o, 1)[1], 21.0f);
+  for (int i = 0; i < 40; ++i) __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(__sobj_in_set(&e.set(), o), 1) << "the creation step is gone";
+  EXPECT_EQ(V(o, 1)[1], 2.0f) << "the oldest state left is that after the second edit";
+}
+
+TEST(SobjUndo, EditAfterUndoClearsRedo) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  edit(e, o, 0, 1);
+  edit(e, o, 0, 1);
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(V(o, 1)[1], 1.0f);
+  edit(e, o, 3, 0);
+  EXPECT_EQ(__sobj_edit_state(&e.set())->redo, nullptr);
+  __sobj_undo_redo(&e.set(), 0);
+  EXPECT_EQ(V(o, 1)[0], 13.0f);
+  EXPECT_EQ(V(o, 1)[1], 1.0f) << "the discarded step is not redone";
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(V(o, 1)[0], 10.0f);
+  EXPECT_EQ(V(o, 1)[1], 1.0f);
+}
+
+TEST(SobjUndo, HugeSnapshotIsNeverApplied) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  edit(e, o, 5000000, 0);  // box width above 4194304
+  ASSERT_GT(o->box[2], kSobjUndoMaxSize);
+  edit(e, o, -4999990, 0);
+  const float x = V(o, 1)[0];
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(V(o, 1)[0], x) << "the step's earlier snapshot is too large to restore";
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(V(o, 1)[0], 10.0f) << "the undo position moved on: the creation state comes back";
+}
+
+TEST(SobjUndo, DestroyedObjectComesBackAndOverwriteEndsIt) {
+  EditScene e;
+  SobjRecord* a = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  SobjRecord* b = e.sc.input(kSobjPolyLine, 20, 20, 30, 20, 0, 0, 1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  gWgt* aw = a->widget;
+  __sobj_set_current(aw);
+  a->selected = -1;
+  __sobj_points_delete(&e.set());  // every vertex selected: the object goes, kept for undo
+  EXPECT_EQ(__sobj_in_set(&e.set(), a), 0);
+  EXPECT_EQ(edittest::F(aw)->object, a) << "kept alive by the ring";
+
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(__sobj_in_set(&e.set(), a), 1) << "undo of a destruction links it back";
+  EXPECT_EQ(e.set().current, a);
+  __sobj_undo_redo(&e.set(), 0);
+  EXPECT_EQ(__sobj_in_set(&e.set(), a), 0) << "redo removes it again";
+
+  // Twenty steps of another object overwrite every record of the removed one: it ends.
+  __sobj_set_current(b->widget);
+  for (int i = 0; i < 22; ++i) edit(e, b, 1, 0);
+  EXPECT_EQ(edittest::F(aw)->object, nullptr) << "its widget chain was freed";
+  for (const SobjUndoRecord& r : __sobj_edit_state(&e.set())->ring) EXPECT_NE(r.object, a);
+  for (int i = 0; i < 30; ++i) __sobj_undo_redo(&e.set(), 1);
+  for (int i = 0; i < 30; ++i) __sobj_undo_redo(&e.set(), 0);
+  EXPECT_EQ(__sobj_in_set(&e.set(), b), 1);
+}
+
+TEST(SobjUndo, ObjectsFreedOutsideTheRingEmptyTheirRecords) {
+  EditScene e;
+  SobjRecord* a = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(a, nullptr);
+  edit(e, a, 0, 4);
+  // The set goes without the ring (as when the window's widgets are freed): the records keep
+  // their reference, and undo finds the object without a widget.
+  __sobj_detach_all(&e.set());
+  __sobj_undo_redo(&e.set(), 1);
+  __sobj_undo_redo(&e.set(), 1);
+  __sobj_undo_redo(&e.set(), 0);
+  SobjEditState* st = __sobj_edit_state(&e.set());
+  int live = 0;
+  for (const SobjUndoRecord& r : st->ring) live += r.type != 0 && r.object == a;
+  EXPECT_LT(live, 3) << "records reached after the free are emptied";
+}
+
+TEST(SobjUndo, DetachAllEndsHeldObjectsAndTheRing) {
+  EditScene e;
+  SobjRecord* a = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  SobjRecord* b = e.sc.input(kSobjRect, 20, 20, 30, 30, 0, 0, 1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  gWgt* aw = a->widget;
+  gWgt* bw = b->widget;
+  __sobj_set_current(aw);
+  a->selected = -1;
+  __sobj_points_delete(&e.set());
+  ASSERT_EQ(edittest::F(aw)->object, a);
+  __sobj_edit_detach_all(&e.set());
+  EXPECT_EQ(edittest::F(aw)->object, nullptr) << "the removed object held by the ring is freed";
+  EXPECT_EQ(edittest::F(bw)->object, nullptr);
+  EXPECT_EQ(e.set().undoRing, nullptr);
+  // The set is used again: a new ring is made by the next step.
+  SobjRecord* c = e.sc.input(kSobjPolyLine, 0, 0, 5, 5, 0, 0, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(e.set().undoRing, nullptr);
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(__sobj_in_set(&e.set(), c), 0);
+}
+
+TEST(SobjUndo, OutOfMemoryEmptiesTheRing) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  edit(e, o, 0, 1);
+  SobjEditState* st = __sobj_edit_state(&e.set());
+  {
+    zolktest::LogCapture log;
+    __sobj_edit_fail_reserves(1);
+    EXPECT_EQ(__sobj_undo_push(&e.set(), o, kSobjUndoChanged), 1) << "written again from the first record";
+    EXPECT_NE(log.text().find("undo"), std::string::npos);
+  }
+  EXPECT_EQ(st->head, &st->ring[0]);
+  EXPECT_EQ(st->ring[0].type, kSobjUndoChanged);
+  for (int i = 1; i < kSobjUndoRing; ++i) EXPECT_EQ(st->ring[i].type, 0);
+
+  __sobj_edit_fail_reserves(2);
+  EXPECT_EQ(__sobj_undo_push(&e.set(), o, kSobjUndoChanged), 0);
+  EXPECT_EQ(st->undo, nullptr);
+  EXPECT_EQ(st->redo, nullptr);
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(__sobj_in_set(&e.set(), o), 1);
+}
+
+TEST(SobjUndo, FailedRestoreKeepsTheObjectWhole) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  // A snapshot of more vertices than the object's block holds needs a new block.
+  for (int i = 0; i < 100; ++i) {
+    SobjInput in;
+    in.kind = kSobjPolyLine;
+    in.x0 = 0;
+    in.y0 = 0;
+    in.x1 = 20.0f + static_cast<float>(i);
+    in.y1 = static_cast<float>(i % 7);
+    in.components = 2;
+    ASSERT_NE(__sobj_create_from_input(&e.sc.drawCell, &in, nullptr, nullptr), nullptr);
+  }
+  const uint32_t many = o->vertices.count;
+  ASSERT_GT(many, 100u);
+  // Back to a short object through the kind switch path's commit: a snapshot of 2 vertices.
+  o->vertices.count = 2;
+  __sobj_edit_commit(o, 1);
+  zolktest::LogCapture log;
+  __sobj_edit_fail_reserves(0);
+  __sobj_undo_redo(&e.set(), 1);  // restores the long state: the block is large enough already
+  EXPECT_EQ(o->vertices.count, many);
+  __sobj_undo_redo(&e.set(), 0);
+  EXPECT_EQ(o->vertices.count, 2u);
+  // Now the object's block is replaced by a small one, so the long state needs a reserve.
+  __BlockFreeZero24(&o->vertices);
+  o->vertices.count = 0;
+  ASSERT_TRUE(o->update != nullptr);
+  __sobj_edit_fail_reserves(1);
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(o->vertices.count, 0u) << "the object keeps what it had";
+  EXPECT_NE(log.text().find("undo/redo"), std::string::npos);
+}
+
+}  // namespace
