@@ -36,6 +36,15 @@ void holdObject(Cell2Dto1D* c, SliceTask* t, SobjRecord* o) {
   o->owner = c;
 }
 
+// An object that no task of the cell holds any more stops naming the cell as its owner: it may
+// outlive the cell (undo keeps removed objects), and its owner word would dangle.
+void releaseOwner(Cell2Dto1D* c, SobjRecord* o, const SliceTask* leaving) {
+  if (!o || o->owner != c) return;
+  for (const ListNode* n = c->tasks.first; n; n = n->next)
+    if (const SliceTask* t = taskOf(n); t && t != leaving && t->object == o) return;
+  o->owner = nullptr;
+}
+
 }  // namespace
 
 Cell2Dto1D* __cell_2Dto1D_of(Cell* cell) {
@@ -136,6 +145,7 @@ int __cell_2Dto1D_TaskBind(Cell* cell, SobjRecord* object) {
   SliceTask* t = c->current;
   // Offering the task its own object again must not drop the task's only reference first.
   if (t->object != object) {
+    releaseOwner(c, t->object, t);
     __sobj_holder_release(&t->object);
     holdObject(c, t, object);
   }
@@ -156,6 +166,7 @@ void __cell_2Dto1D_TaskRemove(Cell* cell, ListNode* node) {
   SliceTask* removed = taskOf(node);
   const SobjRecord* removedObject = removed ? removed->object : nullptr;
   const bool wasCurrent = removed == c->current;
+  if (removed) releaseOwner(c, removed->object, removed);
   ListBeginRemoveNode(&c->tasks, node, __cell_2Dto1D_TaskFree);
   if (!c->tasks.first) {
     c->current = nullptr;

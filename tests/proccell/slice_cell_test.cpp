@@ -204,6 +204,7 @@ TEST_F(Slice, PlacedObjectsBecomeTheTask) {
   EXPECT_EQ(c->index, 1u);
   EXPECT_EQ(c->current->object, b);
   EXPECT_EQ(a->refs, 1);
+  EXPECT_EQ(a->owner, nullptr);  // no task holds it: its owner word would outlive the cell
   EXPECT_EQ(b->refs, 2);
   EXPECT_EQ(b->owner, c);
   EXPECT_EQ(c->process, __cell_2Dto1D_ProcessAverage);
@@ -222,6 +223,7 @@ TEST_F(Slice, PlacedObjectsBecomeTheTask) {
   EXPECT_EQ(c->current, nullptr);
   EXPECT_EQ(c->tasks.first, nullptr);
   EXPECT_EQ(b->refs, 1);
+  EXPECT_EQ(b->owner, nullptr);
 }
 
 // Several tasks, as the panel's task page and step buttons see them.
@@ -258,6 +260,8 @@ TEST_F(Slice, TaskListStepsAndRemovals) {
   EXPECT_EQ(c->current->object, o[2]);
   EXPECT_EQ(c->index, 2u);
   EXPECT_EQ(o[0]->refs, 1);
+  EXPECT_EQ(o[0]->owner, nullptr);
+  EXPECT_EQ(o[1]->owner, c);
   // Removing one after it: nothing moves.
   __cell_2Dto1D_ObjectUnlink(o[3]);
   EXPECT_EQ(c->taskCount, 2u);
@@ -545,6 +549,22 @@ TEST_F(Slice, OfferThroughTheObjectHost) {
   __sobj_host().offer(&drawCell, &layer, o);
   EXPECT_EQ(stream_.draw, &drawCell);
   EXPECT_EQ(o->owner, c);
+  // The task page: the file the object's view shows, and whether the object is shown.
+  Clt clt;
+  clt.url.text = __xstrDup("/data/sky/m31.fits");
+  clt.url.nameOffset = 10;
+  stream_.clt = &clt;
+  o->widget = reinterpret_cast<gWgt*>(&clt);
+  const SliceTaskPage page = __cell_2Dto1D_TaskPageTexts(c);
+  EXPECT_EQ(page.count, 1u);
+  EXPECT_EQ(page.index, 1u);
+  EXPECT_STREQ(page.gui, "Gui");
+  EXPECT_STREQ(page.parent, "m31.fits");
+  EXPECT_EQ(std::string(page.name).rfind("PolyLine ", 0), 0u) << page.name;
+  o->widget = nullptr;
+  stream_.clt = nullptr;
+  __xstrClear(&clt.url.text);
+  EXPECT_EQ(__cell_2Dto1D_ParentName(c), nullptr);
   Target t;
   const int r = t.pull(c);
   __sobj_host().unlinkOwner(o);
