@@ -40,6 +40,11 @@ struct DrawSobjOps {
   // Keys: the edit-mode cycle and the role switch of the current object (1 when done).
   int (*modeCycle)(SobjSet* set) = nullptr;
   int (*classSwitch)(SobjSet* set) = nullptr;
+  // Keys of the editing (null in the stand-in): the clipboard, transform, undo and redo keys
+  // with the toolkit's modifier bits (1 when the key was one of them); the arrow keys' move of
+  // the current object or its selected vertices.
+  int (*editKey)(SobjSet* set, uint32_t key, uint32_t mods) = nullptr;
+  void (*move)(SobjSet* set, int32_t dx, int32_t dy) = nullptr;
 };
 
 // The table in use: the stand-in until the vector objects install theirs.

@@ -8,6 +8,7 @@
 #include "gw/wgt.h"
 #include "proc/cell/slice_cell.h"
 #include "sobj/draw/draw.h"
+#include "sobj/draw/selbox_draw.h"
 #include "sobj/host.h"
 #include "view/drawcell.h"
 #include "view/imagegeom.h"
@@ -239,4 +240,5 @@ void __sobj_draw_register() {
   __sobj_host_set(&kHost);
   __sobj_draw_frame_set(frameOf);
   __drawSobjOpsSet(&kOps);
+  __sobj_selbox_register();  // the editing takes its slots over
 }

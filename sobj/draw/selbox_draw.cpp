@@ -1,0 +1,535 @@
+// The select box in the toolkit: twelve widgets in the draw cell's window (a frame heading a
+// chain of eight resize handles, the centre handle, the pivot and the band-width label), their
+// painters in the paint and selection passes, the callbacks that hand presses and drags to the
+// editing, the handles' cursors, and the start-up of the editing.
+#include "sobj/draw/selbox_draw.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/circle.h"
+#include "gw/edit.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/input.h"
+#include "sobj/draw/draw.h"
+#include "sobj/edit/edit.h"
+#include "sobj/host.h"
+#include "util/log.h"
+#include "view/drawcell.h"
+#include "view/imagegeom.h"
+#include "view/sobj_slots.h"
+
+namespace {
+
+constexpr uint32_t kStyle = 0x30024000;
+constexpr float kHandleSize = 7.0f;
+constexpr uint32_t kAxisX = 1, kAxisY = 2, kMouseCallback = 0x200;
+
+int cellOrigin(Cell* cell, float out[2]) {
+  CellDraw* c = __cell_draw_of(cell);
+  out[0] = out[1] = 0;
+  if (!c || !c->gliph) return 0;
+  out[0] = c->gliph->x;
+  out[1] = c->gliph->y;
+  if (ImageGeometry* g = __drawImageCurrent(c)) {
+    out[0] += static_cast<float>(g->originX);
+    out[1] += static_cast<float>(g->originY);
+  }
+  return 1;
+}
+
+int defaultOrigin(SobjSet* s, float out[2]) { return cellOrigin(s ? s->owner : nullptr, out); }
+
+SobjSelBoxOriginFn gOrigin = defaultOrigin;
+
+SobjSet* setOf(gWgt* w) { return w ? static_cast<SobjSet*>(w->user) : nullptr; }
+bool picking(const gWgt* w) { return w->window && w->window->picking; }
+
+uint32_t mods() {
+  gwModReader r = gwModReaderGet();
+  return r ? r() : 0;
+}
+
+bool doubleClick() { return gwInput().buttons == kGwButtonLeftDouble; }
+
+void paintNow(SobjSet* s) {
+  if (s && s->owner && __sobj_host().paintNow) __sobj_host().paintNow(s->owner);
+}
+
+void clipPlanes(bool on) {
+  for (GLenum p : {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3}) on ? glEnable(p) : glDisable(p);
+}
+
+void inverse(bool on) {
+  if (on) {
+    glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+    glEnable(GL_BLEND);
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
+void rect(float x0, float y0, float x1, float y1) { glRectf(x0, y0, x1, y1); }
+
+// ---------------------------------------------------------------- cursors
+
+// A rotate cursor: a curved bar on a ring, centred on the sector's direction, with the hot spot
+// in the middle (sector 0 points up, the sectors turn counter-clockwise on the screen).
+plat::Cursor* rotateCursor(int sector) {
+  constexpr int N = 16;
+  std::vector<uint8_t> rgba(N * N * 4, 0);
+  const double centre = sector * 45.0;
+  for (int y = 0; y < N; ++y) {
+    for (int x = 0; x < N; ++x) {
+      const double dx = x + 0.5 - N / 2.0, dy = y + 0.5 - N / 2.0;
+      const double r = std::hypot(dx, dy);
+      if (r < 0.5) continue;
+      const double phi = std::asin(std::clamp(-dx / r, -1.0, 1.0)) * 180.0 / M_PI;
+      double a = phi >= 0 ? (dy <= 0 ? phi : 180.0 - phi) : (dy <= 0 ? phi + 360.0 : 180.0 - phi);
+      double d = std::fabs(a - centre);
+      if (d > 180.0) d = 360.0 - d;
+      const double ring = std::fabs(r - 5.5);
+      uint8_t* p = &rgba[(y * N + x) * 4];
+      if (ring <= 1.0 && d <= 55.0) {
+        p[0] = p[1] = p[2] = 255;
+        p[3] = 255;
+      } else if (ring <= 2.0 && d <= 62.0) {
+        p[3] = 255;  // black outline
+      }
+    }
+  }
+  return plat::cursorCreate(rgba.data(), N, N, N / 2, N / 2);
+}
+
+// ---------------------------------------------------------------- widget operations
+
+void place(gWgt* w, float x, float y) {
+  if (!w) return;
+  if (w->edit) {
+    gWgtShift(w, x - w->x, y - w->y);
+    return;
+  }
+  w->x = w->savedX = x;
+  w->y = w->savedY = y;
+}
+
+void size(gWgt* w, float width, float height) {
+  w->w = w->outerW = width;
+  w->h = w->outerH = height;
+}
+
+void position(gWgt* w, float out[2]) {
+  out[0] = w->x;
+  out[1] = w->y;
+}
+
+int cursor(gWgt* w, int resource) {
+  void* c = __sobj_cursor(resource);
+  if (!c || w->cursor == c) return 0;
+  w->cursor = w->cursorAlt = c;
+  return 1;
+}
+
+void setDrag(gWgt* w, uint32_t flags) { w->flags = flags; }
+
+void labelText(gWgt* w, const char* text) { gWgtSetText(w, text); }
+int labelEditing(gWgt* w) { return w->edit && w->edit->editing ? 1 : 0; }
+void redraw(gWgt* w) { gWgtSetState(w, kGwStateRedraw); }
+
+int selectionLine(Cell* cell) {
+  CellDraw* c = __cell_draw_of(cell);
+  return c && c->selLineShown ? 1 : 0;
+}
+
+int imageSize(DrawLayer* layer, int32_t out[2]) {
+  ImageGeometry* g = __drawImageOf(layer);
+  if (!g || !layer->data) return 0;
+  return __drawImageSourceSize(g, out) ? 1 : 0;
+}
+
+int pasteMouse(Cell* cell, float m[2], int32_t o[2]) {
+  CellDraw* c = __cell_draw_of(cell);
+  if (!c || !imageSize(__drawActive(c), o)) return 0;
+  float origin[2];
+  if (!cellOrigin(cell, origin)) return 0;
+  m[0] = static_cast<float>(gwInput().x) - origin[0];
+  m[1] = static_cast<float>(gwInput().y) - origin[1];
+  o[0] = o[1] = 0;
+  return 1;
+}
+
+// ---------------------------------------------------------------- callbacks
+
+float gStart[2];  // the pressed handle's position at the press
+
+int handleInput(gWgt* w, void* user) {
+  SobjSet* s = static_cast<SobjSet*>(user);
+  if (!s) return 1;
+  if (w->pressed) {
+    gStart[0] = w->x;
+    gStart[1] = w->y;
+  }
+  __sobj_handle_input(s, w, w->pressed);
+  if (!w->pressed) paintNow(s);
+  return 1;
+}
+
+void resizeMoved(gWgt* w) {
+  SobjSet* s = setOf(w);
+  __sobj_resize(s, w->kind, gwInput().dx, gwInput().dy, mods());
+  paintNow(s);
+}
+
+void rotateMoved(gWgt* w) {
+  SobjSet* s = setOf(w);
+  const float now[2] = {w->x, w->y};
+  __sobj_rotate(s, w, gStart, now, mods());
+  paintNow(s);
+}
+
+int centreInput(gWgt* w, void* user) {
+  SobjSet* s = static_cast<SobjSet*>(user);
+  __sobj_centre_input(s, w->pressed, doubleClick(), mods());
+  if (!w->pressed) paintNow(s);
+  return 1;
+}
+
+void centreMoved(gWgt* w) {
+  SobjSet* s = setOf(w);
+  __sobj_bandwidth_drag(s, gwInput().dx, gwInput().dy, mods());
+  paintNow(s);
+}
+
+int pivotInput(gWgt* w, void* user) {
+  __sobj_pivot_input(static_cast<SobjSet*>(user), w->pressed, doubleClick(), mods());
+  return 1;
+}
+
+void pivotDrag(gWgt* w, const int32_t*) { __sobj_pivot_drag(setOf(w), gwInput().dx, gwInput().dy); }
+
+int labelEnter(gWgt* w, void* user) {
+  if (!gWgtEditValueRead(w, 1)) return 1;
+  __sobj_band_width_edit(static_cast<SobjSet*>(user), w->value.u32);
+  paintNow(static_cast<SobjSet*>(user));
+  return 1;
+}
+
+void handlesDrag(SobjSet* s, int rotate) {
+  for (uint32_t id = 529; id <= 536; ++id) {
+    gWgt* h = __sobj_handle(s, id);
+    if (!h) continue;
+    uint32_t axes = kAxisX | kAxisY;
+    if (!rotate && (id == 529 || id == 530)) axes = kAxisY;
+    if (!rotate && (id == 531 || id == 532)) axes = kAxisX;
+    h->flags = axes;
+    h->moved = rotate ? rotateMoved : resizeMoved;
+  }
+}
+
+// Object widgets: press and release, and the drag.
+int objectInput(gWgt* w, void*) {
+  auto* o = static_cast<SobjRecord*>(w->user);
+  SobjSet* s = o ? o->set : nullptr;
+  if (!s) return 1;
+  SobjPress p{};
+  p.pressed = w->pressed;
+  p.dbl = doubleClick();
+  p.moved = gwInput().dx || gwInput().dy ? 1 : 0;
+  p.mods = mods();
+  p.mx = static_cast<float>(gwInput().x);
+  p.my = static_cast<float>(gwInput().y);
+  __sobj_edit_input(s, o, p);
+  paintNow(s);
+  return 1;
+}
+
+void objectDrag(gWgt* w, const int32_t*) {
+  auto* o = static_cast<SobjRecord*>(w->user);
+  SobjSet* s = o ? o->set : nullptr;
+  const int32_t dx = gwInput().dx, dy = gwInput().dy;
+  if (!s || (dx == 0 && dy == 0)) return;
+  __sobj_edit_drag(s, o, dx, dy);
+  if (!o->owner && s->owner && __sobj_host().windowRedraw) __sobj_host().windowRedraw(s->owner, 1);
+}
+
+// ---------------------------------------------------------------- creation
+
+gWgt* add(gwWindow* win, gWgt* ref, uint32_t kind, float w, float h, gWgtPaintFn paint, uint32_t flags, SobjSet* s) {
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = kind;
+  d.style = kStyle;
+  d.width = d.outerW = w;
+  d.height = d.outerH = h;
+  d.paint = paint;
+  gWgt* x = gWgtAdd(win, ref, &d, flags | kGwAddNotPlaced);
+  if (!x) return nullptr;
+  x->user = s;
+  x->visible = 0;
+  return x;
+}
+
+SobjHost gHost;
+gWgt* (*gCreateObject)(SobjSet*, SobjRecord*) = nullptr;
+
+gWgt* createObject(SobjSet* s, SobjRecord* o) {
+  gWgt* w = gCreateObject ? gCreateObject(s, o) : nullptr;
+  if (!w) return nullptr;
+  w->command = objectInput;
+  w->mouse = objectDrag;
+  w->flags = kMouseCallback | kAxisX | kAxisY;
+  w->interactive = 1;
+  w->cursor = w->cursorAlt = __sobj_cursor(kSobjCursorMove);
+  return w;
+}
+
+constexpr SobjEditHost kEditHost = {
+    .place = place,
+    .size = size,
+    .position = position,
+    .cursor = cursor,
+    .handlesDrag = handlesDrag,
+    .dragFlags = setDrag,
+    .labelText = labelText,
+    .labelEditing = labelEditing,
+    .redraw = redraw,
+    .proportional = nullptr,
+    .selectionLine = selectionLine,
+    .windowOrigin = cellOrigin,
+    .imageSize = imageSize,
+    .pasteMouse = pasteMouse,
+    .ownerSize = nullptr,
+};
+
+DrawSobjOps gOps;
+
+void detachAll(SobjSet* s, int) { __sobj_edit_detach_all(s); }
+void setShift(SobjSet* s, DrawLayer* layer, const int32_t offset[2]) {
+  __sobj_set_shift(s, layer, offset[0], offset[1]);
+}
+
+}  // namespace
+
+void __sobj_selbox_origin_set(SobjSelBoxOriginFn fn) { gOrigin = fn ? fn : defaultOrigin; }
+
+void* __sobj_cursor(int resource) {
+  static plat::Cursor* rotate[8] = {};
+  switch (resource) {
+    case kSobjCursorDiagTR:
+      return plat::cursorSystem(plat::kCursorSizeNESW);
+    case kSobjCursorVert:
+      return plat::cursorSystem(plat::kCursorSizeNS);
+    case kSobjCursorDiagTL:
+      return plat::cursorSystem(plat::kCursorSizeNWSE);
+    case kSobjCursorHorz:
+      return plat::cursorSystem(plat::kCursorSizeWE);
+    case kSobjCursorMove:
+      return plat::cursorSystem(plat::kCursorSizeAll);
+    case kSobjCursorPivot:
+      return plat::cursorSystem(plat::kCursorCross);
+    default:
+      break;
+  }
+  // 170 up, 173, 171, 168, 174, 169, 172, 167: the sectors in turn.
+  static constexpr int kSectorOf[8] = {7, 3, 5, 0, 2, 6, 1, 4};  // resource 167..174 -> sector
+  if (resource < 167 || resource > 174) return nullptr;
+  const int sector = kSectorOf[resource - 167];
+  if (!rotate[sector]) rotate[sector] = rotateCursor(sector);
+  return rotate[sector];
+}
+
+void __sobj_selbox_create(SobjSet* s) {
+  if (!s || s->selBox[kSobjSelBoxFrame]) return;
+  CellDraw* c = __cell_draw_of(s->owner);
+  gwWindow* win = c && c->gliph ? c->gliph->window : nullptr;
+  if (!win) {
+    __clibLog("%s", kSobjCantSelRect);
+    return;
+  }
+  gWgt* ref = s->last ? s->last : c->gliph;
+  gWgt* frame = add(win, ref, kSobjFrameClass, 25.0f, 25.0f, __sobj_selbox_frame_paint, kGwAddAfter, s);
+  if (!frame) {
+    __clibLog("%s", kSobjCantSelRect);
+    return;
+  }
+  s->selBox[kSobjSelBoxFrame] = frame;
+  for (uint32_t id = 529; id <= kSobjHandleCentre; ++id) {
+    const bool centre = id == kSobjHandleCentre;
+    gWgt* h = add(win, frame, id, kHandleSize, kHandleSize,
+                  centre ? __sobj_selbox_centre_paint : __sobj_selbox_handle_paint, 0, s);
+    if (!h) {
+      __clibLog("%s", kSobjCantSelBox);
+      s->selBox[id - 528] = nullptr;
+      continue;
+    }
+    h->command = centre ? centreInput : handleInput;
+    h->interactive = 1;
+    if (centre) {
+      h->flags = kAxisX | kAxisY;
+      h->moved = centreMoved;
+      h->cursor = h->cursorAlt = __sobj_cursor(kSobjCursorMove);
+    } else {
+      h->cursor = h->cursorAlt = __sobj_cursor(__sobj_handle_cursor(id, 25.0f, 25.0f));
+    }
+    s->selBox[id - 528] = h;
+  }
+  if (SobjEditState* st = __sobj_edit_state(s)) st->handlesRotate = 2;
+  handlesDrag(s, 0);
+  gWgt* pivot = add(win, frame, kSobjPivotClass, 20.0f, 20.0f, __sobj_selbox_pivot_paint, 0, s);
+  if (pivot) {
+    pivot->command = pivotInput;
+    pivot->mouse = pivotDrag;
+    pivot->flags = kSobjPivotDrag;
+    pivot->interactive = 1;
+    pivot->cursor = pivot->cursorAlt = __sobj_cursor(kSobjCursorPivot);
+    s->selBox[kSobjSelBoxPivot] = pivot;
+  } else {
+    __clibLog("%s", kSobjCantPivot);
+  }
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = 6;
+  d.style = 4096;
+  d.width = d.outerW = 48.0f;
+  d.height = d.outerH = 13.0f;
+  d.color = 0x4552c1e;
+  d.shade = 0xf1a1a1a;
+  d.text = "0";
+  d.align = 0x40040c1;
+  d.valueType = kGwEditUInt;
+  if (gWgt* label = gWgtAdd(win, frame, &d, kGwAddNotPlaced)) {
+    gWgtSetCallback2(label, labelEnter, s);
+    label->user = s;
+    label->visible = 0;
+    s->selBox[kSobjSelBoxLabel] = label;
+  }
+}
+
+// The frame heads the chain: its translation to the objects' origin stays for the handles.
+void __sobj_selbox_frame_paint(gWgt* w) {
+  SobjSet* s = setOf(w);
+  float o[2] = {0, 0};
+  if (s) gOrigin(s, o);
+  glTranslatef(o[0], o[1], 0.0f);
+  if (picking(w) || !gWgtShown(w)) return;
+  clipPlanes(true);
+  inverse(true);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(w->x, w->y);
+  glVertex2f(w->x + w->w, w->y);
+  glVertex2f(w->x + w->w, w->y + w->h);
+  glVertex2f(w->x, w->y + w->h);
+  glEnd();
+  inverse(false);
+  clipPlanes(false);
+}
+
+void __sobj_selbox_handle_paint(gWgt* w) {
+  if (!gWgtShown(w)) return;
+  const float x = w->x, y = w->y, e = kHandleSize;
+  if (picking(w)) {
+    rect(x, y, x + e, y + e);
+    return;
+  }
+  clipPlanes(true);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  rect(x, y, x + e, y + e);
+  if (w->hover)
+    glColor3f(1.0f, 0.0f, 0.0f);
+  else
+    glColor3f(0.0f, 0.0f, 0.9f);
+  rect(x + 1, y + 1, x + e - 1, y + e - 1);
+  if (w->kind == 536 || w->kind == 533) {
+    w->kind == 536 ? glColor3f(1.0f, 0.0f, 0.0f) : glColor3f(0.0f, 1.0f, 0.0f);
+    rect(x + 2, y + 2, x + e - 2, y + e - 2);
+  }
+  clipPlanes(false);
+}
+
+void __sobj_selbox_centre_paint(gWgt* w) {
+  if (!gWgtShown(w)) return;
+  const float x = std::floor(w->x), y = std::floor(w->y);
+  if (picking(w)) {
+    rect(x - 5, y - 5, x + 5, y + 5);
+    return;
+  }
+  if (w->pressed) return;
+  inverse(true);
+  glColor3f(0.7f, 0.8f, 1.0f);
+  glBegin(GL_LINES);
+  glVertex2f(x - 6, y);
+  glVertex2f(x + 7, y);
+  glVertex2f(x, y - 7);
+  glVertex2f(x, y + 6);
+  glEnd();
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(x - 3, y - 3);
+  glVertex2f(x + 3, y - 3);
+  glVertex2f(x + 3, y + 3);
+  glVertex2f(x - 3, y + 3);
+  glEnd();
+  inverse(false);
+}
+
+// Drawn from the identity: the pivot may come after the frame's translation or on its own.
+void __sobj_selbox_pivot_paint(gWgt* w) {
+  SobjSet* s = setOf(w);
+  if (!gWgtShown(w) || !s || !s->current) return;
+  const SobjRecord* o = s->current;
+  float org[2] = {0, 0};
+  gOrigin(s, org);
+  int32_t lo[2] = {0, 0};
+  if (o->layer && __sobj_host().layerOrigin) __sobj_host().layerOrigin(o->layer, lo);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(org[0] + static_cast<float>(o->centre[0] + lo[0]), org[1] + static_cast<float>(o->centre[1] + lo[1]),
+               0.0f);
+  if (picking(w)) {
+    rect(-5, -5, 5, 5);
+    glPopMatrix();
+    return;
+  }
+  if (o->absolute)
+    w->hover ? glColor3f(0.4f, 1.0f, 0.5f) : glColor3f(0.3f, 0.8f, 0.3f);
+  else
+    w->hover ? glColor3f(1.0f, 0.6f, 0.7f) : glColor3f(0.8f, 0.5f, 0.7f);
+  std::vector<CirclePoint> pts;
+  GLCirclePoints(10.0f, &pts);
+  glBegin(GL_POINTS);
+  for (const CirclePoint& p : pts) glVertex2f(p.x, p.y);
+  glEnd();
+  glBegin(GL_LINES);
+  const float seg[4][4] = {{0, -13, 0, -2}, {0, 1, 0, 12}, {-12, 0, -1, 0}, {2, 0, 13, 0}};
+  for (const auto& q : seg) {
+    glVertex2f(q[0], q[1]);
+    glVertex2f(q[2], q[3]);
+  }
+  glEnd();
+  glPopMatrix();
+}
+
+void __sobj_selbox_register() {
+  gHost = __sobj_host();
+  if (gHost.create != createObject) gCreateObject = gHost.create;
+  gHost.create = createObject;
+  gHost.selboxCreate = __sobj_selbox_create;
+  __sobj_edit_hooks_install(gHost);
+  __sobj_edit_host_set(&kEditHost);
+
+  gOps = __drawSobj();
+  gOps.selboxHide = __sobj_selbox_hide;
+  gOps.selboxUpdate = __sobj_selbox_update;
+  gOps.detachAll = detachAll;
+  gOps.setShift = setShift;
+  gOps.undoRingInit = __sobj_undo_ring_init;
+  gOps.editReset = __sobj_edit_reset;
+  gOps.editKey = __sobj_edit_key;
+  gOps.move = __sobj_move;
+  __drawSobjOpsSet(&gOps);
+}
