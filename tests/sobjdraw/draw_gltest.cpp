@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -304,6 +305,34 @@ TEST_F(DrawGl, StatisticsLinesWrittenAndLaidOut) {
   EXPECT_STREQ(lines[24].text.str.c_str(), "Ok (40%)");
   EXPECT_GT(lines[24].width, lines[0].width);
   for (StatTextLine& l : lines) __xstrClear(&l.text.str);
+}
+
+// Label boxes stay inside the gliph: one that would cross the right edge ends exactly there; an
+// anchor left of the gliph shows none.
+TEST_F(DrawGl, LabelBoxKeptInsideTheGliph) {
+  set_.labelMode = 2;
+  gWgt* nearEdge = make(kSobjRect, {200, 20, 250, 40});
+  clear();
+  paint(nearEdge);
+  std::vector<uint8_t> px = picture();
+  int right = -1, rows = 0;
+  for (int y = 0; y < kH; ++y) {
+    bool any = false;
+    for (int x = 0; x < kW; ++x) {
+      const uint8_t* p = &px[(size_t(y) * kW + x) * 4];
+      if (p[0] == 255 && p[1] == 255 && std::abs(p[2] - 191) <= 1) {
+        right = std::max(right, x);
+        any = true;
+      }
+    }
+    rows += any;
+  }
+  EXPECT_EQ(right, kW - 1);
+  EXPECT_GT(rows, 8);
+  gWgt* leftOut = make(kSobjRect, {-60, 20, -50, 40});
+  clear();
+  paint(leftOut);
+  EXPECT_EQ(count(picture(), {255, 255, 191}), 0);
 }
 
 TEST_F(DrawGl, LabelOnItsBoxAndScreenshot) {
