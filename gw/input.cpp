@@ -226,8 +226,10 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
     gInput.press = gInput.hover = hit;
     setCursor(target, hit->cursor);
     if (gInput.dblSeconds) {
+      // The triple click compares with the double click's time, which goes after this press.
+      const bool triple = hit->edit && gWgtEditTripleClick(target, hit);
       gInput.dblSeconds = 0;
-      if (hit->edit && gWgtEditTripleClick(target, hit)) {
+      if (triple) {
         if (plat::captureGet() != target->hwnd) plat::captureSet(target->hwnd);
         return 0;
       }

@@ -194,6 +194,37 @@ TEST_F(GwInput, SelectionAndClipboardCarryTheDegreeSignBothWays) {
   EXPECT_TRUE(demo_->until("tb text=x\\xb0y value=0"));
 }
 
+TEST_F(GwInput, ADoubleClickSelectsAWordAndATripleClickInTheSameSecondTheWholeText) {
+  start(kFields);
+  const Box ta = at_["ta"];
+  // The middle of "east", the text's last word (letters of about 5 pixels from 5 pixels in).
+  const int eastX = ta.x + 66;
+  auto clicks = [&](int n) {
+    // The clicks start early in a second, so that all fall into it.
+    for (;;) {
+      const auto now = std::chrono::system_clock::now().time_since_epoch();
+      if (std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000 < 300) break;
+      pause(20);
+    }
+    ASSERT_EQ(xdo({"click", "--repeat", std::to_string(n), "--delay", "60", "1"}), 0);
+    pause(200);
+  };
+  click(ta.x + ta.w - 4, ta.cy());  // editing first: the caret at the end
+  ASSERT_EQ(xdo({"mousemove", std::to_string(eastX), std::to_string(ta.cy())}), 0);
+  pause(600);
+  clicks(2);
+  keys({"ctrl+c"});
+  pause(200);
+  EXPECT_EQ(clipboard(), "east");
+  pause(600);
+  // All of it selected: what is typed replaces the whole text (a copy would not tell, as a copy
+  // without a selection takes the whole text too).
+  clicks(3);
+  type("z");
+  keys({"Return"});
+  EXPECT_TRUE(demo_->until("ta text=z value=0"));
+}
+
 TEST_F(GwInput, ASliderDraggedPastItsEndAndOutOfTheWindowKeepsTheDrag) {
   start(
       "window 400 200 title \"slider\" color 0x04564C4C\n"
