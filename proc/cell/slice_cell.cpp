@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "app/graph/cell.h"
+#include "app/graph/graph_env.h"
+#include "app/graph/services.h"
 #include "proc/cell/conv_cell.h"
 #include "sobj/object.h"
 #include "util/log.h"
@@ -246,6 +248,11 @@ void __cell_2Dto1D_destroy(Cell* cell) {
   __BlockFreeZero16(&c->statEvent);
   __stat_WorkFree(&c->work);
   __BlockFreeZero16(&c->runs);
+}
+
+void __cell_2Dto1D_PanelRefresh(Cell* cell) {
+  Cell2Dto1D* c = __cell_2Dto1D_of(cell);
+  if (c && c->gui && c->panel && __graphGuiRunning()) gsvc::__cell_panel_refresh(c);
 }
 
 SliceTaskPage __cell_2Dto1D_TaskPageTexts(Cell* cell) {

@@ -81,6 +81,10 @@ int __cell_2Dto1D_ProcessNone(Cell* cell, CellTarget* target, void* view);
 int __cell_2Dto1D_Process(Cell* cell, CellTarget* target, void* view);
 int __cell_2Dto1D_ProcessAverage(Cell* cell, CellTarget* target, void* view);
 
+// Refreshes the task page when the cell's panel is built and the GUI runs (the object code's
+// owner-refresh slot).
+void __cell_2Dto1D_PanelRefresh(Cell* cell);
+
 // The statistics area of the cell (header and values records).
 SliceStat* __cell_2Dto1D_stat(Cell* cell);
 

@@ -539,6 +539,7 @@ TEST_F(Slice, OfferThroughTheObjectHost) {
   SobjHost host;
   host.offer = __cell_2Dto1D_HostOffer;
   host.unlinkOwner = __cell_2Dto1D_ObjectUnlink;
+  host.ownerRefresh = __cell_2Dto1D_PanelRefresh;
   host.layerOrigin = [](DrawLayer*, int32_t out[2]) {
     out[0] = 2, out[1] = 1;
     return 1;
@@ -547,6 +548,8 @@ TEST_F(Slice, OfferThroughTheObjectHost) {
   SobjRecord* o = keep(polyline(3, 2, 4, 1, 0));
   o->layer = &layer;
   __sobj_host().offer(&drawCell, &layer, o);
+  __sobj_host().ownerRefresh(c);  // no panel yet: nothing to refresh, nothing logged
+  EXPECT_EQ(log_.text().find("service not available"), std::string::npos);
   EXPECT_EQ(stream_.draw, &drawCell);
   EXPECT_EQ(o->owner, c);
   // The task page: the file the object's view shows, and whether the object is shown.
