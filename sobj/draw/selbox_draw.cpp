@@ -13,6 +13,7 @@
 #include "gw/edit.h"
 #include "gw/input.h"
 #include "gw/key.h"
+#include "gw/wclass.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/input.h"
@@ -229,6 +230,7 @@ void handlesDrag(SobjSet* s, int rotate) {
     h->flags = axes;
     h->moved = rotate ? rotateMoved : resizeMoved;
   }
+  if (gWgt* c = s->selBox[kSobjSelBoxCentre]) c->moved = centreMoved;
 }
 
 // Object widgets: press and release, and the drag.
@@ -371,7 +373,6 @@ void __sobj_selbox_create(SobjSet* s) {
     h->interactive = 1;
     if (centre) {
       h->flags = kAxisX | kAxisY;
-      h->moved = centreMoved;
       h->cursor = h->cursorAlt = __sobj_cursor(kSobjCursorMove);
     } else {
       h->cursor = h->cursorAlt = __sobj_cursor(__sobj_handle_cursor(id, 25.0f, 25.0f));
@@ -403,6 +404,8 @@ void __sobj_selbox_create(SobjSet* s) {
   d.align = 0x40040c1;
   d.valueType = kGwEditUInt;
   if (gWgt* label = gWgtAdd(win, frame, &d, kGwAddNotPlaced)) {
+    label->paint = __sobj_selbox_label_paint;
+    label->draw = gWgtDrawFirst;
     gWgtSetCallback2(label, labelEnter, s);
     label->user = s;
     label->visible = 0;
@@ -511,6 +514,22 @@ void __sobj_selbox_pivot_paint(gWgt* w) {
     glVertex2f(q[2], q[3]);
   }
   glEnd();
+  glPopMatrix();
+}
+
+// The label lies in window coordinates: drawn from the identity, not the frame's translation.
+void __sobj_selbox_label_paint(gWgt* w) {
+  if (!gWgtShown(w)) return;
+  glPushMatrix();
+  glLoadIdentity();
+  if (picking(w)) {
+    rect(w->x, w->y, w->x + w->w, w->y + w->h);
+  } else {
+    // A band one pixel taller than the field, then the field with its text and selection.
+    glColor3f(0.549f, 0.8f, 0.8f);
+    rect(w->x, w->y - 1, w->x + w->w, w->y + w->h + 1);
+    gwEditPaint(w);
+  }
   glPopMatrix();
 }
 

@@ -21,6 +21,7 @@ void __sobj_selbox_frame_paint(gWgt* w);
 void __sobj_selbox_handle_paint(gWgt* w);
 void __sobj_selbox_centre_paint(gWgt* w);
 void __sobj_selbox_pivot_paint(gWgt* w);
+void __sobj_selbox_label_paint(gWgt* w);
 // The cursor of a cursor resource number (108 to 174): shared, made on first use.
 void* __sobj_cursor(int resource);
 

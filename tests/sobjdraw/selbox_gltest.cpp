@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gw/input.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/gl.h"
@@ -210,6 +211,32 @@ TEST_F(SelBoxGl, RotateBoxShowsThePivot) {
   px = picture();
   EXPECT_GE(count(px, {77, 204, 77}, 68, 38, 93, 63), 40) << "a fixed pivot is green";
   save("sobjdraw_selbox_rotate.ppm");
+}
+
+TEST_F(SelBoxGl, HandleDragsRunThroughTheirCallbacks) {
+  set_.mode = kSobjModeBoxShown;
+  __sobj_selbox_show(&set_);
+  ASSERT_EQ(__sobj_undo_push(&set_, object_, kSobjUndoChanged), 1);
+  gWgt* h536 = &widgets_[8];
+  ASSERT_NE(h536->moved, nullptr);
+  __sobj_handle_input(&set_, h536, 1);
+  gwInput().dx = 6;
+  gwInput().dy = 4;
+  h536->moved(h536);
+  EXPECT_EQ(object_->box[2], 86.0);
+  EXPECT_EQ(object_->box[3], 44.0);
+  __sobj_handle_input(&set_, h536, 0);
+  EXPECT_EQ(widgets_[8].x, 30.0f - 3 + 107) << "placed again on the new frame";
+  // The centre handle's drag widens the band.
+  const uint32_t band = object_->bandStyle.widthLess1;
+  ASSERT_NE(widgets_[9].moved, nullptr);
+  gwInput().dx = 0;
+  gwInput().dy = -2;
+  widgets_[9].moved(&widgets_[9]);
+  EXPECT_EQ(object_->bandStyle.widthLess1, band + 2);
+  gwInputReset();
+  __sobj_undo_redo(&set_, 1);
+  EXPECT_EQ(object_->box[2], 80.0) << "the resize is one undo step";
 }
 
 TEST_F(SelBoxGl, CursorsExistAndDiffer) {
