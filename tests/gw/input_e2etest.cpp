@@ -152,6 +152,15 @@ TEST_F(GwInput, TypedFieldsAreEvaluatedOnEnter) {
     enter(c.field, c.typed);
     EXPECT_TRUE(demo_->until(c.line)) << c.field << " " << c.typed;
   }
+  // Tab commits the field and hands the caret to the next one.
+  click(at_["e5"].cx(), at_["e5"].cy());
+  keys({"ctrl+a"});
+  type("4*4");
+  keys({"Tab", "ctrl+a"});
+  type("20");
+  keys({"Return"});
+  EXPECT_TRUE(demo_->until("e5 text=16 value=16"));
+  EXPECT_TRUE(demo_->until("e9 text=20 value=20"));
 }
 
 TEST_F(GwInput, AVeryDeepExpressionIsRefusedAndTheFieldKeepsItsValue) {
