@@ -22,6 +22,7 @@
 #include "plat/loop.h"
 #include "plat/null/null.h"
 #include "plat/platform.h"
+#include "plat/timer.h"
 #include "plat/window.h"
 #include "support_log.h"
 
@@ -313,6 +314,54 @@ TEST_F(BoardUi, F4TogglesTheToolsWindowAndClosingItOnlyHidesIt) {
   EXPECT_EQ(AppGuiRunning.load(), 1);
   EXPECT_EQ(key(main(), 0x0400), 1);
   EXPECT_TRUE(plat::windowIsVisible(tools()->hwnd));
+}
+
+// What the exit dialog showed while its modal loop ran, and what a second Exit press did.
+struct ExitSeen {
+  std::string title;
+  std::vector<std::string> texts;
+  int32_t modalDepth = 0;
+  bool closedBySecondPress = false;
+};
+ExitSeen gExitSeen;
+
+void inTheDialog(plat::Window* win, uintptr_t id, uint32_t, void*) {
+  plat::timerKill(win, id);
+  gwWindow* dlg = GUIExitDialogWindow();
+  if (!dlg) return;
+  gExitSeen.title = plat::windowTitle(dlg->hwnd);
+  for (gWgt* w : widgetsOf(dlg)) gExitSeen.texts.push_back(textOf(w));
+  gExitSeen.modalDepth = AppState.modalDepth;
+  // The Exit button again closes the dialog.
+  __cb_board_exit(nullptr, nullptr);
+  gExitSeen.closedBySecondPress = GUIExitDialogWindow() == nullptr;
+}
+
+// The application is told before the dialog opens: the test's way into the dialog's loop,
+// which takes only the dialog's messages.
+void dialogTimer(uintptr_t, void*, uintptr_t) {
+  if (gwWindow* dlg = GUIExitDialogWindow()) plat::timerSet(dlg->hwnd, 77, 10, inTheDialog);
+}
+
+TEST_F(BoardUi, TheExitDialogAsksInAModalLoopAndASecondPressClosesIt) {
+  build();
+  AppState.ctx.env.exitDialog = 1;
+  gExitSeen = ExitSeen{};
+  const AppNotifyFn saved = AppState.tick.notify;
+  AppState.tick.notify = dialogTimer;
+  plat::null::clockUseReal(true);
+  __cb_board_exit(nullptr, nullptr);  // returns when the dialog's loop ends
+  plat::null::clockUseReal(false);
+  AppState.tick.notify = saved;
+  EXPECT_EQ(gExitSeen.title, "Close all windows?..");
+  EXPECT_EQ(gExitSeen.texts, (std::vector<std::string>{"", "ZOLK   EXIT?..", "Ok", "Cancel"}));
+  EXPECT_EQ(gExitSeen.modalDepth, 1);
+  EXPECT_TRUE(gExitSeen.closedBySecondPress);
+  EXPECT_EQ(AppState.modalDepth, 0);
+  EXPECT_EQ(gwWindowFromHandle(AppState.board.mainWindow), main());
+  // The main window's close box asks too; with the switch off it closes.
+  AppState.ctx.env.exitDialog = 0;
+  EXPECT_EQ(__cb_board_close_query(main(), nullptr), 1);
 }
 
 std::vector<uint32_t> gForwarded;
