@@ -91,7 +91,7 @@ gWgt* wgtMListCreate(gwWindow* win, const wgtMListLayout* layout, float size[2],
   gWgtDesc d{};
   d.version = kGwDescVersion;
   d.kind = kWgtKindMList;
-  d.style = kWgtMListStyle | kGwStyleFree;
+  d.style = kWgtMListStyle;
   d.width = 2.0f * c->nameX + 40.0f;
   d.height = fullHeight(c);
   d.color = kGwColorClassDefault;

@@ -1,0 +1,129 @@
+// The custom widgets painted on SDL's offscreen driver (asserted): the tab strip's background
+// and the current tab, the list's header and rows, and the position bar's fill, read back as
+// pixels.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/wgt/mlist.h"
+#include "app/wgt/ruler.h"
+#include "app/wgt/tab.h"
+#include "gw/gw.h"
+#include "gw/layout.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/platform.h"
+#include "support_log.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+// Within one step of 8-bit rounding.
+::testing::AssertionResult near(const Rgb& got, double r, double g, double b) {
+  const int want[3] = {static_cast<int>(r * 255.0 + 0.5), static_cast<int>(g * 255.0 + 0.5),
+                       static_cast<int>(b * 255.0 + 0.5)};
+  const int have[3] = {got.r, got.g, got.b};
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(want[i] - have[i]) > 1)
+      return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << "), want ("
+                                           << want[0] << ", " << want[1] << ", " << want[2] << ")";
+  return ::testing::AssertionSuccess();
+}
+
+constexpr auto kLabel = xstrStatic("tab");
+XStr label(void*, int32_t, XStr*) { return XStr(kLabel); }
+
+class WidgetsGl : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(plat::init(plat::kBackendSdl), 1);
+    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    win_ = gwWindowCreate(0, 0, 320, 240, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_EQ(gwWindowOpen(win_, "w", kGwStyleCaption | kGwStyleShown), 1);
+    // A dark ground that none of the widgets' colours is near.
+    gwWindowPainterSet(win_, [](gwWindow* w) { gwWindowClearPaint(w); }, 0x04102030);
+  }
+  void TearDown() override {
+    gwExit();
+    plat::shutdown();
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  // The pixel at window coordinates (top-left origin) after painting the window.
+  Rgb pixel(float x, float y) {
+    EXPECT_EQ(gwWindowMakeCurrent(win_), 1);
+    gwWindowPaint(win_);
+    glFinish();
+    unsigned char px[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(static_cast<int>(x), win_->height - 1 - static_cast<int>(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2]};
+  }
+  zolktest::LogCapture log_;
+  gwWindow* win_ = nullptr;
+};
+
+TEST_F(WidgetsGl, TheTabStripPaintsItsBackgroundAndTabs) {
+  gWgt* tab = wgtTabCreate(win_, 0x44083, 13.0f, 20.0f, nullptr);
+  ASSERT_NE(tab, nullptr);
+  wgtTabPosSet(tab, 150.0f);
+  for (uintptr_t u = 1; u <= 2; ++u) {
+    wgtTabDesc d;
+    d.user = reinterpret_cast<void*>(u);
+    d.label = label;
+    ASSERT_EQ(wgtTabObjAlloc(tab, &d, 0), 1);
+  }
+  const float tabsEnd = wgtTabCtrlOf(tab)->gap * 2 + wgtTabCurrent(tab)->width * 2 + 6.0f;
+  // Past the tabs, inside the strip: the background; past the strip and its arrows' room: the window.
+  EXPECT_TRUE(near(pixel(tab->x + tabsEnd + 20.0f, tab->y + 6.0f), 0.598, 0.598, 0.677));
+  EXPECT_FALSE(near(pixel(tab->x + 150.0f + 20.0f, tab->y + 6.0f), 0.598, 0.598, 0.677));
+  // On the current tab: not the background.
+  const Rgb on = pixel(tab->x + 4.0f, tab->y + 6.0f);
+  EXPECT_FALSE(near(on, 0.598, 0.598, 0.677));
+}
+
+TEST_F(WidgetsGl, TheListPaintsItsHeaderAndRows) {
+  float size[2] = {0, 0};
+  gWgt* list = wgtMListCreate(win_, nullptr, size, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  const char* names[] = {"a", "b", "c"};
+  ASSERT_EQ(wgtMListSetRows(list, 0, names, 3), 1);
+  wgtMListCtrl* c = wgtMListCtrlOf(list);
+  gWgtMoveTo(list, 20.0f, 30.0f);
+  const float mid = list->outerW / 2.0f;
+  // The header strip between its lines, then the rows area.
+  EXPECT_TRUE(near(pixel(list->x + mid, list->y + 1.0f), 0.95, 0.97, 1.0));
+  EXPECT_TRUE(near(pixel(list->x + mid, list->y + c->header + 4.0f + c->top + 3.0f), 0.9, 0.92, 0.95));
+  // Collapsed, only the header is painted.
+  c->collapsed = 1;
+  EXPECT_FALSE(near(pixel(list->x + mid, list->y + c->header + 4.0f + c->top + 3.0f), 0.9, 0.92, 0.95));
+}
+
+int32_t follows(void*) { return 0; }
+void half(void*, double* f) { *f = 0.5; }
+
+TEST_F(WidgetsGl, ThePositionBarFillsUpToItsPosition) {
+  wgtRulerData r;
+  r.state = follows;
+  r.get = half;
+  const float size[2] = {102.0f, 10.0f};
+  gWgt* bar = wgtRulerCreate(win_, &r, size);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(wgtRulerExtentUpdate(bar), 1);
+  EXPECT_EQ(wgtRulerDataOf(bar)->position, 50.0f);
+  EXPECT_TRUE(near(pixel(bar->x + 20.0f, bar->y + 5.0f), 0.7, 0.75, 0.87));
+  EXPECT_FALSE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.7, 0.75, 0.87));
+  // From the position to the end in the other mode.
+  ASSERT_EQ(wgtRulerStateSet(bar, 1), 1);
+  EXPECT_TRUE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.65, 0.82, 0.7));
+}
+
+}  // namespace
