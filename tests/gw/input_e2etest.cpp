@@ -272,8 +272,9 @@ TEST_F(GwInput, AHeldAutoRepeatButtonRepeatsFromTheSixthTick) {
   int calls = 0;
   for (const std::string& l : linesFor(800))
     if (l.rfind("rep command=", 0) == 0) ++calls;
-  // The press, then ticks 6 to 10 (or 11) of 100 ms.
-  EXPECT_GE(calls, 6);
+  // The press, then ticks 6 to 10 (or 11) of 100 ms: 6 or 7 on an idle machine. Late ticks of a
+  // loaded one give fewer; the exact count per tick is pinned where no clock takes part.
+  EXPECT_GE(calls, 4);
   EXPECT_LE(calls, 7);
 }
 

@@ -1,0 +1,91 @@
+// Input on SDL's offscreen driver, where windows draw and the callback protocol goes on: the
+// auto-repeat of a held button counted in ticks of the 100 ms timer, without the clock of a
+// loaded machine in the way.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "gw/gw.h"
+#include "gw/input.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/platform.h"
+#include "support_gw.h"
+
+namespace {
+
+constexpr uint32_t kRepeatButton = 0x26;
+int gCalls = 0;
+int counted(gWgt*, void*) { return ++gCalls; }
+
+class InputGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
+    win_ = gwWindowCreate(0, 0, 200, 100, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_EQ(gwWindowOpen(win_, "input", kGwStyleShown), 1);
+    gCalls = 0;
+  }
+  void TearDown() override { gwExit(); }
+  // A press on the widget as the pointer's handler makes it.
+  void press(gWgt* w) {
+    gwInput().buttons = kGwButtonLeft;
+    gwInput().press = w;
+    ASSERT_EQ(gWgtMouseHandler(win_, w, 1), 1);
+  }
+  void ticks(int n) {
+    for (int i = 0; i < n; ++i) gwTimerTick(win_, kGwTimerInput);
+  }
+  gwWindow* win_ = nullptr;
+};
+
+TEST_F(InputGl, AHeldRepeatButtonRunsAtThePressThenFromTheSixthTick) {
+  gWgtDesc d = gwtest::desc(kRepeatButton, 60, -1, "repeat");
+  gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
+  ASSERT_NE(w, nullptr);
+  gWgtSetCallback(w, counted, nullptr);
+  press(w);
+  EXPECT_EQ(gCalls, 1);
+  EXPECT_EQ(gwInput().repeat, w);
+  ticks(5);
+  EXPECT_EQ(gCalls, 1) << "five ticks of waiting";
+  ticks(5);
+  EXPECT_EQ(gCalls, 6) << "1,050 ms: the press and ticks 6 to 10";
+  ticks(1);
+  EXPECT_EQ(gCalls, 7);
+  // Released: the ticks run nothing more.
+  gwInput().buttons = kGwButtonNone;
+  ticks(10);
+  EXPECT_EQ(gCalls, 7);
+}
+
+TEST_F(InputGl, ARepeatEndsWhenTheButtonIsNoLongerPressedAndAPlainButtonNeverRepeats) {
+  gWgtDesc d = gwtest::desc(kRepeatButton, 60, -1, "repeat");
+  gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
+  gWgtSetCallback(w, counted, nullptr);
+  press(w);
+  ticks(6);
+  EXPECT_EQ(gCalls, 2);
+  w->pressed = 0;  // the pointer left it
+  ticks(3);
+  EXPECT_EQ(gCalls, 3) << "the tick that finds it released still ran once";
+  EXPECT_EQ(gwInput().repeat, nullptr);
+  ticks(3);
+  EXPECT_EQ(gCalls, 3);
+
+  gWgtDesc p = gwtest::desc(0x24, 60, -1, "plain");
+  p.style |= kGwStyleCommandOnPress;
+  gWgt* plain = gWgtAdd(win_, nullptr, &p, 0);
+  ASSERT_NE(plain, nullptr);
+  gWgtSetCallback(plain, counted, nullptr);
+  gCalls = 0;
+  press(plain);
+  ticks(10);
+  EXPECT_EQ(gCalls, 1);
+  EXPECT_EQ(gwInput().repeat, nullptr);
+}
+
+}  // namespace
