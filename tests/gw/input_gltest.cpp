@@ -1,15 +1,19 @@
 // Input on SDL's offscreen driver, where windows draw and the callback protocol goes on: the
 // auto-repeat of a held button counted in ticks of the 100 ms timer, without the clock of a
-// loaded machine in the way.
+// loaded machine in the way; a slider's thumb drawn across its track where its value puts it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "gw/gw.h"
 #include "gw/input.h"
+#include "gw/layout.h"
+#include "gw/slider.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/gl.h"
 #include "plat/platform.h"
+#include "support_glyphs.h"
 #include "support_gw.h"
 
 namespace {
@@ -86,6 +90,47 @@ TEST_F(InputGl, ARepeatEndsWhenTheButtonIsNoLongerPressedAndAPlainButtonNeverRep
   ticks(10);
   EXPECT_EQ(gCalls, 1);
   EXPECT_EQ(gwInput().repeat, nullptr);
+}
+
+TEST_F(InputGl, ASlidersThumbIsDrawnAcrossItsTrackWhereTheValuePutsIt) {
+  constexpr int kW = 200, kH = 100;
+  gwWindowPainterSet(win_, nullptr, 0x04000000);  // black: every drawn pixel is lit
+  gwGrpFlagsSet(win_, 0);
+  gWgtDesc d = gwtest::desc(kGwSliderH1, 106, -1);
+  d.x = 20;
+  d.y = 40;
+  gWgt* s = gWgtAdd(win_, nullptr, &d, 0);
+  ASSERT_NE(s, nullptr);
+  gWgt* th = gwSliderThumb(s);
+  ASSERT_NE(th, nullptr);
+  gwSliderValue range{};
+  range.type = kGwSliderIntPair;
+  range.ip[1] = 100;
+  ASSERT_EQ(gwSliderControl(s, kGwSliderSetRange, &range), 1);
+  ASSERT_EQ(gwSliderControl(s, kGwSliderSetup, nullptr), 1);
+  ASSERT_LT(th->y, s->y) << "the thumb is taller than the track";
+  auto picture = [&] {
+    std::vector<uint8_t> px(size_t(kW) * kH * 4);
+    EXPECT_TRUE(gwWindowMakeCurrent(win_));
+    gwWindowPaint(win_);
+    EXPECT_TRUE(plat::glReadWindow(win_->hwnd, px.data()));
+    return gwtest::lit(px, kW, kH);
+  };
+  // Lit pixels of the row above the track, between two x.
+  auto litAbove = [&](const gwtest::Mask& m, float x0, float x1) {
+    int n = 0;
+    for (auto [x, y] : m) n += y == int(s->y) - 1 && x >= int(x0) && x < int(x1);
+    return n;
+  };
+  const float start = th->x;
+  gwtest::Mask m = picture();
+  EXPECT_GT(litAbove(m, start, start + th->w), 0) << "the thumb at the start";
+  EXPECT_EQ(litAbove(m, start + th->outerW + 2, s->x + s->outerW), 0) << "nothing else above the track";
+  gwSliderMoveToI(s, s->x + 500);
+  EXPECT_EQ(s->value.i32, 100);
+  m = picture();
+  EXPECT_GT(litAbove(m, th->x, th->x + th->w), 0) << "the thumb at the end";
+  EXPECT_EQ(litAbove(m, start, start + th->w), 0) << "and not at its old place";
 }
 
 }  // namespace
