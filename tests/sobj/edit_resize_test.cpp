@@ -244,3 +244,69 @@ TEST(SobjMove, LayerShiftMovesObjectsOfTheLayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SobjEditInput, PressPickDragReleaseAndUndo) {
+  EditScene e;
+  e.withSelBox();
+  SobjRecord* a = e.sc.input(kSobjPolyLine, 0, 0, 40, 0);
+  SobjRecord* b = e.sc.input(kSobjPolyLine, 0, 20, 40, 20, 0, 0, 1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  SobjSet& s = e.set();
+  s.mode = 1;  // vertex editing: a press picks
+  SobjPress p{};
+  p.pressed = 1;
+  p.mx = 39.5f;
+  p.my = -0.5f;
+  __sobj_edit_input(&s, a, p);
+  EXPECT_EQ(s.current, a) << "the pressed object becomes current";
+  EXPECT_EQ(a->selected, 0) << "becoming current in vertex editing clears what the press picked";
+  p.pressed = 0;
+  __sobj_edit_input(&s, a, p);
+  p.pressed = 1;
+  __sobj_edit_input(&s, a, p);  // the current object's vertex is picked
+  EXPECT_EQ(a->currentVertex, 1);
+  EXPECT_EQ(a->selected, 1);
+  // A drag with one of two vertices selected moves that vertex only.
+  __sobj_edit_drag(&s, a, 0, 3);
+  EXPECT_EQ(V(a, 1)[1], 3.0f);
+  EXPECT_EQ(V(a, 0)[1], 0.0f);
+  EXPECT_EQ(s.moved, 1u);
+  SobjUndoRecord* before = head(e);
+  p.pressed = 0;
+  __sobj_edit_input(&s, a, p);
+  EXPECT_EQ(s.moved, 0u);
+  EXPECT_EQ(head(e), before) << "the box's corner did not move: no step";
+
+  // The whole object: nothing selected, the box moves and the release records it.
+  p.pressed = 1;
+  p.mx = 20.5f;
+  p.my = 10.5f;  // no vertex there: the selection is cleared
+  __sobj_edit_input(&s, a, p);
+  EXPECT_EQ(a->selected, 0);
+  __sobj_edit_drag(&s, a, 5, 0);
+  __sobj_edit_drag(&s, a, 0, 0);
+  p.pressed = 0;
+  __sobj_edit_input(&s, a, p);
+  EXPECT_EQ(V(a, 0)[0], 5.0f);
+  EXPECT_NE(head(e), before);
+  __sobj_undo_redo(&s, 1);
+  EXPECT_EQ(V(a, 0)[0], 0.0f);
+
+  // A double click on the current object steps the mode; the reset clears the selection.
+  p.pressed = 1;
+  p.dbl = 1;
+  __sobj_edit_input(&s, a, p);
+  EXPECT_EQ(s.mode, 6u);
+  EXPECT_EQ(a->selected, -1);
+  EXPECT_TRUE(e.shown(kSobjSelBoxFrame));
+  EXPECT_EQ(__sobj_edit_reset(&s), 1);
+  EXPECT_EQ(a->selected, 0);
+  EXPECT_EQ(s.editing, 0u);
+  EXPECT_FALSE(e.shown(kSobjSelBoxFrame));
+  EXPECT_EQ(__sobj_update_current(&s), 0) << "no role: no views of an owner to redraw";
+}
+
+}  // namespace
