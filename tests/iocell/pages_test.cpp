@@ -51,6 +51,7 @@ class PagesTest : public RoadTest {
     __io_panel_StatusReset();
   }
   void TearDown() override {
+    __guiCtrl_list_free(&AppState.board);
     RoadTest::TearDown();
     gwExit();
     plat::shutdown();
