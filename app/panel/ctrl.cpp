@@ -360,6 +360,8 @@ void __cell_ctrl_options_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (gWgt* b = head->widgets ? head->widgets[0] : nullptr) {
     b->active = hostedOf(c) ? 1 : 0;
     gWgtSetText(b, __cell_ctrl_title(c));
+    // A cell bound later (an opened file) changes the button while the window stands.
+    gWgtSetState(b, kGwStateRedraw);
   }
   if (message == kPanelLookUp) return;
   if (!(slot->flags & kGuiNoHostedBuild)) {
