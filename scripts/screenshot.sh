@@ -1,6 +1,7 @@
 #!/bin/sh
 # Takes the README's picture of the board: zolk32 on the bundled sample under a private Xvfb,
-# its main window saved as docs/board.png. Usage: sh scripts/screenshot.sh [BUILD_DIR]
+# with the options window of the opened file shown by its button, saved as docs/board.png.
+# Usage: sh scripts/screenshot.sh [BUILD_DIR]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
@@ -39,8 +40,16 @@ while [ -z "$window" ] && [ $tries -lt 200 ]; do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "the board window did not appear" >&2; exit 1; }
-# Let it finish opening the sample and painting.
+# Let it finish opening the sample and painting, then press the options button (the last of
+# the command column) to show the file's panels with their tab strip.
 sleep 2
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 40)) $((Y + 158)) click 1
+sleep 2
+# Over the empty draw area, so that the column and the status line stay in view.
+options=$(xdotool search --onlyvisible --name 'Options$' 2>/dev/null | head -n 1 || true)
+[ -n "$options" ] && xdotool windowmove "$options" $((X + 500)) $((Y + 40))
+sleep 1
 mkdir -p "$root/docs"
-import -window "$window" "$root/docs/board.png"
+import -window root "$root/docs/board.png"
 echo "$root/docs/board.png"
