@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "app/circle.h"
@@ -551,4 +552,7 @@ void __sobj_selbox_register() {
   gOps.editKey = __sobj_edit_key;
   gOps.move = __sobj_move;
   __drawSobjOpsSet(&gOps);
+  static bool once = false;
+  if (!once) std::atexit(__sobj_clipboard_free);  // the clipboard lives until the program ends
+  once = true;
 }
