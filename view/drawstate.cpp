@@ -120,6 +120,9 @@ void __drawLayerKindFree(DrawLayer* layer) {
   auto* head = static_cast<DrawKindHead*>(layer->kind);
   if (layer->type == kPinImage) {
     auto* g = reinterpret_cast<ImageGeometry*>(head);
+    // A pin whose consumer has gone (the board frees its cells before its connections) keeps a
+    // stale holder: its textures go through the shared context instead.
+    if (!layer->pin || !layer->pin->consumer) g->tex.holder = nullptr;
     if (g->tex.count && __drawGuiRunning()) __drawImageTexRelease(g->tex.holder, &g->tex);
     delete g;
   } else {
