@@ -106,6 +106,9 @@ int __cell_input_AttachGraph(void*, IORequest* req) {
   __cell_input_ImageValidate(cell);
   if (!cell->in.conv.convSrcType) __clibLog("%s", kMsgSelectDefaultConv);
   clt->openResult = kIoDone;
+  // The default chain shows an image through the bitmap convertor when the input cell's flags
+  // carry its data kind.
+  cell->flags |= cell->in.desc.core.type & kFmtImageKind;
   CellChainRequest chain;
   chain.name = req->path;
   chain.board = board;

@@ -1,0 +1,289 @@
+// zolk32 under a private Xvfb (SDL's x11 driver, asserted through the log): an opened file
+// shows in the draw area exactly as the bitmap that zprobe makes of it through the same
+// road (the reader, the input cell's display range, the default transfer function and the
+// "Grey" palette in 8 bits); other formats show too; a truncated FITS is reported and
+// leaves the program up; a second start opens and closes a file in the running instance.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support_run.h"
+#include "support_tmpdir.h"
+#include "support_xvfb.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 120000;  // a bound against hangs, not a timing expectation
+
+struct Picture {
+  std::string rgb;
+  int width = 0, height = 0;
+};
+
+std::string valueOf(const std::string& text, const std::string& key) {
+  for (const auto& line : zolktest::splitLines(text))
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  return "";
+}
+
+class ViewE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.start(1280, 1024)) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const fs::path run = fs::path(dir_.path()) / "run";
+    fs::create_directories(run);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    const fs::path folder = fs::path(dir_.path()) / "program";
+    fs::create_directories(folder);
+    program_ = folder / "zolk32";
+    std::error_code ec;
+    fs::copy_file(ZOLK_ZOLK32, program_, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+  void TearDown() override {
+    stop();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+
+  pid_t launch(const std::vector<std::string>& args) {
+    std::vector<std::string> all{program_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+  }
+  void start(const std::vector<std::string>& args) {
+    stop();
+    std::error_code ec;
+    fs::remove(log(), ec);
+    pid_ = launch(args);
+    ASSERT_GT(pid_, 0);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // A second start with a command line: it hands the line over and ends.
+  int second(const std::vector<std::string>& args) {
+    const pid_t p = launch(args);
+    int status = 0;
+    if (p <= 0 || waitpid(p, &status, 0) != p) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path log() const { return program_.parent_path() / "zolk32.log"; }
+  std::string logText() const {
+    std::ifstream in(log());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  long residentKb() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+  }
+
+  std::string shot() {
+    const std::string png = dir_.file("shot.png");
+    int rc = -1;
+    zolktest::spawnCapture({"/usr/bin/import", "-display", xvfb_.display(), "-window", "root", png}, &rc);
+    return rc == 0 ? png : "";
+  }
+  std::string findIn(const std::string& png, const Picture& p) {
+    int rc = -1;
+    return zolktest::spawnCapture({ZOLK_PYTHON, script(), png, p.rgb,
+                                   std::to_string(p.width), std::to_string(p.height)},
+                                  &rc);
+  }
+  // Waits until the picture is on the screen; the last answer of the search otherwise.
+  std::string waitShown(const Picture& p) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    std::string said;
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string png = shot();
+      if (!png.empty()) {
+        said = findIn(png, p);
+        if (said.rfind("match ", 0) == 0) return said;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return said;
+  }
+  bool waitLog(const std::string& part) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      if (logText().find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  // The number of colours in the canvas of a screenshot.
+  int colours(const std::string& png) {
+    std::vector<std::string> argv{ZOLK_PYTHON, script(), png, "--colours", "340", "40", "700", "580"};
+    const std::string said = zolktest::spawnCapture(argv);
+    const size_t at = said.find(' ');
+    return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 1);
+  }
+  static std::string script() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py"; }
+  // Waits until the canvas shows a picture (many grey levels) or, with `picture` false, only
+  // its background.
+  bool canvasColours(bool picture) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string png = shot();
+      const int n = png.empty() ? -1 : colours(png);
+      if (picture ? n > 50 : n == 1) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+  }
+
+  // The bitmap of a file's first data set as zprobe makes it: its samples, the display range
+  // the input cell chose, the default function and palette, 8-bit output.
+  Picture expected(const std::string& file, const std::string& name) {
+    Picture p;
+    int rc = -1;
+    const std::string opened = zolktest::zprobe({"open", file}, &rc);
+    EXPECT_EQ(rc, 0) << opened;
+    p.width = std::atoi(valueOf(opened, "0.sizex").c_str());
+    p.height = std::atoi(valueOf(opened, "0.sizey").c_str());
+    const std::string low = valueOf(opened, "0.low"), high = valueOf(opened, "0.high");
+    const std::string f64 = dir_.file(name + ".f64");
+    p.rgb = dir_.file(name + ".rgb");
+    const std::string dumped = zolktest::zprobe({"dump", file, f64}, &rc);
+    EXPECT_EQ(rc, 0) << dumped;
+    const std::string made =
+        zolktest::zprobe({"bitmap", "--range", low, high, "--func", "0", "--palette", "Grey", "--bits", "8",
+                          "--texture16", "0", f64, std::to_string(p.width), std::to_string(p.height), p.rgb},
+                         &rc);
+    EXPECT_EQ(rc, 0) << made;
+    return p;
+  }
+  void expectShows(const std::string& file, const std::string& name) {
+    SCOPED_TRACE(file);
+    const Picture p = expected(file, name);
+    ASSERT_GT(p.width, 0);
+    start({file});
+    const std::string said = waitShown(p);
+    EXPECT_EQ(said.rfind("match ", 0), 0u) << said << "\n" << logText();
+    EXPECT_TRUE(alive());
+  }
+
+  zolktest::TempDir dir_;
+  zolktest::PrivateXvfb xvfb_;
+  fs::path program_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(ViewE2E, TheStarFieldIsTheBitmapOfItsRoad) {
+  expectShows(std::string(ZOLK_SOURCE_DIR) + "/samples/starfield.fits", "starfield");
+  // The x11 driver, not a silent fallback.
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+}
+
+TEST_F(ViewE2E, PeerFitsFilesBmpAndJpegShow) {
+  // FITS files of astropy's own test data: scaled values, image extensions, a cube.
+  const std::string astropy = zolktest::runCapture(
+      std::string(ZOLK_PYTHON) + " -c \"import astropy,os;print(os.path.dirname(astropy.__file__))\"");
+  const std::string data = astropy.substr(0, astropy.find('\n')) + "/io/fits/tests/data/";
+  for (const char* f : {"scale.fits", "test0.fits", "arange.fits", "o4sp040b0_raw.fits"}) expectShows(data + f, f);
+
+  // A BMP and a JPEG made by Pillow.
+  const std::string bmp = dir_.file("pic.bmp"), jpg = dir_.file("pic.jpg");
+  int rc = -1;
+  const std::string made = zolktest::spawnCapture(
+      {ZOLK_PYTHON, "-c",
+       "import sys\nimport numpy as np\nfrom PIL import Image\n"
+       "y,x=np.mgrid[0:90,0:120]\n"
+       "rgb=np.dstack([(x*2)%256,(y*3)%256,((x+y)*5)%256]).astype(np.uint8)\n"
+       "Image.fromarray(rgb).save(sys.argv[1])\n"
+       "Image.fromarray(rgb[:,:,1]).save(sys.argv[2],quality=90)\n",
+       bmp, jpg},
+      &rc);
+  ASSERT_EQ(rc, 0) << made;
+  expectShows(bmp, "bmp");
+  expectShows(jpg, "jpg");
+}
+
+TEST_F(ViewE2E, ATruncatedFitsIsReportedAndTheProgramStaysUp) {
+  const std::string whole = std::string(ZOLK_SOURCE_DIR) + "/samples/starfield.fits";
+  const std::string cut = dir_.file("cut.fits");
+  {
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100000u);
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), 100000);
+  }
+  start({cut});
+  EXPECT_TRUE(waitLog("Fits data are shorter than NAXISn declare")) << logText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(alive());
+  // The window still paints.
+  EXPECT_FALSE(shot().empty());
+}
+
+TEST_F(ViewE2E, ASecondStartOpensAndClosesInTheRunningInstance) {
+  // 2048 x 2048 floats: enough that what the view holds shows in the resident size.
+  const std::string big = dir_.file("big.fits");
+  int rc = -1;
+  const std::string made = zolktest::spawnCapture(
+      {ZOLK_PYTHON, "-c",
+       "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+       "y,x=np.mgrid[0:2048,0:2048]\n"
+       "a=(np.sin(x/50.0)*np.cos(y/70.0)*1000+(x+y)).astype(np.float32)\n"
+       "fits.PrimaryHDU(a).writeto(sys.argv[1])\n",
+       big},
+      &rc);
+  ASSERT_EQ(rc, 0) << made;
+  start({});
+  ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
+  // The board is up and painted before the measure.
+  ASSERT_TRUE(canvasColours(false));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const long before = residentKb();
+  ASSERT_GT(before, 0);
+
+  ASSERT_EQ(second({"/open", big}), 0);
+  ASSERT_TRUE(waitLog("Opening file: \"" + big + "\"")) << logText();
+  EXPECT_TRUE(canvasColours(true));
+  ASSERT_EQ(second({"/close", big}), 0);
+  EXPECT_TRUE(canvasColours(false));
+  ASSERT_TRUE(alive());
+  const long now = residentKb();
+  EXPECT_LE(now, before + before / 10) << "resident " << before << " kB before the open, " << now << " after the close";
+}
+
+}  // namespace
