@@ -3,8 +3,10 @@
 #include <cstddef>
 
 #include "proc/cell/bitmap_cell.h"
+#include "proc/cell/bitmap_panel.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/conv_panel.h"
 #include "proc/cell/geom_plug.h"
 #include "view/drawcell.h"
 #include "view/procslots.h"
@@ -24,8 +26,8 @@ static_assert(offsetof(DrawKindHead, rgba) == offsetof(CellDescRecord, rgba));
 
 namespace {
 constexpr DrawProcOps kProcOps = {
-    .scaleXShow = nullptr,
-    .scaleYShow = nullptr,
+    .scaleXShow = __cell_conv_scale_x_show,
+    .scaleYShow = __cell_conv_scale_y_show,
     .smoothToggle = __cell_conv_smooth_toggle,
     .pixelSize = __conv_pixel_size,
 };
@@ -64,6 +66,7 @@ void wireInputCells() {
   h->rangeSet = __cell_conv_bitmap_range_set;
   h->rangeGet = __cell_conv_bitmap_range_get;
   h->convPlugRefresh = __cell_conv_plug_refresh;
+  h->rangePanelRefresh = __range_panel_refresh;
   __range_input_hooks_set(&kRangeHooks);
 }
 #endif

@@ -1,6 +1,7 @@
 // The bitmap convertor cell: creation, format negotiation with its consumer, and the pull
 // that turns the source region into an RGB bitmap.
 #include "proc/cell/bitmap_cell.h"
+#include "proc/cell/bitmap_panel.h"
 
 #include <new>
 #include <type_traits>
@@ -108,7 +109,7 @@ Cell* __cell_conv_bitmap_create(Board* board, Stream* stream) {
   b->process = __cell_conv_bitmap_process;
   b->accept = __cell_2Dto1D_AcceptTypes;
   b->descriptor = __cell_conv_bitmap_desc;
-  b->panel = nullptr;  // the RANGE, CONVERTOR 1D and PALETTE panels join with the panels
+  b->panel = __cell_conv_bitmap_panel;
   b->query = __cell_conv_bitmap_query;
   b->destroy = __cell_conv_bitmap_destroy;
   b->extra = __cell_conv_bitmap_extra;
@@ -126,6 +127,8 @@ void __cell_conv_bitmap_init(Cell* cell, Stream* stream) {
   const uint32_t channels = d ? atLeastOne(d->core.channels) : 1;
   __range_init(b, &b->range, 0, d ? &channels : nullptr);
   __palette_init(b, &b->palette, 0);
+  b->range.panel = __range_panel;
+  b->palette.panel = __palette_panel;
   if (stream && !stream->bitmap) stream->bitmap = b;
 }
 

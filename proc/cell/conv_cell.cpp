@@ -8,6 +8,7 @@
 #include "gw/window.h"
 #include "io/desc.h"
 #include "proc/cell/cellcodes.h"
+#include "proc/cell/conv_panel.h"
 #include "proc/cell/geom_plug.h"
 #include "util/log.h"
 
@@ -82,8 +83,7 @@ Cell* __cell_conv_create(Board* board, Stream* stream) {
   c->query = __cell_conv_query;
   c->destroy = __cell_conv_destroy;
   c->title = kConvTitle;
-  // The convertor panel joins with the panels; until then the cell has none.
-  c->panel = nullptr;
+  c->panel = __cell_conv_panel;
   if (!gFirstConv) gFirstConv = c;
   c->filter.geometry = &c->geom;
   PlugIfaceFilterInit(c);
@@ -216,6 +216,7 @@ void __cell_conv_smooth_toggle(Cell* cell) {
   CellConv* c = __cell_conv_of(cell);
   if (!c) return;
   c->filter.modeFlags ^= kConvSmoothing;
+  __cell_conv_smooth_refresh(c);
   __cell_conv_plug_update(c);
   __cell_conv_changed(c, __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle, 0.0);
 }

@@ -1,0 +1,61 @@
+// The bitmap convertor's panel: the "RANGE" and "PALETTE" sub-panels, each built by its state's
+// panel builder into a group the panel framework keeps for it.
+#pragma once
+
+#include <cstdint>
+
+#include "app/graph/cell.h"
+#include "app/graph/guictrl.h"
+#include "proc/bitmap/palette.h"
+#include "proc/bitmap/range.h"
+
+struct gWgt;
+struct gwWindow;
+
+// The RANGE widgets: the source buttons, then the maximum row and the minimum row.
+enum RangeWgt { kRgHdu, kRgSi, kRgAbs, kRgAver, kRgRows };
+enum RangeRowWgt { kRrDefault, kRrDown, kRrUp, kRrDir, kRr10, kRr100, kRr1000, kRrField, kRrWidgets };
+constexpr int kRgMaxRow = static_cast<int>(kRgRows);
+constexpr int kRgMinRow = kRgMaxRow + static_cast<int>(kRrWidgets);
+constexpr int kRgWidgets = kRgMaxRow + 2 * static_cast<int>(kRrWidgets);
+
+// The PALETTE widgets.
+enum PaletteWgt {
+  kPlName, kPlDefault, kPlDown, kPlUp,
+  kPlLevels, kPlBitsDefault, kPlBitsDown, kPlBitsUp,
+  kPlMaskDefault, kPlR, kPlG, kPlB, kPlA, kPlI, kPlSwitchB,
+  kPlWidgets
+};
+
+constexpr const char* kPaletteNone = "[none]";
+
+// The panel builder of the bitmap convertor: messages 0 and 1 build RANGE and PALETTE.
+void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message);
+// The state's panel builders (window, state, gui group): lay the widgets out in the group.
+int __range_panel(void* window, RangeState* range, void* group);
+int __palette_panel(void* window, PaletteState* p, void* group);
+// Shows the minimum and the maximum.
+void __range_fields_refresh(gui* g, RangeState* range);
+// Every RANGE group of the cell's panel shows the range again.
+void __range_panel_refresh(Cell* cell);
+
+// ---- what the widgets do, on the cell ----
+// Texts of the range fields and the levels field.
+void __range_panel_text(double v, char* out, size_t size);
+void __palette_levels_text(int32_t bits, char* out, size_t size);
+// The source buttons: mode 0 "Aver", 1 "Abs", 2 "HDU", 3 "SI". 1 when the range changed.
+int __range_panel_source(Cell* cell, int32_t mode);
+// Enter in a field (row 0 maximum, 1 minimum): 1 when the range changed.
+int __range_panel_enter(Cell* cell, int row, double v);
+// The arrows (key-state word) and the "10", "100", "1000" buttons (right: the right button).
+int __range_panel_step(Cell* cell, int row, int up, uint32_t keys);
+int __range_panel_jump(Cell* cell, int row, double amount, int right);
+// "D": the row takes the input's average-based bound.
+int __range_panel_default(Cell* cell, int row);
+// The palette row ("D" is index 0) and the depth row ("D" is 16 bits): 1 when changed.
+int __palette_panel_select(Cell* cell, int32_t index);
+int __palette_panel_bits(Cell* cell, int32_t bits);
+// "R", "G", "B" (channel 0-2), "I" and "B" switches, and the mask's "D".
+void __palette_panel_channel(Cell* cell, int channel, int on);
+void __palette_panel_switch(Cell* cell, uint32_t bit, int on);
+void __palette_panel_mask_reset(Cell* cell);

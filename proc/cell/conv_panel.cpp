@@ -1,0 +1,526 @@
+#include "proc/cell/conv_panel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/panel/gui.h"
+#include "flow/workbuf.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "io/cell/panel_pages.h"
+#include "proc/cell/cellcodes.h"
+#include "proc/cell/conv_cell.h"
+#include "proc/cell/geom_plug.h"
+
+using iopanel::add;
+using iopanel::enabled;
+using iopanel::pressed;
+using iopanel::text;
+
+namespace {
+
+constexpr int32_t kGroupGeom = 0;
+constexpr int32_t kGroupPlug = 1;
+constexpr int32_t kGroups = 2;
+constexpr double kAngleEqual = 2.220446049250313e-16;
+constexpr const char* kArrowBack = "\x03";
+constexpr const char* kArrowForward = "\x04";
+constexpr const char* kDegree = "\xB0";
+
+// A cell the panel may act on: a convertor with a stream.
+CellConv* actOn(Cell* cell) {
+  CellConv* c = __cell_conv_of(cell);
+  return c && c->stream ? c : nullptr;
+}
+
+CellConv* cellOf(gui* g) { return actOn(g && g->owner ? g->owner->cell : nullptr); }
+
+// The geometry widgets of the panel bound to the cell; found through the slot every time, so
+// that a destroyed panel leaves nothing behind in the cell.
+gWgt** geomWidgets(CellConv* c) {
+  guiCtrl* s = c ? c->gui : nullptr;
+  if (!s || !s->groupArray || s->groupCount < static_cast<uint32_t>(kGroups)) return nullptr;
+  gui* g = s->groupArray[kGroupGeom];
+  return g && g->key == __gui_key(__cell_conv_panel) ? g->widgets : nullptr;
+}
+
+gWgt* geomWidget(CellConv* c, int index) {
+  gWgt** w = geomWidgets(c);
+  return w ? gWgtValid(w[index]) : nullptr;
+}
+
+double& scaleOf(GeomParams& g, int axis) { return axis ? g.scaleY : g.scaleX; }
+
+void showScale(CellConv* c, int axis) {
+  char buffer[32];
+  __conv_panel_scale_text(scaleOf(c->geom, axis), buffer, sizeof buffer);
+  text(geomWidget(c, axis ? kCgY : kCgX), buffer);
+}
+
+void showAngle(CellConv* c) {
+  char buffer[40];
+  __conv_panel_angle_text(c->geom.angle, buffer, sizeof buffer);
+  text(geomWidget(c, kCgAngle), buffer);
+}
+
+// The convertor whose geometry block this is.
+CellConv* ownerOf(const GeomParams* geometry) {
+  if (!geometry) return nullptr;
+  for (ListNode* n = AppState.board.cells; n; n = n->next) {
+    CellConv* c = __cell_conv_of(static_cast<Cell*>(n->data));
+    if (c && &c->geom == geometry) return c;
+  }
+  return nullptr;
+}
+
+// The lock keeps the geometry as it is: only Lock and "S" act.
+bool locked(const CellConv* c) { return c->filter.lock != 0; }
+
+void lockWidgets(gWgt** w, bool on) {
+  for (int i = kCgFlipY; i <= kCgYUp; ++i) enabled(w[i], on ? 0 : 1);
+}
+
+// Shift, Ctrl and Alt as the step buttons read them.
+bool has(uint32_t keys, uint32_t bits) { return (keys & bits) != 0; }
+
+double angleStep(uint32_t keys) {
+  const bool shift = has(keys, kGwKeyShift);
+  if (has(keys, kGwKeyCtrl)) return shift ? 1.0 : 0.1;
+  if (has(keys, kGwKeyAlt)) return shift ? 90.0 : 45.0;
+  return shift ? 180.0 : 90.0;
+}
+
+double scaleStep(uint32_t keys, uint32_t repeat) {
+  double step = 0.01;
+  if (has(keys, kGwKeyCtrl)) step = has(keys, kGwKeyShift) ? 0.001 : 0.0001;
+  return step * (static_cast<double>(repeat) + 1.0);
+}
+
+double clampTo(double v, const double bounds[2]) { return v < bounds[0] ? bounds[0] : v > bounds[1] ? bounds[1] : v; }
+
+// The scale of one axis takes v; with Link the other follows, unless it already sits at the
+// bound it would move towards. The events go out linked axis first.
+int scaleApply(CellConv* c, int axis, double v) {
+  GeomParams& g = c->geom;
+  const double old = scaleOf(g, axis);
+  if (v == old) return 0;
+  const int other = axis ? 0 : 1;
+  const double otherOld = scaleOf(g, other);
+  __geom_scale_set(&g, axis, v);
+  const double ratio = scaleOf(g, axis) / old;
+  bool linked = false;
+  if (c->filter.link) {
+    double bounds[2];
+    __conv_panel_scale_bounds(c, other, bounds);
+    const bool up = v > old;
+    const bool atBound = up ? otherOld >= bounds[1] : otherOld <= bounds[0];
+    if (!atBound) {
+      const double nv = otherOld == old ? scaleOf(g, axis) : clampTo(otherOld * ratio, bounds);
+      __geom_scale_set(&g, other, nv);
+      linked = scaleOf(g, other) != otherOld;
+    }
+  }
+  showScale(c, axis);
+  if (linked) {
+    showScale(c, other);
+    __cell_conv_changed(c, other ? kEvScaleY : kEvScaleX, ratio);
+  }
+  __cell_conv_changed(c, axis ? kEvScaleY : kEvScaleX, ratio);
+  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  return 1;
+}
+
+bool resetAxis(CellConv* c, int axis) {
+  if (scaleOf(c->geom, axis) == 1.0) return false;
+  __geom_scale_set(&c->geom, axis, 1.0);
+  showScale(c, axis);
+  return true;
+}
+
+// ---- widget callbacks ----
+
+CellConv* clickedCell(void* user) { return cellOf(static_cast<gui*>(user)); }
+
+uint32_t keys() { return gwKeyDown().key; }
+
+int onLock(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  c->filter.lock = w->pressed ? 1 : 0;
+  if (gWgt** ws = geomWidgets(c)) lockWidgets(ws, locked(c));
+  gwRedrawAll();
+  return 1;
+}
+
+int onOrder(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  if (locked(c)) {
+    pressed(w, c->geom.order == 0);
+    return 1;
+  }
+  const uint32_t order = w->pressed ? 0 : 1;
+  if (order != c->geom.order) {
+    c->geom.order = order;
+    text(w, kGeomOrderNames[order]);
+    __cell_conv_changed(c, kEvDataChanged, 0.0);
+  }
+  return 1;
+}
+
+int onSmooth(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  if (w->pressed)
+    c->filter.modeFlags |= kConvSmoothing;
+  else
+    c->filter.modeFlags &= ~kConvSmoothing;
+  __cell_conv_plug_update(c);
+  __cell_conv_changed(c, __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle, 0.0);
+  return 1;
+}
+
+int onFlip(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  const bool isX = w == geomWidget(c, kCgFlipX);
+  uint32_t& flip = isX ? c->geom.flipX : c->geom.flipY;
+  if (locked(c)) {
+    pressed(w, flip);
+    return 1;
+  }
+  flip = w->pressed ? 1 : 0;
+  __geom_flip_apply(&c->geom);
+  __cell_conv_changed(c, kEvFlip, 0.0);
+  return 1;
+}
+
+int onLink(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  if (locked(c)) {
+    pressed(w, c->filter.link);
+    return 1;
+  }
+  c->filter.link = w->pressed ? 1 : 0;
+  return 1;
+}
+
+int onAngleZero(gWgt*, void* user) {
+  if (CellConv* c = clickedCell(user)) __conv_panel_angle_zero(c);
+  return 1;
+}
+int onAngleBack(gWgt*, void* user) {
+  if (CellConv* c = clickedCell(user)) __conv_panel_angle_step(c, 0, keys());
+  return 1;
+}
+int onAngleForward(gWgt*, void* user) {
+  if (CellConv* c = clickedCell(user)) __conv_panel_angle_step(c, 1, keys());
+  return 1;
+}
+int onAngleEnter(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "0%s", kDegree);
+    text(w, buffer);
+    return 1;
+  }
+  double v = 0.0;
+  if (iopanel::value(w, &v)) __conv_panel_angle_enter(c, v);
+  showAngle(c);
+  return 1;
+}
+
+int onScaleReset(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  int axis = -1;
+  if (w == geomWidget(c, kCgXReset)) axis = 0;
+  if (w == geomWidget(c, kCgYReset)) axis = 1;
+  __conv_panel_scale_reset(c, axis);
+  return 1;
+}
+
+int onScaleStep(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  const bool y = w == geomWidget(c, kCgYDown) || w == geomWidget(c, kCgYUp);
+  const bool up = w == geomWidget(c, kCgXUp) || w == geomWidget(c, kCgYUp);
+  __conv_panel_scale_step(c, y ? 1 : 0, up ? 1 : 0, keys(), gwKeyDown().repeat);
+  return 1;
+}
+
+int onScaleEnter(gWgt* w, void* user) {
+  CellConv* c = clickedCell(user);
+  if (!c) return 1;
+  const int axis = w == geomWidget(c, kCgY) ? 1 : 0;
+  double v = 0.0;
+  if (!iopanel::value(w, &v) || !__conv_panel_scale_enter(c, axis, v)) showScale(c, axis);
+  return 1;
+}
+
+// ---- the groups ----
+
+gWgt* button(gwWindow* win, uint32_t kind, float width, const char* label, gWgtCallback fn, gui* g) {
+  return add(win, kind, width, label, fn, g);
+}
+
+void geomCreate(gwWindow* win, gui* g, gWgt** w) {
+  using namespace iopanel;
+  rowsStart(win);
+  add(win, kKindLabel, 48.0f, "Geometry:");
+  w[kCgLock] = button(win, kKindToggle, 30.0f, "Lock", onLock, g);
+  w[kCgOrder] = button(win, kKindToggle, 82.0f, kGeomOrderNames[1], onOrder, g);
+  w[kCgSmooth] = button(win, kKindToggle, 12.0f, "S", onSmooth, g);
+  add(win, kKindLabel, 20.0f, "Flip:");
+  w[kCgFlipY] = button(win, kKindToggle, 18.0f, "V", onFlip, g);
+  w[kCgFlipX] = button(win, kKindToggle, 18.0f, "H", onFlip, g);
+  rowEnd(win);
+  add(win, kKindLabel, 50.0f, "Rotate [Z]");
+  w[kCgAngleZero] = button(win, kKindPush, 13.0f, "D", onAngleZero, g);
+  w[kCgAngleBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, onAngleBack, g);
+  w[kCgAngleForward] = button(win, kKindSmallPush, 10.0f, kArrowForward, onAngleForward, g);
+  w[kCgAngle] = edit(win, 98.0f, "0.0", onAngleEnter, g);
+  rowEnd(win);
+  add(win, kKindLabel, 60.0f, "Scale [XY]");
+  w[kCgScaleReset] = button(win, kKindPush, 13.0f, "D", onScaleReset, g);
+  w[kCgLink] = button(win, kKindToggle, 22.0f, "Link", onLink, g);
+  rowEnd(win);
+  add(win, kKindLabel, 14.0f, "X:");
+  w[kCgXReset] = button(win, kKindPush, 13.0f, "D", onScaleReset, g);
+  w[kCgXDown] = button(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
+  w[kCgXUp] = button(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
+  w[kCgX] = edit(win, 98.0f, "1", onScaleEnter, g);
+  rowEnd(win);
+  add(win, kKindLabel, 14.0f, "Y:");
+  w[kCgYReset] = button(win, kKindPush, 13.0f, "D", onScaleReset, g);
+  w[kCgYDown] = button(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
+  w[kCgYUp] = button(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
+  w[kCgY] = edit(win, 98.0f, "100%", onScaleEnter, g);
+  rowEnd(win);
+}
+
+void geomUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
+  if (!g || !g->widgets) return;
+  CellConv* c = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
+  __cell_conv_geom_refresh(g->widgets, c);
+}
+
+PlugIfaceInstance* currentStage(CellConv* c) {
+  if (!c->filter.current) c->filter.current = c->filter.geometryInstance;
+  return c->filter.current;
+}
+
+const char* stageName(const PlugIfaceInstance* inst) {
+  return inst && inst->desc && inst->desc->longName ? inst->desc->longName : kConvNoPlugName;
+}
+
+// The stage's own panel, in a group of its own keyed by the stage.
+void stagePanel(gui* g, PlugIfaceInstance* inst) {
+  if (!inst || !inst->ops.panel || !g || !g->owner) return;
+  if (!inst->panel) {
+    inst->panel = __gui_find_or_add(g->owner, reinterpret_cast<uintptr_t>(inst), g->window);
+    if (!inst->panel) return;
+  }
+  inst->ops.panel(g->window, inst, inst->panel);
+}
+
+void plugCreate(gwWindow* win, gui* g, gWgt** w) {
+  using namespace iopanel;
+  rowsStart(win);
+  w[kCpName] = add(win, kKindLabelBox, 216.0f, kConvNoPlugName);
+  w[kCpNewer] = button(win, kKindSmallPush, 10.0f, kArrowBack, __cell_conv_plug_next, g);
+  w[kCpOlder] = button(win, kKindSmallPush, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
+  rowEnd(win);
+}
+
+void plugUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
+  if (!g || !g->widgets) return;
+  CellConv* c = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
+  PlugIfaceInstance* inst = c ? currentStage(c) : nullptr;
+  text(g->widgets[kCpName], stageName(inst));
+  for (int i = kCpNewer; i <= kCpOlder; ++i) enabled(g->widgets[i], c ? 1 : 0);
+  if (c) stagePanel(g, inst);
+}
+
+int plugMove(gWgt*, void* user, bool newer) {
+  gui* g = static_cast<gui*>(user);
+  CellConv* c = cellOf(g);
+  if (!c) return 1;
+  PlugIfaceInstance* inst = currentStage(c);
+  gwIListElem* e = inst ? (newer ? inst->link.prev : inst->link.next) : nullptr;
+  if (!e) return 1;
+  auto* next = reinterpret_cast<PlugIfaceInstance*>(e);
+  c->filter.current = next;
+  text(g->widgets[kCpName], stageName(next));
+  stagePanel(g, next);
+  if (g->window) gwWindowRedrawAll(g->window);
+  return 1;
+}
+
+}  // namespace
+
+void __cell_conv_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
+  if (!slot || !__gui_owner_test(slot, __cell_conv_panel)) return;
+  if (!slot->head.window) slot->head.window = win;
+  if (!win) win = slot->head.window;
+  CellConv* c = __cell_conv_of(slot->cell);
+  if (c && !(c->filter.flags & kConvFilterPanel)) return;
+  const uintptr_t key = __gui_key(__cell_conv_panel);
+  __gui_group_create(win, slot, 0, key, kCgWidgets, kGroupGeom, kGroups, message, geomCreate, geomUpdate);
+  __gui_group_create(win, slot, 0, key, kCpWidgets, kGroupPlug, kGroups, message, plugCreate, plugUpdate);
+}
+
+void __cell_conv_geom_refresh(gWgt** w, Cell* cell) {
+  if (!w) return;
+  CellConv* c = actOn(cell);
+  for (int i = 0; i < kCgWidgets; ++i) enabled(w[i], c ? 1 : 0);
+  if (!c) return;
+  char buffer[40];
+  __conv_panel_angle_text(c->geom.angle, buffer, sizeof buffer);
+  text(w[kCgAngle], buffer);
+  pressed(w[kCgLink], c->filter.link);
+  for (int axis = 0; axis < 2; ++axis) {
+    __conv_panel_scale_text(scaleOf(c->geom, axis), buffer, sizeof buffer);
+    text(w[axis ? kCgY : kCgX], buffer);
+  }
+  pressed(w[kCgSmooth], c->filter.modeFlags & kConvSmoothing);
+  pressed(w[kCgFlipX], c->geom.flipX);
+  pressed(w[kCgFlipY], c->geom.flipY);
+  pressed(w[kCgLock], c->filter.lock);
+  if (c->filter.lock) lockWidgets(w, true);
+  pressed(w[kCgOrder], c->geom.order == 0);
+  text(w[kCgOrder], kGeomOrderNames[c->geom.order ? 1 : 0]);
+}
+
+void __cell_conv_scale_x_show(GeomParams* geometry) {
+  if (CellConv* c = ownerOf(geometry); c && geomWidgets(c)) showScale(c, 0);
+}
+
+void __cell_conv_scale_y_show(GeomParams* geometry) {
+  if (CellConv* c = ownerOf(geometry); c && geomWidgets(c)) showScale(c, 1);
+}
+
+void __cell_conv_smooth_refresh(Cell* cell) {
+  CellConv* c = __cell_conv_of(cell);
+  if (!c || !geomWidgets(c)) return;
+  pressed(geomWidget(c, kCgSmooth), c->filter.modeFlags & kConvSmoothing);
+}
+
+int __cell_conv_plug_next(gWgt* w, void* user) { return plugMove(w, user, true); }
+int __cell_conv_plug_prev(gWgt* w, void* user) { return plugMove(w, user, false); }
+
+// ---------------------------------------------------------------- operations
+
+void __conv_panel_scale_text(double v, char* out, size_t size) {
+  if (!out || size == 0) return;
+  const double a = std::fabs(v);
+  if (a >= 0.1 || a <= 1e-12) {
+    std::snprintf(out, size, "%.12g", v);
+  } else {
+    char buffer[22];
+    std::snprintf(buffer, sizeof buffer, "%.12f", v);
+    size_t n = std::strlen(buffer);
+    if (std::strchr(buffer, '.'))
+      while (n > 1 && buffer[n - 1] == '0') buffer[--n] = 0;
+    std::snprintf(out, size, "%s", buffer);
+  }
+  const size_t n = std::strlen(out);
+  if (n > 1 && out[n - 1] == '.') out[n - 1] = 0;
+}
+
+void __conv_panel_angle_text(double degrees, char* out, size_t size) {
+  if (!out || size == 0) return;
+  std::snprintf(out, size, "%.12g", degrees);
+  const size_t n = std::strlen(out);
+  if (n > 0 && out[n - 1] == '.') out[n - 1] = 0;
+  std::strncat(out, kDegree, size - std::strlen(out) - 1);
+}
+
+int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys) {
+  CellConv* c = actOn(cell);
+  if (!c || locked(c)) return 0;
+  const double step = angleStep(keys);
+  double a = c->geom.angle;
+  if (forward) {
+    a += step;
+    if (a >= 360.0) a -= 360.0;
+  } else {
+    a -= step;
+    if (a <= -360.0) a += 360.0;
+  }
+  AngleNormalize(&a);
+  if (a == c->geom.angle) return 0;
+  __geom_angle_set(&c->geom, a);
+  showAngle(c);
+  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int __conv_panel_angle_enter(Cell* cell, double degrees) {
+  CellConv* c = actOn(cell);
+  if (!c || locked(c) || !std::isfinite(degrees)) return 0;
+  const double r = std::fmod(degrees, 360.0);
+  if (std::fabs(r - c->geom.angle) < kAngleEqual) return 0;
+  __geom_angle_set(&c->geom, r);
+  showAngle(c);
+  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int __conv_panel_angle_zero(Cell* cell) {
+  CellConv* c = actOn(cell);
+  if (!c || locked(c) || c->geom.angle == 0.0) return 0;
+  __geom_angle_set(&c->geom, 0.0);
+  showAngle(c);
+  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  return 1;
+}
+
+void __conv_panel_scale_bounds(Cell* cell, int axis, double out[2]) {
+  double pixel[2];
+  __conv_pixel_size(__cell_conv_desc(cell), pixel);
+  out[0] = pixel[axis ? 1 : 0];
+  out[1] = kConvScaleMax;
+}
+
+int __conv_panel_scale_step(Cell* cell, int axis, int up, uint32_t keys, uint32_t repeat) {
+  CellConv* c = actOn(cell);
+  if (!c || locked(c)) return 0;
+  double bounds[2];
+  __conv_panel_scale_bounds(c, axis, bounds);
+  const double old = scaleOf(c->geom, axis);
+  if (up ? old >= bounds[1] : old <= bounds[0]) return 0;
+  const double step = scaleStep(keys, repeat);
+  double v = up ? old + step : old - step;
+  ValueSnapDecimals(&v);
+  return scaleApply(c, axis, clampTo(v, bounds));
+}
+
+int __conv_panel_scale_enter(Cell* cell, int axis, double v) {
+  CellConv* c = actOn(cell);
+  if (!c || locked(c) || std::isnan(v)) return 0;
+  double bounds[2];
+  __conv_panel_scale_bounds(c, axis, bounds);
+  return scaleApply(c, axis, clampTo(v, bounds));
+}
+
+int __conv_panel_scale_reset(Cell* cell, int axis) {
+  CellConv* c = actOn(cell);
+  if (!c || locked(c)) return 0;
+  bool changed = false;
+  if (axis < 0) {
+    changed = resetAxis(c, 0);
+    changed = resetAxis(c, 1) || changed;
+  } else {
+    changed = resetAxis(c, axis);
+    if (changed && c->filter.link) resetAxis(c, axis ? 0 : 1);
+  }
+  if (changed) __cell_conv_changed(c, kEvScaleReset, 0.0);
+  return changed ? 1 : 0;
+}

@@ -1,0 +1,72 @@
+// The convertor cell's panel: the geometry group (Lock, order, smoothing, flips, angle, X and Y
+// scales with Link) and the plug-in group, which shows one stage of the chain at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/graph/cell.h"
+#include "app/graph/guictrl.h"
+
+struct GeomParams;
+struct gWgt;
+struct gwWindow;
+
+// The geometry group's widget array, in the cell's slot order.
+enum ConvGeomWgt {
+  kCgLock = 0,
+  kCgFlipY = 1,
+  kCgFlipX = 2,
+  kCgOrder = 3,
+  kCgAngle = 4,
+  kCgAngleZero = 5,
+  kCgAngleBack = 6,
+  kCgAngleForward = 7,
+  kCgScaleReset = 8,
+  kCgLink = 9,
+  kCgX = 10,
+  kCgXReset = 11,
+  kCgXDown = 12,
+  kCgXUp = 13,
+  kCgY = 14,
+  kCgYReset = 15,
+  kCgYDown = 16,
+  kCgYUp = 17,
+  kCgSmooth = 18,
+  kCgWidgets = 19
+};
+// The plug-in group: the stage's name and the two arrows.
+enum ConvPlugWgt { kCpName = 0, kCpNewer = 1, kCpOlder = 2, kCpWidgets = 3 };
+
+constexpr uint32_t kConvFilterPanel = 2;  // filter flags: the cell shows a panel
+constexpr double kConvScaleMax = 512.0;
+constexpr const char* kConvNoPlugName = "[noname]";
+
+// The panel builder of the convertor cell.
+void __cell_conv_panel(guiCtrl* slot, gwWindow* win, int32_t message);
+// Brings the geometry widgets in line with the cell (all inactive without a cell with stream).
+void __cell_conv_geom_refresh(gWgt** widgets, Cell* cell);
+// After the draw side changed a scale or the smoothing: the panel's field or "S" follows.
+void __cell_conv_scale_x_show(GeomParams* geometry);
+void __cell_conv_scale_y_show(GeomParams* geometry);
+void __cell_conv_smooth_refresh(Cell* cell);
+// The arrows of the plug-in group: the next newer (older) stage becomes the shown one.
+int __cell_conv_plug_next(gWgt* w, void* user);
+int __cell_conv_plug_prev(gWgt* w, void* user);
+
+// ---- what the widgets do, on the cell ----
+// Texts of the scale fields and the angle field.
+void __conv_panel_scale_text(double v, char* out, size_t size);
+void __conv_panel_angle_text(double degrees, char* out, size_t size);
+// The rotate arrows with the key-state word: 1 when the angle changed.
+int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys);
+// Enter in the angle field: 1 when the angle changed.
+int __conv_panel_angle_enter(Cell* cell, double degrees);
+int __conv_panel_angle_zero(Cell* cell);
+// The step arrows of a scale (axis 0 X, 1 Y) with the key-state word and the repeat count.
+int __conv_panel_scale_step(Cell* cell, int axis, int up, uint32_t keys, uint32_t repeat);
+int __conv_panel_scale_enter(Cell* cell, int axis, double v);
+// "D" of one axis (axis 0, 1) or of both (axis -1).
+int __conv_panel_scale_reset(Cell* cell, int axis);
+// The bounds of a scale: {1 / data size, 512}; 0.001 below without a size.
+void __conv_panel_scale_bounds(Cell* cell, int axis, double out[2]);

@@ -1,0 +1,325 @@
+// The convertor panel built through the panel framework in a window of the null back-end:
+// clicks and edits delivered as the toolkit delivers them (a two-state button flips, then its
+// command runs; Enter runs an edit field's callback), checked on the cell's geometry, the
+// fields' texts and what the consumers hear.
+#include "proc/cell/conv_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/panel/gui.h"
+#include "proc/cell/cellcodes.h"
+#include "proc/cell/conv_cell.h"
+#include "support_panel.h"
+
+namespace {
+
+using proctest::click;
+using proctest::codes;
+using proctest::enter;
+using proctest::gHeard;
+using proctest::textOf;
+
+class ConvPanel : public proctest::PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    img_.assign(1000 * 4, 1.0);
+    src_ = proctest::makeSource(&board_, img_, 1000, 4);
+    stream_.input = src_;
+    stream_.filter = 1;
+    conv_ = __cell_conv_create(&board_, &stream_);
+    ASSERT_NE(conv_, nullptr);
+    conv_->source = src_;
+    draw_ = proctest::makeConsumer(&board_, kConvAcceptType);
+    ASSERT_NE(__port_createAndPinAdd(connection(), nullptr, conv_, draw_, 0), nullptr);
+    slot_ = __guiCtrl_attach_new(&board_, conv_, win_, 0);
+    ASSERT_NE(slot_, nullptr);
+    ASSERT_NE(slot_->groupArray, nullptr);
+    ASSERT_NE(slot_->groupArray[0], nullptr);
+    ASSERT_NE(slot_->groupArray[1], nullptr);
+    gHeard.clear();
+  }
+  void TearDown() override {
+    PanelTest::TearDown();
+  }
+  gWgt* w(int index) { return slot_->groupArray[0]->widgets[index]; }
+  gWgt* plug(int index) { return slot_->groupArray[1]->widgets[index]; }
+  CellConv* c() { return __cell_conv_of(conv_); }
+
+  std::vector<double> img_;
+  proctest::SourceCell* src_ = nullptr;
+  Cell* conv_ = nullptr;
+  proctest::ConsumerCell* draw_ = nullptr;
+  guiCtrl* slot_ = nullptr;
+};
+
+TEST(ConvPanelText, ScaleAndAngleTexts) {
+  struct Case {
+    double v;
+    const char* scale;
+    const char* angle;
+  };
+  const Case cases[] = {
+      {0.05, "0.05", "0.05\xB0"},   {2.5, "2.5", "2.5\xB0"},     {3.0, "3", "3\xB0"},
+      {0.001, "0.001", "0.001\xB0"}, {512.0, "512", "512\xB0"},  {0.0, "0", "0\xB0"},
+      {1e-13, "1e-13", "1e-13\xB0"}, {-90.0, "-90", "-90\xB0"}, {0.0123456789012345, "0.012345678901", nullptr},
+  };
+  for (const Case& k : cases) {
+    char buffer[40];
+    __conv_panel_scale_text(k.v, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, k.scale) << k.v;
+    if (!k.angle) continue;
+    __conv_panel_angle_text(k.v, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, k.angle) << k.v;
+  }
+}
+
+TEST_F(ConvPanel, BuiltFromTheCell) {
+  EXPECT_EQ(textOf(w(kCgX)), "1");
+  EXPECT_EQ(textOf(w(kCgY)), "1");
+  EXPECT_EQ(textOf(w(kCgAngle)), "0\xB0");
+  EXPECT_EQ(textOf(w(kCgOrder)), "Scale->Rotate");
+  EXPECT_FALSE(w(kCgOrder)->pressed);
+  EXPECT_EQ(textOf(w(kCgAngleBack)), "\x03");
+  EXPECT_EQ(textOf(w(kCgAngleForward)), "\x04");
+  for (int i = 0; i < kCgWidgets; ++i) EXPECT_TRUE(w(i)->active) << i;
+  EXPECT_EQ(textOf(plug(kCpName)), PlugIfaceDescGeometry.longName ? PlugIfaceDescGeometry.longName : kConvNoPlugName);
+  // The geometry stage is the only one: both arrows find no neighbour.
+  PlugIfaceInstance* before = c()->filter.current;
+  click(plug(kCpNewer));
+  click(plug(kCpOlder));
+  EXPECT_EQ(c()->filter.current, before);
+
+  // A cell without stream: every widget of the geometry group is inactive.
+  Stream* s = conv_->stream;
+  conv_->stream = nullptr;
+  __cell_conv_geom_refresh(slot_->groupArray[0]->widgets, conv_);
+  for (int i = 0; i < kCgWidgets; ++i) EXPECT_FALSE(w(i)->active) << i;
+  click(w(kCgXUp));
+  EXPECT_EQ(c()->geom.scaleX, 1.0);
+  conv_->stream = s;
+}
+
+TEST_F(ConvPanel, RotateButtonsAndField) {
+  struct Case {
+    double from;
+    int forward;
+    uint32_t keys;
+    double to;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {359.5, 1, kGwKeyCtrl | kGwKeyShift, 0.5, "0.5\xB0"},
+      {0.0, 1, 0, 90.0, "90\xB0"},
+      {0.0, 0, kGwKeyShift, -180.0, "-180\xB0"},
+      {0.0, 1, kGwKeyAlt, 45.0, "45\xB0"},
+      {0.0, 1, kGwKeyAlt | kGwKeyShift, 90.0, "90\xB0"},
+      {0.0, 0, kGwKeyCtrl, -0.1, "-0.1\xB0"},
+      {-300.0, 0, 0, -30.0, "-30\xB0"},
+      {270.0, 1, 0, 0.0, "0\xB0"},
+  };
+  for (const Case& k : cases) {
+    __geom_angle_set(&c()->geom, k.from);
+    gHeard.clear();
+    click(w(k.forward ? kCgAngleForward : kCgAngleBack), k.keys);
+    EXPECT_NEAR(c()->geom.angle, k.to, 1e-12) << k.from << " " << k.keys;
+    EXPECT_EQ(textOf(w(kCgAngle)), k.shown) << k.from << " " << k.keys;
+    EXPECT_EQ(codes(), std::vector<int32_t>{kEvDataChanged}) << k.from;
+  }
+  // The field takes the remainder modulo 360; the same angle again sends nothing.
+  enter(w(kCgAngle), "370");
+  EXPECT_EQ(c()->geom.angle, 10.0);
+  EXPECT_EQ(textOf(w(kCgAngle)), "10\xB0");
+  gHeard.clear();
+  enter(w(kCgAngle), "10");
+  enter(w(kCgAngle), "1/0 +");  // unreadable: the angle is shown again
+  EXPECT_TRUE(gHeard.empty());
+  EXPECT_EQ(textOf(w(kCgAngle)), "10\xB0");
+  click(w(kCgAngleZero));
+  EXPECT_EQ(c()->geom.angle, 0.0);
+  EXPECT_EQ(c()->geom.rotated, 0u);
+  EXPECT_EQ(textOf(w(kCgAngle)), "0\xB0");
+  EXPECT_EQ(codes(), std::vector<int32_t>{kEvDataChanged});
+  click(w(kCgAngleZero));
+  EXPECT_EQ(gHeard.size(), 1u);
+}
+
+TEST_F(ConvPanel, ScaleStepsStopAtTheBounds) {
+  click(w(kCgLink));
+  ASSERT_EQ(c()->filter.link, 0u);
+  EXPECT_TRUE(gHeard.empty());
+  // Down from 0.01 on data 1000 wide stops at 1 / 1000, then does nothing.
+  __geom_scale_set(&c()->geom, 0, 0.01);
+  click(w(kCgXDown));
+  EXPECT_EQ(c()->geom.scaleX, 0.001);
+  EXPECT_EQ(textOf(w(kCgX)), "0.001");
+  ASSERT_EQ(gHeard.size(), 2u);
+  EXPECT_EQ(gHeard[0].code, kEvScaleX);
+  EXPECT_DOUBLE_EQ(gHeard[0].value, 0.1);
+  EXPECT_EQ(gHeard[1].code, kEvDataChanged);
+  gHeard.clear();
+  click(w(kCgXDown));
+  EXPECT_TRUE(gHeard.empty());
+  // Y: 4 rows, so the lower bound is 0.25.
+  __geom_scale_set(&c()->geom, 1, 0.3);
+  click(w(kCgYDown), kGwKeyCtrl | kGwKeyShift, 99);  // 0.001 x 100
+  EXPECT_EQ(c()->geom.scaleY, 0.25);
+  // Steps with the keys and the repeat count; the result snapped to four decimals.
+  struct Case {
+    double from;
+    uint32_t keys, repeat;
+    double to;
+  };
+  const Case ups[] = {{1.0, 0, 0, 1.01}, {1.0, kGwKeyCtrl, 0, 1.0001}, {1.0, kGwKeyCtrl | kGwKeyShift, 2, 1.003},
+                      {511.995, 0, 0, 512.0}};
+  for (const Case& k : ups) {
+    __geom_scale_set(&c()->geom, 0, k.from);
+    click(w(kCgXUp), k.keys, k.repeat);
+    EXPECT_DOUBLE_EQ(c()->geom.scaleX, k.to) << k.from << " " << k.keys;
+  }
+  gHeard.clear();
+  click(w(kCgXUp));
+  EXPECT_TRUE(gHeard.empty());
+  EXPECT_EQ(textOf(w(kCgX)), "512");
+  // The field cuts into the bounds; the same value again does nothing.
+  enter(w(kCgX), "1e6");
+  EXPECT_EQ(c()->geom.scaleX, 512.0);
+  enter(w(kCgX), "0.0000001");
+  EXPECT_EQ(c()->geom.scaleX, 0.001);
+  enter(w(kCgX), "2.5");
+  EXPECT_EQ(textOf(w(kCgX)), "2.5");
+  EXPECT_EQ(c()->geom.factorX, 0.4);
+  EXPECT_EQ(c()->geom.magX, 3);
+}
+
+TEST_F(ConvPanel, MissingSizeGivesTheDefaultLowerBound) {
+  click(w(kCgLink));
+  src_->description.core.sizeX = 0;
+  double bounds[2];
+  __conv_panel_scale_bounds(conv_, 0, bounds);
+  EXPECT_EQ(bounds[0], 0.001);
+  EXPECT_EQ(bounds[1], 512.0);
+  __geom_scale_set(&c()->geom, 0, 0.005);
+  click(w(kCgXDown));
+  EXPECT_EQ(c()->geom.scaleX, 0.001);
+}
+
+TEST_F(ConvPanel, LinkMovesBothAxes) {
+  // Link is on from the start.
+  EXPECT_EQ(c()->filter.link, 1u);
+  EXPECT_TRUE(w(kCgLink)->pressed);
+  __geom_scale_set(&c()->geom, 0, 2.0);
+  __geom_scale_set(&c()->geom, 1, 2.0);
+  click(w(kCgXUp));
+  EXPECT_DOUBLE_EQ(c()->geom.scaleX, 2.01);
+  EXPECT_EQ(c()->geom.scaleY, c()->geom.scaleX);
+  EXPECT_EQ(textOf(w(kCgY)), "2.01");
+  // The linked axis is heard first, each with the acted-on axis's ratio.
+  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvScaleY, kEvScaleX, kEvDataChanged}));
+  EXPECT_DOUBLE_EQ(gHeard[0].value, 2.01 / 2.0);
+  EXPECT_DOUBLE_EQ(gHeard[1].value, 2.01 / 2.0);
+
+  __geom_scale_set(&c()->geom, 0, 2.0);
+  __geom_scale_set(&c()->geom, 1, 4.0);
+  enter(w(kCgX), "1");
+  EXPECT_EQ(c()->geom.scaleX, 1.0);
+  EXPECT_EQ(c()->geom.scaleY, 2.0);
+  EXPECT_EQ(textOf(w(kCgY)), "2");
+  // The other axis keeps its bound: Y at 512 stays while X rises.
+  __geom_scale_set(&c()->geom, 0, 4.0);
+  __geom_scale_set(&c()->geom, 1, 512.0);
+  enter(w(kCgX), "8");
+  EXPECT_EQ(c()->geom.scaleY, 512.0);
+  // ... and a ratio that would pass it is cut.
+  __geom_scale_set(&c()->geom, 1, 300.0);
+  enter(w(kCgX), "16");
+  EXPECT_EQ(c()->geom.scaleY, 512.0);
+  // "D" of X with Link sets Y to 1 as well; event 14 alone.
+  gHeard.clear();
+  click(w(kCgXReset));
+  EXPECT_EQ(c()->geom.scaleX, 1.0);
+  EXPECT_EQ(c()->geom.scaleY, 1.0);
+  EXPECT_EQ(c()->geom.scaling, 0u);
+  EXPECT_EQ(codes(), std::vector<int32_t>{kEvScaleReset});
+  gHeard.clear();
+  click(w(kCgScaleReset));
+  EXPECT_TRUE(gHeard.empty());
+}
+
+TEST_F(ConvPanel, ResetsWithoutLink) {
+  click(w(kCgLink));
+  __geom_scale_set(&c()->geom, 0, 2.0);
+  __geom_scale_set(&c()->geom, 1, 3.0);
+  click(w(kCgYReset));
+  EXPECT_EQ(c()->geom.scaleY, 1.0);
+  EXPECT_EQ(c()->geom.scaleX, 2.0);
+  EXPECT_EQ(c()->geom.scaling, 1u);
+  EXPECT_EQ(textOf(w(kCgY)), "1");
+  click(w(kCgScaleReset));
+  EXPECT_EQ(c()->geom.scaleX, 1.0);
+  EXPECT_EQ(textOf(w(kCgX)), "1");
+  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvScaleReset, kEvScaleReset}));
+}
+
+TEST_F(ConvPanel, FlipsOrderAndSmoothing) {
+  click(w(kCgFlipX));
+  EXPECT_EQ(c()->geom.flipX, 1u);
+  EXPECT_EQ(c()->geom.flipped, 1u);
+  EXPECT_EQ(c()->geom.transform, 1u);
+  click(w(kCgFlipX));
+  EXPECT_EQ(c()->geom.transform, 0u);
+  click(w(kCgFlipY));
+  EXPECT_EQ(c()->geom.flipY, 1u);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvFlip, kEvFlip, kEvFlip}));
+  gHeard.clear();
+  click(w(kCgOrder));
+  EXPECT_EQ(c()->geom.order, 0u);
+  EXPECT_EQ(textOf(w(kCgOrder)), "Rotate->Scale");
+  click(w(kCgOrder));
+  EXPECT_EQ(textOf(w(kCgOrder)), "Scale->Rotate");
+  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvDataChanged, kEvDataChanged}));
+  // "S": 17 while the processing switch is on, 25 while off.
+  gHeard.clear();
+  click(w(kCgSmooth));
+  EXPECT_EQ(c()->filter.modeFlags & kConvSmoothing, kConvSmoothing);
+  stream_.filter = 0;
+  click(w(kCgSmooth));
+  EXPECT_EQ(c()->filter.modeFlags & kConvSmoothing, 0u);
+  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvDataChanged, kEvGeomIdle}));
+  // The draw side's toggle moves the check box with it.
+  __cell_conv_smooth_toggle(conv_);
+  EXPECT_TRUE(w(kCgSmooth)->pressed);
+}
+
+TEST_F(ConvPanel, LockLeavesOnlyLockAndSmoothing) {
+  click(w(kCgLock));
+  EXPECT_EQ(c()->filter.lock, 1u);
+  for (int i = kCgFlipY; i <= kCgYUp; ++i) EXPECT_FALSE(w(i)->active) << i;
+  EXPECT_TRUE(w(kCgLock)->active);
+  EXPECT_TRUE(w(kCgSmooth)->active);
+  EXPECT_TRUE(gHeard.empty());
+  // Even when a command reaches them, the geometry stays.
+  click(w(kCgXUp));
+  click(w(kCgAngleForward));
+  click(w(kCgFlipX));
+  enter(w(kCgY), "3");
+  EXPECT_EQ(c()->geom.scaleX, 1.0);
+  EXPECT_EQ(c()->geom.scaleY, 1.0);
+  EXPECT_EQ(c()->geom.angle, 0.0);
+  EXPECT_EQ(c()->geom.flipX, 0u);
+  EXPECT_FALSE(w(kCgFlipX)->pressed);
+  EXPECT_TRUE(gHeard.empty());
+  click(w(kCgSmooth));
+  EXPECT_EQ(c()->filter.modeFlags & kConvSmoothing, kConvSmoothing);
+  EXPECT_EQ(codes(), std::vector<int32_t>{kEvDataChanged});
+  // A refresh keeps the lock's widgets inactive; unlocking makes them active again.
+  __cell_conv_geom_refresh(slot_->groupArray[0]->widgets, conv_);
+  EXPECT_FALSE(w(kCgXUp)->active);
+  click(w(kCgLock));
+  for (int i = 0; i < kCgWidgets; ++i) EXPECT_TRUE(w(i)->active) << i;
+}
+
+}  // namespace
