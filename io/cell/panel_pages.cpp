@@ -23,8 +23,6 @@ constexpr float kGlobalButtonWidth = 70.0f;
 constexpr float kPageWidth = 300.0f;
 constexpr float kSeparatorHeight = 3.0f;
 
-int gLastStatus = -1;
-
 const char* const kPageTitles[kIoPages] = {"Global", "Input", "Output"};
 
 void titleIfNone(gui* g, int page) {
@@ -96,17 +94,15 @@ void __cell_io_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
 
 void __io_panel_Status(gWgt* field, int code) {
   const char* text = __io_panel_StatusText(code);
-  if (!text || code == gLastStatus) return;
-  gLastStatus = code;
-  if (!(field = gWgtValid(field))) return;
+  if (!text || !(field = gWgtValid(field))) return;
+  // What the field shows already stays (each page has its own line).
+  if (field->text.str && std::strcmp(field->text.str.c_str(), text) == 0) return;
   if (code == kIoStatusReady)
     gWgtColorReset(field);
   else
     gWgtColorSet(field, kStatusErrorColor);
   iopanel::text(field, text);
 }
-
-void __io_panel_StatusReset() { gLastStatus = -1; }
 
 // ---------------------------------------------------------------- Global page
 

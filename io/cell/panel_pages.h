@@ -62,9 +62,9 @@ void __io_panel_GlobalRefresh(gui* g);
 // The output page of the cell's panel brought up to date while the GUI runs.
 void __io_panel_OutputRefreshHook(Cell* cell);
 
-// The pages' status line: one process-wide memory of the code shown last (-1 at start).
+// A page's status line: the text of a code (0 to 3), in the error colour for 1 to 3; a code
+// whose text the line shows already changes nothing.
 void __io_panel_Status(gWgt* field, int code);
-void __io_panel_StatusReset();
 
 // ---- shared by the page builders ----
 namespace iopanel {

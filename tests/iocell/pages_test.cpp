@@ -48,7 +48,6 @@ class PagesTest : public RoadTest {
     win_ = gwWindowCreate(10, 10, 400, 700, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
     ASSERT_NE(win_, nullptr);
     ASSERT_EQ(gwWindowOpen(win_, "io", kGwStyleShown), 1);
-    __io_panel_StatusReset();
   }
   void TearDown() override {
     __guiCtrl_list_free(&AppState.board);
@@ -151,6 +150,10 @@ TEST_F(PagesTest, OutputPageTypesScalingAndSource) {
   CellIO* in = open("p", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2);
   ASSERT_NE(in, nullptr);
   EXPECT_EQ(titleOf(slot_->groupArray[kIoPageOutput]), "Output");
+  // Each page has its own status line: a bad value on the Input page leaves Output's ready.
+  enter(w(kIoPageInput, kInAxisX), "0");
+  EXPECT_EQ(textOf(w(kIoPageInput, kInStatus)), "Bad value");
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutStatus)), "Ready...");
   // "64-IEEE" releases "Unsigned" and switches it off; "8 Bit" then switches "Byteswap" off.
   if (!w(kIoPageOutput, kOutUnsigned)->pressed) click(w(kIoPageOutput, kOutUnsigned));
   EXPECT_TRUE(w(kIoPageOutput, kOutUnsigned)->pressed);
