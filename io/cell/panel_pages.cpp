@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/graph/graph_env.h"
 #include "app/panel/gui.h"
 #include "gw/color.h"
 #include "gw/edit.h"
@@ -60,6 +61,21 @@ int globalClick(gWgt* w, void* user) {
   return 1;
 }
 
+// The options window's close: every input cell's description is kept for "Last" first; the
+// window's own close query (the control cell's) then decides.
+gwWindowQueryFn gOwnClose = nullptr;
+
+int closeQuery(gwWindow* win, void* user) {
+  __board_descSaveAll(__graphBoard());
+  return gOwnClose ? gOwnClose(win, user) : 1;
+}
+
+void closeQueryChain(gwWindow* win) {
+  if (!win || win->onCloseQuery == closeQuery) return;
+  gOwnClose = win->onCloseQuery;
+  gwWindowCloseQuerySet(win, closeQuery);
+}
+
 }  // namespace
 
 void __cell_io_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
@@ -80,6 +96,7 @@ void __cell_io_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
       buildPage(win, slot, kIoPageInput, kGroupFlagsStanding, message);
       buildPage(win, slot, kIoPageOutput, 0, message);
       buildPage(win, slot, kIoPageGlobal, kGroupFlagsStanding, message);
+      closeQueryChain(win);
       break;
     case 0:
     case kPanelLookUp:

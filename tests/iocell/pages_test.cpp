@@ -187,6 +187,35 @@ TEST_F(PagesTest, OutputPageTypesScalingAndSource) {
   EXPECT_TRUE(w(kIoPageOutput, kOutSrcInput)->pressed);
 }
 
+namespace {
+int gOwnCloses = 0;
+int ownClose(gwWindow*, void*) { return ++gOwnCloses, 0; }
+}  // namespace
+
+// Built as the options window's panel, closing the window keeps every input cell's
+// description for "Last" and still asks the window's own close query.
+TEST_F(PagesTest, OptionsWindowCloseKeepsTheDescriptions) {
+  CellIO* in = open("p", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2);
+  ASSERT_NE(in, nullptr);
+  gwWindow* options = gwWindowCreate(10, 10, 400, 700, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(gwWindowOpen(options, "options", kGwStyleShown), 1);
+  gwWindowCloseQuerySet(options, ownClose);
+  guiCtrl* host = __guiCtrl_create();
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(__guiCtrl_bind(host, in), 1);
+  __cell_io_PanelCreate(host, options, kPanelOptions);
+  ASSERT_NE(host->groupArray, nullptr);
+  in->in.desc.core.sizeX = 16;  // as a re-read would leave it
+  ASSERT_NE(in->in.desc.saved2.sizeX, 16);
+  ASSERT_NE(options->onCloseQuery, nullptr);
+  EXPECT_EQ(options->onCloseQuery(options, options->user), 0);
+  EXPECT_EQ(gOwnCloses, 1);
+  EXPECT_EQ(in->in.desc.saved2.sizeX, 16);
+  __guiCtrl_unbind(host, nullptr);
+  __guiCtrl_destroy(&AppState.board, host);
+}
+
 TEST_F(PagesTest, GlobalPageButtonsFollowTheSettings) {
   ASSERT_NE(open("p", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2), nullptr);
   EXPECT_EQ(titleOf(slot_->groupArray[kIoPageGlobal]), "Global");
