@@ -316,6 +316,8 @@ void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (!slot || !__gui_owner_test(slot, __cell_conv_bitmap_panel)) return;
   if (!slot->head.window) slot->head.window = win;
   if (!win) win = slot->head.window;
+  // A control cell asks before its window exists: the panel waits for the window.
+  if (!win) return;
   if (!__cell_conv_bitmap_of(slot->cell) && message != kPanelLookUp) return;
   if (__xstrLen(slot->head.title) == 0) __xstrAssign(&slot->head.title, "V");
   const uintptr_t key = __gui_key(__cell_conv_bitmap_panel);

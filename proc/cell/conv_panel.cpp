@@ -333,7 +333,9 @@ void stagePanel(gui* g, PlugIfaceInstance* inst) {
 void plugCreate(gwWindow* win, gui* g, gWgt** w) {
   using namespace iopanel;
   rowsStart(win);
-  w[kCpName] = add(win, kKindLabelBox, 216.0f, kConvNoPlugName);
+  // Labels take the width of their first text: made with the stage's name, the arrows stay clear.
+  CellConv* c = cellOf(g);
+  w[kCpName] = add(win, kKindLabelBox, 216.0f, c ? stageName(currentStage(c)) : kConvNoPlugName);
   w[kCpNewer] = button(win, kKindSmallPush, 10.0f, kArrowBack, __cell_conv_plug_next, g);
   w[kCpOlder] = button(win, kKindSmallPush, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
   rowEnd(win);
@@ -369,6 +371,8 @@ void __cell_conv_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (!slot || !__gui_owner_test(slot, __cell_conv_panel)) return;
   if (!slot->head.window) slot->head.window = win;
   if (!win) win = slot->head.window;
+  // A control cell asks before its window exists: the panel waits for the window.
+  if (!win) return;
   CellConv* c = __cell_conv_of(slot->cell);
   if (c && !(c->filter.flags & kConvFilterPanel)) return;
   const uintptr_t key = __gui_key(__cell_conv_panel);
