@@ -123,7 +123,9 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
       return 0;
     case plat::kMsgLButtonDown:
     case plat::kMsgRButtonDown:
-      gwMenuEnd(1, win);
+      // A press over the menu is answered by its release: a popup hidden while the button is down
+      // never sees the release, and the desktop then drops the next press as a repeat.
+      if (!gwMenuIsPopup(win)) gwMenuEnd(1, win);
       if (!gwWindowFromHwnd(hwnd)) return 0;
       gwInput().buttons = msg == plat::kMsgLButtonDown ? kGwButtonLeft : kGwButtonRight;
       return gwMouseButtonDown(win, l) == 0 ? 0 : plat::defWindowProc(hwnd, msg, w, l);
