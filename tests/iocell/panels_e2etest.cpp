@@ -85,8 +85,8 @@ class Panels : public testing::Test {
     program_ = fs::path(dir_.path()) / "program" / "zolk32";
     fs::create_directories(program_.parent_path());
     std::error_code ec;
-    fs::create_hard_link(fs::path(ZOLK_BINARY_DIR) / "zolk32" / "zolk32", program_, ec);
-    if (ec) fs::copy_file(fs::path(ZOLK_BINARY_DIR) / "zolk32" / "zolk32", program_, ec);
+    fs::create_hard_link(ZOLK_ZOLK32, program_, ec);
+    if (ec) fs::copy_file(ZOLK_ZOLK32, program_, ec);
     ASSERT_FALSE(ec) << "zolk32 is not built";
   }
   void TearDown() override {
