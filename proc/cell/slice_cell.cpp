@@ -10,6 +10,7 @@
 #include "app/graph/graph_env.h"
 #include "app/graph/services.h"
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/slice_panel.h"
 #include "sobj/object.h"
 #include "util/log.h"
 
@@ -83,7 +84,7 @@ Cell* __cell_2Dto1D_create(Board* board, Stream* stream) {
   c->process = __cell_2Dto1D_ProcessNone;
   c->accept = __cell_2Dto1D_AcceptTypes;
   c->query = __cell_conv_query;
-  c->panel = nullptr;  // the slice panel joins with the panels
+  c->panel = __cell_2Dto1D_PanelCreate;
   c->destroy = __cell_2Dto1D_destroy;
   c->title = kSliceTitle;
   if (!__cell_add(board, c)) return nullptr;
