@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panel/gui.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/key.h"
@@ -61,6 +62,7 @@ class PanelTest : public ProcTest {
     ASSERT_EQ(gwWindowOpen(win_, "panel", kGwStyleShown), 1);
   }
   void TearDown() override {
+    __guiCtrl_list_free(&board_);
     ProcTest::TearDown();
     gwExit();
     plat::shutdown();
