@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 
 #include "app/panel/gui.h"
 #include "gw/input.h"
@@ -301,6 +302,13 @@ void passThroughRecompute(RgbaMask& m) {
     for (int i = 0; i < 4; ++i) m.multipliers[i] = m.enables[i] ? m.factors[i] : 0.0f;
 }
 
+const char* widestPaletteName() {
+  const char* widest = kPaletteNone;
+  for (int32_t i = 0; i < __palette_count(); ++i)
+    if (std::strlen(kPalettes[i].name) > std::strlen(widest)) widest = kPalettes[i].name;
+  return widest;
+}
+
 // A sub-panel starts with its title on a row of its own; its widget array, or null.
 gWgt** subPanelStart(gwWindow* win, gui* g, const char* title) {
   if (!win || !g || !g->widgets) return nullptr;
@@ -356,12 +364,13 @@ int __palette_panel(void* window, PaletteState*, void* group) {
   gWgt** w = subPanelStart(win, g, "PALETTE");
   if (!w) return 0;
   using namespace iopanel;
-  w[kPlName] = add(win, kKindLabelBox, 120.0f, kPaletteNone);
+  // Labels take the width of their first text: the widest they will show.
+  w[kPlName] = add(win, kKindLabelBox, 120.0f, widestPaletteName());
   w[kPlDefault] = add(win, kKindPush, 13.0f, "D", onPalette, g);
   w[kPlDown] = add(win, kKindSmallPush, 10.0f, kArrowDown, onPalette, g);
   w[kPlUp] = add(win, kKindSmallPush, 10.0f, kArrowUp, onPalette, g);
   rowEnd(win);
-  w[kPlLevels] = add(win, kKindLabelBox, 120.0f, "1024");
+  w[kPlLevels] = add(win, kKindLabelBox, 120.0f, kPaletteNone);
   w[kPlBitsDefault] = add(win, kKindPush, 13.0f, "D", onPalette, g);
   w[kPlBitsDown] = add(win, kKindSmallPush, 10.0f, kArrowDown, onPalette, g);
   w[kPlBitsUp] = add(win, kKindSmallPush, 10.0f, kArrowUp, onPalette, g);
