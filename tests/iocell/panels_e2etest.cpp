@@ -138,8 +138,19 @@ class Panels : public testing::Test {
     xdotool({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
-  // The RGB bytes of a box of the window, once the program has drawn it.
+  // The RGB bytes of a box of the window, once the program has drawn it: on a loaded machine a
+  // redraw can land late, so the box is read until two reads agree.
   std::string pixels(const std::string& win, const Box& b) {
+    std::string last = grab(win, b);
+    for (int i = 0; i < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::string now = grab(win, b);
+      if (now == last) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
+  std::string grab(const std::string& win, const Box& b) {
     const std::string out = dir_.file("box.rgb");
     fs::remove(out);
     const std::string crop =
@@ -192,9 +203,12 @@ TEST_F(Panels, ByteswapOnEightBitDataStaysReleased) {
   file("b.%dat", "  16  16\n  0  0\n  BITPIX=8\n");
   const std::string panel = openPanel(file("b.dat", std::string(256, '\x02')));
   ASSERT_FALSE(panel.empty());
-  const std::string before = pixels(panel, kInByteswap);
+  // A clicked button keeps the focus, which it shows: the look after one click is compared with
+  // the look after a second, and a pressed button would differ.
   click(panel, centre(kInByteswap));
-  EXPECT_TRUE(pixels(panel, kInByteswap) == before);
+  const std::string once = pixels(panel, kInByteswap);
+  click(panel, centre(kInByteswap));
+  EXPECT_TRUE(pixels(panel, kInByteswap) == once);
 }
 
 TEST_F(Panels, OutputSixtyFourIeeeSwitchesUnsignedOff) {
