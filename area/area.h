@@ -39,6 +39,8 @@ void __drawAreaPlacement(gwWindow* window);
 void __drawAreaRulerPaintersSet(CellDrawArea* area);
 void __drawAreaRedraw(Cell* cell);
 int __drawAreaKeyCb(gwWindow* window, uint32_t event);
+// The key with the character it types and its repeat count (the layer's key record).
+int __drawAreaKeyRecord(gwWindow* window, uint32_t event, uint32_t typed, uint32_t repeat);
 int __drawAreaInputCb(gwWindow* window, uint32_t input);
 void __drawFrameDraw(gWgt* canvas);
 int __drawAreaCursorCb(gWgt* button, void* area);

@@ -210,7 +210,9 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   gWgtMoveTo(a->cursorButton, 0.0f, a->marginT - 15.0f);
   a->cursorButton->cursor = a->cursorButton->cursorAlt = gwCursorGet(4);
   win->onResize = __drawAreaLayoutCb;
-  win->onKeyDown = [](gwWindow* w, const gwKeyRecord* key) { return key ? __drawAreaKeyCb(w, key->key) : 0; };
+  win->onKeyDown = [](gwWindow* w, const gwKeyRecord* key) {
+    return key ? __drawAreaKeyRecord(w, key->key, key->ch, key->repeat) : 0;
+  };
   __drawAreaRulerPaintersSet(a);
   __drawAreaLayout(win, nullptr);
   // Draw cells made before the window get their gliph now.
@@ -230,7 +232,9 @@ void __cell_draw_area_gliph(guiCtrl* ctrl, gwWindow* window, int32_t request) {
   __drawAreaWindowBuild(a, window);
 }
 
-int __drawAreaKeyCb(gwWindow* window, uint32_t e) {
+int __drawAreaKeyCb(gwWindow* window, uint32_t e) { return __drawAreaKeyRecord(window, e, 0, 0); }
+
+int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t repeat) {
   if (!(e & 0x3FFFFu)) return 1;
   CellDrawArea* a = __drawAreaOfWindow(window);
   if (!a) return 0;
@@ -283,7 +287,8 @@ int __drawAreaKeyCb(gwWindow* window, uint32_t e) {
   }
   if (c && c->gliph && c->gliph->window && !(c->gliph->window->state & kGwStateNotShownForKeys)) {
     DrawKindHead* k = __drawKindOf(__drawActive(c));
-    if (k && k->event) return k->event(c, &e, 0);
+    const uint32_t record[3] = {e, typed, repeat};
+    if (k && k->event) return k->event(c, record, 0);
   }
   if (ch == 'D' && !hasModifiers(e)) {
     p->x.flags ^= kAxisWhole;
@@ -299,5 +304,6 @@ int __drawAreaInputCb(gwWindow* window, uint32_t input) {
   CellDraw* c = a ? a->current : nullptr;
   if (!c) return 0;
   DrawKindHead* k = __drawKindOf(__drawActive(c));
-  return k && k->cursorShape ? k->cursorShape(c, &input) : 0;
+  const uint32_t record[3] = {input, 0, 0};
+  return k && k->cursorShape ? k->cursorShape(c, record) : 0;
 }

@@ -123,6 +123,14 @@ struct DrawObjectInput {
   float startX = 0.0f, startY = 0.0f;
   float cursorX = 0.0f, cursorY = 0.0f;
   uint32_t mode = 0;
+  uint32_t rubber = 0;        // 1 on, 2 while the end follows the mouse
+  uint32_t extending = 0;     // an object of the same kind is being extended
+};
+
+// A remembered view position (scroll plus origin).
+struct DrawPlace {
+  uint32_t valid = 0;
+  int32_t x = 0, y = 0;
 };
 
 constexpr int kDrawLists = 4;
@@ -167,6 +175,9 @@ struct CellDraw : Cell {
   // Image view fields.
   int32_t panX = 0, panY = 0;  // the pan the neutral view returns to
   DrawObjectInput input;
+  uint32_t snapInvert = 0;
+  DrawPlace previous;
+  DrawPlace bookmarks[4];
 };
 
 inline CellDraw* __cell_draw_of(Cell* cell) {

@@ -14,6 +14,7 @@
 #include "view/drawarea.h"
 #include "view/drawcurve.h"
 #include "view/imagegeom.h"
+#include "view/imageinput.h"
 
 namespace {
 
@@ -146,6 +147,12 @@ void __drawLayerSlotsImage(DrawLayer* layer) {
   layer->prepare = imagePrepare;
   layer->build = __drawImageTexturesCreate;
   layer->finish = imageFinish;
+  g->head.event = __drawImageEvent;
+  g->head.cursorShape = __drawImageCursorShape;
+  if (gWgt* w = c ? gWgtValid(c->gliph) : nullptr) {
+    if (!w->mouse || w->mouse == kGwMouseNever) gWgtMouseCallbackSet(w, __cb_image_cursor);
+    w->wheel = __cb_image_wheel;
+  }
 }
 
 void __drawLayerSlotsGraph(DrawLayer* layer) {

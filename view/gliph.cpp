@@ -41,7 +41,8 @@ void objectsDraw(CellDraw* c) {
   SobjSet& s = c->saved.objects;
   if (!s.enabled || !s.first) return;
   int guard = 0;
-  for (gWgt* w = s.first; w && guard < 100000; w = w->chainNext, ++guard) {
+  // Object widgets are siblings in the window's widget list, not a chain.
+  for (gWgt* w = s.first; w && guard < 100000; w = reinterpret_cast<gWgt*>(w->link.next), ++guard) {
     if (shown(w)) drawWidget(w);
     if (w == s.last) break;
   }

@@ -39,23 +39,7 @@ TEST(DrawCell, TypeAcceptance) {
   for (const Case& c : cases) EXPECT_EQ(__cell_draw_TypeAccept(nullptr, c.offered), c.accepted) << std::hex << c.offered;
 }
 
-class DrawCellNull : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(plat::init(plat::kBackendNull), 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    win_ = gwWindowCreate(0, 0, 400, 300, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "view", kGwStyleShown), 1);
-  }
-  void TearDown() override {
-    rig_.reset();
-    gwExit();
-    plat::shutdown();
-  }
-  std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
-  gwWindow* win_ = nullptr;
-};
+using DrawCellNull = viewtest::NullWindowTest;
 
 TEST_F(DrawCellNull, ReenteringAViewStateRestoresTheGliphAndTheZoom) {
   CellDraw* cell = __cell_draw_create(&rig_->board);

@@ -1,4 +1,7 @@
 #include "support_view.h"
+#include "plat/platform.h"
+#include "gw/window.h"
+#include "gw/gw.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -105,6 +108,20 @@ ViewRig::~ViewRig() {
 Port* ViewRig::port(CellDraw* cell, Cell* source, uint32_t disabled) {
   if (source && !source->stream) source->stream = &stream;
   return __port_createAndPinAdd(conn, nullptr, source, cell, disabled);
+}
+
+void NullWindowTest::SetUp() {
+  ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+  ASSERT_NE(gwInit(nullptr), nullptr);
+  win_ = gwWindowCreate(0, 0, 400, 300, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+  ASSERT_NE(win_, nullptr);
+  ASSERT_EQ(gwWindowOpen(win_, "view", kGwStyleShown), 1);
+}
+
+void NullWindowTest::TearDown() {
+  rig_.reset();
+  gwExit();
+  plat::shutdown();
 }
 
 }  // namespace viewtest

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/graph/board.h"
 #include "app/graph/services.h"
 #include "io/desc.h"
 #include "view/drawcell.h"
+
+struct gwWindow;
 
 namespace viewtest {
 
@@ -44,6 +47,15 @@ class ViewRig {
 
  private:
   GraphServices saved_;
+};
+
+// A test with the null platform, the toolkit and one open 400 x 300 window, and a rig.
+class NullWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<ViewRig> rig_ = std::make_unique<ViewRig>();
+  gwWindow* win_ = nullptr;
 };
 
 }  // namespace viewtest

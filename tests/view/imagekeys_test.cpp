@@ -1,0 +1,262 @@
+// The image view's keyboard and cross-hair without a display: the line snap, the jumps and
+// bookmarks, moves with Shift, cross-hair steps, Lock, the keypad zoom and the object tools.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <memory>
+
+#include "app/app.h"
+#include "gw/gw.h"
+#include "gw/key.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/platform.h"
+#include "sobj/object.h"
+#include "support_view.h"
+#include "view/imagegeom.h"
+#include "view/imageinput.h"
+#include "view/imageview.h"
+
+namespace {
+
+uint32_t gMods = 0;
+uint32_t fakeMods() { return gMods; }
+
+TEST(ImageSnap, HorizontalDiagonalAndVertical) {
+  struct Case {
+    float dx, dy, ex, ey;
+  };
+  const Case cases[] = {
+      {10, 4, 10, 0},     // ay <= ax / 2
+      {10, 12, 7, 7},     // diagonal, d = trunc(10 * 0.7071)
+      {10, 25, 0, 25},    // vertical
+      {-10, 12, -7, 7},   // the signs follow the difference
+      {10, -12, 7, -7},
+      {0, 0, 0, 0},       // nothing to snap: a zero difference stays on the start
+      {10, 5, 10, 0},     // ay = ax / 2 still horizontal
+      {10, 20, 7, 7},     // ay = 2 ax still diagonal
+      {10.9f, 4.2f, 10.9f, 0},  // the free coordinate is kept as it is
+  };
+  const float start[2] = {100.0f, 50.0f};
+  for (const Case& c : cases) {
+    const float cross[2] = {start[0] + c.dx, start[1] + c.dy};
+    float out[2];
+    __drawImageSnapPoint(start, cross, 1, out);
+    EXPECT_FLOAT_EQ(out[0], start[0] + c.ex) << c.dx << "," << c.dy;
+    EXPECT_FLOAT_EQ(out[1], start[1] + c.ey) << c.dx << "," << c.dy;
+    __drawImageSnapPoint(start, cross, 0, out);
+    EXPECT_FLOAT_EQ(out[0], cross[0]);
+    EXPECT_FLOAT_EQ(out[1], cross[1]);
+  }
+}
+
+TEST(ImageScale, SettingAnAxis) {
+  GeomParams p;
+  __drawImageScaleSet(&p, 0, 2.6);
+  EXPECT_EQ(p.scaledX, 1u);
+  EXPECT_EQ(p.scaling, 1u);
+  EXPECT_EQ(p.magX, 3);
+  EXPECT_DOUBLE_EQ(p.factorX, 1.0 / 2.6);
+  __drawImageScaleSet(&p, 1, 0.5);
+  EXPECT_EQ(p.magY, 1);
+  EXPECT_DOUBLE_EQ(p.factorY, 2.0);
+  // One within float noise of 1 is 1; the scaled flag follows the other axis.
+  __drawImageScaleSet(&p, 0, 1.0000000000000002);
+  EXPECT_EQ(p.scaledX, 0u);
+  EXPECT_DOUBLE_EQ(p.scaleX, 1.0);
+  EXPECT_EQ(p.scaling, 1u);
+  __drawImageScaleSet(&p, 1, -3.0);
+  EXPECT_EQ(p.scaledY, 0u);
+  EXPECT_EQ(p.scaling, 0u);
+}
+
+class ImageKeys : public viewtest::NullWindowTest {
+ protected:
+  void SetUp() override {
+    viewtest::NullWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    cell_ = __cell_draw_create(&rig_->board);
+    ASSERT_EQ(__cell_draw_gliph_build(cell_, win_), 1);  // 200 x 200
+    Port* p = rig_->port(cell_, viewtest::makeSource(&rig_->board, viewtest::gradient(100, 60), 100, 60));
+    ASSERT_EQ(__port_connect(p, cell_), 1);
+    g_ = __drawImageCurrent(cell_);
+    ASSERT_NE(g_, nullptr);
+    gMods = 0;
+    gwModReaderSet(fakeMods);
+  }
+  void TearDown() override {
+    gwModReaderSet(nullptr);
+    viewtest::NullWindowTest::TearDown();
+  }
+  int key(uint32_t word, uint32_t repeat = 0) {
+    const uint32_t rec[3] = {word, 0, repeat};
+    DrawKindHead* k = __drawKindOf(__drawActive(cell_));
+    return k && k->event ? k->event(cell_, rec, 0) : -1;
+  }
+  static uint32_t special(uint32_t code, uint32_t mods = 0) { return gwKeyWordOf(code) | mods; }
+
+  CellDraw* cell_ = nullptr;
+  ImageGeometry* g_ = nullptr;
+};
+
+TEST_F(ImageKeys, JumpsAndBookmarks) {
+  // 100 x 60 centred in 200 x 200: origin (50, 70).
+  ASSERT_EQ(g_->originX, 50);
+  ASSERT_EQ(g_->originY, 70);
+  cell_->saved.scrollX = 7;
+  cell_->saved.scrollY = 9;
+  struct Step {
+    uint32_t word;
+    int32_t sx, sy;
+  };
+  const Step steps[] = {
+      {'1' | kGwKeyCtrl, -50, -70},             // first corner at the gliph's
+      {'2' | kGwKeyCtrl, 50, -70},              // -50 + 200 - 100
+      {'3' | kGwKeyCtrl, 50, 70},
+      {'4' | kGwKeyCtrl, -50, 70},
+      {'5' | kGwKeyCtrl, 0, 0},                 // centred
+      {'0' | kGwKeyCtrl, 7, 9},                 // back to before the first jump
+      {'0' | kGwKeyCtrl, -50, -70},             // the slot is empty: the origin alone
+      {'6' | kGwKeyShift, -50, -70},            // bookmark 1 stored here
+      {'5' | kGwKeyCtrl, 0, 0},
+      {'6' | kGwKeyCtrl, -50, -70},             // and jumped back to
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(key(s.word), 1) << std::hex << s.word;
+    EXPECT_EQ(cell_->saved.scrollX, s.sx) << std::hex << s.word;
+    EXPECT_EQ(cell_->saved.scrollY, s.sy) << std::hex << s.word;
+  }
+  // An empty bookmark is not this key's: with no peer view nobody takes it.
+  EXPECT_EQ(key('9' | kGwKeyCtrl), 0);
+}
+
+TEST_F(ImageKeys, MovesWithShiftAndLock) {
+  struct Case {
+    uint32_t word, repeat;
+    int32_t dx, dy;
+  };
+  const Case cases[] = {
+      {special(kGwKeyRight, kGwKeyShift | kGwKeyAlt), 0, 50, 0},  // half the shown width
+      {special(kGwKeyDown, kGwKeyShift | kGwKeyAlt), 0, 0, 30},
+      {special(kGwKeyPageUp, kGwKeyShift), 0, 0, -30},             // pages always half
+      {special(kGwKeyLeft, kGwKeyShift), 0, -1, 0},
+      {special(kGwKeyRight, kGwKeyShift | kGwKeyCtrl), 3, 40, 0},  // 10 * 3 + 10
+      {special(kGwKeyUp, kGwKeyShift), 2, 0, -3},
+  };
+  for (const Case& c : cases) {
+    const int32_t px = g_->panX, py = g_->panY, ox = g_->originX;
+    EXPECT_EQ(key(c.word, c.repeat), 1);
+    EXPECT_EQ(g_->panX - px, c.dx) << std::hex << c.word;
+    EXPECT_EQ(g_->panY - py, c.dy) << std::hex << c.word;
+    EXPECT_EQ(g_->originX - ox, c.dx);
+    EXPECT_EQ(cell_->axes.x.origin, g_->originX);
+  }
+  // Lock: the geometry keys are taken and change nothing.
+  ASSERT_EQ(g_->head.geometry, &g_->defaults.geom);
+  g_->defaults.words.lock = 1;
+  const int32_t px = g_->panX;
+  const double sx = g_->head.geometry->scaleX;
+  for (uint32_t w : {special(kGwKeyRight, kGwKeyShift | kGwKeyAlt), special(kGwKeyPadAdd), special(9)})
+    EXPECT_EQ(key(w), 1);
+  EXPECT_EQ(g_->panX, px);
+  EXPECT_EQ(g_->head.geometry->scaleX, sx);
+  g_->defaults.words.lock = 0;
+  g_->panX = INT32_MAX;
+  EXPECT_EQ(key(special(kGwKeyRight, kGwKeyShift)), 1);
+  EXPECT_EQ(g_->panX, INT32_MAX);  // already at the limit
+}
+
+TEST_F(ImageKeys, CrossHairSteps) {
+  g_->crossX = 20.5f;
+  g_->crossY = 30.5f;
+  EXPECT_EQ(key(special(kGwKeyRight)), 1);
+  EXPECT_FLOAT_EQ(g_->crossX, 21.5f);
+  EXPECT_EQ(key(special(kGwKeyLeft, kGwKeyCtrl)), 1);
+  EXPECT_FLOAT_EQ(g_->crossX, 11.5f);
+  EXPECT_EQ(key(special(kGwKeyDown), 4), 1);  // 1 * (4 + 1)
+  EXPECT_FLOAT_EQ(g_->crossY, 35.5f);
+  EXPECT_EQ(key(special(kGwKeyPageUp, kGwKeyCtrl), 1000), 1);  // at most the gliph's width
+  EXPECT_FLOAT_EQ(g_->crossY, 35.5f - 200.0f);
+  EXPECT_EQ(g_->crossShown, 1u);
+  // The read-out follows: the cross-hair's pixel column rounds up.
+  EXPECT_FLOAT_EQ(cell_->cursor.px, 12.0f);
+}
+
+TEST_F(ImageKeys, KeypadZoomAndF9) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(key(special(kGwKeyPadAdd)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 1.01);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.01);
+  EXPECT_EQ(key(special(kGwKeyPadAdd, kGwKeyShift | kGwKeyAlt)), 1);  // X alone by 0.1
+  EXPECT_DOUBLE_EQ(p->scaleX, 1.11);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.01);
+  EXPECT_EQ(key(special(kGwKeyPadSubtract, kGwKeyCtrl), 2), 1);  // Y by 3 * 0.01
+  EXPECT_DOUBLE_EQ(p->scaleY, 0.98);
+  // F9 returns both to 1.
+  EXPECT_EQ(key(special(9)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 1.0);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
+  EXPECT_EQ(p->scaledX, 0u);
+  EXPECT_EQ(p->scaling, 0u);
+  // At 512 plus does nothing.
+  __drawImageScaleSet(p, 0, 512.0);
+  EXPECT_EQ(key(special(kGwKeyPadAdd)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 512.0);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
+}
+
+TEST_F(ImageKeys, ObjectToolsStartAndEnd) {
+  EXPECT_EQ(key(special(7)), 1);
+  EXPECT_EQ(cell_->input.active, 1u);
+  EXPECT_EQ(cell_->input.kind, static_cast<uint32_t>(kSobjRect));
+  EXPECT_EQ(cell_->input.mode, 3u);
+  EXPECT_EQ(cell_->selLineShown, 1u);
+  // A second tool key while drawing changes nothing.
+  EXPECT_EQ(key(special(7, kGwKeyShift)), 1);
+  EXPECT_EQ(cell_->input.kind, static_cast<uint32_t>(kSobjRect));
+  EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+  EXPECT_EQ(cell_->input.active, 0u);
+  EXPECT_EQ(cell_->selLineShown, 0u);
+  EXPECT_EQ(key(special(7, kGwKeyShift)), 1);
+  EXPECT_EQ(cell_->input.kind, static_cast<uint32_t>(kSobjEllipse));
+  // A rectangle whose start is its end makes nothing and ends the drawing.
+  EXPECT_EQ(__drawImageObjectCommit(cell_, 1), 0);
+  EXPECT_EQ(cell_->input.active, 0u);
+}
+
+TEST_F(ImageKeys, SnapInvertWithTheRubberBand) {
+  cell_->input.startX = 100.0f;
+  cell_->input.startY = 50.0f;
+  g_->crossX = 110.0f;
+  g_->crossY = 54.0f;
+  __drawImageLineSnap(cell_);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 54.0f);  // free without Shift
+  gMods = kGwKeyLShift;
+  __drawImageLineSnap(cell_);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 50.0f);  // snapped with it
+  gMods = 0;
+  EXPECT_EQ(key('R'), 1);
+  EXPECT_EQ(cell_->snapInvert, 1u);
+  __drawImageLineSnap(cell_);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 50.0f);  // inverted: snapped without Shift
+  gMods = kGwKeyLShift;
+  __drawImageLineSnap(cell_);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 54.0f);
+}
+
+TEST_F(ImageKeys, CrossHairToggleAndCursorReadout) {
+  EXPECT_EQ(key('C'), 1);
+  EXPECT_EQ(g_->crossSetting, 1u);
+  EXPECT_EQ(g_->crossShown, 1u);
+  EXPECT_EQ(key('C'), 1);
+  EXPECT_EQ(g_->crossSetting, 0u);
+  // The window point is clamped into the gliph.
+  const float far[2] = {5000.0f, -20.0f};
+  EXPECT_EQ(__drawImageCursorReadout(cell_, far), 1);
+  EXPECT_FLOAT_EQ(g_->crossX, 200.5f);
+  EXPECT_FLOAT_EQ(g_->crossY, 0.5f);
+  EXPECT_EQ(__drawImageCursorReadout(cell_, far), 0);  // unchanged
+}
+
+}  // namespace

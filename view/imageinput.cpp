@@ -1,0 +1,291 @@
+// The image view's mouse and cross-hair: the cross-hair and its read-out, the selection-line
+// snap, pan motion, the wheel, and the helpers that begin and commit a vector object.
+#include "view/imageinput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/app.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "sobj/object.h"
+#include "util/numconv.h"
+#include "view/drawarea.h"
+#include "view/imagegeom.h"
+#include "view/imageview.h"
+
+namespace {
+
+constexpr double kHalfDiagonal = 0.7071067811865475;
+
+bool shiftHeld() {
+  gwModReader r = gwModReaderGet();
+  return r && (r() & kGwKeyShift);
+}
+
+void coordUpdate(CellDraw* c) {
+  if (c && c->area) __drawViewInvalidate(c->area, &c->cursor);
+}
+
+void updateLocked(CellDraw* c) {
+  AppLockGuard lock;
+  __drawImageUpdate(c);
+}
+
+bool roundKind(int32_t kind) { return __sobj_is_box_kind(kind); }
+
+int32_t satAdd(int32_t a, int32_t b) { return satTrunc<int32_t>(static_cast<double>(a) + b); }
+
+}  // namespace
+
+void __drawImageSnapPoint(const float start[2], const float cross[2], int snap, float out[2]) {
+  out[0] = cross[0];
+  out[1] = cross[1];
+  if (!snap) return;
+  const int32_t dx = satTrunc<int32_t>(cross[0] - start[0]), dy = satTrunc<int32_t>(cross[1] - start[1]);
+  const int32_t ax = std::abs(dx), ay = std::abs(dy);
+  if (ay <= (ax >> 1)) {
+    out[1] = start[1];
+  } else if (ay <= 2 * ax) {
+    const float d = static_cast<float>(std::trunc(ax * kHalfDiagonal));
+    out[0] = start[0] + (dx > 0 ? d : -d);
+    out[1] = start[1] + (dy > 0 ? d : -d);
+  } else {
+    out[0] = start[0];
+  }
+}
+
+void __drawImageLineSnap(CellDraw* c) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return;
+  const bool shift = shiftHeld();
+  const int snap = c->snapInvert ? !shift : shift;
+  const float start[2] = {c->input.startX, c->input.startY}, cross[2] = {g->crossX, g->crossY};
+  float end[2];
+  __drawImageSnapPoint(start, cross, snap, end);
+  c->input.cursorX = end[0];
+  c->input.cursorY = end[1];
+}
+
+void __drawImageRepaint(CellDraw* c) {
+  if (!__drawGuiRunning()) return;
+  __drawGliphRedraw(c, kLevelNow);
+}
+
+void __drawImageUpdateLocked(CellDraw* c) {
+  updateLocked(c);
+  coordUpdate(c);
+}
+
+void __drawImageCursorMoved(CellDraw* c, int keep) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return;
+  if (c->selLineShown) __drawImageLineSnap(c);
+  updateLocked(c);
+  coordUpdate(c);
+  __cell_peersRender(c);
+  if (!(keep && !g->crossSetting) && c->area && c->area->current) gwRedrawAll();
+  g->crossShown = 1;
+  __drawWindowRedraw(c);
+}
+
+namespace {
+
+void cursorStep(CellDraw* c, float step, bool y) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g || step == 0.0f) return;
+  (y ? g->crossY : g->crossX) += step;
+  updateLocked(c);
+  g->crossShown = 1;
+  if (c->selLineShown) __drawImageLineSnap(c);
+  coordUpdate(c);
+  __drawImageRepaint(c);
+}
+
+}  // namespace
+
+void __drawImageCursorStepX(CellDraw* c, float step) { cursorStep(c, step, false); }
+void __drawImageCursorStepY(CellDraw* c, float step) { cursorStep(c, step, true); }
+
+int __drawImageCursorReadout(CellDraw* c, const float point[2]) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return 0;
+  const float x = std::clamp(point[0], 0.0f, static_cast<float>(c->gliphW));
+  const float y = std::clamp(point[1], 0.0f, static_cast<float>(c->gliphH));
+  const float cx = x + 0.5f - static_cast<float>(c->saved.scrollX);
+  const float cy = y + 0.5f - static_cast<float>(c->saved.scrollY);
+  if (cx == g->crossX && cy == g->crossY) return 0;
+  g->crossX = cx;
+  g->crossY = cy;
+  updateLocked(c);
+  g->crossShown = 0;
+  coordUpdate(c);
+  return 1;
+}
+
+void __cb_image_cursor(gWgt* gliph, const int32_t* pos) {
+  CellDraw* c = gliph ? static_cast<CellDraw*>(gliph->user) : nullptr;
+  if (!c || !pos) return;
+  const float p[2] = {static_cast<float>(pos[0]), static_cast<float>(pos[1])};
+  __drawImageCursorReadout(c, p);
+  if (ImageGeometry* g = __drawImageCurrent(c)) g->crossShown = 0;
+  if (c->input.active && c->input.rubber) __drawImageLineSnap(c);
+  __drawImageRepaint(c);
+}
+
+void __drawImagePanMotion(gWgt* gliph, const int32_t*) {
+  CellDraw* c = gliph ? static_cast<CellDraw*>(gliph->user) : nullptr;
+  ImageGeometry* g = __drawImageCurrent(c);
+  const gwInputState& in = gwInput();
+  if (!g || (!in.dx && !in.dy)) return;
+  gwModReader r = gwModReaderGet();
+  if (r && (r() & kGwKeyAlt)) {
+    __drawImagePanBy(c, in.dx, in.dy);
+    return;
+  }
+  c->saved.scrollX = satAdd(c->saved.scrollX, in.dx);
+  c->saved.scrollY = satAdd(c->saved.scrollY, in.dy);
+  __drawImageCheckBuild(c);
+  __drawWindowRedraw(c);
+}
+
+void __drawImagePanBy(CellDraw* c, int32_t dx, int32_t dy) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return;
+  g->panX = satAdd(g->panX, dx);
+  g->panY = satAdd(g->panY, dy);
+  g->originX = g->layoutX + g->centringX + g->panX;
+  g->originY = g->layoutY + g->centringY + g->panY;
+  c->axes.x.origin = g->originX;
+  c->axes.y.origin = g->originY;
+  __drawImageCursorMoved(c, 1);
+}
+
+void __drawImageCheckBuild(CellDraw* c) {
+  DrawLayer* layer = __drawActive(c);
+  if (!layer) return;
+  AppLockGuard lock;
+  const float size[2] = {static_cast<float>(c->gliphW), static_cast<float>(c->gliphH)};
+  if (__drawImageCheck(c, layer, size) >= kCheckRebuild && layer->build) layer->build(c, layer);
+}
+
+void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys) {
+  CellDraw* c = gliph ? static_cast<CellDraw*>(gliph->user) : nullptr;
+  if (!__drawImageCurrent(c)) return;
+  int32_t d = delta / 120;
+  if (keys & 0x4) d *= 10;
+  const bool sideways = keys & (0x2 | 0x8 | 0x10), middle = keys & 0x10;
+  if (sideways) {
+    ImageGeometry* g = __drawImageCurrent(c);
+    g->panX = satAdd(g->panX, d);
+    g->originX = g->layoutX + g->centringX + g->panX;
+    c->axes.x.origin = g->originX;
+    if (!middle) __drawImageCursorMoved(c, 0);
+  }
+  __drawImagePanBy(c, 0, d);
+}
+
+int __drawImageClampToPicture(CellDraw* c, float point[2], int centre) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return 1;
+  const float x0 = static_cast<float>(c->saved.scrollX + g->originX);
+  const float y0 = static_cast<float>(c->saved.scrollY + g->originY);
+  const float lo[2] = {std::max(x0, 0.0f), std::max(y0, 0.0f)};
+  const float hi[2] = {std::min(x0 + g->shownW, static_cast<float>(c->gliphW)),
+                       std::min(y0 + g->shownH, static_cast<float>(c->gliphH))};
+  int r = 1;
+  for (int i = 0; i < 2; ++i) {
+    if (point[i] >= lo[i] && point[i] <= hi[i]) continue;
+    r = -1;
+    if (centre && hi[i] >= lo[i])
+      point[i] = 0.5f * (lo[i] + hi[i]);
+    else
+      point[i] = std::clamp(point[i], lo[i], std::max(lo[i], hi[i]));
+  }
+  return r;
+}
+
+void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return;
+  DrawObjectInput& in = c->input;
+  float start[2] = {in.startX, in.startY};
+  float last[2];
+  const DrawSobjOps& ops = __drawSobj();
+  if (in.extending && !roundKind(static_cast<int32_t>(in.kind)) && ops.lastVertex && ops.lastVertex(c, last)) {
+    start[0] = last[0];
+    start[1] = last[1];
+  }
+  if (source > 2 && start[0] == in.cursorX && start[1] == in.cursorY) source = 0;
+  float p[2];
+  if (source <= 2) {
+    if (source == 0) {
+      p[0] = static_cast<float>(gwInput().x) - (c->gliph ? c->gliph->x : 0.0f);
+      p[1] = static_cast<float>(gwInput().y) - (c->gliph ? c->gliph->y : 0.0f);
+    } else {
+      p[0] = g->crossX + static_cast<float>(c->saved.scrollX) - 0.5f;
+      p[1] = g->crossY + static_cast<float>(c->saved.scrollY) - 0.5f;
+    }
+    const int inside = fromKey ? __drawImageClampToPicture(c, p, 2) : 1;
+    in.rubber = source == 2 ? (inside > 0 ? 1 : 0) : 1;
+    in.cursorX = p[0];
+    in.cursorY = p[1];
+    if (!in.extending) {
+      in.startX = p[0];
+      in.startY = p[1];
+    } else {
+      in.startX = start[0];
+      in.startY = start[1];
+    }
+  } else {
+    in.rubber = 1;
+  }
+  c->selLineShown = 1;
+  if (in.rubber) __drawImageRepaint(c);
+}
+
+int __drawImageObjectCommit(CellDraw* c, int mode) {
+  DrawObjectInput& in = c->input;
+  if (!in.active) return 0;
+  bool end = mode == 0 || mode == 3;
+  const bool same = in.startX == in.cursorX && in.startY == in.cursorY;
+  if (mode != 0 && same) end = true;
+  const bool finish = mode < 3 && roundKind(static_cast<int32_t>(in.kind));
+  bool made = false;
+  if (!end || (mode != 0 && !same)) {
+    const DrawSobjOps& ops = __drawSobj();
+    ImageGeometry* g = __drawImageCurrent(c);
+    if (ops.createFromInput && g) {
+      SobjInput si;
+      si.active = 1;
+      si.kind = static_cast<int32_t>(in.kind);
+      si.mode = static_cast<int32_t>(in.mode);
+      si.forceNew = in.extending ? 0 : 1;
+      const float ox = static_cast<float>(c->saved.scrollX + g->originX);
+      const float oy = static_cast<float>(c->saved.scrollY + g->originY);
+      si.x0 = std::round(in.startX - ox);
+      si.y0 = std::round(in.startY - oy);
+      si.x1 = std::round(in.cursorX - ox);
+      si.y1 = std::round(in.cursorY - oy);
+      const int32_t origin[2] = {g->originX, g->originY};
+      made = ops.createFromInput(c, &si, origin) != nullptr;
+    }
+    in.startX = in.cursorX;
+    in.startY = in.cursorY;
+    in.extending = made ? 1 : in.extending;
+  }
+  if (end || finish) {
+    in.active = 0;
+    in.rubber = 0;
+    in.extending = 0;
+    c->selLineShown = 0;
+    if (__drawSobj().editReset) __drawSobj().editReset(&c->saved.objects);
+  } else if (mode != 2) {
+    in.rubber = 0;
+  }
+  __drawImageRepaint(c);
+  return made ? 1 : 0;
+}

@@ -1,0 +1,37 @@
+// The image view's interaction: the cross-hair, the selection-line snap, pan and wheel, and the
+// drawing of vector objects; the key handler and the area's input call into it.
+#pragma once
+
+#include <cstdint>
+
+#include "view/drawcell.h"
+
+// The end of a line from start towards the cross-hair: free, or snapped to horizontal,
+// diagonal or vertical.
+void __drawImageSnapPoint(const float start[2], const float cross[2], int snap, float out[2]);
+void __drawImageLineSnap(CellDraw* cell);
+void __drawImageRepaint(CellDraw* cell);
+void __drawImageUpdateLocked(CellDraw* cell);
+void __drawImageCursorMoved(CellDraw* cell, int keep);
+void __drawImageCursorStepX(CellDraw* cell, float step);
+void __drawImageCursorStepY(CellDraw* cell, float step);
+// Window point to cross-hair: 1 when the cross-hair moved.
+int __drawImageCursorReadout(CellDraw* cell, const float point[2]);
+void __cb_image_cursor(gWgt* gliph, const int32_t* pos);
+void __drawImagePanMotion(gWgt* gliph, const int32_t* pos);
+void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys);
+// Moves the pan (the picture in the gliph) with the origins following.
+void __drawImagePanBy(CellDraw* cell, int32_t dx, int32_t dy);
+// The layer's check and, when it asks, its build (under the lock).
+void __drawImageCheckBuild(CellDraw* cell);
+// 1 inside the shown picture, -1 when the point had to be moved into it.
+int __drawImageClampToPicture(CellDraw* cell, float point[2], int centre);
+void __drawImageObjectBegin(CellDraw* cell, int fromKey, int source);
+// Mode 0 end, 1 add a point, 2 continue, 3 finish: 1 when an object was made or extended.
+int __drawImageObjectCommit(CellDraw* cell, int mode);
+
+// The image layer's key handler and cursor-shape operation.
+int __drawImageEvent(CellDraw* cell, const uint32_t* event, int forwarded);
+int __drawImageCursorShape(CellDraw* cell, const uint32_t* event);
+// The scale of one axis set as the keys set it (1 returns the axis to unscaled).
+void __drawImageScaleSet(GeomParams* geometry, int y, double scale);
