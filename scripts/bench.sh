@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/install-deps.sh" "$root/scripts/packages-bench.txt"
 "$root/scripts/build.sh" "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DZOLK_BENCH=ON -DZOLK_TESTS=OFF \
-  -- bench_dconv bench_fits_read bench_kernels bench_regions
+  -- bench_dconv bench_fits_read bench_gw_text bench_gw_widgets bench_gw_window bench_io_open_save bench_kernels \
+  bench_proccell_chain bench_regions bench_slice_update bench_sobj_draw
 cpu=${ZOLK_BENCH_CPU:-$(($(nproc) - 1))}
 pin=""
 command -v taskset >/dev/null 2>&1 && pin="taskset -c $cpu"
