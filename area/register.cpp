@@ -2,6 +2,7 @@
 // entries, and the operations the draw cells call on their area.
 #include "app/graph/services.h"
 #include "area/area.h"
+#include "area/readout.h"
 #include "area/rulers.h"
 #include "gw/window.h"
 
@@ -14,8 +15,9 @@ int tabRemove(Cell*, Clt*, int) { return 0; }
 int tabSelect(Cell*, int) { return 0; }
 void modePageRefresh(Cell*) {}
 
-void invalidate(CellDrawArea* area, const DrawCursor*) {
+void invalidate(CellDrawArea* area, const DrawCursor* cursor) {
   if (area && area->panelWindow) area->panelWindow->repaint = kGwRedrawWhole;
+  __drawCoordUpdate(area, cursor);
 }
 
 constexpr DrawAreaOps kOps = {
