@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,21 @@ class ViewE2E : public testing::Test {
     const size_t at = said.find(' ');
     return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 1);
   }
+  // What differs from the canvas background, as "box X0 Y0 X1 Y1".
+  std::string box() {
+    const std::string png = shot();
+    if (png.empty()) return "";
+    std::string said = zolktest::spawnCapture({ZOLK_PYTHON, script(), png, "--box", "340", "40", "700", "580"});
+    return said.substr(0, said.find('\n'));
+  }
+  bool waitBox(const std::string& want) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      if (box() == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
   static std::string script() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py"; }
   // Waits until the canvas shows a picture (many grey levels) or, with `picture` false, only
   // its background.
@@ -284,6 +300,56 @@ TEST_F(ViewE2E, ASecondStartOpensAndClosesInTheRunningInstance) {
   ASSERT_TRUE(alive());
   const long now = residentKb();
   EXPECT_LE(now, before + before / 10) << "resident " << before << " kB before the open, " << now << " after the close";
+}
+
+// The keys of the image view sent by xdotool to the board window, where the draw area lives.
+TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
+  const std::string file = dir_.file("small.fits");
+  int rc = -1;
+  const std::string made = zolktest::spawnCapture(
+      {ZOLK_PYTHON, "-c",
+       "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+       "y,x=np.mgrid[0:90,0:120]\n"
+       "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n",
+       file},
+      &rc);
+  ASSERT_EQ(rc, 0) << made;
+  start({file});
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  const std::string first = box();
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(std::sscanf(first.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << first;
+  EXPECT_EQ(x1 - x0 + 1, 120);
+  EXPECT_EQ(y1 - y0 + 1, 90);
+  const std::string board = zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--name", "ZOLK LAB"}, &rc);
+  ASSERT_EQ(rc, 0) << board;
+  const std::string win = board.substr(0, board.find('\n'));
+  zolktest::spawnCapture({"/usr/bin/xdotool", "windowfocus", "--sync", win}, &rc);
+  ASSERT_EQ(rc, 0);
+  auto shifted = [&](int dx) {
+    return "box " + std::to_string(x0 + dx) + " " + std::to_string(y0) + " " + std::to_string(x1 + dx) + " " +
+           std::to_string(y1);
+  };
+  struct Step {
+    const char* keys;
+    int dx;
+  };
+  const Step steps[] = {
+      {"shift+alt+Right", 60},  // half the shown width
+      {"ctrl+5", 0},            // centred
+      {"ctrl+0", 60},           // back to before the first jump
+      {"F7", 60},               // the rectangle tool starts ...
+      {"Escape", 60},           // ... and ends
+      {"shift+F7", 60},         // the ellipse tool likewise
+      {"Escape", 60},
+  };
+  for (const Step& s : steps) {
+    zolktest::spawnCapture({"/usr/bin/xdotool", "key", "--window", win, s.keys}, &rc);
+    ASSERT_EQ(rc, 0) << s.keys;
+    EXPECT_TRUE(waitBox(shifted(s.dx))) << s.keys << ": " << box();
+    ASSERT_TRUE(alive()) << s.keys;
+  }
 }
 
 }  // namespace
