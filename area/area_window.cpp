@@ -10,6 +10,7 @@
 #include "app/graph/graph_env.h"
 #include "app/panel/gui.h"
 #include "area/area.h"
+#include "area/lens.h"
 #include "area/rulers.h"
 #include "gw/color.h"
 #include "gw/key.h"
@@ -54,8 +55,6 @@ gWgt* customWidget(gwWindow* win, uint32_t kind, uint32_t style, float x, float 
 
 float lensSide(const CellDrawArea* a) { return std::round(a->lens.size * a->lens.zoom); }
 
-// The lens shows what the next part of the area adds to it; until then its square stays empty.
-void lensPaint(gWgt*) {}
 
 bool hasModifiers(uint32_t e) { return (e & kGwKeyModMask) != 0; }
 
@@ -193,7 +192,7 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   a->rulers[kRulerV2]->visible = 0;
   const float side = lensSide(a);
   a->lensWidget = customWidget(win, kLensKind, kGwStyleFree | kLensSelector,
-                               (win->width - a->marginR) - kLensGap - side, a->marginB + 2.0f, side, side, lensPaint, a);
+                               (win->width - a->marginR) - kLensGap - side, a->marginB + 2.0f, side, side, __drawLensDraw, a);
   if (!a->lensWidget) return 0;
   gWgtDesc d{};
   d.version = kGwDescVersion;

@@ -1,0 +1,30 @@
+// The magnifier of a draw area: its size and zoom steps as the lens page works them, the
+// field texts, and the painter of the lens widget.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "area/area.h"
+
+struct gWgt;
+
+constexpr float kLensZoomMin = 0.2f, kLensZoomMax = 30.0f, kLensZoomDefault = 6.0f;
+constexpr int32_t kLensSizeDefault = 24;
+
+// The largest size the page allows at the zoom (800 unless the window is small and the zoom
+// below 1).
+int32_t __drawLensMaxSize(CellDrawArea* area, float zoom);
+// Page steps: 1 when the size or the zoom changed.
+int __drawLensSizeInc(CellDrawArea* area);
+int __drawLensSizeDec(CellDrawArea* area);
+int __drawLensSizeEdit(CellDrawArea* area, int32_t typed);
+int __drawLensSizeReset(CellDrawArea* area);
+int __drawLensZoomInc(CellDrawArea* area);
+int __drawLensZoomDec(CellDrawArea* area);
+int __drawLensZoomEdit(CellDrawArea* area, double typed);
+int __drawLensZoomReset(CellDrawArea* area);
+// "6" for 6.0, "2.5" for 2.5, "0.2" for 0.2.
+void __drawLensZoomText(float zoom, char* out, size_t size);
+// The widget's paint operation.
+void __drawLensDraw(gWgt* lens);
