@@ -37,6 +37,7 @@ class SlicePanelGl : public proctest::ProcTest {
     gwWindowPainterSet(win_, [](gwWindow* w) { gwWindowClearPaint(w); }, 0x04564C4C);  // the control window's ground
   }
   void TearDown() override {
+    __guiCtrl_list_free(&board_);
     ProcTest::TearDown();
     for (SobjRecord* o : held_) __sobj_release(o);
     gwExit();

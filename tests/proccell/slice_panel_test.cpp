@@ -10,33 +10,23 @@
 
 #include "app/app.h"
 #include "app/graph/drawlayer.h"
-#include "app/panel/gui.h"
 #include "gw/edit.h"
-#include "gw/gw.h"
-#include "gw/wgt.h"
-#include "gw/window.h"
 #include "io/cell/panel_pages.h"
-#include "plat/platform.h"
 #include "proc/cell/slice_cell.h"
 #include "sobj/object.h"
-#include "support_proccell.h"
+#include "support_panel.h"
 
 namespace {
 
-std::string textOf(const gWgt* w) { return w && w->text.str ? std::string(w->text.str.c_str()) : std::string(); }
+using proctest::textOf;
 
 bool acts(const gWgt* w) { return w->command && w->command != kGwCallbackNever; }
 
-class SlicePanel : public proctest::ProcTest {
+class SlicePanel : public proctest::PanelTest {
  protected:
   void SetUp() override {
-    ProcTest::SetUp();
+    PanelTest::SetUp();
     GraphServicesGet()->__cell_panel_refresh = __cell_panel_refresh;
-    ASSERT_EQ(plat::init(plat::kBackendNull), 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    win_ = gwWindowCreate(10, 10, 300, 400, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "slice", kGwStyleShown), 1);
     cell_ = __cell_2Dto1D_create(&board_, &stream_);
     ASSERT_NE(cell_, nullptr);
     EXPECT_EQ(cell_->panel, __cell_2Dto1D_PanelCreate);
@@ -47,10 +37,8 @@ class SlicePanel : public proctest::ProcTest {
   }
   void TearDown() override {
     AppGuiRunning = 0;
-    ProcTest::TearDown();
+    PanelTest::TearDown();
     for (SobjRecord* o : held_) __sobj_release(o);
-    gwExit();
-    plat::shutdown();
   }
   gui* page() { return slot_->groupArray[0]; }
   gWgt* w(int index) { return page()->widgets[index]; }
@@ -67,16 +55,14 @@ class SlicePanel : public proctest::ProcTest {
     return o;
   }
   void press(int index) {
-    gWgt* b = w(index);
-    ASSERT_TRUE(acts(b)) << index;
-    b->command(b, b->user);
+    ASSERT_TRUE(acts(w(index))) << index;
+    proctest::click(w(index));
   }
   // The texts of slots 0, 1, 2, 5 and 7.
   std::vector<std::string> texts() {
     return {textOf(w(kSpCount)), textOf(w(kSpIndex)), textOf(w(kSpGui)), textOf(w(kSpParent)), textOf(w(kSpName))};
   }
 
-  gwWindow* win_ = nullptr;
   Cell* cell_ = nullptr;
   guiCtrl* slot_ = nullptr;
   std::vector<SobjRecord*> held_;
