@@ -43,6 +43,8 @@ int __drawAreaCellAttach(CellDrawArea* area, CellDraw* cell, int slot) {
   if (!area->current) __drawAreaCellMakeCurrent(area, cell);
   cell->area = area;
   area->slots[at] = cell;
+  // A new source in the area shows the lens until the user has worked its switch.
+  if (!area->lens.userSet) area->lens.on = 1;
   if (area->canvas) {
     const float size[2] = {area->canvas->w, area->canvas->h};
     __drawGliphSizeSet(cell, size);

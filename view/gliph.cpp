@@ -11,6 +11,7 @@
 #include "gw/window.h"
 #include "util/numconv.h"
 #include "view/drawarea.h"
+#include "view/imageinput.h"
 #include "view/imagegeom.h"
 
 namespace {
@@ -143,6 +144,9 @@ gWgt* __drawGliphCreate(gwWindow* window, CellDraw* c, const float rect[4]) {
   g->savedY = g->y;
   g->user = c;
   g->draw = __drawGliphDraw;
+  // The cross-hair follows the mouse; the image layer's operations do nothing for other kinds.
+  gWgtMouseCallbackSet(g, __cb_image_cursor);
+  g->wheel = __cb_image_wheel;
   c->gliph = g;
   c->panelWindow = window;
   storeSize(c);
