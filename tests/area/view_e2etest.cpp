@@ -158,11 +158,11 @@ class ViewE2E : public testing::Test {
     const size_t at = said.find(' ');
     return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 1);
   }
-  // What differs from the canvas background, as "box X0 Y0 X1 Y1".
+  // What differs from the canvas background above and left of the lens, as "box X0 Y0 X1 Y1".
   std::string box() {
     const std::string png = shot();
     if (png.empty()) return "";
-    std::string said = zolktest::spawnCapture({ZOLK_PYTHON, script(), png, "--box", "340", "40", "700", "580"});
+    std::string said = zolktest::spawnCapture({ZOLK_PYTHON, script(), png, "--box", "340", "40", "560", "400"});
     return said.substr(0, said.find('\n'));
   }
   bool waitBox(const std::string& want) {
