@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kGliphStyle = 0x24000 | kGwStyleFree;
 constexpr float kGliphMinSide = 10.0f;
+constexpr uint32_t kGliphHoverMoves = 0x10000;  // the toolkit passes moves without a button held
 constexpr uint32_t kRulerJoinedH = 515, kRulerJoinedV = 517;
 
 void storeSize(CellDraw* c) {
@@ -146,6 +147,7 @@ gWgt* __drawGliphCreate(gwWindow* window, CellDraw* c, const float rect[4]) {
   g->draw = __drawGliphDraw;
   // The cross-hair follows the mouse; the image layer's operations do nothing for other kinds.
   gWgtMouseCallbackSet(g, __cb_image_cursor);
+  g->flags |= kGliphHoverMoves;
   g->wheel = __cb_image_wheel;
   c->gliph = g;
   c->panelWindow = window;

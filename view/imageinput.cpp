@@ -129,7 +129,8 @@ int __drawImageCursorReadout(CellDraw* c, const float point[2]) {
 void __cb_image_cursor(gWgt* gliph, const int32_t* pos) {
   CellDraw* c = gliph ? static_cast<CellDraw*>(gliph->user) : nullptr;
   if (!c || !pos) return;
-  const float p[2] = {static_cast<float>(pos[0]), static_cast<float>(pos[1])};
+  // The toolkit gives window coordinates; the cross-hair lives in the gliph's.
+  const float p[2] = {static_cast<float>(pos[0]) - gliph->x, static_cast<float>(pos[1]) - gliph->y};
   __drawImageCursorReadout(c, p);
   if (ImageGeometry* g = __drawImageCurrent(c)) g->crossShown = 0;
   if (c->input.active && c->input.rubber) __drawImageLineSnap(c);
