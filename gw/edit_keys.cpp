@@ -137,8 +137,11 @@ int gWgtEditEnd(gwWindow* win, gWgt* w, uint32_t ch) {
   return 1;
 }
 
-int gWgtEditCharKey(gwWindow* win, gWgt* w) {
-  const uint32_t ch = gwKeyDown().ch;
+namespace {
+
+// Select-all, copy and select-word act alike in editable and read-only fields: the key's
+// result, or -1 when the key is none of them.
+int selectionKey(gwWindow* win, gWgt* w, uint32_t ch) {
   switch (ch) {
     case kChSelectAll:
       if (!hasText(w)) return 0;
@@ -151,6 +154,17 @@ int gWgtEditCharKey(gwWindow* win, gWgt* w) {
       if (!hasText(w)) return 0;
       gWgtEditSelectWord(w);
       return 1;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+int gWgtEditCharKey(gwWindow* win, gWgt* w) {
+  const uint32_t ch = gwKeyDown().ch;
+  if (const int r = selectionKey(win, w, ch); r >= 0) return r;
+  switch (ch) {
     case kChTab:
     case kChCtrlEnter:
     case kChEnter:
@@ -171,19 +185,8 @@ int gWgtEditCharKey(gwWindow* win, gWgt* w) {
 
 int gWgtEditKeyReadOnly(gwWindow* win, gWgt* w) {
   const uint32_t ch = gwKeyDown().ch;
+  if (const int r = selectionKey(win, w, ch == kChCut ? kChCopy : ch); r >= 0) return r;  // cutting copies here
   switch (ch) {
-    case kChSelectAll:
-      if (!hasText(w)) return 0;
-      gWgtEditSelectAll(w, 1);
-      return 1;
-    case kChCopy:
-    case kChCut:
-      gWgtClipboardCopy(w, win);
-      return 0;
-    case kChWord:
-      if (!hasText(w)) return 0;
-      gWgtEditSelectWord(w);
-      return 1;
     case kChTab:
     case kChCtrlEnter:
     case kChEnter:
