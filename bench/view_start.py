@@ -25,26 +25,12 @@ import time
 import numpy as np
 from Xlib import X, display
 
+from xvfb import start_xvfb
+
 GOAL_RATIO = 0.7
 GOAL_MEMORY = 1.5
 LEVELS = 8           # grey levels that mean the picture is there
 BOUND_S = 120.0      # a bound against hangs, not a timing expectation
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
 
 
 def make_fits(path, n):
