@@ -137,6 +137,25 @@ class Board : public testing::Test {
     }
     return id;
   }
+  // Presses F4 and waits until Tools is mapped (or unmapped) and the keyboard has settled on the
+  // window that takes it next: SDL moves the X focus only after the map, so a key sent in between
+  // would race the focus change. On failure it prints what the X server and the log say.
+  bool pressF4Until(bool mapped) {
+    xdotool({"key", "F4"});
+    const std::string next = mapped ? "Tools" : "ZOLK LAB (Test only, v. 0.35b) ";
+    const bool done = waitFor([&] {
+      return (windows("^Tools$", true).size() == 1) == mapped &&
+             xdotool({"getwindowfocus", "getwindowname"}) == next + "\n";
+    });
+    if (!done) {
+      std::string tail;
+      for (const std::string& l : log()) tail += "  " + l + "\n";
+      ADD_FAILURE() << "Tools " << (mapped ? "not mapped" : "still mapped") << "; mapped Tools windows: "
+                    << windows("^Tools$", true).size() << "; focus on: " << xdotool({"getwindowfocus", "getwindowname"})
+                    << "; program running: " << running(0) << "\nlog:\n" << tail;
+    }
+    return done;
+  }
   std::vector<std::string> log(const char* name = "zolk32.log") const { return fileLines(dir_ / "program" / name); }
 
   zolktest::PrivateXvfb xvfb_;
@@ -162,23 +181,22 @@ TEST_F(Board, OpensOneBoardWindowAHiddenToolsWindowAndProbesTextures) {
 
 TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
   ASSERT_FALSE(startBoard().empty());
-  xdotool({"key", "F4"});
-  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).size() == 1; }));
-  xdotool({"key", "F4"});
-  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).empty(); }));
-  xdotool({"key", "F4"});
-  ASSERT_TRUE(waitFor([] { return windows("^Tools$", true).size() == 1; }));
+  EXPECT_TRUE(pressF4Until(true));
+  EXPECT_TRUE(pressF4Until(false));
+  ASSERT_TRUE(pressF4Until(true));
   // The desktop's close button: WM_DELETE_WINDOW.
   int rc = -1;
   const std::string tools = windows("^Tools$", true).front();
   const std::string out = zolktest::spawnCapture(
       {ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/app/wm_close.py", tools}, &rc);
   ASSERT_EQ(rc, 0) << out;
-  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).empty(); }));
+  EXPECT_TRUE(waitFor([] {
+    return windows("^Tools$", true).empty() &&
+           xdotool({"getwindowfocus", "getwindowname"}) == "ZOLK LAB (Test only, v. 0.35b) \n";
+  }));
   EXPECT_EQ(windows("^Tools$", false).size(), 1u);
   EXPECT_TRUE(running(0));
-  xdotool({"key", "F4"});
-  EXPECT_TRUE(waitFor([] { return windows("^Tools$", true).size() == 1; }));
+  EXPECT_TRUE(pressF4Until(true));
 }
 
 TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
