@@ -189,7 +189,9 @@ int bindSocket(const std::string& path, uint64_t& inode) {
     }
   }
   struct stat st;
-  if (listen(fd, 8) != 0 || lstat(path.c_str(), &st) != 0) {
+  // A long queue: lines are served one at a time, and a sender whose connection is not queued
+  // within its time-out loses its line while a slow or silent peer is being served.
+  if (listen(fd, SOMAXCONN) != 0 || lstat(path.c_str(), &st) != 0) {
     close(fd);
     return -1;
   }

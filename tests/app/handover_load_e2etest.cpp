@@ -1,0 +1,112 @@
+// The running program under load on its hand-over socket (private Xvfb, SDL's x11 driver):
+// a burst of command lines from several other processes at once, each sent by the second
+// start's own sender, while peers that connect and stay silent hold connections open. Every
+// line must be answered and run, and the program must still open a file afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plat/instance.h"
+#include "support_board.h"
+
+namespace {
+
+constexpr int kSenders = 20;
+constexpr int kLinesEach = 50;  // 1000 lines in all
+
+// A connection to the socket that sends what it is given (maybe nothing) and then waits.
+int silentPeer(const std::string& path, const std::string& bytes) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  if (!bytes.empty()) (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
+std::string missing(const std::string& dir, int sender, int line) {
+  return dir + "/missing-" + std::to_string(sender) + "-" + std::to_string(line) + ".fits";
+}
+
+}  // namespace
+
+TEST(HandoverLoad, AThousandLinesFromOtherProcessesAllRunWhileSilentPeersWait) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
+  ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+  const std::string folder = board.folder().file("run/ZolkCommonSharedData");
+  const std::string files = board.folder().file("files");
+  std::filesystem::create_directories(files);
+
+  // One peer connected and silent, one stopped half-way through a frame's head.
+  const int silent = silentPeer(board.socketPath(), "");
+  const int halfway = silentPeer(board.socketPath(), std::string("DMC0\x10", 5));
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(halfway, 0);
+
+  // Each sender hands its lines over one after another, as that many second starts would;
+  // its exit code tells how many were taken.
+  std::vector<pid_t> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int taken = 0;
+      for (int i = 0; i < kLinesEach; ++i)
+        if (plat::handoverSend(folder, ("/open " + missing(files, s, i)).c_str()) == 1) ++taken;
+      _exit(taken);
+    }
+    ASSERT_GT(pid, 0);
+    senders.push_back(pid);
+  }
+  int taken = 0;
+  for (pid_t pid : senders) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    taken += WEXITSTATUS(status);
+  }
+  close(silent);
+  close(halfway);
+  EXPECT_EQ(taken, kSenders * kLinesEach);
+
+  // Every line ran: each logs the name it could not open.
+  std::set<std::string> want;
+  for (int s = 0; s < kSenders; ++s)
+    for (int i = 0; i < kLinesEach; ++i) want.insert("***can`t open " + missing(files, s, i));
+  size_t found = 0;
+  zolktest::waitUntil([&] {
+    found = 0;
+    for (const std::string& l : board.log()) found += want.count(l);
+    return found >= want.size();
+  });
+  EXPECT_EQ(found, want.size());
+
+  // Still responsive: a file handed over now opens.
+  const std::string fits = files + "/after.fits";
+  {
+    std::string header;
+    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                             "NAXIS   =                    2", "NAXIS1  =                    4",
+                             "NAXIS2  =                    4", "END"})
+      header += std::string(card) + std::string(80 - std::strlen(card), ' ');
+    header.resize(2880, ' ');
+    std::ofstream(fits, std::ios::binary) << header << std::string(2880, '\x40');
+  }
+  EXPECT_EQ(board.handOver("/open " + fits), 1);
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
+  EXPECT_TRUE(board.running());
+}

@@ -1,0 +1,165 @@
+#include "support_board.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace zolktest {
+
+namespace fs = std::filesystem;
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+RunningBoard::~RunningBoard() {
+  kill(SIGKILL);
+  xvfb_.stop();
+  if (envSet_) {
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+  }
+}
+
+bool RunningBoard::start(const std::string& program, const std::vector<std::string>& args) {
+  if (!xvfb_.start(1280, 1024)) return false;
+  if (!envSet_) {
+    const std::string run = dir_.file("run");
+    fs::create_directories(run);
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    envSet_ = true;
+  }
+  if (placed_.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir_.file("program"), ec);
+    placed_ = dir_.file("program/" + fs::path(program).filename().string());
+    fs::create_hard_link(program, placed_, ec);
+    if (ec) fs::copy_file(program, placed_, ec);
+    if (ec) return false;
+  }
+  std::vector<std::string> all{placed_};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const int rc = posix_spawn(&pid_, placed_.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) {
+    pid_ = -1;
+    return false;
+  }
+  // A line of blanks only brings the window to the front: the probe that it serves.
+  return waitUntil([&] { return !running() || handOver(" ") == 1; }) && running();
+}
+
+void RunningBoard::kill(int sig) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, sig);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool RunningBoard::running() {
+  if (pid_ <= 0) return false;
+  if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+std::string RunningBoard::socketPath() const { return dir_.file("run/ZolkCommonSharedData/handover"); }
+
+int RunningBoard::handOver(const std::string& line) const {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -2;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = socketPath();
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  // The frame: its tag, the length of the text with its NUL (little-endian) and the text.
+  const uint32_t n = static_cast<uint32_t>(line.size() + 1);
+  std::string frame = "DMC0";
+  for (int i = 0; i < 4; ++i) frame += static_cast<char>((n >> (8 * i)) & 0xFF);
+  frame += line;
+  frame += '\0';
+  const bool sent = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+  shutdown(fd, SHUT_WR);
+  int answer = -2;
+  pollfd p{fd, POLLIN, 0};
+  unsigned char a = 0;
+  if (sent && poll(&p, 1, kBoardWaitMs) == 1 && recv(fd, &a, 1, 0) == 1) answer = a;
+  close(fd);
+  return answer;
+}
+
+std::vector<std::string> RunningBoard::log() const {
+  std::vector<std::string> lines;
+  std::ifstream in(dir_.file("program/zolk32.log"));
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+bool RunningBoard::logHas(const std::string& line) const {
+  for (const std::string& l : log())
+    if (l == line) return true;
+  return false;
+}
+
+bool RunningBoard::onX11() const {
+  for (const std::string& l : log())
+    if (l.rfind("platform: SDL x11, ", 0) == 0) return true;
+  return false;
+}
+
+long RunningBoard::residentKb() const {
+  if (pid_ <= 0) return -1;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("VmRSS:", 0) == 0) return std::atol(l.c_str() + 6);
+  return -1;
+}
+
+int RunningBoard::descriptors() const {
+  if (pid_ <= 0) return -1;
+  DIR* d = opendir(("/proc/" + std::to_string(pid_) + "/fd").c_str());
+  if (!d) return -1;
+  int n = 0;
+  while (const dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  closedir(d);
+  return n;
+}
+
+}  // namespace zolktest

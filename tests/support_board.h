@@ -1,0 +1,63 @@
+// The real program with its board on a private X server (SDL's x11 driver), driven the way
+// users and other programs drive it: command lines handed over on its socket, its log, and
+// what /proc tells about the process. For the load and fault tests of the end-to-end tier.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support_tmpdir.h"
+#include "support_xvfb.h"
+
+namespace zolktest {
+
+constexpr int kBoardWaitMs = 60000;  // a bound against hangs, not a timing expectation
+
+// Polls done() until it holds or the bound passes; its last answer.
+bool waitUntil(const std::function<bool()>& done, int ms = kBoardWaitMs);
+
+class RunningBoard {
+ public:
+  RunningBoard() = default;
+  RunningBoard(const RunningBoard&) = delete;
+  RunningBoard& operator=(const RunningBoard&) = delete;
+  // Kills the program and the X server, and gives the environment back.
+  ~RunningBoard();
+
+  // Starts the X server (once) and the program with the words, placed in folder()/program so
+  // that its log lands there, with XDG_RUNTIME_DIR folder()/run; waits until it answers a
+  // hand-over. False when it did not come up within the bound.
+  bool start(const std::string& program, const std::vector<std::string>& args = {});
+  // Kills the program with the signal and reaps it.
+  void kill(int sig);
+  bool running();
+
+  pid_t pid() const { return pid_; }
+  const TempDir& folder() const { return dir_; }
+  const std::string& display() const { return xvfb_.display(); }
+  std::string socketPath() const;
+  // Hands a command line over as a second start does: 1 taken, 0 refused, -1 nobody serves,
+  // -2 no connection or no answer.
+  int handOver(const std::string& line) const;
+
+  // The log of the first instance, line by line.
+  std::vector<std::string> log() const;
+  bool logHas(const std::string& line) const;
+  // Whether the log says the x11 driver is the one in use.
+  bool onX11() const;
+  // Resident memory in kB and open descriptors of the program; -1 when unknown.
+  long residentKb() const;
+  int descriptors() const;
+
+ private:
+  PrivateXvfb xvfb_;
+  TempDir dir_;
+  std::string placed_;
+  pid_t pid_ = -1;
+  bool envSet_ = false;
+};
+
+}  // namespace zolktest
