@@ -118,3 +118,4 @@ void ValueSnapDecimalsF32(float* x) {
 }
 
 void AngleNormalize(double* x) { ValueSnapDecimals(x); }
+void AngleNormalizeF32(float* x) { ValueSnapDecimalsF32(x); }

@@ -28,5 +28,6 @@ void __cellBlockFreeZero(CellBlockPair* record);
 // Drops a tiny remainder beyond the fourth decimal (f32: beyond the second).
 void ValueSnapDecimals(double* x);
 void ValueSnapDecimalsF32(float* x);
-// The processing panels' name for ValueSnapDecimals.
+// The processing panels' name for ValueSnapDecimals, and the lens's for the f32 form.
 void AngleNormalize(double* x);
+void AngleNormalizeF32(float* x);
