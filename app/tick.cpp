@@ -79,6 +79,7 @@ void AppTickDefaults(AppTick* t) {
   t->capsMin = std::clamp(kTickCapsMin, uint32_t{1}, t->capsMax);
   t->defaultFrameFlags = kTickDefaultFrameFlags;
   t->defaultSourcePeriod = kTickDefaultSourcePeriod;
+  t->rateDisplayMode = 0;
 }
 
 int AppTimerStart(AppTick* t) {

@@ -75,6 +75,7 @@ struct AppTick {
   // What the frame player gives newly opened sources.
   uint32_t defaultFrameFlags;
   uint32_t defaultSourcePeriod;   // ms per frame
+  uint32_t rateDisplayMode;       // 0 frames per second, 1 ms per frame: new sources take it
 };
 
 // Start-up defaults: periodic mode, period 50, no timers.

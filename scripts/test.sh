@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test headless: the normal build with
-# warnings as errors (unit, gl and e2e tiers), then the unit tier under ASan and UBSan.
+# warnings as errors (unit, gl and e2e tiers), then the unit tier under ASan and UBSan, then the
+# frame player's tests under ThreadSanitizer.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -17,6 +18,13 @@ ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure || status=1
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" -L unit -j "$jobs" --output-on-failure || status=1
+
+# The frame player's tests, its threaded stress test among them, under ThreadSanitizer: only the
+# draw area's test program is built.
+"$root/scripts/build.sh" "$root/build/tsan" -DZOLK_WERROR=ON -DZOLK_TSAN=ON -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE=-O1 -- test_area
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir "$root/build/tsan" -R '^Player' -j "$jobs" --output-on-failure || status=1
 
 [ $status -eq 0 ] && echo "ALL TESTS PASSED" || echo "TESTS FAILED"
 exit $status

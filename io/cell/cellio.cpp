@@ -99,6 +99,7 @@ CellIO* __cell_io_create(Board* board, Stream* stream, uint32_t mode) {
   const AppTick& tick = AppState.tick;
   c->in.period = tick.defaultSourcePeriod;
   c->in.frameFlags = tick.defaultFrameFlags & 0x30;
+  c->in.displayMode = tick.rateDisplayMode;
   if (!__cell_add(board, c)) return nullptr;
   c->stream = stream;
   c->board = board;

@@ -1,0 +1,36 @@
+// The player page of a draw area's panel (the first area of the board): its widgets, builder
+// and updater for the panel framework, the seeks it makes and the caption helpers.
+#pragma once
+
+#include <cstdint>
+
+#include "area/player.h"
+
+struct guiCtrl;
+struct gwWindow;
+
+constexpr int32_t kPlayerPageSlot = 8;
+// Only a panel slot with this flag gets the page.
+constexpr uint32_t kPlayerPageSlotFlag = 0x80000;
+
+// Stored widgets, in creation order; the position slider is kept with them.
+enum PlayerPageWgt {
+  kPlFirst, kPlBack, kPlPlay, kPlPause, kPlForward, kPlLast, kPlSeparator, kPlLoop, kPlBackwards, kPlReturn,
+  kPlIndicator, kPlSlider, kPlStepOn, kPlStepLabel, kPlValueOn, kPlLensOn, kPlFrame, kPlRate, kPlMode,
+  kPlStep, kPlFirstField, kPlLastField, kPlPeriod, kPlStar,
+  kPlayerPageWidgets
+};
+
+void __playerPageCreate(gwWindow* win, gui* g, gWgt** widgets);
+void __playerPageUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t message);
+// The page rewritten from the area's current source while the GUI runs.
+void __playerPageRefresh(CellDrawArea* area);
+
+// Seeks to a frame under AppLock, rewrites the page's frame field and slider, and draws the
+// frame in the draw cell.
+void __playerSeek(int32_t frame, CellIO* source, gWgt** widgets, CellDraw* cell);
+// The slider's seek: the frame field only. 1 when the frame changed.
+int __playerSeekSlider(int32_t frame, CellIO* source, gWgt** widgets);
+
+void __playerFieldZero(gWgt* field, uint32_t mode);
+void __playerRateZero(gWgt* field, uint32_t mode);
