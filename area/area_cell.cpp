@@ -10,6 +10,7 @@
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
 #include "area/area.h"
+#include "area/player.h"
 #include "gw/font.h"
 #include "gw/window.h"
 #include "util/block.h"
@@ -66,6 +67,7 @@ CellDrawArea* __cell_draw_area_create(Board* board, Stream* stream) {
   __drawAxisStateInit(&a->axes);
   __drawAreaCellMakeCurrent(a, nullptr);
   gAreas.push_back(a);
+  __drawPlayerToggleSet(__playerToggleView);  // the image keys start playback through the area
   if (!__cell_add(board, a)) return nullptr;
   return a;
 }

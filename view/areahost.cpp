@@ -7,6 +7,7 @@ namespace {
 
 constexpr DrawAreaOps kNoOps{};
 const DrawAreaOps* gOps = &kNoOps;
+DrawPlayerToggleFn gPlayerToggle = nullptr;
 
 void useOwn(CellDrawArea* area) {
   area->axesInUse = &area->axes;
@@ -17,6 +18,11 @@ void useOwn(CellDrawArea* area) {
 
 const DrawAreaOps& __drawAreaOps() { return *gOps; }
 void __drawAreaOpsSet(const DrawAreaOps* ops) { gOps = ops ? ops : &kNoOps; }
+
+void __drawPlayerToggleSet(DrawPlayerToggleFn fn) { gPlayerToggle = fn; }
+void __drawPlayerToggle(CellDraw* cell) {
+  if (gPlayerToggle) gPlayerToggle(cell);
+}
 
 void __drawViewInvalidate(CellDrawArea* area, const DrawCursor* cursor) {
   if (area && gOps->invalidate) gOps->invalidate(area, cursor);

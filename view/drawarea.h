@@ -83,3 +83,9 @@ struct DrawAreaOps {
 const DrawAreaOps& __drawAreaOps();
 void __drawAreaOpsSet(const DrawAreaOps* ops);
 void __drawViewInvalidate(CellDrawArea* area, const DrawCursor* cursor);
+
+// The frame player's start-or-stop of a draw cell's stream in that cell (the image keys
+// Alt+Enter and Ctrl+Space); the draw area fills it. Nothing while it is empty.
+using DrawPlayerToggleFn = void (*)(CellDraw* cell);
+void __drawPlayerToggleSet(DrawPlayerToggleFn fn);
+void __drawPlayerToggle(CellDraw* cell);
