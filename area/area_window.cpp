@@ -212,6 +212,8 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   win->onKeyDown = [](gwWindow* w, const gwKeyRecord* key) {
     return key ? __drawAreaKeyRecord(w, key->key, key->ch, key->repeat) : 0;
   };
+  // Key releases give the view its cursor shape back (the end of the space bar's pan mode).
+  win->onKeyUp = [](gwWindow* w, const gwKeyRecord* key) { return key ? __drawAreaInputCb(w, key->key) : 0; };
   __drawAreaRulerPaintersSet(a);
   __drawAreaLayout(win, nullptr);
   // Draw cells made before the window get their gliph now.

@@ -413,7 +413,28 @@ void gWgtEditDragSelect(gwWindow* win, gWgt* w) {
   gwWindowPresent(win);
 }
 
+namespace {
+
+bool asksHoverMoves(const gWgt* w) {
+  return w->mouse && (w->flags & (kFlagHoverMoves | kFlagMouse)) == (kFlagHoverMoves | kFlagMouse) && gWgtShown(w) &&
+         w->active;
+}
+
+}  // namespace
+
+void gwHoverAtMove(gwWindow* win, plat::LParam pos) {
+  if (!win || gInput.buttons || (win->style & kGwStyleNoHover) || gwMenuActive()) return;
+  bool asks = false;
+  for (auto* e = win->widgets.first; e && !asks; e = e->next) asks = asksHoverMoves(reinterpret_cast<gWgt*>(e));
+  if (!asks) return;
+  gInput.x = plat::xFromLParam(pos);
+  gInput.y = plat::yFromLParam(pos);
+  gwHoverUpdate(win);
+}
+
 int gwMouseMove(gwWindow* win, plat::LParam pos) {
+  // Windows with widgets that follow the pointer pick the hover at the message's own point.
+  gwHoverAtMove(win, pos);
   gWgt* t = nullptr;
   if (gInput.buttons)
     t = gInput.press;

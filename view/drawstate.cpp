@@ -150,7 +150,7 @@ void __drawLayerSlotsImage(DrawLayer* layer) {
   g->head.event = __drawImageEvent;
   g->head.cursorShape = __drawImageCursorShape;
   if (gWgt* w = c ? gWgtValid(c->gliph) : nullptr) {
-    if (!w->mouse || w->mouse == kGwMouseNever) gWgtMouseCallbackSet(w, __cb_image_cursor);
+    if (!w->mouse || w->mouse == kGwMouseNever || w->mouse == __cb_image_cursor) __drawImageMouseOpsSet(w, 1);
     w->wheel = __cb_image_wheel;
   }
 }

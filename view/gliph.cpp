@@ -136,8 +136,13 @@ gWgt* __drawGliphCreate(gwWindow* window, CellDraw* c, const float rect[4]) {
   it.d.outerH = it.d.height;
   it.d.paint = __drawGliphDraw;
   it.d.color = kGwColorClassDefault;
-  it.drawable = it.active = it.visible = 1;
-  gWgt* g = gWgtCreate(window, nullptr, &it, kGwAddNotPlaced);
+  // Drawn only with the whole window: the objects, rulers and lens go over the picture.
+  it.drawable = 2;
+  it.active = it.visible = 1;
+  // Right after the area's canvas: the objects follow the gliph, and the rulers and the lens,
+  // which reads the gliph's pixels back, are painted over them.
+  gWgt* canvas = c->area && c->area->canvas && c->area->canvas->window == window ? c->area->canvas : nullptr;
+  gWgt* g = gWgtCreate(window, canvas, &it, kGwAddNotPlaced | (canvas ? kGwAddAfter : 0));
   if (!g) return nullptr;
   g->x = rect[0];
   g->y = rect[1];
@@ -146,7 +151,7 @@ gWgt* __drawGliphCreate(gwWindow* window, CellDraw* c, const float rect[4]) {
   g->user = c;
   g->draw = __drawGliphDraw;
   // The cross-hair follows the mouse; the image layer's operations do nothing for other kinds.
-  gWgtMouseCallbackSet(g, __cb_image_cursor);
+  __drawImageMouseOpsSet(g, 1);
   g->flags |= kGliphHoverMoves;
   g->wheel = __cb_image_wheel;
   c->gliph = g;

@@ -96,15 +96,17 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
   if (!gliph || !c) return;
   gwWindow* win = gliph->window;
   const bool picking = win && win->picking;
-  glMatrixMode(GL_PROJECTION);
-  if (!picking) glLoadIdentity();
-  glOrtho(0.0, win ? win->width : 1, win ? win->height : 1, 0.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glTranslatef(gliph->x, gliph->y, 0.0f);
   if (picking) {
+    // The pick pass has loaded the gliph's own projection behind the pick matrix already.
+    glTranslatef(gliph->x, gliph->y, 0.0f);
     glRectf(1.0f, 1.0f, gliph->w - 1.0f, gliph->h - 1.0f);
     return;
   }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, win ? win->width : 1, win ? win->height : 1, 0.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(gliph->x, gliph->y, 0.0f);
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g || g->head.hidden) return;
   clipOn(c->gliphW, c->gliphH);

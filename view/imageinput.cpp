@@ -63,7 +63,10 @@ void __drawImageLineSnap(CellDraw* c) {
   if (!g) return;
   const bool shift = shiftHeld();
   const int snap = c->snapInvert ? !shift : shift;
-  const float start[2] = {c->input.startX, c->input.startY}, cross[2] = {g->crossX, g->crossY};
+  // The line lives in gliph coordinates; the cross-hair is offset by half a pixel and the scroll.
+  const float start[2] = {c->input.startX, c->input.startY};
+  const float cross[2] = {g->crossX + static_cast<float>(c->saved.scrollX) - 0.5f,
+                          g->crossY + static_cast<float>(c->saved.scrollY) - 0.5f};
   float end[2];
   __drawImageSnapPoint(start, cross, snap, end);
   c->input.cursorX = end[0];
@@ -135,6 +138,52 @@ void __cb_image_cursor(gWgt* gliph, const int32_t* pos) {
   if (ImageGeometry* g = __drawImageCurrent(c)) g->crossShown = 0;
   if (c->input.active && c->input.rubber) __drawImageLineSnap(c);
   __drawImageRepaint(c);
+}
+
+int __cb_image_mouse(gWgt* gliph, void*) {
+  CellDraw* c = gliph ? __cell_draw_of(static_cast<Cell*>(gliph->user)) : nullptr;
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g) return 0;
+  DrawObjectInput& in = c->input;
+  // The press's own point: the desktop's pointer query can lag behind the events.
+  float p[2] = {static_cast<float>(gwInput().x) - gliph->x, static_cast<float>(gwInput().y) - gliph->y};
+  if (!gliph->pressed) {
+    if (g->crossShown != g->crossSetting) {
+      g->crossShown = g->crossSetting;
+      __drawGliphRedraw(c, kLevelMark);
+    }
+    if (in.active) __drawImageObjectCommit(c, 1);
+    if (g->crossShown == 1) g->crossShown = 0;
+  }
+  if (in.active) {
+    __drawImageClampToPicture(c, p, 0);
+    // A start left outside the picture (the key began the object there) comes to the press.
+    float start[2] = {in.startX, in.startY};
+    if (!in.extending && gliph->pressed && __drawImageClampToPicture(c, start, 0) < 0) {
+      in.startX = p[0];
+      in.startY = p[1];
+    }
+    in.cursorX = p[0];
+    in.cursorY = p[1];
+    __drawImageObjectBegin(c, 0, 3);
+  } else if (gliph->pressed) {
+    const DrawSobjOps& ops = __drawSobj();
+    if (ops.editReset && ops.editReset(&c->saved.objects)) __drawGliphRedraw(c, kLevelMark);
+  }
+  // A press hands the drag on at once; the release's redraw is the toolkit's.
+  if (gliph->pressed) __drawImageRepaint(c);
+  return 0;
+}
+
+void __drawImageMouseOpsSet(gWgt* gliph, int on) {
+  if (!(gliph = gWgtValid(gliph))) return;
+  gWgtMouseCallbackSet(gliph, on ? __cb_image_cursor : __drawImagePanMotion);
+  // The button operation runs on the press (returning 0 hands the drag on without a repick) and
+  // again on the release.
+  gliph->press = on ? __cb_image_mouse : nullptr;
+  gliph->command = on ? __cb_image_mouse : nullptr;
+  gliph->style |= kGwStyleCommandOnRelease;
+  gliph->interactive = 1;
 }
 
 void __drawImagePanMotion(gWgt* gliph, const int32_t*) {
@@ -217,8 +266,9 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
   float last[2];
   const DrawSobjOps& ops = __drawSobj();
   if (in.extending && !roundKind(static_cast<int32_t>(in.kind)) && ops.lastVertex && ops.lastVertex(c, last)) {
-    start[0] = last[0];
-    start[1] = last[1];
+    // The vertex is picture-relative: back to the gliph's points.
+    start[0] = last[0] + static_cast<float>(g->originX + c->saved.scrollX);
+    start[1] = last[1] + static_cast<float>(g->originY + c->saved.scrollY);
   }
   if (source > 2 && start[0] == in.cursorX && start[1] == in.cursorY) source = 0;
   float p[2];
@@ -265,12 +315,15 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
       si.kind = static_cast<int32_t>(in.kind);
       si.mode = static_cast<int32_t>(in.mode);
       si.forceNew = in.extending ? 0 : 1;
-      const float ox = static_cast<float>(c->saved.scrollX + g->originX);
-      const float oy = static_cast<float>(c->saved.scrollY + g->originY);
-      si.x0 = std::round(in.startX - ox);
-      si.y0 = std::round(in.startY - oy);
-      si.x1 = std::round(in.cursorX - ox);
-      si.y1 = std::round(in.cursorY - oy);
+      // An object being extended keeps its class (the slice cell may have taken it as a profile).
+      const SobjSet& set = c->saved.objects;
+      if (const SobjRecord* o = set.lastLine ? set.lastLine : set.current; in.extending && o) si.cls = o->cls;
+      // Gliph points less the scroll; the objects take the picture's origin off themselves.
+      const float sx = static_cast<float>(c->saved.scrollX), sy = static_cast<float>(c->saved.scrollY);
+      si.x0 = std::round(in.startX - sx);
+      si.y0 = std::round(in.startY - sy);
+      si.x1 = std::round(in.cursorX - sx);
+      si.y1 = std::round(in.cursorY - sy);
       const int32_t origin[2] = {g->originX, g->originY};
       made = ops.createFromInput(c, &si, origin) != nullptr;
     }

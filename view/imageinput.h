@@ -19,6 +19,11 @@ void __drawImageCursorStepY(CellDraw* cell, float step);
 int __drawImageCursorReadout(CellDraw* cell, const float point[2]);
 void __cb_image_cursor(gWgt* gliph, const int32_t* pos);
 void __drawImagePanMotion(gWgt* gliph, const int32_t* pos);
+// The gliph's mouse-button operation: a press or a release (the gliph's pressed word).
+int __cb_image_mouse(gWgt* gliph, void* user);
+// The image layer's mouse operations on the gliph: the cross-hair tracker with the button
+// operation (1), or the pan motion without one (0).
+void __drawImageMouseOpsSet(gWgt* gliph, int on);
 void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys);
 // Moves the pan (the picture in the gliph) with the origins following.
 void __drawImagePanBy(CellDraw* cell, int32_t dx, int32_t dy);

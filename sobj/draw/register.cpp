@@ -52,7 +52,10 @@ gWgt* create(SobjSet* s, SobjRecord* o) {
     ref = s->selBox[kSobjSelBoxFrame];
     flags = kGwAddBefore;
   }
-  if (!ref) ref = c->gliph;  // before the gliph's own widget run: after it in the list
+  if (!ref) {
+    ref = c->gliph;  // before the gliph's own widget run: after it in the list
+    flags = kGwAddAfter;
+  }
   gWgt* w = gWgtAdd(win, ref, &d, flags | kGwAddNotPlaced);
   if (!w) return nullptr;
   w->user = o;

@@ -4,33 +4,21 @@
 // "Grey" palette in 8 bits); other formats show too; a truncated FITS is reported and
 // leaves the program up; a second start opens and closes a file in the running instance.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support_program.h"
 #include "support_run.h"
-#include "support_tmpdir.h"
-#include "support_xvfb.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kWaitMs = 120000;  // a bound against hangs, not a timing expectation
+using areatest::kWaitMs;
 
 struct Picture {
   std::string rgb;
@@ -43,57 +31,8 @@ std::string valueOf(const std::string& text, const std::string& key) {
   return "";
 }
 
-class ViewE2E : public testing::Test {
+class ViewE2E : public areatest::ProgramTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(xvfb_.start(1280, 1024)) << "Xvfb did not start";
-    setenv("DISPLAY", xvfb_.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    const fs::path run = fs::path(dir_.path()) / "run";
-    fs::create_directories(run);
-    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
-    const fs::path folder = fs::path(dir_.path()) / "program";
-    fs::create_directories(folder);
-    program_ = folder / "zolk32";
-    std::error_code ec;
-    fs::copy_file(ZOLK_ZOLK32, program_, ec);
-    ASSERT_FALSE(ec) << ec.message();
-  }
-  void TearDown() override {
-    stop();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("XDG_RUNTIME_DIR");
-  }
-
-  pid_t launch(const std::vector<std::string>& args) {
-    std::vector<std::string> all{program_.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-  }
-  void start(const std::vector<std::string>& args) {
-    stop();
-    std::error_code ec;
-    fs::remove(log(), ec);
-    pid_ = launch(args);
-    ASSERT_GT(pid_, 0);
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   // A second start with a command line: it hands the line over and ends.
   int second(const std::vector<std::string>& args) {
     const pid_t p = launch(args);
@@ -101,26 +40,12 @@ class ViewE2E : public testing::Test {
     if (p <= 0 || waitpid(p, &status, 0) != p) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  fs::path log() const { return program_.parent_path() / "zolk32.log"; }
-  std::string logText() const {
-    std::ifstream in(log());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   long residentKb() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(in, line))
       if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return -1;
-  }
-
-  std::string shot() {
-    const std::string png = dir_.file("shot.png");
-    int rc = -1;
-    zolktest::spawnCapture({"/usr/bin/import", "-display", xvfb_.display(), "-window", "root", png}, &rc);
-    return rc == 0 ? png : "";
   }
   std::string findIn(const std::string& png, const Picture& p) {
     int rc = -1;
@@ -141,50 +66,6 @@ class ViewE2E : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return said;
-  }
-  bool waitLog(const std::string& part) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < until) {
-      if (logText().find(part) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-  }
-
-  // The number of colours in the canvas of a screenshot.
-  int colours(const std::string& png) {
-    std::vector<std::string> argv{ZOLK_PYTHON, script(), png, "--colours", "340", "40", "700", "580"};
-    const std::string said = zolktest::spawnCapture(argv);
-    const size_t at = said.find(' ');
-    return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 1);
-  }
-  // What differs from the canvas background above and left of the lens, as "box X0 Y0 X1 Y1".
-  std::string box() {
-    const std::string png = shot();
-    if (png.empty()) return "";
-    std::string said = zolktest::spawnCapture({ZOLK_PYTHON, script(), png, "--box", "340", "40", "560", "400"});
-    return said.substr(0, said.find('\n'));
-  }
-  bool waitBox(const std::string& want) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      if (box() == want) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-  }
-  static std::string script() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py"; }
-  // Waits until the canvas shows a picture (many grey levels) or, with `picture` false, only
-  // its background.
-  bool canvasColours(bool picture) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const std::string png = shot();
-      const int n = png.empty() ? -1 : colours(png);
-      if (picture ? n > 50 : n == 1) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return false;
   }
 
   // The bitmap of a file's first data set as zprobe makes it: its samples, the display range
@@ -217,11 +98,6 @@ class ViewE2E : public testing::Test {
     EXPECT_EQ(said.rfind("match ", 0), 0u) << said << "\n" << logText();
     EXPECT_TRUE(alive());
   }
-
-  zolktest::TempDir dir_;
-  zolktest::PrivateXvfb xvfb_;
-  fs::path program_;
-  pid_t pid_ = -1;
 };
 
 TEST_F(ViewE2E, TheStarFieldIsTheBitmapOfItsRoad) {
@@ -322,11 +198,8 @@ TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
   ASSERT_EQ(std::sscanf(first.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << first;
   EXPECT_EQ(x1 - x0 + 1, 120);
   EXPECT_EQ(y1 - y0 + 1, 90);
-  const std::string board = zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--name", "ZOLK LAB"}, &rc);
-  ASSERT_EQ(rc, 0) << board;
-  const std::string win = board.substr(0, board.find('\n'));
-  zolktest::spawnCapture({"/usr/bin/xdotool", "windowfocus", "--sync", win}, &rc);
-  ASSERT_EQ(rc, 0);
+  const std::string win = boardWindow();
+  ASSERT_FALSE(win.empty());
   auto shifted = [&](int dx) {
     return "box " + std::to_string(x0 + dx) + " " + std::to_string(y0) + " " + std::to_string(x1 + dx) + " " +
            std::to_string(y1);
@@ -345,8 +218,7 @@ TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
       {"Escape", 60},
   };
   for (const Step& s : steps) {
-    zolktest::spawnCapture({"/usr/bin/xdotool", "key", "--window", win, s.keys}, &rc);
-    ASSERT_EQ(rc, 0) << s.keys;
+    ASSERT_TRUE(xdo({"key", "--window", win, s.keys})) << s.keys;
     EXPECT_TRUE(waitBox(shifted(s.dx))) << s.keys << ": " << box();
     ASSERT_TRUE(alive()) << s.keys;
   }

@@ -4,9 +4,12 @@
 
 #include <cfloat>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "gw/gw.h"
+#include "gw/input.h"
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -225,11 +228,109 @@ TEST_F(ImageKeys, ObjectToolsStartAndEnd) {
   EXPECT_EQ(cell_->input.active, 0u);
 }
 
+// The object table's creation, capturing what the view hands it.
+std::vector<SobjInput> gMade;
+int32_t gOrigin[2] = {0, 0};
+gWgt* captureCreate(Cell*, const SobjInput* in, const int32_t origin[2]) {
+  gMade.push_back(*in);
+  gOrigin[0] = origin[0];
+  gOrigin[1] = origin[1];
+  static gWgt made{};
+  return &made;
+}
+
+// The gliph's button operation as the toolkit runs it: press, moves with the button held
+// (the cross-hair tracker), release; window points.
+void drag(CellDraw* c, const std::vector<std::pair<int, int>>& path) {
+  gWgt* gl = c->gliph;
+  auto at = [&](int x, int y) {
+    gwInput().x = x;
+    gwInput().y = y;
+  };
+  at(path[0].first, path[0].second);
+  gl->pressed = 1;
+  ASSERT_NE(gl->press, nullptr);
+  gl->press(gl, gl->user);
+  for (const auto& p : path) {
+    at(p.first, p.second);
+    const int32_t pos[2] = {p.first, p.second};
+    gl->mouse(gl, pos);
+  }
+  gl->pressed = 0;
+  ASSERT_NE(gl->command, nullptr);
+  gl->command(gl, gl->user);
+}
+
+TEST_F(ImageKeys, ObjectsDrawnWithTheMouse) {
+  DrawSobjOps ops = __drawSobj();
+  ops.createFromInput = captureCreate;
+  __drawSobjOpsSet(&ops);
+  gMade.clear();
+  const float gx = cell_->gliph->x, gy = cell_->gliph->y;
+  auto win = [&](float x, float y) { return std::make_pair(static_cast<int>(gx + x), static_cast<int>(gy + y)); };
+  cell_->saved.scrollX = 3;
+  cell_->saved.scrollY = -2;
+  // F7 with the cross-hair at the drag's start, then a drag: one rectangle, made at the release,
+  // in gliph points less the scroll with the picture's origin handed over.
+  const float start[2] = {60.0f, 80.0f};
+  __drawImageCursorReadout(cell_, start);
+  EXPECT_EQ(key(special(7)), 1);
+  drag(cell_, {win(60, 80), win(90, 100), win(120, 110)});
+  ASSERT_EQ(gMade.size(), 1u);
+  EXPECT_EQ(gMade[0].kind, kSobjRect);
+  EXPECT_FLOAT_EQ(gMade[0].x0, 57.0f);
+  EXPECT_FLOAT_EQ(gMade[0].y0, 82.0f);
+  EXPECT_FLOAT_EQ(gMade[0].x1, 117.0f);
+  EXPECT_FLOAT_EQ(gMade[0].y1, 112.0f);
+  EXPECT_EQ(gMade[0].forceNew, 1u);
+  EXPECT_EQ(gOrigin[0], g_->originX);
+  EXPECT_EQ(gOrigin[1], g_->originY);
+  EXPECT_EQ(cell_->input.active, 0u);  // a rectangle finishes at once
+  // A click without a drag makes nothing.
+  __drawImageCursorReadout(cell_, start);
+  EXPECT_EQ(key(special(7)), 1);
+  drag(cell_, {win(60, 80)});
+  EXPECT_EQ(gMade.size(), 1u);
+  EXPECT_EQ(cell_->input.active, 0u);
+  // A line: each click adds a segment from where the last ended; Escape ends it.
+  const float a[2] = {70.0f, 90.0f};
+  __drawImageCursorReadout(cell_, a);
+  EXPECT_EQ(key(special(5)), 1);
+  drag(cell_, {win(100, 90)});
+  drag(cell_, {win(100, 120)});
+  ASSERT_EQ(gMade.size(), 3u);
+  EXPECT_FLOAT_EQ(gMade[1].x0, 67.0f);
+  EXPECT_FLOAT_EQ(gMade[1].x1, 97.0f);
+  EXPECT_EQ(gMade[1].forceNew, 1u);
+  EXPECT_FLOAT_EQ(gMade[2].x0, 97.0f);
+  EXPECT_FLOAT_EQ(gMade[2].y0, 92.0f);
+  EXPECT_FLOAT_EQ(gMade[2].y1, 122.0f);
+  EXPECT_EQ(gMade[2].forceNew, 0u);  // extends the line
+  EXPECT_EQ(cell_->input.active, 1u);
+  EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+  EXPECT_EQ(cell_->input.active, 0u);
+  __drawSobjOpsSet(nullptr);
+}
+
+TEST_F(ImageKeys, SpaceBarPanMode) {
+  gWgt* gl = cell_->gliph;
+  EXPECT_EQ(gl->mouse, __cb_image_cursor);
+  EXPECT_EQ(key(' '), 1);
+  EXPECT_EQ(gl->mouse, __drawImagePanMotion);
+  EXPECT_EQ(gl->command, nullptr);
+  // The release of the key gives the tracker and the button operation back.
+  const uint32_t up[3] = {' ', 0, 0};
+  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  EXPECT_EQ(gl->mouse, __cb_image_cursor);
+  EXPECT_EQ(gl->command, __cb_image_mouse);
+}
+
 TEST_F(ImageKeys, SnapInvertWithTheRubberBand) {
   cell_->input.startX = 100.0f;
   cell_->input.startY = 50.0f;
-  g_->crossX = 110.0f;
-  g_->crossY = 54.0f;
+  // The cross-hair sits half a pixel into the gliph point it marks.
+  g_->crossX = 110.5f;
+  g_->crossY = 54.5f;
   __drawImageLineSnap(cell_);
   EXPECT_FLOAT_EQ(cell_->input.cursorY, 54.0f);  // free without Shift
   gMods = kGwKeyLShift;

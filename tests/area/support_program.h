@@ -1,0 +1,167 @@
+// The end-to-end fixture of the draw-area tests: zolk32 copied into a private folder (its log
+// lands beside it) and started under a private Xvfb with SDL's x11 driver; screenshots of the
+// root window, xdotool for the keys and the mouse.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support_run.h"
+#include "support_tmpdir.h"
+#include "support_xvfb.h"
+
+extern char** environ;
+
+namespace areatest {
+
+namespace fs = std::filesystem;
+
+constexpr int kWaitMs = 120000;  // a bound against hangs, not a timing expectation
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xvfb_.start(1280, 1024)) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb_.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const fs::path run = fs::path(dir_.path()) / "run";
+    fs::create_directories(run);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    const fs::path folder = fs::path(dir_.path()) / "program";
+    fs::create_directories(folder);
+    program_ = folder / "zolk32";
+    std::error_code ec;
+    fs::copy_file(ZOLK_ZOLK32, program_, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+  void TearDown() override {
+    stop();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+
+  pid_t launch(const std::vector<std::string>& args) {
+    std::vector<std::string> all{program_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+  }
+  void start(const std::vector<std::string>& args) {
+    stop();
+    std::error_code ec;
+    fs::remove(log(), ec);
+    pid_ = launch(args);
+    ASSERT_GT(pid_, 0);
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  fs::path log() const { return program_.parent_path() / "zolk32.log"; }
+  std::string logText() const {
+    std::ifstream in(log());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  bool waitLog(const std::string& part) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      if (logText().find(part) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  // A screenshot of the whole screen (the same name each time unless one is given).
+  std::string shot(const std::string& name = "shot.png") {
+    const std::string png = dir_.file(name);
+    int rc = -1;
+    zolktest::spawnCapture({"/usr/bin/import", "-display", xvfb_.display(), "-window", "root", png}, &rc);
+    return rc == 0 ? png : "";
+  }
+  static std::string script() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py"; }
+  // The number of colours in the canvas of a screenshot.
+  int colours(const std::string& png) {
+    std::vector<std::string> argv{ZOLK_PYTHON, script(), png, "--colours", "340", "40", "700", "580"};
+    const std::string said = zolktest::spawnCapture(argv);
+    const size_t at = said.find(' ');
+    return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 1);
+  }
+  // Waits until the canvas shows a picture (many grey levels) or, with `picture` false, only
+  // its background.
+  bool canvasColours(bool picture) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string png = shot();
+      const int n = png.empty() ? -1 : colours(png);
+      if (picture ? n > 50 : n == 1) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+  }
+  // What differs from the canvas background above and left of the lens, as "box X0 Y0 X1 Y1".
+  std::string box() {
+    const std::string png = shot();
+    if (png.empty()) return "";
+    std::string said = zolktest::spawnCapture({ZOLK_PYTHON, script(), png, "--box", "340", "40", "560", "400"});
+    return said.substr(0, said.find('\n'));
+  }
+  bool waitBox(const std::string& want) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      if (box() == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  // xdotool with the arguments; false when it failed.
+  bool xdo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int rc = -1;
+    zolktest::spawnCapture(argv, &rc);
+    return rc == 0;
+  }
+  // The board's window id, focused.
+  std::string boardWindow() {
+    int rc = -1;
+    const std::string board = zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--name", "ZOLK LAB"}, &rc);
+    if (rc != 0) return "";
+    const std::string win = board.substr(0, board.find('\n'));
+    if (!xdo({"windowfocus", "--sync", win})) return "";
+    return win;
+  }
+
+  zolktest::TempDir dir_;
+  zolktest::PrivateXvfb xvfb_;
+  fs::path program_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace areatest
