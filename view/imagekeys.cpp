@@ -8,6 +8,7 @@
 #include "gw/window.h"
 #include "sobj/object.h"
 #include "util/numconv.h"
+#include "view/drawarea.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 #include "view/imageview.h"
@@ -195,7 +196,7 @@ int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
     return 1;
   }
   if (!code && (e & kGwKeyCharMask) == ' ') {
-    if (c->gliph->mouse != __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 1);
+    if (c->gliph->mouse != __cb_image_cursor) gWgtMouseCallbackSet(c->gliph, __cb_image_cursor);
     return 1;
   }
   return 0;
@@ -226,6 +227,10 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         break;
       case kGwKeyEnter:
         if (ctrl) break;
+        if (alt) {
+          __drawPlayerToggle(c);
+          return 1;
+        }
         if (plain && c->input.active) __drawImageObjectCommit(c, 2);
         return 1;
       case kGwKeyDelete:
@@ -316,8 +321,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       if (shift) {
         stepFour(set.labelMode);
       } else if (set.current) {
-        // The current object's own label mode.
-        set.current->inherited = (set.current->inherited + 1) & 3;
+        stepFour(set.fillMode);
       }
       __drawImageRepaint(c);
       return 1;
@@ -354,7 +358,10 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       if (owner && __drawProcOps().smoothToggle) __drawProcOps().smoothToggle(owner);
       return 1;
     } else if (ch == ' ' && plain) {
-      if (c->gliph->mouse == __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 0);
+      if (c->gliph->mouse == __cb_image_cursor) gWgtMouseCallbackSet(c->gliph, __drawImagePanMotion);
+      return 1;
+    } else if (ch == ' ' && ctrl && !alt && !shift) {
+      __drawPlayerToggle(c);
       return 1;
     }
   }
