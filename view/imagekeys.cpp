@@ -196,7 +196,7 @@ int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
     return 1;
   }
   if (!code && (e & kGwKeyCharMask) == ' ') {
-    if (c->gliph->mouse != __cb_image_cursor) gWgtMouseCallbackSet(c->gliph, __cb_image_cursor);
+    if (c->gliph->mouse != __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 1);
     return 1;
   }
   return 0;
@@ -321,7 +321,8 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       if (shift) {
         stepFour(set.labelMode);
       } else if (set.current) {
-        stepFour(set.fillMode);
+        // The current object's own label mode.
+        set.current->inherited = (set.current->inherited + 1) & 3;
       }
       __drawImageRepaint(c);
       return 1;
@@ -358,7 +359,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       if (owner && __drawProcOps().smoothToggle) __drawProcOps().smoothToggle(owner);
       return 1;
     } else if (ch == ' ' && plain) {
-      if (c->gliph->mouse == __cb_image_cursor) gWgtMouseCallbackSet(c->gliph, __drawImagePanMotion);
+      if (c->gliph->mouse == __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 0);
       return 1;
     } else if (ch == ' ' && ctrl && !alt && !shift) {
       __drawPlayerToggle(c);
