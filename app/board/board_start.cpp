@@ -257,7 +257,9 @@ int GUIBoardStart(Board* board, int kind) {
   gWgt* tab = wgtTabCreate(win, 0x44083, 13.0f, 20.0f, board);
   gwGrpRowEnd(win);
   if (tab) {
-    if (tab->y < 2.0f) gWgtMoveTo(tab, tab->x, 2.0f);
+    // The strip is made 3 wide and grows with its tabs: it starts at the column's left edge,
+    // not where the column's row centres so narrow a widget.
+    gWgtMoveTo(tab, group->x + group->p.marginL, std::max(tab->y, 2.0f));
     gWgtSetCallback(tab, __cb_board_tab_select, &rec);
     gWgtColorSet(tab, kWgtTabColor);
     tab->visible = 0;

@@ -410,7 +410,8 @@ void tabDraw(const gWgt* w, const wgtTabCtrl* c, const wgtTabObj* t, float x, bo
   const int8_t* ink = own ? c->colors[8] : win->set1.rgb[10];
   glColor3bv(ink);
   gwTextRun run{0.0f, 0.0f, s, 0, static_cast<int32_t>(__xstrLen(s)), 0};
-  gwTextFitDrawAt(t->font, &run, x + t->inset + 1.0f, baseline);
+  // Text goes to window positions: the strip's translation does not move it.
+  gwTextFitDrawAt(t->font, &run, w->x + x + t->inset + 1.0f, w->y + baseline);
 }
 
 }  // namespace

@@ -90,6 +90,35 @@ TEST_F(WidgetsGl, TheTabStripPaintsItsBackgroundAndTabs) {
   EXPECT_FALSE(near(on, 0.598, 0.598, 0.677));
 }
 
+// The labels are drawn on their tabs wherever the strip stands, never at the window's corner
+// (where they once overdrew the board's first button).
+TEST_F(WidgetsGl, TabLabelsAreDrawnOnTheirTabs) {
+  gWgt* tab = wgtTabCreate(win_, 0x44083, 13.0f, 20.0f, nullptr);
+  ASSERT_NE(tab, nullptr);
+  gWgtMoveTo(tab, 120.0f, 150.0f);
+  wgtTabPosSet(tab, 150.0f);
+  wgtTabDesc d;
+  d.user = reinterpret_cast<void*>(uintptr_t{1});
+  d.label = label;
+  ASSERT_EQ(wgtTabObjAlloc(tab, &d, 0), 1);
+  const float width = wgtTabCurrent(tab)->width;
+  ASSERT_EQ(gwWindowMakeCurrent(win_), 1);
+  gwWindowPaint(win_);
+  glFinish();
+  glReadBuffer(GL_BACK);
+  // Pixels of a box (top-left origin) unlike the first one of the box.
+  auto inked = [&](int x0, int y0, int w, int h) {
+    std::string px(static_cast<size_t>(w * h * 4), '\0');
+    glReadPixels(x0, win_->height - y0 - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    int n = 0;
+    for (int i = 0; i < w * h; ++i) n += std::memcmp(&px[static_cast<size_t>(i) * 4], px.data(), 3) != 0;
+    return n;
+  };
+  EXPECT_EQ(inked(0, 0, 100, 40), 0);
+  // Inside the tab, clear of its edges: the label's ink.
+  EXPECT_GT(inked(static_cast<int>(tab->x) + 3, static_cast<int>(tab->y) + 2, static_cast<int>(width) - 4, 10), 0);
+}
+
 TEST_F(WidgetsGl, TheListPaintsItsHeaderAndRows) {
   float size[2] = {0, 0};
   gWgt* list = wgtMListCreate(win_, nullptr, size, nullptr, nullptr);
