@@ -97,6 +97,8 @@ int gWgtEditValueGet(gWgt* w, double* out, int useCalc) {
   if (useCalc) {
     if (!calc(&gCalc, s)) {
       gLastError = gCalc.errorText ? gCalc.errorText : gCalc.note;
+      // The calculator leaves no text when the text ends where an operand is due ("2*").
+      if (!gLastError) gLastError = kCalcTextNotCorrect;
       return 0;
     }
     // A value that is not finite keeps the field's old value: it is never stored as 0.0.

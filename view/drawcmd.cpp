@@ -215,7 +215,8 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
     case 21:
     case 22:
       if (!l) break;
-      if (code == 20 && l->pin) l->pin->dirty = 1;
+      // A new range or palette (21) gives the same request another bitmap: pull it again.
+      if (code <= 21 && l->pin) l->pin->dirty = 1;
       if (code <= 21 && l->data) l->data->ready = 0;
       __drawLayerRefresh(c, l, level);
       break;

@@ -94,23 +94,27 @@ gWgt* dialogButton(gwWindow* win, uint32_t selector, const char* label, gWgtCall
 // ---------------------------------------------------------------- buttons
 
 int __cb_board_open_file(gWgt*, void*) {
+  GUIBoardStatusRelease();
   hook::__cmd_OpenData();
   return 1;
 }
 
 int __cb_board_close(gWgt*, void*) {
+  GUIBoardStatusRelease();
   Board* b = &AppState.board;
   if (b->banks && b->bank) __clt_closeCurrent(b->bank, b->bank->clt, kGraphRedraw);
   return 1;
 }
 
 int __cb_board_close_all(gWgt*, void*) {
+  GUIBoardStatusRelease();
   Board* b = &AppState.board;
   if (b->banks) __board_closeAll(b);
   return 1;
 }
 
 int __cb_board_reset(gWgt*, void*) {
+  GUIBoardStatusRelease();
   Board* b = &AppState.board;
   gwWindow* main = mainWindow();
   if (!b->banks || !main || !AppGuiRunning.load()) return 0;
@@ -144,6 +148,7 @@ int __cb_board_key(gwWindow* win, const gwKeyRecord* key) {
   const uint32_t word = key->key;
   const uint32_t low = word & kKeyLowMask;
   const uint32_t mods = word & kGwKeyModMask;
+  if (low) GUIBoardStatusRelease();
   if (low == 0) return 1;
   if (low == kKeyF4) {
     if (mods & kGwKeyAlt) {
@@ -204,6 +209,7 @@ void __cb_board_destroy(gwWindow*, void*) {
 void __cb_tools_destroy(gwWindow*, void*) { AppGuiRunning = 0; }
 
 void __cb_board_copydata(gwWindow*, const void* data) {
+  GUIBoardStatusRelease();
   __CmdCopyDataCall(&AppState.ctx, static_cast<const AppCopyData*>(data));
 }
 

@@ -72,6 +72,10 @@ void GUIBoardStatusSet(int part, int code, int mode, const char* text);
 void GUIBoardStatusPrintf(int part, int code, int mode, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // Forgets what the status line showed last (tests; a new board).
 void GUIBoardStatusReset();
+// Keeps the part's message over plain "Ready" resets (code 0 without text) until another
+// message shows or the user acts again (GUIBoardStatusRelease: buttons, keys, hand-overs).
+void GUIBoardStatusHold(int part);
+void GUIBoardStatusRelease();
 void GUIBoardTextureProbe(gwWindow* win);
 int32_t GUIBoardTextureFlag();
 void GUIBoardLayout(Board* board, int kind);

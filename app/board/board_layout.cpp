@@ -2,6 +2,7 @@
 // the current tab's panel, and showing or hiding a secondary board window.
 #include "app/app.h"
 #include "app/board/board_gui.h"
+#include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
 #include "gw/layout.h"
@@ -65,6 +66,14 @@ XStr __cb_board_tab_label(void* user, int32_t, XStr* work) {
   const gui* g = static_cast<const gui*>(user);
   if (!g) return XStr(kBlankLabel);
   if (g->title && *g->title.c_str()) return g->title;
+  // An options panel is named after the cell it opens ("Proccessing", "Convertor"): every such
+  // tab would read "Options" otherwise.
+  if (g->owner && g == &g->owner->head)
+    if (CellCtrl* c = __cell_ctrl(g->owner->cell); c && c->host && c->host->cell)
+      if (const char* hosted = c->host->cell->title; hosted && *hosted) {
+        __xstrAssign(work, hosted);
+        if (*work) return *work;
+      }
   // A slot shows its label ("Options") when its group has no title of its own.
   if (g->owner && g == &g->owner->head && g->owner->label) {
     __xstrAssign(work, reinterpret_cast<const char*>(g->owner->label));
@@ -75,6 +84,7 @@ XStr __cb_board_tab_label(void* user, int32_t, XStr* work) {
 
 int __cb_board_tab_select(gWgt* w, void*) {
   if (!w) return 0;
+  GUIBoardStatusRelease();
   GUIBoardPanelShow(w);
   GUIWindowRedraw(w->window, kStatusModeNow);
   return 1;

@@ -154,6 +154,7 @@ int GUIBoardSaveAsKind(int item) {
 gwMenu* GUIBoardSaveAsMenu() { return saveAsMenu(); }
 
 int __cb_board_save_as(gWgt* w, void*) {
+  GUIBoardStatusRelease();
   // From the button's own shortcut: save at once, as the shortcut promises.
   const gwKeyRecord& key = gwKeyDown();
   const bool fromShortcut = w && gwInput().keyPress == w && w->shortcut &&

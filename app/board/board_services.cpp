@@ -29,6 +29,7 @@ void ctrlPosSet(Cell*, int x, int y) { __cell_ctrl_pos_set(x, y); }
 void GUIBoardServicesInstall() {
   GraphServices* s = GraphServicesGet();
   s->GUIBoardStatusSet = GUIBoardStatusSet;
+  s->GUIBoardStatusHold = GUIBoardStatusHold;
   s->GUIBoardLayout = GUIBoardLayout;
   s->gwRedrawAll = gwRedrawAll;
   s->__board_windowShow = __board_windowShow;

@@ -24,6 +24,9 @@ int gLastCode = -1;
 int gLastPart = 0;
 // The composed text: a status text and a file name fit; longer texts are cut.
 char gText[261];
+// A part whose message outlives the plain "Ready" that ends the work that showed it (a
+// reader's warning about the file just opened); -1 none.
+int gHeldPart = -1;
 int32_t gTextureFlag = 0;
 
 gWgt* statusOf(int part) {
@@ -49,14 +52,21 @@ const char* GUIBoardStatusText(int code) { return code >= 0 && code < kStatusCod
 void GUIBoardStatusReset() {
   gLastCode = -1;
   gLastPart = 0;
+  gHeldPart = -1;
 }
+
+void GUIBoardStatusHold(int part) { gHeldPart = part >= 0 && part < kBoardWindows ? part : -1; }
+
+void GUIBoardStatusRelease() { gHeldPart = -1; }
 
 void GUIBoardStatusSet(int part, int code, int mode, const char* text) {
   if (part < 0 || part >= kBoardWindows || code == -1) return;
   if (code == gLastCode && part == gLastPart) return;
   if (code < -1 && !text) return;
+  if (part == gHeldPart && code == 0 && !text) return;
   gWgt* status = statusOf(part);
   if (!status || !AppGuiRunning.load() || code >= kStatusCodes) return;
+  if (part == gHeldPart) gHeldPart = -1;
   gLastCode = code < 0 ? -1 : code;
   gLastPart = part;
   if (code < -2 || (code >= 1 && code <= 7))
@@ -93,6 +103,7 @@ void GUIBoardStatusPrintf(int part, int code, int mode, const char* format, ...)
       gWgtColorReset(status);
     std::snprintf(gText, sizeof gText, "%s", line);
     gWgtSetText(status, gText);
+    if (part == gHeldPart) gHeldPart = -1;
     gLastCode = -1;
     show(part, status, mode);
   } catch (...) {

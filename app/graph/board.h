@@ -177,4 +177,7 @@ void __connection_serialSet(uint32_t last);
 // --- messages ---
 void StatusLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void StatusLogError(const char* text);
+// A message about the work in progress (a reader's warning) that stays on the status line
+// until the user acts again, over the "Ready" the work ends with.
+void StatusLogKeep(const char* text);
 void ProcessResultReport(int32_t result, const char* name);

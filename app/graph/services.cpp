@@ -103,6 +103,8 @@ void GUIBoardStatusSet(int part, int code, int argument, const char* text) {
   return callSlot(gServices.GUIBoardStatusSet, "GUIBoardStatusSet", part, code, argument, text);
 }
 
+void GUIBoardStatusHold(int part) { return callSlot(gServices.GUIBoardStatusHold, "GUIBoardStatusHold", part); }
+
 void GUIBoardLayout(Board* board, int phase) {
   return callSlot(gServices.GUIBoardLayout, "GUIBoardLayout", board, phase);
 }

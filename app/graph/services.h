@@ -50,6 +50,8 @@ struct GraphServices {
 
   // Main board: status line, panel layout, window repaint, secondary window.
   void (*GUIBoardStatusSet)(int part, int code, int argument, const char* text);
+  // Keeps the part's message over the plain "Ready" that ends the work in progress.
+  void (*GUIBoardStatusHold)(int part);
   void (*GUIBoardLayout)(Board* board, int phase);
   void (*gwRedrawAll)();
   int (*__board_windowShow)(BoardWindow* window, int show);  // -1 toggles; 1 when changed
@@ -94,6 +96,7 @@ Cell* __cell_2Dto1D_create(Board* board, Stream* stream);
 void __cell_chain_data_reset(Cell* cell, int32_t mode);
 void __geom_params_init(void* geometry);
 void GUIBoardStatusSet(int part, int code, int argument, const char* text);
+void GUIBoardStatusHold(int part);
 void GUIBoardLayout(Board* board, int phase);
 void gwRedrawAll();
 int __board_windowShow(BoardWindow* window, int show);

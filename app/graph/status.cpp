@@ -51,6 +51,13 @@ void StatusLogPrintf(const char* format, ...) {
   toStatus(kStatusPrintf, line);
 }
 
+void StatusLogKeep(const char* text) {
+  if (!text) text = "";
+  __clibLog("%s", text);
+  toStatus(kStatusPrintf, text);
+  if (__graphGuiRunning()) gsvc::GUIBoardStatusHold(kStatusPart);
+}
+
 void StatusLogError(const char* text) {
   if (!text) text = "";
   __clibLog("%s", text);

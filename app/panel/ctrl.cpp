@@ -263,6 +263,7 @@ int __cell_ctrl_close_query(gwWindow* win, void* user) {
 int __cell_ctrl_button_cb(gWgt* w, void* user) {
   auto* slot = static_cast<guiCtrl*>(user);
   if (!w || !slot || !slot->cell || !__gui_owner_claim(slot, __cell_ctrl_options_panel)) return 0;
+  GUIBoardStatusRelease();
   __cell_ctrl_window_open(slot->cell, w->window);
   return 1;
 }

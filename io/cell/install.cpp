@@ -23,8 +23,9 @@ void* openOne(Board* board, Bank* bank, const char* path, uint32_t flags, int en
 
 int openList(Board* board, Bank* bank) { return __cell_input_OpenList(board, bank) != nullptr; }
 
-// The readers' lines for the user go to the log and the status line.
-void statusLine(const char* text) { StatusLogPrintf("%s", text); }
+// The readers' lines for the user go to the log and the status line, where they stay past
+// the "Ready" that ends the open.
+void statusLine(const char* text) { StatusLogKeep(text); }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
+#include "gw/edit.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/key.h"
@@ -259,6 +260,32 @@ TEST_F(BoardUi, AFormattedStatusIsBoundedAndLetsTheSameCodeShowAgain) {
   EXPECT_EQ(textOf(status), std::string(129, 'x'));
 }
 
+// A reader's warning stays over the "Ready" its open ends with, until the user acts again
+// or another message comes.
+TEST_F(BoardUi, AKeptMessageOutlivesTheReadyOfItsWork) {
+  build();
+  gWgt* status = AppState.board.windows[kBoardMain].status;
+  StatusLogKeep("\"cut.fits\": Fits data are shorter than NAXISn declare");
+  const std::string kept = textOf(status);
+  EXPECT_EQ(kept, "\"cut.fits\": Fits data are shorter than NAXISn declare");
+  GUIBoardStatusSet(kBoardMain, 0, kStatusModeNow, nullptr);
+  EXPECT_EQ(textOf(status), kept);
+  // Other parts and real messages are not held back; a message ends the hold.
+  GUIBoardStatusSet(kBoardMain, 3, kStatusModeNow, "b.fits");
+  EXPECT_EQ(textOf(status), "Can`t open b.fits...");
+  GUIBoardStatusSet(kBoardMain, 0, kStatusModeNow, nullptr);
+  EXPECT_EQ(textOf(status), "Ready");
+  // The user's next action (a key in the board, a button) lets it go.
+  StatusLogKeep("kept");
+  EXPECT_EQ(key(main(), 'Z'), 0);
+  GUIBoardStatusSet(kBoardMain, 0, kStatusModeNow, nullptr);
+  EXPECT_EQ(textOf(status), "Ready");
+  StatusLogKeep("kept");
+  click(widgetByText(main(), "Close All"));
+  GUIBoardStatusSet(kBoardMain, 0, kStatusModeNow, nullptr);
+  EXPECT_EQ(textOf(status), "Ready");
+}
+
 TEST_F(BoardUi, EditValuesAreReadWithTheirErrorsOnTheStatusLine) {
   build();
   gWgt* status = AppState.board.windows[kBoardMain].status;
@@ -298,6 +325,19 @@ TEST_F(BoardUi, EditValuesAreReadWithTheirErrorsOnTheStatusLine) {
   EXPECT_EQ(status->color, kStatusColorError);
   EXPECT_EQ(GUIEditValueGet(f, &v, 1), 1);
   EXPECT_EQ(textOf(status), "Ready");
+  // Texts that end where an operand is due leave the calculator without words of its own:
+  // the line still says why the value was refused.
+  for (const char* incomplete : {"2*", "(1+", "-", "3-("}) {
+    SCOPED_TRACE(incomplete);
+    v = 5.0;
+    EXPECT_EQ(GUIEditValueGet(field(incomplete), &v, 1), 0);
+    EXPECT_EQ(v, 5.0);
+    EXPECT_NE(gWgtEditErrorText(), nullptr);
+    EXPECT_NE(textOf(status), "Ready");
+    EXPECT_FALSE(textOf(status).empty());
+    EXPECT_EQ(status->color, kStatusColorError);
+    EXPECT_EQ(GUIEditValueGet(f, &v, 1), 1);
+  }
 }
 
 TEST_F(BoardUi, F4TogglesTheToolsWindowAndClosingItOnlyHidesIt) {
