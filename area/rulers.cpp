@@ -84,6 +84,12 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
         glColor3f(0.8f, 0.0f, 1.0f);
       f.quad(2, 5, D * 0.5, D);
     }
+    // The labels rise above the quad: their strip up to the window's top takes the window's
+    // background, or a scroll leaves the old labels under the new ones.
+    if (!vertical) {
+      glColor3f(0.598f, 0.598f, 0.677f);
+      f.quad(0, L, -static_cast<double>(r->y), 0);
+    }
     glEnd();
   } else {
     glEnd();

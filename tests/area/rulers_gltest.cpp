@@ -1,0 +1,82 @@
+// The horizontal ruler on SDL's offscreen driver: its labels rise above its quad, so a ruler
+// painted again after a scroll must leave no label of the old origin in the strip above it.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "area/area.h"
+#include "area/rulers.h"
+#include "gw/font.h"
+#include "gw/gw.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/gl.h"
+#include "plat/platform.h"
+
+namespace {
+
+class RulerRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    ASSERT_STREQ(plat::videoDriver(), "offscreen");
+    win_ = gwWindowCreate(0, 0, 600, 120, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_EQ(gwWindowOpen(win_, "rulers", kGwStyleShown), 1);
+    ASSERT_TRUE(gwWindowMakeCurrent(win_));
+    font_ = gwFontCreateStock(win_, nullptr, kGwFontSourceBuiltin);
+    ASSERT_TRUE(font_ && font_->built);
+    area_.type = kCellDrawArea;
+    area_.font = font_;
+    area_.fontHeight = font_->lineHeight;
+    area_.marginH = area_.marginL + area_.marginR;
+    area_.marginV = area_.marginT + area_.marginB;
+    ruler_ = __drawRulerHCreate(win_, &area_, &area_);
+    ASSERT_NE(ruler_, nullptr);
+  }
+  void TearDown() override { gwExit(); }
+  // Paints the ruler with the axis origin, over a white clear when asked; the top-down RGBA
+  // rows of the strip from the window's top to the ruler's bottom.
+  std::vector<uint8_t> paint(double origin, bool clear) {
+    EXPECT_TRUE(gwWindowMakeCurrent(win_));
+    glViewport(0, 0, win_->width, win_->height);
+    if (clear) {
+      glClearColor(1, 1, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    area_.axes.x.origin = origin;
+    gWgtProjection(ruler_, win_->width, win_->height);
+    __drawRulerHPaint(ruler_);
+    glLoadIdentity();
+    glFinish();
+    std::vector<uint8_t> px(size_t(win_->width) * win_->height * 4);
+    EXPECT_TRUE(plat::glReadWindow(win_->hwnd, px.data()));
+    const int rows = static_cast<int>(area_.marginT);
+    const int x0 = static_cast<int>(area_.marginL), x1 = win_->width - 2;
+    std::vector<uint8_t> strip;
+    for (int y = 0; y < rows; ++y)
+      strip.insert(strip.end(), px.begin() + (size_t(y) * win_->width + x0) * 4,
+                   px.begin() + (size_t(y) * win_->width + x1) * 4);
+    return strip;
+  }
+
+  gwWindow* win_ = nullptr;
+  gwFont* font_ = nullptr;
+  CellDrawArea area_;
+  gWgt* ruler_ = nullptr;
+};
+
+TEST_F(RulerRender, APaintAfterAScrollLeavesNoOldLabels) {
+  const std::vector<uint8_t> fresh = paint(37.0, true);
+  const std::vector<uint8_t> other = paint(0.0, true);
+  ASSERT_NE(fresh, other);  // the labels stand elsewhere
+  // Origin 0 first, then 37 without a clear in between (the view's own redraw after a jump).
+  paint(0.0, true);
+  EXPECT_EQ(paint(37.0, false), fresh);
+}
+
+}  // namespace
