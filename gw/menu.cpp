@@ -514,7 +514,9 @@ void gwMenuCtxFree() {
   gwMenuCtx* c = gCtx;
   if (!c) return;
   gCtx = nullptr;
-  if (c->current) gwIListFreeAll(&c->current->items, freeItem), std::free(c->current);
+  // Menus belong to whoever made them and free them (gwMenuFree): freeing the one shown last
+  // here left its owner a pointer to free a second time.
+  c->current = nullptr;
   std::free(c);
 }
 

@@ -7,15 +7,6 @@
 
 namespace {
 
-void listFree(ListNode** list) {
-  if (!list) return;
-  ListNode* slots = *list;
-  *list = nullptr;
-  // The board's cells are gone by now: nothing is left to unbind.
-  for (ListNode* n = slots; n; n = n->next) __guiCtrl_destroy(nullptr, static_cast<guiCtrl*>(n->data));
-  ListFreeNodes(&slots);
-}
-
 Cell* findByPanel(Board* board, CellPanelFn builder, uint32_t flags) {
   return __cell_ctrl_FindByPanel(board, nullptr, __gui_key(builder), flags, nullptr);
 }
@@ -35,7 +26,7 @@ void GUIBoardServicesInstall() {
   s->__board_windowShow = __board_windowShow;
   s->__guiCtrl_attach = __guiCtrl_attach;
   s->__cell_panel_refresh = __cell_panel_refresh;
-  s->__guiCtrl_listFree = listFree;
+  s->__guiCtrl_list_free = __guiCtrl_list_free;
   s->__cell_ctrl_FindByPanel = findByPanel;
   s->__cell_ctrl_panelHost = __cell_ctrl_panelHost;
   s->__cell_ctrl_create = ctrlCreate;

@@ -398,7 +398,7 @@ void __board_free(Board* board) {
   __cell_list_free(&board->cells);
   __board_clear(board, 0);
   __connection_clear(&board->connections);
-  if (board->guiCtrls) gsvc::__guiCtrl_listFree(&board->guiCtrls);
+  if (board->guiCtrls) gsvc::__guiCtrl_list_free(board);
   __graphRedrawAll();
   ListBeginFree(&board->openNames, ListDataStringFree);
   __CmdListFree(&board->commands);

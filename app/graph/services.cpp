@@ -121,7 +121,9 @@ guiCtrl* __guiCtrl_attach(Board* board, Cell* cell, gwWindow* window, uint32_t f
 
 void __cell_panel_refresh(Cell* cell) { return callSlot(gServices.__cell_panel_refresh, "__cell_panel_refresh", cell); }
 
-void __guiCtrl_listFree(ListNode** list) { return callSlot(gServices.__guiCtrl_listFree, "__guiCtrl_listFree", list); }
+void __guiCtrl_list_free(Board* board) {
+  return callSlot(gServices.__guiCtrl_list_free, "__guiCtrl_list_free", board);
+}
 
 Cell* __cell_ctrl_FindByPanel(Board* board, CellPanelFn builder, uint32_t flags) {
   return callSlot(gServices.__cell_ctrl_FindByPanel, "__cell_ctrl_FindByPanel", board, builder, flags);

@@ -59,7 +59,8 @@ struct GraphServices {
   // Panels and control cells.
   guiCtrl* (*__guiCtrl_attach)(Board* board, Cell* cell, gwWindow* window, uint32_t flags);
   void (*__cell_panel_refresh)(Cell* cell);
-  void (*__guiCtrl_listFree)(ListNode** list);
+  // The board's panel slots at its clean-up, after its cells.
+  void (*__guiCtrl_list_free)(Board* board);
   Cell* (*__cell_ctrl_FindByPanel)(Board* board, CellPanelFn builder, uint32_t flags);
   // A cell's panel in a floating options window: the control cell that shows its builder
   // (made when there is none) gets the cell; the control cell's button stands in the window.
@@ -102,7 +103,7 @@ void gwRedrawAll();
 int __board_windowShow(BoardWindow* window, int show);
 guiCtrl* __guiCtrl_attach(Board* board, Cell* cell, gwWindow* window, uint32_t flags);
 void __cell_panel_refresh(Cell* cell);
-void __guiCtrl_listFree(ListNode** list);
+void __guiCtrl_list_free(Board* board);
 Cell* __cell_ctrl_FindByPanel(Board* board, CellPanelFn builder, uint32_t flags);
 Cell* __cell_ctrl_panelHost(Board* board, Cell* cell, gwWindow* window, uint32_t flags);
 Cell* __cell_ctrl_create(Board* board, int zero, int kind);
