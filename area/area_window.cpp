@@ -11,6 +11,7 @@
 #include "app/panel/gui.h"
 #include "area/area.h"
 #include "area/lens.h"
+#include "area/page.h"
 #include "area/rulers.h"
 #include "gw/color.h"
 #include "gw/key.h"
@@ -129,6 +130,7 @@ int __drawAreaLayout(gwWindow* window, guiCtrl*) {
     a->lensWidget->x = (window->width - a->marginR) - a->lensWidget->w - kLensGap;
     for (int i : {kRulerH, kRulerH2})
       if (gWgt* r = a->rulers[i]) r->w = r->outerW = w;
+    if (gui* tab = __drawAreaPage(a, kPageTab)) __drawTabRelayout(tab->widgets[0]);
   }
   float h = window->height - a->marginV;
   if (h < 0.0f) h = 1.0f;
@@ -225,7 +227,7 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
 void __cell_draw_area_gliph(guiCtrl* ctrl, gwWindow* window, int32_t request) {
   CellDrawArea* a = ctrl ? __cell_draw_area_of(ctrl->cell) : nullptr;
   if (!a) return;
-  // The pages come with the area's instruments; what stands now is the window itself.
+  if (__drawAreaPagesBuild(ctrl, window, request)) return;
   if (request != kPanelHosted) return;
   if (!__gui_owner_test(ctrl, __cell_draw_area_gliph)) return;
   if (!ctrl->head.window) ctrl->head.window = window;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "area/page.h"
+
 namespace {
 
 constexpr int kCoordDigits = 14;
@@ -47,13 +49,22 @@ void __drawValueText(double v, uint32_t rounding, char* out, size_t size) {
 
 void __drawCoordUpdateXY(CellDrawArea* a, const DrawCursor* cur) {
   if (!a || !cur) return;
-  if (cur->x != a->lastX) a->lastX = cur->x;
-  if (cur->y != a->lastY) a->lastY = cur->y;
+  if (cur->x != a->lastX) {
+    a->lastX = cur->x;
+    __drawCoordShow(a, 0);
+  }
+  if (cur->y != a->lastY) {
+    a->lastY = cur->y;
+    __drawCoordShow(a, 1);
+  }
 }
 
 void __drawValueUpdate(CellDrawArea* a, const DrawCursor* cur) {
   if (!a || !cur) return;
-  if (cur->value != a->lastValue) a->lastValue = cur->value;
+  if (cur->value != a->lastValue) {
+    a->lastValue = cur->value;
+    __drawValueFormat(a);
+  }
 }
 
 void __drawCoordUpdate(CellDrawArea* a, const DrawCursor* cur) {

@@ -2,6 +2,7 @@
 // entries, and the operations the draw cells call on their area.
 #include "app/graph/services.h"
 #include "area/area.h"
+#include "area/page.h"
 #include "area/readout.h"
 #include "area/rulers.h"
 #include "gw/window.h"
@@ -10,10 +11,11 @@ namespace {
 
 Cell* areaNew(Board* board, int kind, int) { return __cell_draw_area_new(board, kind); }
 
-// The data-list tab comes with the area's pages; until then no area has entries to change.
-int tabRemove(Cell*, Clt*, int) { return 0; }
-int tabSelect(Cell*, int) { return 0; }
-void modePageRefresh(Cell*) {}
+int tabRemove(Cell* area, Clt* clt, int code) { return __drawTabRemove(__cell_draw_area_of(area), clt, code); }
+int tabSelect(Cell* area, int code) { return __drawTabSelect(__cell_draw_area_of(area), code); }
+void modePageRefresh(Cell* cell) {
+  if (CellDraw* c = __cell_draw_of(cell)) __drawModePageRefresh(c->area);
+}
 
 void invalidate(CellDrawArea* area, const DrawCursor* cursor) {
   if (area && area->panelWindow) area->panelWindow->repaint = kGwRedrawWhole;
@@ -22,8 +24,8 @@ void invalidate(CellDrawArea* area, const DrawCursor* cursor) {
 
 constexpr DrawAreaOps kOps = {
     .invalidate = invalidate,
-    .lensNotify = nullptr,
-    .pages = nullptr,
+    .lensNotify = __drawLensNotify,
+    .pages = __drawAreaPagesRefresh,
 };
 
 }  // namespace

@@ -1,0 +1,226 @@
+// The grid and rule page: the master and axis switches of the grid and the rule, the line
+// style and colour presets, the major spacing for images and the minimal step for curves, and
+// the cursor options of curves. Every switch writes the axis pair the area uses.
+#include <cstdio>
+
+#include "app/app.h"
+#include "app/panel/gui.h"
+#include "area/gridinfo.h"
+#include "area/page.h"
+#include "gw/edit.h"
+#include "gw/layout.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+
+namespace {
+
+using namespace areapage;
+
+constexpr float kStyleW = 47.0f;
+constexpr float kAxisW = 14.0f;
+constexpr float kSpacingW = 44.0f;
+
+gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
+
+AxisStatePair* pairOf(CellDrawArea* a) { return a->axesInUse ? a->axesInUse : &a->axes; }
+
+gWgt* toggle(gwWindow* win, float width, const char* t, gui* g, int (*command)(gWgt*, void*) = nullptr) {
+  return put(win, {.kind = kKindToggle, .width = width, .text = t, .align = kAlignCaption}, g, command);
+}
+
+void label(gwWindow* win, const char* t) { put(win, {.kind = kKindLabel, .text = t, .align = kAlignLabel}); }
+
+gWgt* field(gwWindow* win, float width, const char* t, gui* g, int (*enter)(gWgt*, void*) = nullptr) {
+  return put(win, {.kind = kKindField, .width = width, .text = t, .align = kAlignNumber, .valueType = kGwEditUInt}, g,
+             nullptr, enter);
+}
+
+// The grid and the rule work alike on their own words and toggles.
+struct Switches {
+  uint32_t AxisStatePair::*master;
+  uint32_t AxisRecord::*on;
+  int masterWgt, hWgt, vWgt;
+};
+constexpr Switches kGrid{&AxisStatePair::gridMaster, &AxisRecord::gridOn, kGridMaster, kGridH, kGridV};
+constexpr Switches kRule{&AxisStatePair::ruleMaster, &AxisRecord::ruleOn, kRuleMaster, kRuleH, kRuleV};
+
+void switchesShow(gui* g, const AxisStatePair* p, const Switches& s) {
+  pressed(wgt(g, s.masterWgt), p->*s.master);
+  pressed(wgt(g, s.hWgt), p->x.*s.on);
+  pressed(wgt(g, s.vWgt), p->y.*s.on);
+}
+
+void redraw(CellDrawArea* a) { __drawAreaRedraw(a); }
+
+int masterCb(gui* g, gWgt* w, const Switches& s) {
+  CellDrawArea* a = __drawAreaOfPage(g);
+  if (!a) return 0;
+  AxisStatePair* p = pairOf(a);
+  p->*s.master = w->pressed ? 1 : 0;
+  // Switched on with neither axis on: both come on.
+  if (p->*s.master && !(p->x.*s.on) && !(p->y.*s.on)) {
+    p->x.*s.on = p->y.*s.on = 1;
+    switchesShow(g, p, s);
+  }
+  __drawAreaRulerPaintersSet(a);
+  redraw(a);
+  return 1;
+}
+
+int axisCb(gui* g, gWgt* w, const Switches& s, int y) {
+  CellDrawArea* a = __drawAreaOfPage(g);
+  if (!a) return 0;
+  AxisStatePair* p = pairOf(a);
+  const uint32_t on = w->pressed ? 1 : 0;
+  AxisRecord& r = y ? p->y : p->x;
+  r.*s.on = on;
+  if (p->*s.master || on) {
+    p->*s.master = (p->x.*s.on || p->y.*s.on) ? 1 : 0;
+    pressed(wgt(g, s.masterWgt), p->*s.master);
+    __drawAreaRulerPaintersSet(a);
+  }
+  redraw(a);
+  return 1;
+}
+
+int gridMaster(gWgt* w, void* u) { return masterCb(static_cast<gui*>(u), w, kGrid); }
+int ruleMaster(gWgt* w, void* u) { return masterCb(static_cast<gui*>(u), w, kRule); }
+int gridX(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kGrid, 0); }
+int gridY(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kGrid, 1); }
+int ruleX(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kRule, 0); }
+int ruleY(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kRule, 1); }
+
+// The four style words: Color and Bold also recolour both axes.
+template <uint32_t AxisStatePair::*word>
+int styleCb(gWgt* w, void* u) {
+  CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(u));
+  if (!a) return 0;
+  AxisStatePair* p = pairOf(a);
+  p->*word = w->pressed ? 1 : 0;
+  if constexpr (word == &AxisStatePair::presetColor || word == &AxisStatePair::presetBold) {
+    __drawGridStyleSet(&p->x, p->presetBold, p->presetColor);
+    __drawGridStyleSet(&p->y, p->presetBold, p->presetColor);
+  }
+  redraw(a);
+  return 1;
+}
+
+void spacingShow(gui* g, const AxisStatePair* p) {
+  const struct {
+    int index;
+    int32_t value;
+  } rows[] = {{kGridSpacingX, p->x.spacing}, {kGridSpacingY, p->y.spacing},
+              {kGridStepX, p->x.curveSpacing}, {kGridStepY, p->y.curveSpacing}};
+  char buf[16];
+  for (const auto& r : rows) {
+    std::snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(r.value));
+    text(wgt(g, r.index), buf);
+  }
+}
+
+int spacingCb(gWgt* w, void* u) {
+  gui* g = static_cast<gui*>(u);
+  CellDrawArea* a = __drawAreaOfPage(g);
+  if (!a) {
+    text(w, "100");
+    return 0;
+  }
+  int index = -1;
+  for (int i : {kGridSpacingX, kGridSpacingY, kGridStepX, kGridStepY})
+    if (wgt(g, i) == w) index = i;
+  if (index < 0) return 0;
+  AxisStatePair* p = pairOf(a);
+  AxisRecord* r = (index == kGridSpacingX || index == kGridStepX) ? &p->x : &p->y;
+  const int curve = index == kGridStepX || index == kGridStepY;
+  double v = 0.0;
+  if (gWgtEditValueGet(w, &v, 1) && v >= 0.0) {
+    const uint32_t typed = v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+    if (__drawGridSpacingSet(a->current, r, curve, typed)) redraw(a);
+  }
+  spacingShow(g, p);
+  return 1;
+}
+
+}  // namespace
+
+void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w) {
+  if (!g || !w) return;
+  if (__xstrLen(g->title) == 0) __xstrAssign(&g->title, "G");
+  gwGrpFlagsSet(win, 17);
+  gwGrpSpacingXSet(win, 2.0f);
+  gwGrpSpacingYSet(win, 2.0f);
+  w[kGridColor] = toggle(win, kStyleW, "Color", g, styleCb<&AxisStatePair::presetColor>);
+  w[kGridBold] = toggle(win, kStyleW, "Bold", g, styleCb<&AxisStatePair::presetBold>);
+  rowEnd(win);
+  w[kGridStipple] = toggle(win, kStyleW, "Stipple", g, styleCb<&AxisStatePair::stipple>);
+  w[kGridBlend] = toggle(win, kStyleW, "Blend", g, styleCb<&AxisStatePair::blend>);
+  rowEnd(win);
+  w[kGridMaster] = toggle(win, 38.0f, "Grid", g, gridMaster);
+  w[kGridH] = toggle(win, kAxisW, "H", g, gridX);
+  w[kGridV] = toggle(win, kAxisW, "V", g, gridY);
+  w[kGridDouble] = toggle(win, 23.0f, "x 2", g, styleCb<&AxisStatePair::halfStep>);
+  rowEnd(win);
+  w[kRuleMaster] = toggle(win, 38.0f, "Rule", g, ruleMaster);
+  w[kRuleH] = toggle(win, kAxisW, "H", g, ruleX);
+  w[kRuleV] = toggle(win, kAxisW, "V", g, ruleY);
+  w[kRuleDouble] = toggle(win, 23.0f, "x 2", g);
+  rowEnd(win);
+  label(win, "Major spacing [pix]:");
+  rowEnd(win);
+  label(win, "Bitmap [2D]:");
+  rowEnd(win);
+  label(win, "X:");
+  w[kGridSpacingX] = field(win, kSpacingW, "100", g, spacingCb);
+  rowEnd(win);
+  label(win, "Y:");
+  w[kGridSpacingY] = field(win, kSpacingW, "100", g, spacingCb);
+  rowEnd(win);
+  label(win, "Curves minimal step [1D]:");
+  rowEnd(win);
+  label(win, "X:");
+  w[kGridStepX] = field(win, kSpacingW, "40", g, spacingCb);
+  rowEnd(win);
+  label(win, "Y:");
+  w[kGridStepY] = field(win, kSpacingW, "40", g, spacingCb);
+  rowEnd(win);
+  label(win, "Internal grid [points]:");
+  rowEnd(win);
+  w[kGridInnerXOn] = toggle(win, kAxisW, "X", g);
+  w[kGridInnerX] = field(win, 48.0f, "2", g);
+  rowEnd(win);
+  w[kGridInnerYOn] = toggle(win, kAxisW, "Y", g);
+  w[kGridInnerY] = field(win, 48.0f, "2", g);
+  rowEnd(win);
+  label(win, "Cursor opt. [curves]:");
+  rowEnd(win);
+  w[kGridFreeX] = toggle(win, kStyleW, "Free X", g);
+  w[kGridFreeY] = toggle(win, kStyleW, "Free Y", g);
+  rowEnd(win);
+  w[kGridBoundsLock] = toggle(win, 98.0f, "Boundaries lock", g);
+  rowEnd(win);
+}
+
+void __drawGridPageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
+  CellDrawArea* a = __cell_draw_area_of(ctrl ? ctrl->cell : nullptr);
+  if (!a || !g || !g->widgets) return;
+  if (g->window) g->window->repaint = kGwRedrawWhole;
+  const AxisStatePair* p = pairOf(a);
+  switchesShow(g, p, kGrid);
+  switchesShow(g, p, kRule);
+  pressed(wgt(g, kGridDouble), p->halfStep == 1);
+  pressed(wgt(g, kGridFreeX), 0);
+  pressed(wgt(g, kGridFreeY), 0);
+  pressed(wgt(g, kGridColor), p->presetColor);
+  pressed(wgt(g, kGridBold), p->presetBold);
+  pressed(wgt(g, kGridStipple), p->stipple);
+  pressed(wgt(g, kGridBlend), p->blend);
+  spacingShow(g, p);
+}
+
+void __drawGridPageRefresh(CellDrawArea* a) {
+  gui* g = __drawAreaPage(a, kPageGrid);
+  if (!g || !AppGuiRunning.load()) return;
+  pressed(wgt(g, kGridFreeX), 0);
+  pressed(wgt(g, kGridFreeY), 0);
+  gwWindowRedrawPending(g->window);
+}

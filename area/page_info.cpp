@@ -1,0 +1,251 @@
+// The information page: how many streams and sources the board holds, the current project,
+// source and stream with their step buttons, and what the current stream's input is: its
+// element type, kind and sizes as the header gave them and as the input cell reads them.
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/graph/board.h"
+#include "app/panel/gui.h"
+#include "area/gridinfo.h"
+#include "area/page.h"
+#include "gw/layout.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "io/cell/cellio.h"
+#include "io/iofile.h"
+#include "io/kinds.h"
+#include "util/dtype.h"
+
+namespace {
+
+using namespace areapage;
+
+constexpr const char* kTitle = "I";
+constexpr const char* kUnknown = "unknow";
+constexpr const char* kNoInfo = " -";
+constexpr uint32_t kPixelKind = 0x400000;
+constexpr int kTextSize = 260;  // one scratch line, as the other pages' texts
+
+gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
+
+void label(gwWindow* win, const char* t) { put(win, {.kind = kKindLabel, .text = t, .align = kAlignLabel}); }
+
+gWgt* number(gwWindow* win, float width, const char* t) {
+  return put(win, {.kind = kKindReadout, .width = width, .text = t, .align = kAlignNumber});
+}
+
+gWgt* line(gwWindow* win, float width, const char* t) {
+  return put(win, {.kind = kKindReadout, .width = width, .text = t, .align = kAlignText});
+}
+
+void count(gWgt* w, int32_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", n);
+  text(w, buf);
+}
+
+void block(gui* g, int first, int last, int on) {
+  for (int i = first; i <= last; ++i) shown(wgt(g, i), on);
+}
+
+CellIO* inputOf(Stream* s) {
+  CellIO* io = s ? __cell_io(s->input) : nullptr;
+  return io && io->type == kIoModeInput ? io : nullptr;
+}
+
+bool copied(const CellIO* io) { return io->in.file && io->in.file->temporary; }
+
+// Kind name, "." when there was one, the channels, "." and the last name.
+void kindLine(DataTypeCode type, int32_t channels, const char* last, char* out, size_t size) {
+  char kind[kDtypeNameSize] = {};
+  __dtypeKindName(type, kind);
+  std::snprintf(out, size, "%s%s%d.%s", kind, kind[0] ? "." : "", channels ? channels : 1, last ? last : "");
+}
+
+Board* boardOf(gui* g) {
+  CellDrawArea* a = __drawAreaOfPage(g);
+  return a ? a->board : nullptr;
+}
+
+int bankStep(gui* g, int next) {
+  Board* b = boardOf(g);
+  if (!b) return 0;
+  if (next ? b->bankIndex != b->bankCount : b->bankIndex > 1) __board_bankSelect(b, next ? 1 : -1, 1);
+  return 1;
+}
+
+int cltStep(gui* g, int next) {
+  Board* b = boardOf(g);
+  Bank* k = b ? b->bank : nullptr;
+  if (!k || !k->clt) return 0;
+  if (next ? k->cltIndex != k->cltCount : k->cltIndex > 1) __bank_cltSelect(k, next ? 1 : -1, 1);
+  return 1;
+}
+
+int streamStep(gui* g, int next) {
+  Board* b = boardOf(g);
+  Clt* c = b && b->bank ? b->bank->clt : nullptr;
+  if (!c) return 0;
+  if (next ? c->streamIndex != c->streamCount : c->streamIndex > 1) __clt_streamSelect(c, next ? 1 : -1, 1);
+  return 1;
+}
+
+template <int (*fn)(gui*, int), int next>
+int stepCb(gWgt*, void* u) {
+  return fn(static_cast<gui*>(u), next);
+}
+
+}  // namespace
+
+void __drawInfoPageCreate(gwWindow* win, gui* g, gWgt** w) {
+  if (!g || !w) return;
+  if (__xstrLen(g->title) == 0) __xstrAssign(&g->title, kTitle);
+  gwGrpFlagsSet(win, 17);
+  gwGrpSpacingXSet(win, 4.0f);
+  gwGrpSpacingYSet(win, 2.0f);
+  label(win, "LOADED:");
+  w[kInfoLoaded] = number(win, 30.0f, "0");
+  rowEnd(win);
+  label(win, "SRC:");
+  w[kInfoSources] = number(win, 30.0f, "0");
+  rowEnd(win);
+  w[kInfoName] = line(win, 100.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoType] = line(win, 100.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoLine] = line(win, 75.0f, " ");
+  w[kInfoGrey] = line(win, 30.0f, kInfoGreyText);
+  rowEnd(win);
+  w[kInfoSizes] = line(win, 66.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoCopy] = line(win, 100.0f, kInfoOriginal);
+  rowEnd(win);
+  w[kInfoHdrLine] = line(win, 100.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoHdrSizes] = line(win, 66.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoHdrType] = line(win, 100.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoPack] = put(win, {.kind = kKindLabel, .text = "Pack:", .align = kAlignLabel});
+  w[kInfoPackText] = line(win, 100.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoHdrItem4] = line(win, 90.0f, kInfoGreyText);
+  rowEnd(win);
+  struct Stepper {
+    const char* caption;
+    int count, index, prev, next;
+    int (*back)(gWgt*, void*);
+    int (*forth)(gWgt*, void*);
+  };
+  const Stepper steppers[] = {
+      {"PROJECT:", kInfoBanks, kInfoBank, kInfoBankPrev, kInfoBankNext, stepCb<bankStep, 0>, stepCb<bankStep, 1>},
+      {"URL COUNT:", kInfoClts, kInfoClt, kInfoCltPrev, kInfoCltNext, stepCb<cltStep, 0>, stepCb<cltStep, 1>},
+      {"STREAM(S):", kInfoStreams, kInfoStream, kInfoStreamPrev, kInfoStreamNext, stepCb<streamStep, 0>,
+       stepCb<streamStep, 1>},
+  };
+  for (const Stepper& s : steppers) {
+    label(win, s.caption);
+    rowEnd(win);
+    w[s.count] = number(win, 35.0f, "0");
+    w[s.index] = number(win, 35.0f, "0");
+    w[s.prev] = step(win, kStepBack, g, s.back);
+    w[s.next] = step(win, kStepNext, g, s.forth);
+    rowEnd(win);
+  }
+  label(win, "FRAME(S):");
+  rowEnd(win);
+  w[kInfoFrames] = number(win, 100.0f, "0");
+  rowEnd(win);
+}
+
+void __drawInfoPageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
+  CellDrawArea* a = __cell_draw_area_of(ctrl ? ctrl->cell : nullptr);
+  if (a && g && g->widgets) __drawInfoShow(a->board, g);
+}
+
+void __drawInfoPageRefresh(CellDrawArea* a) {
+  if (gui* g = __drawAreaPage(a, kPageInfo)) __drawInfoShow(a->board, g);
+}
+
+void __drawInfoCurrentShow(CellDrawArea* a) {
+  gui* g = __drawAreaPage(a, kPageInfo);
+  if (g && a->current) __drawInfoFill(a->current->stream, g);
+}
+
+void __drawInfoFramesShow(CellDrawArea* a) {
+  gui* g = __drawAreaPage(a, kPageInfo);
+  Board* b = a ? a->board : nullptr;
+  Clt* c = b && b->bank ? b->bank->clt : nullptr;
+  if (CellIO* io = g && c ? inputOf(c->stream) : nullptr) count(wgt(g, kInfoFrames), io->in.desc.core.frames);
+}
+
+void __drawInfoShow(Board* b, gui* g) {
+  if (!g || !g->widgets) return;
+  Bank* k = b ? b->bank : nullptr;
+  Clt* c = k ? k->clt : nullptr;
+  if (!c) {
+    block(g, kInfoHdrLine, kInfoSizes, 0);
+    if (g->window) g->window->repaint = kGwRedrawWhole;
+    for (int i : {kInfoLoaded, kInfoSources, kInfoBanks, kInfoClts, kInfoClt, kInfoBank, kInfoStreams, kInfoStream,
+                  kInfoFrames})
+      text(wgt(g, i), "0");
+    return;
+  }
+  count(wgt(g, kInfoLoaded), __board_streamCount(b));
+  count(wgt(g, kInfoSources), __board_cltCount(b));
+  count(wgt(g, kInfoBanks), b->bankCount);
+  const char* url = c->url.text.c_str();
+  const size_t len = url ? std::strlen(url) : 0;
+  text(wgt(g, kInfoName), len ? url + (c->url.nameOffset <= len ? c->url.nameOffset : 0) : kInfoNone);
+  __drawInfoFill(c->stream, g);
+  count(wgt(g, kInfoBank), b->bankIndex);
+  count(wgt(g, kInfoStreams), c->streamCount);
+  count(wgt(g, kInfoStream), c->streamIndex);
+  count(wgt(g, kInfoClts), k->cltCount);
+  count(wgt(g, kInfoClt), k->cltIndex);
+  if (CellIO* io = inputOf(c->stream)) count(wgt(g, kInfoFrames), io->in.desc.core.frames);
+}
+
+void __drawInfoFill(Stream* s, gui* g) {
+  if (!g || !g->widgets) return;
+  CellIO* io = inputOf(s);
+  if (!io) {
+    block(g, kInfoHdrLine, kInfoSizes, 0);
+    return;
+  }
+  char buf[kTextSize];
+  FrmHeader* h = io->in.header;
+  const IOFormatIface* f = io->in.format;
+  const bool header = h && ((f && f->info) || copied(io));
+  block(g, kInfoHdrLine, kInfoHdrItem4, header ? 1 : 0);
+  if (header) {
+    __dtypeName(h->type, h->bits, buf);
+    text(wgt(g, kInfoHdrType), buf);
+    buf[0] = 0;
+    text(wgt(g, kInfoPackText), !f || !f->info ? kNoInfo : __frm_InfoTextGet(f, h, 1, buf, sizeof buf) ? buf : kUnknown);
+    buf[0] = 0;
+    if (!__frm_InfoTextGet(f, h, 2, buf, sizeof buf))
+      kindLine(h->type, h->channels, __frm_KindNameFor(h, &io->in.desc, f), buf, sizeof buf);
+    text(wgt(g, kInfoHdrLine), buf);
+    __drawInfoSizesText(h->sizeX, h->sizeY, buf, sizeof buf);
+    text(wgt(g, kInfoHdrSizes), buf);
+    buf[0] = 0;
+    __frm_InfoTextGet(f, h, 4, buf, sizeof buf);
+    text(wgt(g, kInfoHdrItem4), buf);
+  }
+  const FrmDescCore& d = io->in.desc.core;
+  block(g, kInfoCopy, kInfoSizes, 1);
+  __dtypeName(d.type, d.bits, buf);
+  text(wgt(g, kInfoType), buf);
+  kindLine(d.type, d.channels, __frm_DescKindNameFor(&io->in.desc, f), buf, sizeof buf);
+  text(wgt(g, kInfoLine), buf);
+  const bool pixel = d.type & kPixelKind;
+  if (d.sizeY >= 1 || pixel)
+    std::snprintf(buf, sizeof buf, "XY: %d x %d", d.sizeX, d.sizeY);
+  else
+    std::snprintf(buf, sizeof buf, "X: %d", d.sizeX);
+  text(wgt(g, kInfoSizes), buf);
+  text(wgt(g, kInfoGrey), pixel ? kInfoGreyText : "");
+  text(wgt(g, kInfoCopy), copied(io) ? kInfoCopyData : kInfoOriginal);
+}

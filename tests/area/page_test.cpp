@@ -1,0 +1,322 @@
+// The draw area's pages on the null back-end, built by the area's panel builder as the
+// framework asks for them: what a value typed into a page's field does (lens size and zoom,
+// grid spacing), the read-outs written into the coordinate and mode pages, and the
+// information page for an empty board and for a stream whose input has a header.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "app/graph/board.h"
+#include "app/panel/gui.h"
+#include "area/page.h"
+#include "area/readout.h"
+#include "area/rulers.h"
+#include "gw/gw.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "io/cell/cellio.h"
+#include "io/registry.h"
+#include "plat/platform.h"
+
+namespace {
+
+std::string textOf(const gWgt* w) { return w && w->text.str ? std::string(w->text.str.c_str()) : std::string(); }
+
+void enter(gWgt* w, const char* text) {
+  ASSERT_NE(w, nullptr);
+  gWgtSetText(w, text);
+  ASSERT_NE(w->enter, nullptr);
+  w->enter(w, w->user);
+}
+
+void click(gWgt* w) {
+  ASSERT_NE(w, nullptr);
+  if (w->style & kGwStyleToggle) w->pressed = !w->pressed;
+  ASSERT_NE(w->command, nullptr);
+  w->command(w, w->user);
+}
+
+class Pages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    DrawAreaRegister();
+    win_ = gwWindowCreate(0, 0, 700, 500, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_EQ(gwWindowOpen(win_, "area", kGwStyleShown), 1);
+    area_ = __cell_draw_area_create(&board_, nullptr);
+    ASSERT_NE(area_, nullptr);
+  }
+  void TearDown() override {
+    __guiCtrl_list_free(&board_);
+    __board_free(&board_);
+    gwExit();
+    plat::shutdown();
+  }
+  // The area's panel as the control cell builds it: the board window's pages (request 0),
+  // then the area window's pages and the window (request -1), here in one window.
+  void build() {
+    ctrl_ = __guiCtrl_attach_new(&board_, area_, win_, 0);
+    ASSERT_NE(ctrl_, nullptr);
+    __cell_draw_area_gliph(ctrl_, win_, kPanelHosted);
+    ASSERT_NE(area_->canvas, nullptr);
+  }
+  gWgt* page(int32_t slot, int index) {
+    gui* g = __drawAreaPage(area_, slot);
+    return g ? g->widgets[index] : nullptr;
+  }
+
+  Board board_{};
+  gwWindow* win_ = nullptr;
+  CellDrawArea* area_ = nullptr;
+  guiCtrl* ctrl_ = nullptr;
+};
+
+TEST_F(Pages, EveryPageIsBuiltInItsSlot) {
+  build();
+  for (int32_t slot : {kPageLens, kPageGrid, kPageInfo, kPageTab, kPageCoord, kPageMode})
+    EXPECT_NE(__drawAreaPage(area_, slot), nullptr) << slot;
+  for (int32_t slot : {1, 4, kPagePlayer}) EXPECT_EQ(__drawAreaPage(area_, slot), nullptr) << slot;
+  EXPECT_EQ(std::string(__drawAreaPage(area_, kPageInfo)->title.c_str()), "I");
+  // A page asked for again by its own request is found, not made twice.
+  gui* lens = __drawAreaPage(area_, kPageLens);
+  __cell_draw_area_gliph(ctrl_, win_, 1);
+  EXPECT_EQ(__drawAreaPage(area_, kPageLens), lens);
+}
+
+TEST_F(Pages, LensFieldsKeepTheSquareOnScreen) {
+  build();
+  gWgt* size = page(kPageLens, kLensSize);
+  gWgt* zoom = page(kPageLens, kLensZoom);
+  gWgt* shown = page(kPageLens, kLensShown);
+  EXPECT_EQ(textOf(size), "24");
+  EXPECT_EQ(textOf(zoom), "6");
+  EXPECT_EQ(textOf(shown), "144");
+  struct Case {
+    const char* typed;
+    const char* size;
+    const char* shown;
+  };
+  // At zoom 6: 7 is too small on screen (ceiling(70/6) = 12), 100 too large (floor(500/6) - 1
+  // made even); a text that reads as no number puts the size back.
+  const Case cases[] = {{"7", "12", "72"}, {"100", "82", "492"}, {"x", "82", "492"}, {"-4", "82", "492"},
+                        {"30", "30", "180"}};
+  for (const Case& c : cases) {
+    enter(size, c.typed);
+    EXPECT_EQ(textOf(size), c.size) << c.typed;
+    EXPECT_EQ(textOf(shown), c.shown) << c.typed;
+  }
+  EXPECT_EQ(area_->lens.size, 30);
+  // The lens widget follows: its side is the shown size, at the window's right edge.
+  EXPECT_EQ(area_->lensWidget->w, 180.0f);
+  EXPECT_EQ(area_->lensWidget->x, 700.0f - area_->marginR - 4.0f - 180.0f);
+  // Zoom 0.2 at size 30 would show 6 pixels: the size grows to 350 and the zoom stays 0.2.
+  enter(zoom, "0.2");
+  EXPECT_EQ(textOf(zoom), "0.2");
+  EXPECT_EQ(textOf(size), "350");
+  enter(zoom, "2.5");
+  EXPECT_EQ(textOf(zoom), "1.4");  // 350 x 2.5 is beyond 500: 500 / 350
+  enter(zoom, "0");
+  EXPECT_EQ(textOf(zoom), "1.4");
+}
+
+TEST_F(Pages, LensSwitches) {
+  build();
+  gWgt* on = page(kPageLens, kLensOn);
+  gWgt* values = page(kPageLens, kLensValues);
+  EXPECT_EQ(on->pressed, 0);
+  // Values switched on with the lens off switch the lens on too, as the user's choice.
+  click(values);
+  EXPECT_EQ(area_->lens.values, 1u);
+  EXPECT_EQ(area_->lens.on, 1u);
+  EXPECT_EQ(area_->lens.userSet, 1u);
+  EXPECT_EQ(on->pressed, 1);
+  click(on);
+  EXPECT_EQ(area_->lens.on, 0u);
+  // The draw cells' notice pushes the state into the toggle, only while the GUI runs.
+  area_->lens.on = 1;
+  __drawLensNotify(area_);
+  EXPECT_EQ(on->pressed, 0);
+  AppGuiRunning.store(1);
+  __drawLensNotify(area_);
+  AppGuiRunning.store(0);
+  EXPECT_EQ(on->pressed, 1);
+}
+
+TEST_F(Pages, GridSpacingTypedIntoTheFields) {
+  build();
+  struct Case {
+    int field;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {{kGridSpacingX, "37", "40"},  {kGridSpacingX, "801", "800"}, {kGridSpacingY, "102", "100"},
+                        {kGridSpacingY, "800", "800"}, {kGridStepX, "43", "40"},     {kGridStepY, "abc", "60"}};
+  for (const Case& c : cases) {
+    gWgt* f = page(kPageGrid, c.field);
+    enter(f, c.typed);
+    EXPECT_EQ(textOf(f), c.shown) << c.typed;
+  }
+  EXPECT_EQ(area_->axes.x.spacing, 800);
+  EXPECT_EQ(area_->axes.y.spacing, 800);
+  EXPECT_EQ(area_->axes.x.curveSpacing, 40);
+  EXPECT_EQ(area_->axes.y.curveSpacing, 60);
+}
+
+TEST_F(Pages, GridAndRuleSwitches) {
+  build();
+  gWgt* grid = page(kPageGrid, kGridMaster);
+  click(grid);  // both axes off: both come on
+  EXPECT_EQ(area_->axes.gridMaster, 1u);
+  EXPECT_EQ(page(kPageGrid, kGridH)->pressed, 1);
+  EXPECT_EQ(page(kPageGrid, kGridV)->pressed, 1);
+  EXPECT_EQ(area_->rulers[kRulerH]->draw, __drawRulerHPaintGrid);
+  click(page(kPageGrid, kGridH));
+  click(page(kPageGrid, kGridV));  // the last axis off: the master goes off
+  EXPECT_EQ(area_->axes.gridMaster, 0u);
+  EXPECT_EQ(grid->pressed, 0);
+  EXPECT_EQ(area_->rulers[kRulerH]->draw, __drawRulerHPaint);
+  click(page(kPageGrid, kRuleV));
+  EXPECT_EQ(area_->axes.ruleMaster, 1u);
+  EXPECT_EQ(page(kPageGrid, kRuleMaster)->pressed, 1);
+  EXPECT_EQ(area_->axes.x.ruleOn, 0u);
+  click(page(kPageGrid, kGridColor));
+  click(page(kPageGrid, kGridBold));
+  EXPECT_FLOAT_EQ(area_->axes.y.gridColor[0], 0.85f);
+}
+
+TEST_F(Pages, ReadOutsWriteThePages) {
+  build();
+  gWgt* x = page(kPageCoord, kCoordX);
+  gWgt* y = page(kPageCoord, kCoordY);
+  gWgt* v = page(kPageMode, kModeValue1);
+  DrawCursor cur;
+  cur.x = 0.5;
+  cur.y = -0.5;
+  cur.value = 2.7;
+  __drawCoordUpdate(area_, &cur);
+  EXPECT_EQ(textOf(x), "1");
+  EXPECT_EQ(textOf(y), "0");
+  EXPECT_EQ(textOf(v), "2.7");
+  // The rounding switches rewrite the fields at once.
+  click(page(kPageCoord, kCoordRound));
+  EXPECT_EQ(textOf(x), "0.5");
+  click(page(kPageMode, kModeRound));
+  EXPECT_EQ(textOf(v), "2.");
+  cur.value = -DBL_MAX;
+  __drawValueUpdate(area_, &cur);
+  EXPECT_EQ(textOf(v), "");
+  // The Z field and the second and third values stay hidden; the mode reads "View mode"
+  // without a current draw cell.
+  EXPECT_EQ(page(kPageCoord, kCoordZ)->hidden, 1);
+  EXPECT_EQ(page(kPageMode, kModeValue2)->hidden, 1);
+  EXPECT_EQ(textOf(page(kPageMode, kModeToggle)), kModeView);
+}
+
+TEST_F(Pages, ModeSwitchOfAStream) {
+  build();
+  Stream stream;
+  CellDraw* cell = __cell_draw_create(&board_);
+  ASSERT_NE(cell, nullptr);
+  cell->stream = &stream;
+  ASSERT_EQ(__drawAreaCellAttach(area_, cell, 0), 1);
+  gWgt* mode = page(kPageMode, kModeToggle);
+  __drawModePageRefresh(area_);
+  EXPECT_EQ(textOf(mode), kModeView);
+  click(mode);
+  EXPECT_EQ(stream.filter, 1);
+  EXPECT_EQ(stream.filterCopy, 1);
+  EXPECT_EQ(textOf(mode), kModeWork);
+  // A locked stream keeps its mode and the switch goes back.
+  stream.lock = 1;
+  click(mode);
+  EXPECT_EQ(stream.filter, 1);
+  EXPECT_EQ(mode->pressed, 1);
+  EXPECT_EQ(textOf(mode), kModeWork);
+  cell->stream = nullptr;
+}
+
+void info(FrmHeader*, int item, char* buffer, size_t size) {
+  if (item == 1) std::snprintf(buffer, size, "none");
+}
+
+TEST_F(Pages, InformationPage) {
+  build();
+  auto at = [&](int i) { return textOf(page(kPageInfo, i)); };
+  // An empty board: zeros, the stream block hidden.
+  for (int i : {kInfoLoaded, kInfoSources, kInfoBanks, kInfoClts, kInfoClt, kInfoBank, kInfoStreams, kInfoStream,
+                kInfoFrames})
+    EXPECT_EQ(at(i), "0") << i;
+  for (int i = kInfoHdrLine; i <= kInfoSizes; ++i) EXPECT_EQ(page(kPageInfo, i)->hidden, 1) << i;
+
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&board_, bank), 1);
+  Clt* clt = __bank_cltAddUrl(bank, "/data/star.fits");
+  ASSERT_NE(clt, nullptr);
+  Stream* stream = __stream_create();
+  ASSERT_EQ(__clt_streamAdd(clt, stream), 1);
+  CellIO* io = __cell_io_create(&board_, stream, kIoModeInput);
+  ASSERT_NE(io, nullptr);
+  stream->input = io;
+  IOFormatIface format{};
+  format.name = "Fits";
+  format.info = info;
+  io->in.format = &format;
+  io->in.header = static_cast<FrmHeader*>(std::calloc(1, sizeof(FrmHeader)));
+  io->in.header->type = 0x402000;  // 8-bit PIXEL
+  io->in.header->bits = 8;
+  io->in.header->kind = 2;
+  FrmDescCore& d = io->in.desc.core;
+  d.type = 0x402000;
+  d.bits = 8;
+  d.sizeX = 64;
+  d.sizeY = 0;
+  d.frames = 3;
+  struct Case {
+    int32_t x, y;
+    const char* text;
+  };
+  const Case cases[] = {{640, 1, "X: 640"}, {0, 1, "XY: 0 x 1"}, {0, 0, "Axis: unknow"}};
+  for (const Case& c : cases) {
+    io->in.header->sizeX = c.x;
+    io->in.header->sizeY = c.y;
+    __drawInfoPageRefresh(area_);
+    EXPECT_EQ(at(kInfoHdrSizes), c.text);
+  }
+  EXPECT_EQ(at(kInfoLoaded), "1");
+  EXPECT_EQ(at(kInfoSources), "1");
+  EXPECT_EQ(at(kInfoName), "star.fits");
+  EXPECT_EQ(at(kInfoFrames), "3");
+  EXPECT_EQ(at(kInfoPackText), "none");
+  EXPECT_EQ(at(kInfoCopy), kInfoOriginal);
+  // The kind bit PIXEL: grey, and both sizes although SIZEY is 0.
+  EXPECT_EQ(at(kInfoGrey), kInfoGreyText);
+  EXPECT_EQ(at(kInfoSizes), "XY: 64 x 0");
+  EXPECT_EQ(page(kPageInfo, kInfoHdrLine)->hidden, 0);
+  // Without an information operation and read from the file itself, the header block hides.
+  format.info = nullptr;
+  __drawInfoPageRefresh(area_);
+  EXPECT_EQ(page(kPageInfo, kInfoHdrLine)->hidden, 1);
+  EXPECT_EQ(page(kPageInfo, kInfoType)->hidden, 0);
+  // "next" on the only stream and "previous" on the first do nothing.
+  click(page(kPageInfo, kInfoStreamNext));
+  click(page(kPageInfo, kInfoStreamPrev));
+  EXPECT_EQ(clt->streamIndex, 1);
+  io->in.format = nullptr;
+}
+
+TEST_F(Pages, DataListTabWithoutTheGuiLoop) {
+  build();
+  // The strip is never touched while the GUI loop does not run.
+  EXPECT_EQ(__drawTabSelect(area_, 6), 0);
+  EXPECT_EQ(__drawTabRemove(area_, nullptr, 6), 0);
+}
+
+}  // namespace
