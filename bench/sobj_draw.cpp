@@ -1,12 +1,15 @@
 // Redraw of 1000 vector objects of mixed kinds with their labels over an 800 x 600 window: one
 // call is one frame (clear, every object's draw operation, present, a wait for the renderer).
-// Ours draws the label texts through the font's glyph texture; its peer is the same frame with
-// the glyph display lists (glBitmap), which the texture stands in for. After the pairs, frames
-// per second of ours over 100 frames (goal: 30). Runs on SDL's offscreen driver (llvmpipe)
+// Ours draws the label texts through the font's glyph and run textures; its peer is the same
+// frame with the glyph display lists (glBitmap), which the textures stand in for. After the
+// pairs, frames per second of ours over 100 frames (goal: 30) with the processor time of a
+// frame in the drawing thread and in all threads (the renderer's own threads rasterise), which
+// a loaded machine changes less than the frame rate. Runs on SDL's offscreen driver (llvmpipe)
 // unless SDL_VIDEODRIVER says otherwise.
 #include <GL/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -106,12 +109,23 @@ struct Scene {
     gwFontAtlasEnable(1);
   }
 
+  static double msOf(const timespec& a, const timespec& b) {
+    return (double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6) / kFpsFrames;
+  }
+
   void fps(const char* name) {
+    timespec thread0, process0, thread1, process1;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread0);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process0);
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kFpsFrames; ++i) frame(true);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread1);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &process1);
     const double f = kFpsFrames / s;
     std::printf("%-40s %.1f frames/s  goal >= %.0f %s\n", name, f, kFpsGoal, f >= kFpsGoal ? "met" : "MISSED");
+    std::printf("%-40s %.1f ms drawing thread, %.1f ms all threads\n", "  processor time per frame", msOf(thread0, thread1),
+                msOf(process0, process1));
   }
 
   void release() {

@@ -65,6 +65,8 @@ int __gwFontAtlasDraw(const gwFontAtlas* atlas, const uint8_t* bytes, int count)
 // Whether text drawing may use glyph textures (on by default; tests compare both paths).
 void gwFontAtlasEnable(int enable);
 int gwFontAtlasEnabled();
+// The run texture's page side and page count (1024 and 4); for atlases made afterwards.
+void __gwFontAtlasRunLimits(int32_t side, int pages);
 
 // Fills the font-wide and per-character metrics of a font built from a raster (no GL).
 void __gwFontMetricsFromRaster(gwFont* font, const plat::FontRaster& raster);

@@ -240,12 +240,14 @@ void drawLine(gWgt* w, bool curve) {
       glDisable(GL_LINE_STIPPLE);
     }
     glPopMatrix();
-    inverse(false);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   }
-  // Box and frame.
+  // Box and frame. Without them the blending of the band goes on into the shape, which takes
+  // the same (a renderer pays for every state change).
   const float bw = static_cast<float>(o->box[2]), bh = static_cast<float>(o->box[3]);
-  if (bw != 0 && bh != 0 && c.s && c.s->drag) {
+  const bool dashed = bw != 0 && bh != 0 && c.s && c.s->drag;
+  if (dashed || c.label == 1) inverse(false);
+  if (dashed) {
     glPushMatrix();
     glTranslatef(static_cast<float>(o->box[0]), static_cast<float>(o->box[1]), 0);
     glColor3f(0.7f, 0.7f, 0.7f);
@@ -326,8 +328,46 @@ void drawLine(gWgt* w, bool curve) {
 
 enum class Area { Rect, Ellipse, Polygon };
 
+// The rectangles of one band: same top and bottom, in x order.
+uint32_t bandEnd(const IRect* q, uint32_t n, uint32_t i) {
+  uint32_t j = i + 1;
+  while (j < n && q[j].top == q[i].top && q[j].bottom == q[i].bottom) ++j;
+  return j;
+}
+
+bool sameSpans(const IRect* q, uint32_t a, uint32_t b, uint32_t count) {
+  for (uint32_t t = 0; t < count; ++t) {
+    if (q[a + t].left != q[b + t].left || q[a + t].right != q[b + t].right) return false;
+  }
+  return true;
+}
+
+// The region's rectangles, each band joined with the bands right below it that have the same
+// spans: the same pixels in fewer primitives (a renderer pays for every one).
 void regionRects(const Region& r) {
-  for (uint32_t i = 0; i < r.count && r.rects; ++i) glRecti(r.rects[i].left, r.rects[i].top, r.rects[i].right, r.rects[i].bottom);
+  const IRect* q = r.rects;
+  const uint32_t n = q ? r.count : 0;
+  if (!n) return;
+  glBegin(GL_QUADS);
+  for (uint32_t i = 0; i < n;) {
+    const uint32_t j = bandEnd(q, n, i);
+    int32_t bottom = q[i].bottom;
+    uint32_t k = j;
+    while (k < n && q[k].top == bottom) {
+      const uint32_t m = bandEnd(q, n, k);
+      if (m - k != j - i || !sameSpans(q, i, k, j - i)) break;
+      bottom = q[k].bottom;
+      k = m;
+    }
+    for (uint32_t t = i; t < j; ++t) {
+      glVertex2i(q[t].left, q[t].top);
+      glVertex2i(q[t].right, q[t].top);
+      glVertex2i(q[t].right, bottom);
+      glVertex2i(q[t].left, bottom);
+    }
+    i = k;
+  }
+  glEnd();
 }
 
 // A flat or one-point shape: the cross, or a segment with its midpoint cross.
@@ -446,7 +486,8 @@ void drawArea(gWgt* w, Area kind) {
     } else {
       array(GL_LINE_LOOP, o->image.band);
     }
-    inverse(false);
+    // The shape takes the same blending unless a frame comes between.
+    if (o->bandStyle.widthLess1 == 0) inverse(false);
   }
   // Box and frame.
   if (o->bandStyle.widthLess1 == 0) {

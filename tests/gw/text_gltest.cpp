@@ -169,6 +169,60 @@ TEST_F(TextGl, TheGlyphTextureDrawsThePixelsOfTheGlyphLists) {
   EXPECT_EQ(color[0], 1.0f);
 }
 
+// Runs of four glyphs or more go through the run texture: drawn again (from the texture),
+// under clip planes that cut through them (which cut a bitmap's raster position only), too
+// wide for a page, and after small pages filled up and were emptied, they give the pixels of
+// the glyph lists.
+TEST_F(TextGl, RunsFromTheRunTextureGiveThePixelsOfTheGlyphLists) {
+  std::string wide(200, 'W');
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("run " + std::to_string(i * 7919));
+  const double planes[2][4] = {{1, 0, 0, -100}, {0, 1, 0, -40}};  // x >= 100, y >= 40 (y down)
+  const auto scene = [&](const gwFont* font) {
+    yDownProjection();
+    clear();
+    for (int pass = 0; pass < 2; ++pass) {
+      glColor3f(1.0f, pass ? 0.5f : 1.0f, 0.25f);
+      for (int i = 0; i < 6; ++i) {
+        glRasterPos2f(3.25f + 17.5f * float(i), 12.0f + 9.75f * float(i) + 3.0f * float(pass));
+        gwFontDrawBytes(font, i % 2 ? "Label 12  [W=3.5]" : "abc", i % 2 ? 17 : 3);
+      }
+    }
+    glClipPlane(GL_CLIP_PLANE0, planes[0]);
+    glClipPlane(GL_CLIP_PLANE1, planes[1]);
+    glEnable(GL_CLIP_PLANE0);
+    glEnable(GL_CLIP_PLANE1);
+    for (int i = 0; i < 8; ++i) {
+      glRasterPos2f(60.0f + 13.0f * float(i), 30.0f + 11.0f * float(i));  // some raster positions clipped
+      gwFontDrawBytes(font, "Clipped run", 11);
+    }
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE1);
+    glRasterPos2f(-40.5f, 120.0f);
+    gwFontDrawBytes(font, wide.c_str(), int(wide.size()));
+    for (size_t i = 0; i < many.size(); ++i) {
+      glRasterPos2f(float(i % 6) * 42.0f, 100.0f + float(i % 3) * 9.0f);
+      gwFontDrawBytes(font, many[i].c_str(), int(many[i].size()));
+    }
+    return picture();
+  };
+  for (int small : {0, 1}) {
+    if (small) __gwFontAtlasRunLimits(64, 2);  // a few runs fill the pages
+    gwFont* font = gwFontCreate(nullptr, nullptr, kGwFontSourceFace, "Arial", -12, 0, kGwFontCharset);
+    ASSERT_TRUE(font && font->built == 1 && font->atlas);
+    std::vector<uint8_t> frames[3];
+    for (int texture : {0, 1, 2}) {
+      gwFontAtlasEnable(texture != 0);
+      frames[texture] = scene(font);  // 2: every run drawn from the texture again
+    }
+    __gwFontAtlasRunLimits(1024, 4);
+    gwFontRelease(font);
+    EXPECT_GT(lit(frames[0]).size(), 1500u);
+    EXPECT_TRUE(frames[0] == frames[1]) << "first drawing, small pages " << small;
+    EXPECT_TRUE(frames[0] == frames[2]) << "drawn again, small pages " << small;
+  }
+}
+
 TEST_F(TextGl, EveryProjectionPutsTheTextAtTheSameScreenPlace) {
   // One screen rectangle, left 30, top 40, 120 x 30, given from each corner of the window.
   constexpr float L = 30, T = 40, w = 120, h = 30;
