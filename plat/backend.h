@@ -151,6 +151,7 @@ void purgeWindow(Window* win);
 void wakeGui();
 void loopStart();  // at init: the calling thread becomes the GUI thread
 void loopStop();   // at shutdown: releases every waiting sender
+size_t sendersWaiting();  // threads blocked in a send to the GUI thread
 // While blocked, sends from the thread return at once as cancelled.
 void sendBlockThread(ThreadId thread, bool block);
 // Applied when an input message is taken from the queue (input.cpp).

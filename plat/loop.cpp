@@ -175,6 +175,11 @@ void wakeGui() {
   if (started()) ops().wake();
 }
 
+size_t sendersWaiting() {
+  std::lock_guard<std::mutex> lk(gMu);
+  return gWaiting.size();
+}
+
 void loopStart() {
   std::lock_guard<std::mutex> lk(gMu);
   gQueue.clear();

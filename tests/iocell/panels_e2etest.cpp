@@ -155,9 +155,16 @@ class Panels : public testing::Test {
     fs::remove(out);
     const std::string crop =
         std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" + std::to_string(b.y);
-    zolktest::spawnCapture({"/usr/bin/import", "-window", win, "-crop", crop, "+repage", "-depth", "8", "rgb:" + out});
-    std::ifstream in(out, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // A starved X server may refuse the image for a moment ("Resource temporarily unavailable").
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      zolktest::spawnCapture({"/usr/bin/import", "-window", win, "-crop", crop, "+repage", "-depth", "8", "rgb:" + out});
+      std::ifstream in(out, std::ios::binary);
+      std::string rgb(std::istreambuf_iterator<char>(in), {});
+      if (!rgb.empty()) return rgb;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ADD_FAILURE() << "no image of window " << win;
+    return {};
   }
   // Whether the box holds the status line's error colour (red well above green and blue).
   bool reddish(const std::string& rgb) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "plat/backend.h"
 #include "plat/loop.h"
 #include "plat/msg.h"
 #include "plat/null/null.h"
@@ -143,7 +144,8 @@ TEST_F(PlatLoop, ShutdownReleasesWaitingSenders) {
     plat::sendEx(win, plat::kMsgUser, 1, 0, nullptr, &c);
     cancelledSeen = c;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Shut down only once the sender waits: a send after shutdown is no send at all.
+  while (plat::detail::sendersWaiting() == 0) std::this_thread::yield();
   plat::shutdown();
   sender.join();
   EXPECT_TRUE(cancelledSeen.load());
