@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/circle.h"
+#include "app/hooks.h"
 #include "gw/edit.h"
 #include "gw/input.h"
 #include "gw/key.h"
@@ -534,6 +535,11 @@ void __sobj_selbox_label_paint(gWgt* w) {
   glPopMatrix();
 }
 
+void __sobj_objects_end() {
+  __sobj_clipboard_free();
+  __sobj_undo_rings_end();
+}
+
 void __sobj_selbox_register() {
   gHost = __sobj_host();
   if (gHost.create != createObject) gCreateObject = gHost.create;
@@ -552,7 +558,6 @@ void __sobj_selbox_register() {
   gOps.editKey = __sobj_edit_key;
   gOps.move = __sobj_move;
   __drawSobjOpsSet(&gOps);
-  static bool once = false;
-  if (!once) std::atexit(__sobj_clipboard_free);  // the clipboard lives until the program ends
-  once = true;
+  // The clipboard and the rings live until the shell's clean-up frees the object state.
+  gAppHooks.sobj.clipboardFree = __sobj_objects_end;
 }

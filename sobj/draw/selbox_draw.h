@@ -28,3 +28,6 @@ void* __sobj_cursor(int resource);
 // Fills the editing slots of the object host table and the views' object table; after
 // __sobj_draw_register.
 void __sobj_selbox_register();
+// The object state that lives until the program's clean-up: the clipboard and every undo ring
+// still alive. Installed in the shell's clean-up slot by __sobj_selbox_register.
+void __sobj_objects_end();

@@ -4,6 +4,7 @@
 // and the draw cell comes through the edit host table below.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sobj/set.h"
@@ -125,6 +126,10 @@ int __sobj_undo_push(SobjSet* s, SobjRecord* o, int type);
 void __sobj_undo_apply(SobjSet* s, SobjRecord* o, int reason);
 // direction non-zero: undo one step; 0: redo one step.
 void __sobj_undo_redo(SobjSet* s, int direction);
+// The program's end: every ring still alive is emptied and freed (sets that still point at one
+// are not touched: nothing uses them afterwards).
+void __sobj_undo_rings_end();
+size_t __sobj_undo_rings_alive();
 // The detach of a whole set: the run goes, then the ring with what it holds.
 void __sobj_edit_detach_all(SobjSet* s);
 

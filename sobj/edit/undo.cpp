@@ -2,8 +2,10 @@
 // step, or its creation or destruction. Records hold a reference on their object, so no record
 // ever points at freed memory; an object whose widget is gone makes its records empty when they
 // are reached.
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "sobj/edit/edit_internal.h"
 #include "util/block.h"
@@ -159,6 +161,32 @@ void createdOrDestroyed(SobjSet* s, SobjEditState* st, SobjUndoRecord* r, bool u
   afterLinkChange(s);
 }
 
+// Every ring alive. A view state's set is copied whole with its ring pointer, and a view may
+// drop a set without detaching it (or never detach it when the program ends outside its GUI
+// loop): the program's clean-up ends what is left here.
+std::vector<SobjEditState*>& rings() {
+  static std::vector<SobjEditState*> r;
+  return r;
+}
+
+// Empties a ring without its set: removed objects are ended through their widgets (the
+// toolkit ignores a widget it has freed already), then every record lets its object go.
+void emptyOrphan(SobjEditState* st) {
+  for (SobjUndoRecord& r : st->ring) {
+    SobjRecord* o = r.object;
+    if ((r.type == kCreated || r.type == kDestroyed) && r.held && o && o->widget) {
+      gWgt* w = o->widget;
+      H().destroy ? H().destroy(w) : __sobj_widget_destroy(o);
+      for (SobjUndoRecord& q : st->ring)
+        if (q.object == o) q.held = 0;
+    }
+  }
+  for (SobjUndoRecord& r : st->ring) {
+    __BlockFreeZero24(&r.vertices);
+    clearRecord(&r);
+  }
+}
+
 SobjEditState* ensure(SobjSet* s) {
   if (!s) return nullptr;
   if (!s->undoRing && s->undoWord) __sobj_undo_ring_init(s);
@@ -182,6 +210,13 @@ void __sobj_undo_ring_init(SobjSet* s) {
   }
   st->head = &st->ring[0];
   st->handlesRotate = 2;
+  try {
+    rings().push_back(st);
+  } catch (const std::bad_alloc&) {
+    delete st;
+    __clibError(kSobjErrUndo, kClibNoMemory);
+    return;
+  }
   s->undoRing = st;
   s->undoWord = 1;  // a ring belongs to the set: a push after a detach makes it again
 }
@@ -200,9 +235,22 @@ void __sobj_undo_ring_destroy(SobjSet* s) {
   SobjEditState* st = __sobj_edit_state(s);
   if (!st) return;
   __sobj_undo_ring_free(s);
+  auto& all = rings();
+  all.erase(std::remove(all.begin(), all.end(), st), all.end());
   delete st;
   s->undoRing = nullptr;
 }
+
+void __sobj_undo_rings_end() {
+  std::vector<SobjEditState*> all;
+  all.swap(rings());
+  for (SobjEditState* st : all) {
+    emptyOrphan(st);
+    delete st;
+  }
+}
+
+size_t __sobj_undo_rings_alive() { return rings().size(); }
 
 void __sobj_edit_detach_all(SobjSet* s) {
   if (!s) return;

@@ -25,6 +25,24 @@ void edit(EditScene& e, SobjRecord* o, int dx, int dy) {
   __sobj_move(&e.set(), dx, dy);
 }
 
+// Two PolyLines, the first removed by deleting all its vertices: the ring keeps it for undo.
+struct RemovedFirst {
+  SobjRecord* a = nullptr;
+  SobjRecord* b = nullptr;
+  gWgt* aw = nullptr;
+};
+RemovedFirst removeFirstOfTwo(EditScene& e, float by) {
+  RemovedFirst r;
+  r.a = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  r.b = e.sc.input(kSobjPolyLine, 20, by, 30, by, 0, 0, 1);
+  if (!r.a || !r.b) return r;
+  r.aw = r.a->widget;
+  __sobj_set_current(r.aw);
+  r.a->selected = -1;
+  __sobj_points_delete(&e.set());
+  return r;
+}
+
 TEST(SobjUndo, CreateEditUndoRedo) {
   EditScene e;
   SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
@@ -106,14 +124,8 @@ TEST(SobjUndo, HugeSnapshotIsNeverApplied) {
 
 TEST(SobjUndo, DestroyedObjectComesBackAndOverwriteEndsIt) {
   EditScene e;
-  SobjRecord* a = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
-  SobjRecord* b = e.sc.input(kSobjPolyLine, 20, 20, 30, 20, 0, 0, 1);
-  ASSERT_NE(a, nullptr);
+  const auto [a, b, aw] = removeFirstOfTwo(e, 20);  // every vertex selected: the object goes
   ASSERT_NE(b, nullptr);
-  gWgt* aw = a->widget;
-  __sobj_set_current(aw);
-  a->selected = -1;
-  __sobj_points_delete(&e.set());  // every vertex selected: the object goes, kept for undo
   EXPECT_EQ(__sobj_in_set(&e.set(), a), 0);
   EXPECT_EQ(edittest::F(aw)->object, a) << "kept alive by the ring";
 
@@ -235,3 +247,38 @@ TEST(SobjUndo, FailedRestoreKeepsTheObjectWhole) {
 }
 
 }  // namespace
+
+// The view copies a set whole into its saved state and starts a fresh one for the next state;
+// a set it drops without a detach leaves its ring to the program's end, which frees it with
+// the removed objects it holds.
+TEST(SobjUndo, RingsOfCopiedAndDroppedSetsEndWithTheProgram) {
+  const size_t before = __sobj_undo_rings_alive();
+  EditScene e;
+  const auto [a, b, aw] = removeFirstOfTwo(e, 5);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(edittest::F(aw)->object, a);
+
+  // Saved away, and a fresh set with its own ring for the next view state.
+  const SobjSet saved = e.set();
+  e.set() = SobjSet{};
+  __sobj_undo_ring_init(&e.set());
+  ASSERT_NE(e.set().undoRing, nullptr);
+  EXPECT_NE(e.set().undoRing, saved.undoRing) << "each state has a ring of its own";
+  EXPECT_EQ(__sobj_undo_rings_alive(), before + 2);
+
+  // Back to the saved state: its ring still undoes its steps.
+  __sobj_undo_ring_destroy(&e.set());
+  e.set() = saved;
+  __sobj_undo_redo(&e.set(), 1);
+  EXPECT_EQ(__sobj_in_set(&e.set(), a), 1) << "the removed object comes back";
+  __sobj_undo_redo(&e.set(), 0);
+  EXPECT_EQ(__sobj_in_set(&e.set(), a), 0);
+
+  // Dropped without a detach: only the program's end frees the ring and what it holds.
+  e.set().undoRing = nullptr;
+  EXPECT_EQ(__sobj_undo_rings_alive(), before + 1);
+  __sobj_undo_rings_end();
+  EXPECT_EQ(__sobj_undo_rings_alive(), 0u);
+  EXPECT_EQ(edittest::F(aw)->object, nullptr) << "the removed object is freed with the ring";
+  EXPECT_EQ(__sobj_in_set(&e.set(), b), 1) << "objects of the set stay";
+}

@@ -4,49 +4,35 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/hooks.h"
 #include "gw/input.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
-#include "plat/gl.h"
-#include "plat/platform.h"
-#include "plat/window.h"
 #include "sobj/draw/selbox_draw.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
+#include "support_window.h"
 
 namespace {
 
-constexpr int kW = 256, kH = 128;
-
-plat::LResult quietProc(plat::Window* w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-  return plat::defWindowProc(w, m, wp, lp);
-}
+using sobjdrawtest::kH;
+using sobjdrawtest::kW;
+using sobjdrawtest::RGB;
 
 int originZero(SobjSet*, float out[2]) {
   out[0] = out[1] = 0;
   return 1;
 }
 
-struct RGB {
-  int r, g, b;
-};
-
-class SelBoxGl : public ::testing::Test {
+class SelBoxGl : public sobjdrawtest::WindowGl {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(plat::init(plat::kBackendSdl), 1);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
-    win_ = plat::windowCreate(nullptr, "selbox", 0, 0, kW, kH, plat::kWinVisible, quietProc, nullptr);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_TRUE(plat::glMakeCurrent(win_));
-    glViewport(0, 0, kW, kH);
-    window_ = static_cast<gwWindow*>(std::calloc(1, sizeof(gwWindow)));
+    WindowGl::SetUp();
+    if (HasFatalFailure()) return;
     static const SobjHost host = {
         .setVisible = [](gWgt* w, int v) { w->visible = v; },
         .visible = [](gWgt* w) { return w->visible; },
@@ -87,22 +73,16 @@ class SelBoxGl : public ::testing::Test {
     __sobj_undo_ring_destroy(&set_);
     object_->widget = nullptr;
     __sobj_release(object_);
-    std::free(window_);
     __sobj_selbox_origin_set(nullptr);
     __sobj_edit_host_set(nullptr);
     __sobj_host_set(nullptr);
-    plat::shutdown();
+    WindowGl::TearDown();
   }
 
   // The select box as the draw cell paints it: the frame's chain under one matrix, the pivot.
   void paint() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kW, kH, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    clear();
+    projection();
     __sobj_selbox_frame_paint(&widgets_[0]);
     expectStateBack("frame");
     for (int i = 1; i <= 8; ++i) __sobj_selbox_handle_paint(&widgets_[i]);
@@ -113,42 +93,7 @@ class SelBoxGl : public ::testing::Test {
     expectStateBack("pivot");
     glLoadIdentity();
   }
-  std::vector<uint8_t> picture() {
-    glFinish();
-    std::vector<uint8_t> px(size_t(kW) * kH * 4);
-    EXPECT_TRUE(plat::glReadWindow(win_, px.data()));
-    return px;
-  }
-  static RGB at(const std::vector<uint8_t>& px, int x, int y) {
-    const uint8_t* p = &px[(size_t(y) * kW + x) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  static int count(const std::vector<uint8_t>& px, RGB c, int x0 = 0, int y0 = 0, int x1 = kW, int y1 = kH) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const RGB p = at(px, x, y);
-        if (std::abs(p.r - c.r) <= 1 && std::abs(p.g - c.g) <= 1 && std::abs(p.b - c.b) <= 1) ++n;
-      }
-    return n;
-  }
-  static void expectStateBack(const char* what) {
-    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << what;
-    for (GLenum p : {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3})
-      EXPECT_FALSE(glIsEnabled(p)) << what;
-  }
-  void save(const char* name) {
-    const std::vector<uint8_t> px = picture();
-    const std::string path = std::string(ZOLK_BINARY_DIR) + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fprintf(f, "P6 %d %d 255\n", kW, kH);
-      for (size_t i = 0; i < px.size(); i += 4) std::fwrite(&px[i], 1, 3, f);
-      std::fclose(f);
-    }
-  }
 
-  plat::Window* win_ = nullptr;
-  gwWindow* window_ = nullptr;
   SobjSet set_;
   gWgt widgets_[11];
   gWgt objectWidget_;
@@ -237,6 +182,23 @@ TEST_F(SelBoxGl, HandleDragsRunThroughTheirCallbacks) {
   gwInputReset();
   __sobj_undo_redo(&set_, 1);
   EXPECT_EQ(object_->box[2], 80.0) << "the resize is one undo step";
+}
+
+// The editing puts the end of the object state in the shell's clean-up: the clipboard and the
+// rings still alive go there, not at the process's exit.
+TEST_F(SelBoxGl, TheShellsCleanUpFreesClipboardAndRings) {
+  ASSERT_NE(gAppHooks.sobj.clipboardFree, nullptr);
+  __sobj_copy(&set_);
+  ASSERT_EQ(__sobj_clipboard().valid, 1u);
+  ASSERT_NE(__sobj_clipboard().vertices.data, nullptr);
+  ASSERT_EQ(__sobj_undo_push(&set_, object_, kSobjUndoChanged), 1);
+  ASSERT_GE(__sobj_undo_rings_alive(), 1u);
+  hook::__sobj_clipboard_free();
+  EXPECT_EQ(__sobj_clipboard().valid, 0u);
+  EXPECT_EQ(__sobj_clipboard().vertices.data, nullptr);
+  EXPECT_EQ(__sobj_undo_rings_alive(), 0u);
+  EXPECT_EQ(object_->refs, 1) << "the ring's reference is given back";
+  set_.undoRing = nullptr;  // freed with the rest
 }
 
 TEST_F(SelBoxGl, CursorsExistAndDiffer) {
