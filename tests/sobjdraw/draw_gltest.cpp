@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,44 +13,30 @@
 #include "gw/font.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
-#include "plat/gl.h"
-#include "plat/platform.h"
-#include "plat/window.h"
 #include "sobj/draw/draw.h"
 #include "sobj/draw/stat_text.h"
 #include "sobj/host.h"
+#include "support_window.h"
 
 namespace {
 
-constexpr int kW = 256, kH = 128;
-
-plat::LResult quietProc(plat::Window* w, uint32_t m, plat::WParam wp, plat::LParam lp) {
-  return plat::defWindowProc(w, m, wp, lp);
-}
+using sobjdrawtest::kH;
+using sobjdrawtest::kW;
+using sobjdrawtest::RGB;
 
 int frame(const SobjRecord*, SobjDrawFrame* f) {
   *f = SobjDrawFrame{0, 0, kW, kH, 0, 0, kW, kH, 0, 0};
   return 1;
 }
 
-struct RGB {
-  int r, g, b;
-};
-
-class DrawGl : public ::testing::Test {
+class DrawGl : public sobjdrawtest::WindowGl {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(plat::init(plat::kBackendSdl), 1);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
-    win_ = plat::windowCreate(nullptr, "sobj", 0, 0, kW, kH, plat::kWinVisible, quietProc, nullptr);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_TRUE(plat::glMakeCurrent(win_));
+    WindowGl::SetUp();
+    if (HasFatalFailure()) return;
     gwFontWindowOpsSet(nullptr);
-    glViewport(0, 0, kW, kH);
     font_ = gwFontCreateStock(nullptr, nullptr, kGwFontSourceBuiltin);
     ASSERT_TRUE(font_ && font_->built == 1);
-    window_ = static_cast<gwWindow*>(std::calloc(1, sizeof(gwWindow)));
     __sobj_draw_frame_set(frame);
     __sobj_counters_reset();
     set_.editing = 1;
@@ -62,10 +47,9 @@ class DrawGl : public ::testing::Test {
       __sobj_release(o);
       delete w;
     }
-    std::free(window_);
     __sobj_draw_frame_set(nullptr);
     gwFontRelease(font_);
-    plat::shutdown();
+    WindowGl::TearDown();
   }
 
   // An object of the set with a widget record the draw operations read.
@@ -96,59 +80,12 @@ class DrawGl : public ::testing::Test {
   static SobjRecord* obj(gWgt* w) { return static_cast<SobjRecord*>(w->user); }
 
   static void paint(gWgt* w) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kW, kH, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    projection();
     __sobj_draw_func(obj(w))(w);
     glLoadIdentity();
   }
-  static void clear() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  std::vector<uint8_t> picture() {
-    glFinish();
-    std::vector<uint8_t> px(size_t(kW) * kH * 4);
-    EXPECT_TRUE(plat::glReadWindow(win_, px.data()));
-    return px;
-  }
-  // Pixels of the picture (y from the top) whose colour is within 1 of c.
-  static int count(const std::vector<uint8_t>& px, RGB c, int y0 = 0, int y1 = kH) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        const uint8_t* p = &px[(size_t(y) * kW + x) * 4];
-        if (std::abs(p[0] - c.r) <= 1 && std::abs(p[1] - c.g) <= 1 && std::abs(p[2] - c.b) <= 1) ++n;
-      }
-    }
-    return n;
-  }
-  static void expectStateBack(const char* what) {
-    GLint poly[2];
-    glGetIntegerv(GL_POLYGON_MODE, poly);
-    EXPECT_EQ(poly[0], GL_FILL) << what;
-    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << what;
-    EXPECT_FALSE(glIsEnabled(GL_LINE_STIPPLE)) << what;
-    for (GLenum p : {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3}) EXPECT_FALSE(glIsEnabled(p)) << what;
-    GLfloat size = 0;
-    glGetFloatv(GL_POINT_SIZE, &size);
-    EXPECT_EQ(size, 1.0f) << what;
-  }
-  void save(const char* name) {
-    const std::vector<uint8_t> px = picture();
-    const std::string path = std::string(ZOLK_BINARY_DIR) + "/" + name;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fprintf(f, "P6 %d %d 255\n", kW, kH);
-      for (size_t i = 0; i < px.size(); i += 4) std::fwrite(&px[i], 1, 3, f);
-      std::fclose(f);
-    }
-  }
 
-  plat::Window* win_ = nullptr;
   gwFont* font_ = nullptr;
-  gwWindow* window_ = nullptr;
   SobjSet set_;
   std::vector<std::pair<gWgt*, SobjRecord*>> objects_;
 };
@@ -187,7 +124,7 @@ TEST_F(DrawGl, LineColoursBySchemeAndFillMode) {
   clear();
   paint(banded);
   std::vector<uint8_t> px = picture();
-  EXPECT_GE(count(px, {255, 0, 102}, 76, 84), 170);
+  EXPECT_GE(count(px, {255, 0, 102}, 0, 76, kW, 84), 170);
   EXPECT_GE(count(px, {230, 0, 77}), 170 * 7) << "the band in its own colour";
 
   // Fill mode 0: the band (0.9, 0, 0.3) over black stays itself; the shape (1, 0, 0.4) over the
@@ -196,7 +133,7 @@ TEST_F(DrawGl, LineColoursBySchemeAndFillMode) {
   clear();
   paint(banded);
   px = picture();
-  EXPECT_GE(count(px, {26, 0, 71}, 76, 84), 170);
+  EXPECT_GE(count(px, {26, 0, 71}, 0, 76, kW, 84), 170);
   EXPECT_GE(count(px, {230, 0, 77}), 170 * 7);
 }
 
