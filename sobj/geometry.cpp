@@ -355,8 +355,24 @@ int lineProject(SobjRecord* o, int reason, bool curve) {
 int polylineProject(SobjRecord* o, int reason) { return lineProject(o, reason, false); }
 int curveProject(SobjRecord* o, int reason) { return lineProject(o, reason, true); }
 
+// The fill cut out of the image band region: the drawing fills the band's region and then the
+// shape, both inverted, so an overlap would be inverted twice.
+void cutImageBand(SobjRecord* o, int reason) {
+  Region* br = &o->image.bandRegion;
+  if (reason == kSobjUpdateBoxOnly || !o->bandStyle.widthLess1 || !br->count) return;
+  RegionSubtract(br, br, &o->image.fillRegion);
+  if (br->count) br->flags |= kSobjRegionBandCut;
+}
+
 int areaProject(SobjRecord* o, int reason, bool polygonBand) {
-  if (!o->layer || !o->owner || !o->vertices.count) {
+  if (!o->vertices.count) {
+    unproject(o);
+    return 0;
+  }
+  // An object outside a view (no layer or no slice-cell owner) is not projected; its image
+  // regions are still what the drawing shows.
+  cutImageBand(o, reason);
+  if (!o->layer || !o->owner) {
     unproject(o);
     return 0;
   }
@@ -420,10 +436,6 @@ int areaProject(SobjRecord* o, int reason, bool polygonBand) {
   o->firstWin[1] = vtx(o, 0)[1];
   o->activeRegion = fr;
   if (band && br->count) {
-    if (reason != kSobjUpdateBoxOnly) {
-      RegionSubtract(br, br, fr);
-      if (br->count) br->flags |= kSobjRegionBandCut;
-    }
     regionRect(o, fr, br, fr->originX, fr->originY);
     o->activeBand = &o->image;
   } else {

@@ -137,6 +137,19 @@ TEST_F(DrawGl, LineColoursBySchemeAndFillMode) {
   EXPECT_GE(count(px, {230, 0, 77}), 170 * 7);
 }
 
+// A Rect with its default band and no slice-cell owner: the band's region is the ring around
+// it, so the inside is inverted once, by the shape (not current: (1, 0, 0.4) over black).
+TEST_F(DrawGl, RectBandIsCutOutOfItsFill) {
+  gWgt* w = make(kSobjRect, {60, 30, 140, 90});
+  ASSERT_NE(obj(w)->bandStyle.widthLess1, 0u);
+  ASSERT_EQ(obj(w)->owner, nullptr);
+  clear();
+  paint(w);
+  const std::vector<uint8_t> px = picture();
+  EXPECT_GE(count(px, {255, 0, 102}, 62, 32, 138, 88), 70 * 50) << "the inside, inverted once";
+  EXPECT_GE(count(px, {153, 102, 204}, 50, 20, 150, 100), 8 * 60) << "the ring in the area band colour";
+}
+
 TEST_F(DrawGl, StateIsBackAfterEveryOperation) {
   const SobjBandStyle band = {4, 3, 2, 0, 2};
   std::vector<gWgt*> all = {
