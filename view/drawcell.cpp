@@ -3,6 +3,7 @@
 #include "view/drawcell.h"
 
 #include <cfloat>
+#include <cmath>
 #include <new>
 
 #include <GL/gl.h>
@@ -11,11 +12,15 @@
 #include "app/graph/board.h"
 #include "app/graph/guictrl.h"
 #include "app/graph/services.h"
+#include "app/panel/gui.h"
+#include "app/wgt/mlist.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "util/block.h"
 #include "util/log.h"
 #include "view/drawarea.h"
+#include "view/graph.h"
+#include "proc/slice/slice_stat.h"
 #include "view/imagegeom.h"
 
 namespace {
@@ -25,6 +30,33 @@ constexpr float kGliphNoArea[4] = {40.0f, 40.0f, 200.0f, 200.0f};
 
 // The window flags that keep display lists from being touched.
 constexpr uint32_t kNoListsState = 0x1c;
+
+// The statistics list beside the gliph: its layout and width.
+constexpr wgtMListLayout kStatListLayout{2.0f, 2.0f, 0.0f, 5.0f, 14.0f, 48.0f, 98.0f};
+constexpr float kStatListWidth = 150.0f;
+constexpr uint32_t kGraphPageSelector = 0x24000;
+constexpr int32_t kGraphPageMessage = 37;
+
+// The record a source hands over with its data: an event code and the record it describes
+// (the slice cell's statistics event is a block whose count word is the code).
+const DataBlock* eventOf(const void* record) { return static_cast<const DataBlock*>(record); }
+
+void statRowsShow(CellDraw* c, const SliceStat* stat) {
+  gWgt* list = gWgtValid(c->statList);
+  if (!list || !stat || !stat->desc) return;
+  if (c->statRows != stat->desc && stat->desc->labels) {
+    if (wgtMListSetRows(list, 0, stat->desc->labels, static_cast<int>(stat->desc->lines))) c->statRows = const_cast<SliceStatDesc*>(stat->desc);
+  }
+  const SliceStatValues* v = stat->values;
+  if (!v || !v->count) return;
+  char texts[kStatLines][24];
+  const char* rows[kStatLines];
+  for (uint32_t i = 0; i < kStatLines; ++i) {
+    __stat_FormatLine(v, i, texts[i], sizeof texts[i]);
+    rows[i] = texts[i];
+  }
+  wgtMListSetRows(list, 1, rows, kStatLines);
+}
 
 }  // namespace
 
@@ -92,6 +124,7 @@ int __cell_draw_exec(CellDraw* c, DrawLayer* layer, CellAreaRequest* request) {
   if (!c || !k) return 0;
   k->target.block = &layer->buffer.block;
   k->target.event = nullptr;
+  layer->delivered = nullptr;
   layer->data = k->target.block;
   Cell* src = layer->source;
   if (!src || !src->process) return 0;
@@ -100,8 +133,9 @@ int __cell_draw_exec(CellDraw* c, DrawLayer* layer, CellAreaRequest* request) {
   if (r >= 2) {
     layer->data = k->target.block;
     layer->delivered = k->target.event;
-    const auto* ev = static_cast<const int32_t*>(k->target.event);
-    if (ev && ev[1])
+    // The record's second word is a pointer: read it as one, not as a 32-bit word.
+    const DataBlock* ev = eventOf(k->target.event);
+    if (ev && ev->data)
       __cell_draw_input_event(c, ev);
     else
       __drawValueRangeReset(c);
@@ -115,15 +149,48 @@ int __cell_draw_exec(CellDraw* c, DrawLayer* layer, CellAreaRequest* request) {
   if (layer->type == kPinImage) {
     ImageGeometry* g = __drawImageOf(layer);
     if (g && g->tex.count && __drawGuiRunning() && c->panelWindow) return __drawImageTexRelease(c, &g->tex) ? 1 : 0;
+  } else if (DrawCurve* curve = __drawCurveOf(k); curve && curve->samples.count) {
+    __drawViewReset(c);
+    __BlockFree(&curve->samples);
+    curve->samples = DataBlock{};
+    curve->fromFirst = curve->visible = 0;
+    if (c->sampleCount) {
+      __drawGraphReset(c);
+      __drawGraphViewReset(c);
+    }
+    return 1;
   }
   return outcome;
 }
 
 void __cell_draw_input_event(CellDraw* c, const void* record) {
-  // {event code, pointer to {valid word, ..., statistics record, row data}}: the slice cell's
-  // statistics come with the graph views; until then every record resets the range.
-  (void)record;
-  __drawValueRangeReset(c);
+  const DataBlock* ev = eventOf(record);
+  const auto* stat = ev ? static_cast<const SliceStat*>(ev->data) : nullptr;
+  if (!c || !ev || static_cast<int32_t>(ev->count) != kEvStatistics || !stat || !stat->count || !stat->values) {
+    if (c) __drawValueRangeReset(c);
+    return;
+  }
+  // A histogram's bins run from the smallest sample in steps of the bin width.
+  DrawValueRange* r = c->range ? c->range : c->ownRange;
+  r->mode = kRangeScaled;
+  r->offset = stat->values->min;
+  const double factor = stat->values->interval;
+  if (factor == 0.0 || factor == 1.0 || !std::isfinite(factor)) {
+    r->scale = 1.0;
+    r->scaleGiven = 0;
+  } else {
+    r->scale = factor;
+    r->scaleGiven = 1;
+  }
+  c->axes.x.flags |= kAxisRangeSet;
+  if (gWgt* list = gWgtValid(c->statList)) {
+    if (!c->statBinding) {
+      c->statBinding = list;
+      list->hidden = 0;
+      list->visible = 1;
+    }
+    statRowsShow(c, stat);
+  }
 }
 
 void __cell_draw_scale_reset(CellDraw* c) {
@@ -152,14 +219,36 @@ int __cell_draw_gliph_build(CellDraw* c, gwWindow* window) {
     c->panelWindow = nullptr;
     return 0;
   }
+  if (!c->statList) {
+    float size[2] = {0.0f, 0.0f};
+    gWgt* g = c->gliph;
+    if (gWgt* list = wgtMListCreate(window, &kStatListLayout, size, g, nullptr)) {
+      list->w = list->outerW = kStatListWidth;
+      list->h = list->outerH = g->h;
+      list->x = list->savedX = g->x + g->w - kStatListWidth;
+      list->y = list->savedY = g->y;
+      list->hidden = 1;
+      list->visible = 0;
+      c->statList = list;
+    }
+  }
   return 1;
 }
 
 void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message) {
-  // The cell's page (message -1 and 1) comes with the graph panel; message 0 builds the gliph.
-  if (message != 0 || !ctrl) return;
+  if (!ctrl) return;
   CellDraw* c = __cell_draw_of(ctrl->cell);
   if (!c || c->panel != __cell_draw_gliph) return;
+  if (message == kPanelHosted || message == 1) {
+    // The cell's page is the graph panel.
+    if (!__gui_owner_test(ctrl, __cell_draw_gliph)) return;
+    if (!ctrl->head.window) ctrl->head.window = window;
+    __gui_group_create(window ? window : ctrl->head.window, ctrl, message == kPanelHosted ? kGraphPageSelector : 0,
+                       __gui_key(__cell_draw_gliph), kGraphPanelWidgets, 0, 1, kGraphPageMessage,
+                       __drawGraphPanelCreate, __drawGraphPanelUpdate);
+    return;
+  }
+  if (message != 0) return;
   if (!ctrl->head.window) ctrl->head.window = window;
   __cell_draw_gliph_build(c, window);
 }

@@ -6,6 +6,7 @@
 
 #include "app/graph/cell.h"
 #include "view/axis.h"
+#include "view/graphstate.h"
 #include "view/sobj_slots.h"
 
 struct gWgt;
@@ -178,6 +179,7 @@ struct CellDraw : Cell {
   uint32_t snapInvert = 0;
   DrawPlace previous;
   DrawPlace bookmarks[4];
+  DrawGraphState graph;  // the 1-D views' fields
 };
 
 inline CellDraw* __cell_draw_of(Cell* cell) {

@@ -13,6 +13,7 @@
 #include "util/numconv.h"
 #include "view/drawarea.h"
 #include "view/drawcurve.h"
+#include "view/graph.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 
@@ -58,9 +59,6 @@ int imageFinish(Cell* cell, DrawLayer*) {
   __drawImageUpdate(__cell_draw_of(cell));
   return 1;
 }
-
-// The curve views come with their own slots; until then a 1-D layer has nothing to draw.
-int graphPrepare(Cell*, DrawLayer*, DrawViewState*) { return kCheckNothing; }
 
 void gliphMove(CellDraw* c, float x, float y) {
   if (gWgt* g = gWgtValid(c->gliph)) gWgtMoveTo(g, x, y);
@@ -108,6 +106,7 @@ int __drawLayerKindInit(DrawLayer* layer) {
   } else {
     auto* k = new (std::nothrow) DrawCurve();
     if (!k) return 0;
+    Filter1DViewInit(k, c);
     head = &k->head;
   }
   head->layer = layer;
@@ -127,13 +126,11 @@ void __drawLayerKindFree(DrawLayer* layer) {
     if (g->tex.count && __drawGuiRunning()) __drawImageTexRelease(g->tex.holder, &g->tex);
     delete g;
   } else {
-    delete reinterpret_cast<DrawCurve*>(head);
+    Filter1DViewFree(head);
   }
   layer->kind = nullptr;
   layer->textures = nullptr;
 }
-
-void Filter1DViewFree(void* curveView) { delete static_cast<DrawCurve*>(curveView); }
 
 void __drawLayerSlotsImage(DrawLayer* layer) {
   ImageGeometry* g = __drawImageOf(layer);
@@ -156,10 +153,7 @@ void __drawLayerSlotsImage(DrawLayer* layer) {
 }
 
 void __drawLayerSlotsGraph(DrawLayer* layer) {
-  if (!layer) return;
-  layer->prepare = graphPrepare;
-  layer->build = nullptr;
-  layer->finish = nullptr;
+  if (layer) __drawGraphSlots(layer);
 }
 
 // ---------------------------------------------------------------- view fields
@@ -209,6 +203,7 @@ void __drawViewLayerSetup(CellDraw* c) {
     if (gWgt* g = c->gliph) {
       g->cursor = g->cursorAlt = gwCursorGet(8);
     }
+    __drawGraphLayerSetup(c);
     return;
   }
   c->curve.lastCurrent = c->curve.current;

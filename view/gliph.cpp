@@ -11,6 +11,7 @@
 #include "gw/window.h"
 #include "util/numconv.h"
 #include "view/drawarea.h"
+#include "view/graph.h"
 #include "view/imageinput.h"
 #include "view/imagegeom.h"
 
@@ -166,7 +167,7 @@ void __drawGliphDraw(gWgt* gliph) {
   CellDraw* c = gliph ? __cell_draw_of(static_cast<Cell*>(gliph->user)) : nullptr;
   if (!c || !c->stream) return;
   if (c->image.first && !c->image.first->hidden) __drawImageDraw(gliph, c);
-  // The curves are drawn by the graph views, over the image.
+  if (c->curve.first && !c->curve.allHidden) __drawGraphDrawCurves(gliph, c);
 }
 
 void __drawGliphResize(gWgt* gliph) {
@@ -178,6 +179,7 @@ void __drawGliphResize(gWgt* gliph) {
     AppLockGuard lock;
     if (__drawLayerCheck(c, l) >= kCheckRebuild && l->build) l->build(c, l);
   }
+  __drawGraphResize(c);
 }
 
 void __drawGliphSizeSet(CellDraw* c, const float size[2]) {

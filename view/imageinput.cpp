@@ -340,6 +340,8 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
   } else if (mode != 2) {
     in.rubber = 0;
   }
+  // A new or extended object changes what the stream's slice cell samples.
+  if (made) __cell_peersRender(c);
   __drawImageRepaint(c);
   return made ? 1 : 0;
 }

@@ -164,6 +164,19 @@ void renderPeers(Cell* cell) {
     Cell* peer = p->consumer;
     renderLayer(peer, __cellCurrentLayer(peer));
   });
+  // The stream's slice cell feeds the peer that shows its curves: the objects it samples lie
+  // in this view, so what changes here changes the curve.
+  DrawLayer* own = __cellCurrentLayer(cell);
+  Stream* stream = own && own->source ? own->source->stream : cell->stream;
+  Cell* slice = stream ? stream->slice : nullptr;
+  if (!slice || slice == cell || !cell->curPort) return;
+  for (Pin* p = slice->pins; p;) {
+    Pin* next = p->next;
+    if (!p->data.disabled && p->tag == cell->curPort->tag && p->consumer && p->consumer != cell &&
+        (p->consumer->flags & kCellPeer) && __cellCurrentLayer(p->consumer) == &p->data)
+      renderLayer(p->consumer, &p->data);
+    p = next;
+  }
 }
 
 void invalidateLayer(DrawLayer* layer, int32_t request) {

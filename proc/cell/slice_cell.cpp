@@ -118,7 +118,11 @@ void __cell_2Dto1D_HostOffer(Cell* drawCell, DrawLayer* layer, SobjRecord* objec
   Stream* stream = (layer && layer->source) ? layer->source->stream : nullptr;
   if (!stream) return;
   if (drawCell) stream->draw = drawCell;
-  __cell_2Dto1D_OnSobj(stream, object);
+  // A placed object gives the consumers a new curve: they pull it again.
+  if (__cell_2Dto1D_OnSobj(stream, object) && stream->slice && stream->slice->pins) {
+    CellEvent ev{kSliceEvRefresh};
+    __cell_notify(stream->slice, &ev);
+  }
 }
 
 int __cell_2Dto1D_TaskAdd(Cell* cell, SobjRecord* object) {

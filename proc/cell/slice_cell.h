@@ -14,6 +14,7 @@ struct SobjRecord;
 
 constexpr const char* kSliceTitle = "Slice";
 constexpr int32_t kEvSliceStatistics = -1024;  // the statistics event a consumer hears
+constexpr int32_t kSliceEvRefresh = 22;        // the consumers' refresh after an object is placed
 constexpr DataTypeCode kSliceCurveType = 0x900000;  // 64-bit floats of the data kind "CURVE"
 
 // Flags word of a delivered curve.

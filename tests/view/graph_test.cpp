@@ -1,0 +1,339 @@
+// The graph layer without a screen: zoom codes and wheel steps, the marker's sample, the Y
+// range rules, the curve's local range and copy, the style corrections, the statistics event
+// that a slice cell hands over with its data, and the pull that finds nothing.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "graph_support.h"
+#include "gw/key.h"
+#include "proc/slice/slice_stat.h"
+
+namespace {
+
+using graphtest::CurveSource;
+
+class Graph : public ::testing::Test {
+ protected:
+  // A draw cell showing n samples in a plot of w x h pixels.
+  CellDraw* show(std::vector<double> values, int32_t w = 400, int32_t h = 208) {
+    cell_ = __cell_draw_create(&rig_.board);
+    EXPECT_NE(cell_, nullptr);
+    cell_->gliphW = w;
+    cell_->gliphH = h;
+    src_ = graphtest::makeCurve(&rig_.board, std::move(values));
+    Port* port = rig_.port(cell_, src_);
+    EXPECT_NE(port, nullptr);
+    EXPECT_EQ(__port_connect(port, cell_), 1);
+    EXPECT_NE(__drawGraphCursorCurve(cell_), nullptr);
+    graphtest::load(cell_);
+    return cell_;
+  }
+  DrawCurve* curve() { return __drawGraphCursorCurve(cell_); }
+  std::string ratio() {
+    char t[24];
+    __drawGraphRatioText(__graphPps(cell_), __graphSpp(cell_), t, sizeof t);
+    return t;
+  }
+
+  viewtest::ViewRig rig_;
+  CellDraw* cell_ = nullptr;
+  CurveSource* src_ = nullptr;
+};
+
+TEST_F(Graph, ANewCurveShowsAllItsSamplesWithTheBoxLine) {
+  CellDraw* c = show(graphtest::ramp(100));
+  DrawCurve* k = curve();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(c->sampleCount, 100u);
+  EXPECT_EQ(k->samples.count, 100u);
+  EXPECT_EQ(__graphFirst(c), 0u);
+  EXPECT_DOUBLE_EQ(__graphPps(c), 4.0);
+  EXPECT_FLOAT_EQ(c->graph.rightEdge, 400.0f);
+  EXPECT_STREQ(k->interp.current.desc->longName, "Not interpolate [box]");
+  EXPECT_EQ(k->interp.flags & kFilter1DDrawLine, kFilter1DDrawLine);
+  EXPECT_FLOAT_EQ(k->interp.xOffset, 0.5f);
+  EXPECT_FLOAT_EQ(k->interp.threshold, 40.0f);
+  // The copy is normalised to the curve's own range [0, 99].
+  const auto* v = static_cast<const double*>(k->samples.data);
+  EXPECT_DOUBLE_EQ(v[0], 0.0);
+  EXPECT_DOUBLE_EQ(v[99], 1.0);
+  EXPECT_DOUBLE_EQ(k->localOrigin, 0.0);
+  EXPECT_DOUBLE_EQ(k->localSpan, 99.0);
+  // Auto range by default: the view follows the curve.
+  EXPECT_DOUBLE_EQ(c->yOrigin, 0.0);
+  EXPECT_DOUBLE_EQ(c->graph.ySpan, 99.0);
+  EXPECT_EQ(c->graph.plotBottom, 200);
+}
+
+TEST_F(Graph, ZoomCodesAndTheirRatios) {
+  CellDraw* c = show(graphtest::ramp(5000));
+  for (int32_t k : {0, -1, -2}) {
+    ASSERT_EQ(__drawGraphZoomSet(c, k), 1);
+    EXPECT_DOUBLE_EQ(c->graph.ratio.samplesPerPx, 2.0) << k;
+    EXPECT_DOUBLE_EQ(c->graph.ratio.pxPerSample, 0.5) << k;
+    EXPECT_EQ(__graphZoomCode(c), -2) << k;
+  }
+  __drawGraphZoomSet(c, 1);
+  EXPECT_DOUBLE_EQ(c->graph.ratio.pxPerSample, 1.0);
+  EXPECT_EQ(c->graph.ratio.visible, 400u);
+  __drawGraphZoomSet(c, -8);
+  EXPECT_DOUBLE_EQ(c->graph.ratio.samplesPerPx, 8.0);
+  EXPECT_EQ(c->graph.ratio.visible, 3200u);
+  // A code wider than the window is cut to the window, with two samples shown.
+  __drawGraphZoomSet(c, 1000);
+  EXPECT_EQ(__graphZoomCode(c), 400);
+  EXPECT_EQ(c->graph.ratio.visible, 2u);
+}
+
+TEST_F(Graph, WheelStepsInAndOut) {
+  CellDraw* c = show(graphtest::ramp(5000));
+  __drawGraphZoomSet(c, -2);
+  ASSERT_EQ(__drawGraphZoomApply(c, &c->graph.ratio), 1);
+  c->graph.zoomCodeSet = 1;
+  EXPECT_EQ(ratio(), "1 : 2");
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    __drawGraphZoomStep(c, 1);
+    seen.push_back(ratio());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 : 1", "2 : 1", "4 : 1", "6 : 1"}));
+  __drawGraphZoomSet(c, 3);
+  __drawGraphZoomApply(c, &c->graph.ratio);
+  EXPECT_EQ(ratio(), "3 : 1");
+  seen.clear();
+  for (int i = 0; i < 3; ++i) {
+    __drawGraphZoomStep(c, 0);
+    seen.push_back(ratio());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"2 : 1", "1 : 1", "1 : 2"}));
+  // Out stops once every sample is shown.
+  __drawGraphFit(c);
+  const double pps = __graphPps(c);
+  __drawGraphZoomStep(c, 0);
+  EXPECT_DOUBLE_EQ(__graphPps(c), pps);
+}
+
+TEST_F(Graph, AWheelStepWithoutACodeDerivesOneFromTheScale) {
+  CellDraw* c = show(graphtest::ramp(5000));
+  ASSERT_EQ(c->graph.zoomCodeSet, 0u);  // show-all: 12.5 samples per pixel
+  __drawGraphZoomStep(c, 1);
+  EXPECT_EQ(c->graph.zoomCodeSet, 1u);
+  EXPECT_EQ(__graphZoomCode(c), -8);  // 1 : 13 steps in to 1 : 8
+  EXPECT_EQ(ratio(), "1 : 8");
+  EXPECT_TRUE(c->axes.x.flags & kAxisBind);
+}
+
+TEST_F(Graph, TheMarkerPicksItsSample) {
+  const struct {
+    double position;
+    uint32_t index;
+  } cases[] = {{3.0, 2}, {3.2, 3}, {1.0, 0}, {0.5, 0}, {0.0, 0}, {1.01, 1}, {99.5, 99}};
+  for (const auto& k : cases) EXPECT_EQ(__drawGraphMarkerIndex(k.position), k.index) << k.position;
+  CellDraw* c = show(graphtest::ramp(100));
+  __drawGraphMarkerSet(c, 0, 3.2);
+  EXPECT_EQ(c->graph.markerIndex, 3u);
+  // Column of the marker: (position - first) x pixels per sample + 1.
+  EXPECT_FLOAT_EQ(c->cursor.px, float(3.2 * 4.0 + 1.0));
+  EXPECT_FLOAT_EQ(curve()->markerColumn, c->cursor.px);
+}
+
+TEST_F(Graph, YRangeRules) {
+  CellDraw* c = show(graphtest::ramp(10));
+  const double pair[2] = {0.0, 10.0};
+  __drawGraphRangeYSet(c, pair);
+  // A minimum at or above the maximum moves to maximum - 1; the other way round likewise.
+  __drawGraphMinSet(c, 12.0);
+  EXPECT_DOUBLE_EQ(c->saved.yMin, 9.0);
+  EXPECT_DOUBLE_EQ(c->saved.yMax, 10.0);
+  __drawGraphMaxSet(c, 3.0);
+  EXPECT_DOUBLE_EQ(c->saved.yMin, 9.0);
+  EXPECT_DOUBLE_EQ(c->saved.yMax, 10.0);
+  EXPECT_DOUBLE_EQ(c->yOrigin, 9.0);
+  const double back[2] = {5.0, 2.0};
+  __drawGraphRangeYSet(c, back);
+  EXPECT_DOUBLE_EQ(c->saved.yMin, 5.0);
+  EXPECT_DOUBLE_EQ(c->saved.yMax, 6.0);
+  // Setting a range switches auto off and says so once.
+  __graphRangeFlags(c) |= kGraphRangeAuto;
+  EXPECT_EQ(__drawGraphRangeYSet(c, pair), 1);
+  EXPECT_EQ(__drawGraphRangeYSet(c, pair), 0);
+  // Span rule: 1.0 and 1.0 + 1e-17 both give scale 1.
+  double span = 0, scale = 0;
+  for (double d : {1.0, 1.0 + 1e-17, 0.0, 1e-308}) {
+    __drawGraphSpan(d, &span, &scale);
+    EXPECT_DOUBLE_EQ(span, 1.0) << d;
+    EXPECT_DOUBLE_EQ(scale, 1.0) << d;
+  }
+  __drawGraphSpan(4.0, &span, &scale);
+  EXPECT_DOUBLE_EQ(scale, 0.25);
+}
+
+TEST_F(Graph, LowestAndHighest) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    std::vector<double> v;
+    double lo, hi;
+  } cases[] = {
+      {{}, 0.0, 0.0},
+      {{7.0}, 7.0, 7.0},
+      {{3.0, -2.0, 5.0, 1.0, 9.5, -4.0, 0.0}, -4.0, 9.5},
+      {{1.0, nan, 3.0}, 0.0, 0.0},
+      {{nan}, 0.0, 0.0},
+      {{1.0, 2.0, inf}, 0.0, 0.0},
+  };
+  for (const auto& k : cases) {
+    double out[2] = {-1, -1};
+    __f64LowHigh(k.v.data(), static_cast<uint32_t>(k.v.size()), out);
+    EXPECT_EQ(out[0], k.lo);
+    EXPECT_EQ(out[1], k.hi);
+  }
+}
+
+TEST_F(Graph, AConstantCurveLiesAlongTheTopOfItsRange) {
+  CellDraw* c = show(std::vector<double>(20, 5.0));
+  DrawCurve* k = curve();
+  EXPECT_DOUBLE_EQ(k->localOrigin, 4.0);
+  EXPECT_DOUBLE_EQ(k->high, 5.0);
+  EXPECT_DOUBLE_EQ(k->localSpan, 1.0);
+  EXPECT_DOUBLE_EQ(static_cast<const double*>(k->samples.data)[7], 1.0);
+  EXPECT_DOUBLE_EQ(c->yOrigin, 4.0);
+}
+
+TEST_F(Graph, ANaNInTheInputLeavesTheRangeUnpoisoned) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  CellDraw* c = show({1.0, nan, 3.0});
+  DrawCurve* k = curve();
+  // The scan reports (0, 0): the range is [-1, 0]; the NaN is stored as 0.
+  EXPECT_DOUBLE_EQ(k->localOrigin, -1.0);
+  EXPECT_DOUBLE_EQ(k->localSpan, 1.0);
+  const auto* v = static_cast<const double*>(k->samples.data);
+  EXPECT_DOUBLE_EQ(v[1], 0.0);
+  EXPECT_TRUE(std::isfinite(c->yOrigin));
+}
+
+TEST_F(Graph, StyleCorrections) {
+  CellDraw* c = show(graphtest::ramp(10));
+  const struct {
+    uint32_t in, out;
+  } widths[] = {{0, 1}, {2, 2}, {7, 3}, {3, 3}};
+  for (const auto& k : widths) {
+    uint32_t v = k.in;
+    __drawGraphWidthSet(c, &v);
+    EXPECT_EQ(v, k.out) << k.in;
+    EXPECT_FLOAT_EQ(curve()->lineWidth, float(k.out));
+  }
+  const struct {
+    uint32_t in, out;
+    int corrected;
+  } sizes[] = {{4, 5, 1}, {12, 11, 1}, {0, 1, 1}, {7, 7, 0}, {30, 11, 1}};
+  for (const auto& k : sizes) {
+    uint32_t v = k.in;
+    EXPECT_EQ(__drawGraphPointSizeSet(c, &v), k.corrected) << k.in;
+    EXPECT_EQ(v, k.out) << k.in;
+  }
+  // "Range Y:" -4 on [0, 10] gives [3, 7].
+  const double pair[2] = {0.0, 10.0};
+  __drawGraphRangeYSet(c, pair);
+  __drawGraphRangeYSpan(c, -4.0);
+  EXPECT_DOUBLE_EQ(c->saved.yMin, 3.0);
+  EXPECT_DOUBLE_EQ(c->saved.yMax, 7.0);
+  // The curve and points switches decide the hidden word.
+  __drawGraphShowSet(c, kFilter1DDrawLine, 0);
+  EXPECT_EQ(curve()->hidden, 1u);
+  __drawGraphShowSet(c, kFilter1DDrawPoints, 1);
+  EXPECT_EQ(curve()->hidden, 0u);
+}
+
+TEST_F(Graph, ThresholdText) {
+  const struct {
+    float v;
+    const char* text;
+  } cases[] = {{40.0f, "40"}, {40.5f, "40.5"}, {100.0f, "100"}, {1.25f, "1.25"}, {0.1f, "0.1"}};
+  for (const auto& k : cases) {
+    char t[24];
+    __drawGraphThreshText(k.v, t, sizeof t);
+    EXPECT_STREQ(t, k.text);
+  }
+}
+
+TEST_F(Graph, YZoomInMakesTheCurveTwoRowsTaller) {
+  // A curve 10 rows high: 10 made odd is 11, plus 2 gives 13 rows.
+  CellDraw* c = show(graphtest::ramp(10), 400, 18);
+  ASSERT_EQ(c->graph.plotBottom, 10);
+  ASSERT_DOUBLE_EQ(curve()->height, 10.0);
+  c->cursor.y = 4.5;
+  const uint32_t in[3] = {gwKeyWordOf(kGwKeyPadAdd), 0, 0};
+  EXPECT_EQ(__drawGraphEvent(c, in, 0), 1);
+  __drawGraphMapY(c);
+  EXPECT_NEAR(curve()->height, 13.0, 1e-9);
+  // The cursor value keeps its height: the same share of the range lies below it.
+  EXPECT_NEAR((4.5 - c->yOrigin) / c->graph.ySpan, 0.5, 1e-12);
+}
+
+TEST_F(Graph, ArrowKeysMoveTheMarkerAndStopAtTheLastSample) {
+  CellDraw* c = show(graphtest::ramp(100));
+  const uint32_t right[3] = {gwKeyWordOf(kGwKeyRight), 0, 0};
+  __drawGraphEvent(c, right, 0);
+  EXPECT_DOUBLE_EQ(__graphMarker(c), 0.5);
+  const uint32_t far[3] = {gwKeyWordOf(kGwKeyRight), 0, 500};
+  __drawGraphEvent(c, far, 0);
+  EXPECT_DOUBLE_EQ(__graphMarker(c), 99.5);  // count - x offset
+  EXPECT_EQ(c->graph.markerIndex, 99u);
+  const uint32_t left[3] = {gwKeyWordOf(kGwKeyLeft), 0, 0};
+  __drawGraphEvent(c, left, 0);
+  EXPECT_DOUBLE_EQ(__graphMarker(c), 98.5);
+  // The read-out: the box value of the sample under the marker.
+  graphtest::load(c);
+  EXPECT_DOUBLE_EQ(c->cursor.value, 98.0);
+}
+
+TEST_F(Graph, TheStatisticsEventSetsTheValueRangeAndTheList) {
+  CellDraw* c = show(graphtest::ramp(6));
+  SliceStatValues values{};
+  values.count = 16;
+  values.min = 2.5;
+  values.interval = 3.0;
+  values.mean = 7.5;
+  SliceStat stat{};
+  stat.count = 16;
+  stat.values = &values;
+  stat.desc = &kSliceStatDesc;
+  DataBlock event{};
+  event.count = static_cast<uint32_t>(kEvStatistics);
+  event.data = &stat;
+  src_->event = &event;
+  graphtest::load(c);
+  EXPECT_EQ(c->range->mode, kRangeScaled);
+  EXPECT_DOUBLE_EQ(c->range->offset, 2.5);
+  EXPECT_DOUBLE_EQ(c->range->scale, 3.0);
+  EXPECT_EQ(c->range->scaleGiven, 1u);
+  EXPECT_TRUE(c->axes.x.flags & kAxisRangeSet);
+  // A factor of exactly 1 leaves the scale at 1 with no scale given.
+  values.interval = 1.0;
+  graphtest::load(c);
+  EXPECT_DOUBLE_EQ(c->range->scale, 1.0);
+  EXPECT_EQ(c->range->scaleGiven, 0u);
+  // Nothing counted: the range goes back to values as they are.
+  stat.count = 0;
+  graphtest::load(c);
+  EXPECT_EQ(c->range->mode, kRangeAsIs);
+  EXPECT_FALSE(c->axes.x.flags & kAxisRangeSet);
+  src_->event = nullptr;
+}
+
+TEST_F(Graph, APullThatFindsNothingEmptiesTheCurve) {
+  CellDraw* c = show(graphtest::ramp(50));
+  ASSERT_EQ(c->sampleCount, 50u);
+  src_->values.clear();
+  EXPECT_EQ(graphtest::load(c), 1);
+  EXPECT_EQ(curve()->samples.count, 0u);
+  EXPECT_EQ(c->sampleCount, 0u);
+}
+
+}  // namespace

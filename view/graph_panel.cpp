@@ -1,0 +1,624 @@
+// The graph control panel: the current curve's line and points, their smoothing, width and
+// size, the interpolator family with its order, points and threshold, the Y range with its
+// stored ranges, and the X position, visible count and zoom ratio.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "app/board/board_gui.h"
+#include "app/panel/gui.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "io/cell/panel_pages.h"
+#include "view/graph.h"
+
+namespace {
+
+enum GraphWgt : int {
+  kGpBind, kGpReset, kGpCurve, kGpLineSmooth, kGpPoints, kGpPointSmooth, kGpWidth, kGpSize,
+  kGpApprox, kGpInterp, kGpSmooth, kGpOther, kGpFast, kGpSlow, kGpOrder, kGpPointsText,
+  kGpThresh, kGpE, kGpName, kGpPrev, kGpNext, kGpGet, kGpIn, kGpOut, kGpAuto, kGpKind,
+  kGpRangeY, kGpMax, kGpMin, kGpM1, kGpM2, kGpM3, kGpM4, kGpX, kGpVisible, kGpFull, kGpRatio,
+  kGpWidgets
+};
+static_assert(kGpWidgets == kGraphPanelWidgets);
+
+constexpr uint32_t kToggle = iopanel::kKindToggle;
+constexpr uint32_t kPush = iopanel::kKindPush;
+constexpr uint32_t kLabel = iopanel::kKindLabel;
+constexpr uint32_t kText = iopanel::kKindLabelBox;
+constexpr int32_t kPanelBuildsMax = 3;
+constexpr uint32_t kColorEmpty = 0x4625a5a;
+constexpr uint32_t kColorStored = 0x439407d;
+constexpr uint32_t kMethodGroups[4] = {kFilter1DApproximating, kFilter1DInterpolating, kFilter1DSmoothing,
+                                       kFilter1DOther};
+constexpr uint32_t kButtonRight = 5, kButtonOther = 6;
+
+CellDraw* viewOf(gui* g) {
+  guiCtrl* slot = g ? g->owner : nullptr;
+  return slot ? __cell_draw_of(slot->cell) : nullptr;
+}
+
+gui* groupOf(void* user) { return static_cast<gui*>(user); }
+
+gWgt* at(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
+
+void setText(gWgt* w, const char* s) {
+  if (w) iopanel::text(w, s);
+}
+
+void pressed(gWgt* w, bool on) {
+  if (w) w->pressed = on ? 1 : 0;
+}
+
+void activeWord(gWgt* w, bool on) {
+  if (w) w->active = on ? 1 : 0;
+}
+
+void digits(double v, int n, char* out, size_t cap) {
+  std::snprintf(out, cap, "%.*g", n, v);
+}
+
+// The view's panel group, when the panel was built.
+gui* panelOf(CellDraw* c) { return c ? c->graph.panel : nullptr; }
+
+bool hasCurve(CellDraw* c) { return __drawGraphCursorCurve(c) != nullptr; }
+
+void buttons(CellDraw* c, gui* g) {
+  const DrawCurve* k = __drawGraphCursorCurve(c);
+  const uint32_t f = k ? k->interp.flags & ~kFilter1DLowBits : 0;
+  pressed(at(g, kGpCurve), f & kFilter1DDrawLine);
+  pressed(at(g, kGpLineSmooth), f & kFilter1DSmoothLine);
+  pressed(at(g, kGpPoints), f & kFilter1DDrawPoints);
+  pressed(at(g, kGpPointSmooth), f & kFilter1DSmoothPoints);
+  char t[16];
+  std::snprintf(t, sizeof t, "%u", k ? static_cast<uint32_t>(k->lineWidth) : 1u);
+  setText(at(g, kGpWidth), t);
+  std::snprintf(t, sizeof t, "%u", k ? static_cast<uint32_t>(k->pointSize) : 3u);
+  setText(at(g, kGpSize), t);
+}
+
+void orderTexts(CellDraw* c, gui* g) {
+  const DrawCurve* k = __drawGraphCursorCurve(c);
+  char t[32];
+  const int32_t order = k ? Filter1DOrder(&k->interp) : kFilter1DNoEntry;
+  const int32_t points = k ? Filter1DPoints(&k->interp) : kFilter1DNoEntry;
+  if (order >= 0)
+    std::snprintf(t, sizeof t, "%u", static_cast<uint32_t>(order));
+  else
+    std::snprintf(t, sizeof t, "%s", order == -1 ? "[max(order)]" : "Inf");
+  setText(at(g, kGpOrder), t);
+  if (points >= 1)
+    std::snprintf(t, sizeof t, "%u", static_cast<uint32_t>(points));
+  else
+    std::snprintf(t, sizeof t, "%s", points == -1 ? "[all point(s)]" : "Inf");
+  setText(at(g, kGpPointsText), t);
+  const Filter1DDesc* d = k ? k->interp.current.desc : nullptr;
+  setText(at(g, kGpName), !k ? "0" : d && d->longName ? d->longName : "[noname]");
+}
+
+void threshText(CellDraw* c, gui* g) {
+  const DrawCurve* k = __drawGraphCursorCurve(c);
+  char t[24];
+  __drawGraphThreshText(k ? k->interp.threshold : 100.0f, t, sizeof t);
+  setText(at(g, kGpThresh), t);
+}
+
+void method(CellDraw* c, gui* g) {
+  const DrawCurve* k = __drawGraphCursorCurve(c);
+  const uint32_t f = k ? k->interp.flags : 0;
+  int on = 1;  // "Interp" when no class bit is set
+  for (int i = 0; i < 4; ++i)
+    if (f & kMethodGroups[i]) {
+      on = i;
+      break;
+    }
+  for (int i = 0; i < 4; ++i) pressed(at(g, kGpApprox + i), i == on);
+  pressed(at(g, kGpSlow), f & kFilter1DSlow);
+  pressed(at(g, kGpFast), !(f & kFilter1DSlow));
+  const int32_t m = Filter1DMatchCount(c);
+  activeWord(at(g, kGpPrev), m < 0 || m > 1);
+  activeWord(at(g, kGpNext), m < 0 || m > 1);
+  pressed(at(g, kGpE), f & kFilter1DAdaptive);
+  const Filter1DDesc* d = k ? k->interp.current.desc : nullptr;
+  const uint32_t own = d ? d->classFlags : f;
+  const bool adaptive = k && Filter1DOrder(&k->interp) > 1 && (own & kFilter1DHasAdaptive);
+  activeWord(at(g, kGpThresh), adaptive);
+  activeWord(at(g, kGpE), adaptive);
+}
+
+void rangeTexts(CellDraw* c, gui* g) {
+  char t[40];
+  const double mn = c ? c->saved.yMin : 0.0, mx = c ? c->saved.yMax : 1.0;
+  double span = mx - mn;
+  if (std::fabs(span) < kGraphSpanTiny || std::fabs(span - 1.0) < DBL_EPSILON) span = 1.0;
+  digits(span, 11, t, sizeof t);
+  setText(at(g, kGpRangeY), t);
+  digits(mx, 11, t, sizeof t);
+  setText(at(g, kGpMax), t);
+  digits(mn, 11, t, sizeof t);
+  setText(at(g, kGpMin), t);
+}
+
+void autoState(CellDraw* c, gui* g) {
+  const uint32_t f = c ? __graphRangeFlags(c) : 0;
+  const bool on = f & kGraphRangeAuto;
+  pressed(at(g, kGpAuto), on);
+  activeWord(at(g, kGpGet), on);
+  activeWord(at(g, kGpKind), on);
+  setText(at(g, kGpKind), (f & 7) >= 4 ? "Range global" : "Range local");
+}
+
+void ratio(CellDraw* c, gui* g) {
+  char t[24];
+  __drawGraphRatioText(__graphPps(c), __graphSpp(c), t, sizeof t);
+  setText(at(g, kGpRatio), t);
+}
+
+void xFields(CellDraw* c, gui* g) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%u", __graphFirst(c));
+  setText(at(g, kGpX), t);
+  const double v = std::trunc((c->gliphW > 0 ? c->gliphW : 1) * __graphSpp(c));
+  std::snprintf(t, sizeof t, "%u", v >= 1.0 ? (v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v)) : 1u);
+  setText(at(g, kGpVisible), t);
+  ratio(c, g);
+}
+
+void shownAll(gui* g, bool shown) {
+  for (int i = 0; i < kGpWidgets; ++i)
+    if (gWgt* w = at(g, i)) w->hidden = shown ? 0 : 1;
+}
+
+void windowRedraw(gui* g) {
+  if (g && g->window && g->window->repaint) gwWindowRedraw(g->window);
+}
+
+void markRedraw(gui* g) {
+  if (g && g->window) g->window->repaint = kGwRedrawWhole;
+}
+
+// --- callbacks: each finds its view through the panel's owner ---
+
+struct Hit {
+  gui* g;
+  CellDraw* c;
+};
+Hit hit(void* user) {
+  gui* g = groupOf(user);
+  CellDraw* c = viewOf(g);
+  return {g, hasCurve(c) ? c : nullptr};
+}
+
+int cbBind(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  __drawBindSync(h.c);
+  return 1;
+}
+
+int cbReset(gWgt*, void* user) {
+  if (Hit h = hit(user); h.c) __drawGraphRefresh(h.c);
+  return 1;
+}
+
+int cbShow(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  __drawGraphShowSet(h.c, w == at(h.g, kGpCurve) ? kFilter1DDrawLine : kFilter1DDrawPoints, w->pressed);
+  return 1;
+}
+
+int cbSmooth(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  if (w == at(h.g, kGpLineSmooth))
+    __drawGraphLineSmoothToggle(h.c);
+  else
+    __drawGraphPointSmoothToggle(h.c);
+  return 1;
+}
+
+int cbWidthSize(gWgt* w, void* user) {
+  Hit h = hit(user);
+  const bool width = w == at(h.g, kGpWidth);
+  if (!h.c) {
+    setText(w, "1");
+    return 1;
+  }
+  uint32_t v = 0;
+  if (GUIEditValueGetU32(w, &v, 1)) {
+    if (width)
+      __drawGraphWidthSet(h.c, &v);
+    else
+      __drawGraphPointSizeSet(h.c, &v);
+  } else {
+    const DrawCurve* k = __drawGraphCursorCurve(h.c);
+    v = static_cast<uint32_t>(width ? k->lineWidth : k->pointSize);
+  }
+  char t[16];
+  std::snprintf(t, 11, "%u", v);
+  setText(w, t);
+  return 1;
+}
+
+int cbMethod(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  for (int i = 0; i < 4; ++i)
+    if (w == at(h.g, kGpApprox + i)) Filter1DClassSelect(h.c, kMethodGroups[i], kFilter1DPanelExcluded);
+  method(h.c, h.g);
+  orderTexts(h.c, h.g);
+  return 1;
+}
+
+int cbSpeed(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  Filter1DSpeedSet(h.c, w == at(h.g, kGpSlow) ? 1 : 0);
+  method(h.c, h.g);
+  orderTexts(h.c, h.g);
+  return 1;
+}
+
+int cbOrder(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    setText(w, "0");
+    return 1;
+  }
+  int32_t v = 0;
+  if (GUIEditValueGetI32(w, &v, 1) && v >= 0 && Filter1DSelectOrder(h.c, kFilter1DPanelExcluded, v)) method(h.c, h.g);
+  orderTexts(h.c, h.g);
+  return 1;
+}
+
+int cbThresh(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    char t[24];
+    __drawGraphThreshText(100.0f, t, sizeof t);
+    setText(w, t);
+    return 1;
+  }
+  float v = 0.0f;
+  if (GUIEditValueGetF32(w, &v, 1)) Filter1DViewSetParam(h.c, v);
+  threshText(h.c, h.g);
+  method(h.c, h.g);
+  return 1;
+}
+
+int cbE(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  Filter1DAdaptiveSet(h.c, w->pressed);
+  return 1;
+}
+
+int cbPrevNext(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) return 1;
+  if (Filter1DStepSameKind(h.c, kFilter1DPanelExcluded, w == at(h.g, kGpNext) ? 1 : 0)) {
+    method(h.c, h.g);
+    orderTexts(h.c, h.g);
+  }
+  return 1;
+}
+
+int cbRangeY(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    setText(w, "1");
+    return 1;
+  }
+  double v = 0.0;
+  if (GUIEditValueGet(w, &v, 1) && v != 0.0) {
+    if (__drawGraphRangeYSpan(h.c, v)) autoState(h.c, h.g);
+    __drawGraphRepaintY(h.c);
+  }
+  rangeTexts(h.c, h.g);
+  return 1;
+}
+
+int cbMaxMin(gWgt* w, void* user) {
+  Hit h = hit(user);
+  const bool max = w == at(h.g, kGpMax);
+  if (!h.c) {
+    setText(w, "1");
+    return 1;
+  }
+  double v = 0.0;
+  if (GUIEditValueGet(w, &v, 1)) {
+    if (max ? __drawGraphMaxSet(h.c, v) : __drawGraphMinSet(h.c, v)) autoState(h.c, h.g);
+    __drawGraphRepaintY(h.c);
+  }
+  rangeTexts(h.c, h.g);
+  return 1;
+}
+
+int cbGet(gWgt*, void* user) {
+  Hit h = hit(user);
+  if (!h.c) return 1;
+  const bool autoOn = __graphRangeFlags(h.c) & kGraphRangeAuto;
+  if (autoOn)
+    __drawGraphRangeKeep(h.c);
+  else
+    __drawGraphRangeGet(h.c);
+  rangeTexts(h.c, h.g);
+  if (!autoOn) __drawGraphRepaintY(h.c);
+  return 1;
+}
+
+int cbInOutAuto(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  CellDraw* c = h.c;
+  if (w == at(h.g, kGpAuto)) {
+    if (__drawGraphRangeModeSet(c, kGraphRangeAuto, w->pressed)) rangeTexts(c, h.g);
+  } else {
+    const bool in = w == at(h.g, kGpIn);
+    if (!(__graphRangeFlags(c) & kGraphRangeAuto)) {
+      __drawGraphRangeAuto(c, in ? kGraphRangeGlobal : 0);
+      rangeTexts(c, h.g);
+      __drawGraphRepaintY(c);
+      return 1;
+    }
+    if (__drawGraphRangeModeSet(c, kGraphRangeGlobal, in)) rangeTexts(c, h.g);
+  }
+  autoState(c, h.g);
+  return 1;
+}
+
+int cbMarkerRange(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) return 1;
+  CellDraw* c = h.c;
+  int i = 0;
+  for (int k = 0; k < kGraphStoredRanges; ++k)
+    if (w == at(h.g, kGpM1 + k)) i = k;
+  double* slot = c->graph.stored[i];
+  const uint32_t keys = gwKeyDown().key;
+  const uint32_t mouse = gwInput().buttons;
+  if ((keys & kGwKeyCtrl) || mouse == kButtonRight || mouse == kButtonOther) {
+    if (slot[0] != -DBL_MAX) {
+      slot[0] = -DBL_MAX;
+      gWgtColorSet(w, kColorEmpty);
+    }
+    return 1;
+  }
+  if (keys & kGwKeyShift) {
+    slot[0] = c->yOrigin;
+    slot[1] = c->yOrigin + c->graph.ySpan;
+    gWgtColorSet(w, kColorStored);
+    return 1;
+  }
+  if (slot[0] > -DBL_MAX && slot[1] > -DBL_MAX) {
+    if (__drawGraphRangeYSet(c, slot)) autoState(c, h.g);
+    rangeTexts(c, h.g);
+    __drawGraphRepaintY(c);
+  }
+  return 1;
+}
+
+int cbX(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    setText(w, "0");
+    return 1;
+  }
+  uint32_t v = 0;
+  if (GUIEditValueGetU32(w, &v, 1)) __drawGraphScrollTo(h.c, v);
+  xFields(h.c, h.g);
+  return 1;
+}
+
+int cbVisible(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    setText(w, "0");
+    return 1;
+  }
+  uint32_t v = 0;
+  if (GUIEditValueGetU32(w, &v, 1)) __drawGraphVisibleSet(h.c, v);
+  xFields(h.c, h.g);
+  return 1;
+}
+
+int cbFull(gWgt*, void* user) {
+  Hit h = hit(user);
+  if (!h.c) return 1;
+  __drawGraphZoomReset(h.c);
+  __drawGraphViewReset(h.c);
+  __drawGraphRecalcPaint(h.c);
+  return 1;
+}
+
+gWgt* button(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallback fn, gui* g) {
+  return iopanel::add(win, kind, width, text, fn, g);
+}
+
+gWgt* field(gwWindow* win, float width, const char* text, gWgtCallback fn, gui* g) {
+  return iopanel::edit(win, width, text, fn, g);
+}
+
+void label(gwWindow* win, const char* text) { iopanel::add(win, kLabel, -1.0f, text); }
+
+}  // namespace
+
+void __drawGraphThreshText(float value, char* out, size_t cap) {
+  char t[32];
+  std::snprintf(t, 20, "%.2f", static_cast<double>(value));
+  size_t n = std::strlen(t);
+  if (n >= 3 && t[n - 3] == '.') {
+    if (t[n - 1] == '0' && t[n - 2] == '0')
+      t[n - 3] = 0;
+    else if (t[n - 1] == '0')
+      t[n - 1] = 0;
+  }
+  std::snprintf(out, cap, "%s", t);
+}
+
+int __drawGraphRangeYSpan(CellDraw* c, double v) {
+  if (!c || v == 0.0) return 0;
+  const double centre = (c->saved.yMin + c->saved.yMax) * 0.5, half = std::fabs(v) * 0.5;
+  const double pair[2] = {centre - half, centre + half};
+  return __drawGraphRangeYSet(c, pair);
+}
+
+void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
+  if (!win || !g || !w) return;
+  CellDraw* c = viewOf(g);
+  if (c) {
+    c->graph.panel = g;
+    if (++c->graph.panelBuilds >= kPanelBuildsMax && w[0]) return;
+  }
+  iopanel::rowsStart(win);
+  w[kGpBind] = button(win, kToggle, 48.0f, "Bind src", cbBind, g);
+  w[kGpReset] = button(win, kPush, 48.0f, "Reset", cbReset, g);
+  iopanel::rowEnd(win);
+  w[kGpCurve] = button(win, kToggle, 48.0f, "Curve", cbShow, g);
+  w[kGpLineSmooth] = button(win, kToggle, 48.0f, "Smooth", cbSmooth, g);
+  iopanel::rowEnd(win);
+  w[kGpPoints] = button(win, kToggle, 48.0f, "Points", cbShow, g);
+  w[kGpPointSmooth] = button(win, kToggle, 48.0f, "Smooth", cbSmooth, g);
+  iopanel::rowEnd(win);
+  label(win, "Width:");
+  w[kGpWidth] = field(win, 10.0f, "1", cbWidthSize, g);
+  label(win, "Size:");
+  w[kGpSize] = field(win, 14.0f, "1", cbWidthSize, g);
+  iopanel::rowEnd(win);
+  const char* methods[4] = {"Approx", "Interp", "Smooth", "Other"};
+  for (int i = 0; i < 4; ++i) {
+    w[kGpApprox + i] = button(win, kToggle, 48.0f, methods[i], cbMethod, g);
+    if (i & 1) iopanel::rowEnd(win);
+  }
+  w[kGpFast] = button(win, kToggle, 48.0f, "Fast", cbSpeed, g);
+  w[kGpSlow] = button(win, kToggle, 48.0f, "Slow", cbSpeed, g);
+  iopanel::rowEnd(win);
+  label(win, "Order:");
+  w[kGpOrder] = field(win, 58.0f, "0", cbOrder, g);
+  iopanel::rowEnd(win);
+  label(win, "Points:");
+  w[kGpPointsText] = iopanel::add(win, kText, 58.0f, "0");
+  iopanel::rowEnd(win);
+  label(win, "Thresh:");
+  w[kGpThresh] = field(win, 44.0f, "40.0", cbThresh, g);
+  w[kGpE] = button(win, kToggle, 10.0f, "E", cbE, g);
+  iopanel::rowEnd(win);
+  w[kGpName] = iopanel::add(win, kText, 98.0f, "0");
+  iopanel::rowEnd(win);
+  w[kGpPrev] = button(win, kPush, 48.0f, "Prev", cbPrevNext, g);
+  w[kGpNext] = button(win, kPush, 48.0f, "Next", cbPrevNext, g);
+  iopanel::rowEnd(win);
+  label(win, "Range Y:");
+  iopanel::rowEnd(win);
+  w[kGpRangeY] = field(win, 100.0f, "1.0", cbRangeY, g);
+  iopanel::rowEnd(win);
+  label(win, "Maximum / Minimum:");
+  iopanel::rowEnd(win);
+  w[kGpMax] = field(win, 100.0f, "1.0", cbMaxMin, g);
+  iopanel::rowEnd(win);
+  iopanel::rowEnd(win);
+  w[kGpMin] = field(win, 100.0f, "0.0", cbMaxMin, g);
+  iopanel::rowEnd(win);
+  w[kGpGet] = button(win, kPush, 32.0f, "Get", cbGet, g);
+  w[kGpIn] = button(win, kPush, 31.0f, "In", cbInOutAuto, g);
+  w[kGpOut] = button(win, kPush, 31.0f, "Out", cbInOutAuto, g);
+  iopanel::rowEnd(win);
+  w[kGpAuto] = button(win, kToggle, 28.0f, "Auto", cbInOutAuto, g);
+  w[kGpKind] = iopanel::add(win, kText, 70.0f, "0");
+  iopanel::rowEnd(win);
+  const char* marks[4] = {"M1", "M2", "M3", "M4"};
+  for (int i = 0; i < 4; ++i) w[kGpM1 + i] = button(win, kPush, i == 3 ? 23.0f : 22.0f, marks[i], cbMarkerRange, g);
+  iopanel::rowEnd(win);
+  label(win, "X:");
+  w[kGpX] = field(win, 66.0f, "0", cbX, g);
+  iopanel::rowEnd(win);
+  label(win, "Points:");
+  w[kGpVisible] = field(win, 66.0f, "0", cbVisible, g);
+  iopanel::rowEnd(win);
+  w[kGpFull] = button(win, kPush, 28.0f, "Full", cbFull, g);
+  w[kGpRatio] = iopanel::add(win, kText, 60.0f, "1 : 1");
+  iopanel::rowEnd(win);
+}
+
+void __drawGraphPanelUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
+  CellDraw* c = slot ? __cell_draw_of(slot->cell) : nullptr;
+  if (!g || !g->widgets) return;
+  const DrawCurve* k = __drawGraphCursorCurve(c);
+  if (k && !c->curve.allHidden && !k->head.hidden) {
+    shownAll(g, true);
+    markRedraw(g);
+    pressed(at(g, kGpBind), c->axes.bindSrc);
+    method(c, g);
+    threshText(c, g);
+    rangeTexts(c, g);
+    autoState(c, g);
+    orderTexts(c, g);
+    buttons(c, g);
+    xFields(c, g);
+  } else {
+    shownAll(g, false);
+    markRedraw(g);
+  }
+  windowRedraw(g);
+}
+
+void __drawGraphPanelRefresh(CellDraw* c) {
+  gui* g = panelOf(c);
+  if (!g || !AppGuiRunning.load()) return;
+  __drawGraphPanelUpdate(g->window, g->owner, g, 0);
+}
+
+void __drawGraphPanelUpdatePart(CellDraw* c, int32_t part) {
+  gui* g = panelOf(c);
+  if (!g || !g->widgets || !AppGuiRunning.load()) return;
+  switch (part) {
+    case kGraphPanelX:
+      xFields(c, g);
+      break;
+    case kGraphPanelY:
+      rangeTexts(c, g);
+      break;
+    case kGraphPanelCurve:
+      buttons(c, g);
+      break;
+    case kGraphPanelMethod:
+      method(c, g);
+      orderTexts(c, g);
+      break;
+    case kGraphPanelBind:
+      pressed(at(g, kGpBind), c->axes.bindSrc);
+      if (gWgt* w = at(g, kGpBind)) gWgtRedrawNow(w);
+      return;
+    default:
+      __drawGraphPanelUpdate(g->window, g->owner, g, 0);
+      return;
+  }
+  windowRedraw(g);
+}
