@@ -7,6 +7,7 @@
 #include "app/graph/guictrl.h"
 #include "app/panel/gui.h"
 #include "area/page.h"
+#include "area/player_page.h"
 #include "gw/edit.h"
 #include "gw/layout.h"
 #include "gw/wgt.h"
@@ -34,6 +35,7 @@ constexpr PageRow kPages[] = {
     {.slot = kPageTab, .widgets = kTabWidgets, .create = __drawTabPageCreate, .update = __drawTabPageUpdate},
     {.slot = kPageCoord, .widgets = kCoordWidgets, .create = __drawCoordPageCreate, .update = __drawCoordPageUpdate},
     {.slot = kPageMode, .widgets = kModeWidgets, .create = __drawModePageCreate, .update = __drawModePageUpdate},
+    {.slot = kPagePlayer, .widgets = kPlayerPageWidgets, .create = __playerPageCreate, .update = __playerPageUpdate},
 };
 
 const PageRow* rowOf(int32_t slot) {
@@ -62,7 +64,8 @@ int __drawAreaPagesBuild(guiCtrl* ctrl, gwWindow* win, int32_t request) {
     case kPanelHosted:
       build(win, ctrl, kPageCoord, kGroupBottom, request);
       build(win, ctrl, kPageMode, kGroupBottom, request);
-      // The frame player's page (first area of the board only) takes slot 8 here.
+      // The frame player's page: the first area of the board only.
+      if (ctrl->flags & kPlayerPageSlotFlag) build(win, ctrl, kPagePlayer, kGroupBottom, request);
       build(win, ctrl, kPageTab, kGroupTop, request);
       return 0;
     case 1:
@@ -72,6 +75,9 @@ int __drawAreaPagesBuild(guiCtrl* ctrl, gwWindow* win, int32_t request) {
     case 7:
     case 8:
       build(win, ctrl, request - 1, kGroupCurrent, request);
+      return 1;
+    case 9:
+      if (ctrl->flags & kPlayerPageSlotFlag) build(win, ctrl, kPagePlayer, kGroupCurrent, request);
       return 1;
     default:
       return 1;
@@ -103,6 +109,7 @@ void __drawAreaPagesRefresh(CellDrawArea* a, CellDraw* c, int32_t what) {
       __drawModePageRefresh(a);
       if (!current) return;
       __drawTabRefill(a);
+      __playerPageRefresh(a);
       __drawInfoPageRefresh(a);
       return;
     case 15:

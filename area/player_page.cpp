@@ -29,6 +29,7 @@ constexpr uint32_t kAlignCaption = 0x481C3;
 constexpr float kRow = 13.0f;
 constexpr float kSliderMinWidth = 100.0f;
 constexpr float kSliderHeight = 8.0f;
+constexpr uint32_t kMarginsLeft = 4;
 
 // Symbols of the built-in font.
 constexpr const char* kSymFirst = "\x0e";
@@ -515,29 +516,16 @@ int onPeriodEdit(gWgt* f, void* user) {
 
 // ---- building ----
 
-gWgtDesc descOf(uint32_t kind, float width, float height, const char* text) {
-  gWgtDesc d{};
-  d.version = kGwDescVersion;
-  d.kind = kind;
-  d.style = kGwStyleInGroup;
-  d.width = width;
-  d.height = height;
-  d.color = kGwColorClassDefault;
-  d.shade = kGwShadeDefault;
-  d.text = text ? text : "";
-  if (kind == kKindPush || kind == kKindToggle) d.align = kAlignCaption;
-  return d;
-}
-
+// A widget of the page in the window's current group: buttons with centred captions, fields
+// whose Enter runs the callback.
 gWgt* put(gwWindow* win, uint32_t kind, float width, float height, const char* text, gui* page,
           gWgtCallback command) {
-  const gWgtDesc d = descOf(kind, width, height, text);
-  gWgt* x = gWgtAdd(win, nullptr, &d, 0);
-  if (x && command) {
-    if (kind == kKindField) gWgtSetCallback2(x, command, page);
-    else gWgtSetCallback(x, command, page);
-  }
-  return x;
+  areapage::Spec spec{.kind = kind, .width = width, .height = height, .text = text ? text : ""};
+  if (kind == kKindPush || kind == kKindToggle) spec.align = kAlignCaption;
+  if (kind == kKindField) spec.align = areapage::kAlignField;
+  if (kind == kKindReadout) spec.align = areapage::kAlignText;
+  const bool field = kind == kKindField;
+  return areapage::put(win, spec, page, field ? nullptr : command, field ? command : nullptr);
 }
 
 }  // namespace
@@ -614,20 +602,31 @@ int __playerSeekSlider(int32_t frame, CellIO* s, gWgt** ws) {
 
 void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
   if (!win || !g || !ws) return;
+  // A framed page has a group of its own: it stands beside the mode page.
+  gui* mode = __drawAreaPage(__drawAreaOfPage(g), kPageMode);
+  if (mode && g->group && mode->group && mode->group != g->group && mode->window == win && !g->group->rows.first) {
+    g->group->x = mode->x + mode->width + 2.0f;
+    g->group->y = mode->group->y;
+  }
   gwGrpFlagsSet(win, kGwGrpHorizontal | kGwGrpNextBelow);
+  __gui_frame_margins_set(g->group, kMarginsLeft);
   gwGrpSpacingXSet(win, 2.0f);
-  gwGrpSpacingYSet(win, 2.0f);
-  ws[kPlFirst] = put(win, kKindPush, 22.0f, kRow, kSymFirst, g, onFirst);
-  ws[kPlBack] = put(win, kKindPush, 22.0f, kRow, kSymBack, g, onBack);
-  ws[kPlPlay] = put(win, kKindToggle, 22.0f, kRow, kSymPlay, g, onPlay);
-  ws[kPlPause] = put(win, kKindToggle, 22.0f, kRow, kSymPause, g, onPause);
-  ws[kPlForward] = put(win, kKindPush, 22.0f, kRow, kSymForward, g, onForward);
-  ws[kPlLast] = put(win, kKindPush, 22.0f, kRow, kSymLast, g, onLast);
-  ws[kPlSeparator] = put(win, kKindSeparator, 2.0f, kRow, nullptr, g, nullptr);
-  ws[kPlLoop] = put(win, kKindToggle, 22.0f, kRow, kSymLoop, g, onLoop);
-  ws[kPlBackwards] = put(win, kKindToggle, 22.0f, kRow, kSymForwards, g, onBackwards);
-  ws[kPlReturn] = put(win, kKindToggle, 22.0f, kRow, kSymReturn, g, onReturn);
-  ws[kPlIndicator] = put(win, kKindToggle, 10.0f, kRow, kSymIndicator, g, nullptr);
+  gwGrpSpacingYSet(win, 1.0f);
+  // Rows stack upwards: the last row first.
+  ws[kPlStep] = put(win, kKindField, 35.0f, kRow, "1", g, onStepEdit);
+  ws[kPlFirstField] = put(win, kKindField, 66.0f, kRow, "0", g, onFirstEdit);
+  ws[kPlLastField] = put(win, kKindField, 66.0f, kRow, "0", g, onLastEdit);
+  ws[kPlPeriod] = put(win, kKindField, 35.0f, kRow, "000.00", g, onPeriodEdit);
+  ws[kPlStar] = put(win, kKindPush, 10.0f, kRow, "*", g, nullptr);
+  gwGrpRowEnd(win);
+
+  ws[kPlStepOn] = put(win, kKindToggle, 35.0f, kRow, "Step", g, onStepOn);
+  ws[kPlStepLabel] = put(win, kKindPush, 22.0f, kRow, "-+-", g, nullptr);
+  ws[kPlValueOn] = put(win, kKindToggle, 22.0f, kRow, "V", g, onValueOn);
+  ws[kPlLensOn] = put(win, kKindToggle, 22.0f, kRow, "L", g, onLensOn);
+  ws[kPlFrame] = put(win, kKindReadout, 66.0f, kRow, kPlayerTimeZero, g, nullptr);
+  ws[kPlRate] = put(win, kKindReadout, 35.0f, kRow, "00.00 ", g, nullptr);
+  ws[kPlMode] = put(win, kKindPush, 10.0f, 14.0f, "F", g, onMode);
   gwGrpRowEnd(win);
 
   wgtRulerData r;
@@ -641,20 +640,17 @@ void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
   ws[kPlSlider] = wgtRulerCreate(win, &r, size);
   gwGrpRowEnd(win);
 
-  ws[kPlStepOn] = put(win, kKindToggle, 35.0f, kRow, "Step", g, onStepOn);
-  ws[kPlStepLabel] = put(win, kKindPush, 22.0f, kRow, "-+-", g, nullptr);
-  ws[kPlValueOn] = put(win, kKindToggle, 22.0f, kRow, "V", g, onValueOn);
-  ws[kPlLensOn] = put(win, kKindToggle, 22.0f, kRow, "L", g, onLensOn);
-  ws[kPlFrame] = put(win, kKindReadout, 66.0f, kRow, kPlayerTimeZero, g, nullptr);
-  ws[kPlRate] = put(win, kKindReadout, 35.0f, kRow, "00.00 ", g, nullptr);
-  ws[kPlMode] = put(win, kKindPush, 10.0f, 14.0f, "F", g, onMode);
-  gwGrpRowEnd(win);
-
-  ws[kPlStep] = put(win, kKindField, 35.0f, kRow, "1", g, onStepEdit);
-  ws[kPlFirstField] = put(win, kKindField, 66.0f, kRow, "0", g, onFirstEdit);
-  ws[kPlLastField] = put(win, kKindField, 66.0f, kRow, "0", g, onLastEdit);
-  ws[kPlPeriod] = put(win, kKindField, 35.0f, kRow, "000.00", g, onPeriodEdit);
-  ws[kPlStar] = put(win, kKindPush, 10.0f, kRow, "*", g, nullptr);
+  ws[kPlFirst] = put(win, kKindPush, 22.0f, kRow, kSymFirst, g, onFirst);
+  ws[kPlBack] = put(win, kKindPush, 22.0f, kRow, kSymBack, g, onBack);
+  ws[kPlPlay] = put(win, kKindToggle, 22.0f, kRow, kSymPlay, g, onPlay);
+  ws[kPlPause] = put(win, kKindToggle, 22.0f, kRow, kSymPause, g, onPause);
+  ws[kPlForward] = put(win, kKindPush, 22.0f, kRow, kSymForward, g, onForward);
+  ws[kPlLast] = put(win, kKindPush, 22.0f, kRow, kSymLast, g, onLast);
+  ws[kPlSeparator] = put(win, kKindSeparator, 2.0f, kRow, nullptr, g, nullptr);
+  ws[kPlLoop] = put(win, kKindToggle, 22.0f, kRow, kSymLoop, g, onLoop);
+  ws[kPlBackwards] = put(win, kKindToggle, 22.0f, kRow, kSymForwards, g, onBackwards);
+  ws[kPlReturn] = put(win, kKindToggle, 22.0f, kRow, kSymReturn, g, onReturn);
+  ws[kPlIndicator] = put(win, kKindToggle, 10.0f, kRow, kSymIndicator, g, nullptr);
   gwGrpRowEnd(win);
 }
 

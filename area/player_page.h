@@ -4,16 +4,17 @@
 
 #include <cstdint>
 
+#include "area/page.h"
 #include "area/player.h"
 
 struct guiCtrl;
 struct gwWindow;
 
-constexpr int32_t kPlayerPageSlot = 8;
+constexpr int32_t kPlayerPageSlot = kPagePlayer;
 // Only a panel slot with this flag gets the page.
 constexpr uint32_t kPlayerPageSlotFlag = 0x80000;
 
-// Stored widgets, in creation order; the position slider is kept with them.
+// Stored widgets of the page, the position slider among them.
 enum PlayerPageWgt {
   kPlFirst, kPlBack, kPlPlay, kPlPause, kPlForward, kPlLast, kPlSeparator, kPlLoop, kPlBackwards, kPlReturn,
   kPlIndicator, kPlSlider, kPlStepOn, kPlStepLabel, kPlValueOn, kPlLensOn, kPlFrame, kPlRate, kPlMode,
