@@ -18,7 +18,6 @@
 #include "gw/input.h"
 #include "gw/key.h"
 #include "gw/layout.h"
-#include "gw/menu.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/loop.h"
@@ -285,19 +284,6 @@ TEST_F(BoardUi, AKeptMessageOutlivesTheReadyOfItsWork) {
   click(widgetByText(main(), "Close All"));
   GUIBoardStatusSet(kBoardMain, 0, kStatusModeNow, nullptr);
   EXPECT_EQ(textOf(status), "Ready");
-}
-
-// The toolkit's popup context may go before the main window (the toolkit's exit, a popup
-// window destroyed): the board's cached menus stay the board's, to show again and to free once.
-TEST_F(BoardUi, TheBoardsMenusOutliveTheToolkitsPopupContext) {
-  build();
-  gwMenu* m = GUIBoardSaveAsMenu();
-  ASSERT_NE(m, nullptr);
-  ASSERT_EQ(gwMenuPopup(m, main(), 10, 10, 98), 1);
-  gwMenuEnd(0, main());
-  gwMenuCtxFree();
-  EXPECT_EQ(GUIBoardSaveAsMenu(), m);
-  EXPECT_EQ(gwMenuPopup(m, main(), 10, 10, 98), 1);
 }
 
 TEST_F(BoardUi, EditValuesAreReadWithTheirErrorsOnTheStatusLine) {

@@ -13,6 +13,7 @@
 #include "app/wgt/tab.h"
 #include "gw/gw.h"
 #include "gw/layout.h"
+#include "gw/menu.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
@@ -117,6 +118,21 @@ TEST_F(WidgetsGl, TabLabelsAreDrawnOnTheirTabs) {
   EXPECT_EQ(inked(0, 0, 100, 40), 0);
   // Inside the tab, clear of its edges: the label's ink.
   EXPECT_GT(inked(static_cast<int>(tab->x) + 3, static_cast<int>(tab->y) + 2, static_cast<int>(width) - 4, 10), 0);
+}
+
+// The popup context may go before the menus' owners (the toolkit's exit, a popup window
+// destroyed): a menu stays its maker's, to show again and to free once.
+TEST_F(WidgetsGl, MenusOutliveThePopupContext) {
+  gwMenu* m = gwMenuCreate(nullptr, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  const gwMenuEntry entry{"Processing", 0};
+  ASSERT_EQ(gwMenuAddItems(m, &entry, 1, 0), 1);
+  ASSERT_EQ(gwMenuPopup(m, win_, 10, 10, 98), 1);
+  gwMenuEnd(0, win_);
+  gwMenuCtxFree();
+  ASSERT_EQ(gwMenuPopup(m, win_, 10, 10, 98), 1);
+  gwMenuEnd(0, win_);
+  gwMenuFree(m);
 }
 
 TEST_F(WidgetsGl, TheListPaintsItsHeaderAndRows) {
