@@ -21,6 +21,8 @@ struct SobjDrawFrame {
 };
 
 using SobjFrameFn = int (*)(const SobjRecord* o, SobjDrawFrame* out);
+// The frame of a draw cell's objects (0 without a cell or gliph).
+int __sobj_draw_cell_frame(Cell* drawCell, SobjDrawFrame* out);
 // The frame source: the draw cells by default; tests install their own.
 void __sobj_draw_frame_set(SobjFrameFn fn);
 

@@ -144,16 +144,21 @@ constexpr SobjHost kHost = {
     .guiRunning = guiRunning,
 };
 
-int frameOf(const SobjRecord* o, SobjDrawFrame* f) {
-  CellDraw* c = o->set ? drawOf(o->set->owner) : nullptr;
+}  // namespace
+
+int __sobj_draw_cell_frame(Cell* cell, SobjDrawFrame* f) {
+  CellDraw* c = drawOf(cell);
   if (!c || !c->gliph) return 0;
   f->gliphX = c->gliph->x;
   f->gliphY = c->gliph->y;
   f->gliphW = c->gliph->w;
   f->gliphH = c->gliph->h;
+  // The picture moves with the gliph's scroll offset.
+  f->imageX = c->saved.scrollX;
+  f->imageY = c->saved.scrollY;
   if (ImageGeometry* g = __drawImageCurrent(c)) {
-    f->imageX = g->originX;
-    f->imageY = g->originY;
+    f->imageX += g->originX;
+    f->imageY += g->originY;
     f->viewW = g->shownW;
     f->viewH = g->shownH;
   } else {
@@ -162,6 +167,10 @@ int frameOf(const SobjRecord* o, SobjDrawFrame* f) {
   }
   return 1;
 }
+
+namespace {
+
+int frameOf(const SobjRecord* o, SobjDrawFrame* f) { return __sobj_draw_cell_frame(o->set ? o->set->owner : nullptr, f); }
 
 // --- what the views call ---
 

@@ -33,16 +33,13 @@ constexpr uint32_t kStyle = 0x30024000;
 constexpr float kHandleSize = 7.0f;
 constexpr uint32_t kAxisX = 1, kAxisY = 2, kMouseCallback = 0x200;
 
+// The window position of image point (0, 0): the objects' own frame.
 int cellOrigin(Cell* cell, float out[2]) {
-  CellDraw* c = __cell_draw_of(cell);
+  SobjDrawFrame f{};
   out[0] = out[1] = 0;
-  if (!c || !c->gliph) return 0;
-  out[0] = c->gliph->x;
-  out[1] = c->gliph->y;
-  if (ImageGeometry* g = __drawImageCurrent(c)) {
-    out[0] += static_cast<float>(g->originX);
-    out[1] += static_cast<float>(g->originY);
-  }
+  if (!__sobj_draw_cell_frame(cell, &f)) return 0;
+  out[0] = f.gliphX + static_cast<float>(f.imageX);
+  out[1] = f.gliphY + static_cast<float>(f.imageY);
   return 1;
 }
 
