@@ -104,8 +104,8 @@ class BoardPanels : public testing::Test {
     }
     return g;
   }
-  Geometry waitWindow(const std::string& name) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
+  Geometry waitWindow(const std::string& name, int ms = kWaitMs / 4) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     Geometry g;
     while ((g = geometry(name)).w == 0 && std::chrono::steady_clock::now() < until && alive())
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -171,12 +171,26 @@ TEST_F(BoardPanels, ThePaletteChosenOnItsPanelChangesThePicture) {
   };
   ASSERT_EQ(tinted(shot("grey.png")), 0);
 
-  // Strip of the column (window coordinates): "Proccessing" shows first, the right arrow at
-  // its end brings "Convertor" into view; below the strip the tab's options button.
-  ASSERT_TRUE(click(board.x + 100, board.y + 185));
-  ASSERT_TRUE(click(board.x + 20, board.y + 185));
-  ASSERT_TRUE(click(board.x + 40, board.y + 206));
-  const Geometry options = waitWindow("^Convertor Options$");
+  // The strip in the column (window coordinates) holds the draw area's pages and the options
+  // panels of the file, more than fit: each tab in turn is made the first shown one (the right
+  // arrow at the strip's end) and chosen; an options panel shows one wide button below the
+  // strip, which opens its window.
+  Geometry options;
+  for (int turn = 0; turn < 12 && options.w == 0; ++turn) {
+    ASSERT_TRUE(click(board.x + 6, board.y + 185));
+    const std::string png = shot("strip.png");
+    if (shotSays(png, "--edges", board.x + 3, board.y + 201, 98, 13) == "edges yes") {
+      ASSERT_TRUE(click(board.x + 50, board.y + 207));
+      options = waitWindow("^Convertor Options$", 3000);
+      // Another panel's window (the convertor's): pressed again, it hides.
+      if (options.w == 0 && geometry("Options$").w > 0) {
+        ASSERT_TRUE(click(board.x + 50, board.y + 207));
+      }
+    }
+    if (options.w == 0) {
+      ASSERT_TRUE(click(board.x + 100, board.y + 185));
+    }
+  }
   ASSERT_GT(options.w, 0) << "the bitmap convertor's options window did not open";
   // PALETTE's first row: the name field, "D", then the decrease and increase arrows.
   ASSERT_TRUE(click(options.x + 70, options.y + 106));
