@@ -2,6 +2,8 @@
 // timer modes, the range edits and the texts of the player page.
 #include "area/player.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 
 #include <cinttypes>
@@ -65,8 +67,14 @@ void rateFieldWrite(AppTick* t, gWgt* field, uint32_t mode) {
   if (gWgtValid(field) && __playerRateText(t, mode, text, sizeof text)) gWgtSetText(field, text);
 }
 
+// A widget drawn at once under its own projection, without the window's pending repaint: the
+// caller's window is current and the caller swaps its buffers once.
 void drawNow(gWgt* w) {
-  if ((w = gWgtValid(w)) && gWgtShown(w)) gWgtRedrawNow(w);
+  if (!(w = gWgtValid(w)) || !gWgtShown(w) || !w->draw || !w->window) return;
+  if (!gwWindowMakeCurrentIfDrawable(w->window)) return;
+  __drawWidgetProjection(w);
+  w->draw(w);
+  glLoadIdentity();
 }
 
 void presentIfDrawn(gwWindow* win) {
@@ -626,13 +634,12 @@ void __playerTick(AppTick* t) {
   gwWindow* win = field->window;
   if (!win || !gwWindowMakeCurrent(win)) return;
   frameFieldWrite(field, s);
-  gWgtRedrawNow(field);
+  drawNow(field);
   if (gWgt* rate = gWgtValid(t->rateField)) {
     rateFieldWrite(t, rate, t->rateDisplayMode);
-    if (gWgtShown(rate)) gWgtRedrawNow(rate);
+    drawNow(rate);
   }
-  if (gWgt* slider = gWgtValid(t->positionSlider); slider && wgtRulerExtentUpdate(slider) && gWgtShown(slider))
-    gWgtRedrawNow(slider);
+  if (gWgt* slider = gWgtValid(t->positionSlider); slider && wgtRulerExtentUpdate(slider)) drawNow(slider);
   if (win != windowOf(static_cast<CellDraw*>(t->target))) gwWindowPresent(win);
 }
 
