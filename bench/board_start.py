@@ -32,7 +32,9 @@ def run_once(argv, env):
     _, status, usage = os.wait4(proc.pid, 0)
     elapsed = (time.perf_counter() - start) * 1000.0
     proc.returncode = os.waitstatus_to_exitcode(status)
-    return elapsed, usage.ru_maxrss / 1024.0, proc.returncode
+    # Processor time beside the wall clock: on a loaded machine only the former compares.
+    cpu = (usage.ru_utime + usage.ru_stime) * 1000.0
+    return elapsed, usage.ru_maxrss / 1024.0, proc.returncode, cpu
 
 
 def main():
@@ -57,28 +59,32 @@ def main():
         # The toolkit alone opening one window and ending: what the platform (SDL, Mesa) costs.
         demo = os.path.join(args.build, "tools", "gwdemo")
         base = [demo, "--log", os.path.join(work, "gwdemo.log"), "--open", "860x698", "--quit-after", "1"]
-        times, sizes, base_times, base_sizes = [], [], [], []
+        times, sizes, cpus, base_times, base_sizes, base_cpus = [], [], [], [], [], []
         for _ in range(args.rounds):
-            ms, mib, code = run_once([program, "--quit-after-first-frame", sample], env)
+            ms, mib, code, cpu = run_once([program, "--quit-after-first-frame", sample], env)
             if code != 0:
                 raise SystemExit(f"zolk32 ended with {code}; see {os.path.dirname(program)}/zolk32.log")
             times.append(ms)
             sizes.append(mib)
+            cpus.append(cpu)
             if os.access(demo, os.X_OK):
-                ms, mib, code = run_once(base, env)
+                ms, mib, code, cpu = run_once(base, env)
                 if code == 0:
                     base_times.append(ms)
                     base_sizes.append(mib)
+                    base_cpus.append(cpu)
         log = open(os.path.join(os.path.dirname(program), "zolk32.log"), errors="replace").read()
         if "platform: SDL x11, " not in log:
             raise SystemExit("the x11 driver was not the one in use")
         t, m = statistics.median(times), statistics.median(sizes)
         print(f"board start to first frame and exit: median {t:.0f} ms (min {min(times):.0f}, "
               f"max {max(times):.0f}) over {args.rounds} runs; goal < {GOAL_MS:.0f} ms")
+        print(f"processor time (user + system): median {statistics.median(cpus):.0f} ms")
         print(f"peak resident memory: median {m:.1f} MiB (max {max(sizes):.1f}); goal < {GOAL_MIB:.0f} MiB")
         if base_times:
             print(f"the toolkit alone (gwdemo, one window of the same size): median "
-                  f"{statistics.median(base_times):.0f} ms, {statistics.median(base_sizes):.1f} MiB")
+                  f"{statistics.median(base_times):.0f} ms ({statistics.median(base_cpus):.0f} ms of processor), "
+                  f"{statistics.median(base_sizes):.1f} MiB")
         return 0 if t < GOAL_MS and m < GOAL_MIB else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
