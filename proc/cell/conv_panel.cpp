@@ -27,6 +27,7 @@ constexpr int32_t kGroupGeom = 0;
 constexpr int32_t kGroupPlug = 1;
 constexpr int32_t kGroups = 2;
 constexpr double kAngleEqual = 2.220446049250313e-16;
+constexpr uint32_t kKindGeomSpacer = 14;
 constexpr const char* kArrowBack = "\x03";
 constexpr const char* kArrowForward = "\x04";
 constexpr const char* kDegree = "\xB0";
@@ -414,6 +415,175 @@ void __cell_conv_smooth_refresh(Cell* cell) {
   CellConv* c = __cell_conv_of(cell);
   if (!c || !geomWidgets(c)) return;
   pressed(geomWidget(c, kCgSmooth), c->filter.modeFlags & kConvSmoothing);
+}
+
+// ---------------------------------------------------------------- geometry plug-in panel
+
+namespace {
+
+struct GeomClicked {
+  CellConv* cell = nullptr;
+  PlugIfaceInstance* inst = nullptr;
+  GeomInstance* local = nullptr;
+  gui* group = nullptr;
+};
+
+GeomClicked geomClicked(void* user) {
+  GeomClicked k;
+  k.group = static_cast<gui*>(user);
+  k.inst = k.group ? reinterpret_cast<PlugIfaceInstance*>(k.group->key) : nullptr;
+  k.local = __geom_plug_local(k.inst);
+  k.cell = k.local ? actOn(k.inst->cell) : nullptr;
+  if (!k.cell) k.local = nullptr;
+  return k;
+}
+
+gWgt* geomPanelWgt(gui* g, int i) { return g && g->widgets ? gWgtValid(g->widgets[i]) : nullptr; }
+
+int32_t geomGroupCount() {
+  int32_t n = 0;
+  while (kGeomGroups[n].name) ++n;
+  return n;
+}
+
+void geomPanelShow(gui* g, PlugIfaceInstance* inst) {
+  GeomInstance* local = __geom_plug_local(inst);
+  CellConv* c = local ? actOn(inst->cell) : nullptr;
+  const int32_t index = local && local->group >= 0 && local->group < geomGroupCount() ? local->group : 0;
+  const char* group = kGeomGroups[index].name;
+  text(geomPanelWgt(g, kGpGroup), group ? group : kConvNoPlugName);
+  const char* mode = local && local->selected && local->selected->name ? local->selected->name : kConvNoPlugName;
+  text(geomPanelWgt(g, kGpMode), mode);
+  pressed(geomPanelWgt(g, kGpFilter), c && (c->filter.modeFlags & kConvSmoothing));
+  pressed(geomPanelWgt(g, kGpSubstrateOn), local && local->substrateOn);
+  char buffer[64];
+  if (local) __geom_plug_substrate_text(local, buffer, sizeof buffer);
+  else std::snprintf(buffer, sizeof buffer, "Inf");
+  text(geomPanelWgt(g, kGpSubstrate), buffer);
+  if (gWgt* f = geomPanelWgt(g, kGpSubstrate)) f->active = local && local->substrateOn ? 1 : 0;
+}
+
+int32_t geomCode(CellConv* c) { return __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle; }
+
+int onGeomGroup(gWgt* w, void* user) {
+  GeomClicked k = geomClicked(user);
+  if (!k.local) return 1;
+  const bool next = w == geomPanelWgt(k.group, kGpGroupNext);
+  const int32_t to = k.local->group + (next ? 1 : -1);
+  if (to < 0 || to >= geomGroupCount() || !__geom_plug_mode_select(k.local, to, k.local->mode)) return 1;
+  __geom_plug_process_select(k.inst);
+  geomPanelShow(k.group, k.inst);
+  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int onGeomMode(gWgt* w, void* user) {
+  GeomClicked k = geomClicked(user);
+  if (!k.local) return 1;
+  const bool next = w == geomPanelWgt(k.group, kGpModeNext);
+  if (!next && k.local->mode <= 0) return 1;
+  if (!__geom_plug_mode_select(k.local, k.local->group, k.local->mode + (next ? 1 : -1))) return 1;
+  __geom_plug_process_select(k.inst);
+  geomPanelShow(k.group, k.inst);
+  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int onGeomFilter(gWgt* w, void* user) {
+  GeomClicked k = geomClicked(user);
+  if (!k.local) return 1;
+  if (w->pressed) k.cell->filter.modeFlags |= kConvSmoothing;
+  else k.cell->filter.modeFlags &= ~kConvSmoothing;
+  __geom_plug_process_select(k.inst);
+  __cell_conv_smooth_refresh(k.cell);
+  __cell_conv_changed(k.cell, geomCode(k.cell), 0.0);
+  return 1;
+}
+
+// The minimum of the data as read, when the input cell has statistics.
+bool dataMinimum(CellConv* c, double* out) {
+  const Cell* input = c->stream ? c->stream->input : nullptr;
+  const FrmDataDesc* d = input ? input->desc : nullptr;
+  if (!d || d->sampleCount == 0) return false;
+  *out = d->stat.min;
+  return true;
+}
+
+int onGeomSubstrateOn(gWgt* w, void* user) {
+  GeomClicked k = geomClicked(user);
+  if (!k.local) return 1;
+  k.local->substrateOn = w->pressed ? 1 : 0;
+  double minimum = 0.0;
+  if (k.local->substrateOn && !k.local->initFromData && dataMinimum(k.cell, &minimum)) {
+    k.local->lastSubstrate = minimum;
+    k.local->initFromData = 1;
+  }
+  k.local->substrate = k.local->substrateOn ? k.local->lastSubstrate : kExcludeValue;
+  geomPanelShow(k.group, k.inst);
+  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int onGeomSubstrate(gWgt* w, void* user) {
+  GeomClicked k = geomClicked(user);
+  if (!k.local) return 1;
+  double v = 0.0;
+  const bool changed = iopanel::value(w, &v) && __geom_plug_substrate_set(k.local, v);
+  geomPanelShow(k.group, k.inst);
+  if (changed) __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int onGeomFromData(gWgt*, void* user) {
+  GeomClicked k = geomClicked(user);
+  double minimum = 0.0;
+  if (!k.local || !dataMinimum(k.cell, &minimum)) return 1;
+  const bool changed = __geom_plug_substrate_set(k.local, minimum);
+  pressed(geomPanelWgt(k.group, kGpSubstrateOn), k.local->substrateOn);
+  if (!changed) return 1;
+  geomPanelShow(k.group, k.inst);
+  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+}  // namespace
+
+void __geom_plug_substrate_text(const GeomInstance* local, char* out, size_t size) {
+  if (!out || !size) return;
+  if (!local || !local->substrateOn) {
+    std::snprintf(out, size, "%s", kGeomExclude);
+    return;
+  }
+  std::snprintf(out, size, "%.20g", local->substrate);
+}
+
+int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
+  if (!inst || !g) return 0;
+  // A group that another builder keyed is not this panel's.
+  if (g->key != reinterpret_cast<uintptr_t>(inst)) return 0;
+  if (win && !g->widgets) {
+    if (!__gui_create_wgt_array(g, kGpWidgets)) return 0;
+    using namespace iopanel;
+    gWgt** w = g->widgets;
+    add(win, kKindGeomSpacer, 10.0f, nullptr);
+    w[kGpGroup] = add(win, kKindLabelBox, 214.0f, kConvNoPlugName);
+    w[kGpGroupBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, onGeomGroup, g);
+    w[kGpGroupNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, onGeomGroup, g);
+    rowEnd(win);
+    w[kGpFilter] = button(win, kKindToggle, 80.0f, "FILTER", onGeomFilter, g);
+    w[kGpMode] = add(win, kKindLabelBox, 130.0f, kConvNoPlugName);
+    w[kGpModeBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, onGeomMode, g);
+    w[kGpModeNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, onGeomMode, g);
+    rowEnd(win);
+    w[kGpSubstrateOn] = button(win, kKindToggle, 80.0f, "SUBSTRATE", onGeomSubstrateOn, g);
+    w[kGpSubstrate] = edit(win, 140.0f, kGeomExclude, onGeomSubstrate, g);
+    w[kGpFromData] = button(win, kKindPush, 10.0f, "R", onGeomFromData, g);
+    rowEnd(win);
+    g->window = win;
+  }
+  if (!g->widgets) return 0;
+  geomPanelShow(g, inst);
+  return 1;
 }
 
 int __cell_conv_plug_next(gWgt* w, void* user) { return plugMove(w, user, true); }

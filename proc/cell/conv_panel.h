@@ -37,10 +37,24 @@ enum ConvGeomWgt {
 };
 // The plug-in group: the stage's name and the two arrows.
 enum ConvPlugWgt { kCpName = 0, kCpNewer = 1, kCpOlder = 2, kCpWidgets = 3 };
+// The geometry plug-in's own panel, in its slot order.
+enum GeomPlugWgt {
+  kGpGroup = 0, kGpGroupBack = 1, kGpGroupNext = 2, kGpSubstrate = 3, kGpSubstrateOn = 4, kGpFromData = 5,
+  kGpFilter = 6, kGpMode = 7, kGpModeBack = 8, kGpModeNext = 9, kGpWidgets = 10
+};
+constexpr const char* kGeomExclude = "[Exclude]";
 
 constexpr uint32_t kConvFilterPanel = 2;  // filter flags: the cell shows a panel
 constexpr double kConvScaleMax = 512.0;
 constexpr const char* kConvNoPlugName = "[noname]";
+
+struct PlugIfaceInstance;
+struct gui;
+// The geometry plug-in's panel (FILTER and SUBSTRATE): builds it once in the group, and with no
+// window refreshes it. 1 when it was built or refreshed.
+int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* instance, gui* group);
+// The texts of the substrate field: the value with 20 significant digits, "[Exclude]" while off.
+void __geom_plug_substrate_text(const struct GeomInstance* local, char* out, size_t size);
 
 // The panel builder of the convertor cell.
 void __cell_conv_panel(guiCtrl* slot, gwWindow* win, int32_t message);

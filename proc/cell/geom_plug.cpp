@@ -7,6 +7,7 @@
 
 #include "io/desc.h"
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/conv_panel.h"
 #include "proc/geom/bspline.h"
 #include "util/log.h"
 
@@ -104,7 +105,7 @@ int __geom_plug_init(PlugIfaceOps* ops, Cell* cell) {
   ops->process = __geom_plug_process;
   ops->select = __geom_plug_process_select;
   ops->current = __geom_plug_group_get;
-  ops->panel = nullptr;  // the FILTER/SUBSTRATE panel joins with the panels
+  ops->panel = __geom_plug_panel;
   ops->local = local;
   ops->localSize = sizeof(GeomInstance);
   ++gInstanceCount;

@@ -1,7 +1,7 @@
 // The convertor panel built through the panel framework in a window of the null back-end:
 // clicks and edits delivered as the toolkit delivers them (a two-state button flips, then its
 // command runs; Enter runs an edit field's callback), checked on the cell's geometry, the
-// fields' texts and what the consumers hear.
+// fields' texts and what the consumers hear; the geometry plug-in's FILTER and SUBSTRATE panel.
 #include "proc/cell/conv_panel.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "app/panel/gui.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/geom_plug.h"
 #include "support_panel.h"
 
 namespace {
@@ -47,6 +48,12 @@ class ConvPanel : public proctest::PanelTest {
   }
   gWgt* w(int index) { return slot_->groupArray[0]->widgets[index]; }
   gWgt* plug(int index) { return slot_->groupArray[1]->widgets[index]; }
+  // The geometry plug-in's own panel, shown in the plug-in group.
+  gWgt* geo(int index) {
+    PlugIfaceInstance* inst = c()->filter.geometryInstance;
+    return inst && inst->panel && inst->panel->widgets ? inst->panel->widgets[index] : nullptr;
+  }
+  GeomInstance* geoLocal() { return __geom_plug_local(c()->filter.geometryInstance); }
   CellConv* c() { return __cell_conv_of(conv_); }
 
   std::vector<double> img_;
@@ -320,6 +327,55 @@ TEST_F(ConvPanel, LockLeavesOnlyLockAndSmoothing) {
   EXPECT_FALSE(w(kCgXUp)->active);
   click(w(kCgLock));
   for (int i = 0; i < kCgWidgets; ++i) EXPECT_TRUE(w(i)->active) << i;
+}
+
+TEST_F(ConvPanel, GeometryFirstTextsAndTheModeArrows) {
+  EXPECT_EQ(textOf(geo(kGpGroup)), kGeomGroups[0].name);
+  EXPECT_EQ(textOf(geo(kGpMode)), "Bilinear");
+  EXPECT_EQ(textOf(geo(kGpSubstrate)), kGeomExclude);
+  EXPECT_FALSE(geo(kGpSubstrate)->active);
+  EXPECT_FALSE(geo(kGpSubstrateOn)->pressed);
+  click(geo(kGpModeBack));  // nothing before the first mode
+  EXPECT_TRUE(gHeard.empty());
+  click(geo(kGpModeNext));
+  EXPECT_EQ(textOf(geo(kGpMode)), "Bicubic [Accurate]");
+  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvDataChanged}));
+  for (int i = 0; i < 5; ++i) click(geo(kGpModeNext));  // stops at the last
+  EXPECT_EQ(textOf(geo(kGpMode)), "Bicubic");
+  click(geo(kGpGroupNext));  // one group only
+  EXPECT_EQ(geoLocal()->group, 0);
+}
+
+TEST_F(ConvPanel, GeometryFilterIsTheSmoothingBit) {
+  click(geo(kGpFilter));
+  EXPECT_TRUE(__cell_conv_of(conv_)->filter.modeFlags & kConvSmoothing);
+  EXPECT_EQ(geoLocal()->kernel, geoLocal()->selected->process);
+  EXPECT_TRUE(slot_->groupArray[0]->widgets[kCgSmooth]->pressed);  // the panel's "S" follows
+  click(geo(kGpFilter));
+  EXPECT_FALSE(__cell_conv_of(conv_)->filter.modeFlags & kConvSmoothing);
+  EXPECT_EQ(geoLocal()->kernel, kGeomModeDefault.process);
+}
+
+TEST_F(ConvPanel, GeometrySubstrateFromTheDataTypedAndOff) {
+  src_->description.sampleCount = 4000;
+  src_->description.stat.min = -7.25;
+  click(geo(kGpSubstrateOn));
+  ASSERT_TRUE(geoLocal()->substrateOn);
+  EXPECT_EQ(geoLocal()->substrate, -7.25);  // the data's minimum, the first time
+  EXPECT_EQ(textOf(geo(kGpSubstrate)), "-7.25");
+  EXPECT_TRUE(geo(kGpSubstrate)->active);
+  enter(geo(kGpSubstrate), "0.5/2");
+  EXPECT_EQ(geoLocal()->substrate, 0.25);
+  EXPECT_EQ(textOf(geo(kGpSubstrate)), "0.25");
+  click(geo(kGpSubstrateOn));
+  EXPECT_FALSE(geoLocal()->substrateOn);
+  EXPECT_EQ(geoLocal()->substrate, kExcludeValue);
+  EXPECT_EQ(textOf(geo(kGpSubstrate)), kGeomExclude);
+  click(geo(kGpSubstrateOn));  // on again: the last value, not the data's minimum
+  EXPECT_EQ(geoLocal()->substrate, 0.25);
+  click(geo(kGpFromData));
+  EXPECT_EQ(geoLocal()->substrate, -7.25);
+  EXPECT_EQ(codes().size(), 5u);
 }
 
 }  // namespace
