@@ -96,7 +96,10 @@ void __cell_2Dto1D_SelectProcess(Cell* cell) {
   Cell2Dto1D* c = __cell_2Dto1D_of(cell);
   if (!c || !c->current || !c->current->object) return;
   SobjRecord* o = c->current->object;
-  if (o->cls == kSobjClassNone) o->cls = kSobjClassProfile;
+  // A box has no trace to sample along: an unclassed area object is averaged, as the object
+  // model allows only lines to be profiles.
+  if (o->cls == kSobjClassNone)
+    o->cls = __sobj_class_allows(kSobjClassAverage, o->kind) ? kSobjClassAverage : kSobjClassProfile;
   if (o->cls == kSobjClassProfile)
     c->process = __cell_2Dto1D_Process;
   else if (o->cls == kSobjClassAverage)

@@ -211,6 +211,11 @@ TEST_F(Slice, PlacedObjectsBecomeTheTask) {
   // Offered again, the task's own object keeps its reference.
   EXPECT_EQ(__cell_2Dto1D_OnSobj(&stream_, b), 2);
   EXPECT_EQ(b->refs, 2);
+  // A box drawn without a class is averaged: the object model allows only lines as profiles.
+  b->cls = kSobjClassNone;
+  __cell_2Dto1D_SelectProcess(c);
+  EXPECT_EQ(b->cls, kSobjClassAverage);
+  EXPECT_EQ(c->process, __cell_2Dto1D_ProcessAverage);
   // Any class but 2 and 3 delivers nothing.
   b->cls = kSobjClassPoints;
   __cell_2Dto1D_SelectProcess(c);

@@ -1,0 +1,164 @@
+// The graph view in the running program on a private Xvfb (SDL's x11 driver, asserted through
+// the log): a line drawn with F5 across the sample's brightest star gives its profile in the
+// "Tools" window's draw area, peaking where the line crosses the star; a box drawn with F7
+// over the star gives the statistics, which Ctrl+C in the graph copies as text. The
+// screenshots stay in the test's folder while it runs; ZOLK_KEEP_SHOTS names a folder to copy
+// them to.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../area/support_program.h"
+#include "support_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GraphE2E : public areatest::ProgramTest {
+ protected:
+  static std::string helper() { return (fs::path(ZOLK_SOURCE_DIR) / "tests" / "view" / "graph_shot.py").string(); }
+  static std::string sample() { return (fs::path(ZOLK_SOURCE_DIR) / "samples" / "starfield.fits").string(); }
+  std::string ask(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ZOLK_PYTHON, helper()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string said = zolktest::spawnCapture(argv);
+    return said.substr(0, said.find('\n'));
+  }
+  bool pointTo(int x, int y) {
+    return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
+           xdo({"mousemove", std::to_string(x), std::to_string(y)});
+  }
+  // A press, a drag in steps and a release.
+  bool drag(int ax, int ay, int bx, int by) {
+    if (!xdo({"mousemove", std::to_string(ax), std::to_string(ay)}) || !xdo({"mousedown", "1"})) return false;
+    for (int i = 1; i <= 10; ++i)
+      if (!xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(ay + (by - ay) * i / 10)}))
+        return false;
+    return xdo({"mouseup", "1"});
+  }
+  void keep(const std::string& name) {
+    if (const char* to = std::getenv("ZOLK_KEEP_SHOTS")) {
+      std::error_code ec;
+      fs::copy_file(dir_.file(name), fs::path(to) / name, fs::copy_options::overwrite_existing, ec);
+    }
+  }
+  // The "Tools" window when it is shown, else empty.
+  std::string toolsVisible() {
+    int rc = -1;
+    const std::string found =
+        zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tools$"}, &rc);
+    return rc == 0 && !found.empty() ? found.substr(0, found.find('\n')) : std::string();
+  }
+  // The "Tools" window, shown (F4 on the board, with the keyboard off the gliph) and raised.
+  bool toolsShown(int* x, int* y, int* w, int* h) {
+    for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
+      std::string id = toolsVisible();
+      if (id.empty()) {
+        // A click on the board's background below the draw area takes the keyboard from the
+        // gliph; F4 toggles the window, so it is pressed again only once the last press had
+        // its time.
+        xdo({"mousemove", "1000", "660", "click", "1"});
+        xdo({"key", "--window", win_, "F4"});
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 8);
+        while (id.empty() && std::chrono::steady_clock::now() < until && alive()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          id = toolsVisible();
+        }
+      }
+      if (id.empty()) continue;
+      xdo({"windowraise", id});
+      const std::string geo = zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowgeometry", id});
+      const size_t p = geo.find("Position:"), g = geo.find("Geometry:");
+      if (p != std::string::npos && g != std::string::npos && std::sscanf(geo.c_str() + p, "Position: %d,%d", x, y) == 2 &&
+          std::sscanf(geo.c_str() + g, "Geometry: %dx%d", w, h) == 2) {
+        tools_ = id;
+        return true;
+      }
+    }
+    return false;
+  }
+  // Waits for a screenshot whose plot in the rectangle shows a line; the last answer otherwise.
+  std::string curve(const std::string& name, int x, int y, int w, int h) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
+    std::string said;
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      xdo({"windowraise", tools_});
+      said = ask({"curve", shot(name), std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
+      if (said.rfind("curve ", 0) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    keep(name);
+    return said;
+  }
+  std::string win_, tools_;
+};
+
+TEST_F(GraphE2E, ALineAcrossTheBrightestStarShowsItsProfileAndABoxItsStatistics) {
+  start({sample()});
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  win_ = boardWindow();
+  ASSERT_FALSE(win_.empty());
+  int x0, y0, x1, y1;
+  ASSERT_EQ(std::sscanf(box().c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << box();
+  const std::string star = ask({"star", sample(), shot("picture.png"), std::to_string(x0), std::to_string(y0)});
+  int sx, sy;
+  ASSERT_EQ(std::sscanf(star.c_str(), "star %d %d", &sx, &sy), 2) << star;
+
+  // A line from 28 pixels left of the star to 34 right of it: the star lies at 28/62 of it.
+  const int ax = sx - 28, bx = sx + 34;
+  // The tool starts at the cross-hair, which follows the pointer.
+  ASSERT_TRUE(pointTo(ax, sy));
+  ASSERT_TRUE(xdo({"key", "--window", win_, "F5"}));
+  ASSERT_TRUE(drag(ax, sy, bx, sy));
+  ASSERT_TRUE(xdo({"key", "--window", win_, "Return"}));
+  int tx, ty, tw, th;
+  ASSERT_TRUE(toolsShown(&tx, &ty, &tw, &th)) << logText();
+  const std::string profile = curve("profile.png", tx, ty, tw, th);
+  int l, t, r, b, px, py, base;
+  ASSERT_EQ(std::sscanf(profile.c_str(), "curve %d %d %d %d %d %d %d", &l, &t, &r, &b, &px, &py, &base), 7)
+      << profile;
+  // The peak where the line crosses the star, at the top of the range; the sky far below it.
+  EXPECT_NEAR(double(px - l) / (r - l), 28.0 / 62.0, 0.06) << profile;
+  EXPECT_LE(py - t, 8) << profile;
+  EXPECT_GT(base - py, (b - t) / 2) << profile;
+
+  // A box over the star, in a fresh start (the keyboard then belongs to the board): its
+  // statistics, copied from the graph.
+  start({sample()});
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  win_ = boardWindow();
+  ASSERT_FALSE(win_.empty());
+  ASSERT_TRUE(pointTo(sx - 20, sy - 20));
+  ASSERT_TRUE(xdo({"key", "--window", win_, "F7"}));
+  ASSERT_TRUE(drag(sx - 20, sy - 20, sx + 20, sy + 20));
+  ASSERT_TRUE(toolsShown(&tx, &ty, &tw, &th)) << logText();
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
+  while (std::chrono::steady_clock::now() < until && alive()) {
+    // The program hears keys in the window that has the focus.
+    xdo({"windowraise", tools_});
+    xdo({"windowfocus", "--sync", tools_});
+    xdo({"key", "--window", tools_, "ctrl+c"});
+    text = zolktest::spawnCapture({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
+    if (text.find("Count:\t") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  shot("statistics.png");
+  keep("statistics.png");
+  const size_t at = text.find("Count:\t");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GT(std::atoi(text.c_str() + at + 7), 900) << text;  // about 40 x 40 pixels
+  for (const char* label : {"Flux:\t", "Max:\t", "Mean:\t", "FWHM:\t"})
+    EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+  ASSERT_TRUE(alive());
+}
+
+}  // namespace
