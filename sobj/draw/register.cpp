@@ -159,12 +159,11 @@ int __sobj_draw_cell_frame(Cell* cell, SobjDrawFrame* f) {
   if (ImageGeometry* g = __drawImageCurrent(c)) {
     f->imageX += g->originX;
     f->imageY += g->originY;
-    f->viewW = g->shownW;
-    f->viewH = g->shownH;
-  } else {
-    f->viewW = static_cast<int32_t>(f->gliphW);
-    f->viewH = static_cast<int32_t>(f->gliphH);
   }
+  // The selection pass clips to what the gliph shows, measured from the gliph's corner (the
+  // picture's own size from there cut objects off wherever the picture was not at the corner).
+  f->viewW = static_cast<int32_t>(f->gliphW);
+  f->viewH = static_cast<int32_t>(f->gliphH);
   return 1;
 }
 

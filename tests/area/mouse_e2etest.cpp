@@ -128,4 +128,110 @@ TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
   ASSERT_TRUE(alive());
 }
 
+// Issue 22's line: a polyline drawn with F5 and clicks, its vertex at the box's minimum corner
+// dragged in vertex mode (double click), a corner handle dragged in rotate mode (two more
+// double clicks), then three undos and a redo. Each step changes the picture; the undos go
+// back to the line's first segment and the redo brings its second back.
+TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
+  openStarField();
+  int x0, y0, x1, y1;
+  ASSERT_TRUE(pictureBox(&x0, &y0, &x1, &y1)) << box();
+  const int ax = x0 + 40, ay = y0 + 40, bx = x0 + 120, by = y0 + 60, cx = x0 + 80, cy = y0 + 110;
+  const int away[2] = {x0 + 230, y0 + 230};
+  // The object's part of the picture, with room for the moves.
+  const std::vector<std::string> region{std::to_string(x0), std::to_string(y0), "200", "180"};
+  auto diff = [&](const std::string& a, const std::string& b) {
+    std::vector<std::string> q{"diff", a, b};
+    q.insert(q.end(), region.begin(), region.end());
+    return ask(q);
+  };
+  auto settle = [&](const std::string& name) {
+    EXPECT_TRUE(pointTo(away[0], away[1]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string png = shot(name);
+    keep(name);
+    return png;
+  };
+  auto dragTo = [&](int fx, int fy, int tx, int ty) {
+    ASSERT_TRUE(pointTo(fx, fy));
+    ASSERT_TRUE(xdo({"mousedown", "1"}));
+    for (int i = 1; i <= 8; ++i)
+      ASSERT_TRUE(xdo({"mousemove", std::to_string(fx + (tx - fx) * i / 8), std::to_string(fy + (ty - fy) * i / 8)}));
+    ASSERT_TRUE(xdo({"mouseup", "1"}));
+  };
+  auto doubleClick = [&](int x, int y) {
+    ASSERT_TRUE(pointTo(x, y));
+    ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  const std::string before = settle("edit0.png");
+
+  ASSERT_TRUE(pointTo(ax, ay));
+  ASSERT_TRUE(xdo({"key", "--window", win_, "F5"}));
+  for (const auto& p : {std::make_pair(bx, by), std::make_pair(cx, cy)}) {
+    // Apart in time, so that two clicks are never taken for a double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(pointTo(p.first, p.second));
+    ASSERT_TRUE(xdo({"click", "1"}));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_TRUE(xdo({"key", "--window", win_, "Escape"}));
+  const std::string drawn = settle("edit1.png");
+  EXPECT_TRUE(someBox(diff(before, drawn))) << "no line drawn";
+
+  // Vertex mode, then the minimum-corner vertex dragged up and left.
+  doubleClick((ax + bx) / 2, (ay + by) / 2);
+  const std::string marked = settle("edit2.png");
+  dragTo(ax, ay, ax - 20, ay - 20);
+  const std::string moved = settle("edit3.png");
+  const std::string change = diff(marked, moved);
+  int m0 = 0, m1 = 0, m2 = 0, m3 = 0;
+  ASSERT_EQ(std::sscanf(change.c_str(), "box %d %d %d %d", &m0, &m1, &m2, &m3), 4) << "the vertex did not move";
+  EXPECT_LE(m0, ax - 15);  // the line now reaches the new corner
+  EXPECT_LE(m1, ay - 15);
+
+  // Box mode, then rotate mode: the handles rotate; the bottom-right one is turned.
+  doubleClick((bx + cx) / 2, (by + cy) / 2);
+  doubleClick((bx + cx) / 2, (by + cy) / 2);
+  const std::string rotating = settle("edit4.png");
+  std::vector<std::string> q{"handles", rotating};
+  q.insert(q.end(), region.begin(), region.end());
+  const std::string handles = ask(q);
+  ASSERT_EQ(handles.rfind("handles ", 0), 0u) << handles;
+  int hx = 0, hy = 0;
+  {
+    std::string rest = handles.substr(8);
+    int best = -1;
+    for (size_t at = 0; at < rest.size();) {
+      int x = 0, y = 0;
+      if (std::sscanf(rest.c_str() + at, "%d,%d", &x, &y) == 2 && x + y > best) {
+        best = x + y;
+        hx = x;
+        hy = y;
+      }
+      const size_t sp = rest.find(' ', at);
+      at = sp == std::string::npos ? rest.size() : sp + 1;
+    }
+  }
+  dragTo(hx, hy, hx - 40, hy + 25);
+  const std::string rotated = settle("edit5.png");
+  EXPECT_TRUE(someBox(diff(rotating, rotated))) << "the rotation changed nothing";
+
+  // The ring holds the line's first segment, its extension to C, the vertex move and the
+  // rotation. Three undos leave the first segment (A back in place, C gone); a redo brings C.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(xdo({"key", "--window", win_, "ctrl+z"}));
+  const std::string undone = settle("edit6.png");
+  const std::string left = diff(before, undone);
+  int u0 = 0, u1 = 0, u2 = 0, u3 = 0;
+  ASSERT_EQ(std::sscanf(left.c_str(), "box %d %d %d %d", &u0, &u1, &u2, &u3), 4) << "nothing left of the line";
+  EXPECT_GT(u0, ax - 18) << left;  // with the select box's handles around A
+  EXPECT_LT(u3, cy - 25) << left;
+  ASSERT_TRUE(xdo({"key", "--window", win_, "ctrl+y"}));
+  const std::string redone = settle("edit7.png");
+  const std::string back = diff(before, redone);
+  ASSERT_EQ(std::sscanf(back.c_str(), "box %d %d %d %d", &u0, &u1, &u2, &u3), 4) << back;
+  EXPECT_GE(u3, cy - 5) << back;
+  ASSERT_TRUE(alive());
+}
+
 }  // namespace

@@ -7,6 +7,9 @@
 #       "box X0 Y0 X1 Y1" or "none"
 #   mouse_shot.py count SHOT.png R G B X Y W H
 #       the number of pixels of one colour inside the rectangle: "count N"
+#   mouse_shot.py handles SHOT.png X Y W H
+#       the centres of the select box's handles (their blue middles) inside the rectangle:
+#       "handles X,Y X,Y ..." or "none"
 import sys
 
 import numpy as np
@@ -56,6 +59,26 @@ def main():
         x, y, w, h = (int(v) for v in sys.argv[4:8])
         ys, xs = np.nonzero((a[y:y + h, x:x + w] != b[y:y + h, x:x + w]).any(axis=2))
         print("box", xs.min() + x, ys.min() + y, xs.max() + x, ys.max() + y) if len(xs) else print("none")
+    elif what == "handles":
+        shot = load(sys.argv[2])
+        x, y, w, h = (int(v) for v in sys.argv[3:7])
+        blue = (np.abs(shot[y:y + h, x:x + w] - np.array([0, 0, 229])).sum(axis=2) <= 3)
+        found = []
+        seen = np.zeros_like(blue)
+        for yy, xx in zip(*np.nonzero(blue)):
+            if seen[yy, xx]:
+                continue
+            # A handle's middle is a small square: its run to the right and down.
+            x1 = xx
+            while x1 + 1 < blue.shape[1] and blue[yy, x1 + 1]:
+                x1 += 1
+            y1 = yy
+            while y1 + 1 < blue.shape[0] and blue[y1 + 1, xx]:
+                y1 += 1
+            seen[yy:y1 + 1, xx:x1 + 1] = True
+            if x1 - xx >= 2 and y1 - yy >= 2:
+                found.append("%d,%d" % (x + (xx + x1) // 2, y + (yy + y1) // 2))
+        print("handles " + " ".join(found) if found else "none")
     elif what == "count":
         shot = load(sys.argv[2])
         colour = np.array([int(v) for v in sys.argv[3:6]])
