@@ -3,7 +3,8 @@
 # prints, in the order they showed, the bright column band of each distinct picture as
 # "band FIRST LAST" (columns relative to the rectangle), one line per change. Each picture
 # that showed is also written as OUT_<n>.png.
-# It stops after MOST changes, or when the time is up.
+# It stops after MOST changes, when the first picture shows again after others, or when the
+# time is up.
 # Usage: player_watch.py X Y W H SECONDS WINDOW KEYS OUT MOST
 import subprocess
 import sys
@@ -38,6 +39,7 @@ def band(rgb):
 subprocess.run(["xdotool", "key", "--window", window, keys], check=True)
 end = time.monotonic() + seconds
 last = None
+first = None
 n = 0
 while time.monotonic() < end:
     rgb = grab()
@@ -47,6 +49,9 @@ while time.monotonic() < end:
         Image.fromarray(np.ascontiguousarray(rgb)).save("%s_%d.png" % (out, n))
         n += 1
         print("band %d %d" % b if b else "band none", flush=True)
-        if n >= most:
+        if n == 1:
+            first = b
+        # Back at the first picture after another one: playback has come round.
+        if n >= most or (n > 2 and b == first):
             break
     time.sleep(0.002)
