@@ -99,7 +99,7 @@ int lensSide(gWgt* w, void* user) {
 }
 
 gWgt* field(gwWindow* win, const char* t, uint32_t type, gui* g, int (*enter)(gWgt*, void*)) {
-  return put(win, {.kind = kKindField, .width = 22.0f, .text = t, .align = kAlignField, .color = kColorField,
+  return put(win, {.kind = kKindField, .width = 22.0f, .text = t, .align = kAlignNumber, .color = kColorField,
                    .valueType = type},
              g, nullptr, enter);
 }
@@ -114,6 +114,7 @@ bool lensShown(const gWgt* w) { return w && gWgtShown(w); }
 
 void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   if (!g || !w) return;
+  if (__xstrLen(g->title) == 0) __xstrAssign(&g->title, "L");
   gwGrpFlagsSet(win, 17);
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 2.0f);

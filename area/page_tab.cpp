@@ -46,17 +46,37 @@ int32_t tabState(void* user) {
   return io && io->type == kIoModeInput && io->in.file && io->in.file->temporary ? 1 : 0;
 }
 
+// Tabs made before the window's font was built measured their labels as empty: once the font
+// measures them, they take their widths and the strip is laid out again.
+void labelsMeasure(gWgt* tab, const wgtTabDesc& current) {
+  wgtTabCtrl* c = wgtTabCtrlOf(tab);
+  wgtTabGroup* g = c ? c->current : nullptr;
+  bool resized = false;
+  int32_t index = 0;
+  for (ListNode* n = g ? g->tabs.first : nullptr; n; n = n->next, ++index) {
+    wgtTabObj* t = wgtTabOf(n);
+    if (!t) continue;
+    if (!t->font) t->font = tab->font;
+    const float before = t->width;
+    wgtTabLabelUpdate(tab, t, index);
+    resized = resized || t->width != before;
+  }
+  if (resized) wgtTabObjAlloc(tab, &current, 1);
+}
+
 void tabAdd(Board* b, gWgt* tab) {
   Bank* k = b ? b->bank : nullptr;
   Clt* c = k && k->clts ? k->clt : nullptr;
   if (!c || !tab) return;
+  // The strip was made before the window had its width.
+  __drawTabRelayout(tab);
   wgtTabDesc d;
   d.state = tabState(c);
   d.label = tabLabel;
   d.stateOf = tabState;
   d.user = c;
   d.group = groupOf(k);
-  wgtTabObjAlloc(tab, &d, 1);
+  if (wgtTabObjAlloc(tab, &d, 1) > 0) labelsMeasure(tab, d);
 }
 
 // The source is still one of the board's (a tab may outlive a source that went another way).

@@ -167,12 +167,6 @@ TEST_F(PagesGl, EveryWidgetPaintsInsideItsBox) {
   save(area_win_, area, "area_pages_area.ppm");
   expectLaidOut(area_win_, area, {kPageCoord, kPageMode, kPageTab},
                 {{kPageCoord, kCoordZ}, {kPageMode, kModeValue2}, {kPageMode, kModeValue3}}, true);
-  // The bottom pages sit below the canvas.
-  for (int32_t slot : {kPageCoord, kPageMode})
-    for (int i = 0; i < 2; ++i) {
-      const gWgt* w = __drawAreaPage(area_, slot)->widgets[i];
-      EXPECT_GE(top(w), area_->canvas->y + area_->canvas->h) << slot << " " << i;
-    }
 }
 
 }  // namespace

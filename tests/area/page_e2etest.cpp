@@ -1,0 +1,157 @@
+// The draw area's pages in the real program under a private Xvfb (SDL's x11 driver, asserted
+// through the log): on the board's tab strip the lens page's switch shows the lens and a zoom
+// typed into its field resizes it on the canvas, a spacing typed into the grid page's field
+// moves the ruler's labels (37 is kept as 40); with the sample opened the lens keeps the
+// user's zoom and the coordinate page's rounding switch rewrites the X read-out. Judged by the
+// pixels of the places they touch; a picture of the board on the sample is left in the build
+// (area_pages_e2e.png) for the eye. The pages are worked before the sample is opened: its
+// panels then stand over the tab pages of the board's column.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support_program.h"
+
+namespace {
+
+using areatest::ProgramTest;
+namespace fs = std::filesystem;
+
+// Places in the board window (window coordinates).
+struct Spot {
+  int x, y;
+};
+struct Box {
+  int x, y, w, h;
+};
+constexpr Spot kAside{500, 690};
+constexpr Spot kLensTab{8, 185};
+constexpr Spot kGridTab{33, 185};
+constexpr Spot kLensOn{15, 475};
+constexpr Spot kLensZoom{44, 475};
+constexpr Spot kGridSpacingX{30, 297};
+constexpr Spot kCoordRounding{118, 624};
+constexpr Box kCoordX{133, 635, 90, 10};
+constexpr Box kLensCorner{600, 380, 256, 234};  // the canvas's lower right part, where the lens stands
+constexpr Box kRulerH{130, 2, 700, 14};         // the labels of the horizontal ruler
+// The lens's frame (0.69, 0.69, 0.77).
+constexpr unsigned char kLensFrame[3] = {176, 176, 196};
+
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
+class PagesE2E : public ProgramTest {
+ protected:
+  // A second start hands its command line to the running program and ends.
+  bool second(const std::vector<std::string>& args) {
+    const pid_t p = launch(args);
+    int status = 0;
+    return p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // A click, and the pointer then moved off the widgets (a hovered widget looks different).
+  void click(const std::string& win, Spot s) {
+    xdo({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
+    xdo({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
+  }
+  // Types digits into an edit field: the click puts the caret in, select-all takes the old text.
+  void type(const std::string& win, Spot field, const std::string& digits) {
+    click(win, field);
+    std::vector<std::string> keys{"key", "--window", win, "ctrl+a"};
+    for (char c : digits) keys.push_back(std::string(1, c));
+    keys.push_back("Return");
+    xdo(keys);
+  }
+  // The RGB bytes of a box of the window, once the program has drawn it: read until two reads
+  // agree (a redraw can land late on a loaded machine).
+  std::string pixels(const std::string& win, const Box& b) {
+    std::string last = grab(win, b);
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::string now = grab(win, b);
+      if (now == last && !now.empty()) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
+  std::string grab(const std::string& win, const Box& b) {
+    const std::string out = dir_.file("box.rgb");
+    fs::remove(out);
+    const std::string crop =
+        std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" + std::to_string(b.y);
+    zolktest::spawnCapture({"/usr/bin/import", "-window", win, "-crop", crop, "+repage", "-depth", "8", "rgb:" + out});
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // The width of what has the lens frame's colour in the box (0 for none).
+  static int frameWidth(const std::string& rgb, const Box& b) {
+    int x0 = b.w, x1 = -1;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+      if (static_cast<unsigned char>(rgb[i]) == kLensFrame[0] && static_cast<unsigned char>(rgb[i + 1]) == kLensFrame[1] &&
+          static_cast<unsigned char>(rgb[i + 2]) == kLensFrame[2]) {
+        const int x = static_cast<int>(i / 3) % b.w;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+      }
+    return x1 < 0 ? 0 : x1 - x0 + 1;
+  }
+  // Waits until the box shows something else than `before`; what it shows then.
+  std::string changed(const std::string& win, const Box& b, const std::string& before) {
+    std::string now;
+    waitFor([&] { return (now = pixels(win, b)) != before; });
+    return now;
+  }
+};
+
+TEST_F(PagesE2E, FieldsAndSwitchesOfThePagesChangeTheView) {
+  start({});
+  ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
+  std::string board;
+  ASSERT_TRUE(waitFor([&] { return !(board = boardWindow()).empty(); })) << "no board window";
+  click(board, kAside);  // the first click activates the window
+
+  // The lens page: its switch shows the lens, 24 pixels at zoom 6 (144 wide in its frame);
+  // zoom 3 typed into its field halves it.
+  const std::string bare = pixels(board, kLensCorner);
+  EXPECT_EQ(frameWidth(bare, kLensCorner), 0);
+  click(board, kLensTab);
+  click(board, kLensOn);
+  const std::string lens = changed(board, kLensCorner, bare);
+  EXPECT_EQ(frameWidth(lens, kLensCorner), 146);
+  type(board, kLensZoom, "3");
+  EXPECT_EQ(frameWidth(changed(board, kLensCorner, lens), kLensCorner), 74);
+
+  // The grid page: a typed X spacing of 37 is kept as 40 and the ruler's labels move; 40
+  // typed then changes nothing.
+  const std::string ruler = pixels(board, kRulerH);
+  click(board, kGridTab);
+  type(board, kGridSpacingX, "37");
+  const std::string at40 = changed(board, kRulerH, ruler);
+  EXPECT_NE(at40, ruler);
+  type(board, kGridSpacingX, "40");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(pixels(board, kRulerH), at40);
+
+  // The sample opened: the lens keeps the user's zoom, and the coordinate page's rounding
+  // switch rewrites the X read-out at once and back.
+  const std::string sample = std::string(ZOLK_SOURCE_DIR) + "/samples/starfield.fits";
+  ASSERT_TRUE(second({"/open", sample}));
+  ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(frameWidth(pixels(board, kLensCorner), kLensCorner), 74);
+  const std::string x = pixels(board, kCoordX);
+  click(board, kCoordRounding);
+  EXPECT_NE(changed(board, kCoordX, x), x) << "the X read-out did not change";
+  click(board, kCoordRounding);
+  EXPECT_TRUE(waitFor([&] { return pixels(board, kCoordX) == x; }));
+  zolktest::spawnCapture({"/usr/bin/import", "-window", board, std::string(ZOLK_BINARY_DIR) + "/area_pages_e2e.png"});
+  EXPECT_TRUE(alive());
+}
+
+}  // namespace
