@@ -11,6 +11,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "view/graph.h"
 
 namespace {
 
@@ -141,6 +142,31 @@ int spacingCb(gWgt* w, void* u) {
   return 1;
 }
 
+// The cursor options of curves belong to the current draw cell.
+int cursorOpt(gWgt* w, void* u) {
+  gui* g = static_cast<gui*>(u);
+  CellDrawArea* a = __drawAreaOfPage(g);
+  CellDraw* c = a ? a->current : nullptr;
+  if (!c) return 0;
+  if (w == wgt(g, kGridFreeX))
+    __drawGraphSnapSet(c, w->pressed);
+  else
+    __drawGraphFreeCursorSet(c, w->pressed);
+  return 1;
+}
+
+int boundsLock(gWgt* w, void* u) {
+  CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(u));
+  if (!a || !a->current) return 0;
+  a->current->graph.boundsLock = w->pressed ? 1 : 0;
+  return 1;
+}
+
+void cursorOptShow(gui* g, const CellDraw* c) {
+  pressed(wgt(g, kGridFreeX), c ? c->graph.freeX : 0);
+  pressed(wgt(g, kGridFreeY), c ? c->axes.cursorFollow : 0);
+}
+
 }  // namespace
 
 void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w) {
@@ -193,10 +219,10 @@ void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w) {
   rowEnd(win);
   label(win, "Cursor opt. [curves]:");
   rowEnd(win);
-  w[kGridFreeX] = toggle(win, kStyleW, "Free X", g);
-  w[kGridFreeY] = toggle(win, kStyleW, "Free Y", g);
+  w[kGridFreeX] = toggle(win, kStyleW, "Free X", g, cursorOpt);
+  w[kGridFreeY] = toggle(win, kStyleW, "Free Y", g, cursorOpt);
   rowEnd(win);
-  w[kGridBoundsLock] = toggle(win, 98.0f, "Boundaries lock", g);
+  w[kGridBoundsLock] = toggle(win, 98.0f, "Boundaries lock", g, boundsLock);
   rowEnd(win);
 }
 
@@ -208,8 +234,7 @@ void __drawGridPageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
   switchesShow(g, p, kGrid);
   switchesShow(g, p, kRule);
   pressed(wgt(g, kGridDouble), p->halfStep == 1);
-  pressed(wgt(g, kGridFreeX), 0);
-  pressed(wgt(g, kGridFreeY), 0);
+  cursorOptShow(g, a->current);
   pressed(wgt(g, kGridColor), p->presetColor);
   pressed(wgt(g, kGridBold), p->presetBold);
   pressed(wgt(g, kGridStipple), p->stipple);
@@ -220,7 +245,6 @@ void __drawGridPageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
 void __drawGridPageRefresh(CellDrawArea* a) {
   gui* g = __drawAreaPage(a, kPageGrid);
   if (!g || !AppGuiRunning.load()) return;
-  pressed(wgt(g, kGridFreeX), 0);
-  pressed(wgt(g, kGridFreeY), 0);
+  cursorOptShow(g, a->current);
   gwWindowRedrawPending(g->window);
 }

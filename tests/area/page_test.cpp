@@ -192,6 +192,28 @@ TEST_F(Pages, GridAndRuleSwitches) {
   EXPECT_FLOAT_EQ(area_->axes.y.gridColor[0], 0.85f);
 }
 
+TEST_F(Pages, CursorOptionsOfTheCurrentDrawCell) {
+  build();
+  // Without a current draw cell the options do nothing.
+  click(page(kPageGrid, kGridFreeX));
+  CellDraw* cell = __cell_draw_create(&board_);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(__drawAreaCellAttach(area_, cell, 0), 1);
+  gWgt* freeX = page(kPageGrid, kGridFreeX);
+  freeX->pressed = 0;
+  click(freeX);
+  click(page(kPageGrid, kGridFreeY));
+  click(page(kPageGrid, kGridBoundsLock));
+  EXPECT_EQ(cell->graph.freeX, 1u);
+  EXPECT_EQ(cell->axes.cursorFollow, 1u);
+  EXPECT_EQ(cell->graph.boundsLock, 1u);
+  // The page shows the cell's options again when it is brought up to date.
+  cell->graph.freeX = 0;
+  __cell_draw_area_gliph(ctrl_, win_, 3);
+  EXPECT_EQ(freeX->pressed, 0);
+  EXPECT_EQ(page(kPageGrid, kGridFreeY)->pressed, 1);
+}
+
 TEST_F(Pages, ReadOutsWriteThePages) {
   build();
   gWgt* x = page(kPageCoord, kCoordX);
