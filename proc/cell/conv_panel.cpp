@@ -14,6 +14,7 @@
 #include "io/cell/panel_pages.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/conv_plug.h"
 #include "proc/cell/geom_plug.h"
 
 using iopanel::add;
@@ -421,22 +422,64 @@ void __cell_conv_smooth_refresh(Cell* cell) {
 
 namespace {
 
-struct GeomClicked {
+// The three rows both plug-in panels begin with: a name with its arrows, a toggle beside an
+// item with its arrows, and the substrate's switch, field and "R".
+struct StageRows {
+  int name, nameBack, nameNext, toggle, item, itemBack, itemNext, substrateOn, substrate, fromData;
+  const char* toggleText;
+  gWgtCallback onName, onToggle, onItem, onSubstrateOn, onSubstrate, onFromData;
+};
+
+// The substrate field's text: 20 significant digits, "[Exclude]" while off, "Inf" without a stage.
+void substrateText(bool stage, bool on, double value, char* out, size_t size) {
+  if (!out || !size) return;
+  if (!stage) std::snprintf(out, size, "Inf");
+  else if (!on) std::snprintf(out, size, "%s", kGeomExclude);
+  else std::snprintf(out, size, "%.20g", value);
+}
+
+void stageRowsCreate(gwWindow* win, gui* g, const StageRows& r) {
+  using namespace iopanel;
+  gWgt** w = g->widgets;
+  add(win, kKindGeomSpacer, 10.0f, nullptr);
+  w[r.name] = add(win, kKindLabelBox, 214.0f, kConvNoPlugName);
+  w[r.nameBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, r.onName, g);
+  w[r.nameNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, r.onName, g);
+  rowEnd(win);
+  w[r.toggle] = button(win, kKindToggle, 80.0f, r.toggleText, r.onToggle, g);
+  w[r.item] = add(win, kKindLabelBox, 130.0f, kConvNoPlugName);
+  w[r.itemBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, r.onItem, g);
+  w[r.itemNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, r.onItem, g);
+  rowEnd(win);
+  w[r.substrateOn] = button(win, kKindToggle, 80.0f, "SUBSTRATE", r.onSubstrateOn, g);
+  w[r.substrate] = edit(win, 140.0f, kGeomExclude, r.onSubstrate, g);
+  w[r.fromData] = button(win, kKindPush, 10.0f, "R", r.onFromData, g);
+  rowEnd(win);
+}
+
+// What a plug-in panel's callback works on: the stage keyed by its group, its local data and
+// its cell (none of them without a cell with stream).
+template <typename Local>
+struct StageClicked {
   CellConv* cell = nullptr;
   PlugIfaceInstance* inst = nullptr;
-  GeomInstance* local = nullptr;
+  Local* local = nullptr;
   gui* group = nullptr;
 };
 
-GeomClicked geomClicked(void* user) {
-  GeomClicked k;
+template <typename Local>
+StageClicked<Local> stageClicked(void* user, Local* (*localOf)(PlugIfaceInstance*)) {
+  StageClicked<Local> k;
   k.group = static_cast<gui*>(user);
   k.inst = k.group ? reinterpret_cast<PlugIfaceInstance*>(k.group->key) : nullptr;
-  k.local = __geom_plug_local(k.inst);
+  k.local = localOf(k.inst);
   k.cell = k.local ? actOn(k.inst->cell) : nullptr;
   if (!k.cell) k.local = nullptr;
   return k;
 }
+
+using GeomClicked = StageClicked<GeomInstance>;
+GeomClicked geomClicked(void* user) { return stageClicked(user, __geom_plug_local); }
 
 gWgt* geomPanelWgt(gui* g, int i) { return g && g->widgets ? gWgtValid(g->widgets[i]) : nullptr; }
 
@@ -457,13 +500,22 @@ void geomPanelShow(gui* g, PlugIfaceInstance* inst) {
   pressed(geomPanelWgt(g, kGpFilter), c && (c->filter.modeFlags & kConvSmoothing));
   pressed(geomPanelWgt(g, kGpSubstrateOn), local && local->substrateOn);
   char buffer[64];
-  if (local) __geom_plug_substrate_text(local, buffer, sizeof buffer);
-  else std::snprintf(buffer, sizeof buffer, "Inf");
+  substrateText(local != nullptr, local && local->substrateOn, local ? local->substrate : 0.0, buffer, sizeof buffer);
   text(geomPanelWgt(g, kGpSubstrate), buffer);
   if (gWgt* f = geomPanelWgt(g, kGpSubstrate)) f->active = local && local->substrateOn ? 1 : 0;
 }
 
 int32_t geomCode(CellConv* c) { return __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle; }
+
+// A panel's smoothing toggle: the cell's bit, the geometry stage's process op when given, the
+// convertor panel's "S", and the consumers told.
+void smoothingSet(CellConv* c, bool on, PlugIfaceInstance* geometry) {
+  if (on) c->filter.modeFlags |= kConvSmoothing;
+  else c->filter.modeFlags &= ~kConvSmoothing;
+  if (geometry) __geom_plug_process_select(geometry);
+  __cell_conv_smooth_refresh(c);
+  __cell_conv_changed(c, geomCode(c), 0.0);
+}
 
 int onGeomGroup(gWgt* w, void* user) {
   GeomClicked k = geomClicked(user);
@@ -492,11 +544,7 @@ int onGeomMode(gWgt* w, void* user) {
 int onGeomFilter(gWgt* w, void* user) {
   GeomClicked k = geomClicked(user);
   if (!k.local) return 1;
-  if (w->pressed) k.cell->filter.modeFlags |= kConvSmoothing;
-  else k.cell->filter.modeFlags &= ~kConvSmoothing;
-  __geom_plug_process_select(k.inst);
-  __cell_conv_smooth_refresh(k.cell);
-  __cell_conv_changed(k.cell, geomCode(k.cell), 0.0);
+  smoothingSet(k.cell, w->pressed != 0, k.inst);
   return 1;
 }
 
@@ -549,12 +597,7 @@ int onGeomFromData(gWgt*, void* user) {
 }  // namespace
 
 void __geom_plug_substrate_text(const GeomInstance* local, char* out, size_t size) {
-  if (!out || !size) return;
-  if (!local || !local->substrateOn) {
-    std::snprintf(out, size, "%s", kGeomExclude);
-    return;
-  }
-  std::snprintf(out, size, "%.20g", local->substrate);
+  substrateText(true, local && local->substrateOn, local ? local->substrate : 0.0, out, size);
 }
 
 int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
@@ -563,26 +606,141 @@ int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
   if (g->key != reinterpret_cast<uintptr_t>(inst)) return 0;
   if (win && !g->widgets) {
     if (!__gui_create_wgt_array(g, kGpWidgets)) return 0;
-    using namespace iopanel;
-    gWgt** w = g->widgets;
-    add(win, kKindGeomSpacer, 10.0f, nullptr);
-    w[kGpGroup] = add(win, kKindLabelBox, 214.0f, kConvNoPlugName);
-    w[kGpGroupBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, onGeomGroup, g);
-    w[kGpGroupNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, onGeomGroup, g);
-    rowEnd(win);
-    w[kGpFilter] = button(win, kKindToggle, 80.0f, "FILTER", onGeomFilter, g);
-    w[kGpMode] = add(win, kKindLabelBox, 130.0f, kConvNoPlugName);
-    w[kGpModeBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, onGeomMode, g);
-    w[kGpModeNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, onGeomMode, g);
-    rowEnd(win);
-    w[kGpSubstrateOn] = button(win, kKindToggle, 80.0f, "SUBSTRATE", onGeomSubstrateOn, g);
-    w[kGpSubstrate] = edit(win, 140.0f, kGeomExclude, onGeomSubstrate, g);
-    w[kGpFromData] = button(win, kKindPush, 10.0f, "R", onGeomFromData, g);
-    rowEnd(win);
-    g->window = win;
+    static constexpr StageRows kRows = {
+        .name = kGpGroup, .nameBack = kGpGroupBack, .nameNext = kGpGroupNext, .toggle = kGpFilter,
+        .item = kGpMode, .itemBack = kGpModeBack, .itemNext = kGpModeNext, .substrateOn = kGpSubstrateOn,
+        .substrate = kGpSubstrate, .fromData = kGpFromData, .toggleText = "FILTER", .onName = onGeomGroup,
+        .onToggle = onGeomFilter, .onItem = onGeomMode, .onSubstrateOn = onGeomSubstrateOn,
+        .onSubstrate = onGeomSubstrate, .onFromData = onGeomFromData};
+    stageRowsCreate(win, g, kRows);
   }
   if (!g->widgets) return 0;
   geomPanelShow(g, inst);
+  return 1;
+}
+
+// ---------------------------------------------------------------- convolution plug-in panel
+
+namespace {
+
+using ConvClicked = StageClicked<ConvLocal>;
+ConvClicked convClicked(void* user) { return stageClicked(user, __convolver_plug_local); }
+
+void convPanelShow(gui* g, PlugIfaceInstance* inst) {
+  ConvLocal* local = __convolver_plug_local(inst);
+  CellConv* c = local ? actOn(inst->cell) : nullptr;
+  const char* method = __convolver_entry_get(local);
+  text(geomPanelWgt(g, kCvMethod), method ? method : kConvNoPlugName);
+  const ConvKernel* kernel = local ? local->kernel : nullptr;
+  text(geomPanelWgt(g, kCvKernel), kernel && kernel->name ? kernel->name : kConvNoPlugName);
+  pressed(geomPanelWgt(g, kCvExclude), c && (c->filter.modeFlags & kConvSmoothing));
+  pressed(geomPanelWgt(g, kCvSubstrateOn), local && local->substrateOn);
+  char buffer[64];
+  substrateText(local != nullptr, local && local->substrateOn, local ? local->substrate : 0.0, buffer, sizeof buffer);
+  text(geomPanelWgt(g, kCvSubstrate), buffer);
+  if (gWgt* f = geomPanelWgt(g, kCvSubstrate)) f->active = local && local->substrateOn ? 1 : 0;
+  for (int i = 0; i < 9; ++i) {
+    __convolver_coef_text(kernel, i, buffer, sizeof buffer);
+    text(geomPanelWgt(g, kCvCoef0 + i), buffer);
+  }
+}
+
+int onConvMethod(gWgt* w, void* user) {
+  ConvClicked k = convClicked(user);
+  if (!k.local) return 1;
+  const bool next = w == geomPanelWgt(k.group, kCvMethodNext);
+  int32_t count = 0;
+  while (kConvMethods[count].name) ++count;
+  const int32_t to = k.local->method + (next ? 1 : -1);
+  if (to < 0 || to >= count) return 1;
+  ConvProcessFn slot = k.local->entry ? k.local->entry->process : nullptr;
+  if (!__convolver_kernel_default(&slot, k.local, to, k.local->size)) return 1;
+  convPanelShow(k.group, k.inst);
+  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int onConvKernel(gWgt* w, void* user) {
+  ConvClicked k = convClicked(user);
+  if (!k.local) return 1;
+  const bool next = w == geomPanelWgt(k.group, kCvKernelNext);
+  if (!(next ? __convolver_next(k.local, k.local->size) : __convolver_prev(k.local, k.local->size))) return 1;
+  convPanelShow(k.group, k.inst);
+  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+int onConvExclude(gWgt* w, void* user) {
+  ConvClicked k = convClicked(user);
+  if (!k.local) return 1;
+  smoothingSet(k.cell, w->pressed != 0, nullptr);
+  return 1;
+}
+
+int onConvSubstrateOn(gWgt* w, void* user) {
+  ConvClicked k = convClicked(user);
+  if (!k.local) return 1;
+  k.local->substrateOn = w->pressed ? 1 : 0;
+  double minimum = 0.0;
+  if (k.local->substrateOn && !k.local->initFromData && dataMinimum(k.cell, &minimum)) k.local->initFromData = 1;
+  k.local->substrate = k.local->substrateOn ? k.local->lastSubstrate : kExcludeValue;
+  convPanelShow(k.group, k.inst);
+  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  return 1;
+}
+
+// The field and "R" only show the substrate again.
+int onConvRedisplay(gWgt* w, void* user) {
+  ConvClicked k = convClicked(user);
+  double minimum = 0.0;
+  if (!k.local || (w == geomPanelWgt(k.group, kCvFromData) && !dataMinimum(k.cell, &minimum))) return 1;
+  convPanelShow(k.group, k.inst);
+  return 1;
+}
+
+}  // namespace
+
+void __convolver_coef_text(const ConvKernel* kernel, int index, char* out, size_t size) {
+  if (!out || !size) return;
+  if (!kernel || index < 0 || index > 8) {
+    std::snprintf(out, size, "0");
+    return;
+  }
+  if (kernel->icoef) {
+    char whole[32];
+    std::snprintf(whole, sizeof whole, "%d", kernel->icoef[index]);
+    std::snprintf(out, size, "%.11s", whole);
+  } else if (kernel->rcoef) {
+    std::snprintf(out, size, "%.7g", kernel->rcoef[index]);
+    const size_t n = std::strlen(out);
+    if (n > 1 && out[n - 1] == '.') out[n - 1] = '\0';
+  } else {
+    std::snprintf(out, size, "1");
+  }
+}
+
+int __convolver_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
+  if (!inst || !g) return 0;
+  if (g->key != reinterpret_cast<uintptr_t>(inst)) return 0;
+  if (win && !g->widgets) {
+    if (!__gui_create_wgt_array(g, kCvWidgets)) return 0;
+    static constexpr StageRows kRows = {
+        .name = kCvMethod, .nameBack = kCvMethodBack, .nameNext = kCvMethodNext, .toggle = kCvExclude,
+        .item = kCvKernel, .itemBack = kCvKernelBack, .itemNext = kCvKernelNext, .substrateOn = kCvSubstrateOn,
+        .substrate = kCvSubstrate, .fromData = kCvFromData, .toggleText = "Exclude Bound", .onName = onConvMethod,
+        .onToggle = onConvExclude, .onItem = onConvKernel, .onSubstrateOn = onConvSubstrateOn,
+        .onSubstrate = onConvRedisplay, .onFromData = onConvRedisplay};
+    stageRowsCreate(win, g, kRows);
+    using namespace iopanel;
+    gWgt** w = g->widgets;
+    for (int i = 0; i < 9; ++i) {
+      w[kCvCoef0 + i] = add(win, kKindLabelBox, 60.0f, "0");
+      if (i % 3 == 2) rowEnd(win);
+    }
+    g->window = win;
+  }
+  if (!g->widgets) return 0;
+  convPanelShow(g, inst);
   return 1;
 }
 

@@ -43,6 +43,11 @@ enum GeomPlugWgt {
   kGpFilter = 6, kGpMode = 7, kGpModeBack = 8, kGpModeNext = 9, kGpWidgets = 10
 };
 constexpr const char* kGeomExclude = "[Exclude]";
+// The convolution plug-in's own panel, the nine coefficients last in row order.
+enum ConvolverWgt {
+  kCvMethod = 0, kCvMethodBack, kCvMethodNext, kCvExclude, kCvKernel, kCvKernelBack, kCvKernelNext,
+  kCvSubstrateOn, kCvSubstrate, kCvFromData, kCvCoef0, kCvWidgets = kCvCoef0 + 9
+};
 
 constexpr uint32_t kConvFilterPanel = 2;  // filter flags: the cell shows a panel
 constexpr double kConvScaleMax = 512.0;
@@ -55,6 +60,12 @@ struct gui;
 int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* instance, gui* group);
 // The texts of the substrate field: the value with 20 significant digits, "[Exclude]" while off.
 void __geom_plug_substrate_text(const struct GeomInstance* local, char* out, size_t size);
+
+// The convolution plug-in's panel (method, kernel, Exclude Bound, SUBSTRATE, coefficients).
+int __convolver_panel(gwWindow* win, PlugIfaceInstance* instance, gui* group);
+// A kernel's coefficient as the panel shows it: "%d" cut to 11 characters, 1 for a kernel
+// without coefficients, or 7 significant digits without a trailing point.
+void __convolver_coef_text(const struct ConvKernel* kernel, int index, char* out, size_t size);
 
 // The panel builder of the convertor cell.
 void __cell_conv_panel(guiCtrl* slot, gwWindow* win, int32_t message);

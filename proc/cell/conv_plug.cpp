@@ -2,6 +2,7 @@
 #include "proc/cell/conv_plug.h"
 
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/conv_panel.h"
 #include "util/block.h"
 #include "util/log.h"
 
@@ -30,7 +31,7 @@ int __convolver_init(PlugIfaceOps* ops, Cell*) {
   ops->process = __convolver_plug_process;
   ops->select = __convolver_select;
   ops->current = __convolver_plug_entry_get;
-  ops->panel = nullptr;  // the convolution panel joins with the panels
+  ops->panel = __convolver_panel;
   ops->local = local;
   ops->localSize = sizeof(ConvLocal);
   return 1;

@@ -12,7 +12,9 @@
 #include "app/panel/gui.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/conv_plug.h"
 #include "proc/cell/geom_plug.h"
+#include "proc/convolve/convolver.h"
 #include "support_panel.h"
 
 namespace {
@@ -378,4 +380,63 @@ TEST_F(ConvPanel, GeometrySubstrateFromTheDataTypedAndOff) {
   EXPECT_EQ(codes().size(), 5u);
 }
 
+
+TEST(ConvPanelText, ConvolutionCoefficients) {
+  const int32_t ints[9] = {1, -2, 123456789, 0, 2147483647, -2147483647, 7, 8, 9};
+  const double reals[9] = {0.0625, 0.125, 1.0, 2.5, -0.333333333, 1e-9, 100.0, 0.0, 3.0};
+  const ConvKernel integer{"i", ints, nullptr, 0, 0.0, 1, 0}, real{"r", nullptr, reals, 0, 1.0, 1, 0},
+      mean{"m", nullptr, nullptr, 0, 0.0, 1, 0};
+  const char* wantInt[9] = {"1", "-2", "123456789", "0", "2147483647", "-2147483647", "7", "8", "9"};
+  const char* wantReal[9] = {"0.0625", "0.125", "1", "2.5", "-0.3333333", "1e-09", "100", "0", "3"};
+  char buffer[40];
+  for (int i = 0; i < 9; ++i) {
+    __convolver_coef_text(&integer, i, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, wantInt[i]);
+    __convolver_coef_text(&real, i, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, wantReal[i]);
+    __convolver_coef_text(&mean, i, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "1");
+  }
+}
+
+TEST_F(ConvPanel, ConvolutionPanelStepsKernelsAndSwitches) {
+  ASSERT_EQ(PlugIfaceInstanceConvAdd(conv_, &PlugIfaceDescConvolution, 0), kPlugOk);
+  PlugIfaceInstance* inst = nullptr;
+  for (gwIListElem* e = c()->filter.instances.first; e; e = e->next) {
+    auto* i = reinterpret_cast<PlugIfaceInstance*>(e);
+    if (i->desc == &PlugIfaceDescConvolution) inst = i;
+  }
+  ASSERT_NE(inst, nullptr);
+  gui* g = __gui_find_or_add(slot_, reinterpret_cast<uintptr_t>(inst), win_);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(__convolver_panel(win_, inst, g), 1);
+  auto cv = [&](int i) { return g->widgets[i]; };
+  ConvLocal* local = __convolver_plug_local(inst);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(textOf(cv(kCvMethod)), "Convolver");
+  // The kernels are one sequence shared by all instances: from its start, back does nothing.
+  for (int i = 0; i < 200; ++i) click(cv(kCvKernelBack));
+  gHeard.clear();
+  click(cv(kCvKernelBack));
+  EXPECT_TRUE(gHeard.empty());
+  const std::string first = textOf(cv(kCvKernel));
+  EXPECT_EQ(first, local->kernel->name);
+  EXPECT_EQ(textOf(cv(kCvSubstrate)), kGeomExclude);
+  click(cv(kCvKernelNext));
+  EXPECT_NE(textOf(cv(kCvKernel)), first);
+  EXPECT_EQ(textOf(cv(kCvKernel)), local->kernel->name);
+  char want[40];
+  __convolver_coef_text(local->kernel, 4, want, sizeof want);
+  EXPECT_EQ(textOf(cv(kCvCoef0 + 4)), want);
+  click(cv(kCvKernelBack));
+  EXPECT_EQ(textOf(cv(kCvKernel)), first);
+  click(cv(kCvExclude));
+  EXPECT_TRUE(c()->filter.modeFlags & kConvSmoothing);
+  click(cv(kCvSubstrateOn));
+  EXPECT_TRUE(local->substrateOn);
+  EXPECT_EQ(textOf(cv(kCvSubstrate)), "0");
+  click(cv(kCvSubstrateOn));
+  EXPECT_EQ(local->substrate, kExcludeValue);
+  EXPECT_EQ(codes().size(), 5u);
+}
 }  // namespace
