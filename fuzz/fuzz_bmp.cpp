@@ -35,22 +35,28 @@ std::vector<std::string> seeds() {
   };
 }
 
-// Pixels the headers declare (core or Windows form); 0 when the input is too short to say.
-uint64_t declaredPixels(const uint8_t* d, size_t n) {
-  if (n < 26) return 0;
+// Whether the headers (core or Windows form) declare more pixels or rows than the target
+// decodes; false when the input is too short to say.
+bool tooLarge(const uint8_t* d, size_t n) {
+  if (n < 26) return false;
   auto le = [d](size_t at, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= uint32_t(d[at + static_cast<size_t>(i)]) << (8 * i);
     return v;
   };
-  if (le(14, 4) == 12) return uint64_t{le(18, 2)} * le(20, 2);
-  const int64_t w = static_cast<int32_t>(le(18, 4)), h = static_cast<int32_t>(le(22, 4));
-  return static_cast<uint64_t>(w < 0 ? -w : w) * static_cast<uint64_t>(h < 0 ? -h : h);
+  uint64_t w = 0, h = 0;
+  if (le(14, 4) == 12) {
+    w = le(18, 2), h = le(20, 2);
+  } else {
+    const int64_t sw = static_cast<int32_t>(le(18, 4)), sh = static_cast<int32_t>(le(22, 4));
+    w = static_cast<uint64_t>(sw < 0 ? -sw : sw), h = static_cast<uint64_t>(sh < 0 ? -sh : sh);
+  }
+  return w * h > zolkfuzz::kPixelsMax || h > zolkfuzz::kRowsMax;
 }
 
 }  // namespace
 
 ZOLK_FUZZ_TARGET(bmp, seeds) {
-  if (declaredPixels(data, size) > zolkfuzz::kPixelsMax) return;
+  if (tooLarge(data, size)) return;
   zolkfuzz::readWith("BMP", zolkfuzz::scratchFile("in.bmp", data, size));
 }

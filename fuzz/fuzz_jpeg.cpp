@@ -9,21 +9,21 @@ std::vector<std::string> seeds() {
           zolkfuzz::jpegMake(1, 1, 1, true, 100)};
 }
 
-// The largest size a frame header (SOFn marker) of the input declares. Entropy-coded data
-// never hold a marker byte pair, so every match is a frame header.
-uint64_t declaredPixels(const uint8_t* d, size_t n) {
-  uint64_t most = 0;
+// Whether a frame header (SOFn marker) of the input declares more pixels or rows than the
+// target decodes. Entropy-coded data never hold a marker byte pair, so every match is a frame
+// header.
+bool tooLarge(const uint8_t* d, size_t n) {
   for (size_t i = 0; i + 8 < n; ++i) {
     if (d[i] != 0xFF || (d[i + 1] & 0xF0) != 0xC0 || d[i + 1] == 0xC4 || d[i + 1] == 0xC8 || d[i + 1] == 0xCC) continue;
     const uint64_t h = uint64_t{d[i + 5]} << 8 | d[i + 6], w = uint64_t{d[i + 7]} << 8 | d[i + 8];
-    if (w * h > most) most = w * h;
+    if (w * h > zolkfuzz::kPixelsMax || h > zolkfuzz::kRowsMax) return true;
   }
-  return most;
+  return false;
 }
 
 }  // namespace
 
 ZOLK_FUZZ_TARGET(jpeg, seeds) {
-  if (declaredPixels(data, size) > zolkfuzz::kPixelsMax) return;
+  if (tooLarge(data, size)) return;
   zolkfuzz::readWith("JPEG", zolkfuzz::scratchFile("in.jpg", data, size));
 }

@@ -28,10 +28,13 @@ void setUp();
 // Writes bytes to a file of that name in the scratch folder; returns its path.
 std::string scratchFile(const std::string& name, const void* data, size_t size);
 
-// Pictures declaring more pixels than this are not decoded by the fuzz targets: the readers
-// take a few million pixels from any file (the refusals beyond are unit-tested), and decoding
-// them on every execution would leave little time for anything else.
-constexpr uint64_t kPixelsMax = uint64_t{1} << 18;
+// Pictures declaring more pixels or rows than these are not decoded by the fuzz targets: the
+// readers take a few million pixels from any file (the refusals beyond are unit-tested), and a
+// decoder writes (and a bottom-up BMP flips) its picture a row at a time as doubles; under the
+// sanitizers, large or tall pictures on every execution would bring a run down to a hundred
+// executions a second and say nothing new.
+constexpr uint64_t kPixelsMax = uint64_t{1} << 14;
+constexpr uint64_t kRowsMax = uint64_t{1} << 10;
 
 // The bytes as a C string in a buffer of exactly their size and its NUL, so that a read past
 // the end is the sanitizer's to see. A NUL among them ends the string early.

@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kMsgBadScript = "$bad script file: \"%s\"";
 constexpr size_t kScriptMax = 0x1000000;
+constexpr uint64_t kWholeBuffer = 4096;
 
 // printf's "%.15f" and "%.15E", whatever the process's locale.
 std::string fixed15(double v) {
@@ -75,7 +76,8 @@ std::string tempBeside(const char* dataPath, const std::string& near) {
 // Writes text to the temporary file and flushes it: false (and the file gone) on failure.
 bool writeWhole(const std::string& temp, const std::string& text) {
   IOFileWriter w;
-  if (!w.create(temp.c_str())) {
+  // The text goes to the file in one write: a small buffer does.
+  if (!w.create(temp.c_str(), kWholeBuffer)) {
     unlink(temp.c_str());
     return false;
   }

@@ -18,6 +18,7 @@ constexpr uint64_t kWriterBuffer = 1 << 20;
 constexpr const char* kBakExt = ".bak";
 constexpr const char* kMsgNoBackup = "***can`t make backup: \"%s\" (%s)...";
 constexpr const char* kMsgNoReplace = "***can`t replace: \"%s\" (%s)...";
+constexpr const char* kMsgNoWrite = "***can`t write: \"%s\" (%s)...";
 
 std::string folderOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -82,7 +83,9 @@ IOFileWriter::~IOFileWriter() {
   if (fd_ >= 0) abandon();
 }
 
-bool IOFileWriter::create(const char* path) {
+bool IOFileWriter::create(const char* path) { return create(path, kWriterBuffer); }
+
+bool IOFileWriter::create(const char* path, uint64_t bufferSize) {
   if (fd_ >= 0) abandon();
   failed_ = false;
   used_ = written_ = size_ = 0;
@@ -94,7 +97,9 @@ bool IOFileWriter::create(const char* path) {
   }
   path_ = path;
   try {
-    buffer_.resize(kWriterBuffer);
+    // Not filled: a small file touches only the pages it uses.
+    bufferSize_ = bufferSize > 0 ? bufferSize : 1;
+    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(bufferSize_);
   } catch (...) {
     abandon();
     return false;
@@ -102,9 +107,15 @@ bool IOFileWriter::create(const char* path) {
   return true;
 }
 
+void IOFileWriter::fail() {
+  // The first failure says why (a full disk, a size limit); the rest follow from it.
+  if (!failed_) __clibLog(kMsgNoWrite, path_.c_str(), std::strerror(errno ? errno : EIO));
+  failed_ = true;
+}
+
 bool IOFileWriter::flush() {
   if (!used_) return !failed_;
-  if (plat::fileWrite(fd_, buffer_.data(), used_, written_) != static_cast<int64_t>(used_)) failed_ = true;
+  if (plat::fileWrite(fd_, buffer_.get(), used_, written_) != static_cast<int64_t>(used_)) fail();
   written_ += used_;
   used_ = 0;
   return !failed_;
@@ -114,16 +125,16 @@ bool IOFileWriter::write(const void* data, uint64_t n) {
   if (fd_ < 0 || failed_) return false;
   size_ += n;
   const auto* p = static_cast<const uint8_t*>(data);
-  if (used_ + n > buffer_.size()) {
+  if (used_ + n > bufferSize_) {
     if (!flush()) return false;
-    if (n >= buffer_.size()) {
+    if (n >= bufferSize_) {
       // Large pieces go to the file as they are.
-      if (plat::fileWrite(fd_, p, n, written_) != static_cast<int64_t>(n)) failed_ = true;
+      if (plat::fileWrite(fd_, p, n, written_) != static_cast<int64_t>(n)) fail();
       written_ += n;
       return !failed_;
     }
   }
-  std::memcpy(buffer_.data() + used_, p, n);
+  std::memcpy(buffer_.get() + used_, p, n);
   used_ += n;
   return true;
 }
@@ -141,17 +152,17 @@ bool IOFileWriter::fill(int byte, uint64_t n) {
 
 bool IOFileWriter::patch(uint64_t pos, const void* data, uint64_t n) {
   if (!flush()) return false;
-  if (pos + n > written_ || plat::fileWrite(fd_, data, n, pos) != static_cast<int64_t>(n)) failed_ = true;
+  if (pos + n > written_ || plat::fileWrite(fd_, data, n, pos) != static_cast<int64_t>(n)) fail();
   return !failed_;
 }
 
 bool IOFileWriter::finish() {
   if (fd_ < 0) return false;
   flush();
-  if (!failed_ && plat::fileSync(fd_) != 0) failed_ = true;
-  if (plat::fileClose(fd_) != 0) failed_ = true;
+  if (!failed_ && plat::fileSync(fd_) != 0) fail();
+  if (plat::fileClose(fd_) != 0) fail();
   fd_ = -1;
-  buffer_ = std::vector<uint8_t>();
+  buffer_.reset();
   return !failed_;
 }
 
@@ -160,7 +171,7 @@ void IOFileWriter::abandon() {
   fd_ = -1;
   if (!path_.empty()) unlink(path_.c_str());
   path_.clear();
-  buffer_ = std::vector<uint8_t>();
+  buffer_.reset();
 }
 
 std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }

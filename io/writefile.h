@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class IOFileWriter {
 
   // Creates path (or cuts an existing file to nothing) for writing; false when it can't.
   bool create(const char* path);
+  // The same with a buffer of that size: a file written in one piece needs next to none.
+  bool create(const char* path, uint64_t bufferSize);
   bool write(const void* data, uint64_t n);
   bool fill(int byte, uint64_t n);
   // Rewrites bytes already written, at pos.
@@ -33,10 +36,12 @@ class IOFileWriter {
 
  private:
   bool flush();
+  void fail();
   int fd_ = -1;
   bool failed_ = false;
   std::string path_;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint64_t bufferSize_ = 0;
   uint64_t used_ = 0;     // bytes in the buffer
   uint64_t written_ = 0;  // bytes in the file
   uint64_t size_ = 0;     // bytes written in all

@@ -2,10 +2,12 @@
 # Fuzzes the parsers (file readers, command line, calculator, hand-over frame) with libFuzzer
 # under ASan and UBSan (clang):
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
-# Every target (fuzz/fuzz_<name>.cpp; all by default) runs SECONDS (default 60) in parallel
-# over its corpus in build/fuzz-corpus/<name>, which starts from the target's seeds. A crash,
-# leak, hang or memory bomb leaves its input in build/fuzz-crashes/. The last line of each
-# target tells its executions.
+# Every target (fuzz/fuzz_<name>.cpp; all by default) runs SECONDS (default 60) over its corpus
+# in build/fuzz-corpus/<name>, which starts from the target's seeds; ZOLK_FUZZ_JOBS of them at
+# a time (default: one per core), and the build takes as many jobs. A crash, leak, hang or
+# memory bomb leaves its input in build/fuzz-crashes/. With ZOLK_FUZZ_RUNS=N a target ends
+# after N executions (or SECONDS, whichever comes first). The last line of each target tells
+# its executions.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
@@ -13,6 +15,7 @@ secs=${1:-60}
 build=${ZOLK_FUZZ_BUILD:-$root/build/fuzz}
 corpora=$root/build/fuzz-corpus
 crashes=$root/build/fuzz-crashes
+jobs=${ZOLK_FUZZ_JOBS:-$(nproc)}
 
 if ! command -v clang++ >/dev/null 2>&1 || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
   apt-get install -y clang libclang-rt-14-dev
@@ -30,17 +33,33 @@ fi
 targets=""
 for t in "$@"; do targets="$targets fuzz_$t"; done
 # shellcheck disable=SC2086
-ninja -C "$build" $targets
+ninja -C "$build" -j "$jobs" $targets
 
 mkdir -p "$crashes"
-for t in "$@"; do
-  mkdir -p "$corpora/$t"
+# A small quarantine: freed memory comes back soon, so that the targets that open and write
+# files (each with its own buffers) do not fault in fresh pages on every execution.
+ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16}
+export ASAN_OPTIONS
+run() {
+  mkdir -p "$corpora/$1"
   (
-    cd "$corpora/$t"
-    ZOLK_FUZZ_SEEDS="$corpora/$t" "$build/fuzz/fuzz_$t" "$corpora/$t" -max_total_time="$secs" -timeout=10 \
-      -rss_limit_mb=2048 -malloc_limit_mb=1024 -handle_xfsz=0 -print_final_stats=1 -artifact_prefix="$crashes/$t-" \
-      >"$build/fuzz-$t.log" 2>&1
-    echo "$t: exit $? executions $(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-$t.log")"
+    cd "$corpora/$1"
+    ZOLK_FUZZ_SEEDS="$corpora/$1" "$build/fuzz/fuzz_$1" "$corpora/$1" -max_total_time="$secs" \
+      ${ZOLK_FUZZ_RUNS:+-runs=$ZOLK_FUZZ_RUNS} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -handle_xfsz=0 \
+      -print_final_stats=1 -artifact_prefix="$crashes/$1-" >"$build/fuzz-$1.log" 2>&1 && r=0 || r=$?
+    echo "$1: exit $r executions $(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz-$1.log")"
+  )
+}
+# One lane per job: lane k runs every jobs-th target from the k-th on, one after another.
+lane=0
+while [ "$lane" -lt "$jobs" ]; do
+  (
+    i=0
+    for t in "$@"; do
+      if [ $((i % jobs)) -eq "$lane" ]; then run "$t"; fi
+      i=$((i + 1))
+    done
   ) &
+  lane=$((lane + 1))
 done
 wait
