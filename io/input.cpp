@@ -332,6 +332,19 @@ int __io_InputSetReadType(IOInput* in, DataTypeCode type) {
   return __io_InputReadInfo(in);
 }
 
+namespace {
+
+// A read that came up short within the length the file had when it was opened: the file was
+// cut under the reader. Said once; later reads go by its length as it is now.
+void noteShrunk(IOFile* f) {
+  const int64_t was = f->length;
+  const int64_t now = __IOUpdateLength(f);
+  if (now >= 0 && now < was)
+    __clibLog(kMsgFileShrunk, f->path ? f->path : "", static_cast<long long>(now), static_cast<long long>(was));
+}
+
+}  // namespace
+
 int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
   const FrmDescCore& c = in->desc.core;
   const uint64_t ch = static_cast<uint64_t>(std::max(in->channels, 1));
@@ -370,6 +383,7 @@ int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req
       rows += static_cast<int32_t>(fullRows);
     }
     if (fullRows < k) {
+      noteShrunk(in->file);
       // A short read: the whole samples of a cut row count, the rest of that row is zero.
       const uint64_t samples = (g - fullRows * rowBytes) / sample;
       if (samples) {

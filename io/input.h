@@ -29,6 +29,7 @@ constexpr int32_t kRangeExternal = 3;
 constexpr const char* kMsgTestType = "Test type data:\n\tfile %s - probably %d%% : type %s%s...";
 constexpr const char* kMsgValidateNoInfo = "__cell_input_ImageValidate(): Can't read image info";
 constexpr const char* kMsgReadInfoNo = "__streamfile_read_info(): Can't read stream info";
+constexpr const char* kMsgFileShrunk = "***\"%s\": the file is shorter than when it was opened (%lld of %lld bytes)...";
 
 struct IOInput {
   FrmDataDesc desc{};

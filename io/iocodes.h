@@ -87,10 +87,11 @@ constexpr int kReadNoBuffer = -3;   // the consumer's buffer could not be had
 
 // --- The output cell's process operation (a save) ---
 constexpr int kSaveWritten = 3;
-constexpr int kSaveNotWritten = 0;  // the writer or the rename failed (already reported)
+constexpr int kSaveNotWritten = 0;  // nothing to write with, or the rename failed (already reported)
 constexpr int kSaveNoAccess = -2;   // a reader of the target could not be moved aside
 constexpr int kSaveNoTemp = -3;     // no temporary name
 constexpr int kSaveRefused = -4;    // cancelled or refused by the user: nothing more to say
+constexpr int kSaveWriteFailed = -5;  // the writer stopped (a full disk, a size limit): to be shown
 
 // --- The input page's refits: sizes fitted to the data, or stored as they stand ---
 constexpr int kRefitFit = 1;

@@ -136,6 +136,9 @@ int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
       return (flags & kIoTemporary) ? kIoDone : kIoEmpty;
     }
   } else {
+    // Already open for another reader: the file may have changed since, take its length anew.
+    const int64_t now = plat::fileLength(f->handle);
+    if (now >= 0) f->length = now;
     if (f->length == 0) {
       if (!(flags & kIoWriteMask)) __IOFileRelease(slot);
       return kIoEmpty;

@@ -388,7 +388,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   if (stream) restoreState(stream);
   if (written < kIoDone) {
     unlink(temp);  // a writer that stopped before its file leaves the empty name behind
-    return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveNotWritten;
+    return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveWriteFailed;
   }
   if (!__IOSwitchTemp(target)) {
     unlink(temp);

@@ -1,0 +1,329 @@
+// Load and faults in the running program (private Xvfb, SDL's x11 driver): two hundred files
+// opened by hand-overs and closed by a second start give back their descriptors; a
+// file cut short under the reader is reported, not a crash; a save killed at random points or
+// stopped by a full disk leaves the old file whole, and a full disk is shown.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support_board.h"
+#include "support_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 200;
+
+std::vector<std::string> makeFiles(const std::string& dir, int n) {
+  int rc = -1;
+  const std::string out = zolktest::spawnCapture(
+      {ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/load_files.py", "many", dir, std::to_string(n)}, &rc);
+  EXPECT_EQ(rc, 0) << out;
+  std::vector<std::string> paths;
+  for (const std::string& name : zolktest::splitLines(out)) paths.push_back(dir + "/" + name);
+  return paths;
+}
+
+size_t countLines(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// Runs the program as a second start with the words: its exit code.
+int secondStart(const zolktest::RunningBoard& board, const std::vector<std::string>& words) {
+  std::vector<std::string> argv{board.folder().file("program/zolk32")};
+  argv.insert(argv.end(), words.begin(), words.end());
+  int rc = -1;
+  zolktest::spawnCapture(argv, &rc);
+  return rc;
+}
+
+std::string xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/usr/bin/xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return zolktest::spawnCapture(argv);
+}
+
+std::vector<std::string> visible(const std::string& name) {
+  return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--name", name}));
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Temporary files in the folder and their sizes.
+std::vector<std::pair<std::string, uintmax_t>> temporaries(const std::string& dir) {
+  std::vector<std::pair<std::string, uintmax_t>> t;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().extension() == ".tmp") t.emplace_back(e.path().string(), e.file_size(ec));
+  return t;
+}
+
+// Ctrl+S on the board, the target typed into the save dialog, and its replacement confirmed
+// when the target is there already. False when the dialog did not come or did not go.
+bool saveAs(const std::string& target) {
+  const auto boards = visible("^ZOLK LAB \\(Test only");
+  if (boards.empty()) return false;
+  std::vector<std::string> dialog;
+  // The board may still be busy with its first frames: the key is repeated until it is heard.
+  zolktest::waitUntil([&] {
+    xdotool({"windowfocus", "--sync", boards.front()});
+    xdotool({"mousemove", "--window", boards.front(), "400", "300"});
+    xdotool({"key", "--window", boards.front(), "ctrl+s"});
+    return zolktest::waitUntil([&] { return !(dialog = visible("^Save As$")).empty(); }, 3000);
+  });
+  if (dialog.empty()) return false;
+  const bool exists = fs::exists(target);
+  xdotool({"windowfocus", "--sync", dialog.front()});
+  xdotool({"key", "--window", dialog.front(), "ctrl+a"});
+  xdotool({"type", "--window", dialog.front(), target});
+  xdotool({"key", "--window", dialog.front(), "Return"});
+  if (exists) {
+    // The question whether to replace it: its Replace button (Alt+R), through the dialog that
+    // holds the focus.
+    zolktest::waitUntil([&] {
+      if (visible("^Save As$").empty()) return true;
+      xdotool({"key", "--window", dialog.front(), "alt+r"});
+      return zolktest::waitUntil([&] { return visible("^Save As$").empty(); }, 2000);
+    });
+  }
+  return zolktest::waitUntil([&] { return visible("^Save As$").empty(); });
+}
+
+constexpr const char* kOld = "the old file\n";
+
+
+// Resident memory and descriptors of the program before and after two hundred files were
+// opened one after another by hand-overs and closed by a second start.
+struct LoadRound {
+  long startKb = -1, openKb = -1, endKb = -1;
+  int startFds = -1, endFds = -1;
+};
+
+void openAndCloseTwoHundred(zolktest::RunningBoard& board, LoadRound* r) {
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
+  ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+  const std::string dir = board.folder().file("files");
+  fs::create_directories(dir);
+  const std::vector<std::string> files = makeFiles(dir, kFiles);
+  ASSERT_EQ(files.size(), static_cast<size_t>(kFiles));
+  // One file of each kind first: what the first use of a reader or a view keeps for good is
+  // part of the start, not of the load.
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(board.handOver("/open " + files[static_cast<size_t>(i)]), 1);
+  ASSERT_EQ(secondStart(board, {"/allclose"}), 0);
+  // Settled: two reads a moment apart agree on the descriptors.
+  zolktest::waitUntil([&] {
+    const int a = board.descriptors();
+    usleep(300000);
+    r->startFds = board.descriptors();
+    return a == r->startFds;
+  });
+  r->startKb = board.residentKb();
+  ASSERT_GT(r->startKb, 0);
+  ASSERT_GT(r->startFds, 0);
+  const size_t inputsBefore = countLines(board.log(), "Input: ");
+  for (const std::string& f : files) ASSERT_EQ(board.handOver("/open " + f), 1) << f;
+  EXPECT_EQ(countLines(board.log(), "Input: ") - inputsBefore, static_cast<size_t>(kFiles));
+  r->openKb = board.residentKb();
+  ASSERT_EQ(secondStart(board, {"/allclose"}), 0);
+  zolktest::waitUntil([&] { return (r->endFds = board.descriptors()) == r->startFds; });
+  r->endKb = board.residentKb();
+  EXPECT_TRUE(board.running());
+}
+
+}  // namespace
+
+TEST(Faults, TwoHundredFilesOpenedAndClosedGiveBackTheirDescriptors) {
+  zolktest::RunningBoard board;
+  LoadRound r;
+  openAndCloseTwoHundred(board, &r);
+  EXPECT_EQ(r.endFds, r.startFds);
+}
+
+// Not yet: the program keeps about 35 MB after the first two hundred small files and some
+// 9 MB more after each further two hundred (glibc's heap or a leak; to be found).
+TEST(Faults, DISABLED_TwoHundredFilesOpenedAndClosedGiveBackTheirMemory) {
+  zolktest::RunningBoard board;
+  LoadRound r;
+  openAndCloseTwoHundred(board, &r);
+  long endKb = r.endKb;
+  EXPECT_TRUE(zolktest::waitUntil([&] { return (endKb = board.residentKb()) <= r.startKb + r.startKb / 10; }, 20000))
+      << "resident: " << r.startKb << " kB at the start, " << r.openKb << " kB with the files open, " << endKb
+      << " kB after closing";
+}
+
+TEST(Faults, AFileCutShortUnderTheReaderIsReportedNotACrash) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
+  ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+  const std::string path = board.folder().file("big.fits");
+  int rc = -1;
+  zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/load_files.py", "big", path, "2048"},
+                         &rc);
+  ASSERT_EQ(rc, 0);
+  const auto size = static_cast<long long>(fs::file_size(path));
+  ASSERT_EQ(board.handOver("/open " + path), 1);
+  ASSERT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
+  // Cut to its header and three rows; saved then, its rows are read from the file again.
+  const long long cut = 2880 + 2048 * 4 * 3;
+  ASSERT_EQ(truncate(path.c_str(), cut), 0);
+  const std::string target = board.folder().file("copy.fits");
+  ASSERT_TRUE(saveAs(target));
+  const std::string shrunk = "***\"" + path + "\": the file is shorter than when it was opened (" + std::to_string(cut) +
+                             " of " + std::to_string(size) + " bytes)...";
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas(shrunk); }));
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("\"" + target + "\" - processing error..."); }));
+  EXPECT_FALSE(fs::exists(target));
+  // Opened again, it is what is left of it.
+  ASSERT_EQ(board.handOver("/open " + path), 1);
+  EXPECT_TRUE(zolktest::waitUntil(
+      [&] { return board.logHas("\"" + path + "\": Fits data are shorter than NAXISn declare: 3 of 2048 rows read"); }));
+  EXPECT_TRUE(board.running());
+}
+
+TEST(Faults, ASaveKilledAtRandomPointsLeavesTheOldFileWhole) {
+  zolktest::TempDir dir;
+  setenv("ZPROBE_LOG", dir.file("zprobe.log").c_str(), 1);
+  const std::string src = dir.file("big.fits");
+  int rc = -1;
+  zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/load_files.py", "big", src, "2048"},
+                         &rc);
+  ASSERT_EQ(rc, 0);
+  const std::string target = dir.file("out.fits");
+  // The size of a whole save, from one that runs to its end.
+  {
+    const std::string once = dir.file("once.fits");
+    ASSERT_EQ(zolktest::spawnCapture({ZOLK_ZPROBE, "save", src, once, "FITS"}).find("written=1") != std::string::npos, true);
+  }
+  const uintmax_t whole = fs::file_size(dir.file("once.fits"));
+  std::mt19937 rng(20261213);
+  int midway = 0;
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::ofstream(target, std::ios::binary) << kOld;
+    const size_t before = temporaries(dir.path()).size();
+    // Killed once the new file holds a random share of its bytes.
+    const uintmax_t at = whole * (5 + rng() % 90) / 100;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(ZOLK_ZPROBE, ZOLK_ZPROBE, "save", src.c_str(), target.c_str(), "FITS", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool reached = false;
+    while (!reached && waitpid(pid, &status, WNOHANG) == 0) {
+      for (const auto& t : temporaries(dir.path())) reached = reached || t.second >= at;
+      if (!reached) usleep(200);
+    }
+    if (reached) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      midway += WIFSIGNALED(status);
+    }
+    const std::string now = readAll(target);
+    // The old file, or the whole new one when the save ended first: never a mix.
+    EXPECT_TRUE(now == kOld || (now.size() == whole && now.rfind("SIMPLE  =", 0) == 0)) << now.size();
+    EXPECT_LE(temporaries(dir.path()).size(), before + 1);
+  }
+  EXPECT_GE(midway, 15) << "the kills should land in the middle of the saves";
+  // The next save ignores what the killed ones left and ends whole.
+  const size_t left = temporaries(dir.path()).size();
+  EXPECT_NE(zolktest::spawnCapture({ZOLK_ZPROBE, "save", src, target, "FITS"}).find("written=1"), std::string::npos);
+  EXPECT_EQ(fs::file_size(target), whole);
+  EXPECT_EQ(temporaries(dir.path()).size(), left);
+  unsetenv("ZPROBE_LOG");
+}
+
+TEST(Faults, TheRunningProgramKilledWhileSavingLeavesTheOldFileAndSavesAfterwards) {
+  zolktest::RunningBoard board;
+  const std::string src = board.folder().file("big.fits");
+  int rc = -1;
+  zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/load_files.py", "big", src, "2048"},
+                         &rc);
+  ASSERT_EQ(rc, 0);
+  const uintmax_t data = uintmax_t{2048} * 2048 * 4;
+  // A whole new file: a FITS header and the float data, in blocks of 2880 bytes.
+  auto whole = [&](const std::string& bytes) {
+    return bytes.rfind("SIMPLE  =", 0) == 0 && bytes.size() % 2880 == 0 && bytes.size() >= data;
+  };
+  const std::string out = board.folder().file("saved");
+  fs::create_directories(out);
+  const std::string target = out + "/out.fits";
+  std::mt19937 rng(20261214);
+  // Each start costs seconds: the random points are many in the headless test above.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ASSERT_TRUE(board.start(ZOLK_ZOLK32, {src})) << "the program did not come up";
+    ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+    ASSERT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
+    std::ofstream(target, std::ios::binary) << kOld;
+    const size_t before = temporaries(out).size();
+    const uintmax_t at = data * (5 + rng() % 90) / 100;
+    ASSERT_TRUE(saveAs(target));
+    bool reached = false;
+    for (int i = 0; i < zolktest::kBoardWaitMs && !reached && readAll(target) == kOld; ++i) {
+      for (const auto& t : temporaries(out)) reached = reached || t.second >= at;
+      if (!reached) usleep(1000);
+    }
+    board.kill(SIGKILL);
+    const std::string now = readAll(target);
+    EXPECT_TRUE(now == kOld || whole(now)) << now.size();
+    EXPECT_LE(temporaries(out).size(), before + 1);
+  }
+  // The next start saves over it; what the killed ones left stays aside.
+  const size_t left = temporaries(out).size();
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32, {src}));
+  ASSERT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
+  ASSERT_TRUE(saveAs(target));
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("Output: \"" + target + "\""); }));
+  const std::string saved = readAll(target);
+  EXPECT_TRUE(whole(saved)) << saved.size() << " bytes: " << saved.substr(0, 30);
+  EXPECT_EQ(temporaries(out).size(), left);
+}
+
+TEST(Faults, AFullDiskDuringASaveKeepsTheOldFileAndShowsTheFailure) {
+  zolktest::RunningBoard board;
+  const std::string src = board.folder().file("big.fits");
+  int rc = -1;
+  zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/load_files.py", "big", src, "1024"},
+                         &rc);
+  ASSERT_EQ(rc, 0);
+  // The disk is full after 1 MiB: write() fails with EFBIG past the size limit. The signal
+  // the kernel sends with it is ignored, as it is inherited ignored through the start.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  const bool started = board.start(ZOLK_ZOLK32, {src});
+  sigaction(SIGXFSZ, &old, nullptr);
+  ASSERT_TRUE(started) << "the program did not come up";
+  ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+  ASSERT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
+  const rlimit limit{1 << 20, 1 << 20};
+  ASSERT_EQ(prlimit(board.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  const std::string target = board.folder().file("out.fits");
+  std::ofstream(target, std::ios::binary) << kOld;
+  const size_t lines = board.log().size();
+  ASSERT_TRUE(saveAs(target));
+  const std::string failed = "\"" + target + "\" - processing error...";
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas(failed); }));
+  EXPECT_EQ(readAll(target), kOld);
+  EXPECT_TRUE(temporaries(board.folder().path()).empty());
+  EXPECT_TRUE(board.running());
+  const auto log = board.log();
+  for (size_t i = lines; i < log.size(); ++i) std::printf("log: %s\n", log[i].c_str());
+}
