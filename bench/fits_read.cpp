@@ -7,6 +7,7 @@
 // (page faults; this reader maps large blocks with huge pages where the system allows). A third
 // pair runs each read in a child process of its own with the file dropped from the page cache
 // first: the cold, whole-process form, start and exit of the child included.
+#include "bench/support/files.h"
 #include "bench/support/pairs.h"
 
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,32 +31,11 @@
 
 namespace {
 
+using bench::dir;
+using bench::fail;
+
 constexpr int kSide = 8192;
 constexpr uint64_t kOutputBytes = uint64_t{kSide} * kSide * sizeof(double);
-
-std::string dir() {
-  const char* d = std::getenv("ZOLK_BENCH_DIR");
-  return d && *d ? d : "/tmp";
-}
-
-std::string fixture(const char* name, const char* dtype) {
-  const std::string path = dir() + "/zolk-bench-" + name + ".fits";
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return path;
-  const char* py = std::getenv("ZOLK_PYTHON");
-  const std::string cmd = std::string(py && *py ? py : "/usr/bin/python3") +
-                          " -c \"import numpy as np; from astropy.io import fits; "
-                          "r=np.random.RandomState(1); a=(r.random_sample((" +
-                          std::to_string(kSide) + "," + std::to_string(kSide) + "))*60000).astype('" + dtype +
-                          "'); fits.PrimaryHDU(a).writeto('" + path + "', overwrite=True)\"";
-  if (std::system(cmd.c_str()) != 0) return {};
-  return path;
-}
-
-void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::exit(1);
-}
 
 // The data sets of the file, the formats registered first (each case may run alone).
 void probe(const std::string& path, std::vector<IODataSet>* sets) {
@@ -118,38 +97,8 @@ void coldInChild(void (*read)(const std::string&), const std::string& path) {
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("read failed");
 }
 
-long statusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
-
-// Bytes that the peak resident size grows by during one read, in a child of its own.
-double peakAdded(void (*read)(const std::string&), const std::string& path) {
-  int fd[2];
-  if (pipe(fd) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
-    const long before = statusKb("VmRSS:");
-    read(path);
-    const long peak = statusKb("VmHWM:");
-    const double added = (peak - before) * 1024.0;
-    (void)!write(fd[1], &added, sizeof added);
-    _exit(0);
-  }
-  close(fd[1]);
-  double added = -1;
-  if (::read(fd[0], &added, sizeof added) != sizeof added) added = -1;
-  close(fd[0]);
-  waitpid(pid, nullptr, 0);
-  return added;
-}
-
 void addCase(const char* name, const char* dtype) {
-  const std::string path = fixture(name, dtype);
+  const std::string path = bench::fitsFixture(name, kSide, dtype);
   if (path.empty()) {
     std::printf("fits/%s: no fixture (astropy)\n", name);
     return;
@@ -163,11 +112,11 @@ void addCase(const char* name, const char* dtype) {
 #endif
   bench::around(
       [path, name] {
-        const double o = peakAdded(zolkRead, path);
+        const double o = bench::peakAdded([path] { zolkRead(path); });
         std::printf("fits/%s peak memory added: ours %.1f MiB (%.3f of the output)", name, o / 1048576.0,
                     o / static_cast<double>(kOutputBytes));
 #ifdef ZOLK_HAVE_CFITSIO
-        const double c = peakAdded(cfitsioRead, path);
+        const double c = bench::peakAdded([path] { cfitsioRead(path); });
         std::printf(", cfitsio %.1f MiB (%.3f)", c / 1048576.0, c / static_cast<double>(kOutputBytes));
 #endif
         std::printf("  goal <= 1.05 %s\n", o <= 1.05 * static_cast<double>(kOutputBytes) ? "met" : "MISSED");

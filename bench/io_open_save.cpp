@@ -7,6 +7,7 @@
 // that both sides end with the data on the disk). Each case also reports the peak memory that
 // one open and save add, measured in a child process, against the image's size in doubles.
 // The file is written by astropy into $ZOLK_BENCH_DIR (default /tmp) when missing.
+#include "bench/support/files.h"
 #include "bench/support/pairs.h"
 
 #include <fcntl.h>
@@ -16,7 +17,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,32 +37,11 @@
 
 namespace {
 
+using bench::dir;
+using bench::fail;
+
 constexpr int kSide = 8192;
 constexpr uint64_t kDoubleBytes = uint64_t{kSide} * kSide * sizeof(double);
-
-std::string dir() {
-  const char* d = std::getenv("ZOLK_BENCH_DIR");
-  return d && *d ? d : "/tmp";
-}
-
-std::string fixture() {
-  const std::string path = dir() + "/zolk-bench-f32.fits";
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) return path;
-  const char* py = std::getenv("ZOLK_PYTHON");
-  const std::string cmd = std::string(py && *py ? py : "/usr/bin/python3") +
-                          " -c \"import numpy as np; from astropy.io import fits; "
-                          "r=np.random.RandomState(1); a=(r.random_sample((" +
-                          std::to_string(kSide) + "," + std::to_string(kSide) +
-                          "))*60000).astype('>f4'); fits.PrimaryHDU(a).writeto('" + path + "', overwrite=True)\"";
-  if (std::system(cmd.c_str()) != 0) return {};
-  return path;
-}
-
-void fail(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  std::exit(1);
-}
 
 // The attach of the benchmark: the data set goes into the input record as the I/O cell takes it.
 int attachInput(void* context, IORequest* req) {
@@ -172,39 +151,10 @@ void cfitsioWrite(const std::string& target, std::vector<float>& v) {
 }
 #endif
 
-long statusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  return -1;
-}
-
-// Bytes that the peak resident size grows by during one open and save, in a child of its own.
-double peakAdded(const std::string& path) {
-  int fd[2];
-  if (pipe(fd) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
-    const long before = statusKb("VmRSS:");
-    zolkOpenSave(path);
-    const double added = (statusKb("VmHWM:") - before) * 1024.0;
-    (void)!write(fd[1], &added, sizeof added);
-    _exit(0);
-  }
-  close(fd[1]);
-  double added = -1;
-  if (::read(fd[0], &added, sizeof added) != sizeof added) added = -1;
-  close(fd[0]);
-  waitpid(pid, nullptr, 0);
-  return added;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string path = fixture();
+  const std::string path = bench::fitsFixture("f32", kSide, ">f4");
   if (path.empty()) {
     std::printf("io/open-save: no fixture (astropy)\n");
     return 0;
@@ -242,7 +192,7 @@ int main(int argc, char** argv) {
   bench::around([path, opened] { zolkOpen(path, opened.get()); }, [opened] { __io_InputRelease(opened.get()); });
 #endif
   const int r = bench::benchPairsMain(argc, argv);
-  const double added = peakAdded(path);
+  const double added = bench::peakAdded([path] { zolkOpenSave(path); });
   std::printf("io/open+save peak memory added: %.1f MiB (%.3f of the image in doubles)  goal <= 1.2 %s\n",
               added / 1048576.0, added / static_cast<double>(kDoubleBytes),
               added <= 1.2 * static_cast<double>(kDoubleBytes) ? "met" : "MISSED");
