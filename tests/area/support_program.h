@@ -105,9 +105,9 @@ class ProgramTest : public testing::Test {
     return rc == 0 ? png : "";
   }
   static std::string script() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py"; }
-  // The number of colours in the canvas of a screenshot.
+  // The number of colours in the canvas of a screenshot (above the pages under it).
   int colours(const std::string& png) {
-    std::vector<std::string> argv{ZOLK_PYTHON, script(), png, "--colours", "340", "40", "700", "580"};
+    std::vector<std::string> argv{ZOLK_PYTHON, script(), png, "--colours", "340", "40", "700", "560"};
     const std::string said = zolktest::spawnCapture(argv);
     const size_t at = said.find(' ');
     return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 1);
