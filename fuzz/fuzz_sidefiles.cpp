@@ -47,6 +47,8 @@ std::vector<std::string> seeds() {
       "SELECT ( URL = \"in.dat\" )\n{\n  SIZEX=9\n" + std::string(1, '\0') + " 0 0\n 7e3 x\n CHANNELS=3\n",
       "select (url = \"in.dat\") { datatypes=20480 }\r\n//", 
       std::string("\0  12  \n", 8),
+      // A head without a body before this file's block: taken out, the block joined them.
+      "SELECT ( URL = \"\\IN.DAT\" )SELECT ( URL = \"\\IN.DAT\" ) { SIZMEY=1} { SIZMEY=2};o/ EX;65 ; BYTESWAP=1\n",
   };
 }
 
@@ -127,7 +129,8 @@ ZOLK_FUZZ_TARGET(sidefiles, seeds) {
   } else if (r == kSideWritten) {
     const std::string block = __frm_ScriptBlockText("in.dat", &rec);
     if (now.size() < block.size() || now.compare(now.size() - block.size(), block.size(), block) != 0) std::abort();
-    if (otherBlocks(now) != otherBlocks(old)) std::abort();
+    // Blocks of other files stay (garbage around a block taken out may join into one more).
+    if (otherBlocks(now) < otherBlocks(old)) std::abort();
     slot = nullptr;
     if (__frm_ReadScriptFile(path.c_str(), &slot) != kSideRead || !slot || slot->sizeX != rec.width ||
         slot->sizeY != rec.height)
