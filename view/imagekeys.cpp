@@ -334,6 +334,13 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       if (ops.classSwitch) ops.classSwitch(&set);
       __drawImageRepaint(c);
       return 1;
+    } else if (ch == 'A') {
+      // The set's fill mode, only for a current object.
+      if (set.current) {
+        stepFour(set.fillMode);
+        __drawImageRepaint(c);
+      }
+      return 1;
     } else if (ch == 'F' && plain) {
       set.enabled ^= 1;
       __drawImageRepaint(c);

@@ -346,6 +346,19 @@ TEST_F(ImageKeys, SnapInvertWithTheRubberBand) {
   EXPECT_FLOAT_EQ(cell_->input.cursorY, 54.0f);
 }
 
+TEST_F(ImageKeys, AStepsTheFillModeOfACurrentObject) {
+  SobjSet& set = cell_->saved.objects;
+  EXPECT_EQ(key('A'), 1);
+  EXPECT_EQ(set.fillMode, 0);  // no current object: nothing
+  SobjRecord current{};
+  set.current = &current;
+  for (int want : {1, 2, 3, 0}) {
+    EXPECT_EQ(key('A' | kGwKeyLShift), 1);
+    EXPECT_EQ(set.fillMode, want);
+  }
+  set.current = nullptr;
+}
+
 TEST_F(ImageKeys, CrossHairToggleAndCursorReadout) {
   EXPECT_EQ(key('C'), 1);
   EXPECT_EQ(g_->crossSetting, 1u);
