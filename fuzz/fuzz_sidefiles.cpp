@@ -49,6 +49,8 @@ std::vector<std::string> seeds() {
       std::string("\0  12  \n", 8),
       // A head without a body before this file's block: taken out, the block joined them.
       "SELECT ( URL = \"\\IN.DAT\" )SELECT ( URL = \"\\IN.DAT\" ) { SIZMEY=1} { SIZMEY=2};o/ EX;65 ; BYTESWAP=1\n",
+      // The same before another file's head: its block would be left open over the new one.
+      "SELECT ( URL = \"^IN.DAT\" )SELECT ( URL = \"\\IN.dAT\" ) { SIZMEY=1} {" + std::string(1, '\0') + "BYTESWAP=1\n",
   };
 }
 

@@ -177,11 +177,12 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
     }
     text.append(old, copied, std::string::npos);
     // Taking a block out may join a head left before it with a body after it into another
-    // block of this file: such a script does not parse either.
+    // block of this file, or into one left open that would take in the block written after
+    // it: such a script does not parse either.
     std::string left = text;
     __frm_ScriptBlankComments(&left);
     for (size_t at = 0; !bad && __frm_ScriptNextBlock(left, at, &b); at = b.end)
-      bad = b.url.size() == mine.size() && strcasecmp(b.url.c_str(), mine.c_str()) == 0;
+      bad = !b.closed || (b.url.size() == mine.size() && strcasecmp(b.url.c_str(), mine.c_str()) == 0);
   }
   if (bad) {
     __clibLog(kMsgBadScript, name.c_str());
