@@ -95,7 +95,7 @@ int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
     }
     gsvc::GUIBoardLayout(board, 0);
     if (ctrl) gsvc::__cell_ctrl_pos_set(ctrl, 0, -180);
-    __cell_panelAttach(board, slice, 0, kPanelSlice, 1);
+    __cell_panelAttach(board, slice, 1, kPanelSlice, 1);
     if (Cell* d1 = __cell_drawCreate(board, 1)) {
       if (slice->query && slice->query(slice, d1)) __port_createAndPinAdd(conn, nullptr, slice, d1, 0);
       d1->flags |= kCellPeer;
