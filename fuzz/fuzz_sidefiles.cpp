@@ -51,6 +51,15 @@ std::vector<std::string> seeds() {
       "SELECT ( URL = \"\\IN.DAT\" )SELECT ( URL = \"\\IN.DAT\" ) { SIZMEY=1} { SIZMEY=2};o/ EX;65 ; BYTESWAP=1\n",
       // The same before another file's head: its block would be left open over the new one.
       "SELECT ( URL = \"^IN.DAT\" )SELECT ( URL = \"\\IN.dAT\" ) { SIZMEY=1} {" + std::string(1, '\0') + "BYTESWAP=1\n",
+      // Taken out, this file's blocks let a leftover head swallow another file's block.
+      std::string(
+          "select (( U// old\nSELECT(URRL = \"iEY=5 } ; // old\nSELECT ( URL = \"C:a\\IN.DAT\" ) { SIZEX=4;"
+          " SIZEY=5 }CT ( URL SELECT ( URL = \"C:\\data\\IN.DAcT\" ) { SIZEX=4; SIZEY=5 } ; SELECT ( U// ol"
+          "d\nSELECT(URRL = \"iEY=5 } ; SI\x00\x00\x7f\xfd-[{\x93IZEY=5 } ; SE\\data\\IN.DATSELn.\n}\n\n\nS"
+          "ELECT ( URL SELECT ( URL = \"C:\\data\\IN.DAT\" ) { SIZEX=4; LAYERSMES ; SELECT ( // old\nSELEPI"
+          "X=-64\n  UNSIGNED=0\n}\n\n\nSELECT ( URL SELECT ( URL = \"C:\\data\\IN.DA\xc3T\" ) { SIZEX=4; SI"
+          "ZEY=5 } ;= \"iEYCT ( URL = \"C:\\da V",
+          464),
   };
 }
 

@@ -159,13 +159,17 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
     std::string blanked = old;
     __frm_ScriptBlankComments(&blanked);
     size_t copied = 0;
+    int others = 0;  // blocks of other files
     ScriptBlock b;
     for (size_t at = 0; __frm_ScriptNextBlock(blanked, at, &b); at = b.end) {
       if (!b.closed) {
         bad = true;
         break;
       }
-      if (b.url.size() != mine.size() || strcasecmp(b.url.c_str(), mine.c_str()) != 0) continue;
+      if (b.url.size() != mine.size() || strcasecmp(b.url.c_str(), mine.c_str()) != 0) {
+        ++others;
+        continue;
+      }
       // The block goes with the line end that ends it and the empty line a writer puts after it.
       size_t end = b.end;
       if (end < old.size() && old[end] == ';') ++end;
@@ -177,12 +181,17 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
     }
     text.append(old, copied, std::string::npos);
     // Taking a block out may join a head left before it with a body after it into another
-    // block of this file, or into one left open that would take in the block written after
-    // it: such a script does not parse either.
+    // block of this file, into one left open that would take in the block written after it,
+    // or over another file's block, swallowing it: such a script does not parse either.
     std::string left = text;
     __frm_ScriptBlankComments(&left);
-    for (size_t at = 0; !bad && __frm_ScriptNextBlock(left, at, &b); at = b.end)
-      bad = !b.closed || (b.url.size() == mine.size() && strcasecmp(b.url.c_str(), mine.c_str()) == 0);
+    int kept = 0;
+    for (size_t at = 0; !bad && __frm_ScriptNextBlock(left, at, &b); at = b.end) {
+      const bool own = b.url.size() == mine.size() && strcasecmp(b.url.c_str(), mine.c_str()) == 0;
+      bad = !b.closed || own;
+      kept += own ? 0 : 1;
+    }
+    bad = bad || kept < others;
   }
   if (bad) {
     __clibLog(kMsgBadScript, name.c_str());
