@@ -153,11 +153,19 @@ class Panels : public testing::Test {
   std::string grab(const std::string& win, const Box& b) {
     const std::string out = dir_.file("box.rgb");
     fs::remove(out);
-    const std::string crop =
-        std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" + std::to_string(b.y);
-    // A starved X server may refuse the image for a moment ("Resource temporarily unavailable").
+    // The box is read from the screen at the window's place: an image of the window itself is
+    // refused while the window is being laid out again ("Resource temporarily unavailable").
     for (int attempt = 0; attempt < 20; ++attempt) {
-      zolktest::spawnCapture({"/usr/bin/import", "-window", win, "-crop", crop, "+repage", "-depth", "8", "rgb:" + out});
+      int x = -1, y = -1;
+      for (const std::string& l : zolktest::splitLines(xdotool({"getwindowgeometry", "--shell", win}))) {
+        if (l.rfind("X=", 0) == 0) x = std::atoi(l.c_str() + 2);
+        if (l.rfind("Y=", 0) == 0) y = std::atoi(l.c_str() + 2);
+      }
+      const std::string at = std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(x + b.x) + "+" +
+                             std::to_string(y + b.y);
+      if (x >= 0 && y >= 0)
+        zolktest::spawnCapture(
+            {"/usr/bin/import", "-window", "root", "-crop", at, "+repage", "-depth", "8", "rgb:" + out});
       std::ifstream in(out, std::ios::binary);
       std::string rgb(std::istreambuf_iterator<char>(in), {});
       if (!rgb.empty()) return rgb;
