@@ -282,8 +282,11 @@ void inputKey(Window* top, int scancode, bool down, bool repeat) {
   // Alt combinations, Alt itself and F10 are system keys, as the classic desktop has it.
   const bool sys = !ctrl && (alt || kc.vk == kVkMenu || kc.vk == kVkF10);
   const uint32_t msg = down ? (sys ? kMsgSysKeyDown : kMsgKeyDown) : (sys ? kMsgSysKeyUp : kMsgKeyUp);
+  // A disabled window cannot keep the keyboard (a desktop moves the focus away from it): the keys
+  // go to the window the desktop delivered them to.
   Window* target = windowFocus();
-  if (!target || !isLive(target)) target = isLive(top) ? top : windowActive();
+  if (!target || !isLive(target) || !windowIsEnabled(target))
+    target = isLive(top) ? top : windowActive();
   if (!target || !windowIsEnabled(target)) return;
   if (down && prevDown && queueCoalesceRepeat(target, msg, kc.vk)) return;
   const LParam l = makeKeyLParam(1, kc.scan, kc.extended, alt || (!down && kc.vk == kVkMenu), down ? prevDown : true,
