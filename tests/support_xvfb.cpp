@@ -9,8 +9,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include "support_run.h"
 
 extern char** environ;
 
@@ -105,5 +111,64 @@ void PrivateXvfb::stop() {
 }
 
 PrivateXvfb::~PrivateXvfb() { stop(); }
+
+std::string shownWindow(const std::string& namePattern) {
+  const std::vector<std::string> found =
+      splitLines(spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", namePattern}));
+  return found.empty() ? std::string() : found.front();
+}
+
+ScreenBox windowPlace(const std::string& id) {
+  ScreenBox b;
+  if (id.empty()) return b;
+  int rc = -1;
+  const std::string shell = spawnCapture({"/usr/bin/xdotool", "getwindowgeometry", "--shell", id}, &rc);
+  if (rc != 0) return b;
+  for (const std::string& l : splitLines(shell)) {
+    if (l.rfind("X=", 0) == 0) b.x = std::atoi(l.c_str() + 2);
+    if (l.rfind("Y=", 0) == 0) b.y = std::atoi(l.c_str() + 2);
+    if (l.rfind("WIDTH=", 0) == 0) b.w = std::atoi(l.c_str() + 6);
+    if (l.rfind("HEIGHT=", 0) == 0) b.h = std::atoi(l.c_str() + 7);
+  }
+  return b;
+}
+
+bool screenShot(const std::string& png, const std::string& display) {
+  std::vector<std::string> argv{"/usr/bin/import"};
+  if (!display.empty()) argv.insert(argv.end(), {"-display", display});
+  argv.insert(argv.end(), {"-window", "root", png});
+  int rc = -1;
+  spawnCapture(argv, &rc);
+  return rc == 0;
+}
+
+std::string windowPixels(const std::string& id, const ScreenBox& box) {
+  const size_t want = static_cast<size_t>(box.w > 0 ? box.w : 0) * (box.h > 0 ? box.h : 0) * 3;
+  if (want == 0) return {};
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const ScreenBox at = windowPlace(id);
+    if (at.w > 0) {
+      const std::string crop = std::to_string(box.w) + "x" + std::to_string(box.h) + "+" +
+                               std::to_string(at.x + box.x) + "+" + std::to_string(at.y + box.y);
+      int rc = -1;
+      std::string rgb =
+          spawnCapture({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", "-depth", "8", "rgb:-"}, &rc);
+      if (rc == 0 && rgb.size() == want) return rgb;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return {};
+}
+
+std::string settledWindowPixels(const std::string& id, const ScreenBox& box) {
+  std::string last = windowPixels(id, box);
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::string now = windowPixels(id, box);
+    if (now == last && !now.empty()) return now;
+    last = std::move(now);
+  }
+  return last;
+}
 
 }  // namespace zolktest

@@ -1,5 +1,6 @@
 // A private X server for one test: Xvfb picks a free display itself (-displayfd), so
-// tests running in parallel never race for display numbers.
+// tests running in parallel never race for display numbers. Beside it, what a test reads of
+// the screen: windows by name, their places, and the pixels shown there.
 #pragma once
 
 #include <sys/types.h>
@@ -28,5 +29,26 @@ class PrivateXvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// A window's place on the screen and its size, or a box in a window's coordinates; w and h
+// are 0 when the window is unknown.
+struct ScreenBox {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The X id of the first mapped window whose name matches the pattern; empty when none.
+std::string shownWindow(const std::string& namePattern);
+// Where the window stands on the screen and how large it is.
+ScreenBox windowPlace(const std::string& id);
+// A screenshot of the whole screen into the PNG, of the display given or else $DISPLAY.
+bool screenShot(const std::string& png, const std::string& display = "");
+// The RGB bytes (rows top-down) of a box of the window, in the window's coordinates, read
+// from the screen at the window's place: an image of the window itself is refused while the
+// window is being laid out again, which a loaded machine makes common. Tries again while the
+// place is unknown or nothing came; empty then.
+std::string windowPixels(const std::string& id, const ScreenBox& box);
+// The same once the program has drawn the box: on a loaded machine a redraw can land late, so
+// the box is read until two reads a moment apart agree (within a bound); the last read.
+std::string settledWindowPixels(const std::string& id, const ScreenBox& box);
 
 }  // namespace zolktest

@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support_app.h"
+#include "support_board.h"
 #include "support_run.h"
 #include "support_xvfb.h"
 
@@ -29,20 +29,12 @@ namespace fs = std::filesystem;
 using apptest::fileLines;
 using apptest::hasLine;
 using apptest::hasPrefix;
+using zolktest::waitUntil;
 
 constexpr int kWaitMs = 20000;  // a bound against hangs, not a timing expectation
 const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
 const std::string kSecondTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\)  \\[2\\]$";
 const std::string kExitTitle = "^Close all windows\\?\\.\\.$";
-
-bool waitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
 
 std::string xdotool(const std::vector<std::string>& args, int* rc = nullptr) {
   std::vector<std::string> argv{"/usr/bin/xdotool"};
@@ -58,20 +50,8 @@ std::vector<std::string> windows(const std::string& name, bool mapped) {
   return zolktest::splitLines(xdotool(args));
 }
 
-struct Geometry {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
-Geometry geometryOf(const std::string& id) {
-  Geometry g;
-  for (const std::string& l : zolktest::splitLines(xdotool({"getwindowgeometry", "--shell", id}))) {
-    if (l.rfind("X=", 0) == 0) g.x = std::atoi(l.c_str() + 2);
-    if (l.rfind("Y=", 0) == 0) g.y = std::atoi(l.c_str() + 2);
-    if (l.rfind("WIDTH=", 0) == 0) g.w = std::atoi(l.c_str() + 6);
-    if (l.rfind("HEIGHT=", 0) == 0) g.h = std::atoi(l.c_str() + 7);
-  }
-  return g;
-}
+using Geometry = zolktest::ScreenBox;
+using zolktest::windowPlace;
 
 class Board : public testing::Test {
  protected:
@@ -109,7 +89,7 @@ class Board : public testing::Test {
     pid_t& pid = pids_[index];
     if (pid <= 0) return -1;
     int status = 0;
-    const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
+    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
     if (!ended) return -1;
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -124,14 +104,14 @@ class Board : public testing::Test {
     start(args);
     const fs::path socket = runtime_.runtime() / "ZolkCommonSharedData" / "handover";
     std::string id;
-    waitFor([&] {
+    waitUntil([&] {
       const auto found = windows(kMainTitle, true);
       if (!found.empty()) id = found.front();
       return !id.empty() && fs::exists(socket) && windows("^Tools$", false).size() == 1;
     });
     if (!id.empty()) {
       // Keys go to the window under the pointer.
-      const Geometry g = geometryOf(id);
+      const Geometry g = windowPlace(id);
       xdotool({"mousemove", std::to_string(g.x + g.w / 2), std::to_string(g.y + g.h / 2)});
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -143,7 +123,7 @@ class Board : public testing::Test {
   bool pressF4Until(bool mapped) {
     xdotool({"key", "F4"});
     const std::string next = mapped ? "Tools" : "ZOLK LAB (Test only, v. 0.35b) ";
-    const bool done = waitFor([&] {
+    const bool done = waitUntil([&] {
       return (windows("^Tools$", true).size() == 1) == mapped &&
              xdotool({"getwindowfocus", "getwindowname"}) == next + "\n";
     });
@@ -190,7 +170,7 @@ TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
   const std::string out = zolktest::spawnCapture(
       {ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/app/wm_close.py", tools}, &rc);
   ASSERT_EQ(rc, 0) << out;
-  EXPECT_TRUE(waitFor([] {
+  EXPECT_TRUE(waitUntil([] {
     return windows("^Tools$", true).empty() &&
            xdotool({"getwindowfocus", "getwindowname"}) == "ZOLK LAB (Test only, v. 0.35b) \n";
   }));
@@ -202,7 +182,7 @@ TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
 TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   ASSERT_FALSE(startBoard().empty());
   xdotool({"key", "alt+F4"});
-  ASSERT_TRUE(waitFor([] { return windows(kExitTitle, true).size() == 1; }));
+  ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
   // A line handed over while the dialog is up waits for it.
   const size_t keylist = start({"/keylist"});
   EXPECT_EQ(exitOf(keylist), 0);
@@ -210,19 +190,19 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(fs::exists(list));
   // Cancel: the right one of the two buttons at the dialog's bottom.
-  const Geometry g = geometryOf(windows(kExitTitle, true).front());
+  const Geometry g = windowPlace(windows(kExitTitle, true).front());
   xdotool({"mousemove", std::to_string(g.x + g.w - 50), std::to_string(g.y + g.h - 14), "click", "1"});
-  EXPECT_TRUE(waitFor([] { return windows(kExitTitle, false).empty(); }));
+  EXPECT_TRUE(waitUntil([] { return windows(kExitTitle, false).empty(); }));
   EXPECT_TRUE(running(0));
-  EXPECT_TRUE(waitFor([&] { return fs::exists(list); }));
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(list); }));
   EXPECT_EQ(windows(kMainTitle, true).size(), 1u);
 
   // Again, and Return (the Ok button's key) ends the program.
-  const Geometry m = geometryOf(windows(kMainTitle, true).front());
+  const Geometry m = windowPlace(windows(kMainTitle, true).front());
   xdotool({"mousemove", std::to_string(m.x + m.w / 2), std::to_string(m.y + m.h / 2)});
   xdotool({"key", "alt+F4"});
-  ASSERT_TRUE(waitFor([] { return windows(kExitTitle, true).size() == 1; }));
-  const Geometry d = geometryOf(windows(kExitTitle, true).front());
+  ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
+  const Geometry d = windowPlace(windows(kExitTitle, true).front());
   xdotool({"mousemove", std::to_string(d.x + d.w / 2), std::to_string(d.y + d.h / 2)});
   xdotool({"key", "Return"});
   EXPECT_EQ(exitOf(0), 0);
@@ -238,7 +218,7 @@ TEST_F(Board, TheExitButtonEndsTheProgram) {
   const std::string id = startBoard({"/exitdlg", "off"});
   ASSERT_FALSE(id.empty());
   // "Exit" is the sixth button of the column (two separators above it).
-  const Geometry g = geometryOf(id);
+  const Geometry g = windowPlace(id);
   xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 115), "click", "1"});
   EXPECT_EQ(exitOf(0), 0);
 }
@@ -246,18 +226,18 @@ TEST_F(Board, TheExitButtonEndsTheProgram) {
 TEST_F(Board, OpenFileShowsTheFileDialogAndSaveAsItsMenu) {
   const std::string id = startBoard();
   ASSERT_FALSE(id.empty());
-  const Geometry g = geometryOf(id);
+  const Geometry g = windowPlace(id);
   xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7), "click", "1"});
   std::vector<std::string> dialog;
-  ASSERT_TRUE(waitFor([&] { return (dialog = windows("^Open data$", true)).size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return (dialog = windows("^Open data$", true)).size() == 1; }));
   xdotool({"windowfocus", dialog.front()});
   xdotool({"key", "--window", dialog.front(), "Escape"});
-  EXPECT_TRUE(waitFor([] { return windows("^Open data$", true).empty(); }));
+  EXPECT_TRUE(waitUntil([] { return windows("^Open data$", true).empty(); }));
   EXPECT_TRUE(running(0));
   // Save As pops its menu up: one more window on the screen.
   const size_t before = zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."})).size();
   xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 24), "click", "1"});
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(waitUntil([&] {
     return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."})).size() == before + 1;
   }));
 }
@@ -265,29 +245,25 @@ TEST_F(Board, OpenFileShowsTheFileDialogAndSaveAsItsMenu) {
 TEST_F(Board, TheBoardIsPaintedInItsColour) {
   const std::string id = startBoard();
   ASSERT_FALSE(id.empty());
-  const std::string png = (dir_ / "board.png").string();
-  int rc = -1;
-  zolktest::spawnCapture({"/usr/bin/import", "-window", id, png}, &rc);
-  ASSERT_EQ(rc, 0);
-  const std::string out = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\n"
-       "print(im.size, im.getpixel((40, 400)))",
-       png},
-      &rc);
-  ASSERT_EQ(rc, 0) << out;
   // 1280 x 1024: the main window is 860 x 698; below the buttons the painter's 0x04564C4C.
-  EXPECT_EQ(out, "(860, 698) (153, 153, 173)\n");
+  const Geometry g = windowPlace(id);
+  EXPECT_EQ(g.w, 860);
+  EXPECT_EQ(g.h, 698);
+  const std::string rgb = zolktest::windowPixels(id, {40, 400, 1, 1});
+  ASSERT_EQ(rgb.size(), 3u);
+  EXPECT_EQ(static_cast<unsigned char>(rgb[0]), 153);
+  EXPECT_EQ(static_cast<unsigned char>(rgb[1]), 153);
+  EXPECT_EQ(static_cast<unsigned char>(rgb[2]), 173);
 }
 
 TEST_F(Board, LinesHandedOverRunInTheRunningInstance) {
   ASSERT_FALSE(startBoard().empty());
   const size_t keylist = start({"/keylist"});
   EXPECT_EQ(exitOf(keylist), 0);
-  EXPECT_TRUE(waitFor([&] { return fs::exists(dir_ / "program" / "cmdlist.txt"); }));
+  EXPECT_TRUE(waitUntil([&] { return fs::exists(dir_ / "program" / "cmdlist.txt"); }));
 
   const size_t second = start({"/newinstance"});
-  EXPECT_TRUE(waitFor([] { return windows(kSecondTitle, true).size() == 1; }));
+  EXPECT_TRUE(waitUntil([] { return windows(kSecondTitle, true).size() == 1; }));
   EXPECT_TRUE(fs::exists(dir_ / "program" / "zolk322.log"));
   EXPECT_TRUE(running(second));
 

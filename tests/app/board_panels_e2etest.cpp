@@ -2,143 +2,49 @@
 // panels are reached from the board's tab strip and steer the picture, and the status line
 // keeps what the reader said about a truncated file over the "Ready" its open ends with.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support_app.h"
-#include "support_run.h"
+#include "../area/support_program.h"
+#include "support_board.h"
 #include "support_xvfb.h"
-
-extern char** environ;
 
 namespace {
 
-struct Geometry {
-  int x = 0, y = 0, w = 0, h = 0;
-};
+using Geometry = zolktest::ScreenBox;
+using areatest::kWaitMs;
 
-constexpr int kWaitMs = 120000;  // a bound against hangs, not a timing expectation
-
-bool waitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  return done();
-}
-
-class BoardPanels : public testing::Test {
+class BoardPanels : public areatest::ProgramTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(xvfb_.start(1280, 1024)) << "Xvfb did not start";
-    setenv("DISPLAY", xvfb_.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    zolk_ = apptest::placeProgram(ZOLK_ZOLK32, runtime_.path() / "program");
-    ASSERT_FALSE(zolk_.empty());
-  }
-  void TearDown() override {
-    stop();
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-  }
-  void start(const std::vector<std::string>& args) {
-    stop();
-    std::filesystem::remove(zolk_.parent_path() / "zolk32.log");
-    std::vector<std::string> all{zolk_.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    ASSERT_GT(pid_, 0);
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  std::string logText() const { return apptest::readFile(zolk_.parent_path() / "zolk32.log"); }
-  bool waitLog(const std::string& part) {
-    return waitFor([&] { return logText().find(part) != std::string::npos; });
-  }
-  std::string shot(const std::string& name) {
-    const std::string png = (runtime_.path() / name).string();
-    int rc = -1;
-    zolktest::spawnCapture({"/usr/bin/import", "-display", xvfb_.display(), "-window", "root", png}, &rc);
-    return rc == 0 ? png : "";
-  }
-  bool xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/bin/xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int rc = -1;
-    zolktest::spawnCapture(argv, &rc);
-    return rc == 0;
-  }
   // The first mapped window whose name matches; w stays 0 when there is none.
-  Geometry geometry(const std::string& name) {
-    Geometry g;
-    const std::string ids = zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", name});
-    if (ids.empty()) return g;
-    const std::string shell =
-        zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowgeometry", "--shell", ids.substr(0, ids.find('\n'))});
-    for (const std::string& l : zolktest::splitLines(shell)) {
-      if (l.rfind("X=", 0) == 0) g.x = std::atoi(l.c_str() + 2);
-      if (l.rfind("Y=", 0) == 0) g.y = std::atoi(l.c_str() + 2);
-      if (l.rfind("WIDTH=", 0) == 0) g.w = std::atoi(l.c_str() + 6);
-      if (l.rfind("HEIGHT=", 0) == 0) g.h = std::atoi(l.c_str() + 7);
-    }
-    return g;
-  }
-  Geometry waitWindow(const std::string& name, int ms = kWaitMs / 4) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    Geometry g;
-    while ((g = geometry(name)).w == 0 && std::chrono::steady_clock::now() < until && alive())
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    return g;
-  }
-  bool click(int x, int y) {
-    const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return done;
-  }
-  std::string shotSays(const std::string& png, const char* mode, int x, int y, int w, int h) {
-    const std::string said =
-        zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/app/board_shot.py", png, mode,
-                                std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
-    return said.substr(0, said.find('\n'));
+  static Geometry geometry(const std::string& name) { return zolktest::windowPlace(zolktest::shownWindow(name)); }
+  static std::string shotSays(const std::string& png, const char* mode, int x, int y, int w, int h) {
+    return ask(std::string(ZOLK_SOURCE_DIR) + "/tests/app/board_shot.py",
+               {png, mode, std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
   }
   // The draw area's canvas left of the lens (screen coordinates): its colour count, and the
   // box of what differs from its background.
-  std::string canvasSays(const Geometry& board, const std::string& png, const char* mode) {
-    const std::string said = zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py",
-                                                     png, mode, std::to_string(board.x + 140), std::to_string(board.y + 50),
-                                                     "550", "430"});
-    return said.substr(0, said.find('\n'));
+  static std::string canvasSays(const Geometry& board, const std::string& png, const char* mode) {
+    return ask(script(), {png, mode, std::to_string(board.x + 140), std::to_string(board.y + 50), "550", "430"});
   }
   // Waits until the canvas shows a picture (many colours) or, with `picture` false, only its
   // background.
   bool canvasShows(const Geometry& board, bool picture) {
-    return waitFor([&] {
-      const std::string png = shot("canvas.png");
-      const std::string said = png.empty() ? "" : canvasSays(board, png, "--colours");
-      const int n = said.size() > 8 ? std::atoi(said.c_str() + 8) : -1;
-      return picture ? n > 50 : n == 1;
-    });
+    return zolktest::waitUntil(
+        [&] {
+          const std::string png = shot("canvas.png");
+          const std::string said = png.empty() ? "" : canvasSays(board, png, "--colours");
+          const int n = said.size() > 8 ? std::atoi(said.c_str() + 8) : -1;
+          return picture ? n > 50 : n == 1;
+        },
+        kWaitMs);
   }
   // The rightmost column of the status line's text (left of it the "L" button).
   int statusInkEnd(const Geometry& board) {
@@ -148,11 +54,6 @@ class BoardPanels : public testing::Test {
     const std::string said = shotSays(png, "--ink", board.x + 16, board.y + board.h - 14, board.w - 26, 13);
     return std::sscanf(said.c_str(), "ink %d %d", &x0, &x1) == 2 ? x1 - board.x : -1;
   }
-
-  zolktest::PrivateXvfb xvfb_;
-  apptest::RuntimeDir runtime_;
-  std::filesystem::path zolk_;
-  pid_t pid_ = -1;
 };
 
 // The bitmap convertor's panels (RANGE, PALETTE) open from the "Convertor" tab of the board's
@@ -223,7 +124,7 @@ TEST_F(BoardPanels, ATruncatedFitsLeavesTheReadersWordsOnTheStatusLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    const std::string cut = (runtime_.path() / ("cut" + std::to_string(c.bytes) + ".fits")).string();
+    const std::string cut = dir_.file("cut" + std::to_string(c.bytes) + ".fits");
     std::ofstream(cut, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(c.bytes));
     start({cut});
     ASSERT_TRUE(waitLog(c.logged)) << logText();

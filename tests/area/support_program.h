@@ -1,6 +1,6 @@
 // The end-to-end fixture of the draw-area tests: zolk32 copied into a private folder (its log
 // lands beside it) and started under a private Xvfb with SDL's x11 driver; screenshots of the
-// root window, xdotool for the keys and the mouse.
+// root window, peer scripts that judge them, xdotool for the keys and the mouse.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -100,9 +101,21 @@ class ProgramTest : public testing::Test {
   // A screenshot of the whole screen (the same name each time unless one is given).
   std::string shot(const std::string& name = "shot.png") {
     const std::string png = dir_.file(name);
-    int rc = -1;
-    zolktest::spawnCapture({"/usr/bin/import", "-display", xvfb_.display(), "-window", "root", png}, &rc);
-    return rc == 0 ? png : "";
+    return zolktest::screenShot(png, xvfb_.display()) ? png : "";
+  }
+  // Copies a screenshot of the test's folder to the folder ZOLK_KEEP_SHOTS names, if any.
+  void keep(const std::string& name) {
+    if (const char* to = std::getenv("ZOLK_KEEP_SHOTS")) {
+      std::error_code ec;
+      fs::copy_file(dir_.file(name), fs::path(to) / name, fs::copy_options::overwrite_existing, ec);
+    }
+  }
+  // What a peer script says about the arguments: its first line.
+  static std::string ask(const std::string& script, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ZOLK_PYTHON, script};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string said = zolktest::spawnCapture(argv);
+    return said.substr(0, said.find('\n'));
   }
   static std::string script() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py"; }
   // The number of colours in the canvas of a screenshot (above the pages under it).
@@ -147,6 +160,39 @@ class ProgramTest : public testing::Test {
     int rc = -1;
     zolktest::spawnCapture(argv, &rc);
     return rc == 0;
+  }
+  // The pointer to a point, in two moves so that the last one is a move within the window.
+  bool pointTo(int x, int y) {
+    return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
+           xdo({"mousemove", std::to_string(x), std::to_string(y)});
+  }
+  // A press, a drag in steps and a release.
+  bool drag(int ax, int ay, int bx, int by, int steps = 10) {
+    if (!xdo({"mousemove", std::to_string(ax), std::to_string(ay)}) || !xdo({"mousedown", "1"})) return false;
+    for (int i = 1; i <= steps; ++i)
+      if (!xdo({"mousemove", std::to_string(ax + (bx - ax) * i / steps), std::to_string(ay + (by - ay) * i / steps)}))
+        return false;
+    return xdo({"mouseup", "1"});
+  }
+  // A click at a point of the screen, then a moment for the program to take it.
+  bool click(int x, int y) {
+    const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return done;
+  }
+  // The first mapped window whose name matches, with its place, once it shows while the
+  // program runs; w is 0 when it did not.
+  zolktest::ScreenBox waitWindow(const std::string& name, int ms = kWaitMs / 4, std::string* id = nullptr) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const std::string found = zolktest::shownWindow(name);
+      const zolktest::ScreenBox place = zolktest::windowPlace(found);
+      if (place.w > 0 || std::chrono::steady_clock::now() >= until || !alive()) {
+        if (id) *id = found;
+        return place;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
   }
   // The board's window id, focused.
   std::string boardWindow() {

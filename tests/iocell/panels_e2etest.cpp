@@ -3,30 +3,20 @@
 // from the board's button, and clicks and typing on its pages, judged by the pixels of the
 // widgets they touch.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../area/support_program.h"
+#include "support_board.h"
 #include "support_run.h"
-#include "support_tmpdir.h"
 #include "support_xvfb.h"
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kWaitMs = 20000;  // a bound against hangs, not a timing expectation
 const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
 const std::string kPanelTitle = "^IO Options$";
 
@@ -34,9 +24,7 @@ const std::string kPanelTitle = "^IO Options$";
 struct Spot {
   int x, y;
 };
-struct Box {
-  int x, y, w, h;
-};
+using Box = zolktest::ScreenBox;
 constexpr Spot kOptionsButton{40, 158};
 constexpr Spot kAside{315, 525};
 constexpr Spot kTabOutput{55, 7};
@@ -50,54 +38,16 @@ constexpr Box kOut64Ieee{229, 190, 40, 12};
 constexpr Box kOutUnsigned{68, 205, 58, 12};
 constexpr Box kGlobalDosUnix{206, 126, 66, 12};
 
-bool waitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
 std::string xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/usr/bin/xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   return zolktest::spawnCapture(argv);
 }
 
-std::string windowOf(const std::string& name) {
-  const auto found = zolktest::splitLines(xdotool({"search", "--onlyvisible", "--name", name}));
-  return found.empty() ? std::string() : found.front();
-}
-
 Spot centre(const Box& b) { return Spot{b.x + b.w / 2, b.y + b.h / 2}; }
 
-class Panels : public testing::Test {
+class Panels : public areatest::ProgramTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(xvfb_.start(1280, 1024)) << "Xvfb did not start";
-    setenv("DISPLAY", xvfb_.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    const fs::path runtime = fs::path(dir_.path()) / "run";
-    fs::create_directories(runtime);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    // The program writes its log beside itself: a private link of it.
-    program_ = fs::path(dir_.path()) / "program" / "zolk32";
-    fs::create_directories(program_.parent_path());
-    std::error_code ec;
-    fs::create_hard_link(ZOLK_ZOLK32, program_, ec);
-    if (ec) fs::copy_file(ZOLK_ZOLK32, program_, ec);
-    ASSERT_FALSE(ec) << "zolk32 is not built";
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("SDL_VIDEODRIVER");
-    unsetenv("DISPLAY");
-  }
   std::string file(const std::string& name, const std::string& bytes) {
     const std::string p = dir_.file(name);
     std::ofstream(p, std::ios::binary) << bytes;
@@ -105,74 +55,38 @@ class Panels : public testing::Test {
   }
   // Starts the program with the file and opens the panel's window from the board: its id.
   std::string openPanel(const std::string& path) {
-    std::string prog = program_.string(), arg = path;
-    char* argv[] = {prog.data(), arg.data(), nullptr};
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0) return {};
+    if ((pid_ = launch({path})) <= 0) return {};
     std::string board;
-    if (!waitFor([&] { return !(board = windowOf(kMainTitle)).empty() && hasLog("Input: \"Binary\"."); })) return {};
+    const bool up = zolktest::waitUntil(
+        [&] { return !(board = zolktest::shownWindow(kMainTitle)).empty() && hasLog("Input: \"Binary\"."); });
+    if (!up) return {};
     std::string panel;
     // The board may still be laying itself out: click until the window comes.
-    waitFor([&] {
+    zolktest::waitUntil([&] {
       click(board, kOptionsButton);
-      return waitFor([&] { return !(panel = windowOf(kPanelTitle)).empty(); }, 1000);
+      return zolktest::waitUntil([&] { return !(panel = zolktest::shownWindow(kPanelTitle)).empty(); }, 1000);
     });
     // The first click into a window activates it, which redraws it: one on an empty place.
     if (!panel.empty()) click(panel, kAside);
     return panel;
   }
   bool hasLog(const std::string& line) const {
-    std::ifstream in(program_.parent_path() / "zolk32.log");
-    for (std::string l; std::getline(in, l);)
+    for (const std::string& l : log())
       if (l == line) return true;
     return false;
   }
-  std::vector<std::string> log() const {
-    std::ifstream in(program_.parent_path() / "zolk32.log");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-  }
+  std::vector<std::string> log() const { return zolktest::splitLines(logText()); }
   // A click, and the pointer then moved off the widgets (a hovered widget looks different).
   static void click(const std::string& win, Spot s) {
     xdotool({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
     xdotool({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
-  // The RGB bytes of a box of the window, once the program has drawn it: on a loaded machine a
-  // redraw can land late, so the box is read until two reads agree.
-  std::string pixels(const std::string& win, const Box& b) {
-    std::string last = grab(win, b);
-    for (int i = 0; i < 20; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      std::string now = grab(win, b);
-      if (now == last) return now;
-      last = std::move(now);
-    }
-    return last;
-  }
-  std::string grab(const std::string& win, const Box& b) {
-    const std::string out = dir_.file("box.rgb");
-    fs::remove(out);
-    // The box is read from the screen at the window's place: an image of the window itself is
-    // refused while the window is being laid out again ("Resource temporarily unavailable").
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      int x = -1, y = -1;
-      for (const std::string& l : zolktest::splitLines(xdotool({"getwindowgeometry", "--shell", win}))) {
-        if (l.rfind("X=", 0) == 0) x = std::atoi(l.c_str() + 2);
-        if (l.rfind("Y=", 0) == 0) y = std::atoi(l.c_str() + 2);
-      }
-      const std::string at = std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(x + b.x) + "+" +
-                             std::to_string(y + b.y);
-      if (x >= 0 && y >= 0)
-        zolktest::spawnCapture(
-            {"/usr/bin/import", "-window", "root", "-crop", at, "+repage", "-depth", "8", "rgb:" + out});
-      std::ifstream in(out, std::ios::binary);
-      std::string rgb(std::istreambuf_iterator<char>(in), {});
-      if (!rgb.empty()) return rgb;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ADD_FAILURE() << "no image of window " << win;
-    return {};
+  // The RGB bytes of a box of the window once the program has drawn it.
+  static std::string pixels(const std::string& win, const Box& b) {
+    std::string rgb = zolktest::settledWindowPixels(win, b);
+    if (rgb.empty()) ADD_FAILURE() << "no image of window " << win;
+    return rgb;
   }
   // Whether the box holds the status line's error colour (red well above green and blue).
   bool reddish(const std::string& rgb) {
@@ -184,10 +98,6 @@ class Panels : public testing::Test {
     return false;
   }
 
-  zolktest::PrivateXvfb xvfb_;
-  zolktest::TempDir dir_;
-  fs::path program_;
-  pid_t pid_ = -1;
 };
 
 TEST_F(Panels, InputPageOnSixteenBitData) {
@@ -211,7 +121,7 @@ TEST_F(Panels, InputPageOnSixteenBitData) {
   EXPECT_FALSE(reddish(pixels(panel, kInStatus)));
   click(panel, kInAxisX);
   xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "0", "Return"});
-  EXPECT_TRUE(waitFor([&] { return reddish(pixels(panel, kInStatus)); }, 5000));
+  EXPECT_TRUE(zolktest::waitUntil([&] { return reddish(pixels(panel, kInStatus)); }, 5000));
 }
 
 TEST_F(Panels, ByteswapOnEightBitDataStaysReleased) {

@@ -25,59 +25,26 @@ class GraphE2E : public areatest::ProgramTest {
  protected:
   static std::string helper() { return (fs::path(ZOLK_SOURCE_DIR) / "tests" / "view" / "graph_shot.py").string(); }
   static std::string sample() { return (fs::path(ZOLK_SOURCE_DIR) / "samples" / "starfield.fits").string(); }
-  std::string ask(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{ZOLK_PYTHON, helper()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const std::string said = zolktest::spawnCapture(argv);
-    return said.substr(0, said.find('\n'));
-  }
-  bool pointTo(int x, int y) {
-    return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
-           xdo({"mousemove", std::to_string(x), std::to_string(y)});
-  }
-  // A press, a drag in steps and a release.
-  bool drag(int ax, int ay, int bx, int by) {
-    if (!xdo({"mousemove", std::to_string(ax), std::to_string(ay)}) || !xdo({"mousedown", "1"})) return false;
-    for (int i = 1; i <= 10; ++i)
-      if (!xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(ay + (by - ay) * i / 10)}))
-        return false;
-    return xdo({"mouseup", "1"});
-  }
-  void keep(const std::string& name) {
-    if (const char* to = std::getenv("ZOLK_KEEP_SHOTS")) {
-      std::error_code ec;
-      fs::copy_file(dir_.file(name), fs::path(to) / name, fs::copy_options::overwrite_existing, ec);
-    }
-  }
-  // The "Tools" window when it is shown, else empty.
-  std::string toolsVisible() {
-    int rc = -1;
-    const std::string found =
-        zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tools$"}, &rc);
-    return rc == 0 && !found.empty() ? found.substr(0, found.find('\n')) : std::string();
-  }
   // The "Tools" window, shown (F4 on the board, with the keyboard off the gliph) and raised.
   bool toolsShown(int* x, int* y, int* w, int* h) {
     for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
-      std::string id = toolsVisible();
+      std::string id = zolktest::shownWindow("^Tools$");
       if (id.empty()) {
         // A click on the board's background below the draw area takes the keyboard from the
         // gliph; F4 toggles the window, so it is pressed again only once the last press had
         // its time.
         xdo({"mousemove", "1000", "660", "click", "1"});
         xdo({"key", "--window", win_, "F4"});
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 8);
-        while (id.empty() && std::chrono::steady_clock::now() < until && alive()) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          id = toolsVisible();
-        }
+        waitWindow("^Tools$", areatest::kWaitMs / 8, &id);
       }
       if (id.empty()) continue;
       xdo({"windowraise", id});
-      const std::string geo = zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowgeometry", id});
-      const size_t p = geo.find("Position:"), g = geo.find("Geometry:");
-      if (p != std::string::npos && g != std::string::npos && std::sscanf(geo.c_str() + p, "Position: %d,%d", x, y) == 2 &&
-          std::sscanf(geo.c_str() + g, "Geometry: %dx%d", w, h) == 2) {
+      const zolktest::ScreenBox place = zolktest::windowPlace(id);
+      if (place.w > 0) {
+        *x = place.x;
+        *y = place.y;
+        *w = place.w;
+        *h = place.h;
         tools_ = id;
         return true;
       }
@@ -90,7 +57,8 @@ class GraphE2E : public areatest::ProgramTest {
     std::string said;
     while (std::chrono::steady_clock::now() < until && alive()) {
       xdo({"windowraise", tools_});
-      said = ask({"curve", shot(name), std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
+      said = ask(helper(),
+                 {"curve", shot(name), std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
       if (said.rfind("curve ", 0) == 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -108,7 +76,8 @@ TEST_F(GraphE2E, ALineAcrossTheBrightestStarShowsItsProfileAndABoxItsStatistics)
   ASSERT_FALSE(win_.empty());
   int x0, y0, x1, y1;
   ASSERT_EQ(std::sscanf(box().c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << box();
-  const std::string star = ask({"star", sample(), shot("picture.png"), std::to_string(x0), std::to_string(y0)});
+  const std::string star =
+      ask(helper(), {"star", sample(), shot("picture.png"), std::to_string(x0), std::to_string(y0)});
   int sx, sy;
   ASSERT_EQ(std::sscanf(star.c_str(), "star %d %d", &sx, &sy), 2) << star;
 
