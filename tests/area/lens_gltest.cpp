@@ -4,29 +4,20 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "app/app.h"
 #include "area/lens.h"
-#include "gw/gw.h"
 #include "gw/wgt.h"
-#include "gw/window.h"
-#include "plat/gl.h"
-#include "plat/platform.h"
+#include "support_glwindow.h"
 #include "util/block.h"
 
 namespace {
 
-class LensRender : public ::testing::Test {
+class LensRender : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-    win_ = gwWindowCreate(0, 0, 200, 200, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "lens", kGwStyleShown), 1);
+    ASSERT_NO_FATAL_FAILURE(openWindow(200, 200, "lens"));
     __drawLensSizeSet(&area_.lens, 24);
     widget_.user = &area_;
     widget_.window = win_;
@@ -36,26 +27,19 @@ class LensRender : public ::testing::Test {
   }
   void TearDown() override {
     __alignedFree(area_.lens.buffer);
-    gwExit();
+    OffscreenWindowTest::TearDown();
   }
   // Top-down RGBA rows of the window after the lens drew over a white clear.
   std::vector<uint8_t> draw() {
-    EXPECT_TRUE(gwWindowMakeCurrent(win_));
-    glViewport(0, 0, win_->width, win_->height);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    beginPaint(true);
     __drawLensDraw(&widget_);
-    glFinish();
-    std::vector<uint8_t> px(size_t(win_->width) * win_->height * 4);
-    EXPECT_TRUE(plat::glReadWindow(win_->hwnd, px.data()));
-    return px;
+    return readBack();
   }
   // The pixel at x and y measured from the bottom, as the lens places itself.
   const uint8_t* at(const std::vector<uint8_t>& px, int x, int y) const {
     return &px[(size_t(win_->height - 1 - y) * win_->width + x) * 4];
   }
 
-  gwWindow* win_ = nullptr;
   CellDrawArea area_;
   gWgt widget_{};
 };

@@ -4,30 +4,20 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "area/area.h"
 #include "area/rulers.h"
 #include "gw/font.h"
-#include "gw/gw.h"
 #include "gw/wgt.h"
-#include "gw/window.h"
-#include "plat/gl.h"
-#include "plat/platform.h"
+#include "support_glwindow.h"
 
 namespace {
 
-class RulerRender : public ::testing::Test {
+class RulerRender : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-    win_ = gwWindowCreate(0, 0, 600, 120, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "rulers", kGwStyleShown), 1);
-    ASSERT_TRUE(gwWindowMakeCurrent(win_));
+    ASSERT_NO_FATAL_FAILURE(openWindow(600, 120, "rulers"));
     font_ = gwFontCreateStock(win_, nullptr, kGwFontSourceBuiltin);
     ASSERT_TRUE(font_ && font_->built);
     area_.type = kCellDrawArea;
@@ -38,23 +28,15 @@ class RulerRender : public ::testing::Test {
     ruler_ = __drawRulerHCreate(win_, &area_, &area_);
     ASSERT_NE(ruler_, nullptr);
   }
-  void TearDown() override { gwExit(); }
   // Paints the ruler with the axis origin, over a white clear when asked; the top-down RGBA
   // rows of the strip from the window's top to the ruler's bottom.
   std::vector<uint8_t> paint(double origin, bool clear) {
-    EXPECT_TRUE(gwWindowMakeCurrent(win_));
-    glViewport(0, 0, win_->width, win_->height);
-    if (clear) {
-      glClearColor(1, 1, 1, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
+    beginPaint(clear);
     area_.axes.x.origin = origin;
     gWgtProjection(ruler_, win_->width, win_->height);
     __drawRulerHPaint(ruler_);
     glLoadIdentity();
-    glFinish();
-    std::vector<uint8_t> px(size_t(win_->width) * win_->height * 4);
-    EXPECT_TRUE(plat::glReadWindow(win_->hwnd, px.data()));
+    const std::vector<uint8_t> px = readBack();
     const int rows = static_cast<int>(area_.marginT);
     const int x0 = static_cast<int>(area_.marginL), x1 = win_->width - 2;
     std::vector<uint8_t> strip;
@@ -64,7 +46,6 @@ class RulerRender : public ::testing::Test {
     return strip;
   }
 
-  gwWindow* win_ = nullptr;
   gwFont* font_ = nullptr;
   CellDrawArea area_;
   gWgt* ruler_ = nullptr;
