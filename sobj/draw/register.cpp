@@ -79,9 +79,11 @@ void setHidden(gWgt* w, int h) { w->hidden = h; }
 int visible(gWgt* w) { return w->visible; }
 
 DrawLayer* activeLayer(Cell* c) { return __drawActive(drawOf(c)); }
+// The data-list entry a cell shows, which the views of one source share (each has a port of
+// its own), so that a slice cell's curve view hears the image view's objects.
 const void* viewLink(Cell* c) {
   CellDraw* d = drawOf(c);
-  return d ? static_cast<const void*>(d->port) : nullptr;
+  return d && d->port ? static_cast<const void*>(d->port->tag) : nullptr;
 }
 DrawViewState* view(Cell* c) {
   CellDraw* d = drawOf(c);
