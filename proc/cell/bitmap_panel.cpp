@@ -1,5 +1,6 @@
 #include "proc/cell/bitmap_panel.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "app/panel/gui.h"
 #include "gw/input.h"
 #include "gw/key.h"
+#include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/cellio.h"
@@ -15,6 +17,7 @@
 #include "proc/cell/bitmap_cell.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"
+#include "proc/cell/conv1d_panel.h"
 #include "proc/cell/conv_panel.h"
 #include "util/xstr.h"
 
@@ -27,9 +30,8 @@ namespace {
 
 constexpr int32_t kGroupRange = 0;
 constexpr int32_t kGroupPalette = 1;
-constexpr int32_t kGroups = 2;
-constexpr const char* kArrowDown = "\x03";
-constexpr const char* kArrowUp = "\x04";
+constexpr int32_t kGroupConv1d = 2;
+constexpr int32_t kGroups = 3;
 
 // A cell the panel may act on: a bitmap convertor with a stream.
 CellConvBitmap* actOn(Cell* cell) {
@@ -293,6 +295,33 @@ void paletteCreate(gwWindow* win, gui* g, gWgt**) {
   if (b && b->palette.panel) b->palette.panel(win, &b->palette, g);
 }
 
+// ---- CONVERTOR 1D ----
+
+void conv1dCreate(gwWindow* win, gui* g, gWgt**) {
+  CellConvBitmap* b = __cell_conv_bitmap_of(g && g->owner ? g->owner->cell : nullptr);
+  if (!b) return;
+  // The kernels' function table cannot name a panel: every function's builder is this one.
+  const RangePanelFn build = b->range.func && b->range.func->panel ? b->range.func->panel : __conv1d_panel;
+  build(win, &b->range, g);
+}
+
+void conv1dUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
+  if (!g || !g->widgets) return;
+  CellConvBitmap* b = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
+  RangeState* r = b ? &b->range : nullptr;
+  __conv1d_fields_refresh(g->widgets, r);
+  __conv1d_rows_enable(r, g->widgets);
+}
+
+// The options window opens at one size for every cell, which the three panels outgrow: it
+// grows to show them whole, and never shrinks what the user made larger.
+void optionsWindowFit(gwWindow* win) {
+  int32_t w = 0, h = 0;
+  if (!gwLayoutExtent(win, &w, &h)) return;
+  const int32_t width = std::max(win->width, w + 3), height = std::max(win->height, h + 3);
+  if (width != win->width || height != win->height) gwWindowResize(win, width, height, nullptr);
+}
+
 void passThroughRecompute(RgbaMask& m) {
   bool all = true;
   for (int i = 0; i < 4; ++i)
@@ -309,15 +338,6 @@ const char* widestPaletteName() {
   return widest;
 }
 
-// A sub-panel starts with its title on a row of its own; its widget array, or null.
-gWgt** subPanelStart(gwWindow* win, gui* g, const char* title) {
-  if (!win || !g || !g->widgets) return nullptr;
-  iopanel::rowsStart(win);
-  add(win, iopanel::kKindLabel, -1.0f, title);
-  iopanel::rowEnd(win);
-  return g->widgets;
-}
-
 }  // namespace
 
 void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
@@ -331,12 +351,32 @@ void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
   const uintptr_t key = __gui_key(__cell_conv_bitmap_panel);
   __gui_group_create(win, slot, 0, key, kRgWidgets, kGroupRange, kGroups, message, rangeCreate, rangeUpdate);
   __gui_group_create(win, slot, 0, key, kPlWidgets, kGroupPalette, kGroups, message, paletteCreate, paletteUpdate);
+  if (message != kPanelOptions) return;
+  slot->head.message = kPanelOptions;
+  __gui_group_create(win, slot, 0, key, kC1Widgets, kGroupConv1d, kGroups, message, conv1dCreate, conv1dUpdate);
+  optionsWindowFit(win);
+}
+
+gWgt** __bitmap_panel_start(gwWindow* win, gui* g, const char* title) {
+  if (!win || !g || !g->widgets) return nullptr;
+  iopanel::rowsStart(win);
+  add(win, iopanel::kKindLabel, -1.0f, title);
+  iopanel::rowEnd(win);
+  return g->widgets;
+}
+
+void __bitmap_panel_steps(gwWindow* win, gWgt** out, int (*command)(gWgt* w, void* user), void* user) {
+  static constexpr const char* kArrowDown = "\x03";  // the symbol font's decrease and increase
+  static constexpr const char* kArrowUp = "\x04";
+  out[0] = add(win, iopanel::kKindPush, 13.0f, "D", command, user);
+  out[1] = add(win, iopanel::kKindSmallPush, 10.0f, kArrowDown, command, user);
+  out[2] = add(win, iopanel::kKindSmallPush, 10.0f, kArrowUp, command, user);
 }
 
 int __range_panel(void* window, RangeState*, void* group) {
   auto* win = static_cast<gwWindow*>(window);
   gui* g = static_cast<gui*>(group);
-  gWgt** w = subPanelStart(win, g, "RANGE");
+  gWgt** w = __bitmap_panel_start(win, g, "RANGE");
   if (!w) return 0;
   using namespace iopanel;
   static constexpr const char* kSources[kRgRows] = {"HDU", "SI", "Abs", "Aver"};
@@ -345,9 +385,7 @@ int __range_panel(void* window, RangeState*, void* group) {
   for (int row = 0; row < 2; ++row) {
     gWgt** r = w + rowBase(row);
     add(win, kKindLabel, 52.0f, row ? "Minimum:" : "Maximum:");
-    r[kRrDefault] = add(win, kKindPush, 13.0f, "D", onRow, g);
-    r[kRrDown] = add(win, kKindSmallPush, 10.0f, kArrowDown, onRow, g);
-    r[kRrUp] = add(win, kKindSmallPush, 10.0f, kArrowUp, onRow, g);
+    __bitmap_panel_steps(win, r + kRrDefault, onRow, g);
     r[kRrDir] = add(win, kKindToggle, 12.0f, "+", onRow, g);
     r[kRr10] = add(win, kKindPush, 18.0f, "10", onRow, g);
     r[kRr100] = add(win, kKindPush, 24.0f, "100", onRow, g);
@@ -361,19 +399,15 @@ int __range_panel(void* window, RangeState*, void* group) {
 int __palette_panel(void* window, PaletteState*, void* group) {
   auto* win = static_cast<gwWindow*>(window);
   gui* g = static_cast<gui*>(group);
-  gWgt** w = subPanelStart(win, g, "PALETTE");
+  gWgt** w = __bitmap_panel_start(win, g, "PALETTE");
   if (!w) return 0;
   using namespace iopanel;
   // Labels take the width of their first text: the widest they will show.
   w[kPlName] = add(win, kKindLabelBox, 120.0f, widestPaletteName());
-  w[kPlDefault] = add(win, kKindPush, 13.0f, "D", onPalette, g);
-  w[kPlDown] = add(win, kKindSmallPush, 10.0f, kArrowDown, onPalette, g);
-  w[kPlUp] = add(win, kKindSmallPush, 10.0f, kArrowUp, onPalette, g);
+  __bitmap_panel_steps(win, w + kPlDefault, onPalette, g);
   rowEnd(win);
   w[kPlLevels] = add(win, kKindLabelBox, 120.0f, kPaletteNone);
-  w[kPlBitsDefault] = add(win, kKindPush, 13.0f, "D", onPalette, g);
-  w[kPlBitsDown] = add(win, kKindSmallPush, 10.0f, kArrowDown, onPalette, g);
-  w[kPlBitsUp] = add(win, kKindSmallPush, 10.0f, kArrowUp, onPalette, g);
+  __bitmap_panel_steps(win, w + kPlBitsDefault, onPalette, g);
   rowEnd(win);
   w[kPlMaskDefault] = add(win, kKindPush, 13.0f, "D", onPalette, g);
   w[kPlR] = add(win, kKindToggle, 18.0f, "R", onPalette, g);

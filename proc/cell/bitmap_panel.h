@@ -29,8 +29,13 @@ enum PaletteWgt {
 
 constexpr const char* kPaletteNone = "[none]";
 
-// The panel builder of the bitmap convertor: messages 0 and 1 build RANGE and PALETTE.
+// The panel builder of the bitmap convertor: messages 0 and 1 build RANGE and PALETTE; the
+// options window's message (-512) builds them and the "CONVERTOR 1D" panel below them.
 void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message);
+// Shared by the sub-panels: the title on a row of its own (the group's widget array, or null),
+// and a row's "D", decrease and increase buttons into out[0], out[1] and out[2].
+gWgt** __bitmap_panel_start(gwWindow* win, gui* g, const char* title);
+void __bitmap_panel_steps(gwWindow* win, gWgt** out, int (*command)(gWgt* w, void* user), void* user);
 // The state's panel builders (window, state, gui group): lay the widgets out in the group.
 int __range_panel(void* window, RangeState* range, void* group);
 int __palette_panel(void* window, PaletteState* p, void* group);
