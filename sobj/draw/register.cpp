@@ -90,9 +90,10 @@ DrawViewState* view(Cell* c) {
   return d ? &d->live : nullptr;
 }
 int inStream(Cell* c) { return c && c->stream ? 1 : 0; }
+// A repaint waiting for the window (its state word holds the window's kind and flags).
 int windowPending(Cell* c) {
   gwWindow* win = __drawGliphWindow(drawOf(c));
-  return win ? static_cast<int>(win->state) : 0;
+  return win ? static_cast<int>(win->repaint) : 0;
 }
 void windowFlag(Cell* c) {
   if (CellDraw* d = drawOf(c)) __drawGliphRedraw(d, kViewRepaint);

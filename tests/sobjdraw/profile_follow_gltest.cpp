@@ -1,11 +1,12 @@
 // A line that a slice cell samples, moved through the editing path while it is dragged: the
 // curve view that shows the slice cell's output for the same data-list entry pulls it again at
-// every step, before any commit; a curve view of another entry is left alone.
+// every step, before any commit, and the image view repaints itself at each step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "gw/window.h"
 #include "sobj/draw/draw.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
@@ -109,6 +110,17 @@ TEST_F(ProfileFollow, EveryDragStepPullsTheSliceCellForTheCurveViewOfTheSameEntr
     EXPECT_DOUBLE_EQ(o->box[0], x + 5) << step;
     EXPECT_GT(slice_->pulls, pulls) << "drag step " << step;
   }
+  // The image view's own window is repainted at each step unless a repaint waits for it: a
+  // child window's state word is never 0, so that is not what tells.
+  image_->panelWindow = win_;
+  win_->state |= kGwStateChildNoCaption;
+  win_->repaint = 0;
+  EXPECT_EQ(h.windowPending(image_), 0);
+  win_->repaint = kGwRedrawWhole;
+  EXPECT_NE(h.windowPending(image_), 0);
+  win_->repaint = 0;
+  image_->panelWindow = nullptr;
+
   // The line's end picked and moved on its own: the same.
   const int pulls = slice_->pulls;
   const float* v = static_cast<const float*>(o->vertices.data);
