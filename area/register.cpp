@@ -26,6 +26,7 @@ constexpr DrawAreaOps kOps = {
     .invalidate = invalidate,
     .lensNotify = __drawLensNotify,
     .pages = __drawAreaPagesRefresh,
+    .gridPage = __drawGridPageRefresh,
 };
 
 }  // namespace

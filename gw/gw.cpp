@@ -150,7 +150,17 @@ void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
     }
   } else if (msg == plat::kMsgUser503) {
     if (gMsg3) gMsg3(w, l);
+  } else if (msg == kGwMsgPostedCall && w) {
+    reinterpret_cast<gwPostedFn>(w)(static_cast<uintptr_t>(l));
   }
+}
+
+int gwPostCall(gwWindow* win, gwPostedFn fn, uintptr_t arg) {
+  win = gwWindowFromHandle(win);
+  if (!win || !win->hwnd || !fn) return 0;
+  return plat::post(win->hwnd, kGwMsgPostedCall, reinterpret_cast<plat::WParam>(fn), static_cast<plat::LParam>(arg))
+             ? 1
+             : 0;
 }
 
 int gwDefaultFontSet(intptr_t mode) {

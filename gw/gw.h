@@ -50,6 +50,15 @@ gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler);
 // Runs the handler of a user message on the GUI thread (the window procedure calls it).
 void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l);
 
+// A call posted to the GUI thread: it runs when the message loop takes its message, so after
+// the handler that posted it has returned (work that would free the caller's own records, such
+// as closing a source from its view's key handler). The window carries the message; one that
+// is gone by then drops it. 0 when nothing was posted.
+constexpr uint32_t kGwMsgPostedCall = 0x0504;
+using gwPostedFn = void (*)(uintptr_t arg);
+struct gwWindow;
+int gwPostCall(gwWindow* win, gwPostedFn fn, uintptr_t arg);
+
 // The default font selector: a stock font id (10-17), the built-in 11 x 13 bitmap table, or
 // -1 for "Arial" at -12. Mode 0: the platform default; mode 1: the built-in table.
 constexpr intptr_t kGwFontStockAnsiVar = 12;

@@ -165,6 +165,7 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
     case plat::kMsgUser501:
     case plat::kMsgUser502:
     case plat::kMsgUser503:
+    case kGwMsgPostedCall:
       gwUserMessage(msg, w, l);
       return 0;
     default:

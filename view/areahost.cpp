@@ -24,6 +24,10 @@ void __drawPlayerToggle(CellDraw* cell) {
   if (gPlayerToggle) gPlayerToggle(cell);
 }
 
+void __drawGridPageRefreshOf(CellDrawArea* area) {
+  if (area && gOps->gridPage) gOps->gridPage(area);
+}
+
 void __drawViewInvalidate(CellDrawArea* area, const DrawCursor* cursor) {
   if (area && gOps->invalidate) gOps->invalidate(area, cursor);
 }

@@ -79,7 +79,11 @@ struct DrawAreaOps {
   // (the mode page, and for the current cell its data-list tab, player, information and
   // graph pages), or the cell's event code 15, 16 or 29.
   void (*pages)(CellDrawArea* area, CellDraw* cell, int32_t what);
+  // Shows the current draw cell's graph options on the grid page.
+  void (*gridPage)(CellDrawArea* area);
 };
+// The grid page brought up to date (nothing without an area or before the area fills the slot).
+void __drawGridPageRefreshOf(CellDrawArea* area);
 const DrawAreaOps& __drawAreaOps();
 void __drawAreaOpsSet(const DrawAreaOps* ops);
 void __drawViewInvalidate(CellDrawArea* area, const DrawCursor* cursor);

@@ -18,6 +18,7 @@
 #include "gw/window.h"
 #include "util/block.h"
 #include "util/log.h"
+#include "util/xstr.h"
 #include "view/drawarea.h"
 #include "view/graph.h"
 #include "proc/slice/slice_stat.h"
@@ -243,6 +244,7 @@ void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message) {
     // The cell's page is the graph panel.
     if (!__gui_owner_test(ctrl, __cell_draw_gliph)) return;
     if (!ctrl->head.window) ctrl->head.window = window;
+    if (__xstrLen(ctrl->head.title) == 0) __xstrAssign(&ctrl->head.title, kGraphPanelCaption);
     __gui_group_create(window ? window : ctrl->head.window, ctrl, message == kPanelHosted ? kGraphPageSelector : 0,
                        __gui_key(__cell_draw_gliph), kGraphPanelWidgets, 0, 1, kGraphPageMessage,
                        __drawGraphPanelCreate, __drawGraphPanelUpdate);
@@ -285,6 +287,7 @@ void __cell_draw_detach(CellDraw* c) {
 void __cell_draw_destroy(Cell* cell) {
   CellDraw* c = __cell_draw_of(cell);
   if (!c) return;
+  __drawGraphPanelDetach(c);
   if (c->board) __port_detach(&c->board->connections, c);
   __cell_draw_detach(c);
   // The record goes away with the cell: no area slot and no widget may keep it.

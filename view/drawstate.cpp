@@ -153,7 +153,11 @@ void __drawLayerSlotsImage(DrawLayer* layer) {
 }
 
 void __drawLayerSlotsGraph(DrawLayer* layer) {
-  if (layer) __drawGraphSlots(layer);
+  if (!layer) return;
+  __drawGraphSlots(layer);
+  // A view that shows curves gets its graph panel (an image view's spare pin of the input
+  // does not count).
+  if (layer->pin && !layer->disabled) __drawGraphPanelAttach(__cell_draw_of(layer->pin->consumer));
 }
 
 // ---------------------------------------------------------------- view fields

@@ -164,9 +164,15 @@ int Filter1DAdaptiveToggle(CellDraw* c);
 // The page builder (the draw cell registers it for its panel).
 void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** widgets);
 constexpr int32_t kGraphPanelWidgets = 37;
+constexpr const char* kGraphPanelCaption = "C";  // the panel's tab when its slot has no caption
 void __drawGraphPanelUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t flag);
 void __drawGraphPanelRefresh(CellDraw* c);
 void __drawGraphPanelUpdatePart(CellDraw* c, int32_t part);
+// The graph panel of a view that shows curves: a page ("C") on the strip of the board window
+// that holds the view's draw area, built with the hosted panels' message. A later view of the
+// same window takes the page over; a view that goes leaves it hidden.
+void __drawGraphPanelAttach(CellDraw* c);
+void __drawGraphPanelDetach(CellDraw* c);
 // The threshold text: two decimals with a trailing zero (or ".00") removed.
 void __drawGraphThreshText(float value, char* out, size_t cap);
 // "Range Y:" with a value v: the span |v| about the current centre; 0 leaves it.

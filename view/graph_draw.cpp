@@ -11,6 +11,8 @@
 #include "gw/window.h"
 #include "view/drawarea.h"
 #include "view/graph.h"
+#include "view/imagegeom.h"
+#include "view/imageinput.h"
 #include "view/interp/gl/filter1d_gl.h"
 
 namespace {
@@ -160,6 +162,31 @@ void __drawGraphDrawCurves(gWgt* gliph, CellDraw* c) {
   clipOff();
 }
 
+namespace {
+
+// The path point under the marker handed to the image view of the stream; with "Bind src"
+// its cross-hair goes to that pixel.
+void imageFollow(CellDraw* c, double x, double y) {
+  Cell* bound = c->stream ? c->stream->draw : nullptr;
+  CellDraw* b = bound != c ? __cell_draw_of(bound) : nullptr;
+  ImageGeometry* g = b ? __drawImageCurrent(b) : nullptr;
+  if (!g) return;
+  double pt[2] = {x, y};
+  int32_t size[2] = {0, 0};
+  // A stream that resampled its bitmap has the path in the picture's pixels already.
+  const GeomParams* p = g->head.geometry;
+  const bool mapped = !__drawStreamResampled(g->head.layer) && p && (p->transform || p->scaling) &&
+                      __drawImageSourceSize(g, size);
+  if (mapped) __drawImageToWin(g, pt, size);
+  if (!c->axes.bindSrc) return;
+  // A mapped point is a position within its pixel; a plain one is the pixel's own index.
+  const double px = mapped ? std::floor(pt[0]) : std::rint(pt[0]), py = mapped ? std::floor(pt[1]) : std::rint(pt[1]);
+  const float cross[2] = {static_cast<float>(g->originX + px + 0.5), static_cast<float>(g->originY + py + 0.5)};
+  __drawImageCursorSet(b, cross);
+}
+
+}  // namespace
+
 int __drawGraphUpdate(Cell* cell, DrawLayer*) {
   CellDraw* c = __cell_draw_of(cell);
   DrawCurve* k = current(c);
@@ -190,6 +217,7 @@ int __drawGraphUpdate(Cell* cell, DrawLayer*) {
     const auto* p = static_cast<const float*>(path->data);
     c->cursor.x = p[2 * uint64_t{i}];
     c->cursor.y = p[2 * uint64_t{i} + 1];
+    imageFollow(c, c->cursor.x, c->cursor.y);
   } else {
     c->cursor.x = x;
   }
@@ -248,7 +276,7 @@ void __drawGraphRefresh(CellDraw* c) {
   const bool curve = current(c) != nullptr;
   if (curve) {
     c->axes.y.flags &= ~kAxisYBars;
-    if (c->area && __drawAreaOps().pages) __drawAreaOps().pages(c->area, c, kPagesViewRefresh);
+    __drawGridPageRefreshOf(c->area);
   }
   __drawGraphPanelRefresh(c);
   if (curve) __drawGraphRecalc(c);

@@ -15,6 +15,7 @@
 #include "plat/clipboard.h"
 #include "proc/cell/slice_cell.h"
 #include "util/log.h"
+#include "view/closekeys.h"
 #include "view/drawarea.h"
 #include "view/graph.h"
 
@@ -26,7 +27,6 @@ constexpr uint32_t kAxisYBar1 = 0x200, kAxisYBar2 = 0x400;
 constexpr int32_t kZoomRowsMax = 0x400001;
 constexpr double kTallestMax = 4194305.0;
 constexpr int32_t kNotifyRefresh = 22;
-constexpr int32_t kCloseMode = 6;
 // Slice task defaults and the range of its mode word.
 constexpr double kTaskFactor = 1.0;
 constexpr uint32_t kTaskModeMax = 6, kTaskModeDefault = 2;
@@ -256,7 +256,7 @@ int charKey(CellDraw* c, const uint32_t* event, int forwarded) {
     case 'F':
       if (!none) break;
       __drawGraphFreeCursorSet(c, c->axes.cursorFollow ? 0 : 1);
-      if (c->area && __drawAreaOps().pages) __drawAreaOps().pages(c->area, c, kPagesViewRefresh);
+      __drawGridPageRefreshOf(c->area);
       return 1;
     case 'G':
       if (none) Filter1DAdaptiveToggle(c);
@@ -295,18 +295,9 @@ int charKey(CellDraw* c, const uint32_t* event, int forwarded) {
       if (!none) break;
       __drawGraphRangeKindToggle(c);
       return 1;
-    case 'W': {
-      if (!has(e, kGwKeyCtrl | kGwKeyAlt)) break;
-      Board* board = c->board;
-      Bank* bank = board ? board->bank : nullptr;
-      Clt* clt = bank ? bank->clt : nullptr;
-      if (!clt) return 1;
-      if (has(e, kGwKeyAlt))
-        __board_closeAll(board);
-      else
-        __clt_closeCurrent(bank, clt, kCloseMode);
-      return 1;
-    }
+    case 'W':
+      if (__drawCloseKey(c, e)) return 1;
+      break;
     case '1':
     case '2':
     case 'R':

@@ -11,10 +11,13 @@
 #include "app/panel/gui.h"
 #include "gw/input.h"
 #include "gw/key.h"
+#include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/panel_pages.h"
+#include "view/drawarea.h"
 #include "view/graph.h"
+#include "util/xstr.h"
 
 namespace {
 
@@ -37,6 +40,7 @@ constexpr uint32_t kColorStored = 0x439407d;
 constexpr uint32_t kMethodGroups[4] = {kFilter1DApproximating, kFilter1DInterpolating, kFilter1DSmoothing,
                                        kFilter1DOther};
 constexpr uint32_t kButtonRight = 5, kButtonOther = 6;
+constexpr float kSpacingAfterSwitches = 5.0f;  // between the rows below the switches
 
 CellDraw* viewOf(gui* g) {
   guiCtrl* slot = g ? g->owner : nullptr;
@@ -169,9 +173,13 @@ void xFields(CellDraw* c, gui* g) {
   ratio(c, g);
 }
 
+// The whole page, its captions ("Width:", "Range Y:", ...) with it: a page of bare captions
+// would stay behind otherwise.
 void shownAll(gui* g, bool shown) {
+  int hidden = shown ? 0 : 1;
   for (int i = 0; i < kGpWidgets; ++i)
-    if (gWgt* w = at(g, i)) w->hidden = shown ? 0 : 1;
+    if (gWgt* w = at(g, i)) w->hidden = hidden;
+  if (g && g->group) gwGrpForEachWidget(g->group, [](gWgt* w, void* h) { w->hidden = *static_cast<int*>(h); }, &hidden);
 }
 
 void windowRedraw(gui* g) {
@@ -458,15 +466,54 @@ int cbFull(gWgt*, void* user) {
   return 1;
 }
 
+// Every widget of the panel is one row high, in the colour pair of its kind.
+constexpr float kRowHeight = 13.0f;
+constexpr uint32_t kShadeLight = 0xf1a1a1a;
+struct KindLook {
+  uint32_t kind, color, shade;
+};
+constexpr KindLook kLooks[] = {
+    {.kind = kToggle, .color = 0x4625a5a, .shade = 0x4625a5a},
+    {.kind = kPush, .color = 0x4625a5a, .shade = kShadeLight},
+    {.kind = kLabel, .color = 0x4212429, .shade = kShadeLight},
+    {.kind = iopanel::kKindField, .color = 0x47f7c7e, .shade = kShadeLight},
+    {.kind = kText, .color = 0x47f7c7e, .shade = kShadeLight},
+};
+
+gWgt* put(gwWindow* win, uint32_t kind, float width, const char* text) {
+  gWgtDesc d{};
+  d.version = kGwDescVersion;
+  d.kind = kind;
+  d.style = kGwStyleInGroup;
+  d.width = width;
+  d.height = kRowHeight;
+  d.color = kGwColorClassDefault;
+  d.shade = kGwShadeDefault;
+  for (const KindLook& l : kLooks)
+    if (l.kind == kind) {
+      d.color = l.color;
+      d.shade = l.shade;
+    }
+  d.text = text ? text : "";
+  return gWgtAdd(win, nullptr, &d, 0);
+}
+
 gWgt* button(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallback fn, gui* g) {
-  return iopanel::add(win, kind, width, text, fn, g);
+  gWgt* w = put(win, kind, width, text);
+  if (w && fn) gWgtSetCallback(w, fn, g);
+  return w;
 }
 
-gWgt* field(gwWindow* win, float width, const char* text, gWgtCallback fn, gui* g) {
-  return iopanel::edit(win, width, text, fn, g);
+// An edit field whose Enter runs the callback; maxLen 0 keeps the toolkit's limit.
+gWgt* field(gwWindow* win, float width, const char* text, gWgtCallback fn, gui* g, int32_t maxLen = 0) {
+  gWgt* w = put(win, iopanel::kKindField, width, text);
+  if (!w) return nullptr;
+  if (maxLen > 0) w->text.maxLen = maxLen;
+  if (fn) gWgtSetCallback2(w, fn, g);
+  return w;
 }
 
-void label(gwWindow* win, const char* text) { iopanel::add(win, kLabel, -1.0f, text); }
+void label(gwWindow* win, const char* text) { put(win, kLabel, -1.0f, text); }
 
 }  // namespace
 
@@ -493,6 +540,11 @@ int __drawGraphRangeYSpan(CellDraw* c, double v) {
 void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
   if (!win || !g || !w) return;
   CellDraw* c = viewOf(g);
+  // The page's tab reads the panel's caption.
+  if (__xstrLen(g->title) == 0) {
+    const XStr caption = g->owner ? g->owner->head.title : XStr{};
+    __xstrAssign(&g->title, __xstrLen(caption) ? caption.c_str() : kGraphPanelCaption);
+  }
   if (c) {
     c->graph.panel = g;
     if (++c->graph.panelBuilds >= kPanelBuildsMax && w[0]) return;
@@ -507,10 +559,11 @@ void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
   w[kGpPoints] = button(win, kToggle, 48.0f, "Points", cbShow, g);
   w[kGpPointSmooth] = button(win, kToggle, 48.0f, "Smooth", cbSmooth, g);
   iopanel::rowEnd(win);
+  gwGrpSpacingYSet(win, kSpacingAfterSwitches);
   label(win, "Width:");
-  w[kGpWidth] = field(win, 10.0f, "1", cbWidthSize, g);
+  w[kGpWidth] = field(win, 10.0f, "1", cbWidthSize, g, 9);
   label(win, "Size:");
-  w[kGpSize] = field(win, 14.0f, "1", cbWidthSize, g);
+  w[kGpSize] = field(win, 14.0f, "1", cbWidthSize, g, 9);
   iopanel::rowEnd(win);
   const char* methods[4] = {"Approx", "Interp", "Smooth", "Other"};
   for (int i = 0; i < 4; ++i) {
@@ -524,52 +577,54 @@ void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
   w[kGpOrder] = field(win, 58.0f, "0", cbOrder, g);
   iopanel::rowEnd(win);
   label(win, "Points:");
-  w[kGpPointsText] = iopanel::add(win, kText, 58.0f, "0");
+  w[kGpPointsText] = put(win, kText, 58.0f, "0");
   iopanel::rowEnd(win);
   label(win, "Thresh:");
-  w[kGpThresh] = field(win, 44.0f, "40.0", cbThresh, g);
+  w[kGpThresh] = field(win, 44.0f, "40.0", cbThresh, g, 15);
   w[kGpE] = button(win, kToggle, 10.0f, "E", cbE, g);
   iopanel::rowEnd(win);
-  w[kGpName] = iopanel::add(win, kText, 98.0f, "0");
+  w[kGpName] = put(win, kText, 98.0f, "0");
   iopanel::rowEnd(win);
   w[kGpPrev] = button(win, kPush, 48.0f, "Prev", cbPrevNext, g);
   w[kGpNext] = button(win, kPush, 48.0f, "Next", cbPrevNext, g);
   iopanel::rowEnd(win);
   label(win, "Range Y:");
   iopanel::rowEnd(win);
-  w[kGpRangeY] = field(win, 100.0f, "1.0", cbRangeY, g);
+  w[kGpRangeY] = field(win, 100.0f, "1.0", cbRangeY, g, 19);
   iopanel::rowEnd(win);
   label(win, "Maximum / Minimum:");
   iopanel::rowEnd(win);
-  w[kGpMax] = field(win, 100.0f, "1.0", cbMaxMin, g);
+  w[kGpMax] = field(win, 100.0f, "1.0", cbMaxMin, g, 19);
   iopanel::rowEnd(win);
   iopanel::rowEnd(win);
-  w[kGpMin] = field(win, 100.0f, "0.0", cbMaxMin, g);
+  w[kGpMin] = field(win, 100.0f, "0.0", cbMaxMin, g, 19);
   iopanel::rowEnd(win);
   w[kGpGet] = button(win, kPush, 32.0f, "Get", cbGet, g);
   w[kGpIn] = button(win, kPush, 31.0f, "In", cbInOutAuto, g);
   w[kGpOut] = button(win, kPush, 31.0f, "Out", cbInOutAuto, g);
   iopanel::rowEnd(win);
   w[kGpAuto] = button(win, kToggle, 28.0f, "Auto", cbInOutAuto, g);
-  w[kGpKind] = iopanel::add(win, kText, 70.0f, "0");
+  w[kGpKind] = put(win, kText, 70.0f, "0");
   iopanel::rowEnd(win);
   const char* marks[4] = {"M1", "M2", "M3", "M4"};
   for (int i = 0; i < 4; ++i) w[kGpM1 + i] = button(win, kPush, i == 3 ? 23.0f : 22.0f, marks[i], cbMarkerRange, g);
   iopanel::rowEnd(win);
   label(win, "X:");
-  w[kGpX] = field(win, 66.0f, "0", cbX, g);
+  w[kGpX] = field(win, 66.0f, "0", cbX, g, 9);
   iopanel::rowEnd(win);
   label(win, "Points:");
-  w[kGpVisible] = field(win, 66.0f, "0", cbVisible, g);
+  w[kGpVisible] = field(win, 66.0f, "0", cbVisible, g, 9);
   iopanel::rowEnd(win);
   w[kGpFull] = button(win, kPush, 28.0f, "Full", cbFull, g);
-  w[kGpRatio] = iopanel::add(win, kText, 60.0f, "1 : 1");
+  w[kGpRatio] = put(win, kText, 60.0f, "1 : 1");
   iopanel::rowEnd(win);
 }
 
 void __drawGraphPanelUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
   CellDraw* c = slot ? __cell_draw_of(slot->cell) : nullptr;
   if (!g || !g->widgets) return;
+  // A slot passed on to another view keeps its page: the page now serves that view.
+  if (c) c->graph.panel = g;
   const DrawCurve* k = __drawGraphCursorCurve(c);
   if (k && !c->curve.allHidden && !k->head.hidden) {
     shownAll(g, true);
@@ -621,4 +676,44 @@ void __drawGraphPanelUpdatePart(CellDraw* c, int32_t part) {
       return;
   }
   windowRedraw(g);
+}
+
+void __drawGraphPanelAttach(CellDraw* c) {
+  if (!c || !c->board || !c->area || !c->panel || !AppGuiRunning.load()) return;
+  if (c->gui && c->gui->cell == c) return;
+  // The board window that holds the view's draw area; the page is a tab of its strip.
+  Board* board = c->board;
+  gwWindow* areaWin = c->area->panelWindow;
+  int kind = -1;
+  for (int k = 0; k < kBoardWindows && kind < 0 && areaWin; ++k)
+    if (board->windows[k].window && (board->windows[k].areaWindow == areaWin || board->windows[k].window == areaWin->parent))
+      kind = k;
+  if (kind < 0) return;
+  gwWindow* win = board->windows[kind].window;
+  const uint32_t flags = GUIBoardPanelFlag(kind) | kGuiTabStrip;
+  // One page per board window: a later view of the window takes the page over.
+  guiCtrl* slot = __guiCtrl_find(board, win, __gui_key(c->panel), flags);
+  if (slot) {
+    if (CellDraw* before = __cell_draw_of(slot->cell); before && before != c) before->graph.panel = nullptr;
+  } else {
+    slot = __guiCtrl_find_free(board);
+    if (!slot) slot = __guiCtrl_add(board);
+    if (!slot) return;
+  }
+  if (!__guiCtrl_bind(slot, c)) return;
+  slot->flags |= flags | kGuiCtrlInUse;
+  if (!slot->attachWindow) slot->attachWindow = win;
+  // The hosted panels' standing message: a refresh of the cell's panel runs the page again.
+  slot->head.message = kPanelHosted;
+  c->panel(slot, win, kPanelHosted);
+  GUIBoardLayout(board, kind);
+}
+
+void __drawGraphPanelDetach(CellDraw* c) {
+  guiCtrl* slot = c ? c->gui : nullptr;
+  gui* g = panelOf(c);
+  if (!slot || slot->cell != c) return;
+  // The page stays on the strip for the next view of the window, empty until then.
+  if (g && g->widgets && AppGuiRunning.load()) __drawGraphPanelUpdate(g->window, nullptr, g, 0);
+  c->graph.panel = nullptr;
 }

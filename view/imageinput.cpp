@@ -129,6 +129,53 @@ int __drawImageCursorReadout(CellDraw* c, const float point[2]) {
   return 1;
 }
 
+void __drawImageToWin(const ImageGeometry* g, double point[2], const int32_t size[2]) {
+  const GeomParams* p = g ? g->head.geometry : nullptr;
+  if (!p || !size || (!p->transform && !p->scaling)) return;
+  const double w = size[0], h = size[1], sx = p->scaleX, sy = p->scaleY;
+  double x = point[0], y = point[1], cx = 0.5 * w, cy = 0.5 * h;
+  if (!p->scaling) {
+    x += 0.5;
+    y += 0.5;
+    if (p->flipX) x = w - 1.0 - x;
+    if (p->flipY) y = h - 1.0 - y;
+  } else {
+    x = (x + 0.5) * sx;
+    y = (y + 0.5) * sy;
+    if (p->flipX) x = w * sx - sx - x;
+    if (p->flipY) y = h * sy - sy - y;
+    cx *= sx;
+    cy *= sy;
+  }
+  if (p->rotated) {
+    double dx = x - cx, dy = y - cy;
+    const double cs = p->cosine, sn = p->sine;
+    if (!p->scaling || p->order) {
+      x = dx * cs + dy * sn + cx;
+      y = dy * cs - dx * sn + cy;
+    } else {
+      if (p->scaledX) dx *= p->factorX;
+      if (p->scaledY) dy *= p->factorY;
+      x = (dx * cs + dy * sn) * (p->scaledX ? sx : 1.0) + cx;
+      y = (dy * cs - dx * sn) * (p->scaledY ? sy : 1.0) + cy;
+    }
+  }
+  point[0] = x - g->layoutX;
+  point[1] = y - g->layoutY;
+}
+
+void __drawImageCursorSet(CellDraw* c, const float cross[2]) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g || !cross || c->input.active) return;
+  if (cross[0] == g->crossX && cross[1] == g->crossY) return;
+  g->crossX = cross[0];
+  g->crossY = cross[1];
+  updateLocked(c);
+  g->crossShown = 0;
+  if (gwWindow* win = __drawGliphWindow(c)) win->repaint = kGwRedrawWhole;
+  coordUpdate(c);
+}
+
 void __cb_image_cursor(gWgt* gliph, const int32_t* pos) {
   CellDraw* c = gliph ? static_cast<CellDraw*>(gliph->user) : nullptr;
   if (!c || !pos) return;

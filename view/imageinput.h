@@ -18,6 +18,13 @@ void __drawImageCursorStepY(CellDraw* cell, float step);
 // Window point to cross-hair: 1 when the cross-hair moved.
 int __drawImageCursorReadout(CellDraw* cell, const float point[2]);
 void __cb_image_cursor(gWgt* gliph, const int32_t* pos);
+// An image point (pixels of an image of the given size) in the picture's frame of the gliph:
+// through the geometry when it rotates, flips or scales, else unchanged.
+struct ImageGeometry;
+void __drawImageToWin(const ImageGeometry* g, double point[2], const int32_t size[2]);
+// The cross-hair put on a point of its own frame (none while an object is being drawn): the
+// read-out follows and the window is marked for a repaint.
+void __drawImageCursorSet(CellDraw* cell, const float cross[2]);
 void __drawImagePanMotion(gWgt* gliph, const int32_t* pos);
 // The gliph's mouse-button operation: a press or a release (the gliph's pressed word).
 int __cb_image_mouse(gWgt* gliph, void* user);

@@ -9,6 +9,7 @@
 #include "sobj/object.h"
 #include "util/numconv.h"
 #include "view/drawarea.h"
+#include "view/closekeys.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 #include "view/imageview.h"
@@ -301,7 +302,9 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         break;
     }
   } else if (ch) {
-    if (ctrl && ch >= '0' && ch <= '9') {
+    if (__drawCloseKey(c, e)) {
+      return 1;
+    } else if (ctrl && ch >= '0' && ch <= '9') {
       if (jump(c, g, ch, false)) return 1;
     } else if (shift && !ctrl && !alt && ch >= '6' && ch <= '9') {
       return jump(c, g, ch, true);

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "app/app.h"
 #include "app/panel/gui.h"
+#include "view/drawarea.h"
 #include "gw/wgt.h"
 #include "graph_support.h"
 
@@ -96,6 +98,107 @@ TEST_F(GraphPanel, WithoutACurveTheFieldsGoBack) {
   EXPECT_EQ(w(kWidth)->hidden, 1u);
   EXPECT_EQ(type(kWidth, "3"), "1");
   EXPECT_EQ(type(kX, "12"), "0");
+}
+
+// Colour words by kind (toggles, push buttons, fields and texts), one row high, and the field
+// lengths the panel allows.
+TEST_F(GraphPanel, ColoursAndFieldLengths) {
+  const struct {
+    int slot;
+    uint32_t color;
+  } looks[] = {{0, 0x4625a5a}, {2, 0x4625a5a}, {1, 0x4625a5a}, {21, 0x4625a5a},
+               {kWidth, 0x47f7c7e}, {kName, 0x47f7c7e}, {kRatio, 0x47f7c7e}};
+  for (const auto& k : looks) EXPECT_EQ(w(k.slot)->color, k.color) << k.slot;
+  for (int i = 0; i < kGraphPanelWidgets; ++i) EXPECT_FLOAT_EQ(w(i)->h, 13.0f) << i;
+  const struct {
+    int slot, maxLen;
+  } lengths[] = {{kWidth, 9}, {kSize, 9}, {kThresh, 15}, {kRangeY, 19}, {kMax, 19}, {kMin, 19}, {kX, 9}, {kVisible, 9}};
+  for (const auto& k : lengths) EXPECT_EQ(w(k.slot)->text.maxLen, k.maxLen) << k.slot;
+}
+
+}  // namespace
+
+namespace {
+
+// The panel as the running program opens it: a page "C" on the strip of the board window that
+// holds the view's draw area, made when the view takes its first curve. A later view of that
+// window takes the page over; a view that goes leaves it hidden.
+class GraphPanelPage : public viewtest::NullWindowTest {
+ protected:
+  void SetUp() override {
+    NullWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    running_ = AppGuiRunning.exchange(1);
+    area_.type = kCellDrawArea;
+    area_.panelWindow = win_;
+    rig_->board.windows[1].window = win_;
+    rig_->board.windows[1].areaWindow = win_;
+  }
+  void TearDown() override {
+    __guiCtrl_list_free(&rig_->board);
+    AppGuiRunning.store(running_);
+    NullWindowTest::TearDown();
+  }
+  CellDraw* view(size_t samples) {
+    CellDraw* c = __cell_draw_create(&rig_->board);
+    EXPECT_NE(c, nullptr);
+    c->area = &area_;
+    c->gliphW = 400;
+    c->gliphH = 208;
+    Port* port = rig_->port(c, graphtest::makeCurve(&rig_->board, graphtest::ramp(samples)));
+    EXPECT_NE(port, nullptr);
+    EXPECT_EQ(__port_connect(port, c), 1);
+    graphtest::load(c);
+    return c;
+  }
+  static std::string shown(CellDraw* c, int i) { return textOf(c->graph.panel->widgets[i]); }
+
+  CellDrawArea area_;
+  int running_ = 0;
+};
+
+TEST_F(GraphPanelPage, TheFirstCurveOpensThePageOnTheStripOfItsBoardWindow) {
+  CellDraw* a = view(50);
+  guiCtrl* slot = a->gui;
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->cell, a);
+  EXPECT_EQ(slot->flags & 0x102800u, 0x102800u);  // the "Tools" window's strip
+  EXPECT_EQ(slot->head.message, kPanelHosted);
+  ASSERT_NE(slot->head.title, nullptr);
+  EXPECT_STREQ(slot->head.title.c_str(), "C");
+  ASSERT_NE(a->graph.panel, nullptr);
+  EXPECT_EQ(a->graph.panel->window, win_);
+  EXPECT_EQ(a->graph.panel->flags & 0x102800u, 0x102800u);
+  __cell_panel_refresh(a);  // the standing message brings the page up to date
+  EXPECT_EQ(shown(a, kVisible), "50");
+  EXPECT_EQ(a->graph.panel->widgets[kWidth]->hidden, 0u);
+
+  // A second view of the window takes the same page over.
+  CellDraw* b = view(80);
+  EXPECT_EQ(b->gui, slot);
+  EXPECT_EQ(slot->cell, b);
+  EXPECT_EQ(a->graph.panel, nullptr);
+  ASSERT_NE(b->graph.panel, nullptr);
+  __drawGraphPanelRefresh(b);
+  EXPECT_EQ(shown(b, kVisible), "80");
+
+  // The view goes: its page stays, hidden, for the next one.
+  gui* page = b->graph.panel;
+  __cell_free(b);
+  EXPECT_EQ(slot->cell, nullptr);
+  EXPECT_EQ(page->widgets[kWidth]->hidden, 1u);
+  CellDraw* c = view(30);
+  EXPECT_EQ(c->gui, slot);
+  __drawGraphPanelRefresh(c);
+  EXPECT_EQ(page->widgets[kWidth]->hidden, 0u);
+  EXPECT_EQ(shown(c, kVisible), "30");
+}
+
+TEST_F(GraphPanelPage, AViewWithoutABoardWindowGetsNoPage) {
+  rig_->board.windows[1] = BoardWindow{};
+  CellDraw* a = view(10);
+  EXPECT_EQ(a->gui, nullptr);
+  EXPECT_EQ(a->graph.panel, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #                            (its box L T R B), the topmost pixel of the black line (PEAKX, PEAKY)
 #                            and the median of the line's topmost row over the columns (BASE);
 #                            "none" without a plot or a line
+#   line SHOT X Y W H     -> "line TOP BOTTOM": in the rectangle, the white plot's black ink left
+#                            of the lens (the plot's left 60 %), its first and last row; "none"
+#   ink SHOT X Y W H      -> "ink F": the share F of the rectangle's pixels that differ from its
+#                            commonest colour (a page of widgets, or an empty column)
 import sys
 
 import numpy as np
@@ -33,19 +37,45 @@ if sys.argv[1] == "star":
     print("star", x0 + c, y0 + r)
     sys.exit(0)
 
-if sys.argv[1] == "curve":
-    shot = grey(sys.argv[2])
-    x, y, w, h = (int(v) for v in sys.argv[3:7])
-    part = shot[y:y + h, x:x + w]
+def plot(part):
+    """The box (l, r, t, b) of the white plot in a part of a screenshot: the columns and rows
+    mostly white; None without one."""
     white = (part == 255).all(axis=2)
-    black = (part == 0).all(axis=2)
-    # The plot: the columns and rows mostly white.
     cols = np.nonzero(white.mean(axis=0) > 0.5)[0]
     rows = np.nonzero(white.mean(axis=1) > 0.5)[0]
     if not len(cols) or not len(rows):
+        return None
+    return cols.min(), cols.max(), rows.min(), rows.max()
+
+
+if sys.argv[1] in ("curve", "line", "ink"):
+    shot = grey(sys.argv[2])
+    x, y, w, h = (int(v) for v in sys.argv[3:7])
+    part = shot[y:y + h, x:x + w]
+
+if sys.argv[1] == "ink":
+    flat = part.reshape(-1, 3)
+    colours, counts = np.unique(flat, axis=0, return_counts=True)
+    print("ink %.4f" % (1.0 - counts.max() / float(len(flat))))
+    sys.exit(0)
+
+if sys.argv[1] in ("curve", "line"):
+    box = plot(part)
+    if box is None:
         print("none")
         sys.exit(0)
-    l, r, t, b = cols.min(), cols.max(), rows.min(), rows.max()
+    l, r, t, b = box
+    black = (part == 0).all(axis=2)
+
+if sys.argv[1] == "line":
+    ys = np.nonzero(black[t:b + 1, l:l + int(0.6 * (r - l))].any(axis=1))[0]
+    if not len(ys):
+        print("none")
+        sys.exit(0)
+    print("line", y + t + ys.min(), y + t + ys.max())
+    sys.exit(0)
+
+if sys.argv[1] == "curve":
     line = black[t:b + 1, l:r + 1]
     tops = [np.nonzero(line[:, i])[0].min() for i in range(line.shape[1]) if line[:, i].any()]
     if not tops:

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "graph_support.h"
 #include "gw/key.h"
 #include "proc/slice/slice_stat.h"
+#include "view/drawarea.h"
+#include "view/imagegeom.h"
 
 namespace {
 
@@ -334,6 +337,75 @@ TEST_F(Graph, APullThatFindsNothingEmptiesTheCurve) {
   EXPECT_EQ(graphtest::load(c), 1);
   EXPECT_EQ(curve()->samples.count, 0u);
   EXPECT_EQ(c->sampleCount, 0u);
+}
+
+// The grid page shows the graph's cursor options: "F" and the full refresh bring it up to date.
+TEST_F(Graph, FreeYAndTheRefreshBringTheGridPageUpToDate) {
+  static std::vector<CellDrawArea*> asked;
+  asked.clear();
+  static const DrawAreaOps ops{.invalidate = nullptr,
+                               .lensNotify = nullptr,
+                               .pages = nullptr,
+                               .gridPage = [](CellDrawArea* a) { asked.push_back(a); }};
+  const DrawAreaOps* before = &__drawAreaOps();
+  __drawAreaOpsSet(&ops);
+  CellDraw* c = show(graphtest::ramp(20));
+  CellDrawArea area;
+  c->area = &area;
+  const uint32_t f[3] = {'F', 0, 0};
+  EXPECT_EQ(__drawGraphEvent(c, f, 0), 1);
+  EXPECT_EQ(c->axes.cursorFollow, 1u);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], &area);
+  __drawGraphRefresh(c);
+  EXPECT_EQ(c->axes.cursorFollow, 0u);
+  EXPECT_EQ(asked.size(), 2u);
+  c->area = nullptr;
+  __drawAreaOpsSet(before);
+}
+
+// In coordinate mode the read-out shows the profile's path point under the marker; the image
+// view of the stream gets it too, and with "Bind src" its cross-hair goes to that pixel.
+TEST_F(Graph, WithBindSrcTheImageCrossHairFollowsThePathPoint) {
+  CellDraw* image = __cell_draw_create(&rig_.board);
+  ASSERT_NE(image, nullptr);
+  Port* p = rig_.port(image, viewtest::makeSource(&rig_.board, viewtest::gradient(100, 60), 100, 60));
+  ASSERT_EQ(__port_connect(p, image), 1);
+  ImageGeometry* g = __drawImageCurrent(image);
+  ASSERT_NE(g, nullptr);
+  g->originX = 30;
+  g->originY = 20;
+  rig_.stream.draw = image;
+
+  CellDraw* c = show(graphtest::ramp(4));
+  ASSERT_EQ(c->stream, &rig_.stream);
+  // The path of the profile beside its values: one image point per sample.
+  const float path[8] = {10.0f, 5.0f, 11.4f, 5.6f, 12.6f, 6.2f, 13.0f, 7.0f};
+  CellDataBlock& xy = curve()->head.layer->buffer.second;
+  ASSERT_TRUE(__BlockAlloc(&xy, sizeof path));
+  xy.data = xy.base;
+  std::memcpy(xy.data, path, sizeof path);
+  xy.count = 4;
+  xy.channels = 2;
+  c->graph.showCoords = 1;
+  const float before[2] = {g->crossX, g->crossY};
+  const struct {
+    double marker;  // the marker's position; the sample under it is ceil - 1
+    double x, y;    // read-out: the path point
+    float crossX, crossY;
+  } cases[] = {{2.0, 11.4, 5.6, 30 + 11 + 0.5f, 20 + 6 + 0.5f}, {3.0, 12.6, 6.2, 30 + 13 + 0.5f, 20 + 6 + 0.5f}};
+  for (int bind : {0, 1}) {
+    c->axes.bindSrc = bind;
+    for (const auto& k : cases) {
+      __drawGraphMarkerSet(c, 0, k.marker);
+      graphtest::load(c);
+      EXPECT_FLOAT_EQ(float(c->cursor.x), float(k.x)) << k.marker;
+      EXPECT_FLOAT_EQ(float(c->cursor.y), float(k.y)) << k.marker;
+      EXPECT_FLOAT_EQ(g->crossX, bind ? k.crossX : before[0]) << bind << " " << k.marker;
+      EXPECT_FLOAT_EQ(g->crossY, bind ? k.crossY : before[1]) << bind << " " << k.marker;
+    }
+  }
+  rig_.stream.draw = nullptr;
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/graph/board.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/loop.h"
 #include "plat/platform.h"
 #include "sobj/object.h"
 #include "support_view.h"
@@ -371,6 +373,36 @@ TEST_F(ImageKeys, CrossHairToggleAndCursorReadout) {
   EXPECT_FLOAT_EQ(g_->crossX, 200.5f);
   EXPECT_FLOAT_EQ(g_->crossY, 0.5f);
   EXPECT_EQ(__drawImageCursorReadout(cell_, far), 0);  // unchanged
+}
+
+// Ctrl+W and Alt+W close sources, but only once the key handler has returned: the close is a
+// posted call that the message loop runs (it frees the very view that took the key).
+TEST_F(ImageKeys, CtrlWAndAltWCloseAfterTheHandlerReturns) {
+  auto drain = [] {
+    plat::Msg m;
+    while (plat::peekMessage(&m, plat::kPeekRemove)) plat::dispatchMessage(m);
+  };
+  Board& board = rig_->board;
+  ASSERT_EQ(key('W' | kGwKeyLCtrl), 1);  // no sources: taken, nothing posted
+  drain();
+  Bank* bank = __bank_create();
+  ASSERT_NE(bank, nullptr);
+  ASSERT_EQ(__board_bankAdd(&board, bank), 1);
+  for (const char* url : {"a.fits", "b.fits", "c.fits"}) ASSERT_NE(__bank_cltAddUrl(bank, url), nullptr);
+  ASSERT_EQ(__board_cltCount(&board), 3);
+  const struct {
+    uint32_t word;
+    int left;  // sources once the posted close has run
+  } cases[] = {{'W' | kGwKeyLCtrl, 2}, {'W' | kGwKeyRCtrl, 1}, {'W', 1}, {'W' | kGwKeyLShift, 1},
+               {'W' | kGwKeyLAlt, 0}};
+  for (const auto& k : cases) {
+    const int before = __board_cltCount(&board);
+    key(k.word);
+    EXPECT_EQ(__board_cltCount(&board), before) << std::hex << k.word;  // nothing closed inside the handler
+    drain();
+    EXPECT_EQ(__board_cltCount(&board), k.left) << std::hex << k.word;
+  }
+  EXPECT_EQ(board.banks, nullptr);
 }
 
 }  // namespace
