@@ -6,6 +6,7 @@
 namespace plat {
 namespace {
 Window* gCurrentGl = nullptr;
+PresentHook gPresentHook = nullptr;
 }
 
 bool glMakeCurrent(Window* win) {
@@ -33,8 +34,12 @@ bool glMakeShareCurrent() {
 bool glPresent(Window* win) {
   assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread() || !windowIsValid(win)) return false;
-  return detail::ops().glPresent(win);
+  if (!detail::ops().glPresent(win)) return false;
+  if (gPresentHook) gPresentHook(detail::topOf(win));
+  return true;
 }
+
+void glPresentHookSet(PresentHook hook) { gPresentHook = hook; }
 
 bool glReadWindow(Window* win, uint8_t* rgba, bool composite) {
   assertGuiThread(__func__);

@@ -1,8 +1,9 @@
-// OpenGL for windows: one compatibility context per window, all in one share group
-// (display lists and textures are common to every window). Each window draws into its
-// own framebuffer object, so its picture survives presenting and one widget can be
-// redrawn and presented alone; presenting composites the children into their
-// top-level window and swaps.
+// OpenGL for windows: one compatibility context for all windows, so display lists and
+// textures are common to every window, while each window keeps its own drawing state
+// (viewport, matrices, switches, colours) as a context of its own would. Each window draws
+// into its own framebuffer object, so its picture survives presenting and one widget can be
+// redrawn and presented alone; presenting composites the children into their top-level
+// window and swaps.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,11 @@ bool glPresent(Window* win);
 // Reads the window's picture as RGBA rows from the top (width x height x 4 bytes of
 // its client size). `composite` reads the top-level window's last presented picture.
 bool glReadWindow(Window* win, uint8_t* rgba, bool composite = false);
+
+// Called after each present that reached the screen, with the top-level window shown
+// (start-up measurements); nullptr removes it.
+using PresentHook = void (*)(Window* top);
+void glPresentHookSet(PresentHook hook);
 
 bool glPixelFormat(Window* win, GLFormat* out);
 void* glProcAddress(const char* name);

@@ -1,4 +1,5 @@
-// GL contexts, per-window framebuffer objects and presenting.
+// The one GL context, per-window framebuffer objects and presenting.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -13,9 +14,12 @@ SDL_GLContext gRootCtx = nullptr;
 
 namespace {
 
-Window* gCur = nullptr;  // whose context is current (nullptr: root or none)
-
-SDL_Window* hostOf(Window* win) { return nat(detail::topOf(win))->sdl; }
+// The window whose drawing state is loaded in the context (nullptr: the share root's), and
+// the drawable the context is current on.
+Window* gCur = nullptr;
+SDL_Window* gDrawable = nullptr;
+GlState gRootState;   // the share root's, while a window's is loaded
+GlState gFreshState;  // a new context's, which a new window starts from
 
 template <typename T>
 bool load(T& slot, const char* name) {
@@ -23,25 +27,39 @@ bool load(T& slot, const char* name) {
   return slot != nullptr;
 }
 
-bool switchTo(Window* win) {
-  Native* n = nat(win);
-  if (!n || !n->ctx) return false;
-  if (gCur != win || SDL_GL_GetCurrentContext() != n->ctx) {
-    if (SDL_GL_GetCurrentContext()) glFlush();  // the other contexts read what this one drew
-    if (SDL_GL_MakeCurrent(hostOf(win), n->ctx) != 0) {
-      gCur = nullptr;
-      return false;
-    }
-    gCur = win;
+// The context current on `drawable` (the root's when null, or whichever it is on).
+bool contextOn(SDL_Window* drawable) {
+  if (!gRootCtx) return false;
+  if (!drawable) drawable = gDrawable ? gDrawable : gRoot;
+  if (gDrawable == drawable && SDL_GL_GetCurrentContext() == gRootCtx) return true;
+  if (SDL_GL_MakeCurrent(drawable, gRootCtx) != 0) {
+    __clibLog("platform: SDL_GL_MakeCurrent(): %s", SDL_GetError());
+    gDrawable = nullptr;
+    return false;
   }
-  gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
+  gDrawable = drawable;
   return true;
 }
 
-void rootCurrent() {
-  if (SDL_GL_GetCurrentContext() && SDL_GL_GetCurrentContext() != gRootCtx) glFlush();
-  SDL_GL_MakeCurrent(gRoot, gRootCtx);
-  gCur = nullptr;
+GlState& stateOf(Window* win) { return win ? nat(win)->state : gRootState; }
+
+// Binds the framebuffer of the window whose state is loaded.
+void rebindCurrent() {
+  Native* n = gCur ? nat(gCur) : nullptr;
+  gl.BindFramebuffer(GL_FRAMEBUFFER, n ? n->fbo : 0);
+}
+
+// Loads the window's drawing state (nullptr: the root's) and binds its framebuffer.
+bool switchTo(Window* win) {
+  if (win && (!nat(win) || !nat(win)->surface)) return false;
+  if (!contextOn(nullptr)) return false;
+  if (gCur != win) {
+    stateOf(gCur).save();
+    stateOf(win).restore();
+    gCur = win;
+  }
+  rebindCurrent();
+  return true;
 }
 
 // State a framebuffer operation must not be disturbed by, and must leave as found: writes
@@ -92,26 +110,8 @@ struct SavedState {
   }
 };
 
-// Makes a window's context current for one operation and gives the context that was current
-// back afterwards (when its window still lives).
-class CurrentScope {
- public:
-  explicit CurrentScope(Window* win) : prev_(gCur), win_(win), ok_(switchTo(win)) {}
-  CurrentScope(const CurrentScope&) = delete;
-  CurrentScope& operator=(const CurrentScope&) = delete;
-  ~CurrentScope() {
-    if (prev_ && prev_ != win_ && detail::isLive(prev_) && !prev_->destroying) switchTo(prev_);
-  }
-  bool ok() const { return ok_; }
-
- private:
-  Window* prev_;
-  Window* win_;
-  bool ok_;
-};
-
-// (Re)allocates the window's framebuffer in its current context, keeping the old
-// picture anchored at the top-left corner.
+// (Re)allocates the window's framebuffer, keeping the old picture anchored at the top-left
+// corner. Leaves it bound.
 bool allocFramebuffer(Native* n, int w, int h) {
   SavedState saved;
   GLuint tex = 0, depth = 0, fbo = 0;
@@ -213,45 +213,46 @@ bool glStart() {
             load(gl.RenderbufferStorage, "glRenderbufferStorage") &&
             load(gl.BlitFramebuffer, "glBlitFramebuffer") && load(gl.ClearBufferfv, "glClearBufferfv") &&
             load(gl.ClearBufferfi, "glClearBufferfi") && load(gl.ActiveTexture, "glActiveTexture") &&
-            load(gl.BindBuffer, "glBindBuffer");
+            load(gl.BindBuffer, "glBindBuffer") && load(gl.BlendFuncSeparate, "glBlendFuncSeparate");
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!ok || !version || version[0] < '3') {
     __clibLog("platform: OpenGL 3.0 framebuffer objects are not available (%s)", version ? version : "no context");
     return false;
   }
   gCur = nullptr;
+  gDrawable = SDL_GL_GetCurrentWindow();
+  gFreshState.save();
   return true;
 }
 
-void glForgetAll() { gCur = nullptr; }
+void glForgetAll() {
+  gCur = nullptr;
+  gDrawable = nullptr;
+}
 
 bool surfaceCreate(Window* win) {
   Native* n = nat(win);
-  rootCurrent();
-  n->ctx = SDL_GL_CreateContext(hostOf(win));
-  if (!n->ctx) {
-    __clibLog("platform: SDL_GL_CreateContext(): %s", SDL_GetError());
-    return false;
-  }
-  gCur = win;
-  SDL_GL_SetSwapInterval(0);
+  if (!contextOn(nullptr)) return false;
   if (!allocFramebuffer(n, win->w, win->h)) {
-    rootCurrent();
-    SDL_GL_DeleteContext(n->ctx);
-    n->ctx = nullptr;
+    rebindCurrent();
     return false;
   }
-  glViewport(0, 0, win->w, win->h);
   if (!(win->flags & kWinChild)) gl.GenFramebuffers(1, &n->readFbo);
-  return true;
+  n->surface = true;
+  // Where a context of its own would start: everything at its default, the viewport and
+  // the scissor box over the whole window.
+  n->state = gFreshState;
+  const GLint whole[4] = {0, 0, win->w, win->h};
+  std::copy(whole, whole + 4, n->state.viewport);
+  std::copy(whole, whole + 4, n->state.scissor);
+  return switchTo(win);
 }
 
 void surfaceDestroy(Window* win) {
   Native* n = nat(win);
-  if (!n || !n->ctx) return;
-  Window* prev = gCur == win ? nullptr : gCur;
-  if (SDL_GL_MakeCurrent(hostOf(win), n->ctx) == 0) {
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!n || !n->surface) return;
+  if (gCur == win) switchTo(nullptr);
+  if (contextOn(nullptr)) {
     gl.DeleteFramebuffers(1, &n->fbo);
     gl.DeleteRenderbuffers(1, &n->depth);
     glDeleteTextures(1, &n->tex);
@@ -260,41 +261,32 @@ void surfaceDestroy(Window* win) {
       gl.DeleteRenderbuffers(1, &n->compRb);
     }
     if (n->readFbo) gl.DeleteFramebuffers(1, &n->readFbo);
+    rebindCurrent();
   }
-  rootCurrent();
-  SDL_GL_DeleteContext(n->ctx);
-  n->ctx = nullptr;
-  if (prev && detail::isLive(prev) && !prev->destroying) switchTo(prev);
+  n->surface = false;
+  // The drawable goes with its window: the context moves to the root's first.
+  if (n->sdl && gDrawable == n->sdl) contextOn(gRoot);
 }
 
 void surfaceResize(Window* win, int w, int h) {
   Native* n = nat(win);
-  if (!n || !n->ctx || (n->fbW == w && n->fbH == h)) return;
-  CurrentScope scope(win);
-  if (scope.ok()) allocFramebuffer(n, w, h);
+  if (!n || !n->surface || (n->fbW == w && n->fbH == h) || !contextOn(nullptr)) return;
+  allocFramebuffer(n, w, h);
+  rebindCurrent();
 }
 
-bool glMakeCurrentOp(Window* win) {
-  if (!win) {
-    if (SDL_GL_GetCurrentContext()) glFlush();
-    SDL_GL_MakeCurrent(gRoot, nullptr);
-    gCur = nullptr;
-    return true;
-  }
-  return switchTo(win);
-}
+bool glMakeCurrentOp(Window* win) { return switchTo(win); }
 
-bool glShareCurrentOp() {
-  rootCurrent();
-  return SDL_GL_GetCurrentContext() == gRootCtx;
-}
+bool glShareCurrentOp() { return switchTo(nullptr); }
 
 bool glPresentOp(Window* win) {
   Window* top = detail::topOf(win);
   Native* n = nat(top);
-  if (!n || !n->ctx || !n->sdl) return false;
-  CurrentScope scope(top);
-  if (!scope.ok()) return false;
+  if (!n || !n->surface || !n->sdl || !contextOn(n->sdl)) return false;
+  if (!n->swapSet) {
+    n->swapSet = true;
+    SDL_GL_SetSwapInterval(0);
+  }
   bool ok;
   {
     SavedState saved;
@@ -314,25 +306,22 @@ bool glPresentOp(Window* win) {
       gl.BlitFramebuffer(0, 0, W, H, 0, dh - H, W, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
       (void)dw;
     }
-    gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
   }
   if (ok) {
     SDL_GL_SwapWindow(n->sdl);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
     n->presented = true;
   }
+  rebindCurrent();
   return ok;
 }
 
 bool glReadOp(Window* win, uint8_t* rgba, bool composite) {
   Window* src = composite ? detail::topOf(win) : win;
   Native* n = nat(src);
-  if (!n || !n->ctx) return false;
+  if (!n || !n->surface) return false;
   const int w = composite ? n->compW : n->fbW;
   const int h = composite ? n->compH : n->fbH;
-  if ((composite && !n->compFbo) || w != src->w || h != src->h) return false;
-  CurrentScope scope(src);
-  if (!scope.ok()) return false;
+  if ((composite && !n->compFbo) || w != src->w || h != src->h || !contextOn(nullptr)) return false;
   {
     SavedState saved;
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, composite ? n->compFbo : n->fbo);
@@ -345,22 +334,21 @@ bool glReadOp(Window* win, uint8_t* rgba, bool composite) {
     for (int y = 0; y < h; ++y)
       std::memcpy(rgba + static_cast<size_t>(y) * row, tmp.data() + static_cast<size_t>(h - 1 - y) * row, row);
     glReadBuffer(static_cast<GLenum>(readBuf));
-    gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
   }
+  rebindCurrent();
   return true;
 }
 
 bool glFormatOp(Window* win, GLFormat* out) {
   Native* n = nat(win);
-  if (!n || !n->ctx) return false;
+  if (!n || !n->surface) return false;
   out->colorBits = 24;
   out->alphaBits = 8;
   out->depthBits = 24;
   out->stencilBits = 8;
   out->doubleBuffer = true;
   out->swapCopy = true;
-  CurrentScope scope(win);
-  if (!scope.ok()) return false;
+  if (!contextOn(nullptr)) return false;
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   out->accelerated =
       r && !std::strstr(r, "llvmpipe") && !std::strstr(r, "softpipe") && !std::strstr(r, "Software");

@@ -9,17 +9,42 @@
 
 namespace plat::sdl {
 
-// Native data of a window. Every window has its own context and framebuffer object;
-// children's contexts draw on their top-level window's surface.
+// A window's own drawing state, kept while another window draws in the shared context.
+struct GlState {
+  uint32_t enabled = 0;  // switches, one bit each
+  GLint viewport[4] = {}, scissor[4] = {};
+  GLfloat clearColor[4] = {}, color[4] = {};
+  GLint matrixMode = 0;
+  GLfloat projection[16] = {}, modelview[16] = {}, texture[16] = {};
+  GLdouble clipPlanes[6][4] = {};
+  GLint blend[4] = {};
+  GLint alphaFunc = 0;
+  GLfloat alphaRef = 0;
+  GLint shadeModel = 0, polygonMode[2] = {};
+  GLfloat lineWidth = 1, pointSize = 1;
+  GLint stipplePattern = 0, stippleRepeat = 1;
+  GLfloat zoom[2] = {1, 1};
+  GLint texEnvMode = 0, texture2D = 0, listBase = 0, depthFunc = 0, logicOp = 0;
+  GLboolean colorMask[4] = {}, depthMask = 0;
+  GLint unpackAlign = 4, unpackRowLen = 0, unpackSkipRows = 0, unpackSkipPix = 0, packAlign = 4, packRowLen = 0;
+  void save();           // from the context
+  void restore() const;  // into the context
+};
+
+// Native data of a window. All windows draw with the one context of the share root, each
+// into its own framebuffer object, with its own drawing state; children's pictures are
+// composed onto their top-level window's surface.
 struct Native {
   SDL_Window* sdl = nullptr;  // top-level windows only
-  SDL_GLContext ctx = nullptr;
+  bool surface = false;       // has its framebuffer
   GLuint fbo = 0, tex = 0, depth = 0;
   int fbW = 0, fbH = 0;
   // Top-level windows: the composed picture and a framebuffer that reads children's.
   GLuint compFbo = 0, compRb = 0, readFbo = 0;
   int compW = 0, compH = 0;
   bool presented = false;
+  bool swapSet = false;  // swap interval set for its drawable
+  GlState state;         // while another window's is loaded
 };
 
 inline Native* nat(const Window* w) { return static_cast<Native*>(w->native); }
@@ -41,10 +66,11 @@ struct GlProcs {
   PFNGLCLEARBUFFERFIPROC ClearBufferfi;
   PFNGLACTIVETEXTUREPROC ActiveTexture;
   PFNGLBINDBUFFERPROC BindBuffer;
+  PFNGLBLENDFUNCSEPARATEPROC BlendFuncSeparate;
 };
 extern GlProcs gl;
 
-// The share-group root: a hidden window and its context, made at start.
+// The share-group root: a hidden window and the one context, made at start.
 extern SDL_Window* gRoot;
 extern SDL_GLContext gRootCtx;
 

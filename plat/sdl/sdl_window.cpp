@@ -1,4 +1,4 @@
-// Native top-level windows; children only get a context and a framebuffer.
+// Native top-level windows; children only get a framebuffer.
 #include <algorithm>
 
 #include "plat/cp1251.h"

@@ -152,6 +152,78 @@ TEST_F(PlatRender, DisplayListsAndTexturesAreShared) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// All windows draw with one context: each still keeps the drawing state it set, as a
+// context of its own would, and a new window starts from a fresh context's state.
+TEST_F(PlatRender, EachWindowKeepsItsOwnDrawingState) {
+  plat::Window* a = makeWindow(nullptr, 0, 0, 40, 30);
+  plat::Window* child = makeWindow(a, 4, 4, 10, 10, plat::kWinChild);
+  ASSERT_TRUE(plat::glMakeCurrent(a));
+  glViewport(1, 2, 20, 10);
+  glClearColor(1, 0, 0, 1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_CLIP_PLANE1);
+  glShadeModel(GL_FLAT);
+  glLineWidth(3.0f);
+  glColor3f(0, 1, 0);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 40, 30, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(5, 6, 0);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+  // Made after a's changes, b starts where a context of its own starts.
+  plat::Window* b = makeWindow(nullptr, 60, 0, 16, 12);
+  struct Check {
+    const char* what;
+    GLenum name;
+    GLfloat inA, fresh;
+  };
+  const Check checks[] = {
+      {"viewport x", GL_VIEWPORT, 1, 0},      {"clear red", GL_COLOR_CLEAR_VALUE, 1, 0},
+      {"blend", GL_BLEND, 1, 0},              {"blend source", GL_BLEND_SRC, GL_SRC_ALPHA, GL_ONE},
+      {"clip plane", GL_CLIP_PLANE1, 1, 0},   {"shade model", GL_SHADE_MODEL, GL_FLAT, GL_SMOOTH},
+      {"line width", GL_LINE_WIDTH, 3, 1},    {"colour red", GL_CURRENT_COLOR, 0, 1},
+      {"vertex array", GL_VERTEX_ARRAY, 1, 0}, {"unpack alignment", GL_UNPACK_ALIGNMENT, 1, 4},
+  };
+  auto value = [](GLenum name) {
+    GLfloat v[4] = {};
+    glGetFloatv(name, v);
+    return v[0];
+  };
+  auto modelviewX = [] {
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    return m[12];
+  };
+  for (plat::Window* w : {b, child, a, b, a}) {
+    ASSERT_TRUE(plat::glMakeCurrent(w));
+    for (const Check& c : checks) EXPECT_EQ(value(c.name), w == a ? c.inA : c.fresh) << c.what;
+    EXPECT_EQ(modelviewX(), w == a ? 5.0f : 0.0f);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    if (w != a) {
+      EXPECT_EQ(vp[2], w == b ? 16 : 10);
+      EXPECT_EQ(vp[3], w == b ? 12 : 10);
+    }
+  }
+  // b's own clear colour clears b; a's picture keeps a's.
+  clearTo(b, 0, 0, 1);
+  ASSERT_TRUE(plat::glMakeCurrent(a));
+  glDisable(GL_BLEND);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_EQ(at(readWindow(a, false), 40, 30, 20), kRed);
+  EXPECT_EQ(at(readWindow(b, false), 16, 8, 6), kBlue);
+  // A window that goes while its state is loaded leaves the others' alone.
+  ASSERT_TRUE(plat::glMakeCurrent(child));
+  plat::windowDestroy(child);
+  ASSERT_TRUE(plat::glMakeCurrent(a));
+  EXPECT_EQ(value(GL_SHADE_MODEL), static_cast<GLfloat>(GL_FLAT));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Two overlapping quads; the second one's name is loaded inside a display list.
 TEST_F(PlatRender, SelectionPickingReturnsNamesAndDepths) {
   plat::Window* win = makeWindow(nullptr, 0, 0, 100, 100);
