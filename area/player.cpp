@@ -579,7 +579,7 @@ int __playerStop(AppTick* t, int keep) {
   }
   if (returned) {
     if (d) {
-      if (DrawLayer* l = __drawActive(d)) __drawPlayLayerStale(l);
+      __cell_pinInvalidate(d, 0);
       __cell_pinRenderReset(d);
     }
     if (guiRunning()) gwRedrawAll();

@@ -138,6 +138,3 @@ void __drawPlayRender2();
 void __drawPlayRender3();
 void __drawRenderMain(CellDraw* cell);
 void __drawPlayRedrawSource(CellDraw* cell);
-// The layer's data and the cells up its chain forget what they hold, so that the next check
-// pulls the current frame.
-void __drawPlayLayerStale(struct DrawLayer* layer);

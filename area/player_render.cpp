@@ -6,7 +6,6 @@
 #include "app/app.h"
 #include "app/graph/board.h"
 #include "app/graph/cell.h"
-#include "app/graph/services.h"
 #include "area/area.h"
 #include "area/readout.h"
 #include "area/player.h"
@@ -179,13 +178,6 @@ void threadedRender(const KindRule& k) {
 
 }  // namespace
 
-void __drawPlayLayerStale(DrawLayer* l) {
-  if (!l) return;
-  if (l->data) l->data->ready = 0;
-  if (l->pin) l->pin->dirty = 1;
-  if (l->source) gsvc::__cell_chain_data_reset(l->source, 0);
-}
-
 void __drawPlayLookSet(CellDrawArea* a, int hide) {
   if (!a || !a->lensWidget) return;
   a->lensWidget->hidden = hide;
@@ -232,29 +224,27 @@ void __drawPlayReset(CellDraw* d) {
   });
 }
 
+// The step cleared the source's data word only: the frame read last is held in the blocks the
+// cells below the source fill, which the pin invalidation clears for the view and its peers.
 void __drawPlayPrepareLocked(CellDraw* d) {
   DrawLayer* l = __drawActive(d);
   if (!l) return;
-  __drawPlayLayerStale(l);
+  __cell_pinInvalidate(d, 0);
   if (__drawLayerCheck(d, l) < kCheckDraw) return;
-  forEachPeer(d, false, [](CellDraw* p, DrawLayer* pl) {
-    __drawPlayLayerStale(pl);
-    __drawLayerCheck(p, pl);
-  });
+  forEachPeer(d, false, [](CellDraw* p, DrawLayer* pl) { __drawLayerCheck(p, pl); });
 }
 
 int __drawPlayFramePrepare(CellDraw* d) {
   AppLockGuard lock;
   DrawLayer* l = __drawActive(d);
   if (!l) return 0;
-  __drawPlayLayerStale(l);
+  __cell_pinInvalidate(d, 0);
   const int state = __drawLayerCheck(d, l);
   if (state < kCheckSkip) return 0;
   if (state >= kCheckRebuild && l->build) l->build(d, l);
   if (l == __drawActive(d) && l->finish) l->finish(d, l);
   if (gwWindow* win = windowOf(d)) win->repaint = kGwRedrawWhole;
   forEachPeer(d, false, [](CellDraw* p, DrawLayer* pl) {
-    __drawPlayLayerStale(pl);
     const int s = __drawLayerCheck(p, pl);
     if (s < kCheckSkip) return;
     if (s >= kCheckRebuild && pl->build) pl->build(p, pl);

@@ -227,7 +227,8 @@ void __cell_pinInvalidate(Cell* cell, int32_t request) {
   if (!cell) return;
   GraphLock lock;
   invalidateLayer(__cellCurrentLayer(cell), request);
-  forEachPeerPin(cell, [request](Pin* p) { invalidateLayer(__cellCurrentLayer(p->consumer), request); });
+  // A peer's own pin from this stream: the layer it shows may come from elsewhere.
+  forEachPeerPin(cell, [request](Pin* p) { invalidateLayer(&p->data, request); });
 }
 
 int __cell_src_rect_check(Cell* cell, const CellAreaRequest* request, CellDataBlock** out) {

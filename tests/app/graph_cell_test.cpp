@@ -286,6 +286,38 @@ TEST_F(GraphCell, RenderRunsPrepareBuildFinishUnderTheLock) {
   EXPECT_EQ(resets[0].second, 5);
 }
 
+// A peer that shows a layer from another source still has its pin from this stream made stale,
+// and only that pin: a frame the stream moved on is read again there, the other layer keeps
+// what it holds.
+TEST_F(GraphCell, InvalidationReachesEachPeersOwnPinFromTheStream) {
+  static Stream stream;
+  TestCell* input = makeCell(&board_, kCellInput);
+  TestCell* other = makeCell(&board_, kCellInput);
+  TestCell* draw = makeCell(&board_, kCellDraw);
+  TestCell* peer = makeCell(&board_, kCellDraw);
+  stream.input = input;
+  input->stream = &stream;
+  peer->flags |= kCellPeer;
+  Port* own = __port_createAndPinAdd(conn_, nullptr, input, draw, 0);
+  ASSERT_EQ(__port_connect(own, draw), 1);
+  Port* shared = __port_createAndPinAdd(conn_, nullptr, input, peer, 0);
+  ASSERT_NE(shared, nullptr);
+  Pin* fromStream = shared->pins;
+  ASSERT_EQ(__port_pinAdd(shared, other, peer, 0), 1);
+  Pin* fromOther = shared->pins;
+  shared->own.active = &fromOther->data;
+  ASSERT_EQ(__port_connect(shared, peer), 1);
+  fromStream->dirty = fromOther->dirty = 0;
+  static std::vector<Cell*> resets;
+  resets.clear();
+  GraphServicesGet()->__cell_chain_data_reset = [](Cell* c, int32_t) { resets.push_back(c); };
+  __cell_pinInvalidate(draw, 0);
+  EXPECT_EQ(fromStream->dirty, 1u);
+  EXPECT_EQ(fromOther->dirty, 0u);
+  EXPECT_EQ(resets, (std::vector<Cell*>{input, input}));
+  stream.input = nullptr;
+}
+
 // ---------------------------------------------------------------- default chain
 
 std::vector<TestCell*> gMade;
