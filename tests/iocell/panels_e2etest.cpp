@@ -121,7 +121,7 @@ TEST_F(Panels, InputPageOnSixteenBitData) {
   EXPECT_FALSE(reddish(pixels(panel, kInStatus)));
   click(panel, kInAxisX);
   xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "0", "Return"});
-  EXPECT_TRUE(zolktest::waitUntil([&] { return reddish(pixels(panel, kInStatus)); }, 5000));
+  EXPECT_TRUE(zolktest::waitUntil([&] { return reddish(pixels(panel, kInStatus)); }));
 }
 
 TEST_F(Panels, ByteswapOnEightBitDataStaysReleased) {
