@@ -14,6 +14,7 @@
 #include "area/page.h"
 #include "area/rulers.h"
 #include "gw/color.h"
+#include "gw/font.h"
 #include "gw/key.h"
 #include "gw/layout.h"
 #include "gw/wgt.h"
@@ -59,6 +60,20 @@ float lensSide(const CellDrawArea* a) { return std::round(a->lens.size * a->lens
 
 bool hasModifiers(uint32_t e) { return (e & kGwKeyModMask) != 0; }
 
+// Room under the canvas for the bottom pages: their height + 2, even, at least 48. Framed
+// pages are groups of their own, taller than the row group they stand in.
+float bottomMargin(CellDrawArea* a, gwWindow* win) {
+  float pages = gwGrpHeight(win, kBottomPages);
+  for (int32_t slot : {kPageCoord, kPageMode, kPagePlayer})
+    if (const gui* g = __drawAreaPage(a, slot); g && g->window == win) pages = std::max(pages, g->height);
+  int32_t b = static_cast<int32_t>(pages) + 2;
+  b += b & 1;
+  return std::max(kBottomMin, static_cast<float>(b));
+}
+
+// The lens stands on the bottom margin, its values strip (when shown) between them.
+float lensY(const CellDrawArea* a) { return a->marginB + 2.0f + (a->lens.values ? 1.0f + a->lens.strip : 0.0f); }
+
 }  // namespace
 
 void __drawAreaRedraw(Cell* cell) {
@@ -71,6 +86,10 @@ void __drawAreaRedraw(Cell* cell) {
 
 void __drawFrameDraw(gWgt* w) {
   if (!w || !w->window || (w->window->state & kGwStateHidden)) return;
+  // The window's layout pass measures the pages again once its font is built, after the last
+  // resize: the canvas makes room for them before it is drawn.
+  if (auto* a = static_cast<CellDrawArea*>(w->user); a && a->canvas == w && bottomMargin(a, w->window) != a->marginB)
+    __drawAreaLayout(w->window, nullptr);
   const float W = w->w, H = w->h;
   glPushMatrix();
   glTranslatef(w->x, w->y, 0.0f);
@@ -123,6 +142,12 @@ int __drawAreaLayout(gwWindow* window, guiCtrl*) {
   CellDrawArea* a = __drawAreaOfWindow(window);
   if (!a || !a->lensWidget || !a->canvas) return 0;
   gWgt* canvas = a->canvas;
+  // The pages grow once the window's font is built: the margin under the canvas follows them.
+  if (const float b = bottomMargin(a, window); b != a->marginB) {
+    a->marginB = b;
+    a->marginV = a->marginT + a->marginB;
+    a->lensWidget->y = a->lensWidget->savedY = lensY(a);
+  }
   float w = window->width - a->marginH;
   if (w < 0.0f) w = 1.0f;
   if (w != canvas->w) {
@@ -172,10 +197,7 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   gwWindowPainterSet(win, nullptr, kAreaBackground);
   gwWindowDestroyCallbackSet(win, __drawAreaFontsRelease);
   gWgtStyleDefaultClear(win, kGwStyleFrameMask);
-  const int32_t pages = static_cast<int32_t>(gwGrpHeight(win, kBottomPages));
-  int32_t b = pages + 2;
-  b += b & 1;
-  a->marginB = std::max(kBottomMin, static_cast<float>(b));
+  a->marginB = bottomMargin(a, win);
   a->marginH = a->marginL + a->marginR;
   a->marginV = a->marginT + a->marginB;
   a->canvas = customWidget(win, kCanvasKind, kCanvasStyle, a->marginL, a->marginT, win->width - a->marginH,
@@ -196,6 +218,11 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   a->lensWidget = customWidget(win, kLensKind, kGwStyleFree | kLensSelector,
                                (win->width - a->marginR) - kLensGap - side, a->marginB + 2.0f, side, side, __drawLensDraw, a);
   if (!a->lensWidget) return 0;
+  // The values strip under the lens is written with the area's font.
+  if (a->font) gwFontSelect(&a->lensWidget->font, a->font);
+  if (a->lensWidget->font && a->lensWidget->font->lineHeight > 0.0f)
+    a->lens.strip = 4.0f + a->lensWidget->font->lineHeight;
+  a->lensWidget->y = a->lensWidget->savedY = lensY(a);
   gWgtDesc d{};
   d.version = kGwDescVersion;
   d.kind = kCursorButtonKind;

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "flow/workbuf.h"
+#include "gw/font.h"
+#include "gw/text.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "util/numconv.h"
@@ -23,8 +26,8 @@ int32_t evenUp(int32_t n) { return (n + 1) & ~1; }
 
 // A zoom near a multiple of 0.01 is that multiple (float noise of the 0.1 steps).
 float snapZoom(float z) {
-  const float below = std::floor(z * 100.0f) / 100.0f;
-  return z - below <= 2.4e-7f ? below : z;
+  AngleNormalizeF32(&z);
+  return z;
 }
 
 bool setSize(CellDrawArea* a, int32_t n) {
@@ -151,6 +154,24 @@ void __drawLensZoomText(float zoom, char* out, size_t size) {
 
 namespace {
 
+// The centre pixel's red, green and blue bytes on a strip under the lens, each group of three
+// characters in its own colour.
+void valuesStrip(const LensState& L, const gwFont* font, float W) {
+  if (!font || !font->built || L.centre < 0 || L.centre + 3 > L.capacity) return;
+  const uint8_t* p = L.buffer + L.centre;
+  char t[16];
+  std::snprintf(t, sizeof t, "%3u%3u%3u", unsigned{p[0]}, unsigned{p[1]}, unsigned{p[2]});
+  glColor3f(0.049f, 0.2f, 0.3f);
+  glRectf(W - 66.0f, -L.strip, W, -2.0f);
+  constexpr float kAt[3] = {64.0f, 42.0f, 20.0f};
+  constexpr float kInk[3][3] = {{1.0f, 0.2f, 0.2f}, {0.1f, 1.0f, 0.3f}, {0.5f, 0.4f, 1.0f}};
+  for (int i = 0; i < 3; ++i) {
+    glColor3fv(kInk[i]);
+    const gwTextBox at{0, W - kAt[i], -L.strip + 2.0f, 0.0f, 0.0f};
+    gwTextBoxDraw(font, at, 0.0f, 0.0f, t + 3 * i, 3, 0, nullptr);
+  }
+}
+
 void invertingCross(float cx, float cy, float r) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
@@ -221,6 +242,7 @@ void __drawLensDraw(gWgt* w) {
       glPixelZoom(L.zoom, L.zoom);
       glDrawPixels(N, N, GL_RGB, GL_UNSIGNED_BYTE, L.buffer);
       glPixelZoom(1.0f, 1.0f);
+      if (L.values) valuesStrip(L, w->font, W);
     }
     glColor3f(0.69f, 0.69f, 0.77f);
     glBegin(GL_LINE_LOOP);

@@ -57,7 +57,9 @@ int __drawAreaPagesBuild(guiCtrl* ctrl, gwWindow* win, int32_t request) {
   if (!ctrl || !__gui_owner_test(ctrl, __cell_draw_area_gliph)) return 1;
   switch (request) {
     case 0:
-      build(win, ctrl, kPageLens, kGroupBottom, request);
+      // These three go to the tab strip of the board's column, which places its pages from the
+      // top: a page measured from the bottom would land that far up from the column's foot.
+      build(win, ctrl, kPageLens, kGroupTop, request);
       build(win, ctrl, kPageInfo, kGroupTop, request);
       build(win, ctrl, kPageGrid, kGroupTop, request);
       return 1;

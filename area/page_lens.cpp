@@ -118,21 +118,34 @@ void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   gwGrpFlagsSet(win, 17);
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 2.0f);
-  w[kLensShown] = put(win, {.kind = kKindReadout, .width = 26.0f, .text = "50", .align = kAlignNumber});
-  w[kLensSize] = field(win, "50", kGwEditInt, g, editCb<sizeTyped, kSizeFallback>);
-  reset(win, g, stepCb<__drawLensSizeReset>);
-  step(win, kStepBack, g, stepCb<__drawLensSizeDec>);
-  step(win, kStepNext, g, stepCb<__drawLensSizeInc>);
-  rowEnd(win);
-  w[kLensOn] = caption(win, 24.0f, "Lns", g, lensOn);
-  w[kLensValues] = put(win, {.kind = kKindToggle, .width = 8.0f, .height = 11.0f, .text = "V", .align = kAlignCaption},
-                       g, lensSide);
-  if (w[kLensValues]) w[kLensValues]->draw = w[kLensValues]->paint = __drawLensPageDraw;
-  w[kLensZoom] = field(win, "6.0", kGwEditFloat, g, editCb<__drawLensZoomEdit, kZoomFallback>);
-  reset(win, g, stepCb<__drawLensZoomReset>);
-  step(win, kStepBack, g, stepCb<__drawLensZoomDec>);
-  step(win, kStepNext, g, stepCb<__drawLensZoomInc>);
-  rowEnd(win);
+  auto sizeRow = [&] {
+    w[kLensShown] = put(win, {.kind = kKindReadout, .width = 26.0f, .text = "50", .align = kAlignNumber});
+    w[kLensSize] = field(win, "50", kGwEditInt, g, editCb<sizeTyped, kSizeFallback>);
+    reset(win, g, stepCb<__drawLensSizeReset>);
+    step(win, kStepBack, g, stepCb<__drawLensSizeDec>);
+    step(win, kStepNext, g, stepCb<__drawLensSizeInc>);
+    rowEnd(win);
+  };
+  auto zoomRow = [&] {
+    w[kLensOn] = caption(win, 24.0f, "Lns", g, lensOn);
+    w[kLensValues] = put(win, {.kind = kKindToggle, .width = 8.0f, .height = 11.0f, .text = "V", .align = kAlignCaption},
+                         g, lensSide);
+    if (w[kLensValues]) w[kLensValues]->draw = w[kLensValues]->paint = __drawLensPageDraw;
+    w[kLensZoom] = field(win, "6.0", kGwEditFloat, g, editCb<__drawLensZoomEdit, kZoomFallback>);
+    reset(win, g, stepCb<__drawLensZoomReset>);
+    step(win, kStepBack, g, stepCb<__drawLensZoomDec>);
+    step(win, kStepNext, g, stepCb<__drawLensZoomInc>);
+    rowEnd(win);
+  };
+  // The switches' row stands above the size row: rows of a group measured from the bottom
+  // stack upwards, those of one measured from the top downwards.
+  if (g->group && (g->group->selector & kGwSelectorBottom)) {
+    sizeRow();
+    zoomRow();
+  } else {
+    zoomRow();
+    sizeRow();
+  }
 }
 
 void __drawLensPageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {

@@ -28,8 +28,8 @@ struct Box {
 constexpr Spot kAside{500, 690};
 constexpr Spot kLensTab{8, 185};
 constexpr Spot kGridTab{33, 185};
-constexpr Spot kLensOn{15, 475};
-constexpr Spot kLensZoom{44, 475};
+constexpr Spot kLensOn{15, 207};
+constexpr Spot kLensZoom{44, 207};
 constexpr Spot kGridSpacingX{30, 297};
 constexpr Spot kCoordRounding{118, 624};
 constexpr Box kCoordX{133, 635, 90, 10};
