@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "gw/wgt.h"
+#include "proc/stage_io.h"
 #include "util/numconv.h"
 #include "view/drawarea.h"
 #include "view/imagegeom.h"
@@ -90,6 +91,42 @@ int __drawImageCheck(CellDraw* c, DrawLayer* layer, const float size[2]) {
   return r;
 }
 
+namespace {
+
+constexpr double kNoValue = -DBL_MAX;
+
+// The sample at a column and row of the samples the bitmap convertor turned into the picture
+// last (its incoming block, in the source's pixels); none outside them.
+double sampleAt(const Cell* src, double col, double row) {
+  const CellDataBlock* b = src && src->type == kCellBitmap ? src->fill.block : nullptr;
+  if (!b || !std::isfinite(col) || !std::isfinite(row)) return kNoValue;
+  const double x = col - b->x0, y = row - b->y0;
+  if (x < 0 || y < 0 || x >= b->fullW || y >= b->fullH) return kNoValue;
+  const uint64_t channels = b->channels >= 1 ? b->channels : 1;
+  if (!__stage_block_holds(b, uint64_t(uint32_t(b->fullW)) * uint32_t(b->fullH) * channels)) return kNoValue;
+  const uint64_t at = (uint64_t(y) * uint32_t(b->fullW) + uint64_t(x)) * channels;
+  return static_cast<const double*>(b->data)[at];
+}
+
+// Column and row under the cross-hair. A geometry the view applies itself is undone for its
+// scales and flips; under a rotation there is no column to name.
+bool pixelUnder(ImageGeometry* g, double ix, double iy, double* col, double* row) {
+  *col = std::ceil(ix) - 1.0;
+  *row = std::ceil(iy) - 1.0;
+  const GeomParams* p = g->head.geometry;
+  if (!p || __drawStreamResampled(g->head.layer)) return true;
+  if (p->rotated) return false;
+  if (p->scaledX) *col = std::floor(ix * p->factorX);
+  if (p->scaledY) *row = std::floor(iy * p->factorY);
+  int32_t size[2];
+  if ((p->flipX || p->flipY) && !__drawImageSourceSize(g, size)) return false;
+  if (p->flipX) *col = size[0] - 1 - *col;
+  if (p->flipY) *row = size[1] - 1 - *row;
+  return true;
+}
+
+}  // namespace
+
 void __drawImageUpdate(CellDraw* c) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return;
@@ -98,6 +135,7 @@ void __drawImageUpdate(CellDraw* c) {
   cur.py = std::ceil(g->crossY);
   cur.x = g->crossX - (g->centringX + g->panX) - g->layoutX;
   cur.y = g->crossY - (g->centringY + g->panY) - g->layoutY;
-  // The value under the cross-hair comes with the read-outs of the image view.
-  cur.value = -DBL_MAX;
+  double col = 0.0, row = 0.0;
+  cur.value = pixelUnder(g, cur.x, cur.y, &col, &row) ? sampleAt(g->head.layer ? g->head.layer->source : nullptr, col, row)
+                                                      : kNoValue;
 }

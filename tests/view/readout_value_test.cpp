@@ -1,0 +1,90 @@
+// The value under the image view's cross-hair: the sample that the bitmap convertor turned into
+// the pixel under it (its incoming block, placed at its corner in the source's pixels), the
+// lowest double (no value) off those samples, and the column and row found back through the
+// view's own scale and flips.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <vector>
+
+#include "support_view.h"
+#include "util/block.h"
+#include "view/imagegeom.h"
+
+namespace {
+
+class ValueUnder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cell_ = __cell_draw_create(&rig_.board);
+    ASSERT_NE(cell_, nullptr);
+    src_ = viewtest::makeSource(&rig_.board, viewtest::gradient(8, 6), 8, 6);
+    Port* p = rig_.port(cell_, src_);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(__port_connect(p, cell_), 1);
+    g_ = __drawImageCurrent(cell_);
+    ASSERT_NE(g_, nullptr);
+    // Samples 100 * row + column of the part from (2, 1), 4 x 3, two channels.
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) samples_.insert(samples_.end(), {100.0 * (r + 1) + (c + 2), -1.0});
+    block_.data = samples_.data();
+    block_.x0 = 2;
+    block_.y0 = 1;
+    block_.fullW = 4;
+    block_.fullH = 3;
+    block_.channels = 2;
+    src_->fill.block = &block_;
+  }
+  void TearDown() override { src_->fill.block = nullptr; }
+  // The value with the cross-hair on the centre of pixel (x, y) of the shown picture.
+  double at(int x, int y) {
+    g_->crossX = float(g_->centringX + g_->panX + g_->layoutX + x) + 0.5f;
+    g_->crossY = float(g_->centringY + g_->panY + g_->layoutY + y) + 0.5f;
+    __drawImageUpdate(cell_);
+    return cell_->cursor.value;
+  }
+
+  viewtest::ViewRig rig_;
+  CellDraw* cell_ = nullptr;
+  viewtest::BitmapSource* src_ = nullptr;
+  ImageGeometry* g_ = nullptr;
+  std::vector<double> samples_;
+  CellDataBlock block_;
+};
+
+TEST_F(ValueUnder, TheSampleUnderTheCrossHairOrNone) {
+  const struct {
+    int x, y;
+    double value;
+  } cases[] = {{2, 1, 102}, {5, 3, 305}, {3, 2, 203}, {1, 1, -DBL_MAX}, {6, 1, -DBL_MAX}, {2, 4, -DBL_MAX}, {0, 0, -DBL_MAX}};
+  for (const auto& k : cases) EXPECT_EQ(at(k.x, k.y), k.value) << k.x << "," << k.y;
+  // Data that are not the bitmap convertor's samples give no value.
+  src_->type = kCellConv;
+  EXPECT_EQ(at(3, 2), -DBL_MAX);
+  src_->type = kCellBitmap;
+  src_->fill.block = nullptr;
+  EXPECT_EQ(at(3, 2), -DBL_MAX);
+}
+
+TEST_F(ValueUnder, TheViewsOwnScaleAndFlipsAreUndone) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  // Twice as wide on screen: screen columns 6 and 7 show column 3.
+  p->scaledX = p->scaling = 1;
+  p->scaleX = 2.0;
+  p->factorX = 0.5;
+  EXPECT_EQ(at(6, 2), 203);
+  EXPECT_EQ(at(7, 2), 203);
+  p->scaledX = p->scaling = 0;
+  p->scaleX = p->factorX = 1.0;
+  // Flipped about the 8 x 6 picture: screen (5, 3) shows column 2, row 2.
+  p->flipX = p->flipY = p->flipped = p->transform = 1;
+  EXPECT_EQ(at(5, 3), 202);
+  p->flipX = p->flipY = p->flipped = p->transform = 0;
+  // Rotated: no column to name.
+  p->rotated = p->transform = 1;
+  EXPECT_EQ(at(3, 2), -DBL_MAX);
+  p->rotated = p->transform = 0;
+}
+
+}  // namespace
