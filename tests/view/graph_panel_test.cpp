@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/panel/gui.h"
 #include "view/drawarea.h"
+#include "gw/layout.h"
 #include "gw/wgt.h"
 #include "graph_support.h"
 
@@ -182,11 +183,16 @@ TEST_F(GraphPanelPage, TheFirstCurveOpensThePageOnTheStripOfItsBoardWindow) {
   __drawGraphPanelRefresh(b);
   EXPECT_EQ(shown(b, kVisible), "80");
 
-  // The view goes: its page stays, hidden, for the next one.
+  // The view goes (its destroy step, then the slot lets it go): its page stays, hidden with its
+  // captions, for the next one.
   gui* page = b->graph.panel;
-  __cell_free(b);
-  EXPECT_EQ(slot->cell, nullptr);
+  __drawGraphPanelDetach(b);
+  EXPECT_EQ(b->graph.panel, nullptr);
   EXPECT_EQ(page->widgets[kWidth]->hidden, 1u);
+  int left = 0;
+  gwGrpForEachWidget(page->group, [](gWgt* w, void* n) { *static_cast<int*>(n) += w->hidden ? 0 : 1; }, &left);
+  EXPECT_EQ(left, 0);
+  slot->cell = nullptr;  // as freeing the cell does
   CellDraw* c = view(30);
   EXPECT_EQ(c->gui, slot);
   __drawGraphPanelRefresh(c);
