@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "../area/support_program.h"
-#include "support_board.h"
 #include "support_xvfb.h"
 
 namespace {
@@ -28,23 +27,6 @@ class BoardPanels : public areatest::ProgramTest {
   static std::string shotSays(const std::string& png, const char* mode, int x, int y, int w, int h) {
     return ask(std::string(ZOLK_SOURCE_DIR) + "/tests/app/board_shot.py",
                {png, mode, std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
-  }
-  // The draw area's canvas left of the lens (screen coordinates): its colour count, and the
-  // box of what differs from its background.
-  static std::string canvasSays(const Geometry& board, const std::string& png, const char* mode) {
-    return ask(script(), {png, mode, std::to_string(board.x + 140), std::to_string(board.y + 50), "550", "430"});
-  }
-  // Waits until the canvas shows a picture (many colours) or, with `picture` false, only its
-  // background.
-  bool canvasShows(const Geometry& board, bool picture) {
-    return zolktest::waitUntil(
-        [&] {
-          const std::string png = shot("canvas.png");
-          const std::string said = png.empty() ? "" : canvasSays(board, png, "--colours");
-          const int n = said.size() > 8 ? std::atoi(said.c_str() + 8) : -1;
-          return picture ? n > 50 : n == 1;
-        },
-        kWaitMs);
   }
   // The rightmost column of the status line's text (left of it the "L" button).
   int statusInkEnd(const Geometry& board) {
@@ -62,10 +44,10 @@ TEST_F(BoardPanels, ThePaletteChosenOnItsPanelChangesThePicture) {
   start({std::string(ZOLK_SOURCE_DIR) + "/samples/starfield.fits"});
   const Geometry board = waitWindow("^ZOLK LAB");
   ASSERT_GT(board.w, 0);
-  ASSERT_TRUE(canvasShows(board, true)) << logText();
+  ASSERT_TRUE(canvasColours(true)) << logText();
   EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  const std::string picture = canvasSays(board, shot("picture.png"), "--box");
+  const std::string picture = boxIn(shot("picture.png"));
   ASSERT_EQ(std::sscanf(picture.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << picture;
   auto tinted = [&](const std::string& png) {
     return std::atoi(shotSays(png, "--tinted", x0, y0, x1 - x0 + 1, y1 - y0 + 1).c_str() + 7);
@@ -132,7 +114,7 @@ TEST_F(BoardPanels, ATruncatedFitsLeavesTheReadersWordsOnTheStatusLine) {
     EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
     const Geometry board = waitWindow("^ZOLK LAB");
     ASSERT_GT(board.w, 0);
-    EXPECT_TRUE(canvasShows(board, c.rows));
+    EXPECT_TRUE(canvasColours(c.rows));
     // Past the open's end the line still holds a long text.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_GT(statusInkEnd(board), 200) << logText();

@@ -118,10 +118,19 @@ class ProgramTest : public testing::Test {
     return said.substr(0, said.find('\n'));
   }
   static std::string script() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/view_shot.py"; }
+  // Where the board window stands on the screen; w is 0 while it does not show.
+  static zolktest::ScreenBox boardPlace() { return zolktest::windowPlace(zolktest::shownWindow("^ZOLK LAB")); }
+  // What the canvas script says of a part of a screenshot given in board window coordinates,
+  // read at the board's place.
+  static std::string onBoard(const std::string& png, const char* mode, const zolktest::ScreenBox& part) {
+    const zolktest::ScreenBox board = boardPlace();
+    if (png.empty() || board.w == 0) return "";
+    return ask(script(), {png, mode, std::to_string(board.x + part.x), std::to_string(board.y + part.y),
+                          std::to_string(part.w), std::to_string(part.h)});
+  }
   // The number of colours in the canvas of a screenshot (above the pages under it).
   int colours(const std::string& png) {
-    std::vector<std::string> argv{ZOLK_PYTHON, script(), png, "--colours", "340", "40", "700", "560"};
-    const std::string said = zolktest::spawnCapture(argv);
+    const std::string said = onBoard(png, "--colours", {130, 40, 700, 560});
     const size_t at = said.find(' ');
     return at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 1);
   }
@@ -137,13 +146,10 @@ class ProgramTest : public testing::Test {
     }
     return false;
   }
-  // What differs from the canvas background above and left of the lens, as "box X0 Y0 X1 Y1".
-  std::string box() {
-    const std::string png = shot();
-    if (png.empty()) return "";
-    std::string said = zolktest::spawnCapture({ZOLK_PYTHON, script(), png, "--box", "340", "40", "560", "400"});
-    return said.substr(0, said.find('\n'));
-  }
+  // What differs from the canvas background above and left of the lens in the screenshot, as
+  // "box X0 Y0 X1 Y1" in screen coordinates.
+  static std::string boxIn(const std::string& png) { return onBoard(png, "--box", {130, 40, 560, 400}); }
+  std::string box() { return boxIn(shot()); }
   bool waitBox(const std::string& want) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
     while (std::chrono::steady_clock::now() < until && alive()) {
