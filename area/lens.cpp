@@ -184,6 +184,42 @@ void invertingCross(float cx, float cy, float r) {
   glDisable(GL_BLEND);
 }
 
+constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
+
+// The cross-hair over a shown, built picture, cut to the gliph, with a one-pixel gap at the
+// pixel under it.
+void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
+  ImageGeometry* g = __drawImageCurrent(c);
+  if (!g || g->head.hidden || !g->tex.count || !g->tex.list) return;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, win->width, win->height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(gliph->x, gliph->y, 0.0f);
+  const double eq[4][4] = {{0, 1, 0, 0}, {0, -1, 0, double(c->gliphH)}, {1, 0, 0, 0}, {-1, 0, 0, double(c->gliphW)}};
+  for (int i = 0; i < 4; ++i) {
+    glClipPlane(kClipPlanes[i], eq[i]);
+    glEnable(kClipPlanes[i]);
+  }
+  glTranslatef(g->crossX + c->saved.scrollX, g->crossY + c->saved.scrollY, 0.0f);
+  glColor3f(0.8f, 0.8f, 1.0f);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+  glBegin(GL_LINES);
+  const float seg[8][2] = {{-9, 0}, {0, 0}, {1, 0}, {10, 0}, {0, 9}, {0, 0}, {0, -1}, {0, -10}};
+  for (const auto& v : seg) glVertex2f(v[0], v[1]);
+  glEnd();
+  glDisable(GL_BLEND);
+  for (GLenum p : kClipPlanes) glDisable(p);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+}
+
 }  // namespace
 
 void __drawLensDraw(gWgt* w) {
@@ -258,4 +294,5 @@ void __drawLensDraw(gWgt* w) {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
   }
+  if (gl) crossHair(win, gl, c);
 }

@@ -91,23 +91,35 @@ TEST_F(MouseE2E, TheCrossHairFollowsThePointer) {
 }
 
 bool someBox(const std::string& said) { return said.rfind("box ", 0) == 0; }
+// A box larger than the cross-hair (which the pointer may still be leaving behind).
+bool wideBox(const std::string& said) {
+  int x0, y0, x1, y1;
+  return std::sscanf(said.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1) == 4 && x1 - x0 > 30 && y1 - y0 > 30;
+}
 
 TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
   openStarField();
   int x0, y0, x1, y1;
   ASSERT_TRUE(pictureBox(&x0, &y0, &x1, &y1)) << box();
   const int ax = x0 + 40, ay = y0 + 30, bx = x0 + 140, by = y0 + 100;
+  // The picture before, with the pointer (and the cross-hair) where it will be after.
+  const int away[2] = {x0 + 230, y0 + 230};
+  ASSERT_TRUE(pointTo(away[0], away[1]));
+  ASSERT_EQ(waitFor("rect0.png", {"lens", "SHOT", std::to_string(away[0]), std::to_string(away[1])}, lensExact),
+            "lens 0 0 1.000");
+  const std::string before = dir_.file("rect0.png");
   ASSERT_TRUE(pointTo(ax, ay));
-  const std::string before = shot("rect0.png");
   ASSERT_TRUE(xdo({"key", "--window", win_, "F7"}));
   ASSERT_TRUE(xdo({"mousedown", "1"}));
   for (int i = 1; i <= 10; ++i)
     ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(ay + (by - ay) * i / 10)}));
   ASSERT_TRUE(xdo({"mouseup", "1"}));
-  // The pointer away from the rectangle, so that the lens is the only other change.
-  ASSERT_TRUE(pointTo(x0 + 230, y0 + 230));
+  // The pointer away from the rectangle again: the lens and the cross-hair as before, once the
+  // lens shows that the view has followed it.
+  ASSERT_TRUE(pointTo(away[0], away[1]));
+  waitFor("rect1.png", {"lens", "SHOT", std::to_string(away[0]), std::to_string(away[1])}, lensExact);
   const std::string drawn = waitFor(
-      "rect1.png", {"diff", before, "SHOT", std::to_string(ax - 20), std::to_string(ay - 20), "160", "110"}, someBox);
+      "rect1.png", {"diff", before, "SHOT", std::to_string(ax - 20), std::to_string(ay - 20), "160", "110"}, wideBox);
   int r0, r1, r2, r3;
   ASSERT_EQ(std::sscanf(drawn.c_str(), "box %d %d %d %d", &r0, &r1, &r2, &r3), 4) << drawn;
   // The rectangle with its band (4 pixels outside the drawn edge at the default width).
