@@ -110,28 +110,60 @@ struct SavedState {
   }
 };
 
+// The depth and stencil buffer every window's framebuffer uses: windows draw one at a time
+// in the one context, and none keeps depth from one frame to the next, so one buffer as large
+// as the largest window serves them all (rendering covers the part all attachments share).
+struct SharedDepth {
+  GLuint rb = 0;
+  int w = 0, h = 0;
+};
+SharedDepth gDepth;
+std::vector<Native*> gSurfaces;  // windows with a framebuffer
+
+// Grows the shared buffer to cover w x h and attaches it again wherever it was. The caller
+// binds its framebuffer afterwards.
+bool depthCover(int w, int h) {
+  if (gDepth.rb && gDepth.w >= w && gDepth.h >= h) return true;
+  const int nw = std::max(w, gDepth.w), nh = std::max(h, gDepth.h);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  GLuint rb = 0;
+  gl.GenRenderbuffers(1, &rb);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, rb);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, nw, nh);
+  if (glGetError() != GL_NO_ERROR) {
+    gl.DeleteRenderbuffers(1, &rb);
+    __clibLog("platform: depth buffer %dx%d not made", nw, nh);
+    return false;
+  }
+  for (Native* s : gSurfaces) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, s->fbo);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+  }
+  if (gDepth.rb) gl.DeleteRenderbuffers(1, &gDepth.rb);
+  gDepth = SharedDepth{rb, nw, nh};
+  return true;
+}
+
 // (Re)allocates the window's framebuffer, keeping the old picture anchored at the top-left
 // corner. Leaves it bound.
 bool allocFramebuffer(Native* n, int w, int h) {
   SavedState saved;
-  GLuint tex = 0, depth = 0, fbo = 0;
+  if (!depthCover(w, h)) return false;
+  GLuint tex = 0, fbo = 0;
   glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  gl.GenRenderbuffers(1, &depth);
-  gl.BindRenderbuffer(GL_RENDERBUFFER, depth);
-  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   gl.GenFramebuffers(1, &fbo);
   gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, gDepth.rb);
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, n->fbo);
     gl.DeleteFramebuffers(1, &fbo);
-    gl.DeleteRenderbuffers(1, &depth);
     glDeleteTextures(1, &tex);
     __clibLog("platform: framebuffer %dx%d incomplete", w, h);
     return false;
@@ -147,13 +179,11 @@ bool allocFramebuffer(Native* n, int w, int h) {
     // GL rows count from the bottom: the top rows of the old picture stay on top.
     gl.BlitFramebuffer(0, n->fbH - ch, cw, n->fbH, 0, h - ch, cw, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl.DeleteFramebuffers(1, &n->fbo);
-    gl.DeleteRenderbuffers(1, &n->depth);
     glDeleteTextures(1, &n->tex);
   }
   gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
   n->fbo = fbo;
   n->tex = tex;
-  n->depth = depth;
   n->fbW = w;
   n->fbH = h;
   return true;
@@ -228,6 +258,8 @@ bool glStart() {
 void glForgetAll() {
   gCur = nullptr;
   gDrawable = nullptr;
+  gDepth = SharedDepth{};  // went with the context
+  gSurfaces.clear();
 }
 
 bool surfaceCreate(Window* win) {
@@ -239,6 +271,7 @@ bool surfaceCreate(Window* win) {
   }
   if (!(win->flags & kWinChild)) gl.GenFramebuffers(1, &n->readFbo);
   n->surface = true;
+  gSurfaces.push_back(n);
   // Where a context of its own would start: everything at its default, the viewport and
   // the scissor box over the whole window.
   n->state = gFreshState;
@@ -254,13 +287,17 @@ void surfaceDestroy(Window* win) {
   if (gCur == win) switchTo(nullptr);
   if (contextOn(nullptr)) {
     gl.DeleteFramebuffers(1, &n->fbo);
-    gl.DeleteRenderbuffers(1, &n->depth);
     glDeleteTextures(1, &n->tex);
     if (n->compFbo) {
       gl.DeleteFramebuffers(1, &n->compFbo);
       gl.DeleteRenderbuffers(1, &n->compRb);
     }
     if (n->readFbo) gl.DeleteFramebuffers(1, &n->readFbo);
+    gSurfaces.erase(std::find(gSurfaces.begin(), gSurfaces.end(), n));
+    if (gSurfaces.empty() && gDepth.rb) {
+      gl.DeleteRenderbuffers(1, &gDepth.rb);
+      gDepth = SharedDepth{};
+    }
     rebindCurrent();
   }
   n->surface = false;

@@ -37,7 +37,7 @@ struct GlState {
 struct Native {
   SDL_Window* sdl = nullptr;  // top-level windows only
   bool surface = false;       // has its framebuffer
-  GLuint fbo = 0, tex = 0, depth = 0;
+  GLuint fbo = 0, tex = 0;  // depth and stencil: one buffer all windows share
   int fbW = 0, fbH = 0;
   // Top-level windows: the composed picture and a framebuffer that reads children's.
   GLuint compFbo = 0, compRb = 0, readFbo = 0;
