@@ -135,20 +135,22 @@ TEST_F(GraphPanelE2E, TheGraphPanelOpensFromItsTabAndItsYRangeChangesTheCurve) {
   EXPECT_GT(bottom - top, tools.h / 3) << profile;
 
   // The strip holds the area's pages and the slice panel before the graph's "C": the right
-  // arrow brings the last tab to the front, and the column below the strip fills with the panel.
+  // arrow brings the last tab to the front, and the column below the strip fills with the panel
+  // (in place of the small lens page there before).
   const Place column{tools.x + kColumnX, tools.y + kColumnY, kColumnW, kColumnH};
-  EXPECT_EQ(says("ink", shot("column.png"), column), "ink 0.0000");
+  const std::string before = says("ink", shot("column.png"), column);
+  ASSERT_LT(std::atof(before.c_str() + 4), 0.1) << before;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(clickAt(tools.x + kArrowX, tools.y + kArrowY));
   ASSERT_TRUE(clickAt(tools.x + kFirstTabX, tools.y + kFirstTabY));
   std::string ink;
   zolktest::waitUntil(
       [&] {
         ink = says("ink", shot("panel.png"), column);
-        return std::atof(ink.c_str() + 4) > 0.1;
+        return std::atof(ink.c_str() + 4) > 0.2;
       },
       areatest::kWaitMs / 4);
   keepShot("panel.png");
-  ASSERT_GT(std::atof(ink.c_str() + 4), 0.1) << ink;
+  ASSERT_GT(std::atof(ink.c_str() + 4), 0.2) << ink;
 
   // "Range Y:" 100000 about the stored range's centre: the profile lies flat in the middle.
   ASSERT_TRUE(clickAt(tools.x + kRangeYX, tools.y + kRangeYY));
