@@ -1,6 +1,8 @@
 // Board, banks, clts and streams: building, selection, stepping, closing and look-up.
 #include "app/graph/board.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +15,15 @@
 #include "util/log.h"
 
 namespace {
+
+// What closing files frees lies all over the heap, and glibc gives memory back to the system
+// by itself only from the top of it: without this, a program that opened and closed many
+// files keeps their peak for good.
+void giveBackHeap() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 template <typename T>
 T* allocZero(const char* tag) {
@@ -326,6 +337,7 @@ int __clt_close(Clt* clt, int mode) {
   }
   clt->bank = nullptr;
   __cltFree(clt);
+  giveBackHeap();
   return 1;
 }
 
@@ -356,6 +368,7 @@ int __board_bankRemove(Bank* bank, int mode) {
   if (newCur) switchToCurrent(newCur->clt, mode);
   bank->board = nullptr;
   __bankFree(bank);
+  giveBackHeap();
   if (mode == kGraphRedraw) __graphRedrawAll();
   return 1;
 }
@@ -380,6 +393,7 @@ void __board_clear(Board* board, int repaint) {
     __bankFree(b);
   });
   ListFreeNodes(&banks);
+  giveBackHeap();
   if (__graphGuiRunning()) {
     drawAreasSelect(board, 3);
     if (repaint) __graphRedrawAll();

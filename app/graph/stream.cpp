@@ -14,6 +14,27 @@ Board* boardOf(Stream* stream) {
   if (!b && stream && stream->input) b = stream->input->board;
   return b;
 }
+
+bool fed(Board* board, const Cell* cell) {
+  for (gwIListElem* e = board->connections.list.first; e; e = e->next)
+    for (ListNode* n = reinterpret_cast<Connection*>(e)->ports; n; n = n->next)
+      if (auto* p = static_cast<Port*>(n->data); p && p->consumer == cell) return true;
+  return false;
+}
+
+// Draw cells that lost their stream and that no port feeds any more belonged to chains that
+// are gone: kept, every file opened and closed would leave its two behind for good.
+void freeOrphanViews(Board* board) {
+  for (ListNode* n = board->cells; n;) {
+    ListNode* next = n->next;
+    auto* cell = static_cast<Cell*>(n->data);
+    if (cell && cell->type == kCellDraw && !cell->stream && !fed(board, cell)) {
+      ListRemoveNode(&board->cells, n);
+      __cell_free(cell);
+    }
+    n = next;
+  }
+}
 }  // namespace
 
 void __stream_cellsFree(Stream* stream) {
@@ -34,6 +55,7 @@ void __stream_cellsFree(Stream* stream) {
       }
       n = next;
     }
+    freeOrphanViews(board);
   } catch (...) {
     __clibError("cell free", kClibException);
   }

@@ -54,6 +54,9 @@ Cell* hostedOf(const CellCtrl* c) { return c && c->host ? c->host->cell : nullpt
 void hostedBuild(CellCtrl* c, gwWindow* win, int32_t message) {
   Cell* hosted = hostedOf(c);
   if (!hosted || !hosted->panel) return;
+  // Before the control window opens there is nothing to build into: a null window is the
+  // toolkit's current one, which would take one more copy of the panel with every file.
+  if (!win) return;
   c->host->flags &= ~kGuiCtrlRebuild;
   hosted->panel(c->host, win, message);
 }

@@ -463,18 +463,18 @@ TEST_F(GraphChain, WithViewsTheGraphPeerIsNotifiedLastAndSwitchingRelinks) {
   __stream_connectsToggle(d2);
   EXPECT_EQ(stream_->filter, 1);
 
-  // Closing the data leaves the views, without a stream, and frees the rest.
+  // Closing the data frees its cells, and its draw cells once no port feeds them: each
+  // file opened and closed would otherwise leave two for good. The draw areas stay.
   __clt_close(clt_, kGraphRedraw);
   EXPECT_EQ(board_.bankCount, 0);
   int left = 0;
   for (ListNode* n = board_.cells; n; n = n->next) {
     auto* c = static_cast<Cell*>(n->data);
-    EXPECT_GE(c->type, kCellViewFirst);
+    EXPECT_EQ(c->type, kCellDrawArea);
     EXPECT_EQ(c->stream, nullptr);
     ++left;
   }
-  EXPECT_EQ(left, 4);  // two draw cells and their draw areas
-  EXPECT_EQ(d2->curPort, nullptr);
+  EXPECT_EQ(left, 2);
   EXPECT_EQ(board_.connections.list.first, nullptr);
 }
 
