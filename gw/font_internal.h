@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gw/font.h"
@@ -62,6 +63,13 @@ void __gwFontAtlasFree(gwFontAtlas* atlas, int deleteTexture);
 // raster position the same way. 0 when the texture cannot stand in for the lists in the
 // current GL state (the caller then calls the lists).
 int __gwFontAtlasDraw(const gwFontAtlas* atlas, const uint8_t* bytes, int count);
+// A label box with its lines of text as one textured quad, the same pixels as the box
+// rectangle followed by the lines' bitmaps; 0 when the state does not allow it (nothing drawn).
+struct gwLabelLine;
+int __gwFontAtlasLabel(const gwFontAtlas* atlas, const float box[4], const float boxColor[3],
+                       const float textColor[3], const gwLabelLine* lines, int n);
+// Labels the atlas keeps in its textures.
+size_t __gwFontAtlasLabels(const gwFontAtlas* atlas);
 // Whether text drawing may use glyph textures (on by default; tests compare both paths).
 void gwFontAtlasEnable(int enable);
 int gwFontAtlasEnabled();

@@ -61,6 +61,17 @@ void gwTextBoxDraw(const gwFont* font, const gwTextBox& box, float dx, float dy,
 // Draws bytes at the current raster position as the font's lists would, and moves it on; the
 // list base stays as it was.
 void gwFontDrawBytes(const gwFont* font, const char* bytes, int count);
+// A label: the box (x0, y0, x1, y1) filled in its colour, then each line of text at its raster
+// position in the text colour, as glRectf and the lists would draw them; through the font's
+// textures in one quad where the state allows. The colour and raster position end as after
+// the last line.
+struct gwLabelLine {
+  const char* bytes;
+  int count;
+  float x, y;
+};
+void gwFontLabelDraw(const gwFont* font, const float box[4], const float boxColor[3], const float textColor[3],
+                     const gwLabelLine* lines, int count);
 // glCallLists of bytes with the current list base, through the glyph texture of the font that
 // owns those lists when it can stand in (calling bitmap lists is slow on software GL).
 void gwTextCallLists(const char* bytes, int count);

@@ -174,6 +174,20 @@ void gwFontDrawBytes(const gwFont* font, const char* bytes, int count) {
   glPopAttrib();
 }
 
+void gwFontLabelDraw(const gwFont* font, const float box[4], const float boxColor[3], const float textColor[3],
+                     const gwLabelLine* lines, int count) {
+  if (!box || !boxColor || !textColor) return;
+  if (font && font->built == 1 && lines && __gwFontAtlasLabel(font->atlas, box, boxColor, textColor, lines, count))
+    return;
+  glColor3fv(boxColor);
+  glRectf(box[0], box[1], box[2], box[3]);
+  glColor3fv(textColor);
+  for (int i = 0; lines && i < count; ++i) {
+    glRasterPos2f(lines[i].x, lines[i].y);
+    gwFontDrawBytes(font, lines[i].bytes, lines[i].count);
+  }
+}
+
 void gwTextCallLists(const char* bytes, int count) {
   if (!bytes || count <= 0) return;
   GLint base = 0;

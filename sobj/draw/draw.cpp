@@ -231,7 +231,9 @@ void drawLine(gWgt* w, bool curve) {
     inverse(inverts(c.fill));
     glPushMatrix();
     glTranslatef(x0, y0, 0);
-    array(curve ? GL_QUAD_STRIP : GL_POLYGON, o->image.band);
+    // A PolyLine's band is a quad per segment (the slice samples each); drawn as one polygon
+    // the quads of a bent line would fill the space between its segments.
+    array(curve ? GL_QUAD_STRIP : GL_QUADS, o->image.band);
     if (o->bandStyle.editMode == 2) {
       const float* b = static_cast<const float*>(o->image.band.data);
       glColor3f(1.0f, 1.0f, 1.0f);

@@ -66,13 +66,9 @@ void __sobj_label_draw(gWgt* w, const SobjRecord* o, const SobjDrawFrame& f, int
   if (ly + bh > T) by = T - (oy + py) - bh;
 
   glTranslatef(px, py, 0);
-  glColor3f(1.0f, 1.0f, 0.749f);
-  glRectf(bx, by, bx + tw + 4, by + bh);
-  glColor3f(0.0f, 0.0f, 0.0f);
-  glRasterPos2f(bx + 2, by + lh);
-  gwFontDrawBytes(font, first, static_cast<int>(n1));
-  if (n2) {
-    glRasterPos2f(bx + 2, lineFamily ? by + 2 * lh : by + 2 * fontH + 2);
-    gwFontDrawBytes(font, second, static_cast<int>(n2));
-  }
+  const float box[4] = {bx, by, bx + tw + 4, by + bh};
+  const float paper[3] = {1.0f, 1.0f, 0.749f}, ink[3] = {0.0f, 0.0f, 0.0f};
+  const gwLabelLine lines[2] = {{first, static_cast<int>(n1), bx + 2, by + lh},
+                                {second, static_cast<int>(n2), bx + 2, lineFamily ? by + 2 * lh : by + 2 * fontH + 2}};
+  gwFontLabelDraw(font, box, paper, ink, lines, n2 ? 2 : 1);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gw/font.h"
+#include "gw/font_internal.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "sobj/draw/draw.h"
@@ -135,6 +136,26 @@ TEST_F(DrawGl, LineColoursBySchemeAndFillMode) {
   px = picture();
   EXPECT_GE(count(px, {26, 0, 71}, 0, 76, kW, 84), 170);
   EXPECT_GE(count(px, {230, 0, 77}), 170 * 7);
+}
+
+// A bent PolyLine's band is its segments' quads (in edit mode 0 each offset along the first
+// segment's normal): the space inside the bend stays empty (drawn as one polygon the quads
+// filled it), and in fill mode 3 each quad is outlined.
+TEST_F(DrawGl, BentPolyLineBandIsItsSegmentsQuads) {
+  gWgt* w = make(kSobjPolyLine, {30, 20, 150, 20, 200, 110});
+  ASSERT_EQ(obj(w)->bandStyle.widthLess1, 8u);
+  ASSERT_EQ(obj(w)->image.band.count, 8u);
+  const RGB band = {230, 0, 77};
+  for (int fill : {1, 3}) {
+    set_.fillMode = fill;
+    clear();
+    paint(w);
+    const std::vector<uint8_t> px = picture();
+    EXPECT_GE(count(px, band, 40, 12, 140, 28), fill == 1 ? 100 * 7 : 2 * 100) << "first segment, fill " << fill;
+    EXPECT_GE(count(px, band, 155, 30, 195, 100), fill == 1 ? 60 * 4 : 100) << "second segment, fill " << fill;
+    EXPECT_EQ(count(px, band, 80, 40, 130, 60), 0) << "inside the bend, fill " << fill;
+  }
+  expectStateBack("bent band");
 }
 
 // A Rect with its default band and no slice-cell owner: the band's region is the ring around
@@ -299,6 +320,56 @@ TEST_F(DrawGl, LabelOnItsBoxAndScreenshot) {
   save("sobjdraw_objects.ppm");
   (void)line;
   (void)el;
+}
+
+// A label drawn as one quad from the font's textures gives the pixels of its box rectangle and
+// the glyph lists over it, at fractional places, with one and two lines, with text that runs
+// past its box, over a picture that is not uniform, and with the clip planes of the gliph
+// (a box they cut is drawn the long way, the same as before).
+TEST_F(DrawGl, LabelQuadGivesTheBoxAndGlyphListPixels) {
+  make(kSobjRect, {10.3f, 8.7f, 60.1f, 30.2f});
+  make(kSobjPolyLine, {20.5f, 60.25f, 90.75f, 70.5f, 120.0f, 64.0f});
+  make(kSobjCurve, {130.6f, 40.4f, 170.0f, 20.0f, 200.3f, 55.9f});
+  make(kSobjEllipse, {150.0f, 80.0f, 190.5f, 100.5f});
+  make(kSobjRect, {200.0f, 90.0f, 250.0f, 110.0f});  // its label is cut by the lower plane
+  const auto draw = [&](int atlas, int mode) {
+    gwFontAtlasEnable(atlas);
+    set_.labelMode = mode;
+    projection();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(GL_QUADS);  // a ramp under the labels: a pixel the quad leaves alone keeps its own
+    glColor3f(0.1f, 0.2f, 0.9f);
+    glVertex2f(0, 0);
+    glColor3f(0.9f, 0.1f, 0.2f);
+    glVertex2f(kW, 0);
+    glColor3f(0.3f, 0.8f, 0.1f);
+    glVertex2f(kW, kH);
+    glColor3f(0.6f, 0.6f, 0.6f);
+    glVertex2f(0, kH);
+    glEnd();
+    const double planes[4][4] = {{0, 1, 0, 0}, {0, -1, 0, kH - 10}, {1, 0, 0, 0}, {-1, 0, 0, kW}};
+    for (int i = 0; i < 4; ++i) glClipPlane(GL_CLIP_PLANE0 + i, planes[i]);
+    for (auto& [w, o] : objects_) paint(w);
+    gwFontAtlasEnable(1);
+    return picture();
+  };
+  for (int mode : {2, 3}) {
+    const std::vector<uint8_t> lists = draw(0, mode);
+    const size_t before = __gwFontAtlasLabels(font_->atlas);
+    const std::vector<uint8_t> quads = draw(1, mode);
+    EXPECT_GT(__gwFontAtlasLabels(font_->atlas), before) << "label mode " << mode << ": the quads were drawn";
+    const std::vector<uint8_t> again = draw(1, mode);  // from the kept textures
+    int differ = 0, differAgain = 0;
+    for (size_t i = 0; i < lists.size(); ++i) {
+      differ += lists[i] != quads[i];
+      differAgain += lists[i] != again[i];
+    }
+    EXPECT_EQ(differ, 0) << "label mode " << mode;
+    EXPECT_EQ(differAgain, 0) << "label mode " << mode;
+    EXPECT_GE(count(quads, {255, 255, 191}), 4 * 150) << "label mode " << mode;
+  }
+  expectStateBack("labels");
 }
 
 }  // namespace
