@@ -74,7 +74,15 @@ void geometry(CellDraw* c, DrawLayer* l) {
     c->axes.y.origin = g->originY;
   }
   const int32_t shift[2] = {oldX - g->layoutX, oldY - g->layoutY};
-  if (shift[0] || shift[1]) __drawSobj().setShift(&c->saved.objects, l, shift);
+  __drawSobj().setShift(&c->saved.objects, l, shift);
+}
+
+// The layer's objects follow its picture also after a change that brings no new layout (a
+// rotation, flip or scale that the picture takes in GL); the objects keep the mapping they
+// were placed by, and a shift of nothing only compares it with the picture's.
+void follow(CellDraw* c, DrawLayer* l) {
+  static constexpr int32_t kNone[2] = {0, 0};
+  if (l && l->type == kPinImage && __drawImageOf(l)) __drawSobj().setShift(&c->saved.objects, l, kNone);
 }
 
 bool hasDesc(DrawLayer* l) {
@@ -239,5 +247,6 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
     default:
       break;  // 8, 23, 27, 28 and codes outside 1..29 change nothing
   }
+  if (code == 3 || (code >= 6 && code <= 19) || code == 25) follow(c, l);
   return 1;
 }

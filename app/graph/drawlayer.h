@@ -46,4 +46,8 @@ struct DrawLayer {
   void* kind = nullptr;           // image geometry (type 2) or curve view (type 1)
   void* textures = nullptr;       // image textures of a type-2 layer
   Pin* pin = nullptr;             // the pin that holds the layer
+  // How the layer's vector objects were last placed over its picture: image pixel centres to
+  // displayed pixel centres, x' = a x + c y + e and y' = b x + d y + f; valid when set.
+  double objectsView[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+  uint32_t objectsViewSet = 0;
 };

@@ -8,6 +8,7 @@
 #include "gw/wgt.h"
 #include "proc/cell/slice_cell.h"
 #include "sobj/draw/draw.h"
+#include "sobj/draw/follow.h"
 #include "sobj/draw/selbox_draw.h"
 #include "sobj/host.h"
 #include "view/drawcell.h"
@@ -225,7 +226,15 @@ void widgetsShow(SobjSet* s, int show) {
 }
 
 gWgt* createFromInput(Cell* drawCell, const SobjInput* in, const int32_t origin[2]) {
-  return __sobj_create_from_input(drawCell, in, nullptr, origin);
+  if (!in) return nullptr;
+  // Objects already there follow any change of the picture first, so that a new one is placed
+  // by the same mapping as they are.
+  __sobj_follow(setOf(drawCell), activeLayer(drawCell));
+  // The views' creation mode (1 point, 2 line, 3 box) names their tool; the objects' mode 1
+  // asks for points stepped along the segment, which no tool does.
+  SobjInput own = *in;
+  own.mode = 0;
+  return __sobj_create_from_input(drawCell, &own, nullptr, origin);
 }
 
 constexpr DrawSobjOps kOps = {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/circle.h"
+#include "app/graph/drawlayer.h"
 #include "app/hooks.h"
 #include "gw/edit.h"
 #include "gw/input.h"
@@ -20,6 +21,7 @@
 #include "gw/window.h"
 #include "plat/input.h"
 #include "sobj/draw/draw.h"
+#include "sobj/draw/follow.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
 #include "util/log.h"
@@ -310,8 +312,11 @@ constexpr SobjEditHost kEditHost = {
 DrawSobjOps gOps;
 
 void detachAll(SobjSet* s, int) { __sobj_edit_detach_all(s); }
+// The views report a new layout by the change of its offset; the objects follow the whole
+// change of the picture instead (rotation, flips and scales too) once its mapping is known.
 void setShift(SobjSet* s, DrawLayer* layer, const int32_t offset[2]) {
-  __sobj_set_shift(s, layer, offset[0], offset[1]);
+  if (layer && !layer->objectsViewSet && (offset[0] || offset[1])) __sobj_set_shift(s, layer, offset[0], offset[1]);
+  __sobj_follow(s, layer);
 }
 
 }  // namespace

@@ -4,16 +4,22 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "app/app.h"
 #include "gw/gw.h"
+#include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
+#include "proc/geom/geom_params.h"
 #include "sobj/draw/draw.h"
+#include "sobj/object.h"
+#include "view/drawcell.h"
+#include "view/sobj_slots.h"
 #include "tests/view/support_view.h"
 #include "view/imagegeom.h"
 
@@ -47,19 +53,25 @@ class FrameGl : public ::testing::Test {
     AppGuiRunning = 0;
     gwExit();
   }
+  // A window whose draw cell shows the marked bitmap in a gliph of the given rectangle.
+  CellDraw* show(const char* title, int w, int h, const float rect[4]) {
+    win_ = gwWindowCreate(0, 0, w, h, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    if (!win_ || gwWindowOpen(win_, title, kGwStyleShown) != 1) return nullptr;
+    auto* src = viewtest::makeSource(&rig_->board, marked(), kImageW, kImageH);
+    CellDraw* cell = __cell_draw_create(&rig_->board);
+    if (!cell || !__drawGliphCreate(win_, cell, rect)) return nullptr;
+    Port* port = rig_->port(cell, src);
+    return port && __port_connect(port, cell) == 1 ? cell : nullptr;
+  }
   std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
+  gwWindow* win_ = nullptr;
 };
 
 TEST_F(FrameGl, MarkedPixelsLieWhereTheFramePutsThem) {
-  gwWindow* win = gwWindowCreate(0, 0, 200, 160, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-  ASSERT_TRUE(win && gwWindowOpen(win, "frame", kGwStyleShown) == 1);
-  auto* src = viewtest::makeSource(&rig_->board, marked(), kImageW, kImageH);
-  CellDraw* cell = __cell_draw_create(&rig_->board);
   const float rect[4] = {10.0f, 6.0f, 180.0f, 140.0f};
-  ASSERT_TRUE(cell && __drawGliphCreate(win, cell, rect));
-  Port* port = rig_->port(cell, src);
-  ASSERT_NE(port, nullptr);
-  ASSERT_EQ(__port_connect(port, cell), 1);
+  CellDraw* cell = show("frame", 200, 160, rect);
+  ASSERT_NE(cell, nullptr);
+  gwWindow* win = win_;
   for (const auto& [sx, sy] : {std::pair{0, 0}, std::pair{7, -5}}) {
     cell->saved.scrollX = sx;
     cell->saved.scrollY = sy;
@@ -79,6 +91,89 @@ TEST_F(FrameGl, MarkedPixelsLieWhereTheFramePutsThem) {
     }
   }
   EXPECT_EQ(__sobj_draw_cell_frame(nullptr, nullptr), 0);
+}
+
+// Objects lie on image pixels and stay on them when the picture turns 90 degrees, is flipped and
+// scaled by 2 in GL (each change told to the view as the convertor tells it). The views' tool
+// mode does not make the objects step points along a line.
+TEST_F(FrameGl, ObjectsStayOverTheirImagePixelsWhenThePictureChanges) {
+  const float rect[4] = {10.0f, 6.0f, 240.0f, 200.0f};
+  CellDraw* cell = show("follow", 260, 220, rect);
+  ASSERT_NE(cell, nullptr);
+  gwWindow* win = win_;
+  __sobj_draw_register();
+  DrawLayer* layer = __drawActive(cell);
+  ImageGeometry* g = __drawImageOf(layer);
+  ASSERT_TRUE(g && g->head.geometry);
+  GeomParams* p = g->head.geometry;
+  const int32_t origin[2] = {g->originX, g->originY};
+  std::vector<SobjRecord*> points;
+  for (const Mark& m : kMarks) {
+    SobjInput in;
+    in.kind = kSobjPoint;
+    in.forceNew = 1;
+    in.x0 = in.x1 = float(m.x + origin[0]);
+    in.y0 = in.y1 = float(m.y + origin[1]);
+    gWgt* w = __drawSobj().createFromInput(cell, &in, origin);
+    ASSERT_NE(w, nullptr);
+    points.push_back(static_cast<SobjRecord*>(w->user));
+    ASSERT_EQ(points.back()->layer, layer);
+  }
+  SobjInput line;
+  line.kind = kSobjPolyLine;
+  line.mode = 1;  // the views' line tool
+  line.spacing = 3;
+  line.forceNew = 1;
+  line.x0 = float(origin[0] + 2);
+  line.y0 = float(origin[1] + 2);
+  line.x1 = float(origin[0] + 30);
+  line.y1 = float(origin[1] + 2);
+  gWgt* lw = __drawSobj().createFromInput(cell, &line, origin);
+  ASSERT_NE(lw, nullptr);
+  EXPECT_EQ(static_cast<SobjRecord*>(lw->user)->vertices.count, 2u) << "start and end, no stepped points";
+
+  struct Change {
+    const char* what;
+    int32_t code;
+    void (*apply)(GeomParams*);
+  } changes[] = {
+      {"as drawn", 17, [](GeomParams*) {}},
+      {"turned 90 degrees", 25, [](GeomParams* q) { __geom_angle_set(q, 90.0); }},
+      {"flipped", 18, [](GeomParams* q) { __geom_flip_set(q, 1, 0); }},
+      {"scaled by 2", 13,
+       [](GeomParams* q) {
+         __geom_scale_set(q, 0, 2.0);
+         __geom_scale_set(q, 1, 2.0);
+       }},
+      {"turned back", 25, [](GeomParams* q) { __geom_angle_set(q, 0.0); }},
+  };
+  for (const Change& ch : changes) {
+    ch.apply(p);
+    CellEvent ev{};
+    ev.code = ch.code;
+    __cell_draw_command(cell, layer, &ev, 3);
+    // The picture alone: the objects would cover the marks.
+    __drawSobj().widgetsShow(&cell->saved.objects, 0);
+    std::vector<uint8_t> shot(size_t(win->width) * win->height * 4);
+    ASSERT_TRUE(gwWindowMakeCurrent(win));
+    gwWindowPaint(win);
+    ASSERT_TRUE(plat::glReadWindow(win->hwnd, shot.data()));
+    __drawSobj().widgetsShow(&cell->saved.objects, 1);
+    SobjDrawFrame f{};
+    ASSERT_EQ(__sobj_draw_cell_frame(cell, &f), 1);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const float* v = static_cast<const float*>(points[i]->vertices.data);
+      const int wx = int(std::floor(f.gliphX + float(f.imageX) + v[0]));
+      const int wy = int(std::floor(f.gliphY + float(f.imageY) + v[1]));
+      ASSERT_TRUE(wx >= 0 && wy >= 0 && wx < win->width && wy < win->height) << ch.what;
+      const uint8_t* got = &shot[(size_t(wy) * win->width + wx) * 4];
+      const Mark& m = kMarks[i];
+      EXPECT_TRUE(got[0] == m.rgb[0] && got[1] == m.rgb[1] && got[2] == m.rgb[2])
+          << ch.what << ": mark (" << m.x << ", " << m.y << ") has its object at (" << v[0] << ", " << v[1]
+          << "), window (" << wx << ", " << wy << "), which shows " << int(got[0]) << " " << int(got[1]) << " "
+          << int(got[2]);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// Objects follow their picture: the views' picture transform, image pixels to displayed
+// pixels, taken before and after a change and applied to the vertices in between.
+#include "sobj/draw/follow.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "app/graph/drawlayer.h"
+#include "proc/geom/geom_params.h"
+#include "sobj/edit/edit.h"
+#include "sobj/host.h"
+#include "sobj/set.h"
+#include "view/imagegeom.h"
+
+namespace {
+
+// Column-major 2-D affine map as GL keeps it: x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+  // This map after another: the GL order of glMultMatrix (the other applies first).
+  Affine then(const Affine& o) const {
+    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d, a * o.e + c * o.f + e,
+            b * o.e + d * o.f + f};
+  }
+  void apply(double x, double y, double* ox, double* oy) const {
+    *ox = a * x + c * y + e;
+    *oy = b * x + d * y + f;
+  }
+};
+
+Affine translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+Affine scale(double x, double y) { return {x, 0, 0, y, 0, 0}; }
+// glRotated about z by deg degrees.
+Affine rotate(double deg) {
+  const double r = deg * std::numbers::pi / 180.0, cs = std::cos(r), sn = std::sin(r);
+  return {cs, sn, -sn, cs, 0, 0};
+}
+
+// The picture's GL transform as the image drawing applies it when the stream has not resampled
+// (a resampled bitmap is that picture already), less the layout offset the objects' origin holds.
+Affine pictureMap(const ImageGeometry* g, const GeomParams* p, int32_t w, int32_t h) {
+  Affine m;
+  bool applied = false;
+  if (!p->order && p->scaling) {
+    m = m.then(scale(p->scaleX, p->scaleY));
+    applied = true;
+  }
+  if (p->rotated) {
+    const double px = applied ? g->pivotX * p->factorX : g->pivotX;
+    const double py = applied ? g->pivotY * p->factorY : g->pivotY;
+    m = m.then(translate(px, py)).then(rotate(-p->angle)).then(translate(-px, -py));
+  }
+  if (p->flipX) m = m.then(translate(w * (p->order && p->scaledX ? p->scaleX : 1.0), 0)).then(scale(-1, 1));
+  if (p->flipY) m = m.then(translate(0, h * (p->order && p->scaledY ? p->scaleY : 1.0))).then(scale(1, -1));
+  if (p->order && p->scaling) m = m.then(scale(p->scaleX, p->scaleY));
+  return translate(-g->layoutX, -g->layoutY).then(m);
+}
+
+bool invert(const Affine& m, Affine* out) {
+  const double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  Affine r{m.d / det, -m.b / det, -m.c / det, m.a / det, 0, 0};
+  r.e = -(r.a * m.e + r.c * m.f);
+  r.f = -(r.b * m.e + r.d * m.f);
+  *out = r;
+  return true;
+}
+
+Affine stored(const DrawLayer* l) {
+  const double* v = l->objectsView;
+  return {v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+}  // namespace
+
+int __sobj_follow_map(DrawLayer* layer, double out[6]) {
+  ImageGeometry* g = __drawImageOf(layer);
+  const GeomParams* p = g ? g->head.geometry : nullptr;
+  if (!p) return 0;
+  int32_t size[2] = {g->tex.width, g->tex.height};
+  __drawImageSourceSize(g, size);
+  const Affine m = pictureMap(g, p, size[0], size[1]);
+  const double v[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  for (int i = 0; i < 6; ++i) out[i] = v[i];
+  return 1;
+}
+
+int __sobj_follow(SobjSet* s, DrawLayer* layer) {
+  double now[6];
+  if (!layer || !__sobj_follow_map(layer, now)) return 0;
+  const Affine before = stored(layer);
+  const bool had = layer->objectsViewSet != 0;
+  bool same = had;
+  for (int i = 0; i < 6 && same; ++i) same = now[i] == layer->objectsView[i];
+  for (int i = 0; i < 6; ++i) layer->objectsView[i] = now[i];
+  layer->objectsViewSet = 1;
+  Affine back;
+  if (same || !had || !invert(before, &back)) return 0;
+  const Affine step = Affine{now[0], now[1], now[2], now[3], now[4], now[5]}.then(back);
+  const SobjHost& h = __sobj_host();
+  if (!s || !s->first || !h.objectOf) return 0;
+  int moved = 0;
+  uint32_t guard = 0;
+  for (gWgt* w = s->first; w && guard < 0x1000000; ++guard) {
+    gWgt* next = w == s->last || !h.next ? nullptr : h.next(w);
+    SobjRecord* o = h.objectOf(w);
+    if (o && o->layer == layer && o->vertices.count) {
+      const uint32_t stride = o->vertices.elemSize ? o->vertices.elemSize : 2;
+      for (uint32_t i = 0; i < o->vertices.count; ++i) {
+        float* v = static_cast<float*>(o->vertices.data) + size_t{i} * stride;
+        // A vertex names the pixel it lies on: its centre goes where that image pixel now shows.
+        double x, y;
+        step.apply(double(v[0]) + 0.5, double(v[1]) + 0.5, &x, &y);
+        v[0] = static_cast<float>(x - 0.5);
+        v[1] = static_cast<float>(y - 0.5);
+      }
+      __sobj_update_recentre(o, kSobjUpdateFull);
+      moved = 1;
+    }
+    w = next;
+  }
+  if (moved && s->editing && (s->mode == 6 || s->mode == 7)) __sobj_selbox_place(s);
+  return moved;
+}

@@ -1,0 +1,15 @@
+// Objects follow their picture. They are kept in the displayed picture's pixels, where the
+// user drew and edits them; when the picture's geometry changes (rotation, flips, scales, the
+// layout of its displayed box) every object of the layer moves to the pixels that now show the
+// image pixels it lay over.
+#pragma once
+
+struct DrawLayer;
+struct SobjSet;
+
+// Image pixel centres to displayed pixel centres for an image layer as the views draw it
+// now: x' = m[0] x + m[2] y + m[4], y' = m[1] x + m[3] y + m[5]. 0 without a geometry.
+int __sobj_follow_map(DrawLayer* layer, double m[6]);
+// Moves the set's objects on the layer from the mapping they were placed by to the current
+// one and keeps the current one. The first call only keeps it. 1 when objects moved.
+int __sobj_follow(SobjSet* s, DrawLayer* layer);
