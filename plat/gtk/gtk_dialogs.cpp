@@ -1,7 +1,13 @@
 // The GTK3 dialog provider: GtkMessageDialog and GtkFileChooserNative run in a modal loop of
-// our own, so the caller's pump keeps its windows served while a dialog is up.
+// our own, so the caller's pump keeps its windows served while a dialog is up. GTK is loaded
+// when the first dialog needs it, not at the program's start: its forty-odd libraries cost
+// every start time and memory for dialogs most runs never show.
 #include "plat/gtk/gtk_dialogs.h"
 
+#include <dlfcn.h>
+
+// Casts without type checks: a check calls into GTK, which is not linked.
+#define G_DISABLE_CAST_CHECKS
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -11,10 +17,57 @@
 
 #include "plat/cp1251.h"
 #include "plat/dialog.h"
+#include "util/log.h"
 
 namespace plat {
 
 namespace {
+
+// The GTK and GLib functions the provider calls, looked up when GTK is loaded. Declared here,
+// they hide the headers' declarations for the code below (macros such as g_signal_connect
+// included).
+#define ZOLK_GTK_FUNCTIONS(X)                                                                               \
+  X(g_filename_display_basename) X(g_free) X(g_main_context_iteration) X(g_main_context_pending)           \
+  X(g_object_ref_sink) X(g_object_unref) X(g_signal_connect_data) X(g_signal_handler_disconnect)          \
+  X(g_slist_free) X(g_source_remove) X(g_timeout_add) X(gtk_dialog_response) X(gtk_file_chooser_add_filter) \
+  X(gtk_file_chooser_get_filenames) X(gtk_file_chooser_get_filter) X(gtk_file_chooser_native_new)         \
+  X(gtk_file_chooser_set_current_folder) X(gtk_file_chooser_set_current_name)                             \
+  X(gtk_file_chooser_set_do_overwrite_confirmation) X(gtk_file_chooser_set_filter)                       \
+  X(gtk_file_chooser_set_local_only) X(gtk_file_chooser_set_select_multiple) X(gtk_file_filter_add_pattern) \
+  X(gtk_file_filter_new) X(gtk_file_filter_set_name) X(gtk_init_check)                                    \
+  X(gtk_message_dialog_format_secondary_text) X(gtk_message_dialog_new) X(gtk_native_dialog_destroy)      \
+  X(gtk_native_dialog_hide) X(gtk_native_dialog_set_modal) X(gtk_native_dialog_show) X(gtk_widget_destroy) \
+  X(gtk_widget_show_all) X(gtk_window_present) X(gtk_window_set_keep_above) X(gtk_window_set_position)    \
+  X(gtk_window_set_title)
+#define ZOLK_GTK_POINTER(name) decltype(&::name) name = nullptr;
+ZOLK_GTK_FUNCTIONS(ZOLK_GTK_POINTER)
+#undef ZOLK_GTK_POINTER
+
+constexpr const char* kGtkLibrary = "libgtk-3.so.0";
+
+// Loads GTK and looks its functions up, once; false (and said in the log once) when it cannot.
+bool gtkLoaded() {
+  static int state = 0;  // 0 not tried, 1 loaded, -1 failed
+  if (state) return state > 0;
+  state = -1;
+  void* lib = dlopen(kGtkLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    const char* why = dlerror();
+    __clibLog("platform: %s: %s", kGtkLibrary, why ? why : "not loaded");
+    return false;
+  }
+  bool all = true;
+#define ZOLK_GTK_LOOKUP(name)                                                    \
+  name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                 \
+  if (!name) {                                                                   \
+    __clibLog("platform: %s has no %s", kGtkLibrary, #name);                     \
+    all = false;                                                                 \
+  }
+  ZOLK_GTK_FUNCTIONS(ZOLK_GTK_LOOKUP)
+#undef ZOLK_GTK_LOOKUP
+  if (all) state = 1;
+  return all;
+}
 
 // The one dialog that is open (dialogs are modal and run on the GUI thread only).
 struct Running {
@@ -261,7 +314,7 @@ bool gtkReady() {
   static bool ready = false;
   if (ready) return true;
   // No display named: answer at once without touching GTK at all.
-  if (!displayNamed()) return false;
+  if (!displayNamed() || !gtkLoaded()) return false;
   ready = gtk_init_check(nullptr, nullptr);
   return ready;
 }
