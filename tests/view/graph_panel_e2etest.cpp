@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 constexpr int kArrowX = 99, kArrowY = 9;
 constexpr int kFirstTabX = 10, kFirstTabY = 8;
 constexpr int kColumnX = 3, kColumnY = 20, kColumnW = 95, kColumnH = 380;
-constexpr int kRangeYX = 53, kRangeYY = 285;
+constexpr int kRangeYX = 53, kRangeYY = 258;
 
 struct Place {
   int x = 0, y = 0, w = 0, h = 0;
