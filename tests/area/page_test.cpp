@@ -91,6 +91,26 @@ TEST_F(Pages, EveryPageIsBuiltInItsSlot) {
   EXPECT_EQ(__drawAreaPage(area_, kPageLens), lens);
 }
 
+// The bottom pages grow once the window's font is built (after the window was made): the
+// next layout gives them their room under the canvas, even, and the lens stands on it.
+TEST_F(Pages, TheCanvasMakesRoomForTheBottomPagesAsTheyGrow) {
+  build();
+  gui* coord = __drawAreaPage(area_, kPageCoord);
+  ASSERT_NE(coord, nullptr);
+  const float first = area_->marginB;
+  EXPECT_GE(first, coord->height + 2.0f);
+  const struct {
+    float pages, margin;
+  } cases[] = {{first + 7.0f, first + 10.0f}, {first + 20.0f, first + 22.0f}};
+  for (const auto& k : cases) {
+    coord->height = k.pages;
+    ASSERT_EQ(__drawAreaLayout(win_, nullptr), 1);
+    EXPECT_EQ(area_->marginB, k.margin) << k.pages;
+    EXPECT_EQ(area_->canvas->y + area_->canvas->h, win_->height - k.margin) << k.pages;
+    EXPECT_EQ(area_->lensWidget->y, k.margin + 2.0f) << k.pages;
+  }
+}
+
 TEST_F(Pages, LensFieldsKeepTheSquareOnScreen) {
   build();
   gWgt* size = page(kPageLens, kLensSize);
