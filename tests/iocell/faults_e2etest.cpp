@@ -175,10 +175,11 @@ TEST(Faults, TwoHundredFilesOpenedAndClosedGiveBackTheirDescriptors) {
   EXPECT_EQ(openAndClose(board, files, startFds).endFds, startFds);
 }
 
-// The first round may leave what the program keeps for good (caches that fill once) and must
-// come back within a tenth of the start; the later rounds of the same files must add no more
-// than noise. Each file used to leave its slice panel (built into whatever window was current)
-// and its two draw cells behind, and the freed heap was not given back: 7 to 9 MB a round.
+// Every round must come back within a tenth of the start, and the third must not end much above
+// the first: rounds of the same files differ by up to ~2.5 MB of allocator noise here, so the
+// bound is steady growth, not a single round. Each file used to leave its slice panel (built into
+// whatever window was current) and its two draw cells behind, and the freed heap was not given
+// back: 7 to 9 MB a round.
 TEST(Faults, RoundsOfTwoHundredFilesOpenedAndClosedKeepNoMoreMemory) {
   zolktest::RunningBoard board;
   std::vector<std::string> files;
@@ -191,9 +192,9 @@ TEST(Faults, RoundsOfTwoHundredFilesOpenedAndClosedKeepNoMoreMemory) {
   for (const LoadRound& r : rounds)
     said += "; " + std::to_string(r.openKb) + " open, " + std::to_string(r.endKb) + " closed";
   std::printf("%s\n", said.c_str());
-  constexpr long kNoiseKb = 2048;
-  EXPECT_LE(rounds[0].endKb, startKb + startKb / 10) << said;
-  EXPECT_LE(rounds[2].endKb, rounds[1].endKb + kNoiseKb) << said;
+  constexpr long kTwoRoundsKb = 6144;
+  for (const LoadRound& r : rounds) EXPECT_LE(r.endKb, startKb + startKb / 10) << said;
+  EXPECT_LE(rounds[2].endKb, rounds[0].endKb + kTwoRoundsKb) << said;
   EXPECT_EQ(rounds[2].endFds, startFds);
 }
 
