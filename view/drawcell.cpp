@@ -292,6 +292,9 @@ void __cell_draw_destroy(Cell* cell) {
   __cell_draw_detach(c);
   // The record goes away with the cell: no area slot and no widget may keep it.
   if (c->area) __drawAreaCellDetach(c->area, c);
+  // The statistics list stands beside the gliph as a widget of its own.
+  if (gWgt* list = gWgtValid(c->statList)) gWgtUnlink(list, 1);
+  c->statList = nullptr;
   if (gWgt* g = gWgtValid(c->gliph)) {
     gWgtUnlink(g, 1);
     gWgtFreeChain(g);

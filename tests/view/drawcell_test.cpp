@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/graph/cell.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -70,6 +71,29 @@ TEST_F(DrawCellNull, ReenteringAViewStateRestoresTheGliphAndTheZoom) {
   ASSERT_EQ(__port_connect(b, cell), 1);
   EXPECT_EQ(cell->saved.zoom, 1.0f);
   EXPECT_EQ(cell->gliph->x, 40.0f);
+}
+
+// A cell per opened file: what its build adds to the window must go with it, or every file
+// opened and closed leaves widgets behind.
+TEST_F(DrawCellNull, TheCellTakesItsGliphAndStatisticsListWithItWhenFreed) {
+  auto count = [this] {
+    int n = 0;
+    for (auto* e = win_->widgets.first; e; e = e->next) ++n;
+    return n;
+  };
+  const int before = count();
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  gWgt* gliph = cell->gliph;
+  gWgt* list = cell->statList;
+  ASSERT_NE(gWgtValid(gliph), nullptr);
+  ASSERT_NE(gWgtValid(list), nullptr);
+  EXPECT_GT(count(), before);
+  __cell_free(cell);
+  EXPECT_EQ(gWgtValid(gliph), nullptr);
+  EXPECT_EQ(gWgtValid(list), nullptr);
+  EXPECT_EQ(count(), before);
 }
 
 TEST_F(DrawCellNull, APortOfOneKindLeavesTheOtherGroupEmptyAndHidden) {
