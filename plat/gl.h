@@ -33,7 +33,8 @@ bool glMakeShareCurrent();
 bool glPresent(Window* win);
 
 // Reads the window's picture as RGBA rows from the top (width x height x 4 bytes of
-// its client size). `composite` reads the top-level window's last presented picture.
+// its client size). `composite` reads the top-level window's picture as a present shows it,
+// its visible children composed on it (once it was presented).
 bool glReadWindow(Window* win, uint8_t* rgba, bool composite = false);
 
 // Called after each present that reached the screen, with the top-level window shown

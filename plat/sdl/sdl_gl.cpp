@@ -211,22 +211,61 @@ struct Clip {
   int l, t, r, b;
 };
 
-// Blits the visible children of `win` into the bound draw framebuffer (the top-level's
-// composite of height H); ox, oy is win's client origin in top-level coordinates.
-void composeChildren(Native* top, Window* win, int ox, int oy, Clip clip, int H) {
+// Calls put(native, x0, y0, clip) for each visible child of `win` and, after it, its own
+// children: x0, y0 is the child's client origin and `clip` the part of it shown, both in
+// top-level coordinates (rows from the top); ox, oy is win's client origin.
+template <typename Put>
+void forChildren(Window* win, int ox, int oy, Clip clip, const Put& put) {
   for (Window* c : win->children) {
     if (!c->visible || c->destroying || !nat(c) || !nat(c)->tex) continue;
     Native* cn = nat(c);
     const int x0 = ox + c->x, y0 = oy + c->y;
-    Clip cc{x0 > clip.l ? x0 : clip.l, y0 > clip.t ? y0 : clip.t, x0 + cn->fbW < clip.r ? x0 + cn->fbW : clip.r,
-            y0 + cn->fbH < clip.b ? y0 + cn->fbH : clip.b};
+    const Clip cc{std::max(x0, clip.l), std::max(y0, clip.t), std::min(x0 + cn->fbW, clip.r),
+                  std::min(y0 + cn->fbH, clip.b)};
     if (cc.l >= cc.r || cc.t >= cc.b) continue;
+    put(cn, x0, y0, cc);
+    forChildren(c, x0, y0, cc, put);
+  }
+}
+
+// The top-level's picture with its children on it, in its composite framebuffer (for reading
+// back what a present shows).
+bool compose(Native* n, Window* top) {
+  const int W = n->fbW, H = n->fbH;
+  if (!ensureComposite(n, W, H)) return false;
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, n->compFbo);
+  gl.BlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->readFbo);
+  forChildren(top, 0, 0, Clip{0, 0, W, H}, [H](Native* cn, int x0, int y0, Clip cc) {
     gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, cn->tex, 0);
     const int sl = cc.l - x0, sr = cc.r - x0, st = cc.t - y0, sb = cc.b - y0;
     gl.BlitFramebuffer(sl, cn->fbH - sb, sr, cn->fbH - st, cc.l, H - cc.b, cc.r, H - cc.t, GL_COLOR_BUFFER_BIT,
                        GL_NEAREST);
-    composeChildren(top, c, x0, y0, cc, H);
-  }
+  });
+  gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  return true;
+}
+
+// The part `c` of a window's picture whose top-left corner lies at x0, y0, drawn as one
+// textured quad (texture on, replacing; pixel coordinates with rows from the top). Texel
+// centres fall on pixel centres: the copy is exact.
+void drawPicture(const Native* n, int x0, int y0, Clip c) {
+  const float tw = static_cast<float>(n->fbW), th = static_cast<float>(n->fbH);
+  const float s0 = static_cast<float>(c.l - x0) / tw, s1 = static_cast<float>(c.r - x0) / tw;
+  // Framebuffer rows count from the bottom.
+  const float t0 = (th - static_cast<float>(c.t - y0)) / th, t1 = (th - static_cast<float>(c.b - y0)) / th;
+  glBindTexture(GL_TEXTURE_2D, n->tex);
+  glBegin(GL_QUADS);
+  glTexCoord2f(s0, t0);
+  glVertex2i(c.l, c.t);
+  glTexCoord2f(s1, t0);
+  glVertex2i(c.r, c.t);
+  glTexCoord2f(s1, t1);
+  glVertex2i(c.r, c.b);
+  glTexCoord2f(s0, t1);
+  glVertex2i(c.l, c.b);
+  glEnd();
 }
 
 }  // namespace
@@ -324,56 +363,58 @@ bool glPresentOp(Window* win) {
     n->swapSet = true;
     SDL_GL_SetSwapInterval(0);
   }
-  bool ok;
   {
     SavedState saved;
-    ok = ensureComposite(n, n->fbW, n->fbH);
-    if (ok) {
-      const int W = n->fbW, H = n->fbH;
-      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->fbo);
-      gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, n->compFbo);
-      gl.BlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->readFbo);
-      composeChildren(n, top, 0, 0, Clip{0, 0, W, H}, H);
-      gl.FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-      gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->compFbo);
-      gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      int dw = W, dh = H;
-      SDL_GL_GetDrawableSize(n->sdl, &dw, &dh);
-      gl.BlitFramebuffer(0, 0, W, H, 0, dh - H, W, dh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      (void)dw;
-    }
+    GlState& live = stateOf(gCur);
+    live.save();
+    gFreshState.restore();
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    const int W = n->fbW, H = n->fbH;
+    int dw = W, dh = H;
+    SDL_GL_GetDrawableSize(n->sdl, &dw, &dh);
+    glViewport(0, dh - H, W, H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, W, H, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // Drawn rather than blitted: a blit into the window's buffer turns the rows over, which
+    // software GL does with a shader of its own, compiled at the first present.
+    drawPicture(n, 0, 0, Clip{0, 0, W, H});
+    forChildren(top, 0, 0, Clip{0, 0, W, H},
+                [](Native* cn, int x0, int y0, Clip cc) { drawPicture(cn, x0, y0, cc); });
+    live.restore();
   }
-  if (ok) {
-    SDL_GL_SwapWindow(n->sdl);
-    n->presented = true;
-  }
+  SDL_GL_SwapWindow(n->sdl);
+  n->presented = true;
   rebindCurrent();
-  return ok;
+  return true;
 }
 
 bool glReadOp(Window* win, uint8_t* rgba, bool composite) {
   Window* src = composite ? detail::topOf(win) : win;
   Native* n = nat(src);
   if (!n || !n->surface) return false;
-  const int w = composite ? n->compW : n->fbW;
-  const int h = composite ? n->compH : n->fbH;
-  if ((composite && !n->compFbo) || w != src->w || h != src->h || !contextOn(nullptr)) return false;
+  const int w = n->fbW, h = n->fbH;
+  if ((composite && !n->presented) || w != src->w || h != src->h || !contextOn(nullptr)) return false;
+  bool ok = true;
   {
     SavedState saved;
+    ok = !composite || compose(n, src);
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, composite ? n->compFbo : n->fbo);
     GLint readBuf;
     glGetIntegerv(GL_READ_BUFFER, &readBuf);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     std::vector<uint8_t> tmp(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tmp.data());
+    if (ok) glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, tmp.data());
     const size_t row = static_cast<size_t>(w) * 4u;
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; ok && y < h; ++y)
       std::memcpy(rgba + static_cast<size_t>(y) * row, tmp.data() + static_cast<size_t>(h - 1 - y) * row, row);
     glReadBuffer(static_cast<GLenum>(readBuf));
   }
   rebindCurrent();
-  return true;
+  return ok;
 }
 
 bool glFormatOp(Window* win, GLFormat* out) {

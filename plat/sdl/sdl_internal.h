@@ -39,7 +39,8 @@ struct Native {
   bool surface = false;       // has its framebuffer
   GLuint fbo = 0, tex = 0;  // depth and stencil: one buffer all windows share
   int fbW = 0, fbH = 0;
-  // Top-level windows: the composed picture and a framebuffer that reads children's.
+  // Top-level windows: the composed picture (made for reading it back) and a framebuffer
+  // that reads children's.
   GLuint compFbo = 0, compRb = 0, readFbo = 0;
   int compW = 0, compH = 0;
   bool presented = false;
