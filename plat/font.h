@@ -97,6 +97,10 @@ const char* fontLastError();
 // (UTF-8). Returns 1/0.
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family);
 
+// Has fontconfig read its configuration on a thread of its own (once per process), so that
+// the first face looked up need not wait for it; lookups wait for it when they come first.
+void fontWarmUp();
+
 // The file that stands for a stock font, and its default height; nullptr outside 10..17.
 const char* fontStockFile(int stockId, int* height = nullptr);
 

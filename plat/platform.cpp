@@ -1,6 +1,7 @@
 #include "plat/platform.h"
 
 #include "plat/backend.h"
+#include "plat/font.h"
 #include "util/log.h"
 
 namespace plat {
@@ -20,6 +21,8 @@ bool started() { return gStarted; }
 int init(Backend backend) {
   if (gStarted) return backend == gBackend ? 1 : 0;
   const BackendOps* ops = backend == kBackendSdl ? sdlBackend() : nullBackend();
+  // fontconfig reads its configuration while the display and GL start.
+  if (backend == kBackendSdl) fontWarmUp();
   detail::loopStart();
   detail::inputReset();
   gOps = ops;

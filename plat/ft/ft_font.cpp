@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "plat/cp1251.h"
 #include "plat/font.h"
@@ -167,6 +168,20 @@ std::mutex gFcLock;
 }  // namespace
 
 const char* fontLastError() { return tLastError.c_str(); }
+
+void fontWarmUp() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      std::thread([] {
+        std::lock_guard<std::mutex> g(gFcLock);
+        FcInit();
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread: the first lookup reads the configuration itself.
+    }
+  });
+}
 
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family) {
   if (!faceName || !*faceName) return fail("no face name");
