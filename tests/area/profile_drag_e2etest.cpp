@@ -46,6 +46,7 @@ class ProfileDragE2E : public areatest::ProgramTest {
       if (std::string id = visible(); !id.empty()) return id;
       xdo({"mousemove", "1000", "660", "click", "1"});
       xdo({"key", "--window", board, "F4"});
+      xdo({"keyup", "F4"});  // the press went through the server, the release by a sent event
       for (const auto until = Clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 8);
            Clock::now() < until && alive(); std::this_thread::sleep_for(std::chrono::milliseconds(200)))
         if (std::string id = visible(); !id.empty()) return id;

@@ -35,6 +35,10 @@ class GraphE2E : public areatest::ProgramTest {
         // its time.
         xdo({"mousemove", "1000", "660", "click", "1"});
         xdo({"key", "--window", win_, "F4"});
+        // xdotool presses through the server while the board has the focus and releases by a
+        // sent event once F4 gave it to Tools: the server would keep F4 down, and each window
+        // that gains the focus would hear it pressed again.
+        xdo({"keyup", "F4"});
         waitWindow("^Tools$", areatest::kWaitMs / 8, &id);
       }
       if (id.empty()) continue;
