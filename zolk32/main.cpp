@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/board/board_gui.h"
 #include "plat/gl.h"
+#include "util/heap.h"
 #include "zolk32/wire.h"
 
 namespace {
@@ -32,6 +33,7 @@ void firstFrameStamp(plat::Window* top) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  HeapUseHugePages();
   // The start-up benchmark's switch is the program's, not a command of its language.
   if (argc > 1 && std::strcmp(argv[1], kQuitAfterFirstFrame) == 0) {
     GUIBoardQuitAfterFirstFrame();
