@@ -232,6 +232,8 @@ void forChildren(Window* win, int ox, int oy, Clip clip, const Put& put) {
 // back what a present shows).
 bool compose(Native* n, Window* top) {
   const int W = n->fbW, H = n->fbH;
+  // Software GL may still be rendering into a child's texture that is about to be copied.
+  glFinish();
   if (!ensureComposite(n, W, H)) return false;
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, n->fbo);
   gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, n->compFbo);

@@ -12,7 +12,7 @@
 namespace {
 
 // The smaps flags ("VmFlags:") of the mapping holding address p, or "" when none holds it.
-std::string flagsAt(const void* p) {
+[[maybe_unused]] std::string flagsAt(const void* p) {
   const auto at = reinterpret_cast<uintptr_t>(p);
   std::ifstream smaps("/proc/self/smaps");
   std::string line;
