@@ -92,6 +92,9 @@ bool saveAs(const std::string& target) {
     xdotool({"windowfocus", "--sync", boards.front()});
     xdotool({"mousemove", "--window", boards.front(), "400", "300"});
     xdotool({"key", "--window", boards.front(), "ctrl+s"});
+    // Keys that move the focus: xdotool pressed them through the server and may have released
+    // them by sent events once the focus moved, which leaves them down for the next start.
+    xdotool({"keyup", "ctrl+s"});
     return zolktest::waitUntil([&] { return !(dialog = visible("^Save As$")).empty(); }, 3000);
   });
   if (dialog.empty()) return false;
@@ -100,6 +103,7 @@ bool saveAs(const std::string& target) {
   xdotool({"key", "--window", dialog.front(), "ctrl+a"});
   xdotool({"type", "--window", dialog.front(), target});
   xdotool({"key", "--window", dialog.front(), "Return"});
+  xdotool({"keyup", "Return"});
   if (exists) {
     // GTK asks whether to replace it in a window of its own over the dialog, with no title:
     // once that window stands, its Replace button (Alt+R) goes to it.
@@ -109,6 +113,7 @@ bool saveAs(const std::string& target) {
       if (asks.empty()) return false;
       xdotool({"windowfocus", "--sync", asks.front()});
       xdotool({"key", "--window", asks.front(), "alt+r"});
+      xdotool({"keyup", "alt+r"});
       return zolktest::waitUntil([&] { return visible("^Save As$").empty(); }, 3000);
     });
   }
