@@ -11,6 +11,7 @@
 #include "gw/window.h"
 #include "plat/platform.h"
 #include "support_view.h"
+#include "util/list.h"
 #include "view/drawarea.h"
 #include "view/imagegeom.h"
 #include "view/imageview.h"
@@ -90,6 +91,8 @@ TEST_F(DrawCellNull, TheCellTakesItsGliphAndStatisticsListWithItWhenFreed) {
   ASSERT_NE(gWgtValid(gliph), nullptr);
   ASSERT_NE(gWgtValid(list), nullptr);
   EXPECT_GT(count(), before);
+  // Closing a file takes its cells off the board's list and frees them.
+  ListRemoveData(&rig_->board.cells, cell);
   __cell_free(cell);
   EXPECT_EQ(gWgtValid(gliph), nullptr);
   EXPECT_EQ(gWgtValid(list), nullptr);
