@@ -184,8 +184,6 @@ void invertingCross(float cx, float cy, float r) {
   glDisable(GL_BLEND);
 }
 
-constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
-
 // The cross-hair over a shown, built picture, cut to the gliph, with a one-pixel gap at the
 // pixel under it.
 void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
@@ -199,11 +197,7 @@ void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
   glPushMatrix();
   glLoadIdentity();
   glTranslatef(gliph->x, gliph->y, 0.0f);
-  const double eq[4][4] = {{0, 1, 0, 0}, {0, -1, 0, double(c->gliphH)}, {1, 0, 0, 0}, {-1, 0, 0, double(c->gliphW)}};
-  for (int i = 0; i < 4; ++i) {
-    glClipPlane(kClipPlanes[i], eq[i]);
-    glEnable(kClipPlanes[i]);
-  }
+  __drawClipOn(c->gliphW, c->gliphH);
   glTranslatef(g->crossX + c->saved.scrollX, g->crossY + c->saved.scrollY, 0.0f);
   glColor3f(0.8f, 0.8f, 1.0f);
   glEnable(GL_BLEND);
@@ -213,7 +207,7 @@ void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
   for (const auto& v : seg) glVertex2f(v[0], v[1]);
   glEnd();
   glDisable(GL_BLEND);
-  for (GLenum p : kClipPlanes) glDisable(p);
+  __drawClipOff();
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

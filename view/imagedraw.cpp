@@ -15,18 +15,6 @@ namespace {
 
 constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
 
-void clipOn(double w, double h) {
-  const double eq[4][4] = {{0, 1, 0, 0}, {0, -1, 0, h}, {1, 0, 0, 0}, {-1, 0, 0, w}};
-  for (int i = 0; i < 4; ++i) {
-    glClipPlane(kClipPlanes[i], eq[i]);
-    glEnable(kClipPlanes[i]);
-  }
-}
-
-void clipOff() {
-  for (GLenum p : kClipPlanes) glDisable(p);
-}
-
 void markerDraw(CellDraw* c, const ImageGeometry* g) {
   glPushMatrix();
   glTranslated(g->pivotX, g->pivotY, 0.0);
@@ -109,7 +97,7 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
   glTranslatef(gliph->x, gliph->y, 0.0f);
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g || g->head.hidden) return;
-  clipOn(c->gliphW, c->gliphH);
+  __drawClipOn(c->gliphW, c->gliphH);
   glTranslatef(static_cast<float>(c->saved.scrollX), static_cast<float>(c->saved.scrollY), 0.0f);
   glPushMatrix();
   glTranslatef(static_cast<float>(g->centringX + g->panX), static_cast<float>(g->centringY + g->panY), 0.0f);
@@ -154,5 +142,17 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
   }
   if (g->marker) markerDraw(c, g);
   glPopMatrix();
-  clipOff();
+  __drawClipOff();
+}
+
+void __drawClipOn(double w, double h) {
+  const double eq[4][4] = {{0, 1, 0, 0}, {0, -1, 0, h}, {1, 0, 0, 0}, {-1, 0, 0, w}};
+  for (int i = 0; i < 4; ++i) {
+    glClipPlane(kClipPlanes[i], eq[i]);
+    glEnable(kClipPlanes[i]);
+  }
+}
+
+void __drawClipOff() {
+  for (GLenum p : kClipPlanes) glDisable(p);
 }

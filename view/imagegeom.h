@@ -107,5 +107,9 @@ int __drawImageTexturesCreate(Cell* cell, DrawLayer* layer);
 int __drawImageCheck(CellDraw* cell, DrawLayer* layer, const float size[2]);
 void __drawImageUpdate(CellDraw* cell);
 void __drawImageDraw(gWgt* gliph, CellDraw* cell);
+// Cuts what is drawn next to the rectangle 0..w x 0..h of the current model-view coordinates
+// (the gliph's) with the four user clip planes; __drawClipOff lifts them.
+void __drawClipOn(double w, double h);
+void __drawClipOff();
 // The displayed width and height of the layer's picture.
 void __drawImageShownSize(DrawLayer* layer, int32_t out[2]);
