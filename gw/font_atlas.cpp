@@ -143,6 +143,15 @@ struct SavedState {
   SavedState(const SavedState&) = delete;
   SavedState& operator=(const SavedState&) = delete;
 
+  // Texturing from tex, modulated by the colour, where its alpha is above 0.
+  void texturedQuads(GLuint tex) const {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    if (env != GL_MODULATE) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_ALPHA_TEST);
+    if (alphaFunc != GL_GREATER || alphaRef != 0.0f) glAlphaFunc(GL_GREATER, 0.0f);
+  }
+
   void restore() const {
     glDisable(GL_ALPHA_TEST);
     if (alphaFunc != GL_GREATER || alphaRef != 0.0f) glAlphaFunc(GLenum(alphaFunc), alphaRef);
@@ -230,21 +239,29 @@ bool shelfPlace(gwFontAtlas* atlas, std::vector<RunPage>& pages, Map& slots, GLe
 bool runPlace(gwFontAtlas* atlas, RunSlot* slot) { return shelfPlace(atlas, atlas->pages, atlas->runs, GL_ALPHA, slot); }
 
 // The run's texels put together from the glyph texture and stored on its page.
-void runUpload(const gwFontAtlas* atlas, const uint8_t* bytes, int count, const RunSlot& slot) {
-  std::vector<uint8_t> texels(size_t(slot.width) * size_t(slot.height), 0);
+// Calls put(src, x, y, width) for each row of the bytes' glyphs as the lists would draw them
+// from the raster position: src is the row's texels in the glyph texture, x and y where it lies
+// relative to the run's bottom-left corner, moved by dx, dy.
+template <typename Put>
+void glyphRows(const gwFontAtlas* atlas, const uint8_t* bytes, int count, int32_t dx, int32_t dy, const Put& put) {
   float pen = 0.0f;
   for (int i = 0; i < count; ++i) {
     const gwAtlasGlyph& g = atlas->glyphs[bytes[i]];
     if (g.width) {
-      const int32_t x0 = int32_t(pen - g.xOrigin) - slot.left, y0 = int32_t(-g.yOrigin) - slot.bottom;
-      for (int32_t r = 0; r < g.height; ++r) {
-        const uint8_t* src = atlas->texels.data() + size_t(g.y + r) * size_t(atlas->width) + size_t(g.x);
-        uint8_t* dst = texels.data() + size_t(y0 + r) * size_t(slot.width) + size_t(x0);
-        for (int32_t c = 0; c < g.width; ++c) dst[c] |= src[c];
-      }
+      const int32_t x0 = int32_t(pen - g.xOrigin) + dx, y0 = int32_t(-g.yOrigin) + dy;
+      for (int32_t r = 0; r < g.height; ++r)
+        put(atlas->texels.data() + size_t(g.y + r) * size_t(atlas->width) + size_t(g.x), x0, y0 + r, g.width);
     }
     pen += g.move;
   }
+}
+
+void runUpload(const gwFontAtlas* atlas, const uint8_t* bytes, int count, const RunSlot& slot) {
+  std::vector<uint8_t> texels(size_t(slot.width) * size_t(slot.height), 0);
+  glyphRows(atlas, bytes, count, -slot.left, -slot.bottom, [&](const uint8_t* src, int32_t x, int32_t y, int32_t n) {
+    uint8_t* dst = texels.data() + size_t(y) * size_t(slot.width) + size_t(x);
+    for (int32_t c = 0; c < n; ++c) dst[c] |= src[c];
+  });
   glBindTexture(GL_TEXTURE_2D, atlas->pages[size_t(slot.page)].texture);
   gwPixelStore store;
   glTexSubImage2D(GL_TEXTURE_2D, 0, slot.x, slot.y, slot.width, slot.height, GL_ALPHA, GL_UNSIGNED_BYTE,
@@ -418,11 +435,7 @@ int __gwFontAtlasDraw(const gwFontAtlas* atlas, const uint8_t* bytes, int count)
     if (saved.planes[i]) glDisable(kClipPlanes[i]);
   }
   if (saved.polygon[0] != GL_FILL || saved.polygon[1] != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, run ? atlas->pages[size_t(run->page)].texture : atlas->texture);
-  if (saved.env != GL_MODULATE) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_ALPHA_TEST);
-  if (saved.alphaFunc != GL_GREATER || saved.alphaRef != 0.0f) glAlphaFunc(GL_GREATER, 0.0f);
+  saved.texturedQuads(run ? atlas->pages[size_t(run->page)].texture : atlas->texture);
   glColor4fv(rasterColor);
 
   float x = raster[0];
@@ -561,26 +574,17 @@ void labelUpload(const gwFontAtlas* atlas, const gwLabelLine* lines, int n, cons
   }
   for (int l = 0; l < n; ++l) {
     if (!plan.ink[l]) continue;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(lines[l].bytes);
-    float pen = 0.0f;
-    for (int i = 0; i < lines[l].count; ++i) {
-      const gwAtlasGlyph& g = atlas->glyphs[bytes[i]];
-      if (g.width) {
-        const int32_t x0 = plan.inkX[l] + int32_t(pen - g.xOrigin) - plan.run[l].left;
-        const int32_t y0 = plan.inkY[l] + int32_t(-g.yOrigin) - plan.run[l].bottom;
-        for (int32_t r = 0; r < g.height; ++r) {
-          const uint8_t* src = atlas->texels.data() + size_t(g.y + r) * size_t(atlas->width) + size_t(g.x);
-          uint8_t* dst = texels.data() + (size_t(y0 + r) * w + size_t(x0)) * 2;
-          for (int32_t c = 0; c < g.width; ++c) {
-            if (src[c]) {
-              dst[2 * c] = 0;
-              dst[2 * c + 1] = 0xFF;
-            }
-          }
-        }
-      }
-      pen += g.move;
-    }
+    glyphRows(atlas, reinterpret_cast<const uint8_t*>(lines[l].bytes), lines[l].count,
+              plan.inkX[l] - plan.run[l].left, plan.inkY[l] - plan.run[l].bottom,
+              [&](const uint8_t* src, int32_t x, int32_t y, int32_t count) {
+                uint8_t* dst = texels.data() + (size_t(y) * w + size_t(x)) * 2;
+                for (int32_t c = 0; c < count; ++c) {
+                  if (src[c]) {
+                    dst[2 * c] = 0;
+                    dst[2 * c + 1] = 0xFF;
+                  }
+                }
+              });
   }
   glBindTexture(GL_TEXTURE_2D, atlas->labelPages[size_t(slot.page)].texture);
   gwPixelStore store;
@@ -688,11 +692,7 @@ int __gwFontAtlasLabel(const gwFontAtlas* atlas, const float box[4], const float
   for (int i = 0; i < kPlaneCount; ++i) {
     if (saved.planes[i]) glDisable(kClipPlanes[i]);
   }
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, atlas->labelPages[size_t(slot->page)].texture);
-  if (saved.env != GL_MODULATE) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glEnable(GL_ALPHA_TEST);
-  if (saved.alphaFunc != GL_GREATER || saved.alphaRef != 0.0f) glAlphaFunc(GL_GREATER, 0.0f);
+  saved.texturedQuads(atlas->labelPages[size_t(slot->page)].texture);
   // The box colour times white or the black of the ink; what is neither stays as it was.
   glColor3fv(boxColor);
   const float k = 1.0f / float(atlas->pageSide);
