@@ -180,7 +180,8 @@ TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
   EXPECT_TRUE(waitUntil([] {
     return windows("^Tools$", true).empty() &&
            xdotool({"getwindowfocus", "getwindowname"}) == "ZOLK LAB (Test only, v. 0.35b) \n";
-  }));
+  })) << "mapped Tools windows: " << windows("^Tools$", true).size()
+      << "; focus on: " << xdotool({"getwindowfocus", "getwindowname"});
   EXPECT_EQ(windows("^Tools$", false).size(), 1u);
   EXPECT_TRUE(running(0));
   EXPECT_TRUE(pressF4Until(true));

@@ -10,5 +10,7 @@ protocols = d.intern_atom("WM_PROTOCOLS")
 delete = d.intern_atom("WM_DELETE_WINDOW")
 msg = event.ClientMessage(window=win, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 win.send_event(msg, event_mask=X.NoEventMask)
-d.flush()
+# A round trip before hanging up: the server drops requests it has not read yet when it sees
+# the connection close first, which a busy machine makes likely.
+d.sync()
 d.close()
