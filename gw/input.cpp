@@ -18,9 +18,11 @@ namespace {
 
 gwInputState gInput;
 
-constexpr uint32_t kFlagX = 0x1, kFlagY = 0x2, kFlagAbsolute = 0x8, kFlagCentreX = 0x10, kFlagCentreY = 0x20;
-constexpr uint32_t kFlagInWindow = 0x40, kFlagMouse = 0x200, kFlagKeepX = 0x1000, kFlagKeepY = 0x2000;
-constexpr uint32_t kFlagHoverMoves = 0x10000;
+constexpr uint32_t kFlagX = kGwDragX, kFlagY = kGwDragY, kFlagAbsolute = kGwDragAbsolute,
+                   kFlagCentreX = kGwDragCentreX, kFlagCentreY = kGwDragCentreY;
+constexpr uint32_t kFlagInWindow = kGwDragInWindow, kFlagMouse = kGwDragMouse, kFlagKeepX = kGwDragKeepX,
+                   kFlagKeepY = kGwDragKeepY;
+constexpr uint32_t kFlagHoverMoves = kGwDragHoverMoves;
 constexpr uint32_t kStyleRepeat = 0x8000000u;
 constexpr uint32_t kRepeatTicks = 5;
 
