@@ -27,6 +27,7 @@
 #include "util/log.h"
 #include "view/drawcell.h"
 #include "view/imagegeom.h"
+#include "view/imageinput.h"
 #include "view/sobj_slots.h"
 
 namespace {
@@ -163,6 +164,16 @@ int pasteMouse(Cell* cell, float m[2], int32_t o[2]) {
   m[1] = static_cast<float>(gwInput().y) - origin[1];
   o[0] = o[1] = 0;
   return 1;
+}
+
+int hasGliph(Cell* cell) {
+  CellDraw* c = __cell_draw_of(cell);
+  return c && c->gliph ? 1 : 0;
+}
+
+void cursorReadout(Cell* cell) {
+  CellDraw* c = __cell_draw_of(cell);
+  if (c && __drawImageOf(__drawActive(c))) __drawImageUpdateLocked(c);
 }
 
 // ---------------------------------------------------------------- callbacks
@@ -307,6 +318,8 @@ constexpr SobjEditHost kEditHost = {
     .imageSize = imageSize,
     .pasteMouse = pasteMouse,
     .ownerSize = nullptr,
+    .hasGliph = hasGliph,
+    .cursorReadout = cursorReadout,
 };
 
 DrawSobjOps gOps;
