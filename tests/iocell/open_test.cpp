@@ -130,3 +130,36 @@ TEST_F(RoadTest, FitsGivesAStreamPerImageAndTheClientAStreamList) {
   EXPECT_STREQ(bank->clt->url.text.c_str(), a.c_str());
   EXPECT_EQ(AppState.board.openNames.first, nullptr);
 }
+
+namespace {
+struct RangeHooksSeen {
+  int rangeSet = 0;
+  Cell* refreshed = nullptr;
+};
+RangeHooksSeen gSeen;
+}  // namespace
+
+// The range stage hands its (minimum, maximum) back: the input cell takes the pair and refreshes
+// the convertor's geometry panel, and does not hand the pair on to the range again.
+TEST_F(RoadTest, TheInputCellTakesARangeWithoutHandingItBack) {
+  Stream* s = openOne(file("r.dat", std::string(64, '\x02')));
+  ASSERT_NE(s, nullptr);
+  CellIO* io = __cell_io(s->input);
+  ASSERT_NE(io, nullptr);
+  Cell conv{}, bitmap{};
+  s->conv = &conv;
+  s->bitmap = &bitmap;
+  IOCellProcHooks* h = IOCellProcHooksGet();
+  const IOCellProcHooks saved = *h;
+  gSeen = {};
+  h->rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
+  h->convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+  const double pair[2] = {-3.5, 12.25};
+  __cell_input_SetRange(io, pair);
+  EXPECT_EQ(io->in.desc.displayLow, -3.5);
+  EXPECT_EQ(io->in.desc.displayHigh, 12.25);
+  EXPECT_EQ(gSeen.refreshed, &conv);
+  EXPECT_EQ(gSeen.rangeSet, 0);
+  *h = saved;
+  s->conv = s->bitmap = nullptr;
+}
