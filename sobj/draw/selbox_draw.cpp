@@ -519,11 +519,7 @@ void __sobj_selbox_pivot_paint(gWgt* w) {
     w->hover ? glColor3f(0.4f, 1.0f, 0.5f) : glColor3f(0.3f, 0.8f, 0.3f);
   else
     w->hover ? glColor3f(1.0f, 0.6f, 0.7f) : glColor3f(0.8f, 0.5f, 0.7f);
-  std::vector<CirclePoint> pts;
-  GLCirclePoints(10.0f, &pts);
-  glBegin(GL_POINTS);
-  for (const CirclePoint& p : pts) glVertex2f(p.x, p.y);
-  glEnd();
+  GLCirclePoints(10.0f);
   glBegin(GL_LINES);
   const float seg[4][4] = {{0, -13, 0, -2}, {0, 1, 0, 12}, {-12, 0, -1, 0}, {2, 0, 13, 0}};
   for (const auto& q : seg) {
