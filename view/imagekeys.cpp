@@ -260,12 +260,15 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         if (lock) return 1;
         GeomParams* p = g->head.geometry;
         if (!p || p->scaleX == 1.0) return 1;
-        const double old = p->scaleX;
+        const double oldX = p->scaleX, oldY = p->scaleY;
         __drawImageScaleSet(p, 0, 1.0);
         __drawImageScaleSet(p, 1, 1.0);
         if (__drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
         if (__drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
-        __drawImageZoomXY(c, 1.0 / old);
+        // Each axis comes back by its own scale: a picture stretched in X alone keeps its rows
+        // where they are.
+        __drawImageZoomX(c, 1.0 / oldX);
+        if (oldY > 0.0) __drawImageZoomY(c, 1.0 / oldY);
         if (g->head.layer && g->head.layer->source) __drawImageNotifySelf(c, 13);
         return 1;
       }

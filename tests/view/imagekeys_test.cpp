@@ -211,6 +211,38 @@ TEST_F(ImageKeys, KeypadZoomAndF9) {
   EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
 }
 
+TEST_F(ImageKeys, F9AfterAStretchPutsEachAxisBackByItsOwnScale) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  // The cross-hair off the picture's middle, so that a zoom about it moves the picture.
+  g_->crossX = 70.5f;
+  g_->crossY = 90.5f;
+  const int32_t x0 = g_->originX, y0 = g_->originY;
+  struct Case {
+    uint32_t mods;  // of the keypad plus, pressed five times with Shift
+    double sx, sy;
+  };
+  const Case cases[] = {
+      {kGwKeyAlt, 1.5, 1.0},   // X alone
+      {kGwKeyCtrl | kGwKeyAlt, 1.5, 1.5},  // both
+  };
+  for (const Case& k : cases) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(key(special(kGwKeyPadAdd, kGwKeyShift | k.mods)), 1);
+    ASSERT_DOUBLE_EQ(p->scaleX, k.sx);
+    ASSERT_DOUBLE_EQ(p->scaleY, k.sy);
+    EXPECT_EQ(key(special(9)), 1);
+    EXPECT_DOUBLE_EQ(p->scaleX, 1.0);
+    EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
+    // Back where it was: the rows of an X stretch never moved.
+    EXPECT_NEAR(g_->originX, x0, 1) << k.mods;
+    EXPECT_NEAR(g_->originY, y0, k.sy == 1.0 ? 0 : 1) << k.mods;
+  }
+  // A Y stretch alone is left to the keypad.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(key(special(kGwKeyPadAdd, kGwKeyShift | kGwKeyCtrl)), 1);
+  EXPECT_EQ(key(special(9)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.5);
+}
+
 TEST_F(ImageKeys, ObjectToolsStartAndEnd) {
   EXPECT_EQ(key(special(7)), 1);
   EXPECT_EQ(cell_->input.active, 1u);
