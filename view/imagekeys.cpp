@@ -315,13 +315,16 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       __drawImageRepaint(c);
       return 1;
     } else if (ch == 'C' && plain) {
+      // While a button holds the tracking cross-hair, the mouse owns what shows: only the
+      // setting changes, for after the release.
+      const bool held = c->gliph->pressed && c->gliph->mouse == __cb_image_cursor;
       if (g->crossShown && !g->crossSetting) {
-        g->crossShown = 0;
+        if (!held) g->crossShown = 0;
       } else {
         g->crossSetting ^= 1;
-        g->crossShown = g->crossSetting;
+        if (!held) g->crossShown = g->crossSetting;
       }
-      __drawImageRepaint(c);
+      if (!held) __drawImageRepaint(c);
       return 1;
     } else if (ch == 'V' && (plain || shift)) {
       if (shift) {

@@ -394,11 +394,31 @@ TEST_F(ImageKeys, AStepsTheFillModeOfACurrentObject) {
 }
 
 TEST_F(ImageKeys, CrossHairToggleAndCursorReadout) {
-  EXPECT_EQ(key('C'), 1);
+  // The cross-hair starts on: it follows the pointer.
   EXPECT_EQ(g_->crossSetting, 1u);
-  EXPECT_EQ(g_->crossShown, 1u);
-  EXPECT_EQ(key('C'), 1);
-  EXPECT_EQ(g_->crossSetting, 0u);
+  struct Case {
+    uint32_t shown, setting;  // before C
+    bool held;                // a button holds the tracking cross-hair
+    uint32_t wantShown, wantSetting;
+  };
+  const Case cases[] = {
+      {1, 0, false, 0, 0},  // shown by the keys while set off: hidden, still off
+      {0, 0, false, 1, 1},  // off: on, and shown
+      {0, 1, false, 0, 0},  // on under the mouse: off
+      {1, 1, false, 0, 0},  // on, shown by the keys: off
+      {0, 0, true, 0, 1},   // held: the setting alone changes
+      {1, 1, true, 1, 0},
+      {1, 0, true, 1, 0},   // held, and nothing to hide by setting: nothing changes
+  };
+  for (const Case& k : cases) {
+    g_->crossShown = k.shown;
+    g_->crossSetting = k.setting;
+    cell_->gliph->pressed = k.held ? 1 : 0;
+    EXPECT_EQ(key('C'), 1);
+    EXPECT_EQ(g_->crossShown, k.wantShown) << k.shown << k.setting << k.held;
+    EXPECT_EQ(g_->crossSetting, k.wantSetting) << k.shown << k.setting << k.held;
+  }
+  cell_->gliph->pressed = 0;
   // The window point is clamped into the gliph.
   const float far[2] = {5000.0f, -20.0f};
   EXPECT_EQ(__drawImageCursorReadout(cell_, far), 1);
