@@ -51,6 +51,13 @@ void screenOf(const gwWindow* win, plat::LParam pos, int* sx, int* sy) {
   if (win && win->hwnd) plat::windowClientToScreen(win->hwnd, sx, sy);
 }
 
+// A pointer event at the screen point: what the next movement counts from.
+void eventAt(int sx, int sy) {
+  gInput.eventScreenX = sx;
+  gInput.eventScreenY = sy;
+  gInput.eventSeen = true;
+}
+
 bool isActiveWindow(const gwWindow* win) {
   plat::Window* a = plat::windowActive();
   return a && win->hwnd && plat::windowTopLevel(win->hwnd) == a;
@@ -205,6 +212,7 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
   if (under != win->hwnd && plat::captureGet() == win->hwnd) plat::captureRelease();
   gInput.lastScreenX = sx;
   gInput.lastScreenY = sy;
+  eventAt(sx, sy);
   // The window under the pointer takes the press; the message's own window when the pointer
   // stands on none of ours.
   gwWindow* target = under ? gwWindowFromHwnd(under) : nullptr;
@@ -288,6 +296,9 @@ int gwMouseButtonUp(gwWindow* win, plat::LParam pos) {
   gwWindow* pw = p->window;
   if (pw != win) pw->cursor = pw->cursorDefault;
   const int mx = plat::xFromLParam(pos), my = plat::yFromLParam(pos);
+  int sx, sy;
+  screenOf(win, pos, &sx, &sy);
+  eventAt(sx, sy);
   if (!gwWindowMakeCurrentIfDrawable(win)) {
     win->cursor = win->cursorDefault;
     if (!(p->style & kGwStyleToggle)) p->pressed = 0;
@@ -301,8 +312,6 @@ int gwMouseButtonUp(gwWindow* win, plat::LParam pos) {
   if (!(p->style & kGwStyleToggle) && p->pressed) p->pressed = 0;
   if ((hit == p || p->flags) && (p->style & kGwStyleCommandOnRelease) && !(p->style & kGwStyleNoCommand) &&
       p->command) {
-    int sx, sy;
-    screenOf(win, pos, &sx, &sy);
     gInput.lastScreenX = sx;
     gInput.lastScreenY = sy;
     gInput.x = mx;
@@ -435,6 +444,12 @@ void gwHoverAtMove(gwWindow* win, plat::LParam pos) {
 }
 
 int gwMouseMove(gwWindow* win, plat::LParam pos) {
+  // Every move counts toward the next one's movement, whichever widget takes it.
+  int sx, sy;
+  screenOf(win, pos, &sx, &sy);
+  const int32_t dx = gInput.eventSeen ? sx - gInput.eventScreenX : 0;
+  const int32_t dy = gInput.eventSeen ? sy - gInput.eventScreenY : 0;
+  eventAt(sx, sy);
   // Windows with widgets that follow the pointer pick the hover at the message's own point.
   gwHoverAtMove(win, pos);
   gWgt* t = nullptr;
@@ -444,10 +459,8 @@ int gwMouseMove(gwWindow* win, plat::LParam pos) {
            gInput.hover->mouse)
     t = gInput.hover;
   if (t && t->window == win) {
-    int sx, sy;
-    screenOf(win, pos, &sx, &sy);
-    gInput.dx = sx - gInput.lastScreenX;
-    gInput.dy = sy - gInput.lastScreenY;
+    gInput.dx = dx;
+    gInput.dy = dy;
     gInput.lastScreenX = sx;
     gInput.lastScreenY = sy;
     gInput.x = plat::xFromLParam(pos);

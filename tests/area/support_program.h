@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,42 @@ class ProgramTest : public testing::Test {
     return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
            xdo({"mousemove", std::to_string(x), std::to_string(y)});
   }
+  // The pointer onto the board's column below its pages (no widget there) and F10: the view
+  // neutral, the cross-hair in the middle of the gliph, on a picture smaller than the gliph, so
+  // that the canvas shows the picture alone.
+  bool neutralView() {
+    const zolktest::ScreenBox board = boardPlace();
+    if (board.w == 0 || !pointTo(board.x + 50, board.y + 400) || !xdo({"key", "F10"})) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return true;
+  }
+  // A 120 x 90 FITS picture made by astropy: small enough that its box stays in the canvas.
+  std::string smallPicture() {
+    const std::string file = dir_.file("small.fits");
+    int rc = -1;
+    const std::string made = zolktest::spawnCapture(
+        {ZOLK_PYTHON, "-c",
+         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+         "y,x=np.mgrid[0:90,0:120]\n"
+         "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n",
+         file},
+        &rc);
+    EXPECT_EQ(rc, 0) << made;
+    return rc == 0 ? file : "";
+  }
+  // Waits until the picture's box on the screen has the size asked; its box then, in box4.
+  bool boxOfSize(int w, int h, int box4[4]) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string b = box();
+      if (std::sscanf(b.c_str(), "box %d %d %d %d", &box4[0], &box4[1], &box4[2], &box4[3]) == 4 &&
+          box4[2] - box4[0] + 1 == w && box4[3] - box4[1] + 1 == h)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
   // A press, a drag in steps and a release.
   bool drag(int ax, int ay, int bx, int by, int steps = 10) {
     if (!xdo({"mousemove", std::to_string(ax), std::to_string(ay)}) || !xdo({"mousedown", "1"})) return false;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -180,16 +181,8 @@ TEST_F(ViewE2E, ASecondStartOpensAndClosesInTheRunningInstance) {
 
 // The keys of the image view sent by xdotool to the board window, where the draw area lives.
 TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
-  const std::string file = dir_.file("small.fits");
-  int rc = -1;
-  const std::string made = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-       "y,x=np.mgrid[0:90,0:120]\n"
-       "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n",
-       file},
-      &rc);
-  ASSERT_EQ(rc, 0) << made;
+  const std::string file = smallPicture();
+  ASSERT_FALSE(file.empty());
   start({file});
   ASSERT_TRUE(canvasColours(true)) << logText();
   EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
@@ -222,6 +215,61 @@ TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
     EXPECT_TRUE(waitBox(shifted(s.dx))) << s.keys << ": " << box();
     ASSERT_TRUE(alive()) << s.keys;
   }
+}
+
+// F9 after a stretch in X alone (keypad plus with Shift and Alt, five times to 1.5): the
+// picture comes back to scale 1 where it was, its rows not moved, whether the draw area holds
+// the keyboard (the pointer on the picture) or the board does (the pointer on its buttons'
+// column).
+TEST_F(ViewE2E, F9PutsAnXStretchBackFromTheViewAndFromTheBoard) {
+  const std::string file = smallPicture();
+  ASSERT_FALSE(file.empty());
+  start({file});
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  ASSERT_FALSE(boardWindow().empty());
+  ASSERT_TRUE(neutralView());
+  int b0[4];
+  ASSERT_TRUE(boxOfSize(120, 90, b0)) << box();
+  const zolktest::ScreenBox board = boardPlace();
+  ASSERT_GT(board.w, 0);
+  // The cross-hair, which the zoom keeps in place, left of the middle and below it.
+  const int cx = b0[0] + 40, cy = b0[1] + 60;
+  const struct {
+    const char* where;
+    const char* tag;
+    int px, py;
+  } places[] = {
+      {"the view", "view", cx, cy},
+      {"the board", "board", board.x + 50, board.y + 400},  // below the lens page, no widget there
+  };
+  for (const auto& at : places) {
+    SCOPED_TRACE(at.where);
+    // The pointer to the picture first, so that the cross-hair stands where it is wanted.
+    ASSERT_TRUE(pointTo(cx, cy));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(pointTo(at.px, at.py));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(xdo({"key", "shift+alt+KP_Add"}));
+    int b1[4];
+    ASSERT_TRUE(boxOfSize(180, 90, b1)) << box();
+    // Stretched about the cross-hair: what lies left of it moves left by half.
+    EXPECT_NEAR(b1[0], b0[0] - 20, 1);
+    EXPECT_EQ(b1[1], b0[1]);
+    const std::string stretched = std::string("f9-") + at.tag + "-stretched.png";
+    shot(stretched);
+    keep(stretched);
+    ASSERT_TRUE(xdo({"key", "F9"}));
+    int b2[4];
+    ASSERT_TRUE(boxOfSize(120, 90, b2)) << "F9 did not put the scale back: " << box();
+    EXPECT_NEAR(b2[0], b0[0], 1);
+    EXPECT_EQ(b2[1], b0[1]) << "the rows moved";
+    const std::string back = std::string("f9-") + at.tag + "-back.png";
+    shot(back);
+    keep(back);
+    std::memcpy(b0, b2, sizeof b0);
+  }
+  ASSERT_TRUE(alive());
 }
 
 }  // namespace
