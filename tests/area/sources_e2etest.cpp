@@ -1,0 +1,186 @@
+// Several files open in zolk32 under a private Xvfb (SDL's x11 driver, asserted through the
+// log): the draw area shows one source at a time, the current one; Tab and Ctrl+Shift+Tab
+// bring the next and the previous one up, each with the zoom and the place it was left with;
+// Close closes the one in view. The pictures are told apart by their exact pixels (zprobe
+// makes each file's bitmap through the same road; the cross-hair over them aside) and by where
+// they lie on the canvas.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support_program.h"
+
+namespace {
+
+using areatest::kWaitMs;
+
+bool waitFor(const std::function<bool()>& done, int ms = kWaitMs / 4) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return done();
+}
+
+class SourcesE2E : public areatest::ProgramTest {
+ protected:
+  // Three pictures nobody can mistake for one another: their sizes and their patterns differ.
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    int rc = -1;
+    const std::string made = zolktest::spawnCapture(
+        {ZOLK_PYTHON, "-c",
+         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+         "y,x=np.mgrid[0:120,0:160]\n"
+         "fits.PrimaryHDU((x*3).astype(np.float32)).writeto(sys.argv[1])\n"
+         "fits.PrimaryHDU((y[:90,:120]*5).astype(np.int16)).writeto(sys.argv[2])\n"
+         "fits.PrimaryHDU((((x//10+y//10)%2)*100)[:60,:80].astype(np.uint8)).writeto(sys.argv[3])\n",
+         files_[0], files_[1], files_[2]},
+        &rc);
+    ASSERT_EQ(rc, 0) << made;
+    for (int i = 0; i < 3; ++i) pictures_.push_back(expected(files_[i], "p" + std::to_string(i)));
+  }
+
+  // Which of the three pictures the screen shows whole, -1 for none, -2 when more than one does.
+  int shown() {
+    const std::string png = shot();
+    if (png.empty()) return -1;
+    std::vector<std::string> argv{ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/area/sources_shot.py", png};
+    for (const Picture& p : pictures_) argv.insert(argv.end(), {p.rgb, std::to_string(p.width), std::to_string(p.height)});
+    const std::vector<std::string> said = zolktest::splitLines(zolktest::spawnCapture(argv));
+    int found = -1;
+    for (size_t i = 0; i < said.size() && i < pictures_.size(); ++i) {
+      if (said[i].rfind("match ", 0) != 0) continue;
+      found = found == -1 ? static_cast<int>(i) : -2;
+    }
+    return found;
+  }
+  // Waits until exactly one picture shows and it is not `before`; that picture, or -1.
+  int waitOther(int before) {
+    int now = -1;
+    waitFor([&] { return (now = shown()) >= 0 && now != before; });
+    return now >= 0 && now != before ? now : -1;
+  }
+  bool waitShows(int which) {
+    return waitFor([&] { return shown() == which; });
+  }
+  // Starts the program on the three files and waits for the first picture.
+  int startThree(std::string* win) {
+    start({files_[0], files_[1], files_[2]});
+    const int first = waitOther(-1);
+    EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+    *win = boardWindow();
+    return first;
+  }
+  bool key(const std::string& win, const char* keys) { return xdo({"key", "--window", win, keys}); }
+
+  std::vector<std::string> files_{dir_.file("across.fits"), dir_.file("down.fits"), dir_.file("squares.fits")};
+  std::vector<Picture> pictures_;
+};
+
+TEST_F(SourcesE2E, TabAndCtrlShiftTabBringEachSourceUpInTurn) {
+  std::string win;
+  const int first = startThree(&win);
+  ASSERT_GE(first, 0) << "no single picture shows:\n" << logText();
+  ASSERT_FALSE(win.empty());
+  keep("sources_three.png");
+
+  // Tab walks every source once and comes back; Ctrl+Shift+Tab walks the same way back.
+  std::vector<int> forth{first};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(key(win, "Tab"));
+    const int next = waitOther(forth.back());
+    ASSERT_GE(next, 0) << "Tab left the picture " << forth.back() << " in view";
+    EXPECT_EQ(std::count(forth.begin(), forth.end(), next), 0) << "Tab came back early to " << next;
+    forth.push_back(next);
+    if (i == 0) {
+      shot("sources_tab.png");
+      keep("sources_tab.png");
+    }
+  }
+  ASSERT_TRUE(key(win, "Tab"));
+  EXPECT_TRUE(waitShows(first)) << "three Tabs did not come back to the first source";
+  for (int i = 2; i >= 0; --i) {
+    ASSERT_TRUE(key(win, "ctrl+shift+Tab"));
+    EXPECT_TRUE(waitShows(forth[static_cast<size_t>(i)])) << "Ctrl+Shift+Tab did not bring up " << forth[static_cast<size_t>(i)];
+  }
+  EXPECT_TRUE(alive());
+}
+
+TEST_F(SourcesE2E, EachSourceKeepsItsOwnZoomAndPlace) {
+  std::string win;
+  const int first = startThree(&win);
+  ASSERT_GE(first, 0) << logText();
+  const std::string plain = box();
+  // Zoomed in by 0.2 and moved right by half its shown width.
+  ASSERT_TRUE(key(win, "shift+KP_Add"));
+  ASSERT_TRUE(key(win, "shift+KP_Add"));
+  ASSERT_TRUE(waitFor([&] { return box() != plain && shown() == -1; })) << "the zoom did not change the picture";
+  ASSERT_TRUE(key(win, "shift+alt+Right"));
+  std::string zoomed;
+  ASSERT_TRUE(waitFor([&] {
+    const std::string a = box();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    zoomed = box();
+    return a == zoomed && zoomed != plain;
+  }));
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0, px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+  ASSERT_EQ(std::sscanf(zoomed.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << zoomed;
+  ASSERT_EQ(std::sscanf(plain.c_str(), "box %d %d %d %d", &px0, &py0, &px1, &py1), 4) << plain;
+  EXPECT_GT(x1 - x0, px1 - px0) << zoomed << " against " << plain;
+
+  // The other two come up as they were made: whole, at scale 1, pixel for pixel.
+  ASSERT_TRUE(key(win, "Tab"));
+  const int second = waitOther(first);
+  ASSERT_GE(second, 0) << "the next source did not come up at its own scale";
+  ASSERT_TRUE(key(win, "Tab"));
+  const int third = waitOther(second);
+  ASSERT_GE(third, 0);
+  EXPECT_NE(third, first);
+  // Back on the first: its zoom and its place again.
+  ASSERT_TRUE(key(win, "Tab"));
+  EXPECT_TRUE(waitBox(zoomed)) << box() << " instead of " << zoomed;
+  EXPECT_EQ(shown(), -1);
+  ASSERT_TRUE(key(win, "ctrl+shift+Tab"));
+  EXPECT_TRUE(waitShows(third));
+}
+
+TEST_F(SourcesE2E, CloseClosesTheSourceInView) {
+  std::string win;
+  const int first = startThree(&win);
+  ASSERT_GE(first, 0) << logText();
+  ASSERT_TRUE(key(win, "Tab"));
+  const int inView = waitOther(first);
+  ASSERT_GE(inView, 0);
+
+  // The Close button of the board's column.
+  const zolktest::ScreenBox board = boardPlace();
+  ASSERT_GT(board.w, 0);
+  ASSERT_TRUE(click(board.x + 40, board.y + 42));
+  const int after = waitOther(inView);
+  ASSERT_GE(after, 0) << "Close left the source in view";
+  // Two sources are left, and the closed one never comes up again.
+  std::vector<int> seen{after};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(key(win, "Tab"));
+    const int next = waitOther(seen.back());
+    ASSERT_GE(next, 0);
+    EXPECT_NE(next, inView) << "the closed source came up again";
+    seen.push_back(next);
+  }
+  EXPECT_EQ(seen[2], seen[0]);
+  // Ctrl+W closes the one now in view; the last source then stays up whatever Tab does.
+  const int current = seen.back();
+  const int rest = current == seen[0] ? seen[1] : seen[0];
+  ASSERT_TRUE(key(win, "ctrl+w"));
+  EXPECT_TRUE(waitShows(rest));
+  ASSERT_TRUE(key(win, "Tab"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(shown(), rest);
+  EXPECT_TRUE(alive());
+}
+
+}  // namespace
