@@ -5,7 +5,10 @@
 // makes each file's bitmap through the same road; the cross-hair over them aside) and by where
 // they lie on the canvas.
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,17 @@ bool waitFor(const std::function<bool()>& done, int ms = kWaitMs / 4) {
   }
   return done();
 }
+
+// The ink of a text read-out: the pixels of a box of the board window that differ from its
+// background (its commonest colour), as rows of '#' and '.' from the first inked column on.
+struct Ink {
+  std::vector<std::string> rows;
+  size_t width() const { return rows.empty() ? 0 : rows[0].size(); }
+  bool operator==(const Ink&) const = default;
+};
+struct Box {
+  int x, y, w, h;
+};
 
 class SourcesE2E : public areatest::ProgramTest {
  protected:
@@ -76,6 +90,85 @@ class SourcesE2E : public areatest::ProgramTest {
     return first;
   }
   bool key(const std::string& win, const char* keys) { return xdo({"key", "--window", win, keys}); }
+  // A second start hands its command line to the running program and ends.
+  bool second(const std::vector<std::string>& args) {
+    const pid_t p = launch(args);
+    int status = 0;
+    return p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  Ink ink(const std::string& win, const Box& b) {
+    const std::string out = dir_.file("box.rgb");
+    std::filesystem::remove(out);
+    const std::string crop =
+        std::to_string(b.w) + "x" + std::to_string(b.h) + "+" + std::to_string(b.x) + "+" + std::to_string(b.y);
+    zolktest::spawnCapture({"/usr/bin/import", "-window", win, "-crop", crop, "+repage", "-depth", "8", "rgb:" + out});
+    std::ifstream in(out, std::ios::binary);
+    const std::string rgb((std::istreambuf_iterator<char>(in)), {});
+    Ink r;
+    if (rgb.size() < static_cast<size_t>(b.w * b.h * 3)) return r;
+    auto at = [&](int x, int y, int c) { return static_cast<unsigned char>(rgb[static_cast<size_t>((y * b.w + x) * 3 + c)]); };
+    std::map<uint32_t, int> counts;
+    for (int y = 0; y < b.h; ++y)
+      for (int x = 0; x < b.w; ++x) ++counts[(at(x, y, 0) << 16) | (at(x, y, 1) << 8) | at(x, y, 2)];
+    const uint32_t ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& c) { return a.second < c.second; })->first;
+    int first = b.w, last = -1;
+    std::vector<std::string> rows(static_cast<size_t>(b.h), std::string(static_cast<size_t>(b.w), '.'));
+    for (int y = 0; y < b.h; ++y)
+      for (int x = 0; x < b.w; ++x) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(int(at(x, y, c)) - int((ground >> (16 - 8 * c)) & 0xFF));
+        if (d <= 60) continue;
+        rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    if (last < 0) return r;
+    for (auto& row : rows) r.rows.push_back(row.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)));
+    return r;
+  }
+  // The ink of the box once two reads agree (a redraw can land late on a loaded machine).
+  Ink steadyInk(const std::string& win, const Box& b) {
+    Ink last = ink(win, b);
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      Ink now = ink(win, b);
+      if (now == last && now.width()) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
+  // True when `whole` (the name read-out showing "TEXT.fits") begins with exactly the ink of
+  // `part` (a read-out showing "TEXT"), and right after it, past a gap, comes the dot of ".fits"
+  // (ink only on its lowest rows): a cut `part` would stop inside TEXT, before the dot.
+  static bool wholeTextBefore(const Ink& part, const Ink& whole, std::string* why) {
+    const size_t w = part.width();
+    if (!w || whole.width() <= w + 2 || part.rows.size() != whole.rows.size()) return *why = "no ink", false;
+    int inkTop = -1, inkBottom = -1;
+    for (size_t y = 0; y < whole.rows.size(); ++y)
+      if (whole.rows[y].find('#') != std::string::npos) {
+        if (inkTop < 0) inkTop = static_cast<int>(y);
+        inkBottom = static_cast<int>(y);
+      }
+    auto column = [&](size_t x, int* top) {
+      bool any = false;
+      for (size_t y = 0; y < whole.rows.size(); ++y)
+        if (whole.rows[y][x] == '#') {
+          if (!any && top) *top = static_cast<int>(y);
+          any = true;
+        }
+      return any;
+    };
+    for (size_t y = 0; y < part.rows.size(); ++y)
+      if (whole.rows[y].compare(0, w, part.rows[y]) != 0) return *why = "the inks differ", false;
+    size_t x = w;
+    if (column(x, nullptr)) return *why = "a glyph goes on past the read-out's end", false;
+    while (x < whole.width() && !column(x, nullptr)) ++x;
+    int top = 0;
+    if (x >= whole.width() || !column(x, &top)) return *why = "nothing after the text", false;
+    if (top < inkBottom - 2) return *why = "the next glyph is not the dot", false;
+    return true;
+  }
 
   std::vector<std::string> files_{dir_.file("across.fits"), dir_.file("down.fits"), dir_.file("squares.fits")};
   std::vector<Picture> pictures_;
@@ -180,6 +273,70 @@ TEST_F(SourcesE2E, CloseClosesTheSourceInView) {
   ASSERT_TRUE(key(win, "Tab"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(shown(), rest);
+  EXPECT_TRUE(alive());
+}
+
+// Places of the information page in the board window, once its "I" tab is chosen.
+constexpr int kInfoTabX = 21, kInfoTabY = 185;
+constexpr int kRowTop = 201, kRowPitch = 15, kRowHeight = 13;
+Box infoRow(int row, int x = 3, int w = 98) { return {x, kRowTop + row * kRowPitch, w, kRowHeight}; }
+enum InfoRow { kLoaded, kSources, kName, kType, kKindLine, kGrey, kSizes };
+
+TEST_F(SourcesE2E, TheInformationPageCountsNamesAndShowsItsTextsWhole) {
+  start({});
+  ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
+  ASSERT_TRUE(canvasColours(false));
+  const std::string win = boardWindow();
+  ASSERT_FALSE(win.empty());
+  const zolktest::ScreenBox board = boardPlace();
+  ASSERT_GT(board.w, 0);
+  ASSERT_TRUE(click(board.x + kInfoTabX, board.y + kInfoTabY));
+  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  const Box loadedBox = infoRow(kLoaded, 50, 50), sourcesBox = infoRow(kSources, 30, 70);
+  const Ink noName = steadyInk(win, infoRow(kName)), noneLoaded = steadyInk(win, loadedBox);
+  ASSERT_GT(noName.width(), 0u) << "the information page does not show";
+
+  // LOADED counts the streams of every source: one, then three.
+  ASSERT_TRUE(second({"/open", files_[0]}));
+  ASSERT_TRUE(waitShows(0)) << logText();
+  Ink one;
+  ASSERT_TRUE(waitFor([&] { return (one = steadyInk(win, loadedBox)) != noneLoaded; }));
+  ASSERT_TRUE(second({"/open", files_[1], files_[2]}));
+  ASSERT_TRUE(waitFor([&] { return shown() >= 1; })) << logText();
+  Ink three;
+  EXPECT_TRUE(waitFor([&] { return (three = steadyInk(win, loadedBox)) != one; })) << "LOADED stays as with one file";
+  EXPECT_NE(three, noneLoaded);
+  EXPECT_EQ(three, steadyInk(win, sourcesBox)) << "three sources of a stream each, and LOADED is not their count";
+
+  // The texts the read-outs show are whole: "[Grey]" and "XY: 4000 x 3000" as a file's name
+  // shows them in the wide name read-out.
+  const std::string grey = dir_.file("[Grey].fits"), sizes = dir_.file("XY: 4000 x 3000.fits");
+  int rc = -1;
+  const std::string made = zolktest::spawnCapture(
+      {ZOLK_PYTHON, "-c",
+       "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+       "fits.PrimaryHDU(np.arange(100,dtype=np.int16).reshape(10,10)).writeto(sys.argv[1])\n"
+       "y,x=np.mgrid[0:3000,0:4000]\n"
+       "fits.PrimaryHDU(((x+y)%256).astype(np.uint8)).writeto(sys.argv[2])\n",
+       grey, sizes},
+      &rc);
+  ASSERT_EQ(rc, 0) << made;
+  std::string why;
+  ASSERT_TRUE(second({"/open", grey}));
+  EXPECT_TRUE(waitFor([&] { return wholeTextBefore(steadyInk(win, infoRow(kGrey)), steadyInk(win, infoRow(kName)), &why); }))
+      << "[Grey]: " << why;
+  ASSERT_TRUE(second({"/open", sizes}));
+  EXPECT_TRUE(waitFor([&] { return wholeTextBefore(steadyInk(win, infoRow(kSizes)), steadyInk(win, infoRow(kName)), &why); },
+                      kWaitMs))
+      << "XY: 4000 x 3000: " << why;
+  shot("sources_info.png");
+  keep("sources_info.png");
+
+  // Close All: no name is left, and nothing is loaded.
+  ASSERT_TRUE(click(board.x + 40, board.y + 58));
+  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  EXPECT_TRUE(waitFor([&] { return steadyInk(win, loadedBox) == noneLoaded; }));
+  EXPECT_TRUE(waitFor([&] { return steadyInk(win, infoRow(kName)) == noName; })) << "a name is left after Close All";
   EXPECT_TRUE(alive());
 }
 
