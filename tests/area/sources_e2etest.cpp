@@ -91,7 +91,7 @@ class SourcesE2E : public areatest::ProgramTest {
   }
   bool key(const std::string& win, const char* keys) { return xdo({"key", "--window", win, keys}); }
   // A second start hands its command line to the running program and ends.
-  bool second(const std::vector<std::string>& args) {
+  bool handOver(const std::vector<std::string>& args) {
     const pid_t p = launch(args);
     int status = 0;
     return p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -179,6 +179,7 @@ TEST_F(SourcesE2E, TabAndCtrlShiftTabBringEachSourceUpInTurn) {
   const int first = startThree(&win);
   ASSERT_GE(first, 0) << "no single picture shows:\n" << logText();
   ASSERT_FALSE(win.empty());
+  shot("sources_three.png");
   keep("sources_three.png");
 
   // Tab walks every source once and comes back; Ctrl+Shift+Tab walks the same way back.
@@ -241,6 +242,52 @@ TEST_F(SourcesE2E, EachSourceKeepsItsOwnZoomAndPlace) {
   EXPECT_TRUE(waitShows(third));
 }
 
+TEST_F(SourcesE2E, EachSourceKeepsItsOwnObjects) {
+  std::string win;
+  const int first = startThree(&win);
+  ASSERT_GE(first, 0) << logText();
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const std::string plain = box();
+  ASSERT_EQ(std::sscanf(plain.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << plain;
+  // A rectangle from inside the picture to beyond its lower right corner, drawn with F7 and a
+  // drag; the pointer then goes where the cross-hair leaves the picture alone.
+  ASSERT_TRUE(pointTo(x0 + 20, y0 + 20));
+  ASSERT_TRUE(key(win, "F7"));
+  ASSERT_TRUE(drag(x0 + 20, y0 + 20, x1 + 60, y1 + 50));
+  ASSERT_TRUE(pointTo(x1 + 150, y1 + 150));
+  std::string drawn;
+  ASSERT_TRUE(waitFor([&] {
+    drawn = box();
+    int a0, b0, a1, b1;
+    return std::sscanf(drawn.c_str(), "box %d %d %d %d", &a0, &b0, &a1, &b1) == 4 && a1 >= x1 + 50 && b1 >= y1 + 40;
+  })) << "no rectangle: " << drawn << " against " << plain;
+
+  // The other sources come up without it, whole.
+  ASSERT_TRUE(key(win, "Tab"));
+  const int second = waitOther(first);
+  ASSERT_GE(second, 0) << "the rectangle stayed over the next source";
+  const Picture& p = pictures_[static_cast<size_t>(second)];
+  int a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+  const std::string next = box();
+  ASSERT_EQ(std::sscanf(next.c_str(), "box %d %d %d %d", &a0, &b0, &a1, &b1), 4) << next;
+  EXPECT_EQ(a1 - a0 + 1, p.width) << next;
+  EXPECT_EQ(b1 - b0 + 1, p.height) << next;
+  // Back on the first: the rectangle again.
+  ASSERT_TRUE(key(win, "ctrl+shift+Tab"));
+  EXPECT_TRUE(waitBox(drawn)) << box() << " instead of " << drawn;
+  // Closed while another source is shown, the source takes its rectangle along.
+  ASSERT_TRUE(key(win, "Tab"));
+  ASSERT_TRUE(waitShows(second));
+  ASSERT_TRUE(handOver({"/close", files_[static_cast<size_t>(first)]}));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(key(win, "Tab"));
+    const int now = waitOther(i ? -1 : second);
+    EXPECT_NE(now, first);
+    EXPECT_GE(now, 0) << "a rectangle over the picture";
+  }
+  EXPECT_TRUE(alive());
+}
+
 TEST_F(SourcesE2E, CloseClosesTheSourceInView) {
   std::string win;
   const int first = startThree(&win);
@@ -297,12 +344,12 @@ TEST_F(SourcesE2E, TheInformationPageCountsNamesAndShowsItsTextsWhole) {
   ASSERT_GT(noName.width(), 0u) << "the information page does not show";
 
   // LOADED counts the streams of every source: one, then three.
-  ASSERT_TRUE(second({"/open", files_[0]}));
+  ASSERT_TRUE(handOver({"/open", files_[0]}));
   ASSERT_TRUE(waitShows(0)) << logText();
   Ink one;
   ASSERT_TRUE(waitFor([&] { return (one = steadyInk(win, loadedBox)) != noneLoaded; }));
-  ASSERT_TRUE(second({"/open", files_[1], files_[2]}));
-  ASSERT_TRUE(waitFor([&] { return shown() >= 1; })) << logText();
+  ASSERT_TRUE(handOver({"/open", files_[1], files_[2]}));
+  for (int i : {1, 2}) ASSERT_TRUE(waitLog("Opening file: \"" + files_[static_cast<size_t>(i)] + "\"")) << logText();
   Ink three;
   EXPECT_TRUE(waitFor([&] { return (three = steadyInk(win, loadedBox)) != one; })) << "LOADED stays as with one file";
   EXPECT_NE(three, noneLoaded);
@@ -322,10 +369,10 @@ TEST_F(SourcesE2E, TheInformationPageCountsNamesAndShowsItsTextsWhole) {
       &rc);
   ASSERT_EQ(rc, 0) << made;
   std::string why;
-  ASSERT_TRUE(second({"/open", grey}));
+  ASSERT_TRUE(handOver({"/open", grey}));
   EXPECT_TRUE(waitFor([&] { return wholeTextBefore(steadyInk(win, infoRow(kGrey)), steadyInk(win, infoRow(kName)), &why); }))
       << "[Grey]: " << why;
-  ASSERT_TRUE(second({"/open", sizes}));
+  ASSERT_TRUE(handOver({"/open", sizes}));
   EXPECT_TRUE(waitFor([&] { return wholeTextBefore(steadyInk(win, infoRow(kSizes)), steadyInk(win, infoRow(kName)), &why); },
                       kWaitMs))
       << "XY: 4000 x 3000: " << why;
