@@ -1,9 +1,10 @@
 // Several files open in zolk32 under a private Xvfb (SDL's x11 driver, asserted through the
 // log): the draw area shows one source at a time, the current one; Tab and Ctrl+Shift+Tab
-// bring the next and the previous one up, each with the zoom and the place it was left with;
-// Close closes the one in view. The pictures are told apart by their exact pixels (zprobe
-// makes each file's bitmap through the same road; the cross-hair over them aside) and by where
-// they lie on the canvas.
+// bring the next and the previous one up, each with the zoom, the place and the objects it was
+// left with; Close closes the one in view; the information page counts the streams, forgets the
+// name after Close All and shows its texts whole. The pictures are told apart by their exact
+// pixels (zprobe makes each file's bitmap through the same road; the cross-hair over them
+// aside) and by where they lie on the canvas; the page's texts by their ink.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -44,20 +45,24 @@ class SourcesE2E : public areatest::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    int rc = -1;
-    const std::string made = zolktest::spawnCapture(
-        {ZOLK_PYTHON, "-c",
-         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-         "y,x=np.mgrid[0:120,0:160]\n"
-         "fits.PrimaryHDU((x*3).astype(np.float32)).writeto(sys.argv[1])\n"
-         "fits.PrimaryHDU((y[:90,:120]*5).astype(np.int16)).writeto(sys.argv[2])\n"
-         "fits.PrimaryHDU((((x//10+y//10)%2)*100)[:60,:80].astype(np.uint8)).writeto(sys.argv[3])\n",
-         files_[0], files_[1], files_[2]},
-        &rc);
-    ASSERT_EQ(rc, 0) << made;
+    ASSERT_TRUE(makeFits("y,x=np.mgrid[0:120,0:160]\n"
+                         "fits.PrimaryHDU((x*3).astype(np.float32)).writeto(sys.argv[1])\n"
+                         "fits.PrimaryHDU((y[:90,:120]*5).astype(np.int16)).writeto(sys.argv[2])\n"
+                         "fits.PrimaryHDU((((x//10+y//10)%2)*100)[:60,:80].astype(np.uint8)).writeto(sys.argv[3])\n",
+                         files_));
     for (int i = 0; i < 3; ++i) pictures_.push_back(expected(files_[i], "p" + std::to_string(i)));
   }
 
+  // Runs astropy on the lines, the files' names in sys.argv; false (and the peer's words) when
+  // it failed.
+  static testing::AssertionResult makeFits(const char* lines, const std::vector<std::string>& files) {
+    std::vector<std::string> argv{ZOLK_PYTHON, "-c",
+                                  std::string("import sys\nimport numpy as np\nfrom astropy.io import fits\n") + lines};
+    argv.insert(argv.end(), files.begin(), files.end());
+    int rc = -1;
+    const std::string said = zolktest::spawnCapture(argv, &rc);
+    return rc == 0 ? testing::AssertionSuccess() : testing::AssertionFailure() << said;
+  }
   // Which of the three pictures the screen shows whole, -1 for none, -2 when more than one does.
   int shown() {
     const std::string png = shot();
@@ -358,16 +363,10 @@ TEST_F(SourcesE2E, TheInformationPageCountsNamesAndShowsItsTextsWhole) {
   // The texts the read-outs show are whole: "[Grey]" and "XY: 4000 x 3000" as a file's name
   // shows them in the wide name read-out.
   const std::string grey = dir_.file("[Grey].fits"), sizes = dir_.file("XY: 4000 x 3000.fits");
-  int rc = -1;
-  const std::string made = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-       "fits.PrimaryHDU(np.arange(100,dtype=np.int16).reshape(10,10)).writeto(sys.argv[1])\n"
-       "y,x=np.mgrid[0:3000,0:4000]\n"
-       "fits.PrimaryHDU(((x+y)%256).astype(np.uint8)).writeto(sys.argv[2])\n",
-       grey, sizes},
-      &rc);
-  ASSERT_EQ(rc, 0) << made;
+  ASSERT_TRUE(makeFits("fits.PrimaryHDU(np.arange(100,dtype=np.int16).reshape(10,10)).writeto(sys.argv[1])\n"
+                       "y,x=np.mgrid[0:3000,0:4000]\n"
+                       "fits.PrimaryHDU(((x+y)%256).astype(np.uint8)).writeto(sys.argv[2])\n",
+                       {grey, sizes}));
   std::string why;
   ASSERT_TRUE(handOver({"/open", grey}));
   EXPECT_TRUE(waitFor([&] { return wholeTextBefore(steadyInk(win, infoRow(kGrey)), steadyInk(win, infoRow(kName)), &why); }))
