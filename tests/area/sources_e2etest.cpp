@@ -260,12 +260,15 @@ TEST_F(SourcesE2E, EachSourceKeepsItsOwnObjects) {
   ASSERT_TRUE(key(win, "F7"));
   ASSERT_TRUE(drag(x0 + 20, y0 + 20, x1 + 60, y1 + 50));
   ASSERT_TRUE(pointTo(x1 + 150, y1 + 150));
+  // The rectangle's band reaches past the picture's corner (the select box's handles may stand
+  // a few pixels further out or not, by when it is looked at).
   std::string drawn;
-  ASSERT_TRUE(waitFor([&] {
+  const auto rectangleShows = [&] {
     drawn = box();
     int a0, b0, a1, b1;
     return std::sscanf(drawn.c_str(), "box %d %d %d %d", &a0, &b0, &a1, &b1) == 4 && a1 >= x1 + 50 && b1 >= y1 + 40;
-  })) << "no rectangle: " << drawn << " against " << plain;
+  };
+  ASSERT_TRUE(waitFor(rectangleShows)) << "no rectangle: " << drawn << " against " << plain;
 
   // The other sources come up without it, whole.
   ASSERT_TRUE(key(win, "Tab"));
@@ -279,7 +282,7 @@ TEST_F(SourcesE2E, EachSourceKeepsItsOwnObjects) {
   EXPECT_EQ(b1 - b0 + 1, p.height) << next;
   // Back on the first: the rectangle again.
   ASSERT_TRUE(key(win, "ctrl+shift+Tab"));
-  EXPECT_TRUE(waitBox(drawn)) << box() << " instead of " << drawn;
+  EXPECT_TRUE(waitFor(rectangleShows)) << "the rectangle did not come back: " << drawn;
   // Closed while another source is shown, the source takes its rectangle along.
   ASSERT_TRUE(key(win, "Tab"));
   ASSERT_TRUE(waitShows(second));
