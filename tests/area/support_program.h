@@ -129,6 +129,57 @@ class ProgramTest : public testing::Test {
     return ask(script(), {png, mode, std::to_string(board.x + part.x), std::to_string(board.y + part.y),
                           std::to_string(part.w), std::to_string(part.h)});
   }
+  // The bitmap of a file's first data set as zprobe makes it: its samples, the display range
+  // the input cell chose, the default function and palette, 8-bit output.
+  struct Picture {
+    std::string rgb;
+    int width = 0, height = 0;
+  };
+  static std::string valueOf(const std::string& text, const std::string& key) {
+    for (const auto& line : zolktest::splitLines(text))
+      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+  }
+  Picture expected(const std::string& file, const std::string& name) {
+    Picture p;
+    int rc = -1;
+    const std::string opened = zolktest::zprobe({"open", file}, &rc);
+    EXPECT_EQ(rc, 0) << opened;
+    p.width = std::atoi(valueOf(opened, "0.sizex").c_str());
+    p.height = std::atoi(valueOf(opened, "0.sizey").c_str());
+    const std::string low = valueOf(opened, "0.low"), high = valueOf(opened, "0.high");
+    const std::string f64 = dir_.file(name + ".f64");
+    p.rgb = dir_.file(name + ".rgb");
+    const std::string dumped = zolktest::zprobe({"dump", file, f64}, &rc);
+    EXPECT_EQ(rc, 0) << dumped;
+    const std::string made =
+        zolktest::zprobe({"bitmap", "--range", low, high, "--func", "0", "--palette", "Grey", "--bits", "8",
+                          "--texture16", "0", f64, std::to_string(p.width), std::to_string(p.height), p.rgb},
+                         &rc);
+    EXPECT_EQ(rc, 0) << made;
+    return p;
+  }
+  // Where the picture lies in a screenshot: "match X Y", else "nomatch".
+  std::string findIn(const std::string& png, const Picture& p) {
+    int rc = -1;
+    return zolktest::spawnCapture({ZOLK_PYTHON, script(), png, p.rgb, std::to_string(p.width), std::to_string(p.height)},
+                                  &rc);
+  }
+  // Waits until the picture is on the screen; the last answer of the search otherwise.
+  std::string waitShown(const Picture& p, int ms = kWaitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string said;
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string png = shot();
+      if (!png.empty()) {
+        said = findIn(png, p);
+        if (said.rfind("match ", 0) == 0) return said;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return said;
+  }
+
   // The number of colours in the canvas of a screenshot (above the pages under it).
   int colours(const std::string& png) {
     const std::string said = onBoard(png, "--colours", {130, 40, 700, 560});
