@@ -103,8 +103,8 @@ void jobFree(JpegJob* j) {
 int libraryFailed(const JpegJob* j, const char* path) {
   const int code = j->err.code;
   if (code != JERR_OUT_OF_MEMORY && code != JERR_NO_BACKING_STORE) return kJpegLibraryFailed;
-  __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(j->cinfo.image_width),
-            static_cast<int>(j->cinfo.image_height));
+  __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path,
+                      static_cast<int>(j->cinfo.image_width), static_cast<int>(j->cinfo.image_height));
   return kIoBadSize;
 }
 
@@ -135,7 +135,8 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   const int64_t w = ci->output_width, hgt = ci->output_height;
   if (w == 0 || w > kJpegMaxWidth || hgt == 0 || ci->output_components < 1 || w * hgt > kJpegMaxPixels ||
       (w * hgt > kJpegFreePixels && w * hgt / kJpegPixelsPerByte > j->fileBytes)) {
-    __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w), static_cast<int>(hgt));
+    __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w),
+                        static_cast<int>(hgt));
     return kIoBadSize;
   }
   const int64_t kept = w * hgt * (ci->output_components == 1 ? 1 : 4);

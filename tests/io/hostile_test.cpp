@@ -85,10 +85,15 @@ TEST(Hostile, FifosAndDevicesAreRefusedAtOnce) {
   writeFile("sided.raw", std::string(32, '\0'));
   ASSERT_EQ(mkfifo((tempDir() + "/sided.%raw").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((tempDir() + "/sided.fs").c_str(), 0600), 0);
+  zolktest::LogCapture log;
   Opened raw;
   open(tempDir() + "/sided.raw", raw, "Binary");
   ASSERT_EQ(raw.sets.size(), 1u);
   EXPECT_EQ(raw.sets[0].desc.keys, nullptr);  // no description was read from the FIFOs
+  // ... and the log says why.
+  for (const char* side : {"sided.fs", "sided.%raw"})
+    EXPECT_NE(log.text().find("$\"" + tempDir() + "/" + side + "\" is not a regular file: skipped"), std::string::npos)
+        << log.text();
   EXPECT_EQ(__IOFileCount(), 1);
 }
 
