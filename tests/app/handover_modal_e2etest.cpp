@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support_board.h"
@@ -95,11 +96,15 @@ TEST(HandoverModal, AnExitAskedByASecondStartEndsTheProgramAfterErrors) {
   ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
   const std::string table = board.folder().file("t.txt");
   std::ofstream(table) << "1 2 3\n4 5 6\n";
-  ASSERT_EQ(board.handOver("/open " + table), 1);
-  ASSERT_TRUE(waitUntil([&] { return hasPrefix(board.log(), "@ "); })) << "no error was reported";
+  // Handed over from a thread of its own: what this test is about comes after the question.
+  int opened = -1;
+  std::thread opener([&] { opened = board.handOver("/open " + table); });
+  EXPECT_TRUE(waitUntil([&] { return hasPrefix(board.log(), "@ "); })) << "no error was reported";
   // The open road then asks whether to open it as binary.
-  ASSERT_TRUE(waitUntil([&] { return !zolktest::shownWindow(kAskBinary).empty(); }));
-  ASSERT_TRUE(dismiss(kAskBinary));
+  EXPECT_TRUE(waitUntil([&] { return !zolktest::shownWindow(kAskBinary).empty(); }));
+  EXPECT_TRUE(dismiss(kAskBinary));
+  opener.join();
+  ASSERT_EQ(opened, 1);
 
   const auto exiting = board.secondStart({"/exit"}, kAnsweredMs);
   EXPECT_EQ(exiting.code, 0);
