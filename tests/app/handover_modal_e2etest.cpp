@@ -79,6 +79,21 @@ TEST(HandoverModal, SecondStartsAreAnsweredWhileADialogIsUpAndTheirLinesRunInOrd
   ASSERT_TRUE(dismiss(kAskBinary));
   EXPECT_TRUE(waitUntil([&] { return board.holdsOpen(b) && !board.holdsOpen(a); }));
   EXPECT_FALSE(board.logHas("Line 1 error: call cmd [Close all (files)]"));
+
+  // The same under the file dialog of the "Open File" button.
+  const std::string main = zolktest::shownWindow("^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $");
+  ASSERT_FALSE(main.empty());
+  const zolktest::ScreenBox g = zolktest::windowPlace(main);
+  zolktest::spawnCapture({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7),
+                          "click", "1"});
+  ASSERT_TRUE(waitUntil([&] { return !zolktest::shownWindow("^Open data$").empty(); }));
+  const auto closing = board.secondStart({"/close", b}, kAnsweredMs);
+  EXPECT_EQ(closing.code, 0);
+  EXPECT_EQ(closing.errors, "");
+  EXPECT_TRUE(board.holdsOpen(b));
+  ASSERT_TRUE(dismiss("^Open data$"));
+  EXPECT_TRUE(waitUntil([&] { return !board.holdsOpen(b); }));
+  EXPECT_FALSE(board.logHas("Line 1 error: call cmd [Close (file)]"));
   EXPECT_TRUE(board.running());
 }
 
