@@ -115,10 +115,20 @@ bool step(HandoverServer* s, Peer& p) {
     char* into = sink;
     size_t want = 0;
     switch (p.stage) {
-      case Peer::kHead: into = reinterpret_cast<char*>(p.head) + p.have; want = kHandoverHeadSize - p.have; break;
-      case Peer::kText: into = p.text.data() + p.have; want = p.text.size() - p.have; break;
-      case Peer::kEnd: want = 1; break;
-      case Peer::kDrain: want = std::min(sizeof sink, kDrainLimit - p.drained); break;
+      case Peer::kHead:
+        into = reinterpret_cast<char*>(p.head) + p.have;
+        want = kHandoverHeadSize - p.have;
+        break;
+      case Peer::kText:
+        into = p.text.data() + p.have;
+        want = p.text.size() - p.have;
+        break;
+      case Peer::kEnd:
+        want = 1;
+        break;
+      case Peer::kDrain:
+        want = std::min(sizeof sink, kDrainLimit - p.drained);
+        break;
     }
     const ssize_t r = recv(p.fd, into, want, MSG_DONTWAIT);
     if (r < 0) {
@@ -150,7 +160,8 @@ bool step(HandoverServer* s, Peer& p) {
         break;
       case Peer::kText:
         p.have += got;
-        if (p.have == p.text.size()) p.stage = handoverFrameText(p.text.data(), p.text.size()) ? Peer::kEnd : Peer::kDrain;
+        if (p.have == p.text.size())
+          p.stage = handoverFrameText(p.text.data(), p.text.size()) ? Peer::kEnd : Peer::kDrain;
         break;
       case Peer::kEnd:
         p.stage = Peer::kDrain;  // bytes after the frame

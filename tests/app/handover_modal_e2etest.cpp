@@ -84,8 +84,8 @@ TEST(HandoverModal, SecondStartsAreAnsweredWhileADialogIsUpAndTheirLinesRunInOrd
   const std::string main = zolktest::shownWindow("^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $");
   ASSERT_FALSE(main.empty());
   const zolktest::ScreenBox g = zolktest::windowPlace(main);
-  zolktest::spawnCapture({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7),
-                          "click", "1"});
+  zolktest::spawnCapture(
+      {"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7), "click", "1"});
   ASSERT_TRUE(waitUntil([&] { return !zolktest::shownWindow("^Open data$").empty(); }));
   const auto closing = board.secondStart({"/close", b}, kAnsweredMs);
   EXPECT_EQ(closing.code, 0);
@@ -105,8 +105,10 @@ TEST(HandoverModal, AnExitAskedByASecondStartEndsTheProgramAfterErrors) {
   const std::string saved = old ? old : "";
   setenv("TMPDIR", "/proc", 1);
   const bool started = board.start(ZOLK_ZOLK32);
-  if (old) setenv("TMPDIR", saved.c_str(), 1);
-  else unsetenv("TMPDIR");
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
   ASSERT_TRUE(started) << "the program did not come up";
   ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
   const std::string table = board.folder().file("t.txt");
