@@ -4,12 +4,9 @@
 // line must be answered and run, and the program must still open a file afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,25 +14,12 @@
 
 #include "plat/instance.h"
 #include "support_board.h"
+#include "support_run.h"
 
 namespace {
 
 constexpr int kSenders = 20;
 constexpr int kLinesEach = 50;  // 1000 lines in all
-
-// A connection to the socket that sends what it is given (maybe nothing) and then waits.
-int silentPeer(const std::string& path, const std::string& bytes) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  if (!bytes.empty()) (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  return fd;
-}
 
 std::string missing(const std::string& dir, int sender, int line) {
   return dir + "/missing-" + std::to_string(sender) + "-" + std::to_string(line) + ".fits";
@@ -52,8 +36,8 @@ TEST(HandoverLoad, AThousandLinesFromOtherProcessesAllRunWhileSilentPeersWait) {
   std::filesystem::create_directories(files);
 
   // One peer connected and silent, one stopped half-way through a frame's head.
-  const int silent = silentPeer(board.socketPath(), "");
-  const int halfway = silentPeer(board.socketPath(), std::string("DMC0\x10", 5));
+  const int silent = zolktest::socketPeer(board.socketPath());
+  const int halfway = zolktest::socketPeer(board.socketPath(), std::string("DMC0\x10", 5));
   ASSERT_GE(silent, 0);
   ASSERT_GE(halfway, 0);
 
@@ -107,7 +91,7 @@ TEST(HandoverLoad, ARealSecondStartIsAnsweredWhileFortyIdleConnectionsAreOpen) {
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
   ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
   std::vector<int> idle;
-  for (int i = 0; i < 40; ++i) idle.push_back(silentPeer(board.socketPath(), ""));
+  for (int i = 0; i < 40; ++i) idle.push_back(zolktest::socketPeer(board.socketPath()));
   for (int fd : idle) ASSERT_GE(fd, 0);
 
   // Each idle peer may keep its connection for the frame's whole time-out. The bound is several
