@@ -95,6 +95,8 @@ TEST(HandoverModal, SecondStartsAreAnsweredWhileADialogIsUpAndTheirLinesRunInOrd
   EXPECT_TRUE(waitUntil([&] { return !board.holdsOpen(b); }));
   EXPECT_FALSE(board.logHas("Line 1 error: call cmd [Close (file)]"));
   EXPECT_TRUE(board.running());
+  // Escape closed the question's box, which GTK destroys by itself: nothing used it after that.
+  EXPECT_EQ(board.errors().find("CRITICAL"), std::string::npos) << board.errors();
 }
 
 TEST(HandoverModal, AnExitAskedByASecondStartEndsTheProgramAfterErrors) {
