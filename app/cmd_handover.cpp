@@ -19,6 +19,8 @@
 namespace {
 
 constexpr uint32_t kQueueRetryMs = 200;
+// How long the GUI thread runs waiting lines in one go before it serves its windows again.
+constexpr uint32_t kInboxSliceMs = 50;
 
 // Lines the server took, for the GUI thread.
 struct Inbox {
@@ -71,9 +73,12 @@ void retryTimerStop() {
 }
 
 // The GUI thread: each waiting line goes to the main window as the system's copy-data message.
+// A flood of lines is run in slices, with the windows served between them.
 void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
   Inbox& box = inbox();
+  const uint32_t start = plat::timeMs();
   for (;;) {
+    if (plat::timeMs() - start >= kInboxSliceMs) return;  // the timer comes back for the rest
     AppHandedLine line;
     {
       std::lock_guard<std::mutex> g(box.lock);
