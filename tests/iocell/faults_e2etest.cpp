@@ -123,6 +123,15 @@ bool saveAs(const std::string& target) {
 constexpr const char* kOld = "the old file\n";
 
 
+// A second start is answered before its line runs, and lines run in the order they came: waits
+// until a line handed over after the close has run.
+void closeDone(const zolktest::RunningBoard& board) {
+  static int marks = 0;
+  const std::string mark = board.folder().file("closed-" + std::to_string(++marks) + ".fits");
+  EXPECT_EQ(board.handOver("/open " + mark), 1);
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("***can`t open " + mark); }));
+}
+
 // The program with two hundred small files to open, settled after one file of each kind was
 // opened and closed: what the first use of a reader or a view keeps for good is part of the
 // start, not of the load. Its descriptors then.
@@ -135,6 +144,7 @@ int startWithFiles(zolktest::RunningBoard& board, std::vector<std::string>* file
   if (files->size() != static_cast<size_t>(kFiles)) return -1;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(board.handOver("/open " + (*files)[static_cast<size_t>(i)]), 1);
   EXPECT_EQ(secondStart(board, {"/allclose"}), 0);
+  closeDone(board);
   // Settled: two reads a moment apart agree on the descriptors.
   int fds = -1;
   zolktest::waitUntil([&] {
@@ -161,9 +171,13 @@ LoadRound openAndClose(zolktest::RunningBoard& board, const std::vector<std::str
       ADD_FAILURE() << "not taken: /open " << f;
       break;
     }
-  EXPECT_EQ(countLines(board.log(), "Input: ") - inputsBefore, files.size());
+  // A line runs after its second start has been answered.
+  size_t opened = 0;
+  zolktest::waitUntil([&] { return (opened = countLines(board.log(), "Input: ") - inputsBefore) >= files.size(); });
+  EXPECT_EQ(opened, files.size());
   r.openKb = board.residentKb();
   EXPECT_EQ(secondStart(board, {"/allclose"}), 0);
+  closeDone(board);
   zolktest::waitUntil([&] { return (r.endFds = board.descriptors()) == startFds; });
   r.endKb = board.residentKb();
   EXPECT_TRUE(board.running());
