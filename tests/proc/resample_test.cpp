@@ -414,6 +414,44 @@ TEST_P(ResampleLevels, EveryModeGivesTheSamplersBits) {
   }
 }
 
+// Rotated positions far outside the block, beyond the range of a 32-bit index, just at its
+// edge, or not numbers, give the substrate at every level exactly where the samplers do, while
+// the positions near the centre still sample the image: one pixel step of the destination is
+// hundreds of millions of source pixels here.
+TEST_P(ResampleLevels, FarPositionsGiveTheSamplersBits) {
+  Source s = makeSource(61, 47, 5, false);
+  const double substrate = -7.5;
+  const int32_t w = 23, h = 19;
+  // Scales whose step lands beyond 2^31, just below it (the float conversion still fits), at
+  // 2^31 after rounding to single precision, and far beyond; then a factor that is not a number.
+  const double scales[] = {2e-9, 1.0 / 2147483000.0, 1.0 / 2147483600.0, 1e-300, 0.0};
+  for (double scale : scales) {
+    for (double angle : {30.0, -90.0}) {
+      GeomParams g = geom(2, 2, angle);
+      if (scale > 0.0) {
+        __geom_scale_set(&g, 0, scale);
+        __geom_scale_set(&g, 1, scale);
+      } else {
+        g.factorX = NAN;
+      }
+      g.centreX = w * 0.5, g.centreY = h * 0.5;
+      const std::vector<double> want[] = {
+          reference<geomframe::Nearest>(s, g, w, h, 0.0, substrate),
+          reference<geomframe::Bilinear>(s, g, w, h, 0.5, substrate),
+          reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, substrate),
+          reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, substrate),
+          reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, substrate),
+      };
+      for (int m = 0; m < 5; ++m) {
+        Kernel k(&s, g);
+        k.substrate = &substrate;
+        ASSERT_EQ(k.go(kAll[m], CellAreaRequest{0, 0, 0, 0, w, h, 0}), kStageFilled);
+        EXPECT_TRUE(sameBits(k.samples(), want[m])) << "mode " << m << " scale " << scale << " angle " << angle;
+      }
+    }
+  }
+}
+
 TEST(Resample, ModeTable) {
   EXPECT_STREQ(kGeomModeDefault.name, "Nearest Neighbour");
   const char* names[] = {"Bilinear", "Bicubic [Accurate]", "Bicubic [Averaging]", "Bicubic"};
