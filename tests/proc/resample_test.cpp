@@ -452,6 +452,49 @@ TEST_P(ResampleLevels, FarPositionsGiveTheSamplersBits) {
   }
 }
 
+// A part of the destination pulls a block that starts inside the source, and a source wider
+// than 2^15 samples takes the general index path: both still give the samplers' bits, rotated
+// and scaled, at every level.
+TEST_P(ResampleLevels, PartsAndWideSourcesGiveTheSamplersBits) {
+  struct Case {
+    int64_t W, H;
+    double scale, angle;
+    int32_t x, y, w, h;  // the part asked for; w = 0: the whole destination
+  };
+  const Case cases[] = {
+      {61, 47, 1.7, 30.0, 19, 13, 37, 29}, {61, 47, 0.6, -123.0, 7, 5, 21, 17}, {61, 47, 2.5, 0.0, 33, 41, 50, 31},
+      {33000, 3, 0.01, 30.0, 0, 0, 0, 0},  {33000, 3, 0.013, -47.0, 0, 0, 0, 0},
+  };
+  const double substrate = 0.5;
+  for (const Case& c : cases) {
+    Source s = makeSource(c.W, c.H, 11, true);
+    GeomParams g = geom(c.scale, c.scale, c.angle);
+    const double cs = std::fabs(g.cosine), sn = std::fabs(g.sine);
+    const int32_t w = static_cast<int32_t>(std::ceil(cs * c.W * g.scaleX + sn * c.H * g.scaleY));
+    const int32_t h = static_cast<int32_t>(std::ceil(sn * c.W * g.scaleX + cs * c.H * g.scaleY));
+    g.centreX = w * 0.5, g.centreY = h * 0.5;
+    const CellAreaRequest part = c.w ? CellAreaRequest{c.x, c.y, c.x, c.y, c.w, c.h, 0}
+                                     : CellAreaRequest{0, 0, 0, 0, w, h, 0};
+    const std::vector<double> full[] = {
+        reference<geomframe::Nearest>(s, g, w, h, 0.0, substrate),
+        reference<geomframe::Bilinear>(s, g, w, h, 0.5, substrate),
+        reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, substrate),
+        reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, substrate),
+        reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, substrate),
+    };
+    for (int m = 0; m < 5; ++m) {
+      std::vector<double> want;
+      for (int32_t y = part.y; y < part.y + part.height; ++y)
+        for (int32_t x = part.x; x < part.x + part.width; ++x)
+          want.push_back(x < w && y < h ? full[m][static_cast<size_t>(y) * w + x] : substrate);
+      Kernel k(&s, g);
+      k.substrate = &substrate;
+      ASSERT_EQ(k.go(kAll[m], part), kStageFilled);
+      EXPECT_TRUE(sameBits(k.samples(), want)) << "mode " << m << " source " << c.W << " angle " << c.angle;
+    }
+  }
+}
+
 TEST(Resample, ModeTable) {
   EXPECT_STREQ(kGeomModeDefault.name, "Nearest Neighbour");
   const char* names[] = {"Bilinear", "Bicubic [Accurate]", "Bicubic [Averaging]", "Bicubic"};
