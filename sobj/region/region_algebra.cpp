@@ -122,7 +122,21 @@ void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, c
       left ^= (left ^ rl) & -fresh;
       right = rr > right ? rr : right;  // a new span's right lies beyond the old one's
     };
-    while (r1 != r1End && r2 != r2End) take(r1->left < r2->left ? r1++ : r2++);
+    // The lefts of both heads stay in registers: a step loads and checks one operand only.
+    if (r1 != r1End && r2 != r2End) {
+      int32_t l1 = r1->left, l2 = r2->left;
+      for (;;) {
+        if (l1 < l2) {
+          take(r1);
+          if (++r1 == r1End) break;
+          l1 = r1->left;
+        } else {
+          take(r2);
+          if (++r2 == r2End) break;
+          l2 = r2->left;
+        }
+      }
+    }
     for (; r1 != r1End; ++r1) take(r1);
     for (; r2 != r2End; ++r2) take(r2);
     *out++ = IRect{left, top, right, bottom};
