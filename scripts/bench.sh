@@ -11,8 +11,8 @@
 # level of both sides, then at equal width (ours at SSE2, OpenCV limited to its SSE2 baseline).
 # The start-up and view benchmarks run the program itself, not pinned (Mesa's llvmpipe draws
 # with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py
-# and view_start.py under a private Xvfb. A benchmark that fails is reported at the end; the
-# others still run.
+# and view_start.py under a private Xvfb. A benchmark that fails (the start-up scripts also
+# when a goal is missed) is named at the end, with exit status 1; the others still run.
 # ZOLK_BENCH_CPU picks the core (default: the last one); ZOLK_BENCH_ROUNDS the rounds (15 for
 # the pairs; the start-up scripts keep their own default unless it is set).
 set -eu
@@ -68,6 +68,6 @@ for s in board_start view_start; do
   fi
 done
 if [ -n "$failed" ]; then
-  echo "failed:$failed"
+  echo "failed or missed a goal:$failed"
   exit 1
 fi
