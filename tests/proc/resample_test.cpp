@@ -373,6 +373,14 @@ std::vector<double> reference(const Source& src, const GeomParams& g, int32_t w,
   return out;
 }
 
+// The five modes' references, in the order of kAll.
+std::vector<std::vector<double>> references(const Source& s, const GeomParams& g, int32_t w, int32_t h, double sub) {
+  return {reference<geomframe::Nearest>(s, g, w, h, 0.0, sub), reference<geomframe::Bilinear>(s, g, w, h, 0.5, sub),
+          reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, sub),
+          reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, sub),
+          reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, sub)};
+}
+
 // Every vector level on the same data: each mode gives the samplers' own sums bit for bit,
 // scaled and rotated, mirrored, in both orders, with a substrate, and in blocks large enough to
 // be written past the caches.
@@ -398,13 +406,7 @@ TEST_P(ResampleLevels, EveryModeGivesTheSamplersBits) {
     const int32_t w = static_cast<int32_t>(std::ceil(c * s.W * g.scaleX + sn * s.H * g.scaleY));
     const int32_t h = static_cast<int32_t>(std::ceil(sn * s.W * g.scaleX + c * s.H * g.scaleY));
     g.centreX = w * 0.5, g.centreY = h * 0.5;
-    const std::vector<double> want[] = {
-        reference<geomframe::Nearest>(s, g, w, h, 0.0, substrate),
-        reference<geomframe::Bilinear>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, substrate),
-    };
+    const std::vector<std::vector<double>> want = references(s, g, w, h, substrate);
     for (int m = 0; m < 5; ++m) {
       Kernel k(&s, g);
       k.substrate = &substrate;
@@ -435,13 +437,7 @@ TEST_P(ResampleLevels, FarPositionsGiveTheSamplersBits) {
         g.factorX = NAN;
       }
       g.centreX = w * 0.5, g.centreY = h * 0.5;
-      const std::vector<double> want[] = {
-          reference<geomframe::Nearest>(s, g, w, h, 0.0, substrate),
-          reference<geomframe::Bilinear>(s, g, w, h, 0.5, substrate),
-          reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, substrate),
-          reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, substrate),
-          reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, substrate),
-      };
+      const std::vector<std::vector<double>> want = references(s, g, w, h, substrate);
       for (int m = 0; m < 5; ++m) {
         Kernel k(&s, g);
         k.substrate = &substrate;
@@ -475,13 +471,7 @@ TEST_P(ResampleLevels, PartsAndWideSourcesGiveTheSamplersBits) {
     g.centreX = w * 0.5, g.centreY = h * 0.5;
     const CellAreaRequest part = c.w ? CellAreaRequest{c.x, c.y, c.x, c.y, c.w, c.h, 0}
                                      : CellAreaRequest{0, 0, 0, 0, w, h, 0};
-    const std::vector<double> full[] = {
-        reference<geomframe::Nearest>(s, g, w, h, 0.0, substrate),
-        reference<geomframe::Bilinear>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, substrate),
-    };
+    const std::vector<std::vector<double>> full = references(s, g, w, h, substrate);
     for (int m = 0; m < 5; ++m) {
       std::vector<double> want;
       for (int32_t y = part.y; y < part.y + part.height; ++y)
