@@ -490,7 +490,7 @@ TEST_F(ConvPanel, TheArrowsMoveThroughTheStagesPanels) {
   PlugIfaceInstance* conv = reinterpret_cast<PlugIfaceInstance*>(c()->filter.instances.first);
   ASSERT_NE(conv, geo);
   // A panel of framed groups, built again in a window of its own.
-  __guiCtrl_destroy(&board_, slot_);
+  __guiCtrl_remove(&board_, slot_);
   gwWindow* win = gwWindowCreate(10, 10, 400, 400, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
   ASSERT_EQ(gwWindowOpen(win, "framed", kGwStyleShown), 1);
   slot_ = __guiCtrl_attach_new(&board_, conv_, win, 0x800);
