@@ -98,7 +98,14 @@ int tabClick(gWgt* w, void* user) {
   try {
     Stream* s = liveStream(a->board, static_cast<const Clt*>(t->user));
     if (s && s->clt == t->user) {
-      __clt_streamSet(s);
+      // The source also becomes its project's current one (which switches the views to its
+      // stream): otherwise the picture would change while the pages, Close and Tab still
+      // acted on the source shown before.
+      Clt* clt = s->clt;
+      if (clt->bank && clt->bank->clt != clt)
+        __bank_cltSet(clt);
+      else
+        __clt_streamSet(s);
       return 1;
     }
   } catch (...) {
