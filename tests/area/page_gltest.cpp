@@ -167,10 +167,66 @@ TEST_F(PagesGl, EveryWidgetPaintsInsideItsBox) {
   // On the board's tab strip one page shows at a time.
   expectLaidOut(board_win_, board, {kPageLens, kPageInfo, kPageGrid}, blank, false);
 
+  // The information page is one column as wide as its full-width read-outs (the name's): no
+  // row reaches past it, under the draw area beside the column.
+  const gui* info = __drawAreaPage(area_, kPageInfo);
+  const gWgt* name = info->widgets[kInfoName];
+  for (int i = 0; i < kInfoWidgets; ++i)
+    EXPECT_LE(info->widgets[i]->x + info->widgets[i]->outerW, name->x + name->outerW) << "information widget " << i;
+
   const std::vector<uint8_t> area = paint(area_win_);
   save(area_win_, area, "area_pages_area.ppm");
   expectLaidOut(area_win_, area, {kPageCoord, kPageMode, kPageTab},
                 {{kPageCoord, kCoordZ}, {kPageMode, kModeValue2}, {kPageMode, kModeValue3}}, true);
+}
+
+// A source comes up: the information page's read-outs that change are redrawn alone, each
+// painting one pixel past its box, over the left line of the page's frame; the frame is drawn
+// again after them, so that the column reads as after a whole repaint.
+TEST_F(PagesGl, ARefreshOfTheInformationPageKeepsItsFrameWhole) {
+  guiCtrl* ctrl = __guiCtrl_attach_new(&board_, area_, board_win_, kMainSlotFlags);
+  ASSERT_NE(ctrl, nullptr);
+  ctrl->head.window = area_win_;
+  __cell_draw_area_gliph(ctrl, area_win_, kPanelHosted);
+  gui* info = __drawAreaPage(area_, kPageInfo);
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->frame, nullptr);
+  paint(board_win_);
+  ListBeginFreeNodes(&board_win_->redrawList);
+
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&board_, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, "/data/a rather long name.fits"), nullptr);
+  __drawInfoPageRefresh(area_);
+  ASSERT_EQ(board_win_->repaint, uint32_t(kGwRedrawListed));
+  ASSERT_NE(board_win_->redrawList.first, nullptr);
+  // The listed widgets drawn as the toolkit's listed redraw draws them, in their order.
+  ASSERT_EQ(gwWindowMakeCurrent(board_win_), 1);
+  for (ListNode* n = board_win_->redrawList.first; n; n = n->next)
+    if (auto* w = static_cast<gWgt*>(n->data)) gWgtChainDraw(w);
+  glFinish();
+  std::vector<uint8_t> listed(size_t(board_win_->width) * board_win_->height * 4);
+  glReadPixels(0, 0, board_win_->width, board_win_->height, GL_RGBA, GL_UNSIGNED_BYTE, listed.data());
+  ListBeginFreeNodes(&board_win_->redrawList);
+  const std::vector<uint8_t> whole = paint(board_win_);
+
+  const gWgt* f = info->frame;
+  const int x = int(f->x);
+  int differ = 0;
+  for (int y = int(top(f)); y < int(top(f) + f->h); ++y) {
+    const size_t at = (size_t(board_win_->height - 1 - y) * board_win_->width + x) * 4;
+    differ += listed[at] != whole[at] || listed[at + 1] != whole[at + 1] || listed[at + 2] != whole[at + 2];
+  }
+  EXPECT_EQ(differ, 0);
+  // Texts written again before the listed redraw ran: the frame waits ahead of them in the
+  // list, so the whole window is repainted instead.
+  Clt* first = bank->clt;
+  bank->clt = __bank_cltAddUrl(bank, "/data/b.fits");
+  __drawInfoPageRefresh(area_);
+  EXPECT_EQ(board_win_->repaint, uint32_t(kGwRedrawListed));
+  bank->clt = first;
+  __drawInfoPageRefresh(area_);
+  EXPECT_EQ(board_win_->repaint, uint32_t(kGwRedrawWhole));
 }
 
 // Three sources opened in turn: the strip along the top of the area window holds a tab for
