@@ -65,6 +65,7 @@ class FrameAfter {
 
 void say(gWgt* w, const char* s) { FrameAfter::written(text(w, s)); }
 
+// Written whole: a number cut to a few characters would read as another one.
 void count(gWgt* w, int32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d", n);
