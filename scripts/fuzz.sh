@@ -44,7 +44,7 @@ done
 [ -z "$targets" ] || ninja -C "$build" -j "$jobs" $targets
 if [ $work -eq 1 ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$workbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOLK_TESTS=OFF \
-    -DZOLK_LIBFUZZER=ON -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link" \
+    -DZOLK_LIBFUZZER=ON -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -march=native" \
     -DCMAKE_CXX_FLAGS_RELEASE=-O2 >/dev/null
   ninja -C "$workbuild" -j "$jobs" fuzz_work
 fi

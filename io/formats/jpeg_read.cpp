@@ -40,16 +40,17 @@ constexpr int64_t kJpegMaxPixels = int64_t{1} << 28;
 constexpr int64_t kJpegFreePixels = int64_t{1} << 24;
 constexpr int64_t kJpegPixelsPerByte = 512;
 // The decoder may use what the kept image takes twice over (progressive files hold every
-// coefficient until the end), plus room for its tables and a few rows; and no more than its
-// coded data can fill: a small file never makes the library take hundreds of megabytes.
+// coefficient until the end), plus room for its tables and a few rows; and, beyond what a
+// free-sized colour image takes, no more than its coded data can fill: a small file never
+// makes the library take hundreds of megabytes.
 constexpr int64_t kJpegMemorySlack = int64_t{32} << 20;
-constexpr int64_t kJpegFreeMemory = int64_t{96} << 20;
+constexpr int64_t kJpegFreeMemory = kJpegFreePixels * 3 * sizeof(JCOEF) + (int64_t{16} << 20);
 constexpr int64_t kJpegMemoryPerByte = 96;
 // Every scan walks all blocks of its components, even when its data are a few bytes (a
 // progressive file may repeat a scan at will): the blocks that all scans walk together are
 // bounded by the coded data, beyond what a few dozen scans of a free-sized image take.
 constexpr int64_t kJpegFreeScanBlocks = int64_t{1} << 23;
-constexpr int64_t kJpegScanBlocksPerByte = 16;
+constexpr int64_t kJpegScanBlocksPerByte = 8;
 
 struct JpegError {
   jpeg_error_mgr mgr;
