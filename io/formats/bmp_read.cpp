@@ -384,7 +384,7 @@ void rowValues(const BmpState* s, const uint8_t* row, int elem, bool wide, uint8
 }
 
 // Decodes every row into the temporary file: kIoEmpty nothing decoded, kIoDone all rows,
-// kIoPartly fewer rows than the height; negative on failure.
+// kIoPartly fewer rows than the height or a write that fell short; negative on failure.
 int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   const int64_t w = s->width, hgt = s->height;
   int64_t pixels = 0;
@@ -425,13 +425,15 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
       break;
     }
   }
-  if (shortWrite) return kIoNoAccess;
+  // A write that fell short (a full disk, a size limit) ends the decoding: the rows written
+  // form the image.
   if (s->rowsDone > 1 && s->bottomUp) {
     const int r = __fileFlipRows(out->handle, static_cast<uint32_t>(w), static_cast<uint32_t>(s->rowsDone), s->finalType);
     if (r != 1) return kBmpNotReordered;
   }
   s->header->width = static_cast<int32_t>(w);
   s->header->height = static_cast<int32_t>(s->rowsDone);
+  if (shortWrite) return kIoPartly;
   if (s->rowsDone == 0) return kIoEmpty;
   return s->rowsDone == s->heightRead ? kIoDone : kIoPartly;
 }
