@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kTextMaxValues = 1024;
 constexpr int64_t kTextMaxLines = 0x10000000;
+constexpr size_t kTextWriteValues = 8192;  // values written at a time
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -257,11 +258,19 @@ int __frm_ReadText(IORequest* req) {
                  : __text_RowValues(text, 0, max, values.data(), overflow);
   };
   int64_t total = 0;
+  // Rows go out many at a time: a write for each row of a long one-column table costs more
+  // than reading it.
+  std::vector<double> pending;
+  auto flush = [&] {
+    const uint64_t bytes = pending.size() * 8;
+    const bool whole = __IOWrite(req->file, pending.data(), bytes) == static_cast<int64_t>(bytes);
+    pending.clear();
+    return whole;
+  };
   auto write = [&](int count) {
-    const uint64_t bytes = static_cast<uint64_t>(count) * 8;
-    if (__IOWrite(req->file, values.data(), bytes) != static_cast<int64_t>(bytes)) return false;
+    pending.insert(pending.end(), values.begin(), values.begin() + count);
     total += count;
-    return true;
+    return pending.size() < kTextWriteValues || flush();
   };
   int overflow = 0;
   int n = readRow(data.c_str(), perRow, &overflow);
@@ -292,6 +301,7 @@ int __frm_ReadText(IORequest* req) {
     if (!write(n)) return t.fail(kIoNoAccess);
   }
   if (bad) return t.fail(kIoBadArgument);
+  if (!flush()) return t.fail(kIoNoAccess);
   __IOUpdateLength(req->file);
   req->file->temporary = 1;
 

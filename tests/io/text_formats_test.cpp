@@ -1,6 +1,7 @@
 // DSV descriptors and text tables.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "io/formats/readers.h"
@@ -104,6 +105,38 @@ TEST(TextTable, TablesOfNumbers) {
   ASSERT_EQ(__IOReadAt(l.sets[0].file, lv, 16, 0), 16);
   EXPECT_EQ(lv[0], 7.0);
   EXPECT_EQ(lv[1], 123456.25);
+}
+
+namespace {
+// The write calls this process has made (the kernel's count).
+long writeCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long n = -1;
+  while (io >> key >> n)
+    if (key == "syscw:") return n;
+  return -1;
+}
+}  // namespace
+
+// A long table of one value per row goes out in a few large writes, not one a row.
+TEST(TextTable, LongTableInFewWrites) {
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += std::to_string(i) + "\n";
+  const std::string path = writeFile("column.txt", text);
+  const long before = writeCalls();
+  ASSERT_GE(before, 0);
+  Opened o;
+  open(path, o, "Text");
+  const long calls = writeCalls() - before;
+  ASSERT_EQ(o.sets.size(), 1u) << o.result;
+  EXPECT_LT(calls, 100);
+  ASSERT_EQ(o.sets[0].file->length, 800000);
+  for (int i : {0, 8191, 8192, 99999}) {
+    double v = -1;
+    ASSERT_EQ(__IOReadAt(o.sets[0].file, &v, 8, 8 * i), 8);
+    EXPECT_EQ(v, i);
+  }
 }
 
 // A number ends where its digits, fraction and exponent end; whatever follows is not looked at.
