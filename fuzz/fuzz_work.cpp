@@ -1,14 +1,15 @@
 // Work: every reader over the same bytes, each held to what one input may cost. The budget
 // grows with the input: the values a reader decodes into its temporary files and the size of
-// any file it writes, and, in the libFuzzer program, processor time (ZOLK_FUZZ_CPU_SECONDS per
-// input) beside libFuzzer's own memory limits. A reader over budget is a finding: the target
-// aborts and says what it measured. The seeds ask for far more than they hold.
+// any file it writes; in the libFuzzer program also processor time (ZOLK_FUZZ_CPU_SECONDS per
+// reader and input) beside libFuzzer's own memory limits. A reader over budget is a finding:
+// the target aborts and says what it measured. The seeds ask for far more than they hold.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz/bombs_make.h"
 #include "fuzz/fuzz_target.h"
@@ -27,12 +28,16 @@ constexpr uint64_t kBlockBytesMax = uint64_t{1} << 23;
 const char* const kReaders[] = {"FITS", "BMP", "JPEG", "Text", "DSV", "Binary", "Vectors [Binary]"};
 
 volatile sig_atomic_t g_fileTooLarge = 0;
+const char* volatile g_reader = "";  // the reader at work
 
 void onFileSize(int) { g_fileTooLarge = 1; }
 
+void say(const char* text) { [[maybe_unused]] const ssize_t n = write(2, text, std::strlen(text)); }
+
 void onProcessorTime(int) {
-  static const char kText[] = "work: one input took more processor time than its budget\n";
-  [[maybe_unused]] const ssize_t n = write(2, kText, sizeof kText - 1);
+  say("work: the ");
+  say(g_reader);
+  say(" reader took more processor time on one input than its budget\n");
   std::abort();
 }
 
@@ -43,47 +48,60 @@ double processorSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The limits of one input, set on entry and put back on the way out: a written file larger
-// than the budget fails its write and raises the flag; the processor limit (when asked for)
-// ends the program.
-class Budget {
+// The size limit of the files one input makes, set on entry and put back on the way out: a
+// larger file fails its write and raises the flag.
+class SizeBudget {
  public:
-  explicit Budget(uint64_t fileBytes) {
+  explicit SizeBudget(uint64_t fileBytes) {
     g_fileTooLarge = 0;
-    getrlimit(RLIMIT_FSIZE, &size_);
-    rlimit s = size_;
-    s.rlim_cur = std::min<rlim_t>(fileBytes, size_.rlim_max);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit s = saved_;
+    s.rlim_cur = std::min<rlim_t>(fileBytes, saved_.rlim_max);
     setrlimit(RLIMIT_FSIZE, &s);
     struct sigaction a{};
     a.sa_handler = onFileSize;
-    sigaction(SIGXFSZ, &a, &xfsz_);
-    const char* secs = std::getenv("ZOLK_FUZZ_CPU_SECONDS");
-    if (secs && std::atoi(secs) > 0) {
-      timed_ = true;
-      getrlimit(RLIMIT_CPU, &cpu_);
-      rlimit c = cpu_;
-      c.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(processorSeconds()) + 1 + static_cast<rlim_t>(std::atoi(secs)),
-                                    cpu_.rlim_max);
-      struct sigaction t{};
-      t.sa_handler = onProcessorTime;
-      sigaction(SIGXCPU, &t, &xcpu_);
-      setrlimit(RLIMIT_CPU, &c);
-    }
+    sigaction(SIGXFSZ, &a, &handler_);
   }
-  ~Budget() {
-    setrlimit(RLIMIT_FSIZE, &size_);
-    sigaction(SIGXFSZ, &xfsz_, nullptr);
-    if (timed_) {
-      setrlimit(RLIMIT_CPU, &cpu_);
-      sigaction(SIGXCPU, &xcpu_, nullptr);
-    }
+  ~SizeBudget() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    sigaction(SIGXFSZ, &handler_, nullptr);
   }
-  Budget(const Budget&) = delete;
-  Budget& operator=(const Budget&) = delete;
+  SizeBudget(const SizeBudget&) = delete;
+  SizeBudget& operator=(const SizeBudget&) = delete;
 
  private:
-  rlimit size_{}, cpu_{};
-  struct sigaction xfsz_{}, xcpu_{};
+  rlimit saved_{};
+  struct sigaction handler_{};
+};
+
+// The processor time of one reader on one input, when ZOLK_FUZZ_CPU_SECONDS asks for it: the
+// limit ends the program (the kernel counts whole seconds, so a reader gets up to one more).
+class TimeBudget {
+ public:
+  TimeBudget() {
+    const char* secs = std::getenv("ZOLK_FUZZ_CPU_SECONDS");
+    if (!secs || std::atoi(secs) <= 0) return;
+    timed_ = true;
+    getrlimit(RLIMIT_CPU, &saved_);
+    rlimit c = saved_;
+    c.rlim_cur =
+        std::min<rlim_t>(static_cast<rlim_t>(processorSeconds()) + 1 + static_cast<rlim_t>(std::atoi(secs)), saved_.rlim_max);
+    struct sigaction t{};
+    t.sa_handler = onProcessorTime;
+    sigaction(SIGXCPU, &t, &handler_);
+    setrlimit(RLIMIT_CPU, &c);
+  }
+  ~TimeBudget() {
+    if (!timed_) return;
+    setrlimit(RLIMIT_CPU, &saved_);
+    sigaction(SIGXCPU, &handler_, nullptr);
+  }
+  TimeBudget(const TimeBudget&) = delete;
+  TimeBudget& operator=(const TimeBudget&) = delete;
+
+ private:
+  rlimit saved_{};
+  struct sigaction handler_{};
   bool timed_ = false;
 };
 
@@ -112,10 +130,15 @@ std::vector<std::string> seeds() {
 // Each input runs all the readers; the unit tests run fewer mutations than for the others.
 ZOLK_FUZZ_TARGET_MUTATIONS(work, seeds, 64) {
   const uint64_t values = kFreeValues + kValuesPerByte * size;
-  Budget budget(values * kValueBytesMax);
+  SizeBudget sizeBudget(values * kValueBytesMax);
   const std::string path = zolkfuzz::scratchFile("in.dat", data, size);
   for (const char* reader : kReaders) {
-    const uint64_t decoded = zolkfuzz::readWith(reader, path, kBlockBytesMax);
+    uint64_t decoded;
+    {
+      g_reader = reader;
+      TimeBudget timeBudget;
+      decoded = zolkfuzz::readWith(reader, path, kBlockBytesMax);
+    }
     if (decoded > values || g_fileTooLarge) {
       std::fprintf(stderr, "work: the %s reader decoded %llu values%s from %zu bytes (budget %llu values)\n", reader,
                    static_cast<unsigned long long>(decoded), g_fileTooLarge ? " and wrote a file over budget" : "",

@@ -10,7 +10,7 @@
 # its executions.
 # The target "work" measures cost rather than memory faults: it is built without the
 # sanitizers (in build/fuzz-work, as the release build runs) and holds each input to
-# ZOLK_FUZZ_CPU_SECONDS of processor time (default 2) and the peak memory of
+# ZOLK_FUZZ_CPU_SECONDS of processor time per reader (default 2) and the peak memory of
 # ZOLK_FUZZ_WORK_RSS_MB (default 320: 256 for the reader, the rest for libFuzzer's corpus).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
