@@ -1,6 +1,6 @@
 // Outline points of a circle or an axis-aligned ellipse centred at the origin, one point per
-// pixel of the outline, in the order they are to be emitted. Drawing them is one GL_POINTS
-// call of the caller's.
+// pixel of the outline: drawn as one GL_POINTS block in the current colour and matrix, or
+// collected in the order they are emitted.
 #pragma once
 
 #include <cstdint>
@@ -21,3 +21,5 @@ constexpr int32_t kEllipseAxisMax = 1 << 14;
 void GLCirclePoints(float radius, std::vector<CirclePoint>* out);
 // Half-axes |a| (x) and b (y).
 void GLEllipsePoints(int32_t a, int32_t b, std::vector<EllipsePoint>* out);
+void GLCirclePoints(float radius);
+void GLEllipsePoints(int32_t a, int32_t b);

@@ -1,8 +1,11 @@
 // The "dsp" command group of the board: opening and closing files from a command line.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "app/app.h"
 #include "app/cmd_groups.h"
+#include "app/graph/board.h"
 #include "app/hooks.h"
 #include "app/strlist.h"
 #include "util/log.h"
@@ -45,7 +48,10 @@ int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
     if (__pathFull(full, word, kPathMax) > 0 && stat(full, &st) == 0) {
       if (__ListDataStringAdd(&board->openNames, full, kDspOpenFlags, 0)) ++found;
     } else {
-      __clibLog(kMsgDspCantOpen, full[0] ? full : word);
+      // Said where the user looks, not only in the log.
+      char line[kPathMax + 32];
+      std::snprintf(line, sizeof line, kMsgDspCantOpen, full[0] ? full : word);
+      StatusLogError(line);
     }
   }
   if (!found) return 0;

@@ -185,10 +185,12 @@ void invertingCross(float cx, float cy, float r) {
 }
 
 // The cross-hair over a shown, built picture, cut to the gliph, with a one-pixel gap at the
-// pixel under it.
+// pixel under it. It shows while it is set on (what the mouse leaves it at) or shown (what the
+// keys make of it: a cross-hair steered by keys shows even when set off, until C hides it).
 void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g || g->head.hidden || !g->tex.count || !g->tex.list) return;
+  if (!g->crossShown && !g->crossSetting) return;
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();

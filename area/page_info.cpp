@@ -114,16 +114,19 @@ void __drawInfoPageCreate(gwWindow* win, gui* g, gWgt** w) {
   rowEnd(win);
   w[kInfoType] = line(win, 100.0f, kInfoNone);
   rowEnd(win);
-  w[kInfoLine] = line(win, 75.0f, " ");
-  w[kInfoGrey] = line(win, 30.0f, kInfoGreyText);
+  // The read-outs take the column's width: narrower, they cut "XY: 4000 x 3000", and beside
+  // the kind line "[Grey]" ran out of the column under the draw area.
+  w[kInfoLine] = line(win, 100.0f, " ");
   rowEnd(win);
-  w[kInfoSizes] = line(win, 66.0f, kInfoNone);
+  w[kInfoGrey] = line(win, 100.0f, kInfoGreyText);
+  rowEnd(win);
+  w[kInfoSizes] = line(win, 100.0f, kInfoNone);
   rowEnd(win);
   w[kInfoCopy] = line(win, 100.0f, kInfoOriginal);
   rowEnd(win);
   w[kInfoHdrLine] = line(win, 100.0f, kInfoNone);
   rowEnd(win);
-  w[kInfoHdrSizes] = line(win, 66.0f, kInfoNone);
+  w[kInfoHdrSizes] = line(win, 100.0f, kInfoNone);
   rowEnd(win);
   w[kInfoHdrType] = line(win, 100.0f, kInfoNone);
   rowEnd(win);
@@ -186,6 +189,8 @@ void __drawInfoShow(Board* b, gui* g) {
   Clt* c = k ? k->clt : nullptr;
   if (!c) {
     block(g, kInfoHdrLine, kInfoSizes, 0);
+    // The closed sources' last name would read as one still loaded.
+    text(wgt(g, kInfoName), kInfoNone);
     if (g->window) g->window->repaint = kGwRedrawWhole;
     for (int i : {kInfoLoaded, kInfoSources, kInfoBanks, kInfoClts, kInfoClt, kInfoBank, kInfoStreams, kInfoStream,
                   kInfoFrames})

@@ -18,9 +18,11 @@ namespace {
 
 gwInputState gInput;
 
-constexpr uint32_t kFlagX = 0x1, kFlagY = 0x2, kFlagAbsolute = 0x8, kFlagCentreX = 0x10, kFlagCentreY = 0x20;
-constexpr uint32_t kFlagInWindow = 0x40, kFlagMouse = 0x200, kFlagKeepX = 0x1000, kFlagKeepY = 0x2000;
-constexpr uint32_t kFlagHoverMoves = 0x10000;
+constexpr uint32_t kFlagX = kGwDragX, kFlagY = kGwDragY, kFlagAbsolute = kGwDragAbsolute,
+                   kFlagCentreX = kGwDragCentreX, kFlagCentreY = kGwDragCentreY;
+constexpr uint32_t kFlagInWindow = kGwDragInWindow, kFlagMouse = kGwDragMouse, kFlagKeepX = kGwDragKeepX,
+                   kFlagKeepY = kGwDragKeepY;
+constexpr uint32_t kFlagHoverMoves = kGwDragHoverMoves;
 constexpr uint32_t kStyleRepeat = 0x8000000u;
 constexpr uint32_t kRepeatTicks = 5;
 
@@ -47,6 +49,13 @@ void screenOf(const gwWindow* win, plat::LParam pos, int* sx, int* sy) {
   *sx = plat::xFromLParam(pos);
   *sy = plat::yFromLParam(pos);
   if (win && win->hwnd) plat::windowClientToScreen(win->hwnd, sx, sy);
+}
+
+// A pointer event at the screen point: what the next movement counts from.
+void eventAt(int sx, int sy) {
+  gInput.eventScreenX = sx;
+  gInput.eventScreenY = sy;
+  gInput.eventSeen = true;
 }
 
 bool isActiveWindow(const gwWindow* win) {
@@ -203,6 +212,7 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
   if (under != win->hwnd && plat::captureGet() == win->hwnd) plat::captureRelease();
   gInput.lastScreenX = sx;
   gInput.lastScreenY = sy;
+  eventAt(sx, sy);
   // The window under the pointer takes the press; the message's own window when the pointer
   // stands on none of ours.
   gwWindow* target = under ? gwWindowFromHwnd(under) : nullptr;
@@ -286,6 +296,9 @@ int gwMouseButtonUp(gwWindow* win, plat::LParam pos) {
   gwWindow* pw = p->window;
   if (pw != win) pw->cursor = pw->cursorDefault;
   const int mx = plat::xFromLParam(pos), my = plat::yFromLParam(pos);
+  int sx, sy;
+  screenOf(win, pos, &sx, &sy);
+  eventAt(sx, sy);
   if (!gwWindowMakeCurrentIfDrawable(win)) {
     win->cursor = win->cursorDefault;
     if (!(p->style & kGwStyleToggle)) p->pressed = 0;
@@ -299,8 +312,6 @@ int gwMouseButtonUp(gwWindow* win, plat::LParam pos) {
   if (!(p->style & kGwStyleToggle) && p->pressed) p->pressed = 0;
   if ((hit == p || p->flags) && (p->style & kGwStyleCommandOnRelease) && !(p->style & kGwStyleNoCommand) &&
       p->command) {
-    int sx, sy;
-    screenOf(win, pos, &sx, &sy);
     gInput.lastScreenX = sx;
     gInput.lastScreenY = sy;
     gInput.x = mx;
@@ -433,6 +444,12 @@ void gwHoverAtMove(gwWindow* win, plat::LParam pos) {
 }
 
 int gwMouseMove(gwWindow* win, plat::LParam pos) {
+  // Every move counts toward the next one's movement, whichever widget takes it.
+  int sx, sy;
+  screenOf(win, pos, &sx, &sy);
+  const int32_t dx = gInput.eventSeen ? sx - gInput.eventScreenX : 0;
+  const int32_t dy = gInput.eventSeen ? sy - gInput.eventScreenY : 0;
+  eventAt(sx, sy);
   // Windows with widgets that follow the pointer pick the hover at the message's own point.
   gwHoverAtMove(win, pos);
   gWgt* t = nullptr;
@@ -442,10 +459,8 @@ int gwMouseMove(gwWindow* win, plat::LParam pos) {
            gInput.hover->mouse)
     t = gInput.hover;
   if (t && t->window == win) {
-    int sx, sy;
-    screenOf(win, pos, &sx, &sy);
-    gInput.dx = sx - gInput.lastScreenX;
-    gInput.dy = sy - gInput.lastScreenY;
+    gInput.dx = dx;
+    gInput.dy = dy;
     gInput.lastScreenX = sx;
     gInput.lastScreenY = sy;
     gInput.x = plat::xFromLParam(pos);

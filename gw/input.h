@@ -19,7 +19,13 @@ constexpr uint32_t kGwButtonRightDouble = 6;
 struct gwInputState {
   int32_t x = 0, y = 0;    // pointer, client coordinates of the window of the last pointer event
   int32_t dx = 0, dy = 0;  // movement since the previous pointer event
+  // The timer's pointer check; pointer events write it too.
   int32_t lastScreenX = 0, lastScreenY = 0;
+  // Screen point of the last pointer event, what the movement counts from. The timer never
+  // writes it: the desktop's pointer query can disagree with the events (X11 caches it), and a
+  // movement taken from it drifts and adds up.
+  int32_t eventScreenX = 0, eventScreenY = 0;
+  bool eventSeen = false;
   uint32_t buttons = kGwButtonNone;
   gWgt* press = nullptr;
   gWgt* hover = nullptr;

@@ -257,7 +257,12 @@ gwMenu* gwMenuCreate(gwMenu* m, gwMenuSelectFn select, void* user, gwMenuPaintFn
     m->color = (color ? color : kGwMenuColor) & kGwColorRgbMask;
   } else {
     // Rebuilt in place: the item records are taken again in order.
-    m->reuse = itemOf(m->items.first);
+    while (gwIListElem* e = m->spare.first) {
+      gwIListUnlink(&m->spare, e);
+      gwIListAppend(&m->items, e);
+    }
+    m->spare = m->items;
+    m->items = gwIList{};
     m->w = m->h = m->subW = m->subH = 0.0f;
     m->hi = nullptr;
     m->selItem = m->selSub = 0;
@@ -287,18 +292,16 @@ gwMenu* gwMenuCreate(gwMenu* m, gwMenuSelectFn select, void* user, gwMenuPaintFn
 
 namespace {
 gwMenuItem* takeItem(gwMenu* m) {
-  gwMenuItem* it = m->reuse;
+  gwMenuItem* it = itemOf(m->spare.first);
   if (it) {
-    m->reuse = itemOf(it->link.next);
+    gwIListUnlink(&m->spare, &it->link);
     gwIListFreeAll(&it->subs, freeItem);
     __xstrClear(&it->text);
-    gwIListElem link = it->link;
     std::memset(static_cast<void*>(it), 0, sizeof *it);
-    it->link = link;
-    return it;
+  } else {
+    it = static_cast<gwMenuItem*>(std::calloc(1, sizeof(gwMenuItem)));
+    if (!it) return nullptr;
   }
-  it = static_cast<gwMenuItem*>(std::calloc(1, sizeof(gwMenuItem)));
-  if (!it) return nullptr;
   it->link.tag = kItemTag;
   gwIListAppend(&m->items, &it->link);
   return it;
@@ -308,7 +311,6 @@ gwMenuItem* takeItem(gwMenu* m) {
 int gwMenuAddItems(gwMenu* m, const gwMenuEntry* entries, int n, int withSubs) {
   gwMenuCtx* c = gCtx;
   if (!m || !entries || n < 1 || !c || !c->main || !c->main->font || !c->sub || !c->sub->font) return 0;
-  // The items of a rebuilt menu past the reused ones go once the new list is complete.
   gwMenuItem* item = takeItem(m);
   if (!item) return 0;
   item->alignA = 256;
@@ -349,15 +351,6 @@ int gwMenuAddItems(gwMenu* m, const gwMenuEntry* entries, int n, int withSubs) {
       it->y = int32_t(m->h);
       m->lastItem = it;
     }
-  }
-  // Records left over from an earlier build go.
-  if (m->reuse && !withSubs) {
-    for (gwIListElem* e = &m->reuse->link; e;) {
-      gwIListElem* next = e->next;
-      gwIListRemove(&m->items, e, freeItem);
-      e = next;
-    }
-    m->reuse = nullptr;
   }
   return 1;
 }
@@ -507,6 +500,7 @@ void gwMenuFree(gwMenu* m) {
     gCtx->active = 0;
   }
   gwIListFreeAll(&m->items, freeItem);
+  gwIListFreeAll(&m->spare, freeItem);
   std::free(m);
 }
 

@@ -67,7 +67,9 @@ struct gwMenu {
   int32_t selItem, selSub;
   uint32_t color;
   gwMenuPaintFn userPaint;
-  gwMenuItem* reuse;  // the next record to take again when the menu is rebuilt
+  // Records of the last build, taken again in order when the menu is rebuilt; off the item list, so
+  // the ones a smaller rebuild leaves can never be shown or picked.
+  gwIList spare;
 };
 
 // One entry of gwMenuAddItems: its text (the second word is kept free).

@@ -177,9 +177,17 @@ struct gWgtEdit {
   float caretY, caretH;
 };
 
+// The flags word of a widget: which axes the drag moves, how the dragged position is measured, and
+// where pointer moves go.
+constexpr uint32_t kGwDragX = 0x1, kGwDragY = 0x2, kGwDragAbsolute = 0x8, kGwDragCentreX = 0x10,
+                   kGwDragCentreY = 0x20, kGwDragInWindow = 0x40;
+constexpr uint32_t kGwDragMouse = 0x200;        // pointer moves go to the mouse callback
+constexpr uint32_t kGwDragKeepX = 0x1000, kGwDragKeepY = 0x2000;  // computed but not applied
+constexpr uint32_t kGwDragHoverMoves = 0x10000;  // moves without a button too, while hovered
+
 struct gWgt {
   gwIListElem link;     // tag "TGWG" and the links of the window's widget list
-  uint32_t flags;       // drag and mouse flags (0x200: has a mouse callback)
+  uint32_t flags;       // kGwDrag* bits
   int32_t interactive;  // has a command or mouse callback or editable text
   int32_t drawable, active, visible, hidden;
   uint32_t id;

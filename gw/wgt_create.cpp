@@ -411,7 +411,7 @@ gWgt* gWgtCreate(gwWindow* win, gWgt* prev, const gWgtItem* it, uint32_t callFla
   if (w->command || w->press) w->interactive = 1;
   if (it->d.mouse && it->d.mouse != kGwMouseNever) {
     w->mouse = it->d.mouse;
-    w->flags |= 0x200u;
+    w->flags |= kGwDragMouse;
     w->interactive = 1;
   }
   w->color = it->d.color;
@@ -598,7 +598,7 @@ void gWgtMouseCallbackSet(gWgt* w, gWgtMouseFn fn) {
   if (fn == kGwMouseNever) fn = nullptr;
   w->mouse = fn;
   if (fn) {
-    w->flags |= 0x200u;
+    w->flags |= kGwDragMouse;
     if (!w->interactive) w->interactive = 1;
   } else {
     w->flags &= ~0x200u;

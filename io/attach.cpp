@@ -11,6 +11,8 @@
 namespace {
 IOAttachHook g_hook{};
 IOStatusFn g_status = nullptr;
+// Readers run on the thread that opens; tools and tests may open on several at once.
+thread_local char g_refusal[kIoRefusalMax];
 }  // namespace
 
 void __cell_input_SetStatusHook(IOStatusFn fn) { g_status = fn; }
@@ -23,6 +25,21 @@ void __cell_input_Status(const char* format, ...) {
   va_end(ap);
   if (g_status) g_status(line);
   else __clibLog("%s", line);
+}
+
+void __cell_input_Refuse(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(g_refusal, sizeof g_refusal, format, ap);
+  va_end(ap);
+  __clibLog("%s", g_refusal);
+}
+
+bool __cell_input_RefusalTake(char* out, size_t size) {
+  const bool said = g_refusal[0] != 0;
+  if (out && size) std::snprintf(out, size, "%s", g_refusal);
+  g_refusal[0] = 0;
+  return said;
 }
 
 void __cell_input_SetAttachHook(const IOAttachHook* hook) { g_hook = hook ? *hook : IOAttachHook{}; }

@@ -49,10 +49,18 @@ int tryFormat(const IOFormatIface* f, IORequest* req) {
   req->format = f;
   req->desc = nullptr;
   req->header = nullptr;
+  __cell_input_RefusalTake(nullptr, 0);
   const int r = f->read(req);
   __cell_input_OpenCtxReset(req);
   __IOFileRelease(&req->file);
   return r;
+}
+
+// Whether the trial's result ends the probing: a reader that knew the file and refused it
+// (its reason is in the log) ends it too.
+bool endsProbing(int r) {
+  const bool refused = __cell_input_RefusalTake(nullptr, 0) && r < kIoDone;
+  return refused || ioEndsProbing(r);
 }
 
 }  // namespace
@@ -94,13 +102,13 @@ int __io_ProbeRead(const char* path, const IOFormatIface* format, uint32_t flags
       if (!__frm_ExtListHas(f->extensions, ext)) continue;
       r = results[static_cast<size_t>(i)] = tryFormat(f, &req);
       if (results[static_cast<size_t>(i)] == 0) results[static_cast<size_t>(i)] = 1;
-      done = ioEndsProbing(r);
+      done = endsProbing(r);
     }
     for (int i = 0; i < IOFormatCount() && !done; ++i) {
       const IOFormatIface* f = IOFormatAt(i);
       if (results[static_cast<size_t>(i)] || (f->flags & kFmtNoBlind)) continue;
       r = tryFormat(f, &req);
-      done = ioEndsProbing(r);
+      done = endsProbing(r);
     }
   }
   __cell_input_SetAttachHook(previous ? &saved : nullptr);

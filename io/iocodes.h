@@ -34,9 +34,11 @@ constexpr int kBmpBadCompression = -15; // a compression the bit depth does not 
 constexpr int kBmpCorrupt = -16;        // the pixel data start where the headers do not end
 constexpr int kBmpNotBitmap = -17;      // signature, header size, zero width or height, a short header
 
-// Whether a reader's result ends the probing of formats: data, nothing to open, unusable, no access.
+// Whether a reader's result ends the probing of formats: data, nothing to open, unusable, no
+// access, or a size the reader that knew the file does not take (no other format reads it better).
 constexpr bool ioEndsProbing(int result) {
-  return result >= kIoDone || result == kIoNothing || result == kIoUnsupported || result == kIoNoAccess;
+  return result >= kIoDone || result == kIoNothing || result == kIoUnsupported || result == kIoNoAccess ||
+         result == kIoBadSize;
 }
 
 // --- FITS keyword callbacks (what a card's value did) ---

@@ -148,8 +148,9 @@ int __IOCreate(IOFile** slot, uint32_t flags, const char* path) {
   return kIoDone;
 }
 
-FILE* __IOStreamOpen(const char* path) {
+FILE* __IOStreamOpen(const char* path, bool* notRegular) {
   const int fd = plat::fileOpen(path, kIoRead);
+  if (notRegular) *notRegular = fd == plat::kFileNotRegular;
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, "r");
   if (!f) plat::fileClose(fd);

@@ -60,8 +60,9 @@ int64_t __IOUpdateLength(IOFile* f);
 
 // Opens a file for buffered reading the way __IOCreate opens: anything but a regular file
 // (a FIFO without a writer, a device, a folder) is refused at once, never waited on.
-// nullptr when the file cannot be had (the readers then answer kIoNoAccess).
-FILE* __IOStreamOpen(const char* path);
+// nullptr when the file cannot be had (the readers then answer kIoNoAccess); *notRegular
+// then tells whether it is there but not a regular file.
+FILE* __IOStreamOpen(const char* path, bool* notRegular = nullptr);
 
 // Records in the list (for tests and the information page).
 int __IOFileCount();

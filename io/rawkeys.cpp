@@ -87,7 +87,9 @@ int hByteSwap(const char* v, RawKeys* k) {
 
 int hUnsigned(const char* v, RawKeys* k) {
   int64_t n;
-  if (!readInt(v, &n) || (n != 0 && n != 1) || (k->type & kDtFloatMask)) return kKeyBadValue;
+  if (!readInt(v, &n) || (n != 0 && n != 1)) return kKeyBadValue;
+  // A float is signed already: saying so (as the service file's writer does) changes nothing.
+  if (k->type & kDtFloatMask) return n ? kKeyBadValue : kKeyStored;
   k->type = n ? (k->type | kDtUnsigned) : (k->type & ~kDtUnsigned);
   k->flags |= kSetSigned;
   return kKeyStored;

@@ -2,6 +2,7 @@
 // which a reader hands over each data set it found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "io/desc.h"
@@ -44,6 +45,15 @@ const IOAttachHook* __cell_input_AttachHook();
 using IOStatusFn = void (*)(const char* text);
 void __cell_input_SetStatusHook(IOStatusFn fn);
 void __cell_input_Status(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A reader that knew the file for one of its own and will not read it says why here: the
+// line goes to the log at once, and the open, which takes it after the trial, stops trying
+// other formats and shows it on the status line instead of asking to open it as binary.
+void __cell_input_Refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Copies the refusal said since the last take into out (cleared after) and forgets it;
+// false when none was said.
+bool __cell_input_RefusalTake(char* out, size_t size);
+constexpr size_t kIoRefusalMax = 512;
 
 // Called by every reader once per data set.
 int __cell_input_Attach(IORequest* req);

@@ -19,10 +19,14 @@
 namespace {
 
 constexpr size_t kSideFileMax = 0x1000000;  // a description is text; larger files are refused
+constexpr const char* kMsgSideNotRegular = "$\"%s\" is not a regular file: skipped";
 
 // Reads a whole text file; false when it cannot be opened (or is too large).
 bool readText(const std::string& path, std::string* out) {
-  FILE* f = __IOStreamOpen(path.c_str());
+  bool notRegular = false;
+  FILE* f = __IOStreamOpen(path.c_str(), &notRegular);
+  // A FIFO, a device or a folder of that name is no description: never waited on, but said.
+  if (notRegular) __clibLog(kMsgSideNotRegular, path.c_str());
   if (!f) return false;
   out->clear();
   char buf[4096];

@@ -76,6 +76,7 @@ struct BackendOps {
   bool (*glFormat)(Window* win, GLFormat* out);
   void* (*glProc)(const char* name);
   // Pointer and cursors.
+  // The desktop's pointer; false leaves the last pointer event's point, which the common code keeps.
   bool (*cursorPos)(int* x, int* y);
   bool (*warp)(int x, int y);
   void (*capture)(Window* top, bool on);

@@ -226,6 +226,11 @@ void gwIListRemove(gwIList* list, gwIListElem* elem, gwIListFn callback) {
   std::free(elem);
 }
 
+void gwIListUnlink(gwIList* list, gwIListElem* elem) {
+  if (!list || !elem) return;
+  unlink(&list->first, &list->last, elem);
+}
+
 void gwIListFreeAll(gwIList* list, gwIListFn callback) {
   if (!list) return;
   gwIListElem* e = list->first;

@@ -75,4 +75,6 @@ void gwIListPrepend(gwIList* list, gwIListElem* elem);
 void gwIListInsertAfter(gwIList* list, gwIListElem* ref, gwIListElem* elem);
 void gwIListInsertBefore(gwIList* list, gwIListElem* ref, gwIListElem* elem);
 void gwIListRemove(gwIList* list, gwIListElem* elem, gwIListFn callback);
+// Takes the element off the list and leaves it to the caller (nothing is freed).
+void gwIListUnlink(gwIList* list, gwIListElem* elem);
 void gwIListFreeAll(gwIList* list, gwIListFn callback);

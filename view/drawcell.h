@@ -33,7 +33,8 @@ constexpr int32_t kLevelMark = 3;    // mark the window for a later repaint
 constexpr int32_t kLevelNow = 6;     // repaint at once
 constexpr int32_t kLevelAll = 7;     // repaint every marked window at once
 
-// Value-range modes.
+// Value-range modes: values as they are (with the integer part of the offset added to whole-number
+// X positions), or with the offset and scale applied.
 constexpr uint32_t kRangeAsIs = 0x20000;
 constexpr uint32_t kRangeScaled = 0x100000;
 

@@ -279,6 +279,9 @@ DrawSavedBlock* __drawPortSaved(Port* port, int make) {
 
 void __drawViewStateFree(DrawViewState* view) {
   if (!view) return;
+  // A source closed while another one is shown takes the objects it kept along.
+  if (auto* blk = static_cast<DrawSavedBlock*>(view->ext); blk && blk->saved && __drawGuiRunning())
+    __drawSobj().detachAll(&blk->objects, 1);
   delete static_cast<DrawSavedBlock*>(view->ext);
   view->ext = nullptr;
 }

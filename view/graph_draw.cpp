@@ -24,8 +24,6 @@ constexpr float kEmptyColor[3] = {0.8f, 0.0f, 0.0f};
 constexpr float kLineSmoothExtra = 0.2f;
 constexpr float kPointSmoothExtra = 0.3f;
 constexpr float kPointSmoothFrom = 3.0f;
-constexpr uint32_t kRangeOffsetBit = 0x100000;
-constexpr uint32_t kRangeIntOffset = 0x20000;
 constexpr uint32_t kAxisYBars = 0x600;
 
 // The user clipping limits: x from -1 to w + 1, y from -1 to h + 1.
@@ -202,9 +200,9 @@ int __drawGraphUpdate(Cell* cell, DrawLayer*) {
   const DrawValueRange* range = c->range ? c->range : c->ownRange;
   double x = marker;
   if (range->scaleGiven) x *= range->scale;
-  if ((range->mode & kRangeOffsetBit) && range->offset != 0.0)
+  if ((range->mode & kRangeScaled) && range->offset != 0.0)
     x += range->offset;
-  else if ((range->mode & kRangeIntOffset) && range->offset != 0.0)
+  else if ((range->mode & kRangeAsIs) && range->offset != 0.0)
     x += std::trunc(range->offset);
   // Coordinate mode: the image position of the sample under the marker (a profile's path).
   const CellDataBlock* path = nullptr;

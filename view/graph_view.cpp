@@ -11,6 +11,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "util/numconv.h"
+#include "util/numconv.h"
 #include "view/drawarea.h"
 #include "view/graph.h"
 
@@ -20,7 +21,6 @@ constexpr double kTwo32 = 4294967296.0;
 constexpr uint32_t kAxisXGraph = 0x4;             // X half's flags for the graph
 constexpr uint32_t kAxisYGraph = 0x1 | 0x4;
 constexpr uint32_t kAxisRealMode = 0x100000;
-constexpr uint32_t kRangeOffsetBit = 0x100000;    // the value range's offset applies
 constexpr int32_t kCodeOutLimit = 0x10000000;
 
 double width(const CellDraw* c) { return c->gliphW > 0 ? c->gliphW : 1.0; }
@@ -603,7 +603,7 @@ void __drawGraphAxisX(CellDraw* c, AxisRecord* ax) {
   }
   const DrawValueRange* range = c->range ? c->range : c->ownRange;
   const bool scaled = range->scaleGiven != 0;
-  const bool real = (range->mode & kRangeOffsetBit) != 0;
+  const bool real = (range->mode & kRangeScaled) != 0;
   const double scale = scaled ? range->scale : 1.0;
   const double top = (double(__graphFirst(c)) + c->visibleCount) * scale + (real ? range->offset : 0.0);
   double m = ax->curveSpacing;
@@ -662,7 +662,7 @@ void __drawGraphAxisX(CellDraw* c, AxisRecord* ax) {
   } else {
     ax->mode = kAxisPixelMode;
     ax->labelStep.pixels = step >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(step);
-    ax->labelStart.pixels = 0;
+    ax->labelStart.pixels = (range->mode & kRangeAsIs) ? satTrunc<int32_t>(range->offset) : 0;
   }
 }
 

@@ -4,7 +4,6 @@
 // marker.
 #include <GL/gl.h>
 
-#include <vector>
 
 #include "app/circle.h"
 #include "gw/wgt.h"
@@ -26,11 +25,7 @@ void markerDraw(CellDraw* c, const ImageGeometry* g) {
     glCallList(list);
   } else if ((list = glGenLists(1)) != 0) {
     glNewList(list, GL_COMPILE_AND_EXECUTE);
-    std::vector<CirclePoint> pts;
-    GLCirclePoints(10.0f, &pts);
-    glBegin(GL_POINTS);
-    for (const CirclePoint& p : pts) glVertex2f(p.x, p.y);
-    glEnd();
+    GLCirclePoints(10.0f);
     glBegin(GL_LINES);
     const float seg[8][2] = {{0, -13}, {0, -2}, {0, 1}, {0, 12}, {-12, 0}, {-1, 0}, {2, 0}, {13, 0}};
     for (const auto& v : seg) glVertex2f(v[0], v[1]);

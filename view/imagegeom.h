@@ -36,7 +36,7 @@ struct ImageGeometry {
   DrawKindHead head;
   uint32_t crossShown = 0;
   uint32_t marker = 0;
-  uint32_t crossSetting = 0;
+  uint32_t crossSetting = 1;  // on: the cross-hair follows the pointer until C turns it off
   float crossX = 0.5f, crossY = 0.5f;
   float shiftX = 0.0f, shiftY = 0.0f;  // sub-pixel shift of the picture
   int32_t panX = 0, panY = 0;

@@ -260,12 +260,15 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         if (lock) return 1;
         GeomParams* p = g->head.geometry;
         if (!p || p->scaleX == 1.0) return 1;
-        const double old = p->scaleX;
+        const double oldX = p->scaleX, oldY = p->scaleY;
         __drawImageScaleSet(p, 0, 1.0);
         __drawImageScaleSet(p, 1, 1.0);
         if (__drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
         if (__drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
-        __drawImageZoomXY(c, 1.0 / old);
+        // Each axis comes back by its own scale: a picture stretched in X alone keeps its rows
+        // where they are.
+        __drawImageZoomX(c, 1.0 / oldX);
+        if (oldY > 0.0) __drawImageZoomY(c, 1.0 / oldY);
         if (g->head.layer && g->head.layer->source) __drawImageNotifySelf(c, 13);
         return 1;
       }
@@ -312,13 +315,16 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       __drawImageRepaint(c);
       return 1;
     } else if (ch == 'C' && plain) {
+      // While a button holds the tracking cross-hair, the mouse owns what shows: only the
+      // setting changes, for after the release.
+      const bool held = c->gliph->pressed && c->gliph->mouse == __cb_image_cursor;
       if (g->crossShown && !g->crossSetting) {
-        g->crossShown = 0;
+        if (!held) g->crossShown = 0;
       } else {
         g->crossSetting ^= 1;
-        g->crossShown = g->crossSetting;
+        if (!held) g->crossShown = g->crossSetting;
       }
-      __drawImageRepaint(c);
+      if (!held) __drawImageRepaint(c);
       return 1;
     } else if (ch == 'V' && (plain || shift)) {
       if (shift) {

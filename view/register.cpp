@@ -12,12 +12,19 @@ CellDraw* cellOfView(DrawViewState* view) {
   return a && a->pin ? __cell_draw_of(a->pin->consumer) : nullptr;
 }
 
-// The slot the default chain calls: a draw cell attached to its draw area, with its gliph
-// when the area already has its window.
+// The slot the default chain calls: the draw cell of the draw area, made (attached, with its
+// gliph when the area already has its window) when the area has none. Every chain of the area
+// gets its own port on that one cell, so that switching streams swaps the port's view state
+// in and out of the gliph: one source shown at a time, each keeping its own view.
 Cell* drawCreate(Board* board, Cell* areaCell, int) {
+  CellDrawArea* area = __cell_draw_area_of(areaCell);
+  if (CellDraw* shown = __drawAreaCellCurrent(area)) {
+    __drawAreaCellMakeCurrent(area, shown);
+    return shown;
+  }
   CellDraw* c = __cell_draw_create(board);
   if (!c) return nullptr;
-  if (CellDrawArea* area = __cell_draw_area_of(areaCell)) {
+  if (area) {
     __drawAreaCellAttach(area, c, 0);
     if (area->panelWindow) __cell_draw_gliph_build(c, area->panelWindow);
   }

@@ -50,13 +50,9 @@ constexpr RangeInputHooks kRangeHooks = {
         [](void* owner) {
           if (CellIO* io = inputOf(owner)) __cell_input_RangeSelect(&io->in);
         },
-    // Only the copy: the input cell's own range setter hands the pair back to the range.
     .setRange =
         [](void* owner, const double* pair) {
-          CellIO* io = inputOf(owner);
-          if (!io || !pair) return;
-          io->in.desc.displayLow = pair[0];
-          io->in.desc.displayHigh = pair[1];
+          if (CellIO* io = inputOf(owner)) __cell_input_SetRange(io, pair);
         },
 };
 static_assert(offsetof(FrmDataDesc, displayHigh) == offsetof(FrmDataDesc, displayLow) + sizeof(double));

@@ -22,12 +22,13 @@ void GUIBoardMenusFree();
 namespace {
 
 constexpr uint32_t kKeyLowMask = 0xFFFF;
-constexpr uint32_t kKeyF4 = 0x0400, kKeyF10 = 0x0A00, kKeyEnter = 0x1B00;
+constexpr uint32_t kKeyF4 = 0x0400, kKeyF9 = 0x0900, kKeyF10 = 0x0A00, kKeyEnter = 0x1B00;
 constexpr uint32_t kKeySpace = 0x20;
 
-// Keys the draw area of the window takes, with any modifiers.
+// Keys the draw area of the window takes, with any modifiers. F9 goes with F10: both put the
+// view back, and the pointer need not stand on the picture for either.
 constexpr uint32_t kForwardAny[] = {0x0D00, 0x0F00, 0x1000, 0x1300, 0x1400, 0x1500, 0x1600, 0x0200, 0x0300,
-                                    kKeyF10, 0x2700, 0x2900, '0', '1', '2', '3', '4', '5', '6', '7', '8',
+                                    kKeyF9, kKeyF10, 0x2700, 0x2900, '0', '1', '2', '3', '4', '5', '6', '7', '8',
                                     '9', 'A', 'C', 'E', 'G', 'M', 'O', 'P', 'R', 'T', 'V', 0xBB, 0xBD, 0xDC};
 // ... and only without modifiers.
 constexpr uint32_t kForwardPlain[] = {'B', 'D', 'F', 'I', 'Q', 'S'};

@@ -172,6 +172,9 @@ int wgtMListClick(gWgt* w, void*) {
   const float x = static_cast<float>(gwInput().x) - w->x, y = static_cast<float>(gwInput().y) - w->y;
   if (x < 0.0f || y < 0.0f || x >= w->outerW || y >= w->outerH) return 0;
   if (y <= 4.0f + c->header) {
+    // The header is the list's handle: from here on a press drags it along both axes through
+    // its mouse callback.
+    w->flags = kGwDragX | kGwDragY | kGwDragMouse;
     if (gwInput().buttons == kGwButtonLeftDouble || gwInput().buttons == kGwButtonRightDouble) {
       c->collapsed = !c->collapsed;
       gWgtSetState(w, kGwStateRedrawAll);

@@ -197,11 +197,14 @@ int __cell_input_RangeMode(CellIO* cell, int32_t mode, int refresh) {
   return 1;
 }
 
+// The range stage hands its pair back through here; passing it on to the range again would loop.
 void __cell_input_SetRange(CellIO* cell, const double range[2]) {
   if (!cell || !range) return;
   cell->in.desc.displayLow = range[0];
   cell->in.desc.displayHigh = range[1];
-  rangeToStream(cell, true);
+  __io_cell_RedrawAll();
+  Stream* s = cell->stream;
+  if (s && s->conv && gProcHooks.convPlugRefresh) gProcHooks.convPlugRefresh(s->conv);
 }
 
 int __cell_input_ImageValidate(CellIO* cell) {

@@ -1,6 +1,7 @@
 #include "io/cell/open.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr int kStatusArg = 6;
 constexpr int kStatusReady = 0;
+constexpr int kStatusError = -3;  // the text alone, in the error colour
 constexpr uint32_t kOpenDialogFlags = 0x1E01;
 constexpr size_t kOpenNamesBuffer = 2105606;
 constexpr int kOpenNamesMax = 8193;
@@ -63,6 +65,19 @@ void freeClient(Clt* clt) {
 
 void statusReady() {
   if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(0, kStatusReady, kStatusArg, nullptr);
+}
+
+// What the log says already, shown where the user looks.
+void statusError(const char* text) {
+  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(0, kStatusError, kStatusArg, text);
+}
+
+// A path that cannot be opened at all (none there, a folder, a device).
+void cantOpen(const char* path) {
+  char line[1024];
+  std::snprintf(line, sizeof line, kMsgCantOpenFile, path);
+  __clibLog("%s", line);
+  statusError(line);
 }
 
 // The bank a new open goes into: none when each open makes a bank of its own.
@@ -125,6 +140,7 @@ int __cell_input_TryFormat(const IOFormatIface* f, IORequest* req) {
   req->format = f;
   req->desc = nullptr;
   req->header = nullptr;
+  __cell_input_RefusalTake(nullptr, 0);
   const int r = f->read(req);
   if (clt->stream && (r >= kIoDone || r == kIoNothing)) {
     IOFile* file = req->file;
@@ -157,6 +173,8 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
   req.flags = flags;
   req.path = path;
   int result = kIoNoFormat;
+  // A reader that knew the file and refused it says why; that ends the probing.
+  char refusal[kIoRefusalMax] = "";
   if (flags & kOpenAsBinary) {
     result = __cell_input_TryFormat(IOFormatBinary(), &req);
   } else if (!IOFormatCount()) {
@@ -168,6 +186,8 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
     bool ended = false;
     auto attempt = [&](const IOFormatIface* f) {
       result = __cell_input_TryFormat(f, &req);
+      if (__cell_input_RefusalTake(refusal, sizeof refusal) && result < kIoDone) ended = true;
+      else refusal[0] = 0;
       if (ioEndsProbing(result)) ended = true;
       else if (const int i = IOFormatIndexOf(f)) tried[static_cast<size_t>(i - 1)] = result;
     };
@@ -202,7 +222,8 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
     statusReady();
     return result;
   }
-  ProcessResultReport(result, path);
+  if (refusal[0]) statusError(refusal);
+  else ProcessResultReport(result, path);
   return result;
 }
 
@@ -257,7 +278,7 @@ int __cell_input_OpenUrl(Board* board, Bank** slot, const char* path, uint32_t f
 
 Stream* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_t flags, uint32_t entry) {
   if (!path || !__fileExists(path)) {
-    __clibLog(kMsgCantOpenFile, path ? path : "");
+    cantOpen(path ? path : "");
     return nullptr;
   }
   Bank* slot = bank;
@@ -275,7 +296,7 @@ Bank* __cell_input_OpenList(Board* board, Bank* bank) {
     auto* item = static_cast<StrListItem*>(n->data);
     if (!item || !item->text) continue;
     if (!__fileExists(item->text)) {
-      __clibLog(kMsgCantOpenFile, item->text);
+      cantOpen(item->text);
       continue;
     }
     Bank* slot = bank ? bank : last;

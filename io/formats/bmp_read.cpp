@@ -254,8 +254,8 @@ int __frm_BmpTestType(BmpState* s, const char* path) {
   if (r == kIoDone) r = readInfoHeader(s, &in);
   if (r != kIoDone) return r;
   if (in.width > INT32_MAX || in.height > INT32_MAX) {
-    __clibLog("\"%s\": Not supported size [%lld x %lld] of the data", path, static_cast<long long>(in.width),
-              static_cast<long long>(in.height));
+    __cell_input_Refuse("\"%s\": Not supported size [%lld x %lld] of the data", path,
+                        static_cast<long long>(in.width), static_cast<long long>(in.height));
     return kIoBadSize;
   }
   r = checkDepth(s, in, path);
@@ -390,7 +390,8 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   int64_t pixels = 0;
   if (w == 0 || w > kBmpMaxWidth || hgt == 0 || s->channels > 3 || __builtin_mul_overflow(w, hgt, &pixels) ||
       pixels > kBmpMaxPixels || rleBomb(s, pixels)) {
-    __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w), static_cast<int>(hgt));
+    __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w),
+                        static_cast<int>(hgt));
     return kIoBadSize;
   }
   // Rows are decoded a chunk at a time; the decoders fill every row they complete, so the

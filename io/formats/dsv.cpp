@@ -14,11 +14,13 @@
 #include "io/numtext.h"
 #include "io/request.h"
 #include "io/textline.h"
+#include "util/checked.h"
 #include "util/log.h"
 #include "util/path.h"
 
 struct DsvHeader : FrmHeader {
   char* dataName;  // owned
+  int64_t declaredX, declaredY;  // what "Data Format" says, also sizes it does not take
 };
 
 namespace {
@@ -50,8 +52,13 @@ int __dsv_FileName(const char* value, DsvHeader* h) {
 
 int __dsv_DataFormat(const char* value, DsvHeader* h) {
   if (h->sizeX && h->sizeY) return kKeyStored;
-  int64_t v = 0;
+  int64_t v = 0, second = 0;
   int used = __numReadIntAuto(value, &v);
+  const char* p = value + used;
+  while (used && *p && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '-' && *p != '+') ++p;
+  const bool two = used && __numReadIntAuto(p, &second);
+  // What the line declares is kept for the check against the data file, sizes taken or not.
+  if (!h->declaredX && used && v > 0 && two && second > 0) h->declaredX = v, h->declaredY = second;
   auto usable = [](int64_t n) { return n > 0 && n != 2147483647 && n < 2147483647; };
   if (!used || !usable(v)) return kKeyBadValue;
   if (h->sizeX) {
@@ -59,9 +66,7 @@ int __dsv_DataFormat(const char* value, DsvHeader* h) {
     return kKeyStored;
   }
   h->sizeX = static_cast<int32_t>(v);
-  const char* p = value + used;
-  while (*p && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '-' && *p != '+') ++p;
-  if (__numReadIntAuto(p, &v) && usable(v)) h->sizeY = static_cast<int32_t>(v);
+  if (two && usable(second)) h->sizeY = static_cast<int32_t>(second);
   return kKeyStored;
 }
 
@@ -141,6 +146,15 @@ int __frm_ReadDsv(IORequest* req) {
     }
     r = __IOCreate(&req->file, kIoBinary, data.c_str());
     if (r >= kIoDone) {
+      // Not even one byte an element: the size the raw reader fits in its place is a guess.
+      uint64_t bytes = 0;
+      if (h.declaredX && h.declaredY &&
+          (!checkedMul(static_cast<uint64_t>(h.declaredX), static_cast<uint64_t>(h.declaredY), bytes) ||
+           bytes > static_cast<uint64_t>(req->file->length)))
+        __cell_input_Status("\"%s\": the size %lld x %lld it declares does not fit the %lld bytes of \"%s\": the "
+                            "size is worked out from the data",
+                            req->path, static_cast<long long>(h.declaredX), static_cast<long long>(h.declaredY),
+                            static_cast<long long>(req->file->length), data.c_str());
       req->header = &h;
       r = __frm_RawDataOpen(req, data.c_str(), 0);
     }

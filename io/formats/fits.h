@@ -2,6 +2,7 @@
 // the turning of a scanned header into a descriptor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "io/desc.h"
@@ -24,6 +25,12 @@ constexpr int kFitsBlock = 2880;
 constexpr int kFitsCard = 80;
 constexpr int kFitsScanBuffer = 2882;
 constexpr int kFitsIndexLimit = 4;
+// The standard's bound of NAXIS: NAXIS1 to NAXIS999 may follow.
+constexpr int kFitsAxesMax = 999;
+// A header ends with END within this many blocks of its first keyword card; past that the
+// bytes are no header (their cards are not kept, so memory stays bounded by this).
+constexpr int kFitsHeaderBlocksMax = 1000;
+constexpr size_t kFitsFaultMax = 160;
 
 // Keyword row properties.
 constexpr uint32_t kFkValue = 0x2;
@@ -107,7 +114,17 @@ struct FitsHeader : FrmHeader {
   FitsKeyCount keyCounts[kFitsKeywordRows];  // per keyword row, for this scan
   int64_t rowsDeclared;  // data shorter than NAXISn declare: rows (or planes) declared and present
   int64_t rowsPresent;
+  int32_t startSeen;     // a SIMPLE = T or an XTENSION card began the HDU
+  int64_t firstKey;      // position of the first card of the keyword table (-1 none)
+  int32_t naxisCards;    // plain NAXIS cards seen
+  int32_t noHeader;      // the scan gave up: no keyword card in the first block
+  int32_t zeroScale;     // BSCALE = 0: the stored values are read without scaling
+  uint64_t axisCards[(kFitsAxesMax + 64) / 64];  // NAXISn cards seen, bit n
+  char fault[kFitsFaultMax];  // why the header is broken (the first fault found), or empty
 };
+
+// Records the header's first fault (later ones only count as errors).
+void __frm_FitsFault(FitsHeader* h, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // A zeroed FITS-form header record (size word 256) with the given kind.
 void __frm_FitsHeaderInit(FitsHeader* h, uint32_t kind);
@@ -133,7 +150,10 @@ int __frm_FitsCardTestLoose(const char* card);
 void __frm_FitsCardStore(FitsHeader* h, const char* card, int keepValue, int bytesLeft);
 
 int __frm_FitsValueInt(const char* text, int32_t* out);
+// A real value: the whole field up to the comment must be one number (a D exponent taken).
 int __frm_FitsValueReal(const char* text, double* out);
+// A card's value as a message shows it: up to the comment, at most 70 characters (out holds 71).
+void __frm_FitsValueText(const char* text, char* out);
 // Copies a string value (at most 70 characters) into out (at least 71 bytes); 2, -1 or
 // -4; an empty value leaves out empty.
 int __frm_FitsValueString(const char* text, char* out);

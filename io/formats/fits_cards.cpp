@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -58,6 +60,7 @@ bool keyCharOk(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (
 
 void hduStartAt(FitsHeader* h) {
   if (h->hduStart < 0) h->hduStart = h->scanPos;
+  h->startSeen = 1;
 }
 
 int errorOut(FitsHeader* h, int code) {
@@ -68,7 +71,12 @@ int errorOut(FitsHeader* h, int code) {
 int realInto(const char* v, int len, FitsHeader* h, const FitsKeyword* row, double* dst) {
   if (len < 1) return errorOut(h, kCardNoValue);
   const int r = __frm_FitsValueReal(v, dst);
-  if (r != kCardAccepted) return errorOut(h, r);
+  if (r != kCardAccepted) {
+    char shown[kFitsCard + 1];
+    __frm_FitsValueText(v, shown);
+    __clibLog("invalid fits hdu: %s = %s is not a number: the card is not used", row->keyword, shown);
+    return errorOut(h, r);
+  }
   ++h->keyCounts[__frm_FitsKeyIndex(row)].accepted;
   h->seenCards |= row->seenBit;
   return kCardAccepted;
@@ -126,19 +134,38 @@ int cbBitpix(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
   return kCardAccepted;
 }
 
+// NAXIS and NAXISn: a count of 0 to 999 axes given once, each axis once and not negative;
+// a header that breaks this is broken, and says so in its fault. Axes past the index limit
+// are counted (to tell a missing one) but not kept.
 int cbNaxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
   if (len < 1) return kCardNoValue;
+  const bool plain = !(h->curFlags & kFkIndexed);
+  char name[24];
+  if (plain) std::snprintf(name, sizeof name, "NAXIS");
+  else std::snprintf(name, sizeof name, "NAXIS%d", h->curIndex + 1);
   int32_t n = 0;
   const int r = __frm_FitsValueInt(v, &n);
-  if (r != kCardAccepted) return errorOut(h, r);
-  if (n < 0) {
-    ++h->errors;
-    return kCardAccepted;
+  if (r != kCardAccepted) {
+    char shown[kFitsCard + 1];
+    __frm_FitsValueText(v, shown);
+    __frm_FitsFault(h, "%s = %s is not a number", name, shown);
+    return r;
   }
-  if (!(h->curFlags & kFkIndexed)) {
-    if (n >= row->indexLimit) return errorOut(h, kCardRejected);
+  if (plain) {
+    if (++h->naxisCards > 1) {
+      __frm_FitsFault(h, "NAXIS is given twice");
+      return kCardRejected;
+    }
+    if (n < 0 || n > kFitsAxesMax) {
+      __frm_FitsFault(h, "NAXIS = %d is outside 0-%d", n, kFitsAxesMax);
+      return kCardRejected;
+    }
     h->naxis = n;
     return kCardAccepted;
+  }
+  if (n < 0) {
+    __frm_FitsFault(h, "%s = %d is negative", name, n);
+    return kCardRejected;
   }
   if (!h->axes) {
     h->axes = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(row->indexLimit)));
@@ -289,11 +316,42 @@ int __frm_FitsValueInt(const char* text, int32_t* out) {
 int __frm_FitsValueReal(const char* text, double* out) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
+  // The value is the whole field up to the comment: "0x10" or "12abc" are no numbers. FITS
+  // writes a double's exponent with a D as well.
+  char field[kFitsCard + 1];
+  size_t n = 0;
+  while (p[n] && p[n] != ' ' && p[n] != '/' && n < kFitsCard) {
+    field[n] = (p[n] == 'D' || p[n] == 'd') ? 'E' : p[n];
+    ++n;
+  }
+  field[n] = 0;
+  const char* rest = p + n;
+  while (*rest == ' ') ++rest;
   double v = 0;
   bool inf = false;
-  if (!__numReadReal(p, &v, &inf) || inf) return kCardRejected;
+  if (!n || __numReadReal(field, &v, &inf) != static_cast<int>(n) || inf || (*rest && *rest != '/'))
+    return kCardRejected;
   *out = v;
   return kCardAccepted;
+}
+
+void __frm_FitsValueText(const char* text, char* out) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  size_t n = 0;
+  while (p[n] && p[n] != '/' && n < 70) ++n;
+  while (n && p[n - 1] == ' ') --n;
+  std::memcpy(out, p, n);
+  out[n] = 0;
+}
+
+void __frm_FitsFault(FitsHeader* h, const char* format, ...) {
+  ++h->errors;
+  if (h->fault[0]) return;
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(h->fault, sizeof h->fault, format, ap);
+  va_end(ap);
 }
 
 int __frm_FitsValueString(const char* text, char* out) {

@@ -309,7 +309,11 @@ int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* d) {
   }
   d->core.scale = 1.0;
   d->core.zero = 0.0;
-  if (h->seenCards & kFitsSeenBscale) {
+  if ((h->seenCards & kFitsSeenBscale) && h->bscale == 0.0) {
+    // Every value would be BZERO: the stored values say more. (cfitsio refuses the file.)
+    h->zeroScale = 1;
+    incomplete = 1;
+  } else if (h->seenCards & kFitsSeenBscale) {
     d->core.scale = h->bscale;
     d->setFlags |= kSetBscale;
   } else if (k && (k->flags & kSetBscale) && k->bscale > 0) {
@@ -318,7 +322,9 @@ int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* d) {
   } else {
     incomplete = 1;
   }
-  if (h->seenCards & kFitsSeenBzero) {
+  if (h->zeroScale) {
+    // Neither scale nor zero of a broken scaling: the stored values as they are.
+  } else if (h->seenCards & kFitsSeenBzero) {
     d->core.zero = h->bzero;
     d->setFlags |= kSetBzero;
   } else if (k && (k->flags & kSetBzero)) {

@@ -1,4 +1,5 @@
 // The FITS read slot: the primary HDU and the HDU after it, each attached when it is an image.
+#include <cstdio>
 #include <cstdlib>
 
 #include "io/formats/fits.h"
@@ -7,6 +8,7 @@
 #include "io/kinds.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
+#include "util/log.h"
 #include "util/checked.h"
 
 namespace {
@@ -24,6 +26,39 @@ void prepare(FitsHeader* h, uint32_t options, int64_t base, int64_t fileLength) 
 }
 
 bool imageHdu(const FitsHeader* h) { return h->xtCode == 0 || h->xtCode == 1; }
+
+bool cardIsTrue(const FitsHeader* h, const char* keyword) {
+  const HdrCard* c = __hdr_Find(&h->cards, keyword);
+  return c && c->value && (c->value.c_str()[0] == 'T' || c->value.c_str()[0] == 't');
+}
+
+// Random groups: NAXIS1 = 0 and GROUPS = T; their groups and parameters are no image.
+bool randomGroups(const FitsHeader* h) {
+  return h->axes && h->axisCount > 0 && h->axes[0] == 0 && cardIsTrue(h, "GROUPS");
+}
+
+// An HDU that holds an image with data.
+bool holdsImage(const FitsHeader* h) {
+  return h->hduStart >= 0 && imageHdu(h) && !h->fault[0] && __frm_FitsElementCount(h) > 0;
+}
+
+// What the HDU after an empty primary one is, for the message that no image was found.
+void describeNext(const FitsHeader* next, char* out, size_t size) {
+  if (next->hduStart < 0) {
+    std::snprintf(out, size, "no extension follows");
+  } else if (next->fault[0]) {
+    std::snprintf(out, size, "the extension after it is broken: %s", next->fault);
+  } else if (next->xtCode == 3 && cardIsTrue(next, "ZIMAGE")) {
+    std::snprintf(out, size, "the extension after it is a compressed image, which is not read");
+  } else if (next->xtCode >= 2 && next->xtCode <= 4) {
+    std::snprintf(out, size, "the extension after it is a table (%s)", next->xtRow->word);
+  } else if (next->xtCode != 0 && next->xtCode != 1) {
+    const char* kind = next->xtRow ? next->xtRow->word : next->xtWord ? next->xtWord : "";
+    std::snprintf(out, size, "the extension after it is of the kind %s, which is not read", kind);
+  } else {
+    std::snprintf(out, size, "the extension after it holds no image data either");
+  }
+}
 
 // Tells what a header whose data are shorter than NAXISn declare came to.
 void reportCut(const FitsHeader* h, const char* path) {
@@ -43,6 +78,9 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   if (readSide) __frm_ReadSideFiles(req->path, &desc.keys);
   const int r = __frm_FitsHeaderToDesc(&desc, __frm_FitsKeyTable(), h);
   reportCut(h, req->path);
+  if (h->zeroScale)
+    __cell_input_Status("\"%s\": BSCALE = 0 would make every value %g: the stored values are read unscaled",
+                        req->path, h->bzero);
   if (r != kIoDone) {
     __rawkeys_Free(desc.keys);
     __frm_HeaderFree(h);
@@ -100,6 +138,20 @@ int __frm_ReadFits(IORequest* req) {
   }
   std::free(buffer);
 
+  // A header that began as FITS is this reader's: what it cannot read it refuses with the reason,
+  // so that no other format is tried on it.
+  if (primary.startSeen && (primary.fault[0] || randomGroups(&primary))) {
+    if (primary.fault[0]) __cell_input_Refuse("\"%s\": broken FITS header: %s", req->path, primary.fault);
+    else __cell_input_Refuse("\"%s\": random-groups FITS data (GROUPS = T, NAXIS1 = 0) are not read", req->path);
+    __frm_HeaderFree(&primary);
+    __frm_HeaderFree(&next);
+    return kIoUnsupported;
+  }
+  if (primary.noHeader) __clibLog("\"%s\": no FITS header: no keyword card in the first 2880 bytes", req->path);
+  if (next.fault[0]) __clibLog("\"%s\": the FITS extension after the primary HDU is not read: %s", req->path, next.fault);
+  char noImage[kIoRefusalMax] = "";
+  if (primary.startSeen && !holdsImage(&primary) && !holdsImage(&next)) describeNext(&next, noImage, sizeof noImage);
+
   int result = kIoUnsupported;
   bool accepted = false;
   if (imageHdu(&primary) && primary.hduStart >= 0 && primary.dataOffset > 0 && primary.firstValid >= 0) {
@@ -109,10 +161,14 @@ int __frm_ReadFits(IORequest* req) {
     __frm_HeaderFree(&primary);
   }
   if ((!(req->flags & kOpenPrimaryOnly) || result == kIoDone) && next.hduStart >= 0 && next.dataOffset >= 1 &&
-      next.firstValid >= 0 && imageHdu(&next)) {
+      next.firstValid >= 0 && imageHdu(&next) && !next.fault[0]) {
     attachHdu(req, &next, false, &accepted);
   } else {
     __frm_HeaderFree(&next);
+  }
+  if (!accepted && noImage[0]) {
+    __cell_input_Refuse("\"%s\": no image in this FITS file: its primary HDU holds no data and %s", req->path, noImage);
+    return kIoUnsupported;
   }
   return accepted ? kIoDone : result;
 }

@@ -52,6 +52,7 @@ void __frm_FitsHeaderInit(FitsHeader* h, uint32_t kind) {
   h->layers = 1;
   h->hduStart = -1;
   h->firstValid = -1;
+  h->firstKey = -1;
 }
 
 void __frm_FitsHeaderRelease(FitsHeader* h) {
@@ -142,6 +143,16 @@ bool readIndex(FitsHeader* h, const FitsKeyword* row, const char* text, const ch
   while (std::isdigit(static_cast<unsigned char>(*d)) && n < 1000000) n = n * 10 + (*d++ - '0');
   const size_t width = static_cast<size_t>(d - text);
   const int64_t first = (row->props & kFkIndexFrom0) ? 0 : 1;
+  // Each axis is given once, also those past the index limit that are not kept.
+  if (width <= 8 && n >= 1 && n <= kFitsAxesMax) {
+    uint64_t& word = h->axisCards[n / 64];
+    const uint64_t bit = uint64_t{1} << (n % 64);
+    if (word & bit) {
+      __frm_FitsFault(h, "%s%d is given twice", row->keyword, static_cast<int>(n));
+      return false;
+    }
+    word |= bit;
+  }
   if (width > 8 || n < first || n > row->indexLimit) {
     ++h->errors;
     return false;
@@ -188,6 +199,7 @@ int64_t scanCard(FitsHeader* h, const ScanPos& at, int test, bool* stop) {
   int64_t step = 0;
   if (row) {
     ++h->keyCards;
+    if (h->firstKey < 0) h->firstKey = h->scanPos;
     FitsKeyCount& count = h->keyCounts[__frm_FitsKeyIndex(row)];
     ++count.seen;
     if (row->props & kFkEnd) {
@@ -208,6 +220,43 @@ int64_t scanCard(FitsHeader* h, const ScanPos& at, int test, bool* stop) {
   return step > 0 ? step : kFitsCard;  // a card was handled: never stand still
 }
 
+// Whether the bytes of a card are all text: a header is ASCII text, so a card that holds any
+// other byte is data, not a header.
+bool textCard(const char* card, int64_t bytes) {
+  for (int64_t i = 0; i < bytes && i < kFitsCard; ++i) {
+    const unsigned char c = static_cast<unsigned char>(card[i]);
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// Whether the scan has gone past where a header can be: no keyword card within the first
+// block, or none of END within the largest header from its first keyword card.
+bool pastHeader(FitsHeader* h) {
+  if (h->keyCards == 0) {
+    if (h->scanPos - h->baseOffset < kFitsBlock) return false;
+    h->noHeader = 1;
+    return true;
+  }
+  if (h->scanPos - h->firstKey < int64_t{kFitsHeaderBlocksMax} * kFitsBlock) return false;
+  if (!h->endCount)
+    __frm_FitsFault(h, "no END card within %d blocks of 2880 bytes of the header's start", kFitsHeaderBlocksMax);
+  return true;
+}
+
+// After the scan: a header that began must have ended, and every axis NAXIS counts must be
+// given.
+void checkEnded(FitsHeader* h) {
+  if (!h->startSeen) return;
+  if (!h->dataOffset && !h->endCount) __frm_FitsFault(h, "the header has no END card");
+  if (!h->naxisCards) return;
+  for (int n = 1; n <= h->naxis; ++n)
+    if (!(h->axisCards[n / 64] & (uint64_t{1} << (n % 64)))) {
+      __frm_FitsFault(h, "NAXIS%d is missing (NAXIS = %d)", n, h->naxis);
+      break;
+    }
+}
+
 }  // namespace
 
 int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
@@ -225,8 +274,19 @@ int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
       h->scanPos = h->baseOffset + done + at.off;
       if (step != 0 && step != kFitsCard) h->skipped += step;
       if (got - at.off < kFitsCard) break;
+      if (pastHeader(h)) {
+        stop = true;
+        break;
+      }
       int test = __frm_FitsCardTestStrict(buffer + at.off);
       if (test == kCardInvalid) test = __frm_FitsCardTestLoose(buffer + at.off);
+      if (test == kCardInvalid && h->keyCards > 0 && !textCard(buffer + at.off, got - at.off)) {
+        if (!h->endCount)
+          __frm_FitsFault(h, "the header holds bytes that are not text at byte %lld, before any END card",
+                          static_cast<long long>(h->scanPos));
+        stop = true;
+        break;
+      }
       if (test == kCardInvalid) {
         // Card-aligned stepping drops the card whole (once the first valid card was seen).
         if ((h->options & kFitsCardAligned) && !(h->options & kFitsFirstTolerant)) {
@@ -246,5 +306,6 @@ int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
     if (next + h->baseOffset < h->baseOffset) break;
     done = next;
   }
+  checkEnded(h);
   return kIoDone;
 }

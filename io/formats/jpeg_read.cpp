@@ -85,14 +85,6 @@ extern "C" void __frm_JpegOutputMessage(j_common_ptr cinfo) {
   __clibLog("%s", text);
 }
 
-// A scan that codes bits of a coefficient again, or before the bits above them, is only a
-// warning to the library; but it is how a small file repeats a scan over a large image
-// without end, so it ends the reading like an error.
-extern "C" void __frm_JpegEmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION) __frm_JpegErrorExit(cinfo);
-  reinterpret_cast<JpegError*>(cinfo->err)->emitStandard(cinfo, level);
-}
-
 namespace {
 
 // Everything that must be freed whatever happens lives here, so that the one error exit
@@ -209,6 +201,22 @@ int64_t jpegCodedBytes(FILE* f) {
   return coded;
 }
 
+// A scan that codes bits of a coefficient again, or before the bits above them, is only a
+// warning to the library; but it is how a small file repeats a scan over a large image
+// without end, so it ends the reading like an error.
+extern "C" void __frm_JpegEmitMessage(j_common_ptr cinfo, int level) {
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  if (level >= 0 || e->mgr.msg_code != JWRN_BOGUS_PROGRESSION) {
+    e->emitStandard(cinfo, level);
+    return;
+  }
+  char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
+  (*e->mgr.format_message)(cinfo, text);
+  __cell_input_Refuse("\"%s\": %s", static_cast<const JpegJob*>(cinfo->client_data)->path, text);
+  e->code = e->mgr.msg_code;
+  longjmp(e->back, 1);
+}
+
 // Called by the library before each piece of input it consumes: a new scan adds the blocks of
 // its components to the walk, which the coded data bound.
 extern "C" void __frm_JpegProgress(j_common_ptr common) {
@@ -219,8 +227,8 @@ extern "C" void __frm_JpegProgress(j_common_ptr common) {
   for (int c = 0; c < ci->comps_in_scan; ++c)
     j->scanBlocks += int64_t{ci->cur_comp_info[c]->width_in_blocks} * ci->cur_comp_info[c]->height_in_blocks;
   if (j->scanBlocks <= kJpegFreeScanBlocks + kJpegScanBlocksPerByte * j->codedBytes) return;
-  __clibLog("\"%s\": %d scans are more than %lld bytes of coded data can hold", j->path, ci->input_scan_number,
-            static_cast<long long>(j->codedBytes));
+  __cell_input_Refuse("\"%s\": %d scans are more than %lld bytes of coded data can hold", j->path,
+                      ci->input_scan_number, static_cast<long long>(j->codedBytes));
   j->err.code = 0;
   longjmp(j->err.back, 1);
 }
@@ -229,8 +237,8 @@ extern "C" void __frm_JpegProgress(j_common_ptr common) {
 int libraryFailed(const JpegJob* j, const char* path) {
   const int code = j->err.code;
   if (code != JERR_OUT_OF_MEMORY && code != JERR_NO_BACKING_STORE) return kJpegLibraryFailed;
-  __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(j->cinfo.image_width),
-            static_cast<int>(j->cinfo.image_height));
+  __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path,
+                      static_cast<int>(j->cinfo.image_width), static_cast<int>(j->cinfo.image_height));
   return kIoBadSize;
 }
 
@@ -261,7 +269,8 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   const int64_t w = ci->output_width, hgt = ci->output_height;
   if (w == 0 || w > kJpegMaxWidth || hgt == 0 || ci->output_components < 1 || w * hgt > kJpegMaxPixels ||
       (w * hgt > kJpegFreePixels && w * hgt / kJpegPixelsPerByte > j->codedBytes)) {
-    __clibLog("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w), static_cast<int>(hgt));
+    __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w),
+                        static_cast<int>(hgt));
     return kIoBadSize;
   }
   const int64_t kept = w * hgt * (ci->output_components == 1 ? 1 : 4);

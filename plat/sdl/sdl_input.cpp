@@ -6,6 +6,9 @@ namespace plat::sdl {
 
 bool cursorPosOp(int* x, int* y) {
   if (isHeadless()) return false;
+  // Over a window of ours the last pointer event is the truth (the common code keeps it): X11's
+  // global query is cached and can stand still while the events move on.
+  if (SDL_GetMouseFocus()) return false;
   SDL_GetGlobalMouseState(x, y);
   return true;
 }

@@ -455,7 +455,6 @@ int __range_panel_source(Cell* cell, int32_t mode) {
   const double low = b->range.minimum, high = b->range.maximum;
   if (!__cell_input_RangeMode(io, mode, 1)) return 0;
   const double pair[2] = {io->in.desc.displayLow, io->in.desc.displayHigh};
-  // The input cell may have handed the pair over already: compare with the range before.
   if (pair[0] == low && pair[1] == high) return 0;
   __range_set(&b->range, pair);
   showBound(b, 1);

@@ -125,9 +125,17 @@ GeomInstance* __geom_plug_local(PlugIfaceInstance* instance) {
 }
 
 int __geom_plug_process_select(PlugIfaceInstance* instance) {
+  const PlugIfaceFilter* f = instance ? PlugIfaceFilterOf(instance->cell) : nullptr;
+  return __geom_plug_process_reselect(instance, f ? static_cast<const GeomParams*>(f->geometry) : nullptr);
+}
+
+int __geom_plug_process_reselect(PlugIfaceInstance* instance, const GeomParams* params) {
   GeomInstance* local = __geom_plug_local(instance);
   if (!local) return 0;
-  chooseKernel(local, instance->cell);
+  // The smoothing bit belongs to the cell whose Filter part holds the block; a block of no cell
+  // of this instance has none, and the default mode's kernel runs.
+  const PlugIfaceFilter* f = PlugIfaceFilterOf(instance->cell);
+  chooseKernel(local, f && params && f->geometry == params ? instance->cell : nullptr);
   return 1;
 }
 
@@ -174,7 +182,7 @@ void __cell_conv_plug_update(Cell* cell) {
   CellConv* c = __cell_conv_of(cell);
   PlugIfaceInstance* inst = c ? c->filter.geometryInstance : nullptr;
   if (!inst) return;
-  if (inst->ops.select) inst->ops.select(inst);
+  __geom_plug_process_reselect(inst, &c->geom);
   if (inst->panel && inst->ops.panel) inst->ops.panel(nullptr, inst, inst->panel);
 }
 

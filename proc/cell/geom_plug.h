@@ -43,6 +43,8 @@ void __geom_plug_free(PlugIfaceOps* ops);
 int __geom_plug_mode_select(GeomInstance* local, int32_t group, int32_t mode);
 // Chooses the process op from the cell's smoothing bit and the selected mode.
 int __geom_plug_process_select(PlugIfaceInstance* instance);
+// The same choice, with the smoothing bit read from the cell that holds the geometry block.
+int __geom_plug_process_reselect(PlugIfaceInstance* instance, const GeomParams* params);
 const char* __geom_plug_group_get(void* local);
 // 1 when the substrate changed; a value that is not finite and inside the double range
 // turns the substrate off.

@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <vector>
 
 #include "app/circle.h"
 #include "gw/window.h"
@@ -193,7 +192,8 @@ void drawLine(gWgt* w, bool curve) {
       }
       array(GL_LINE_STRIP, o->vertices);
     } else {
-      if (o->vertices.count > 2 && marks) {
+      // The inner vertices are pickable whatever the editing mode, so a press can start one.
+      if (o->vertices.count > 2 && c.s && c.s->editing == 1 && c.current && !c.s->lastLine) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(2, GL_FLOAT, 0, vtx(o, 1));
         glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(o->vertices.count - 2));
@@ -466,9 +466,7 @@ void drawArea(gWgt* w, Area kind) {
       if (kind != Area::Polygon && rx == 0 && ry == 0) {
         cross();
       } else {
-        std::vector<EllipsePoint> pts;
-        GLEllipsePoints(rx, ry, &pts);
-        array(GL_POINTS, pts.data(), static_cast<uint32_t>(pts.size()));
+        GLEllipsePoints(rx, ry);
       }
     }
     glPopMatrix();
@@ -580,11 +578,7 @@ void drawArea(gWgt* w, Area kind) {
     glTranslatef(o->marker[0], o->marker[1] + 0.5f, 0);
     glColor3f(1.0f, 0.0f, 0.0f);
     point(0, 0, 1.0f);
-    if (o->marker[2] > 1.0f && o->marker[2] < 500.0f) {
-      std::vector<CirclePoint> pts;
-      GLCirclePoints(o->marker[2], &pts);
-      array(GL_POINTS, pts.data(), static_cast<uint32_t>(pts.size()));
-    }
+    if (o->marker[2] > 1.0f && o->marker[2] < 500.0f) GLCirclePoints(o->marker[2]);
   }
   restore();
 }

@@ -27,6 +27,7 @@
 #include "util/log.h"
 #include "view/drawcell.h"
 #include "view/imagegeom.h"
+#include "view/imageinput.h"
 #include "view/sobj_slots.h"
 
 namespace {
@@ -163,6 +164,16 @@ int pasteMouse(Cell* cell, float m[2], int32_t o[2]) {
   m[1] = static_cast<float>(gwInput().y) - origin[1];
   o[0] = o[1] = 0;
   return 1;
+}
+
+int hasGliph(Cell* cell) {
+  CellDraw* c = __cell_draw_of(cell);
+  return c && c->gliph ? 1 : 0;
+}
+
+void cursorReadout(Cell* cell) {
+  CellDraw* c = __cell_draw_of(cell);
+  if (c && __drawImageOf(__drawActive(c))) __drawImageUpdateLocked(c);
 }
 
 // ---------------------------------------------------------------- callbacks
@@ -307,6 +318,8 @@ constexpr SobjEditHost kEditHost = {
     .imageSize = imageSize,
     .pasteMouse = pasteMouse,
     .ownerSize = nullptr,
+    .hasGliph = hasGliph,
+    .cursorReadout = cursorReadout,
 };
 
 DrawSobjOps gOps;
@@ -506,11 +519,7 @@ void __sobj_selbox_pivot_paint(gWgt* w) {
     w->hover ? glColor3f(0.4f, 1.0f, 0.5f) : glColor3f(0.3f, 0.8f, 0.3f);
   else
     w->hover ? glColor3f(1.0f, 0.6f, 0.7f) : glColor3f(0.8f, 0.5f, 0.7f);
-  std::vector<CirclePoint> pts;
-  GLCirclePoints(10.0f, &pts);
-  glBegin(GL_POINTS);
-  for (const CirclePoint& p : pts) glVertex2f(p.x, p.y);
-  glEnd();
+  GLCirclePoints(10.0f);
   glBegin(GL_LINES);
   const float seg[4][4] = {{0, -13, 0, -2}, {0, 1, 0, 12}, {-12, 0, -1, 0}, {2, 0, 13, 0}};
   for (const auto& q : seg) {

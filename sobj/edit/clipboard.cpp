@@ -80,7 +80,7 @@ void __sobj_copy(SobjSet* s) {
 gWgt* __sobj_paste(SobjSet* s, int placement) {
   if (gClip.valid != 1 || !gClip.vertices.count || !gClip.vertices.data || strideOf(gClip.vertices) != 2)
     return nullptr;
-  if (!s || !s->owner) return nullptr;
+  if (!s || !s->owner || !E().hasGliph || !E().hasGliph(s->owner)) return nullptr;
   SobjInput in;
   in.active = 1;
   in.kind = gClip.kind;

@@ -267,6 +267,8 @@ void __sobj_edit_drag(SobjSet* s, SobjRecord* o, int32_t dx, int32_t dy) {
   if (partial(o)) {
     __sobj_points_move(o, dx, dy);
     if (onLayer(o)) redrawDrag(s);
+    // The read-out under the cross-hair may now lie over a moved vertex.
+    if (s->owner && E().cursorReadout) E().cursorReadout(s->owner);
     return;
   }
   if (o->layer && o->owner) {

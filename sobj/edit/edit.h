@@ -73,6 +73,8 @@ struct SobjEditHost {
   int (*imageSize)(DrawLayer* layer, int32_t out[2]) = nullptr;
   int (*pasteMouse)(Cell* drawCell, float mouse[2], int32_t origin[2]) = nullptr;
   int (*ownerSize)(Cell* owner, int32_t out[2]) = nullptr;
+  int (*hasGliph)(Cell* drawCell) = nullptr;
+  void (*cursorReadout)(Cell* drawCell) = nullptr;  // the read-out again, for 2-D layers
 };
 
 const SobjEditHost& __sobj_edit_host();

@@ -426,6 +426,7 @@ TEST_F(BoardUi, KeysOfTheDrawAreaAreForwardedToIt) {
       {0x0200, 1, true},          {0x0A00 | kShift, 1, true}, {'0' | kCtrl, 1, true},  {'V' | kAlt, 1, true},
       {0xBB, 1, true},            {'B', 1, true},             {'B' | kCtrl, 0, false}, {'S' | kShift, 0, false},
       {'Z', 0, false},            {0x1B00, 0, false},         {kCtrl, 1, false},       {0x0100, 0, false},
+      {0x0900, 1, true},          {0x0900 | kAlt, 1, true},   {0x0800, 0, false},      {0x0B00, 0, false},
   };
   for (const auto& c : cases) {
     gForwarded.clear();

@@ -405,9 +405,12 @@ TEST_F(Panels, TheListSelectsRowsCollapsesAndReusesItsRows) {
   // Below the rows: the last row, which cannot be selected.
   clickAt(valueX, list->outerH - 1.0f, 1);
   EXPECT_EQ(c->selected, nullptr);
-  // The header collapses and expands on double clicks only.
+  // The header collapses and expands on double clicks only; a click there makes it the handle
+  // that drags the list along both axes.
+  EXPECT_EQ(list->flags, kGwDragMouse);
   clickAt(valueX, 1.0f, 1);
   EXPECT_EQ(c->collapsed, 0);
+  EXPECT_EQ(list->flags, kGwDragX | kGwDragY | kGwDragMouse);
   clickAt(valueX, 1.0f, kGwButtonLeftDouble);
   EXPECT_EQ(c->collapsed, 1);
   clickAt(valueX, 1.0f, kGwButtonLeftDouble);

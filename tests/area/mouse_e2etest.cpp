@@ -246,4 +246,59 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
   ASSERT_TRUE(alive());
 }
 
+// Space held: every move of the pointer moves the picture by exactly that move, with no button
+// and with the left one, however long the pointer rests between moves (the toolkit's timer
+// runs meanwhile). The picture's box is read after each move.
+TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
+  start({smallPicture()});
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  win_ = boardWindow();
+  ASSERT_FALSE(win_.empty());
+  ASSERT_TRUE(neutralView());
+  int b[4];
+  ASSERT_TRUE(boxOfSize(120, 90, b)) << box();
+  // The pointer in the middle of the picture; it moves with the picture, so it stays on it.
+  int px = (b[0] + b[2]) / 2, py = (b[1] + b[3]) / 2;
+  ASSERT_TRUE(pointTo(px, py));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(xdo({"keydown", "space"}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  struct Move {
+    int dx, dy;
+    bool button;  // the left button held for this move
+  };
+  const Move moves[] = {
+      {10, 0, false}, {10, 0, false}, {10, 0, false}, {0, 7, false}, {-6, -4, false},
+      {0, 12, true},  {-15, 0, true}, {9, -9, true},  {10, 0, false},
+  };
+  int n = 0;
+  bool held = false;
+  for (const Move& m : moves) {
+    SCOPED_TRACE("move " + std::to_string(++n));
+    if (m.button != held) {
+      ASSERT_TRUE(xdo({m.button ? "mousedown" : "mouseup", "1"}));
+      held = m.button;
+    }
+    // A rest long enough for several of the toolkit's 100 ms ticks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    px += m.dx;
+    py += m.dy;
+    ASSERT_TRUE(xdo({"mousemove", std::to_string(px), std::to_string(py)}));
+    for (int i : {0, 2}) b[i] += m.dx;
+    for (int i : {1, 3}) b[i] += m.dy;
+    const std::string want = "box " + std::to_string(b[0]) + " " + std::to_string(b[1]) + " " +
+                             std::to_string(b[2]) + " " + std::to_string(b[3]);
+    ASSERT_TRUE(waitBox(want)) << "want " << want << ", shown " << box();
+    ASSERT_TRUE(alive());
+  }
+  if (held) {
+    ASSERT_TRUE(xdo({"mouseup", "1"}));
+  }
+  ASSERT_TRUE(xdo({"keyup", "space"}));
+  shot("pan.png");
+  keep("pan.png");
+  ASSERT_TRUE(alive());
+}
+
 }  // namespace

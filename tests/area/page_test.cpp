@@ -352,6 +352,11 @@ TEST_F(Pages, InformationPage) {
   click(page(kPageInfo, kInfoStreamPrev));
   EXPECT_EQ(clt->streamIndex, 1);
   io->in.format = nullptr;
+  // With every source closed no name is left over the zeros.
+  __board_closeAll(&board_);
+  __drawInfoPageRefresh(area_);
+  EXPECT_EQ(at(kInfoName), kInfoNone);
+  EXPECT_EQ(at(kInfoLoaded), "0");
 }
 
 TEST_F(Pages, DataListTabWithoutTheGuiLoop) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,57 @@ class ProgramTest : public testing::Test {
     return ask(script(), {png, mode, std::to_string(board.x + part.x), std::to_string(board.y + part.y),
                           std::to_string(part.w), std::to_string(part.h)});
   }
+  // The bitmap of a file's first data set as zprobe makes it: its samples, the display range
+  // the input cell chose, the default function and palette, 8-bit output.
+  struct Picture {
+    std::string rgb;
+    int width = 0, height = 0;
+  };
+  static std::string valueOf(const std::string& text, const std::string& key) {
+    for (const auto& line : zolktest::splitLines(text))
+      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+  }
+  Picture expected(const std::string& file, const std::string& name) {
+    Picture p;
+    int rc = -1;
+    const std::string opened = zolktest::zprobe({"open", file}, &rc);
+    EXPECT_EQ(rc, 0) << opened;
+    p.width = std::atoi(valueOf(opened, "0.sizex").c_str());
+    p.height = std::atoi(valueOf(opened, "0.sizey").c_str());
+    const std::string low = valueOf(opened, "0.low"), high = valueOf(opened, "0.high");
+    const std::string f64 = dir_.file(name + ".f64");
+    p.rgb = dir_.file(name + ".rgb");
+    const std::string dumped = zolktest::zprobe({"dump", file, f64}, &rc);
+    EXPECT_EQ(rc, 0) << dumped;
+    const std::string made =
+        zolktest::zprobe({"bitmap", "--range", low, high, "--func", "0", "--palette", "Grey", "--bits", "8",
+                          "--texture16", "0", f64, std::to_string(p.width), std::to_string(p.height), p.rgb},
+                         &rc);
+    EXPECT_EQ(rc, 0) << made;
+    return p;
+  }
+  // Where the picture lies in a screenshot: "match X Y", else "nomatch".
+  std::string findIn(const std::string& png, const Picture& p) {
+    int rc = -1;
+    return zolktest::spawnCapture({ZOLK_PYTHON, script(), png, p.rgb, std::to_string(p.width), std::to_string(p.height)},
+                                  &rc);
+  }
+  // Waits until the picture is on the screen; the last answer of the search otherwise.
+  std::string waitShown(const Picture& p, int ms = kWaitMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::string said;
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string png = shot();
+      if (!png.empty()) {
+        said = findIn(png, p);
+        if (said.rfind("match ", 0) == 0) return said;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return said;
+  }
+
   // The number of colours in the canvas of a screenshot (above the pages under it).
   int colours(const std::string& png) {
     const std::string said = onBoard(png, "--colours", {130, 40, 700, 560});
@@ -172,6 +224,42 @@ class ProgramTest : public testing::Test {
     return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
            xdo({"mousemove", std::to_string(x), std::to_string(y)});
   }
+  // The pointer onto the board's column below its pages (no widget there) and F10: the view
+  // neutral, the cross-hair in the middle of the gliph, on a picture smaller than the gliph, so
+  // that the canvas shows the picture alone.
+  bool neutralView() {
+    const zolktest::ScreenBox board = boardPlace();
+    if (board.w == 0 || !pointTo(board.x + 50, board.y + 400) || !xdo({"key", "F10"})) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return true;
+  }
+  // A 120 x 90 FITS picture made by astropy: small enough that its box stays in the canvas.
+  std::string smallPicture() {
+    const std::string file = dir_.file("small.fits");
+    int rc = -1;
+    const std::string made = zolktest::spawnCapture(
+        {ZOLK_PYTHON, "-c",
+         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+         "y,x=np.mgrid[0:90,0:120]\n"
+         "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n",
+         file},
+        &rc);
+    EXPECT_EQ(rc, 0) << made;
+    return rc == 0 ? file : "";
+  }
+  // Waits until the picture's box on the screen has the size asked; its box then, in box4.
+  bool boxOfSize(int w, int h, int box4[4]) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string b = box();
+      if (std::sscanf(b.c_str(), "box %d %d %d %d", &box4[0], &box4[1], &box4[2], &box4[3]) == 4 &&
+          box4[2] - box4[0] + 1 == w && box4[3] - box4[1] + 1 == h)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
   // A press, a drag in steps and a release.
   bool drag(int ax, int ay, int bx, int by, int steps = 10) {
     if (!xdo({"mousemove", std::to_string(ax), std::to_string(ay)}) || !xdo({"mousedown", "1"})) return false;

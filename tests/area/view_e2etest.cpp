@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using areatest::kWaitMs;
-
-struct Picture {
-  std::string rgb;
-  int width = 0, height = 0;
-};
-
-std::string valueOf(const std::string& text, const std::string& key) {
-  for (const auto& line : zolktest::splitLines(text))
-    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  return "";
-}
 
 class ViewE2E : public areatest::ProgramTest {
  protected:
@@ -46,48 +36,6 @@ class ViewE2E : public areatest::ProgramTest {
     while (std::getline(in, line))
       if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return -1;
-  }
-  std::string findIn(const std::string& png, const Picture& p) {
-    int rc = -1;
-    return zolktest::spawnCapture({ZOLK_PYTHON, script(), png, p.rgb,
-                                   std::to_string(p.width), std::to_string(p.height)},
-                                  &rc);
-  }
-  // Waits until the picture is on the screen; the last answer of the search otherwise.
-  std::string waitShown(const Picture& p) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    std::string said;
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const std::string png = shot();
-      if (!png.empty()) {
-        said = findIn(png, p);
-        if (said.rfind("match ", 0) == 0) return said;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return said;
-  }
-
-  // The bitmap of a file's first data set as zprobe makes it: its samples, the display range
-  // the input cell chose, the default function and palette, 8-bit output.
-  Picture expected(const std::string& file, const std::string& name) {
-    Picture p;
-    int rc = -1;
-    const std::string opened = zolktest::zprobe({"open", file}, &rc);
-    EXPECT_EQ(rc, 0) << opened;
-    p.width = std::atoi(valueOf(opened, "0.sizex").c_str());
-    p.height = std::atoi(valueOf(opened, "0.sizey").c_str());
-    const std::string low = valueOf(opened, "0.low"), high = valueOf(opened, "0.high");
-    const std::string f64 = dir_.file(name + ".f64");
-    p.rgb = dir_.file(name + ".rgb");
-    const std::string dumped = zolktest::zprobe({"dump", file, f64}, &rc);
-    EXPECT_EQ(rc, 0) << dumped;
-    const std::string made =
-        zolktest::zprobe({"bitmap", "--range", low, high, "--func", "0", "--palette", "Grey", "--bits", "8",
-                          "--texture16", "0", f64, std::to_string(p.width), std::to_string(p.height), p.rgb},
-                         &rc);
-    EXPECT_EQ(rc, 0) << made;
-    return p;
   }
   void expectShows(const std::string& file, const std::string& name) {
     SCOPED_TRACE(file);
@@ -180,16 +128,8 @@ TEST_F(ViewE2E, ASecondStartOpensAndClosesInTheRunningInstance) {
 
 // The keys of the image view sent by xdotool to the board window, where the draw area lives.
 TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
-  const std::string file = dir_.file("small.fits");
-  int rc = -1;
-  const std::string made = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-       "y,x=np.mgrid[0:90,0:120]\n"
-       "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n",
-       file},
-      &rc);
-  ASSERT_EQ(rc, 0) << made;
+  const std::string file = smallPicture();
+  ASSERT_FALSE(file.empty());
   start({file});
   ASSERT_TRUE(canvasColours(true)) << logText();
   EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
@@ -222,6 +162,61 @@ TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
     EXPECT_TRUE(waitBox(shifted(s.dx))) << s.keys << ": " << box();
     ASSERT_TRUE(alive()) << s.keys;
   }
+}
+
+// F9 after a stretch in X alone (keypad plus with Shift and Alt, five times to 1.5): the
+// picture comes back to scale 1 where it was, its rows not moved, whether the draw area holds
+// the keyboard (the pointer on the picture) or the board does (the pointer on its buttons'
+// column).
+TEST_F(ViewE2E, F9PutsAnXStretchBackFromTheViewAndFromTheBoard) {
+  const std::string file = smallPicture();
+  ASSERT_FALSE(file.empty());
+  start({file});
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  ASSERT_FALSE(boardWindow().empty());
+  ASSERT_TRUE(neutralView());
+  int b0[4];
+  ASSERT_TRUE(boxOfSize(120, 90, b0)) << box();
+  const zolktest::ScreenBox board = boardPlace();
+  ASSERT_GT(board.w, 0);
+  // The cross-hair, which the zoom keeps in place, left of the middle and below it.
+  const int cx = b0[0] + 40, cy = b0[1] + 60;
+  const struct {
+    const char* where;
+    const char* tag;
+    int px, py;
+  } places[] = {
+      {"the view", "view", cx, cy},
+      {"the board", "board", board.x + 50, board.y + 400},  // below the lens page, no widget there
+  };
+  for (const auto& at : places) {
+    SCOPED_TRACE(at.where);
+    // The pointer to the picture first, so that the cross-hair stands where it is wanted.
+    ASSERT_TRUE(pointTo(cx, cy));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(pointTo(at.px, at.py));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(xdo({"key", "shift+alt+KP_Add"}));
+    int b1[4];
+    ASSERT_TRUE(boxOfSize(180, 90, b1)) << box();
+    // Stretched about the cross-hair: what lies left of it moves left by half.
+    EXPECT_NEAR(b1[0], b0[0] - 20, 1);
+    EXPECT_EQ(b1[1], b0[1]);
+    const std::string stretched = std::string("f9-") + at.tag + "-stretched.png";
+    shot(stretched);
+    keep(stretched);
+    ASSERT_TRUE(xdo({"key", "F9"}));
+    int b2[4];
+    ASSERT_TRUE(boxOfSize(120, 90, b2)) << "F9 did not put the scale back: " << box();
+    EXPECT_NEAR(b2[0], b0[0], 1);
+    EXPECT_EQ(b2[1], b0[1]) << "the rows moved";
+    const std::string back = std::string("f9-") + at.tag + "-back.png";
+    shot(back);
+    keep(back);
+    std::memcpy(b0, b2, sizeof b0);
+  }
+  ASSERT_TRUE(alive());
 }
 
 }  // namespace

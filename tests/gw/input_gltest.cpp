@@ -1,9 +1,14 @@
 // Input on SDL's offscreen driver, where windows draw and the callback protocol goes on: the
 // auto-repeat of a held button counted in ticks of the 100 ms timer, without the clock of a
-// loaded machine in the way; a slider's thumb drawn across its track where its value puts it.
+// loaded machine in the way; a pointer's movement counted from the previous pointer event,
+// whatever the timer's pointer query said; a slider's thumb drawn across its track where its
+// value puts it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "gw/gw.h"
 #include "gw/input.h"
@@ -12,6 +17,8 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/gl.h"
+#include "plat/input.h"
+#include "plat/msg.h"
 #include "plat/platform.h"
 #include "support_glyphs.h"
 #include "support_gw.h"
@@ -90,6 +97,52 @@ TEST_F(InputGl, ARepeatEndsWhenTheButtonIsNoLongerPressedAndAPlainButtonNeverRep
   ticks(10);
   EXPECT_EQ(gCalls, 1);
   EXPECT_EQ(gwInput().repeat, nullptr);
+}
+
+std::vector<std::pair<int, int>> gMoves;
+void recordMove(gWgt*, const int32_t*) { gMoves.emplace_back(gwInput().dx, gwInput().dy); }
+
+// A widget that follows the pointer gets, with each move, the movement since the previous
+// pointer event: the timer's pointer query, here one that stands elsewhere (as X11's cached
+// one can), never becomes where the next movement counts from; with no button and with one.
+TEST_F(InputGl, AMoveCountsFromThePreviousPointerEventWhateverTheTimerSaw) {
+  gWgtDesc d = gwtest::desc(0x24, 120, 40, "pad");
+  gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
+  ASSERT_NE(w, nullptr);
+  gWgtMouseCallbackSet(w, recordMove);
+  w->flags |= 0x10000;  // moves without a button too
+  const int x = static_cast<int>(w->x) + 20, y = static_cast<int>(w->y) + 10;
+  auto move = [&](int mx, int my) { return gwMouseMove(win_, plat::makeLParam(mx, my)); };
+  auto elsewhere = [&] {
+    ASSERT_TRUE(plat::cursorWarp(900, 700));
+    ticks(3);
+  };
+  ASSERT_EQ(move(x, y), 0);
+  gMoves.clear();
+  const std::pair<int, int> steps[] = {{10, 0}, {10, 0}, {0, 7}, {-6, -4}};
+  int mx = x, my = y;
+  for (auto [dx, dy] : steps) {
+    elsewhere();
+    mx += dx;
+    my += dy;
+    ASSERT_EQ(move(mx, my), 0) << "the widget took the move";
+  }
+  const std::vector<std::pair<int, int>> want(std::begin(steps), std::end(steps));
+  EXPECT_EQ(gMoves, want);
+  // A press, then moves with the button held.
+  gwInput().buttons = kGwButtonLeft;
+  ASSERT_EQ(gwMouseButtonDown(win_, plat::makeLParam(mx, my)), 0);
+  ASSERT_EQ(gwInput().press, w);
+  gMoves.clear();
+  for (auto [dx, dy] : steps) {
+    elsewhere();
+    mx += dx;
+    my += dy;
+    ASSERT_EQ(move(mx, my), 0);
+  }
+  EXPECT_EQ(gMoves, want);
+  gwInput().buttons = kGwButtonNone;
+  gwMouseButtonUp(win_, plat::makeLParam(mx, my));
 }
 
 TEST_F(InputGl, ASlidersThumbIsDrawnAcrossItsTrackWhereTheValuePutsIt) {

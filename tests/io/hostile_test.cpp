@@ -71,10 +71,15 @@ TEST(Hostile, FifosAndDevicesAreRefusedAtOnce) {
   writeFile("sided.raw", std::string(32, '\0'));
   ASSERT_EQ(mkfifo((tempDir() + "/sided.%raw").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((tempDir() + "/sided.fs").c_str(), 0600), 0);
+  zolktest::LogCapture log;
   Opened raw;
   open(tempDir() + "/sided.raw", raw, "Binary");
   ASSERT_EQ(raw.sets.size(), 1u);
   EXPECT_EQ(raw.sets[0].desc.keys, nullptr);  // no description was read from the FIFOs
+  // ... and the log says why.
+  for (const char* side : {"sided.fs", "sided.%raw"})
+    EXPECT_NE(log.text().find("$\"" + tempDir() + "/" + side + "\" is not a regular file: skipped"), std::string::npos)
+        << log.text();
   EXPECT_EQ(__IOFileCount(), 1);
 }
 
@@ -198,13 +203,20 @@ TEST(Hostile, RepeatedScansEndEarly) {
   for (const zolkfuzz::Bomb& b : zolkfuzz::scanBombs()) {
     zolktest::LogCapture log;
     Opened o;
+    __cell_input_RefusalTake(nullptr, 0);
     open(writeFile(b.name, b.bytes), o, b.format);
     EXPECT_EQ(o.result, kJpegLibraryFailed) << b.name;
     EXPECT_TRUE(o.sets.empty()) << b.name;
+    // The reason is the refusal that the open shows on the status line.
+    char said[kIoRefusalMax] = "";
+    EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said)) << b.name;
+    EXPECT_NE(std::string(said).find(b.name), std::string::npos) << said;
     const std::string text = log.text();
     if (std::string(b.name) == "scans_repeated.jpg") {
       // Bits coded again: the library calls it inconsistent, and the reading stops there.
-      EXPECT_NE(text.find("Inconsistent progression sequence for component 0 coefficient 1"), std::string::npos) << text;
+      EXPECT_NE(std::string(said).find("Inconsistent progression sequence for component 0 coefficient 1"),
+                std::string::npos)
+          << said;
       continue;
     }
     // Every bit of a band coded at once, then again: consistent to the library. The line tells

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/iocodes.h"
 #include "io/rawkeys.h"
 #include "io/sidefiles.h"
 #include "support_io.h"
@@ -45,6 +46,44 @@ TEST(RawKeys, ServiceItems) {
   EXPECT_EQ(k->type, 0x5000u);
   EXPECT_EQ(k->bits, 16);
   EXPECT_EQ(svc("FRAMECUR=0", k), 1);
+  __rawkeys_Free(k);
+}
+
+// The service file's writer says UNSIGNED=0 of a float type: the reader takes that as the
+// nothing it is, and still refuses an unsigned float.
+TEST(RawKeys, UnsignedOfAFloatTypeIsTakenOnlyAsZero) {
+  struct Case {
+    const char* type;  // the item that sets the type
+    const char* item;
+    int result;
+    DataTypeCode want;  // the element type and signedness after both
+  };
+  const Case cases[] = {
+      {"BITPIX=-32", "UNSIGNED=0", 1, kDtFloat32},
+      {"BITPIX=-64", "UNSIGNED=0", 1, kDtFloat64},
+      {"DATATYPES=262144", "UNSIGNED=0", 1, kDtFloat32},
+      {"BITPIX=-32", "UNSIGNED=1", -1, kDtFloat32},
+      {"BITPIX=-64", "UNSIGNED=2", -1, kDtFloat64},
+      {"BITPIX=16", "UNSIGNED=1", 1, kDtInt16 | kDtUnsigned},
+      {"BITPIX=16", "UNSIGNED=0", 1, kDtInt16},
+  };
+  for (const Case& c : cases) {
+    RawKeys* k = __rawkeys_Alloc();
+    ASSERT_EQ(svc(c.type, k), 1) << c.type;
+    EXPECT_EQ(svc(c.item, k), c.result) << c.type << " " << c.item;
+    EXPECT_EQ(k->type & (kDtElemMask | kDtUnsigned), c.want) << c.type << " " << c.item;
+    __rawkeys_Free(k);
+  }
+  // The lines a float's service file ends with keep the keys read before them.
+  zolktest::LogCapture log;
+  const std::string data = writeFile("float.raw", std::string(4 * 2 * 4, '\0'));
+  writeFile("float.%raw", "  4  2  \n  0.5  0.25 \n  BSCALE=1.0E+00 \n  BITPIX=-32 \n  UNSIGNED=0 \n");
+  RawKeys* k = nullptr;
+  ASSERT_EQ(__frm_ReadServisFile(data.c_str(), &k), kSideRead);
+  EXPECT_EQ(k->flags & (kSetSizeX | kSetSizeY | kSetType | kSetMin | kSetMax),
+            kSetSizeX | kSetSizeY | kSetType | kSetMin | kSetMax);
+  EXPECT_EQ(k->type & kDtElemMask, kDtFloat32);
+  EXPECT_EQ(log.text().find("$bad script file"), std::string::npos) << log.text();
   __rawkeys_Free(k);
 }
 

@@ -37,7 +37,9 @@ struct Case {
 TEST(Malformed, CorpusRefusedCleanly) {
   const std::string simple = "SIMPLE  =                    T";
   const Case cases[] = {
-      {"trunc_header.fits", fitsFile({simple, "BITPIX  =                   16"}, 0).substr(0, 500), "FITS", 1, ""},
+      // A header cut short after its END, without NAXIS: known for FITS, and no image to read.
+      {"trunc_header.fits", fitsFile({simple, "BITPIX  =                   16"}, 0).substr(0, 500), "FITS", -7,
+       "no image in this FITS file: its primary HDU holds no data and no extension follows"},
       {"huge_naxis.fits",
        fitsFile({simple, "BITPIX  =                   16", "NAXIS   =                    2",
                  "NAXIS1  =           2147483647", "NAXIS2  =           2147483647"},
@@ -51,7 +53,7 @@ TEST(Malformed, CorpusRefusedCleanly) {
                 2880),
        "FITS", 2, ""},
       {"no_end.fits", fitsFile({simple, "BITPIX  =                    8", "NAXIS   =                    0"}, 0, false),
-       "FITS", -7, ""},
+       "FITS", -7, "broken FITS header: the header has no END card"},
       {"garbage.fits", std::string(7000, '\xff'), "FITS", -1, ""},
       {"intmin.bmp", bmp(INT32_MIN, 4, 24, 0, "", std::string(64, 'x')), "BMP", -6, "Not supported size"},
       {"huge_rle.bmp", bmp(16, 0x7ffffff0, 8, 1, std::string(1024, '\0'), "\x02\x01\0\1"), "BMP", -6,

@@ -53,6 +53,35 @@ TEST(Dsv, NamesRawFileWithSizes) {
   }
 }
 
+// A declared size that the data file cannot hold, not even a byte an element, is said (the
+// raw reader then works the size out from the data); one that fits is not.
+TEST(Dsv, ADeclaredSizeThatDoesNotFitTheDataIsSaid) {
+  writeFile("small200.raw", std::string(200, '\x02'));
+  const struct {
+    const char* name;
+    const char* format;
+    const char* said;  // "" when nothing is said
+  } cases[] = {
+      {"max.dsv", "2147483647 2147483647", "the size 2147483647 x 2147483647 it declares does not fit the 200 bytes of"},
+      {"big.dsv", "100000 100000", "the size 100000 x 100000 it declares does not fit the 200 bytes of"},
+      {"fits.dsv", "10 10", ""},
+  };
+  for (const auto& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path = writeFile(c.name, "File Name: small200.raw\nData Format: " + std::string(c.format) + "\n");
+    Opened o;
+    open(path, o, "DSV");
+    ASSERT_EQ(o.sets.size(), 1u) << c.name;
+    const size_t at = log.text().find("\"" + path + "\": the size ");
+    if (*c.said) {
+      ASSERT_NE(at, std::string::npos) << c.name << "\n" << log.text();
+      EXPECT_EQ(log.text().find(c.said, at), at + path.size() + 4) << log.text();
+    } else {
+      EXPECT_EQ(at, std::string::npos) << c.name << "\n" << log.text();
+    }
+  }
+}
+
 TEST(TextTable, TablesOfNumbers) {
   {
     // 3 rows of 4 numbers: the first row reads fewer than asked; sizes left to inference.

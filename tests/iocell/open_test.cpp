@@ -1,20 +1,54 @@
 // The opening road: format detection, the input I/O cell, validation and the signedness test,
 // run in process on the program's board with the scripted dialog provider.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/graph/services.h"
 #include "app/strlist.h"
 #include "gw/window.h"
 #include "io/cell/cellio.h"
 #include "io/cell/open.h"
 #include "support_iocell.h"
 #include "support_log.h"
+#include "support_run.h"
 
 using namespace iocelltest;
+
+namespace {
+
+struct StatusShown {
+  int code;
+  std::string text;
+};
+std::vector<StatusShown> gShown;
+void recordStatus(int, int code, int, const char* text) { gShown.push_back({code, text ? text : ""}); }
+
+// The board's status line stands in a record while the graph believes its windows run.
+class StatusLine {
+ public:
+  StatusLine() : saved_(GraphServicesGet()->GUIBoardStatusSet) {
+    gShown.clear();
+    GraphServicesGet()->GUIBoardStatusSet = recordStatus;
+    AppGuiRunning = 1;
+  }
+  ~StatusLine() {
+    AppGuiRunning = 0;
+    GraphServicesGet()->GUIBoardStatusSet = saved_;
+  }
+
+ private:
+  void (*saved_)(int, int, int, const char*);
+};
+
+std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
+
+}  // namespace
 
 TEST_F(RoadTest, RawDataAndItsDescriptions) {
   struct Case {
@@ -129,4 +163,93 @@ TEST_F(RoadTest, FitsGivesAStreamPerImageAndTheClientAStreamList) {
   EXPECT_EQ(bank->cltCount, 2);
   EXPECT_STREQ(bank->clt->url.text.c_str(), a.c_str());
   EXPECT_EQ(AppState.board.openNames.first, nullptr);
+}
+
+namespace {
+struct RangeHooksSeen {
+  int rangeSet = 0;
+  Cell* refreshed = nullptr;
+};
+RangeHooksSeen gSeen;
+}  // namespace
+
+// The range stage hands its (minimum, maximum) back: the input cell takes the pair and refreshes
+// the convertor's geometry panel, and does not hand the pair on to the range again.
+TEST_F(RoadTest, TheInputCellTakesARangeWithoutHandingItBack) {
+  Stream* s = openOne(file("r.dat", std::string(64, '\x02')));
+  ASSERT_NE(s, nullptr);
+  CellIO* io = __cell_io(s->input);
+  ASSERT_NE(io, nullptr);
+  Cell conv{}, bitmap{};
+  s->conv = &conv;
+  s->bitmap = &bitmap;
+  IOCellProcHooks* h = IOCellProcHooksGet();
+  const IOCellProcHooks saved = *h;
+  gSeen = {};
+  h->rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
+  h->convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+  const double pair[2] = {-3.5, 12.25};
+  __cell_input_SetRange(io, pair);
+  EXPECT_EQ(io->in.desc.displayLow, -3.5);
+  EXPECT_EQ(io->in.desc.displayHigh, 12.25);
+  EXPECT_EQ(gSeen.refreshed, &conv);
+  EXPECT_EQ(gSeen.rangeSet, 0);
+  *h = saved;
+  s->conv = s->bitmap = nullptr;
+}
+
+// A path that is not there or is a folder, and files a reader knew and refused: the reason goes
+// to the log and to the status line in the error colour, and nobody is asked to open the file as
+// binary.
+TEST_F(RoadTest, RefusalsAreShownOnTheStatusLineWithoutTheBinaryQuestion) {
+  const std::string dir = tempDir();
+  int rc = -1;
+  zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_kinds_peer.py " + dir, &rc);
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(mkdir((dir + "/folder.fits").c_str(), 0700), 0);
+  // An 8-bit RLE bitmap of 16384 x 16384 that ends at once.
+  const uint32_t off = 14 + 40 + 1024;
+  const std::string codes("\0\1", 2);
+  const std::string bomb = "BM" + le32(off + 2) + le32(0) + le32(off) + le32(40) + le32(16384) + le32(16384) + le16(1) +
+                           le16(8) + le32(1) + le32(2) + le32(0) + le32(0) + le32(0) + le32(0) + std::string(1024, '\0') +
+                           codes;
+  std::string header;
+  for (std::string k : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                        "NAXIS   =                    2", "NAXIS1  =                  -10",
+                        "NAXIS2  =                  144", "END"}) {
+    k.resize(80, ' ');
+    header += k;
+  }
+  header.resize(2880 * 2, ' ');
+  struct Case {
+    std::string path;
+    std::string said;  // after the path
+  };
+  const Case cases[] = {
+      {dir + "/missing.fits", ""},
+      {dir + "/folder.fits", ""},
+      {dir + "/bintable.fits",
+       ": no image in this FITS file: its primary HDU holds no data and the extension after it is a table (BINTABLE)"},
+      {dir + "/compressed.fits",
+       ": no image in this FITS file: its primary HDU holds no data and the extension after it is a compressed "
+       "image, which is not read"},
+      {dir + "/groups.fits", ": random-groups FITS data (GROUPS = T, NAXIS1 = 0) are not read"},
+      {file("bomb.bmp", bomb), ": Not supported size [16384 x 16384] of the data"},
+      {file("negative.fits", header), ": broken FITS header: NAXIS1 = -10 is negative"},
+  };
+  gwWindow main{};
+  AppState.board.mainWindow = &main;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    zolktest::LogCapture log;
+    StatusLine status;
+    EXPECT_EQ(openOne(c.path), nullptr);
+    const std::string line = c.said.empty() ? "Can`t open (" + c.path + ")" : "\"" + c.path + "\"" + c.said;
+    EXPECT_TRUE(hasLine(log.lines(), line)) << log.text();
+    ASSERT_FALSE(gShown.empty());
+    EXPECT_EQ(gShown.back().code, -3);
+    EXPECT_EQ(gShown.back().text, line);
+    EXPECT_TRUE(dialogs().calls().empty()) << dialogs().calls().front().caption;
+  }
+  AppState.board.mainWindow = nullptr;
 }

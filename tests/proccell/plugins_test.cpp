@@ -68,6 +68,14 @@ TEST_F(Plugins, ModeSelectionAndProcessOp) {
     __cell_conv_plug_update(conv_);
     EXPECT_EQ(local_->kernel, kGeomModeList[k.wantMode]->process);
   }
+  // Chosen again for a geometry block: the smoothing bit is its cell's; a block that belongs to no
+  // cell of the instance has none.
+  GeomParams foreign;
+  EXPECT_EQ(__geom_plug_process_reselect(geom_, &foreign), 1);
+  EXPECT_EQ(local_->kernel, __geom_nearest);
+  EXPECT_EQ(__geom_plug_process_reselect(geom_, &conv_->geom), 1);
+  EXPECT_EQ(local_->kernel, kGeomModeList[1]->process);
+  EXPECT_EQ(__geom_plug_process_reselect(nullptr, &conv_->geom), 0);
   // The smoothing switch of the cell toggles between the two.
   conv_->filter.modeFlags = 0;
   __cell_conv_smooth_toggle(conv_);

@@ -61,6 +61,14 @@ TEST(SobjClipboard, CopyAndPaste) {
   // The paste is undone like any creation.
   __sobj_undo_redo(&e.set(), 1);
   EXPECT_EQ(__sobj_in_set(&e.set(), m), 0);
+
+  // A draw cell without its gliph takes nothing: no object is made, nothing is logged.
+  zolktest::LogCapture log;
+  e.gliph = 0;
+  SobjRecord* before = e.set().current;
+  EXPECT_EQ(__sobj_paste(&e.set(), 0), nullptr);
+  EXPECT_EQ(e.set().current, before);
+  EXPECT_EQ(log.text(), "");
 }
 
 TEST(SobjClipboard, FailedCopyLeavesAnInvalidClipboard) {

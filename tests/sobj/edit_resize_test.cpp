@@ -208,6 +208,22 @@ TEST(SobjMove, KeyboardMovesAndUndo) {
   EXPECT_EQ(V(o, 1)[1], 0.0f) << "back to the last recorded state";
 }
 
+// Dragging some of the vertices refreshes the draw cell's read-out; the whole object does not.
+TEST(SobjMove, DraggingSelectedVerticesRefreshesTheReadout) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);
+  ASSERT_NE(o, nullptr);
+  std::memset(o->vertices.mask, 0, 2);
+  o->vertices.mask[1] = 1;
+  o->selected = 1;
+  __sobj_edit_drag(&e.set(), o, 3, 4);
+  EXPECT_EQ(V(o, 1)[0], 13.0f);
+  EXPECT_EQ(e.readouts, 1);
+  o->selected = -1;
+  __sobj_edit_drag(&e.set(), o, 1, 1);
+  EXPECT_EQ(e.readouts, 1);
+}
+
 TEST(SobjMove, DragStickToBordersOfHeldObjects) {
   EditScene e;
   SobjRecord* o = e.sc.input(kSobjPolyLine, 0, 5, 10, 5);

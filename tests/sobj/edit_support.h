@@ -37,6 +37,8 @@ struct EditScene {
   int hasImage = 0;
   int32_t image[2] = {0, 0};
   int pasteOk = 0;
+  int gliph = 1;
+  int readouts = 0;
   float mouse[2] = {0, 0};
   int32_t mouseOrigin[2] = {0, 0};
   int handlesDragCalls = 0;
@@ -118,6 +120,8 @@ struct EditScene {
               return currentEdit()->pasteOk;
             },
         .ownerSize = nullptr,
+        .hasGliph = [](Cell*) { return currentEdit()->gliph; },
+        .cursorReadout = [](Cell*) { ++currentEdit()->readouts; },
     };
     return h;
   }

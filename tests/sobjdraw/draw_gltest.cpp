@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,6 +19,19 @@
 #include "sobj/draw/stat_text.h"
 #include "sobj/host.h"
 #include "support_window.h"
+
+// Allocations counted while a test asks: drawing a frame must allocate nothing. The library's
+// own operator delete releases with free, so only new is replaced.
+namespace {
+bool gCountNews = false;
+long gNews = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (gCountNews) ++gNews;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -370,6 +384,60 @@ TEST_F(DrawGl, LabelQuadGivesTheBoxAndGlyphListPixels) {
     EXPECT_GE(count(quads, {255, 255, 191}), 4 * 150) << "label mode " << mode;
   }
   expectStateBack("labels");
+}
+
+
+// The shape before the edit is drawn around its own centre, and neither it nor the statistics
+// marker's circle allocates while the frame is drawn.
+TEST_F(DrawGl, EditCopyAndMarkerOutlinesDrawWithoutAllocating) {
+  gWgt* w = make(kSobjEllipse, {150, 30, 190, 70});
+  SobjRecord* o = obj(w);
+  float before[4] = {40, 30, 80, 70};
+  o->editCopy.data = before;
+  o->editCopy.count = 2;
+  o->editCopy.elemSize = 2;
+  o->marker[0] = 200;
+  o->marker[1] = 100;
+  o->marker[2] = 12.0f;
+  set_.current = o;
+  set_.moved = 1;
+  // The first frame lets the GL driver compile its shaders for this state (with allocations of its
+  // own); the second is counted.
+  clear();
+  paint(w);
+  clear();
+  gNews = 0;
+  gCountNews = true;
+  paint(w);
+  glFinish();
+  gCountNews = false;
+  o->editCopy.data = nullptr;
+  o->editCopy.count = 0;
+  EXPECT_EQ(gNews, 0);
+  const std::vector<uint8_t> px = picture();
+  // The edit copy's outline in (0.7, 0.6, 1.0) over black: its ends lie 20 pixels either side of
+  // the centre (60, 50).
+  const RGB copy{178, 153, 255};
+  EXPECT_GT(count(px, copy, 38, 28, 83, 73), 80);
+  EXPECT_GT(count(px, copy, 78, 45, 83, 56), 0);
+  EXPECT_GT(count(px, copy, 38, 45, 43, 56), 0);
+  EXPECT_EQ(count(px, copy, 55, 45, 66, 56), 0);
+  expectStateBack("edit copy");
+}
+
+// A Curve's inner vertices are pickable while it is current, whatever the editing mode.
+TEST_F(DrawGl, CurveInnerVerticesArePickableInEveryMode) {
+  gWgt* w = make(kSobjCurve, {20, 20, 60, 90, 100, 20, 140, 90});
+  SobjRecord* o = obj(w);
+  o->image.path.count = 0;  // only the vertices can be hit
+  set_.current = o;
+  for (uint32_t mode : {0u, 1u, 6u}) {
+    set_.mode = mode;
+    EXPECT_EQ(hits(w, 60, 90), 1) << mode;
+    EXPECT_EQ(hits(w, 80, 60), 0) << mode;
+  }
+  set_.current = nullptr;
+  EXPECT_EQ(hits(w, 60, 90), 0);
 }
 
 }  // namespace

@@ -408,4 +408,114 @@ TEST_F(Graph, WithBindSrcTheImageCrossHairFollowsThePathPoint) {
   rig_.stream.draw = nullptr;
 }
 
+
+// Scrolling before the last window keeps the scale; beyond it the first sample stays and the last
+// samples stretch over the window.
+TEST_F(Graph, ScrollingKeepsTheScaleUntilTheEndStretchesTheRest) {
+  CellDraw* c = show(graphtest::ramp(1000));
+  __drawGraphVisibleSet(c, 100);
+  ASSERT_DOUBLE_EQ(__graphPps(c), 4.0);
+  const struct {
+    uint32_t to, first;
+    double pps;
+  } cases[] = {{200, 200, 4.0}, {899, 899, 4.0}, {950, 950, 8.0}, {5000, 999, 400.0}, {0, 0, 400.0}};
+  for (const auto& k : cases) {
+    __drawGraphScrollTo(c, k.to);
+    EXPECT_EQ(__graphFirst(c), k.first) << k.to;
+    EXPECT_DOUBLE_EQ(__graphPps(c), k.pps) << k.to;
+  }
+}
+
+// By pixels: mode 1 moves by samples per pixel; mode 0 steps to the next sample's point, at least
+// one, and stays between the first and the last point.
+TEST_F(Graph, TheMarkerMovesByPixels) {
+  CellDraw* c = show(graphtest::ramp(100));  // 4 pixels per sample
+  __drawGraphMarkerSet(c, 0, 10.0);
+  const struct {
+    int32_t delta;
+    int mode;
+    double want;
+  } cases[] = {{8, 1, 12.0}, {2, 0, 12.5}, {-1, 0, 11.5}, {1, 0, 12.5}, {1000, 0, 99.5}, {-1000, 0, 0.5},
+               {1000, 1, 100.0}, {-1000, 1, 0.0}, {0, 1, 0.0}};
+  for (const auto& k : cases) {
+    __drawGraphMarkerAt(c, k.delta, 0, k.mode);
+    EXPECT_DOUBLE_EQ(__graphMarker(c), k.want) << k.delta << " mode " << k.mode;
+  }
+}
+
+// When the data shrink under a zoom code, the window moves back inside them, or shows all once
+// the code no longer fits.
+TEST_F(Graph, TheWindowStaysInsideShrinkingData) {
+  CellDraw* c = show(graphtest::ramp(1000));
+  ASSERT_EQ(__drawGraphZoomSet(c, 1), 1);
+  ASSERT_EQ(__drawGraphZoomApply(c, &c->graph.ratio), 1);
+  c->graph.zoomCodeSet = 1;
+  __drawGraphScrollTo(c, 500);
+  ASSERT_EQ(__graphFirst(c), 500u);
+  src_->values = graphtest::ramp(700);
+  graphtest::load(c);
+  EXPECT_EQ(c->sampleCount, 700u);
+  EXPECT_EQ(__graphFirst(c), 300u);
+  EXPECT_DOUBLE_EQ(__graphPps(c), 1.0);
+  EXPECT_EQ(c->graph.zoomCodeSet, 1u);
+  src_->values = graphtest::ramp(300);
+  graphtest::load(c);
+  EXPECT_EQ(__graphFirst(c), 0u);
+  EXPECT_DOUBLE_EQ(__graphPps(c), 400.0 / 300.0);
+  EXPECT_EQ(c->graph.zoomCodeSet, 0u);
+}
+
+// The X labels' step by the scale (no font: the axis' own minimum spacing of 60 pixels), and the
+// value range's offset: the whole part on whole-number labels, the value on real ones.
+TEST_F(Graph, XTickStepsAndTheValueOffset) {
+  CellDraw* c = show(graphtest::ramp(5000));
+  const struct {
+    uint32_t visible;
+    uint32_t mode;
+    double step;  // label step
+    double spacing;
+  } cases[] = {{5000, kAxisPixelMode, 750, 60}, {100, kAxisPixelMode, 20, 80}, {50, kAxisPixelMode, 10, 80},
+               {20, kAxisPixelMode, 4, 80},     {4, kAxisPixelMode, 1, 100},   {1, 0x100000, 0.2, 80}};
+  for (const auto& k : cases) {
+    __drawGraphVisibleSet(c, k.visible);
+    AxisRecord ax;
+    __drawGraphAxisX(c, &ax);
+    EXPECT_EQ(ax.mode, k.mode) << k.visible;
+    if (k.mode == kAxisPixelMode)
+      EXPECT_EQ(ax.labelStep.pixels, int32_t(k.step)) << k.visible;
+    else
+      EXPECT_NEAR(ax.labelStep.value, k.step, 1e-12) << k.visible;
+    EXPECT_NEAR(ax.step, k.spacing, 1e-9) << k.visible;
+  }
+  __drawGraphVisibleSet(c, 100);
+  c->range = &c->ownRange[0];
+  c->range->mode = kRangeAsIs;
+  c->range->offset = 7.9;
+  AxisRecord whole;
+  __drawGraphAxisX(c, &whole);
+  EXPECT_EQ(whole.mode, kAxisPixelMode);
+  EXPECT_EQ(whole.labelStart.pixels, 7);
+  c->range->mode = kRangeScaled;
+  AxisRecord real;
+  __drawGraphAxisX(c, &real);
+  EXPECT_EQ(real.mode, 0x100000u);
+  EXPECT_DOUBLE_EQ(real.labelStart.value, 7.9);
+}
+
+// The Y labels' value step: below one a decimal unit, above one a multiple of five.
+TEST_F(Graph, YTickSteps) {
+  const struct {
+    double span;
+    double step;
+  } cases[] = {{99.0, 30.0}, {10.0, 5.0}, {1.0, 0.3}, {0.01, 0.003}};
+  for (const auto& k : cases) {
+    CellDraw* c = show({0.0, k.span});
+    AxisRecord ax;
+    __drawGraphAxisY(c, &ax);
+    EXPECT_EQ(ax.mode, 0x100000u) << k.span;
+    EXPECT_NEAR(ax.labelStep.value, k.step, 1e-12) << k.span;
+    EXPECT_NEAR(ax.step, k.step * c->graph.plotBottom / k.span, 1e-9) << k.span;
+  }
+}
+
 }  // namespace

@@ -211,6 +211,38 @@ TEST_F(ImageKeys, KeypadZoomAndF9) {
   EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
 }
 
+TEST_F(ImageKeys, F9AfterAStretchPutsEachAxisBackByItsOwnScale) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  // The cross-hair off the picture's middle, so that a zoom about it moves the picture.
+  g_->crossX = 70.5f;
+  g_->crossY = 90.5f;
+  const int32_t x0 = g_->originX, y0 = g_->originY;
+  struct Case {
+    uint32_t mods;  // of the keypad plus, pressed five times with Shift
+    double sx, sy;
+  };
+  const Case cases[] = {
+      {kGwKeyAlt, 1.5, 1.0},   // X alone
+      {kGwKeyCtrl | kGwKeyAlt, 1.5, 1.5},  // both
+  };
+  for (const Case& k : cases) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(key(special(kGwKeyPadAdd, kGwKeyShift | k.mods)), 1);
+    ASSERT_DOUBLE_EQ(p->scaleX, k.sx);
+    ASSERT_DOUBLE_EQ(p->scaleY, k.sy);
+    EXPECT_EQ(key(special(9)), 1);
+    EXPECT_DOUBLE_EQ(p->scaleX, 1.0);
+    EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
+    // Back where it was: the rows of an X stretch never moved.
+    EXPECT_NEAR(g_->originX, x0, 1) << k.mods;
+    EXPECT_NEAR(g_->originY, y0, k.sy == 1.0 ? 0 : 1) << k.mods;
+  }
+  // A Y stretch alone is left to the keypad.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(key(special(kGwKeyPadAdd, kGwKeyShift | kGwKeyCtrl)), 1);
+  EXPECT_EQ(key(special(9)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.5);
+}
+
 TEST_F(ImageKeys, ObjectToolsStartAndEnd) {
   EXPECT_EQ(key(special(7)), 1);
   EXPECT_EQ(cell_->input.active, 1u);
@@ -362,11 +394,31 @@ TEST_F(ImageKeys, AStepsTheFillModeOfACurrentObject) {
 }
 
 TEST_F(ImageKeys, CrossHairToggleAndCursorReadout) {
-  EXPECT_EQ(key('C'), 1);
+  // The cross-hair starts on: it follows the pointer.
   EXPECT_EQ(g_->crossSetting, 1u);
-  EXPECT_EQ(g_->crossShown, 1u);
-  EXPECT_EQ(key('C'), 1);
-  EXPECT_EQ(g_->crossSetting, 0u);
+  struct Case {
+    uint32_t shown, setting;  // before C
+    bool held;                // a button holds the tracking cross-hair
+    uint32_t wantShown, wantSetting;
+  };
+  const Case cases[] = {
+      {1, 0, false, 0, 0},  // shown by the keys while set off: hidden, still off
+      {0, 0, false, 1, 1},  // off: on, and shown
+      {0, 1, false, 0, 0},  // on under the mouse: off
+      {1, 1, false, 0, 0},  // on, shown by the keys: off
+      {0, 0, true, 0, 1},   // held: the setting alone changes
+      {1, 1, true, 1, 0},
+      {1, 0, true, 1, 0},   // held, and nothing to hide by setting: nothing changes
+  };
+  for (const Case& k : cases) {
+    g_->crossShown = k.shown;
+    g_->crossSetting = k.setting;
+    cell_->gliph->pressed = k.held ? 1 : 0;
+    EXPECT_EQ(key('C'), 1);
+    EXPECT_EQ(g_->crossShown, k.wantShown) << k.shown << k.setting << k.held;
+    EXPECT_EQ(g_->crossSetting, k.wantSetting) << k.shown << k.setting << k.held;
+  }
+  cell_->gliph->pressed = 0;
   // The window point is clamped into the gliph.
   const float far[2] = {5000.0f, -20.0f};
   EXPECT_EQ(__drawImageCursorReadout(cell_, far), 1);

@@ -1,0 +1,252 @@
+// FITS files the reader knows for its own and does not read: each is refused with its reason
+// in the log (a refusal the opening road shows and that ends its probing). Files that are no
+// FITS at all, however large, are given up within their first block, and a header that never
+// ends within a bounded number of blocks: the cards kept stay bounded by that, not by the file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/formats/fits.h"
+#include "io/iocodes.h"
+#include "io/iofile.h"
+#include "io/kinds.h"
+#include "io/request.h"
+#include "support_io.h"
+#include "support_log.h"
+
+using namespace iotest;
+
+namespace {
+
+const std::string kSimple = "SIMPLE  =                    T";
+const std::string kBitpix16 = "BITPIX  =                   16";
+
+std::string card(const std::string& key, const std::string& value) {
+  std::string k = key;
+  k.resize(8, ' ');
+  return k + "= " + std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + value;
+}
+
+std::string naxis(int n, int value) { return card(n ? "NAXIS" + std::to_string(n) : "NAXIS", std::to_string(value)); }
+
+// What a scan of the primary header kept and how far it read.
+struct Scanned {
+  int cards = 0;
+  int64_t reach = 0;  // the last card position looked at
+  int noHeader = 0;
+  std::string fault;
+};
+
+Scanned scanPrimary(const std::string& path) {
+  Scanned s;
+  IOFile* f = nullptr;
+  if (__IOCreate(&f, kIoBinary, path.c_str()) < kIoDone) return s;
+  FitsHeader h;
+  __frm_FitsHeaderInit(&h, kKindFits);
+  h.options = kFitsOptPrimary;
+  h.fileLength = h.endOffset = h.scanLimit = f->length;
+  std::vector<char> buffer(kFitsScanBuffer);
+  __frm_FitsHeaderParse(&h, f, buffer.data());
+  for (const HdrCard* c = h.cards.head; c; c = c->next) ++s.cards;
+  s.reach = h.scanPos;
+  s.noHeader = h.noHeader;
+  s.fault = h.fault;
+  __frm_HeaderFree(&h);
+  __IOFileRelease(&f);
+  return s;
+}
+
+}  // namespace
+
+TEST(FitsRefusal, AstropyFilesWithoutAnImageAreRefusedWithTheirReason) {
+  ASSERT_EQ(run(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_kinds_peer.py " + tempDir()), 0);
+  struct Case {
+    const char* name;
+    int result;
+    const char* said;  // after the path, or "" for a file that opens
+    int32_t sizeX = 0, sizeY = 0;
+  };
+  const Case cases[] = {
+      {"bintable.fits", kIoUnsupported,
+       "no image in this FITS file: its primary HDU holds no data and the extension after it is a table (BINTABLE)"},
+      {"asciitable.fits", kIoUnsupported,
+       "no image in this FITS file: its primary HDU holds no data and the extension after it is a table (TABLE)"},
+      {"compressed.fits", kIoUnsupported,
+       "no image in this FITS file: its primary HDU holds no data and the extension after it is a compressed "
+       "image, which is not read"},
+      {"headeronly.fits", kIoUnsupported,
+       "no image in this FITS file: its primary HDU holds no data and no extension follows"},
+      {"emptyimage.fits", kIoUnsupported,
+       "no image in this FITS file: its primary HDU holds no data and the extension after it holds no image data "
+       "either"},
+      {"groups.fits", kIoUnsupported, "random-groups FITS data (GROUPS = T, NAXIS1 = 0) are not read"},
+      {"imagetable.fits", kIoDone, "", 4, 3},
+      {"naxis4.fits", kIoDone, "", 4, 3},
+  };
+  for (const Case& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path = tempDir() + "/" + c.name;
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.result, c.result) << c.name << "\n" << log.text();
+    if (*c.said) {
+      EXPECT_TRUE(o.sets.empty()) << c.name;
+      EXPECT_NE(log.text().find("\"" + path + "\": " + c.said), std::string::npos) << c.name << "\n" << log.text();
+    } else {
+      ASSERT_EQ(o.sets.size(), 1u) << c.name;
+      EXPECT_EQ(o.sets[0].desc.core.sizeX, c.sizeX) << c.name;
+      EXPECT_EQ(o.sets[0].desc.core.sizeY, c.sizeY) << c.name;
+      EXPECT_EQ(values(o.sets[0]), std::vector<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})) << c.name;
+    }
+  }
+  EXPECT_EQ(__IOFileCount(), 0);
+}
+
+// The standard allows NAXIS 0 to 999 and one NAXISn card, not negative, for each axis it
+// counts: a header that breaks this is broken, whatever its data would make of it.
+TEST(FitsRefusal, AxesOutsideTheStandardMakeABrokenHeader) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> axes;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"negative1.fits", {naxis(0, 2), naxis(1, -10), naxis(2, 144)}, "NAXIS1 = -10 is negative"},
+      {"negative2.fits", {naxis(0, 2), naxis(1, 10), naxis(2, -1)}, "NAXIS2 = -1 is negative"},
+      {"naxis999.fits", {naxis(0, 999), naxis(1, 10), naxis(2, 7)}, "NAXIS3 is missing (NAXIS = 999)"},
+      {"naxis1000.fits", {naxis(0, 1000), naxis(1, 10), naxis(2, 7)}, "NAXIS = 1000 is outside 0-999"},
+      {"naxisneg.fits", {naxis(0, -1), naxis(1, 10), naxis(2, 7)}, "NAXIS = -1 is outside 0-999"},
+      {"naxisword.fits", {card("NAXIS", "'two'"), naxis(1, 10), naxis(2, 7)}, "NAXIS = 'two' is not a number"},
+      {"twice.fits", {naxis(0, 2), naxis(0, 2), naxis(1, 10), naxis(2, 7)}, "NAXIS is given twice"},
+      {"twice2.fits", {naxis(0, 2), naxis(1, 10), naxis(2, 7), naxis(2, 7)}, "NAXIS2 is given twice"},
+      {"no1.fits", {naxis(0, 2), naxis(2, 10)}, "NAXIS1 is missing (NAXIS = 2)"},
+      {"twice6.fits",
+       {naxis(0, 6), naxis(1, 4), naxis(2, 3), naxis(3, 1), naxis(4, 1), naxis(5, 1), naxis(6, 1), naxis(6, 1)},
+       "NAXIS6 is given twice"},
+      {"no5.fits", {naxis(0, 6), naxis(1, 4), naxis(2, 3), naxis(3, 1), naxis(4, 1), naxis(6, 1)},
+       "NAXIS5 is missing (NAXIS = 6)"},
+  };
+  for (const Case& c : cases) {
+    zolktest::LogCapture log;
+    std::vector<std::string> cards{kSimple, kBitpix16};
+    cards.insert(cards.end(), c.axes.begin(), c.axes.end());
+    std::string header;
+    for (std::string k : cards) {
+      k.resize(80, ' ');
+      header += k;
+    }
+    header += std::string("END").append(77, ' ');
+    header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+    const std::string path = writeFile(c.name, header + std::string(2880, '\x01'));
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.result, kIoUnsupported) << c.name;
+    EXPECT_TRUE(o.sets.empty()) << c.name;
+    const std::string said = "\"" + path + "\": broken FITS header: " + c.fault;
+    EXPECT_NE(log.text().find(said), std::string::npos) << c.name << "\n" << log.text();
+  }
+  EXPECT_EQ(__IOFileCount(), 0);
+}
+
+// A file of megabytes that is no FITS: the scan gives up within its first block, keeping no
+// more cards than that block holds.
+TEST(FitsRefusal, ALargeFileThatIsNoFitsIsGivenUpWithinItsFirstBlock) {
+  std::string printable(4 << 20, ' ');
+  uint32_t seed = 12345;
+  for (char& ch : printable) {
+    seed = seed * 1103515245u + 12345u;
+    ch = static_cast<char>(0x20 + (seed >> 16) % 95);
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"sevens.fits", std::string(4 << 20, '7')}, {"printable.fits", printable}};
+  for (const auto& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path = writeFile(c.name, c.bytes);
+    Opened o;
+    open(path, o, "FITS");
+    EXPECT_EQ(o.result, kIoBadArgument) << c.name;
+    EXPECT_NE(log.text().find("\"" + path + "\": no FITS header: no keyword card in the first 2880 bytes"),
+              std::string::npos)
+        << c.name << "\n" << log.text();
+    const Scanned s = scanPrimary(path);
+    EXPECT_EQ(s.noHeader, 1) << c.name;
+    EXPECT_LE(s.reach, 2 * kFitsBlock) << c.name;
+    EXPECT_LE(s.cards, 2 * kFitsBlock / kFitsCard) << c.name;
+  }
+}
+
+// A header that began: it ends within the bound of blocks, and a card of bytes that are no
+// text is no header card. Either way the file is refused with the reason.
+TEST(FitsRefusal, AHeaderWithoutEndIsBoundedAndRefused) {
+  std::string comments;
+  const int cards = (kFitsHeaderBlocksMax + 20) * (kFitsBlock / kFitsCard);
+  for (int i = 0; i < cards; ++i) {
+    std::string k = "COMMENT no end in sight " + std::to_string(i);
+    k.resize(80, ' ');
+    comments += k;
+  }
+  std::string simple = kSimple;
+  simple.resize(80, ' ');
+  std::string start = simple + std::string(kBitpix16).append(80 - kBitpix16.size(), ' ');
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string fault;
+    int maxCards;
+  } cases[] = {
+      {"endless.fits", simple + comments,
+       "no END card within " + std::to_string(kFitsHeaderBlocksMax) + " blocks of 2880 bytes of the header's start",
+       kFitsHeaderBlocksMax * (kFitsBlock / kFitsCard) + 1},
+      {"binary.fits", start + std::string(160, ' ') + std::string(1 << 20, '\x01'),
+       "the header holds bytes that are not text at byte 320, before any END card", 4},
+      {"noend.fits", start, "the header has no END card", 2},
+  };
+  for (const auto& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path = writeFile(c.name, c.bytes);
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.result, kIoUnsupported) << c.name;
+    EXPECT_NE(log.text().find("\"" + path + "\": broken FITS header: " + c.fault), std::string::npos)
+        << c.name << "\n" << log.text();
+    const Scanned s = scanPrimary(path);
+    EXPECT_EQ(s.fault, c.fault) << c.name;
+    EXPECT_LE(s.cards, c.maxCards) << c.name;
+  }
+}
+
+// BSCALE = 0 would turn every value into BZERO: the stored values are read, and the log says
+// why. A BSCALE that is no number (0x10 used to be read as 0) is a card that is not used.
+TEST(FitsRefusal, AZeroOrUnreadableScaleLeavesTheStoredValues) {
+  struct Case {
+    const char* name;
+    const char* bscale;
+    double value;  // every value: the stored 0x0101 = 257, scaled or not
+    const char* said;
+  };
+  const Case cases[] = {
+      {"zero.fits", "0", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
+      {"zerof.fits", "0.0E+00", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
+      {"hex.fits", "0x10", 262.0, "invalid fits hdu: BSCALE = 0x10 is not a number: the card is not used"},
+      {"word.fits", "'abc'", 262.0, "invalid fits hdu: BSCALE = 'abc' is not a number: the card is not used"},
+      {"dexp.fits", "2.0D0", 519.0, ""},
+  };
+  for (const Case& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path =
+        writeFile(c.name, fitsFile({kSimple, kBitpix16, naxis(0, 2), naxis(1, 4), naxis(2, 2), card("BSCALE", c.bscale),
+                                    card("BZERO", "5")},
+                                   16));
+    Opened o;
+    open(path, o);
+    ASSERT_EQ(o.sets.size(), 1u) << c.name << "\n" << log.text();
+    EXPECT_EQ(values(o.sets[0]), std::vector<double>(8, c.value)) << c.name;
+    if (*c.said) {
+      EXPECT_NE(log.text().find(c.said), std::string::npos) << c.name << "\n" << log.text();
+    }
+  }
+}
