@@ -25,8 +25,10 @@
 namespace {
 
 constexpr int kTextMaxValues = 1024;
+// Values gather in memory and go to the temporary file in pieces of this many bytes: a system
+// call per row made a table of millions of short rows slow.
+constexpr size_t kTextWritePiece = 1 << 20;
 constexpr int64_t kTextMaxLines = 0x10000000;
-constexpr size_t kTextWriteValues = 8192;  // values written at a time
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -258,19 +260,18 @@ int __frm_ReadText(IORequest* req) {
                  : __text_RowValues(text, 0, max, values.data(), overflow);
   };
   int64_t total = 0;
-  // Rows go out many at a time: a write for each row of a long one-column table costs more
-  // than reading it.
   std::vector<double> pending;
-  auto flush = [&] {
-    const uint64_t bytes = pending.size() * 8;
-    const bool whole = __IOWrite(req->file, pending.data(), bytes) == static_cast<int64_t>(bytes);
+  pending.reserve(kTextWritePiece / sizeof(double) + static_cast<size_t>(values.size()));
+  auto flush = [&]() {
+    const uint64_t bytes = static_cast<uint64_t>(pending.size()) * sizeof(double);
+    const bool ok = !bytes || __IOWrite(req->file, pending.data(), bytes) == static_cast<int64_t>(bytes);
     pending.clear();
-    return whole;
+    return ok;
   };
   auto write = [&](int count) {
     pending.insert(pending.end(), values.begin(), values.begin() + count);
     total += count;
-    return pending.size() < kTextWriteValues || flush();
+    return pending.size() * sizeof(double) < kTextWritePiece || flush();
   };
   int overflow = 0;
   int n = readRow(data.c_str(), perRow, &overflow);
