@@ -34,6 +34,7 @@ int countNonNull(const void* const* array, int limit) {
 void __sortDoubles(double* a, int n) {
   if (!a || n < 2) return;
   // The larger part waits on the stack while the smaller is sorted: at most log2(n) entries.
+  // The stack is local rather than static, so the sort is reentrant.
   struct Range {
     int l, r;
   } stack[64];
