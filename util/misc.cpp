@@ -80,6 +80,7 @@ float __bsplineQuad4(float t, float v0, float v1, float v2, float v3) {
   const float v[4] = {v0, v1, v2, v3};
   const int i = satTrunc<int>(static_cast<double>(t + 0.5f));
   if (i > 1) return v3;
+  // Positions at -1.5 and below would read before the first value: they take it instead.
   if (i < 0) return v0;
   const float u = (static_cast<float>(i) + 0.5f) - t;
   const float w0 = u * u / 2.0f;
