@@ -373,15 +373,17 @@ int __board_bankRemove(Bank* bank, int mode) {
   return 1;
 }
 
+void __board_panelsNotify(Board* board) {
+  if (!board) return;
+  __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
+    if (g->head.window && g->cell && g->cell->panel) g->cell->panel(g, g->head.window, kPanelLookUp);
+  });
+}
+
 void __board_clear(Board* board, int repaint) {
   if (!board) return;
-  if (__graphGuiRunning()) {
-    // __board_panelsNotify: every bound panel looks its groups up before the data goes.
-    __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
-      if (g->head.window && g->cell && g->cell->panel)
-        g->cell->panel(g, g->head.window, kPanelLookUp);
-    });
-  }
+  // Every bound panel looks its groups up before the data goes.
+  if (__graphGuiRunning()) __board_panelsNotify(board);
   __graphChangeNotice();
   board->bankIndex = 0;
   board->bankCount = 0;
