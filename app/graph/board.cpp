@@ -423,6 +423,8 @@ void __board_free(Board* board) {
 
 // ---------------------------------------------------------------- look-up
 
+// Files are told apart by their identity rather than by a path compare that ignores case: here
+// names that differ only in case are different files, and one file has many spellings.
 Clt* __board_cltFind(Board* board, Bank** bankOut, const char* text) {
   if (bankOut) *bankOut = nullptr;
   if (!board || !text || !*text) return nullptr;
