@@ -17,7 +17,6 @@
 #include "plat/window.h"
 
 void GUIBoardCursorsFree();
-void GUIBoardMenusFree();
 
 namespace {
 

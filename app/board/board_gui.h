@@ -122,6 +122,8 @@ void GUIBoardQuitAfterFirstFrame();
 // The Save As menu (made on first use) and the save kind of its items (1-based; 0 outside).
 struct gwMenu;
 gwMenu* GUIBoardSaveAsMenu();
+// Frees the cached popup menus (the main window's destroy does).
+void GUIBoardMenusFree();
 int GUIBoardSaveAsKind(int item);
 
 // ---- exit dialog ----

@@ -12,6 +12,7 @@
 #include "app/hooks.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
+#include "app/plugin/plugin.h"
 #include "app/wgt/tab.h"
 #include "gw/edit.h"
 #include "gw/glsetup.h"
@@ -200,6 +201,47 @@ TEST_F(BoardUi, PressesRunTheButtons) {
 TEST_F(BoardUi, TheSaveAsMenuItemsAskForTheirKindOfSave) {
   const int kinds[] = {0, 5, 8, 8, 7, 7, 5, 5, 0};
   for (int item = 0; item <= 8; ++item) EXPECT_EQ(GUIBoardSaveAsKind(item), kinds[item]) << item;
+}
+
+// Labels the panels set through the board: plug-in names (or "[noname]"), the enable state, and
+// the state word of a row of widgets.
+TEST_F(BoardUi, LabelsNameThePlugInsAndTheEnableState) {
+  build();
+  gWgtDesc d = GUIBoardDesc(3, 60.0f, 13.0f, "x", kGwColorClassDefault, 3);
+  gWgt* w = gWgtAdd(main(), nullptr, &d, 0);
+  gWgt* other = gWgtAdd(main(), nullptr, &d, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(other, nullptr);
+  PlugIfaceDesc desc;
+  desc.longName = "Long name";
+  PlugIfaceInstance inst;
+  inst.desc = &desc;
+  inst.ops.current = [](void* local) -> const char* { return static_cast<const char*>(local); };
+  char mode[] = "bicubic";
+  inst.ops.local = mode;
+  GUIWgtPlugName(w, &inst);
+  EXPECT_EQ(textOf(w), "Long name");
+  GUIWgtPlugModeName(w, &inst);
+  EXPECT_EQ(textOf(w), "bicubic");
+  desc.longName = nullptr;
+  inst.ops.current = nullptr;
+  for (PlugIfaceInstance* i : {&inst, static_cast<PlugIfaceInstance*>(nullptr)}) {
+    GUIWgtPlugName(w, i);
+    EXPECT_EQ(textOf(w), "[noname]");
+    GUIWgtPlugModeName(w, i);
+    EXPECT_EQ(textOf(w), "[noname]");
+  }
+  w->pressed = 1;
+  GUIWgtEnableLabel(w);
+  EXPECT_EQ(textOf(w), "Enable");
+  w->pressed = 0;
+  GUIWgtEnableLabel(w);
+  EXPECT_EQ(textOf(w), "Disable");
+  gWgt* row[] = {w, other};
+  other->active = 1;
+  GUIWgtArrayStateSet(row, 2, 0);
+  EXPECT_EQ(w->active, 0);
+  EXPECT_EQ(other->active, 0);
 }
 
 TEST_F(BoardUi, TheStatusLineShowsCodesTextsAndColours) {
