@@ -211,6 +211,8 @@ IOFormatIface* IOFormatAt(int i) {
   return (i >= 0 && i < IOFormatCount()) ? g_list[static_cast<size_t>(i)] : nullptr;
 }
 
+IOFormatIface* const* IOFormatList() { return g_list.empty() ? nullptr : g_list.data(); }
+
 IOFormatIface* IOFormatBinary() {
   static IOFormatIface* const binary = binaryFormat();
   return binary;

@@ -2,6 +2,7 @@
 // incomplete: the NAXISn lines, the default range it falls back to, missing scaling cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,7 @@ using namespace iotest;
 namespace {
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& want) {
-  for (const std::string& l : lines)
-    if (l == want) return true;
-  return false;
+  return std::find(lines.begin(), lines.end(), want) != lines.end();
 }
 
 }  // namespace
@@ -104,9 +103,7 @@ TEST(FitsCheck, AnIncompleteHeaderOpensAndSaysSo) {
   EXPECT_EQ(o.sets[0].desc.core.scale, 1.0);
   EXPECT_EQ(o.sets[0].desc.core.zero, 0.0);
   const std::vector<std::string> lines = log.lines();
-  int said = 0;
-  for (const std::string& l : lines) said += l == "Fits header is not completely filled...";
-  EXPECT_EQ(said, 1) << log.text();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Fits header is not completely filled..."), 1) << log.text();
   EXPECT_TRUE(hasLine(lines, "\t NAXIS1   \t3"));
   EXPECT_TRUE(hasLine(lines, "\t NAXIS2   \t5"));
 }

@@ -26,6 +26,10 @@ TEST(Registry, EntriesAndSteps) {
   EXPECT_EQ(IOFormatWritableStep(IOFormatBinary(), 1), nullptr);
   EXPECT_EQ(IOFormatWritableStep(nullptr, 1), IOFormatBinary());
   EXPECT_EQ(IOFormatIndexOf(IOFormatBinary()), 8);
+  IOFormatIface* const* list = IOFormatList();
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < IOFormatCount(); ++i) EXPECT_EQ(list[i], IOFormatAt(i)) << i;
+  EXPECT_STREQ(list[7]->name, "Binary");
   EXPECT_EQ(__frm_ExtListHas(fits->extensions, "FITS"), 1);
   EXPECT_EQ(__frm_ExtListHas(fits->extensions, "fitz"), 0);
 }
