@@ -56,8 +56,9 @@ void finishReading(const DConvStatSet& in, uint32_t n, bool plain, FrmStatSet* o
 
 DConvStatSet startSet() { return DConvStatSet{kDblMax, -kDblMax, 0.0, 0.0, 0.0, 0.0, 0}; }
 
-// Reads the first block's first SIZEX x SIZEY values and hands them to fn in pieces of whole
-// elements; the values counted.
+// Reads the first block's first SIZEX x SIZEY samples (every channel of each) and hands them to
+// fn in runs of whole elements; the values counted. A scan of SIZEX x SIZEY single elements
+// would cover only the first rows of data with several channels.
 template <typename Fn>
 uint32_t scanFirstBlock(IOInput* in, Fn fn) {
   const FrmDescCore& c = in->desc.core;

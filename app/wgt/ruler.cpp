@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint32_t kContinuousDrag = 0x200;
 
+// The owner's callbacks default to these. The setter that answers 0 (nothing changed) is kept
+// here: the I/O cells that also offer one sit above this layer.
 int32_t stateEmpty(void*) { return 1; }
 void getNothing(void*, double*) {}
 void notifyNothing(void*) {}
