@@ -58,6 +58,7 @@ bool gwGLHasExtension(const char* list, const char* name) {
   if (!list || !name || !*name) return false;
   const size_t n = std::strlen(name);
   for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name)) {
+    // Also whole at its start: a name ending another one ("GL_X_GL_ARB_multitexture") is not it.
     const bool starts = p == list || p[-1] == ' ';
     if (starts && (p[n] == ' ' || p[n] == '\0')) return true;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 // Nodes are allocated zero-filled one at a time from the runtime heap and freed to it.
+// (No reserved leading word: nothing ever read it.)
 struct ListNode {
   void* data;          // nullptr marks an empty node that ListAddData may reuse
   ListNode* next;
