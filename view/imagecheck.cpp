@@ -46,6 +46,14 @@ bool sameRequest(const CellAreaRequest& a, const CellAreaRequest& b) {
          a.height == b.height && a.stepX == b.stepX && a.stepY == b.stepY;
 }
 
+// Whether a request lies within the last one (as a reduction of the same step): under the GL
+// geometry the bitmap does not depend on the scale, so a zoom in or a small move that stays
+// within what the last pull delivered draws from it again.
+bool within(const CellAreaRequest& a, const CellAreaRequest& b) {
+  return a.stepX == b.stepX && a.stepY == b.stepY && a.x >= b.x && a.y >= b.y &&
+         int64_t{a.x} + a.width <= int64_t{b.x} + b.width && int64_t{a.y} + a.height <= int64_t{b.y} + b.height;
+}
+
 // The largest power of two not above f (at least 1), and not above the limit.
 int32_t pow2Within(double f, int32_t limit) {
   int32_t k = 1;
@@ -145,7 +153,7 @@ int __drawImageCheck(CellDraw* c, DrawLayer* layer, const float size[2]) {
   k.visibleX = sx.start;
   k.visibleY = sy.start;
   const bool dirty = (layer->pin && layer->pin->dirty) || k.force;
-  if (k.haveRequest && sameRequest(req, k.request) && !dirty && layer->data)
+  if (k.haveRequest && (sameRequest(req, k.request) || (gl && within(req, k.request))) && !dirty && layer->data)
     return g->tex.list ? kCheckDraw : kCheckRebuild;
   k.request = req;
   k.haveRequest = 1;

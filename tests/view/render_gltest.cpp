@@ -207,4 +207,67 @@ TEST_F(ViewRender, AZoomedOutViewShowsAReducedPicture) {
   }
 }
 
+// Zooming in, the view draws from what it pulled while the part it shows lies within it: the
+// picture is still the source's, pixel for pixel, at the new scale.
+TEST_F(ViewRender, ZoomingInWithinWhatWasPulledDrawsFromIt) {
+  gwWindow* win = open(128, 96);
+  ASSERT_NE(win, nullptr);
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(512, 512), 512, 512);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  ImageGeometry* g = __drawImageCurrent(cell);
+  double was = 1.0;
+  int pulls = 0;
+  // Scales at which no shown pixel's middle falls on a source pixel's edge.
+  for (double scale : {0.6, 0.8}) {
+    __drawImageScaleSet(g->head.geometry, 0, scale);
+    __drawImageScaleSet(g->head.geometry, 1, scale);
+    __drawImageZoomXY(cell, scale / was);
+    was = scale;
+    CellEvent changed{13};
+    __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
+    if (scale == 0.6) {
+      pulls = src->pulls;
+      EXPECT_LT(src->last.width, 512);  // a part of the picture
+    }
+    EXPECT_EQ(src->pulls, pulls) << scale;
+    const auto shot = picture(win);
+    int bad = 0, seen = 0;
+    for (int y = 0; y < g->shownH; ++y)
+      for (int x = 0; x < g->shownW; ++x) {
+        const int px = g->originX + x, py = g->originY + y;
+        if (px < 0 || py < 0 || px >= win->width || py >= win->height) continue;
+        const int sx = int((x + 0.5) / scale), sy = int((y + 0.5) / scale);
+        const uint8_t* want = &src->pixels[(size_t(sy) * 512 + sx) * 3];
+        const uint8_t* got = &shot[(size_t(py) * win->width + px) * 4];
+        ++seen;
+        bad += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+      }
+    EXPECT_EQ(seen, win->width * win->height) << scale;
+    EXPECT_EQ(bad, 0) << scale;
+  }
+}
+
+// A bitmap that the stream resampled belongs to the geometry it was made with: after a
+// geometry change the view pulls again, also when it asks for the same area.
+TEST_F(ViewRender, AResampledViewPullsAgainAfterAGeometryChange) {
+  gwWindow* win = open(128, 96);
+  ASSERT_NE(win, nullptr);
+  rig_->stream.filter = 1;
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(64, 64), 64, 64);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  const int pulls = src->pulls;
+  const CellAreaRequest asked = src->last;
+  CellEvent changed{13};
+  __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
+  EXPECT_EQ(src->pulls, pulls + 1);
+  EXPECT_EQ(src->last.x, asked.x);
+  EXPECT_EQ(src->last.width, asked.width);
+  // Without a change of geometry nothing is pulled.
+  CellEvent repaint{24};
+  __cell_draw_command(cell, __drawActive(cell), &repaint, kLevelMark);
+  EXPECT_EQ(src->pulls, pulls + 1);
+}
+
 }  // namespace
