@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,11 @@ int AppSharedCounterOpen(const char* name) {
 
 void AppSharedCounterClose() { plat::instanceRelease(AppState.slot); }
 
-int AppInstanceCount() { return AppState.slot.number ? plat::instanceCount(AppState.slot) : 0; }
+int AppInstanceCount() {
+  const int now = AppState.slot.number ? plat::instanceCount(AppState.slot) : 0;
+  // A handed-over line counts its sender, which may have ended since it was answered.
+  return std::max(now, static_cast<int>(AppState.handoverCount));
+}
 
 void AppWindowToFront(plat::Window* window, CmdEnv* env) {
   if (window && plat::windowIsValid(window)) {
@@ -220,6 +225,8 @@ void AppCleanup() {
 
 int AppMain(const char* line) {
   CmdAppContext* context = &AppState.ctx;
+  // Until the board is on the screen nobody is there to answer a box about the log.
+  __clibSetExitNoticeToLog(1);
   if (!AppInit(context)) {
     AppSharedCounterClose();
     return -1;
@@ -262,6 +269,8 @@ int AppMain(const char* line) {
       status = 1;
     } else {
       AppGuiRunning = 1;
+      // A user who ends the run from the board is told about the log in a box.
+      __clibSetExitNoticeToLog(0);
       AppHandoverServe();
       if (!empty) __CmdLineExec(context, line);
       AppState.gw->mainLoop(0);

@@ -31,6 +31,9 @@ constexpr const char* kMsgCaptionError = "Error";
 constexpr const char* kMsgCantInitLock = "**can`t init critical section...";
 constexpr const char* kMsgCantInitGui = "***Can`t init GUI";
 constexpr const char* kMsgCantSendCmd = "***can`t send cmd";
+// On standard error when a second start could not hand its line over.
+constexpr const char* kMsgHandoverRefused = "zolk32: the running instance refused the command line";
+constexpr const char* kMsgHandoverNoAnswer = "zolk32: the running instance did not answer the command line";
 constexpr const char* kLogExtension = ".log";
 constexpr const char* kLogViewerSuffix = ".log - Notepad";
 constexpr const char* kLogViewerSuffixLocal = ".log - \xC1\xEB\xEE\xEA\xED\xEE\xF2";  // Windows-1251
@@ -72,6 +75,12 @@ struct AppCopyData {
   const void* lpData;
 };
 
+// A handed-over line and the number of instances that ran when it came.
+struct AppHandedLine {
+  std::string text;
+  int32_t count = 0;
+};
+
 struct AppStateRecord {
   char* path[kAppPathBuffers];  // path[0] owns the block
   int32_t lockReady;            // 1 from early start-up to the end of shutdown (AppLock itself
@@ -88,11 +97,13 @@ struct AppStateRecord {
   int32_t GUIMessageBoxActive;  // a message box or a file dialog is up
   int32_t modalDepth;           // modal loops running (a handed-over line waits for them)
   plat::Window* mainNative;     // the main window the hand-over talks to, once it exists
-  // Hand-over: the server, the cancel switch of its sends, lines waiting for a modal to end.
+  // Hand-over: the server, lines waiting for a modal to end and the timer that retries them.
   plat::HandoverServer handover;
-  plat::SendCancel handoverCancel;
-  std::deque<std::string> handoverQueue;
+  std::deque<AppHandedLine> handoverQueue;
   uintptr_t handoverTimer;
+  // While a handed-over line runs: the instances that ran when it came, its sender among them
+  // (the sender may be gone by the time it runs); 0 otherwise.
+  int32_t handoverCount;
 };
 
 extern AppStateRecord AppState;

@@ -1,7 +1,14 @@
 // The hand-over of a command line between instances: the sender of a second start, and the
 // receiver that runs a handed-over line on the GUI thread of the running instance.
+//
+// The server's thread answers a sender as soon as its line is taken, and never waits for the
+// GUI thread: that thread may be inside a dialog for minutes. Taken lines wait in an inbox that
+// a thread timer empties on the GUI thread; a line that comes while a dialog or a modal loop is
+// up is held and runs, in order, once it is over.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "app/app.h"
@@ -12,6 +19,20 @@
 namespace {
 
 constexpr uint32_t kQueueRetryMs = 200;
+// How long the GUI thread runs waiting lines in one go before it serves its windows again.
+constexpr uint32_t kInboxSliceMs = 50;
+
+// Lines the server took, for the GUI thread.
+struct Inbox {
+  std::mutex lock;
+  std::deque<AppHandedLine> lines;
+  uintptr_t timer = 0;  // the GUI thread's wake-up while lines wait
+};
+
+Inbox& inbox() {
+  static Inbox box;
+  return box;
+}
 
 bool modalUp() { return AppState.GUIMessageBoxActive != 0 || AppState.modalDepth > 0; }
 
@@ -21,17 +42,22 @@ bool onlyBlanks(const std::string& line) {
   return true;
 }
 
-void runHandedOver(CmdAppContext* context, const std::string& line) {
+void runHandedOver(CmdAppContext* context, const AppHandedLine& line) {
+  const int32_t before = AppState.handoverCount;
+  AppState.handoverCount = line.count;
   try {
-    __CmdLineExec(context, line.c_str());
+    __CmdLineExec(context, line.text.c_str());
   } catch (...) {
     __clibError("__CmdCopyDataCall", kClibException);
   }
+  AppState.handoverCount = before;
   // A line without any segment is what a second start without a command line sends.
-  if (onlyBlanks(line)) context->env.raise = 1;
+  if (onlyBlanks(line.text)) context->env.raise = 1;
   plat::Window* main = AppState.mainNative;
   if (context->env.close) {
-    // Posted: the window closes after the sender has its answer.
+    // Nobody who asked for this end is at the screen to answer a box about the log.
+    __clibSetExitNoticeToLog(1);
+    // Posted: the window closes after the line's own work is done.
     if (main && plat::windowIsValid(main)) plat::post(main, plat::kMsgClose, 0, 0);
   } else if (context->env.raise) {
     context->env.raise = 0;
@@ -46,15 +72,54 @@ void retryTimerStop() {
   AppState.handoverTimer = 0;
 }
 
-// The server's thread: the line runs on the GUI thread, through the main window.
+// The GUI thread: each waiting line goes to the main window as the system's copy-data message.
+// A flood of lines is run in slices, with the windows served between them.
+void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
+  Inbox& box = inbox();
+  const uint32_t start = plat::timeMs();
+  for (;;) {
+    if (plat::timeMs() - start >= kInboxSliceMs) return;  // the timer comes back for the rest
+    AppHandedLine line;
+    {
+      std::lock_guard<std::mutex> g(box.lock);
+      if (box.lines.empty()) {
+        if (box.timer) plat::timerKill(nullptr, box.timer);
+        box.timer = 0;
+        return;
+      }
+      line = std::move(box.lines.front());
+      box.lines.pop_front();
+    }
+    plat::Window* main = AppState.mainNative;
+    if (!main || !plat::windowIsValid(main)) continue;
+    AppCopyData data{kCopyDataTag, static_cast<uint32_t>(line.text.size() + 1), line.text.c_str()};
+    const int32_t before = AppState.handoverCount;
+    AppState.handoverCount = line.count;
+    plat::send(main, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&data));
+    AppState.handoverCount = before;
+  }
+}
+
+void inboxClear() {
+  Inbox& box = inbox();
+  std::lock_guard<std::mutex> g(box.lock);
+  box.lines.clear();
+  if (box.timer) plat::timerKill(nullptr, box.timer);
+  box.timer = 0;
+}
+
+// The server's thread: takes the line for the GUI thread and answers at once.
 int serve(void*, const char* line) {
   plat::Window* main = AppState.mainNative;
-  if (!main || !line) return 0;
-  AppCopyData data{kCopyDataTag, static_cast<uint32_t>(std::strlen(line) + 1), line};
-  bool cancelled = false;
-  const plat::LResult r = plat::sendEx(main, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&data),
-                                       &AppState.handoverCancel, &cancelled);
-  return !cancelled && r != 0 ? 1 : 0;
+  if (!main || !line || !plat::windowIsValid(main)) return 0;
+  // The sender still runs now; by the time the line runs it may be gone.
+  AppHandedLine taken{line, plat::instanceCount(AppState.slot)};
+  Inbox& box = inbox();
+  std::lock_guard<std::mutex> g(box.lock);
+  if (!box.timer) box.timer = plat::timerSet(nullptr, 0, plat::kTimerMinimumMs, takeInbox, nullptr);
+  if (!box.timer) return 0;  // the loop is gone: nothing would run it
+  box.lines.push_back(std::move(taken));
+  return 1;
 }
 
 }  // namespace
@@ -65,7 +130,7 @@ int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data) {
   // Measured within the announced size: a text without its NUL there is not taken.
   const size_t len = strnlen(text, data->cbData);
   if (len == 0 || len != data->cbData - 1) return 0;
-  std::string line(text, len);
+  AppHandedLine line{std::string(text, len), AppState.handoverCount};
   if (modalUp()) {
     // A dialog or a modal loop may still use what the line would change: it waits.
     AppState.handoverQueue.push_back(std::move(line));
@@ -81,7 +146,7 @@ int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data) {
 void AppHandoverFlush() {
   if (modalUp()) return;
   while (!AppState.handoverQueue.empty()) {
-    std::string line = std::move(AppState.handoverQueue.front());
+    AppHandedLine line = std::move(AppState.handoverQueue.front());
     AppState.handoverQueue.pop_front();
     runHandedOver(&AppState.ctx, line);
     if (modalUp()) return;  // the line itself opened a dialog
@@ -91,13 +156,12 @@ void AppHandoverFlush() {
 
 int AppHandoverServe() {
   if (!AppState.mainNative || AppState.slot.number == 0) return 0;
-  AppState.handoverCancel.reset();
   return plat::handoverStart(AppState.handover, AppState.slot.folder, serve, nullptr);
 }
 
 void AppHandoverStop() {
-  AppState.handoverCancel.cancel();
   plat::handoverStop(AppState.handover);
+  inboxClear();
   retryTimerStop();
   AppState.handoverQueue.clear();
 }
@@ -109,5 +173,7 @@ int __CmdSendToInstance(const char* line) {
   const int r = plat::handoverSend(folder, line);
   if (r == 1 || r == -1) return r;
   __clibLog("%s", kMsgCantSendCmd);
+  // Whoever started this second start learns that its line was not taken.
+  std::fprintf(stderr, "%s\n", r == 0 ? kMsgHandoverRefused : kMsgHandoverNoAnswer);
   return 0;
 }

@@ -20,6 +20,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "view/imagegeom.h"
+#include "view/imageinput.h"
 
 namespace {
 
@@ -31,6 +32,17 @@ constexpr uint32_t kBottomPages = 0x84000;
 constexpr float kCursorButtonSide = 13.0f;
 constexpr uint32_t kCursorButtonKind = 0x26;
 constexpr const char* kCursorButtonText = "\x17";
+constexpr uint32_t kCursorButtonSelector = 0x25000;  // top-left, current group
+constexpr uint32_t kCursorButtonAlign = 0x481C3;
+constexpr uint32_t kCursorButtonColor = 0x4625A5A;
+// Once made: a dark body with its symbol in its own red pair. A non-zero move-flags word with
+// no axis keeps the button in place while the release still reaches it from anywhere.
+constexpr uint32_t kCursorButtonBody = 0x4343434;
+constexpr uint32_t kCursorButtonText1 = 0x440407F;
+constexpr uint32_t kCursorButtonText2 = 0x420207F;
+constexpr uint32_t kCursorButtonMoveFlags = 0x8000;
+constexpr uint32_t kCursorCursor = 12;  // the cross
+constexpr uint32_t kArrowCursor = 4;
 
 constexpr uint32_t kVkPlus = 0xBB, kVkMinus = 0xBD, kVkBackslash = 0xDC;
 constexpr uint32_t kKeyF4 = 0x0400, kKeyTab = 0x0D00;
@@ -120,7 +132,7 @@ void __drawFrameDraw(gWgt* w) {
 int __drawAreaCursorCb(gWgt* button, void* user) {
   auto* a = static_cast<CellDrawArea*>(user);
   if (!a || !a->current || !button) return 0;
-  button->cursor = button->pressed ? gwCursorGet(12) : button->cursorAlt;
+  button->cursor = button->pressed ? gwCursorGet(kCursorCursor) : button->cursorAlt;
   if (button->window) gwWindowCursorSet(button->window, button->cursor);
   return 1;
 }
@@ -193,7 +205,7 @@ void __drawAreaPlacement(gwWindow* window) {
 int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   if (!a || !win) return 0;
   a->panelWindow = win;
-  gwWindowCursorSet(win, gwCursorGet(4));
+  gwWindowCursorSet(win, gwCursorGet(kArrowCursor));
   gwWindowPainterSet(win, nullptr, kAreaBackground);
   gwWindowDestroyCallbackSet(win, __drawAreaFontsRelease);
   gWgtStyleDefaultClear(win, kGwStyleFrameMask);
@@ -223,21 +235,30 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   if (a->lensWidget->font && a->lensWidget->font->lineHeight > 0.0f)
     a->lens.strip = 4.0f + a->lensWidget->font->lineHeight;
   a->lensWidget->y = a->lensWidget->savedY = lensY(a);
+  gwGrpSelectorSet(win, kCursorButtonSelector);
   gWgtDesc d{};
   d.version = kGwDescVersion;
   d.kind = kCursorButtonKind;
-  d.style = kGwStyleInGroup | kGwStyleToggle;
+  d.style = kGwStyleInGroup;
   d.width = d.height = kCursorButtonSide;
   d.text = kCursorButtonText;
-  d.align = 0x481C3;
-  d.color = 0x4625A5A;
+  d.align = kCursorButtonAlign;
+  d.color = kCursorButtonColor;
   d.shade = kGwShadeDefault;
-  a->cursorButton = gWgtAdd(win, nullptr, &d, kGwAddNotPlaced);
-  if (!a->cursorButton) return 0;
-  gWgtSetCallback(a->cursorButton, __drawAreaCursorCb, a);
-  gWgtMoveTo(a->cursorButton, 0.0f, a->marginT - 15.0f);
-  a->cursorButton->cursor = a->cursorButton->cursorAlt = gwCursorGet(4);
+  gWgt* button = a->cursorButton = gWgtAdd(win, nullptr, &d, kGwAddNotPlaced);
+  if (!button) return 0;
+  gWgtSetCallback(button, __drawAreaCursorCb, a);
+  // The cursor shows while the button is held: its command runs at the press and at the release.
+  button->style |= kGwStyleCommandOnRelease;
+  button->flags |= kCursorButtonMoveFlags;
+  button->text.align |= kGwAlignOwnTextColors;
+  button->color = kCursorButtonBody;
+  button->text.baseColor = kCursorButtonText1;
+  button->text.baseShade = kCursorButtonText2;
+  gWgtMoveTo(button, 0.0f, a->marginT - 15.0f);
+  button->cursor = button->cursorAlt = gwCursorGet(kArrowCursor);
   win->onResize = __drawAreaLayoutCb;
+  win->onDoubleClick = __drawAreaPlacement;
   win->onKeyDown = [](gwWindow* w, const gwKeyRecord* key) {
     return key ? __drawAreaKeyRecord(w, key->key, key->ch, key->repeat) : 0;
   };
@@ -271,7 +292,14 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
   CellDraw* c = a->current;
   const uint32_t key = e & 0xFFFFu;
   if (e & kGwKeyShift) {
-    if (c && c->selLineShown) return 1;
+    // A Shift press snaps a shown selection line once; the keys held with Shift go on to the
+    // picture (the release arms the snap again).
+    if (DrawLineSnap && c && c->selLineShown) {
+      DrawLineSnap = 0;
+      __drawImageLineSnap(c);
+      __drawImageRepaint(c);
+      return 1;
+    }
     if (!key) return 1;
   }
   if ((key & 0xFF00u) == kKeyF4) {
@@ -333,6 +361,12 @@ int __drawAreaInputCb(gwWindow* window, uint32_t input) {
   CellDrawArea* a = __drawAreaOfWindow(window);
   CellDraw* c = a ? a->current : nullptr;
   if (!c) return 0;
+  if (c->selLineShown && (input & kGwKeyShift)) {
+    DrawLineSnap = 1;
+    __drawImageLineSnap(c);
+    __drawImageRepaint(c);
+    return 1;
+  }
   DrawKindHead* k = __drawKindOf(__drawActive(c));
   const uint32_t record[3] = {input, 0, 0};
   return k && k->cursorShape ? k->cursorShape(c, record) : 0;

@@ -1,7 +1,8 @@
-// Element converters and statistics over 64 Mi samples, in interleaved pairs with memcpy of
-// the same output bytes (statistics: of the source bytes), one thread. A ratio above 1 means
-// the conversion took less time than copying its output. The headline conversion also runs
-// at every vector level the machine has.
+// Element converters and statistics over 64 Mi samples, in interleaved pairs with the least
+// work of the same size, one thread: a memset of the conversion's output bytes (a plain read,
+// a sum of 64-bit words, of the source bytes where those are more: a narrowing conversion, and
+// the statistics). A ratio above 1 means the conversion took less time than writing its output
+// alone. The headline conversion also runs at every vector level the machine has.
 #include "bench/support/pairs.h"
 
 #include <cfloat>
@@ -58,30 +59,36 @@ void fill(uint8_t* p, DataTypeCode type, int n) {
 // The buffers of one case, made before its first round and released after its last.
 struct Work {
   size_t srcBytes = 0, dstBytes = 0;
-  std::unique_ptr<Buffer> src, dst, copySrc, copyDst;
+  std::unique_ptr<Buffer> src, dst;
   DConvCellFields cell{};
+  uint64_t sink = 0;  // keeps the read from being left out
   void make(DataTypeCode srcType, DataTypeCode dstType, double scale, double offset) {
     src = std::make_unique<Buffer>(srcBytes);
     fill(src->p, srcType, kSamples);
     if (dstBytes) dst = std::make_unique<Buffer>(dstBytes);
-    const size_t copied = dstBytes ? dstBytes : srcBytes;
-    copySrc = std::make_unique<Buffer>(copied);
-    copyDst = std::make_unique<Buffer>(copied);
     cell = DConvCellFields{};
     cell.param.scale = scale;
     cell.param.offset = offset;
     __DConvInfoSelect(&cell, &cell.param, srcType, dstType);
   }
-  void release() { src.reset(), dst.reset(), copySrc.reset(), copyDst.reset(); }
-  // memcpy of the output bytes (statistics: of the source bytes).
-  void copy() { std::memcpy(copyDst->p, copySrc->p, dstBytes ? dstBytes : srcBytes); }
+  void release() { src.reset(), dst.reset(); }
+  // The output bytes written, the conversion's own buffer.
+  void write() { std::memset(dst->p, 0x5a, dstBytes); }
+  // The source bytes read.
+  void read() {
+    const uint64_t* p = reinterpret_cast<const uint64_t*>(src->p);
+    uint64_t s = 0;
+    for (size_t i = 0; i < srcBytes / 8; ++i) s += p[i];
+    sink += s;
+  }
 };
 
 void addConversion(const char* name, DataTypeCode srcType, int srcSize, DataTypeCode dstType, int dstSize, double scale,
                    double offset, double goal, bool everyLevel) {
   auto w = std::make_shared<Work>();
   w->srcBytes = size_t{kSamples} * srcSize, w->dstBytes = size_t{kSamples} * dstSize;
-  const bench::Side peer = bench::side("memcpy", [w] { w->copy(); });
+  const bench::Side peer = dstSize >= srcSize ? bench::side("memset", [w] { w->write(); })
+                                              : bench::side("read", [w] { w->read(); });
   auto setup = [w, srcType, dstType, scale, offset] { w->make(srcType, dstType, scale, offset); };
   auto teardown = [w] { w->release(); };
   bench::addPair(std::string("convert/") + name,
@@ -113,7 +120,7 @@ void addStat(const char* name, DataTypeCode srcType, int srcSize) {
     w->cell.info(w->src->p, kSamples, &w->cell.param, &st);
     if (st.count != static_cast<uint32_t>(kSamples)) std::abort();
   });
-  bench::addPair(std::string("statistics/") + name, ours, bench::side("memcpy", [w] { w->copy(); }));
+  bench::addPair(std::string("statistics/") + name, ours, bench::side("read", [w] { w->read(); }));
   bench::around([w, srcType] { w->make(srcType, 0x100000, 1.5, -3.0); }, [w] { w->release(); });
 }
 
@@ -122,8 +129,9 @@ void addStat(const char* name, DataTypeCode srcType, int srcSize) {
 int main(int argc, char** argv) {
   std::printf("conversion of %d Mi samples, one thread, vector level %s\n", kSamples >> 20,
               __simdLevelName(__simdLevel()));
-  // Goal: at most 1.2 times the time of copying the output bytes.
-  addConversion("S16X_scaled_to_F64", 0x4800, 2, 0x100000, 8, 0.5, -12.25, 1 / 1.2, true);
+  // Goal: at most 1.25 times the time of writing the output bytes, which is what the bytes
+  // moved come to (the source is a quarter of the output).
+  addConversion("S16X_scaled_to_F64", 0x4800, 2, 0x100000, 8, 0.5, -12.25, 1 / 1.25, true);
   addConversion("U16X_bzero_to_F64", 0x5800, 2, 0x100000, 8, 1.0, 32768.0, 0.0, false);
   addConversion("S32X_to_F64", 0x20800, 4, 0x100000, 8, 1.0, 0.0, 0.0, false);
   addConversion("F32X_to_F64", 0x40800, 4, 0x100000, 8, 1.0, 0.0, 0.0, false);

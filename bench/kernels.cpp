@@ -5,6 +5,15 @@
 // of at most 4 Mi samples, each written in place into its part of one output buffer, as
 // OpenCV writes its reused destination. OpenCV's rotation matrix and scipy's grids carry the
 // half-pixel terms, so every side samples the same positions.
+//
+// The bicubic modes are uniform cubic B-splines without a prefilter, the function scipy's
+// spline order 3 computes with prefilter=False; OpenCV's cubic is another function (an
+// interpolating cubic), so the bicubic modes are compared with scipy only.
+//
+// Vector width: by default both sides use the widest the machine has. Run with ZOLK_SIMD=sse2
+// and OpenCV's dispatch limited to its SSE2 baseline to compare at equal width (OPENCV_CPU_DISABLE
+// naming every level above it: SSE3, SSSE3, SSE4.1, SSE4.2, POPCNT, FP16, AVX, FMA3, AVX2 and the
+// AVX-512 ones); scripts/bench.sh runs both. The first line tells the level of each side.
 #include "bench/support/pairs.h"
 
 #include <unistd.h>
@@ -84,9 +93,11 @@ struct Resampler {
   GeomParams g;
   std::vector<double> out;
 
-  Resampler(GeomKernelFn f, const Geometry& geo) : fn(f), g(params(geo, w, h)), out(size_t(w) * h) {}
+  Resampler(GeomKernelFn f, const Geometry& geo) : fn(f), g(params(geo, w, h)) {}
 
   void run() {
+    // Made by the first (untimed) call, so that cases left out by a filter cost nothing.
+    if (out.empty()) out.assign(size_t(w) * h, 0.0);
     CellDataBlock dst;
     GeomKernelArgs args;
     args.io = {&dst, pullWhole, nullptr};
@@ -203,25 +214,25 @@ bench::Side cvWarp(const char* label, int interp) {
 struct ModeCase {
   const char* name;
   GeomKernelFn fn;
-  int order;         // scipy spline order
-  int cvInterp;      // OpenCV interpolation
-  double rotGoal;    // least peer/ours against OpenCV at 30 degrees
-  double scaleGoal;  // the same at scale 2
+  int order;       // scipy spline order
+  int cvInterp;    // OpenCV interpolation; -1: OpenCV has no like function
+  double cvGoal;   // least peer/ours against OpenCV, both geometries
+  double spGoal;   // the same against scipy
 };
 
 void registerAll() {
 #if defined(ZOLK_HAVE_OPENCV)
   cv::setNumThreads(1);
-  constexpr int kNearest = cv::INTER_NEAREST, kLinear = cv::INTER_LINEAR, kCubic = cv::INTER_CUBIC;
+  constexpr int kNearest = cv::INTER_NEAREST, kLinear = cv::INTER_LINEAR;
 #else
-  constexpr int kNearest = 0, kLinear = 1, kCubic = 2;
+  constexpr int kNearest = 0, kLinear = 1;
 #endif
   const ModeCase modes[] = {
-      {"nearest", __geom_nearest, 0, kNearest, 0.9, 1.0},
-      {"bilinear", __geom_bilinear, 1, kLinear, 0.9, 1.0},
-      {"bicubic", __geom_bicubic, 3, kCubic, 1.0, 0.0},
-      {"bicubic-averaging", __geom_bicubic_averaging, 3, kCubic, 1.0, 0.0},
-      {"bicubic-accurate", __geom_bicubic_accurate, 3, kCubic, 1.0, 0.0},
+      {"nearest", __geom_nearest, 0, kNearest, 1.0, 0.0},
+      {"bilinear", __geom_bilinear, 1, kLinear, 1.0, 0.0},
+      {"bicubic", __geom_bicubic, 3, -1, 0.0, 1.0},
+      {"bicubic-averaging", __geom_bicubic_averaging, 3, -1, 0.0, 1.0},
+      {"bicubic-accurate", __geom_bicubic_accurate, 3, -1, 0.0, 1.0},
   };
   for (const ModeCase& m : modes) {
     for (const Geometry* geo : {&kScale2, &kRot30}) {
@@ -230,13 +241,13 @@ void registerAll() {
       const std::string base = std::string("resample/") + m.name + "/" + geo->name;
       const bool rot = geo == &kRot30;
 #if defined(ZOLK_HAVE_OPENCV)
-      bench::addPair(base + " cv", ours, rot ? cvWarp("warpAffine", m.cvInterp) : cvResize("resize", m.cvInterp),
-                     rot ? m.rotGoal : m.scaleGoal);
-#else
-      (void)m.cvInterp;
+      if (m.cvInterp >= 0)
+        bench::addPair(base + " cv", ours, rot ? cvWarp("warpAffine", m.cvInterp) : cvResize("resize", m.cvInterp),
+                       m.cvGoal);
 #endif
       bench::addPair(base + " scipy", ours,
-                     scipy().side(rot ? "affine_transform" : "zoom", (rot ? "rot" : "zoom") + std::to_string(m.order)));
+                     scipy().side(rot ? "affine_transform" : "zoom", (rot ? "rot" : "zoom") + std::to_string(m.order)),
+                     m.spGoal);
     }
   }
   for (const char* k : {"Contrast5+", "Blur", "Edge8"}) {
@@ -258,8 +269,14 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::printf("kernels over %d x %d doubles, one thread, vector level %s\n", kSide, kSide,
+  std::printf("kernels over %d x %d doubles, one thread, vector level %s", kSide, kSide,
               __simdLevelName(__simdLevel()));
+#if defined(ZOLK_HAVE_OPENCV)
+  // OpenCV's own line: its baseline, then the levels it dispatches to (a "?" marks one
+  // switched off).
+  std::printf(", OpenCV %s", cv::getCPUFeaturesLine().c_str());
+#endif
+  std::printf("\n");
   registerAll();
   const int rc = bench::benchPairsMain(argc, argv);
   std::remove(imagePath().c_str());

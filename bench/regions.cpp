@@ -117,7 +117,7 @@ void addRegionOps() {
       for (int k = 0; k < 10; ++k)
         subtract ? pixman_region32_subtract(&px->out, &px->a, &px->b) : pixman_region32_union(&px->out, &px->a, &px->b);
     });
-    bench::addPair(name, ours, peer, 1.0);
+    bench::addPair(name, ours, peer, subtract ? 1.0 : 1.1);
     bench::around(nullptr, [out, px, subtract] {
       if (static_cast<int>(out->count) != pixman_region32_n_rects(&px->out))
         std::printf("  %s: %u rectangles, pixman %d\n", subtract ? "subtract" : "union", out->count,

@@ -93,6 +93,26 @@ void redrawAffected(gwWindow* win, gWgt* const* ws, int n, bool commandRan) {
   gwWindowPresent(win);
 }
 
+// The desktop has no caption drag to hand a caption-less window to: the window follows the
+// pointer itself, holding the capture so that moves beyond it keep coming, until the release.
+void windowMoveStart(gwWindow* win, int sx, int sy) {
+  int wx = 0, wy = 0;
+  plat::windowPos(win->hwnd, &wx, &wy);
+  gInput.moving = win;
+  gInput.moveGrabX = sx - wx;
+  gInput.moveGrabY = sy - wy;
+  plat::captureSet(win->hwnd);
+}
+
+// Ends a window move; true when one was under way.
+bool windowMoveEnd() {
+  gwWindow* win = gInput.moving;
+  if (!win) return false;
+  gInput.moving = nullptr;
+  if (gwWindowFromHandle(win) && win->hwnd && plat::captureGet() == win->hwnd) plat::captureRelease();
+  return true;
+}
+
 }  // namespace
 
 gwInputState& gwInput() { return gInput; }
@@ -124,7 +144,9 @@ int callbackReturn(gwWindow* win, gWgt* w, bool cancel) {
     const bool held = (w->style & (kStyleRepeat | kGwStyleCommandOnPress)) && !isActiveWindow(win);
     if (!cancel && w->pressed && (momentary || held)) {
       w->pressed = 0;
-      setCursor(win, win->cursor ? win->cursor : win->cursorDefault);
+      // The callback may have shown a cursor of its own: the window's comes back.
+      void* c = win->cursor ? win->cursor : win->cursorDefault;
+      if (c && plat::cursorCurrent() != c) plat::cursorSet(static_cast<plat::Cursor*>(c));
     }
     w->savedX = w->x;
     w->savedY = w->y;
@@ -249,6 +271,8 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
       plat::captureSet(target->hwnd);
     return 0;
   }
+  // A double click is consumed by the next press, wherever it lands.
+  gInput.dblSeconds = 0;
   if (gWgt* f = gInput.activeEdit) {
     gwWindow* fw = f->window;
     gInput.activeEdit = nullptr;
@@ -263,6 +287,7 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
   if (target->state & kGwStateNoCaption) {
     if (plat::captureGet() == target->hwnd) plat::captureRelease();
     gInput.buttons = kGwButtonNone;
+    windowMoveStart(target, sx, sy);
     return 0;
   }
   return 1;
@@ -288,6 +313,7 @@ int gWgtMouseDoubleClick(gwWindow* win, gWgt* w, plat::LParam pos) {
 }
 
 int gwMouseButtonUp(gwWindow* win, plat::LParam pos) {
+  if (windowMoveEnd()) return 0;
   if (win && plat::captureGet() == win->hwnd) plat::captureRelease();
   gInput.repeat = nullptr;
   gWgt* p = gInput.press;
@@ -342,6 +368,7 @@ int gwMouseButtonUp(gwWindow* win, plat::LParam pos) {
 }
 
 void gwMouseCancel(gwWindow* win) {
+  windowMoveEnd();
   if (win && plat::captureGet() == win->hwnd) plat::captureRelease();
   gInput.repeat = nullptr;
   gWgt* p = gInput.press;
@@ -353,6 +380,7 @@ void gwMouseCancel(gwWindow* win) {
     p->command(p, p->user);
     if (!gwCancelCallbackReturn(pw, p)) return;
   }
+  // Redrawn whether or not a command ran: a pressed look cleared above must not stay on screen.
   if (__gWgtRegistered(p)) {
     gWgtRedrawAlone(p);
     p->savedX = p->x;
@@ -395,19 +423,20 @@ void gWgtDragMove(gwWindow* win, gWgt* w) {
   const float sx0 = w->savedX, sy0 = w->savedY;
   float x, y;
   gWgtDragPosGet(w, &x, &y);
-  bool moved = false;
-  if ((w->flags & kFlagX) && !(w->flags & kFlagKeepX) && x != w->x) {
-    gWgtShift(w, x - w->x, 0.0f);
-    moved = true;
+  // An applied axis counts even when the window's edge holds the widget where it was.
+  bool applied = false;
+  if ((w->flags & kFlagX) && !(w->flags & kFlagKeepX)) {
+    if (x != w->x) gWgtShift(w, x - w->x, 0.0f);
+    applied = true;
   }
-  if ((w->flags & kFlagY) && !(w->flags & kFlagKeepY) && y != w->y) {
-    gWgtShift(w, 0.0f, y - w->y);
-    moved = true;
+  if ((w->flags & kFlagY) && !(w->flags & kFlagKeepY)) {
+    if (y != w->y) gWgtShift(w, 0.0f, y - w->y);
+    applied = true;
   }
   // The saved position stays the drag's origin (a mirrored axis measures from it).
   w->savedX = sx0;
   w->savedY = sy0;
-  if (!moved || !gwWindowMakeCurrent(win)) return;
+  if (!applied || !gwWindowMakeCurrent(win)) return;
   if (w->moved) {
     w->moved(w);
     return;
@@ -450,6 +479,13 @@ int gwMouseMove(gwWindow* win, plat::LParam pos) {
   const int32_t dx = gInput.eventSeen ? sx - gInput.eventScreenX : 0;
   const int32_t dy = gInput.eventSeen ? sy - gInput.eventScreenY : 0;
   eventAt(sx, sy);
+  if (gwWindow* m = gInput.moving) {
+    if (m == win && gwWindowFromHandle(m) && m->hwnd) {
+      plat::windowMove(m->hwnd, sx - gInput.moveGrabX, sy - gInput.moveGrabY);
+      gwWindowRectsUpdate(m, m->hwnd);
+    }
+    return 0;
+  }
   // Windows with widgets that follow the pointer pick the hover at the message's own point.
   gwHoverAtMove(win, pos);
   gWgt* t = nullptr;
@@ -605,6 +641,7 @@ void gwInputForgetWidget(const gWgt* w) {
 }
 
 void gwInputForgetWindow(const gwWindow* win) {
+  if (gInput.moving == win) gInput.moving = nullptr;
   gWgt** words[] = {&gInput.press, &gInput.hover, &gInput.repeat, &gInput.keyPress, &gInput.activeEdit,
                     &gInput.capture};
   for (gWgt** w : words)

@@ -38,6 +38,10 @@ struct gwInputState {
   uint16_t dblMillis = 0;
   float grabX = 0, grabY = 0;
   float dragX = 0, dragY = 0;
+  // A caption-less window that a press on its background moves until the release, and the
+  // pointer's place in it at that press (screen pointer minus the window's position).
+  gwWindow* moving = nullptr;
+  int32_t moveGrabX = 0, moveGrabY = 0;
 };
 
 gwInputState& gwInput();

@@ -210,11 +210,12 @@ void buttonBody(gWgt* w, int mode, bool side) {
   if (framed(w)) outline(r, set1(w, 0));
 }
 
-// The text of a button: the widget's own colours (align 0x400) or a contrast shade of set 2.
+// The text of a button: the widget's own colour pair (align 0x400: normal, highlighted) or a
+// contrast shade of set 2.
 void buttonText(gWgt* w, int shade) {
   if (!hasText(w)) return;
   if (w->text.align & kGwAlignOwnTextColors) {
-    if (w->active) gwColorSelect(w->window, w->hover ? w->shade : w->text.baseColor);
+    if (w->active) gwColorSelect(w->window, w->hover ? w->text.baseShade : w->text.baseColor);
     gwTextDraw(w, visibleText(w), w->text.count);
     return;
   }

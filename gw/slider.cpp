@@ -117,7 +117,11 @@ int moveTo(gWgt* s, float t) {
     } else {
       const double r = t - a.thumbPos >= 0.0f ? std::nearbyint(v + 0.5) : std::trunc(v);
       value = rev ? mx - r : mn + r;
-      t = placeOf(s, th, value);
+      // The value's own pixel, counted from the end that holds the minimum (the far end of a
+      // reversed slider) and rounded, unlike the placing by value.
+      if (rev ? value <= mn : value >= mx) t = hi;
+      else if (rev ? value < mx : value > mn) t = lo + float(std::nearbyint((rev ? mx - value : value - mn) / scale));
+      else t = lo;
     }
   }
   const float oldPos = a.thumbPos;
@@ -171,12 +175,13 @@ double setFraction(gWgt* s, double f) {
   return vcur(s);
 }
 
-// Equal bounds make the slider and thumb inactive with the value at the bound.
-void rangeChanged(gWgt* s) {
+// Equal bounds make the slider and thumb inactive with the value at the bound. The family
+// remembers the bounds that were set (a new minimum leaves the remembered maximum alone).
+void rangeChanged(gWgt* s, bool lowSet, bool highSet) {
   const Family f = familyOf(s);
   gWgt* th = gwSliderThumb(s);
-  gMemory[f].lo = vmin(s);
-  gMemory[f].hi = vmax(s);
+  if (lowSet) gMemory[f].lo = vmin(s);
+  if (highSet) gMemory[f].hi = vmax(s);
   if (same(f, vmin(s), vmax(s))) {
     s->value = s->lower;
     s->active = 0;
@@ -293,7 +298,7 @@ int control(gWgt* s, int code, gwSliderValue* v) {
       if (!valueOk) return 0;
       if (code == kGwSliderSetMin) put(s->lower, f, std::min(argOf(v), vmax(s)));
       else put(s->upper, f, std::max(argOf(v), vmin(s)));
-      rangeChanged(s);
+      rangeChanged(s, code == kGwSliderSetMin, code == kGwSliderSetMax);
       return 1;
     case kGwSliderSetRange: {
       if (!pairOk) return 0;
@@ -303,7 +308,7 @@ int control(gWgt* s, int code, gwSliderValue* v) {
       else a = v->dp[0], b = v->dp[1];
       put(s->lower, f, std::min(a, b));
       put(s->upper, f, std::max(a, b));
-      rangeChanged(s);
+      rangeChanged(s, true, true);
       return 1;
     }
     case kGwSliderFlags:

@@ -94,6 +94,7 @@ struct IOWriteJob {
   IOAskFn ask = nullptr;                     // none: a large file is written without asking
   void* askContext = nullptr;
   int32_t ended = 0;                         // the engine reached the end of the data
+  int32_t sysError = 0;                      // the system's error number when the file failed
 };
 
 // The default output type. decoded: the input's decoded type when an input cell is given,

@@ -47,40 +47,23 @@ int bitpixOf(const FrmServisRec* r) {
 int unsignedOf(const FrmServisRec* r) { return (r->type & kDtFloatMask) ? 0 : ((r->type & kDtUnsigned) ? 1 : 0); }
 int swapOf(const FrmServisRec* r) { return (r->type & kDtSwapped) ? 1 : 0; }
 
-std::string folderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string nameOf(const char* path) {
   const char* n = std::strrchr(path, '/');
   return n ? n + 1 : path;
 }
 
-// A temporary file in the folder of `near`, named after the data file; its path, empty on
-// failure.
-std::string tempBeside(const char* dataPath, const std::string& near) {
-  std::string prefix = nameOf(dataPath).substr(0, 3);
-  if (prefix.empty()) prefix = "zos";
-  char made[kPathMax];
-  const int fd = plat::fileTemp(folderOf(near).c_str(), prefix.c_str(), made, sizeof made);
-  if (fd < 0) {
-    __clibError("MakeTempFileName", kClibException);
-    return {};
-  }
-  plat::fileClose(fd);
-  return made;
+// A temporary file beside the side file `name`; false (reported) when none can be made.
+bool tempBeside(const std::string& name, IOTempBeside* temp) {
+  if (temp->make(name.c_str())) return true;
+  __clibError("MakeTempFileName", kClibException);
+  return false;
 }
 
-// Writes text to the temporary file and flushes it: false (and the file gone) on failure.
-bool writeWhole(const std::string& temp, const std::string& text) {
+// Writes text to the temporary file and flushes it: false on failure.
+bool writeWhole(const IOTempBeside& temp, const std::string& text) {
   IOFileWriter w;
   // The text goes to the file in one write: a small buffer does.
-  if (!w.create(temp.c_str(), kWholeBuffer)) {
-    unlink(temp.c_str());
-    return false;
-  }
+  if (!w.create(temp.path(), kWholeBuffer)) return false;
   w.write(text.data(), text.size());
   if (!w.finish()) {
     w.abandon();
@@ -89,10 +72,11 @@ bool writeWhole(const std::string& temp, const std::string& text) {
   return true;
 }
 
-int putInPlace(const std::string& temp, const std::string& name) {
-  return __io_ReplaceTarget(temp.c_str(), name.c_str(), g_ioSettings.backupServices) == kReplaceDone
-             ? kSideWritten
-             : kSideRenameFailed;
+int putInPlace(IOTempBeside& temp, const std::string& name) {
+  if (__io_ReplaceTarget(temp.path(), name.c_str(), g_ioSettings.backupServices) != kReplaceDone)
+    return kSideRenameFailed;
+  temp.keep();
+  return kSideWritten;
 }
 
 
@@ -127,8 +111,8 @@ int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dos
   if (!dataPath || !rec) return kSideNoName;
   const std::string name = __frm_ServisName(dataPath, dosExt);
   if (name.empty()) return kSideNoName;
-  const std::string temp = tempBeside(dataPath, name);
-  if (temp.empty()) return kSideNoName;
+  IOTempBeside temp;
+  if (!tempBeside(name, &temp)) return kSideNoName;
   if (!writeWhole(temp, __frm_ServisText(rec))) {
     __clibError("__frm_WriteServisFile", kClibNoAccess);
     return kSideNoFile;
@@ -204,8 +188,8 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
     __clibError("Write fs file", kClibNoMemory);
     return kSideScriptNoMemory;
   }
-  const std::string temp = tempBeside(dataPath, name);
-  if (temp.empty()) return kSideNoName;
+  IOTempBeside temp;
+  if (!tempBeside(name, &temp)) return kSideNoName;
   if (!writeWhole(temp, text)) {
     __clibError("Write fs file", kClibNoAccess);
     return kSideNoFile;

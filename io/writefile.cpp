@@ -1,9 +1,13 @@
 #include "io/writefile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +23,11 @@ constexpr const char* kBakExt = ".bak";
 constexpr const char* kMsgNoBackup = "***can`t make backup: \"%s\" (%s)...";
 constexpr const char* kMsgNoReplace = "***can`t replace: \"%s\" (%s)...";
 constexpr const char* kMsgNoWrite = "***can`t write: \"%s\" (%s)...";
+// Temporary names: "." NAME ".zod" XXXXXX ".tmp", within the longest name a folder takes.
+constexpr const char* kTempMark = ".zod";
+constexpr size_t kTempRandom = 6;
+constexpr const char* kTempSuffix = ".tmp";
+constexpr size_t kNameMax = NAME_MAX;
 
 std::string folderOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -27,11 +36,15 @@ std::string folderOf(const char* path) {
   return std::string(path, static_cast<size_t>(slash - path));
 }
 
-// The mode new files get: what the umask leaves of 0666.
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+std::string nameOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// The error of a write that stored fewer bytes than asked: the system's, else an I/O error.
+int writeError(int64_t r) {
+  if (r < 0) return static_cast<int>(-r);
+  return errno ? errno : EIO;
 }
 
 void syncFolder(const std::string& folder) {
@@ -41,16 +54,10 @@ void syncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Copies the file into a new temporary file of the folder; its name goes to out.
-bool copyToTemp(const char* path, const std::string& folder, std::string* out) {
+// Copies the file into the temporary file; false when the copy is not whole.
+bool copyInto(const char* path, IOTempBeside& temp) {
   const int in = plat::fileOpen(path, plat::kOpenRead);
   if (in < 0) return false;
-  char name[kPathMax];
-  const int fd = plat::fileTemp(folder.c_str(), "zob", name, sizeof name);
-  if (fd < 0) {
-    plat::fileClose(in);
-    return false;
-  }
   std::vector<uint8_t> buf(kWriterBuffer);
   uint64_t pos = 0;
   bool ok = true;
@@ -58,23 +65,17 @@ bool copyToTemp(const char* path, const std::string& folder, std::string* out) {
     const int64_t got = plat::fileRead(in, buf.data(), buf.size(), pos);
     if (got < 0) ok = false;
     if (got <= 0) break;
-    if (plat::fileWrite(fd, buf.data(), static_cast<uint64_t>(got), pos) != got) {
+    if (plat::fileWrite(temp.fd(), buf.data(), static_cast<uint64_t>(got), pos) != got) {
       ok = false;
       break;
     }
     pos += static_cast<uint64_t>(got);
   }
   struct stat st;
-  if (ok && fstat(in, &st) == 0) fchmod(fd, st.st_mode & 07777);
-  ok = ok && plat::fileSync(fd) == 0;
+  if (ok && fstat(in, &st) == 0) fchmod(temp.fd(), st.st_mode & 07777);
+  ok = ok && plat::fileSync(temp.fd()) == 0;
   plat::fileClose(in);
-  if (plat::fileClose(fd) != 0) ok = false;
-  if (!ok) {
-    unlink(name);
-    return false;
-  }
-  *out = name;
-  return true;
+  return ok;
 }
 
 }  // namespace
@@ -92,7 +93,10 @@ bool IOFileWriter::create(const char* path, uint64_t bufferSize) {
   if (!path || !*path) return false;
   fd_ = plat::fileOpen(path, plat::kOpenWrite | plat::kOpenCreate | plat::kOpenTruncate | plat::kOpenBinary, 0600);
   if (fd_ < 0) {
+    const int err = fd_ == plat::kFileNotRegular ? EINVAL : -fd_;
     fd_ = -1;
+    error_ = err;
+    if (slot_) *slot_ = err;
     return false;
   }
   path_ = path;
@@ -107,15 +111,22 @@ bool IOFileWriter::create(const char* path, uint64_t bufferSize) {
   return true;
 }
 
-void IOFileWriter::fail() {
+void IOFileWriter::fail(int err) {
   // The first failure says why (a full disk, a size limit); the rest follow from it.
-  if (!failed_) __clibLog(kMsgNoWrite, path_.c_str(), std::strerror(errno ? errno : EIO));
+  if (!failed_) {
+    if (!err) err = EIO;
+    __clibLog(kMsgNoWrite, path_.c_str(), std::strerror(err));
+    error_ = err;
+    if (slot_) *slot_ = err;
+  }
   failed_ = true;
 }
 
 bool IOFileWriter::flush() {
   if (!used_) return !failed_;
-  if (plat::fileWrite(fd_, buffer_.get(), used_, written_) != static_cast<int64_t>(used_)) fail();
+  errno = 0;
+  const int64_t r = plat::fileWrite(fd_, buffer_.get(), used_, written_);
+  if (r != static_cast<int64_t>(used_)) fail(writeError(r));
   written_ += used_;
   used_ = 0;
   return !failed_;
@@ -129,7 +140,9 @@ bool IOFileWriter::write(const void* data, uint64_t n) {
     if (!flush()) return false;
     if (n >= bufferSize_) {
       // Large pieces go to the file as they are.
-      if (plat::fileWrite(fd_, p, n, written_) != static_cast<int64_t>(n)) fail();
+      errno = 0;
+      const int64_t r = plat::fileWrite(fd_, p, n, written_);
+      if (r != static_cast<int64_t>(n)) fail(writeError(r));
       written_ += n;
       return !failed_;
     }
@@ -152,15 +165,25 @@ bool IOFileWriter::fill(int byte, uint64_t n) {
 
 bool IOFileWriter::patch(uint64_t pos, const void* data, uint64_t n) {
   if (!flush()) return false;
-  if (pos + n > written_ || plat::fileWrite(fd_, data, n, pos) != static_cast<int64_t>(n)) fail();
+  if (pos + n > written_) {
+    fail(EINVAL);
+    return false;
+  }
+  errno = 0;
+  const int64_t r = plat::fileWrite(fd_, data, n, pos);
+  if (r != static_cast<int64_t>(n)) fail(writeError(r));
   return !failed_;
 }
 
 bool IOFileWriter::finish() {
   if (fd_ < 0) return false;
   flush();
-  if (!failed_ && plat::fileSync(fd_) != 0) fail();
-  if (plat::fileClose(fd_) != 0) fail();
+  if (!failed_) {
+    const int r = plat::fileSync(fd_);
+    if (r != 0) fail(-r);
+  }
+  const int c = plat::fileClose(fd_);
+  if (c != 0) fail(-c);
   fd_ = -1;
   buffer_.reset();
   return !failed_;
@@ -182,46 +205,164 @@ int __io_MakeBackup(const char* path) {
     __pathLogTooBig(path, std::strlen(path), kBakExt);
     return 0;
   }
-  const std::string folder = folderOf(path);
   // A second name of the old file under a temporary name, renamed over an old backup: the
   // old backup stays until the new one is complete.
-  char name[kPathMax];
-  std::string made;
-  const int fd = plat::fileTemp(folder.c_str(), "zob", name, sizeof name);
-  if (fd >= 0) {
-    plat::fileClose(fd);
-    unlink(name);
-    if (link(path, name) == 0) made = name;
-  }
-  if (made.empty() && !copyToTemp(path, folder, &made)) {
-    __clibLog(kMsgNoBackup, path, std::strerror(errno));
+  // No sweep here: the save that asks for the backup swept already, and its own file may look
+  // unheld to a second look from this process where locks are per process.
+  IOTempBeside link;
+  if (!link.make(path, false)) {
+    __clibLog(kMsgNoBackup, path, std::strerror(link.error()));
     return 0;
   }
-  if (plat::fileReplace(made.c_str(), bak.c_str()) != 0) {
-    __clibLog(kMsgNoBackup, path, std::strerror(errno));
+  std::string made;
+  IOTempBeside copy;
+  if (unlink(link.path()) == 0 && ::link(path, link.path()) == 0) {
+    made = link.path();
+  } else if (copy.make(path, false) && copyInto(path, copy)) {
+    // A file system without hard links gets a copy.
+    made = copy.path();
+  } else {
+    __clibLog(kMsgNoBackup, path, std::strerror(copy.error() ? copy.error() : errno));
+    return 0;
+  }
+  const int r = plat::fileReplace(made.c_str(), bak.c_str());
+  if (r != 0) {
+    __clibLog(kMsgNoBackup, path, std::strerror(-r));
     unlink(made.c_str());
     return 0;
   }
+  // The name went with the rename; the file not used is removed with its object.
+  (made == link.path() ? link : copy).keep();
   return 1;
 }
 
-int __io_ReplaceTarget(const char* temp, const char* target, int backup) {
-  if (!temp || !target || !*temp || !*target) return kReplaceFailed;
+int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* err) {
+  if (err) *err = 0;
+  if (!temp || !target || !*temp || !*target) {
+    if (err) *err = EINVAL;
+    return kReplaceFailed;
+  }
   struct stat st;
   const bool exists = stat(target, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     __clibLog(kMsgNoReplace, target, "not a regular file");
     unlink(temp);
+    if (err) *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return kReplaceFailed;
   }
-  chmod(temp, exists ? (st.st_mode & 07777) : newFileMode());
+  chmod(temp, exists ? (st.st_mode & 07777) : __io_NewFileMode());
   if (exists && backup) __io_MakeBackup(target);
   const int r = plat::fileReplace(temp, target);
   if (r != 0) {
     __clibLog(kMsgNoReplace, target, std::strerror(-r));
     unlink(temp);
+    if (err) *err = -r;
     return kReplaceFailed;
   }
   syncFolder(folderOf(target));
   return kReplaceDone;
+}
+
+unsigned __io_NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string __io_TempPrefix(const char* target) {
+  std::string name = nameOf(target ? target : "");
+  const size_t fixed = 1 + std::strlen(kTempMark) + kTempRandom + std::strlen(kTempSuffix);
+  if (name.size() + fixed > kNameMax) {
+    name.resize(kNameMax - fixed);
+    // Not in the middle of a UTF-8 character: the name stays readable.
+    size_t cut = name.size();
+    while (cut > 0 && (static_cast<unsigned char>(name[cut - 1]) & 0xC0) == 0x80) --cut;
+    if (cut > 0 && (static_cast<unsigned char>(name[cut - 1]) & 0x80)) name.resize(cut - 1);
+  }
+  return "." + name + kTempMark;
+}
+
+int __io_TempSweep(const char* target) {
+  if (!target || !*target) return 0;
+  const std::string prefix = __io_TempPrefix(target);
+  const size_t want = prefix.size() + kTempRandom + std::strlen(kTempSuffix);
+  DIR* dir = opendir(folderOf(target).c_str());
+  if (!dir) return 0;
+  const int dfd = dirfd(dir);
+  int removed = 0;
+  while (const dirent* e = readdir(dir)) {
+    const char* n = e->d_name;
+    if (std::strlen(n) != want || std::strncmp(n, prefix.c_str(), prefix.size()) != 0 ||
+        std::strcmp(n + prefix.size() + kTempRandom, kTempSuffix) != 0)
+      continue;
+    bool random = true;
+    for (size_t i = 0; i < kTempRandom; ++i)
+      if (!std::isalnum(static_cast<unsigned char>(n[prefix.size() + i]))) random = false;
+    if (!random) continue;
+    // Only a regular file of ours is opened at all; a link is never followed.
+    struct stat before;
+    if (fstatat(dfd, n, &before, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_uid != geteuid())
+      continue;
+    const int fd = openat(dfd, n, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, now;
+    // A running save holds its file locked; a killed one holds nothing.
+    if (fstat(fd, &held) == 0 && held.st_dev == before.st_dev && held.st_ino == before.st_ino &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(dfd, n, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == held.st_dev && now.st_ino == held.st_ino && unlinkat(dfd, n, 0) == 0)
+      ++removed;
+    close(fd);
+  }
+  closedir(dir);
+  return removed;
+}
+
+IOTempBeside::~IOTempBeside() { remove(); }
+
+bool IOTempBeside::make(const char* target, bool sweep) {
+  remove();
+  error_ = 0;
+  if (!target || !*target) {
+    error_ = EINVAL;
+    return false;
+  }
+  if (sweep) __io_TempSweep(target);
+  const std::string folder = folderOf(target);
+  const std::string prefix = __io_TempPrefix(target);
+  char name[PATH_MAX];
+  // Made and locked in two steps: a sweep between them may take the file, so the lock is
+  // checked to hold the name before the file is used.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd = plat::fileTemp(folder.c_str(), prefix.c_str(), name, sizeof name);
+    if (fd < 0) {
+      error_ = -fd;
+      return false;
+    }
+    // A file system without locks still saves; only its sweep can't tell what is in use.
+    const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    plat::FileId mine, named;
+    if (!busy && plat::fileIdOfFd(fd, &mine) == 0 && plat::fileIdOfPath(name, &named) == 0 && mine == named) {
+      fd_ = fd;
+      path_ = name;
+      id_ = mine;
+      return true;
+    }
+    plat::fileClose(fd);
+  }
+  error_ = EAGAIN;
+  return false;
+}
+
+void IOTempBeside::keep() {
+  if (fd_ >= 0) plat::fileClose(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+void IOTempBeside::remove() {
+  if (fd_ < 0) return;
+  plat::FileId named;
+  if (plat::fileIdOfPath(path_.c_str(), &named) == 0 && named == id_) unlink(path_.c_str());
+  keep();
 }

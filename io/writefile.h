@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/iocodes.h"
+#include "plat/core/file.h"
 
 // A file being written: buffered in large pieces, every write checked. Once a write failed,
 // every later one fails too, so a writer may test only at its end.
@@ -29,6 +30,10 @@ class IOFileWriter {
   bool patch(uint64_t pos, const void* data, uint64_t n);
   uint64_t size() const { return size_; }
   bool ok() const { return fd_ >= 0 && !failed_; }
+  // The system's error number of the first failure (0 none); with a slot given, it goes
+  // there too, so that a caller outliving the writer can say why.
+  int error() const { return error_; }
+  void reportTo(int32_t* slot) { slot_ = slot; }
   // Flushes to the disk and closes; false when anything failed (the file then stays).
   bool finish();
   // Closes and deletes the file.
@@ -36,9 +41,11 @@ class IOFileWriter {
 
  private:
   bool flush();
-  void fail();
+  void fail(int err);
   int fd_ = -1;
   bool failed_ = false;
+  int error_ = 0;
+  int32_t* slot_ = nullptr;
   std::string path_;
   std::unique_ptr<uint8_t[]> buffer_;
   uint64_t bufferSize_ = 0;
@@ -46,6 +53,44 @@ class IOFileWriter {
   uint64_t written_ = 0;  // bytes in the file
   uint64_t size_ = 0;     // bytes written in all
 };
+
+// A temporary file beside a target, named after it: ".NAME.zod??????.tmp" in the target's
+// folder (a name too long for that is cut). While the object lives it holds an exclusive lock
+// on the file, so that another save of the same target knows it is being written; what a
+// killed save left is no longer locked and goes at the next save of that target.
+class IOTempBeside {
+ public:
+  IOTempBeside() = default;
+  IOTempBeside(const IOTempBeside&) = delete;
+  IOTempBeside& operator=(const IOTempBeside&) = delete;
+  ~IOTempBeside();  // the file goes unless kept
+
+  // Sweeps what killed saves of the target left (unless told not to), then makes the new
+  // file (mode 0600). false when it can't; error() says why.
+  bool make(const char* target, bool sweep = true);
+  const char* path() const { return path_.c_str(); }
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+  // The file took the target's place: it is not ours to remove any more.
+  void keep();
+  // Removes the file now (only while the name still holds the file made).
+  void remove();
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::string path_;
+  plat::FileId id_;
+};
+
+// The start of the temporary names of a target (".NAME.zod"); the random part and ".tmp"
+// follow.
+std::string __io_TempPrefix(const char* target);
+
+// Removes from the target's folder what killed saves of that target left: files of its
+// temporary pattern only, and of those only regular files of this user that no running save
+// holds. The number removed.
+int __io_TempSweep(const char* target);
 
 // The backup of a file: its name with ".bak" appended.
 std::string __io_BackupName(const char* path);
@@ -56,5 +101,9 @@ int __io_MakeBackup(const char* path);
 
 // Puts the finished temporary file in place of the target: the mode of the old target (or of
 // a new file) first, then the backup when asked, then one rename, then the folder flushed.
-// On failure the temporary file is removed and the target is as it was.
-int __io_ReplaceTarget(const char* temp, const char* target, int backup);
+// On failure the temporary file is removed and the target is as it was; err (when given)
+// receives the system's error number.
+int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* err = nullptr);
+
+// The mode a new file gets: 0666 less the umask.
+unsigned __io_NewFileMode();

@@ -14,8 +14,10 @@
 // accepts only peers of the same user, the exact tag, a non-empty text NUL-terminated at
 // exactly the announced length with nothing after it, and at most kHandoverCap bytes; it
 // answers one byte, 1 accepted or 0 refused. The sender shuts down its writing side after the
-// frame, so the server can see that nothing follows it; each frame must arrive within
-// kHandoverTimeoutMs, so a silent peer cannot hold the server.
+// frame, so the server can see that nothing follows it. Peers are read side by side as their
+// bytes come: each frame must arrive within kHandoverTimeoutMs, and a silent or slow peer holds
+// up nobody else. At most kHandoverPeers are read at once; a new one beyond that takes the
+// place of the one that has waited longest.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +33,8 @@ constexpr int kInstanceSlots = 100;
 constexpr const char* kHandoverSocket = "handover";
 constexpr char kHandoverTag[4] = {'D', 'M', 'C', '0'};
 constexpr uint32_t kHandoverCap = 64 * 1024;   // text with its NUL
-constexpr int kHandoverTimeoutMs = 2000;       // for each read and write of a frame
+constexpr int kHandoverTimeoutMs = 2000;       // for a whole frame, and for each write of one
+constexpr int kHandoverPeers = 64;             // peers read at once
 constexpr uint8_t kHandoverAccepted = 1;
 constexpr uint8_t kHandoverRefused = 0;
 
@@ -61,8 +64,9 @@ void instanceRelease(Instance& inst);
 
 // ---- Hand-over ---------------------------------------------------------------------------
 
-// Runs a handed-over line; the result is the answer (non-zero accepted). Called on the
-// server's own thread: the caller marshals it to its GUI thread and waits there.
+// Takes a handed-over line; the result is the answer (non-zero accepted). Called on the
+// server's own thread, which reads every other peer too: it must return at once (hand the line
+// to the GUI thread and answer; never wait for the line to run).
 using HandoverFn = int (*)(void* user, const char* line);
 
 struct HandoverServer {
@@ -99,15 +103,14 @@ std::vector<char> handoverFrame(const char* line);
 // Starts serving on the folder's socket. A socket left by a crashed instance (nobody answers
 // on it) is replaced. Returns 1, or 0 when another live server holds it or it cannot be made.
 int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn fn, void* user);
-// Stops the thread (waiting for a line being run to finish) and removes the socket. Called on
-// the GUI thread, first release a callback that waits for that thread (cancel its send), or
-// the stop waits for it in vain.
+// Stops the thread (waiting for a callback that runs to return), drops the peers still being
+// read and removes the socket.
 void handoverStop(HandoverServer& server);
 
-// Sends a line to the folder's server and waits up to replyMs for the answer (the running
-// instance executes the line first). Returns 1 accepted, 0 refused (also for an empty line or
-// one over the cap, which are not sent), -1 no server listening, -2 the exchange failed.
-constexpr int kHandoverReplyMs = 60000;
+// Sends a line to the folder's server and waits up to replyMs for the answer. Returns 1
+// accepted, 0 refused (also for an empty line or one over the cap, which are not sent), -1 no
+// server listening, -2 the exchange failed or no answer came.
+constexpr int kHandoverReplyMs = 10000;
 int handoverSend(const std::string& folder, const char* line, int replyMs = kHandoverReplyMs);
 
 }  // namespace plat

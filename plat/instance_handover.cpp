@@ -80,65 +80,165 @@ bool writeFull(int fd, const void* buf, size_t n, int64_t deadline) {
   return true;
 }
 
-// Reads what a refused peer still sends (up to the end of its data, the deadline or a frame's
-// worth), so that it gets its answer instead of a broken connection.
-void drain(int fd, int64_t deadline) {
-  char buf[4096];
-  size_t left = size_t(kHandoverCap) + 8;
-  while (left && waitReady(fd, POLLIN, deadline) == 1) {
-    ssize_t r = recv(fd, buf, std::min(sizeof buf, left), MSG_DONTWAIT);
-    if (r == 0 || (r < 0 && errno != EINTR && errno != EAGAIN)) return;
-    if (r > 0) left -= size_t(r);
+void reply(int fd, uint8_t answer) { (void)send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT); }
+
+// One peer being read. Every peer is read as its bytes come, so a slow or silent one holds
+// nobody else up; each has kHandoverTimeoutMs for its whole frame.
+struct Peer {
+  enum Stage { kHead, kText, kEnd, kDrain };
+  int fd = -1;
+  int64_t deadline = 0;
+  Stage stage = kHead;
+  unsigned char head[kHandoverHeadSize] = {};
+  std::vector<char> text;
+  size_t have = 0;     // bytes of the head or the text read so far
+  size_t drained = 0;  // bytes a refused peer sent after the refusal
+};
+
+// A refused peer is still read up to the end of its data (at most a frame's worth), so that it
+// gets its answer instead of a broken connection.
+constexpr size_t kDrainLimit = size_t(kHandoverCap) + kHandoverHeadSize;
+// How long the server stops taking new peers when it has no descriptor left for them.
+constexpr int kAcceptPauseMs = 100;
+
+bool samePeerUser(int fd) {
+  struct ucred cred;
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred && cred.uid == geteuid();
+}
+
+// Reads what the peer has sent so far. Returns true while it is still being read; false once
+// it has its answer (or is gone).
+bool step(HandoverServer* s, Peer& p) {
+  for (;;) {
+    char sink[4096];
+    char* into = sink;
+    size_t want = 0;
+    switch (p.stage) {
+      case Peer::kHead:
+        into = reinterpret_cast<char*>(p.head) + p.have;
+        want = kHandoverHeadSize - p.have;
+        break;
+      case Peer::kText:
+        into = p.text.data() + p.have;
+        want = p.text.size() - p.have;
+        break;
+      case Peer::kEnd:
+        want = 1;
+        break;
+      case Peer::kDrain:
+        want = std::min(sizeof sink, kDrainLimit - p.drained);
+        break;
+    }
+    const ssize_t r = recv(p.fd, into, want, MSG_DONTWAIT);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      return false;  // the peer is gone: nobody to answer
+    }
+    if (r == 0) {
+      // The sender's end of data: a whole frame and nothing after it is the only good end.
+      uint8_t answer = kHandoverRefused;
+      if (p.stage == Peer::kEnd && s->fn(s->user, p.text.data()) != 0) answer = kHandoverAccepted;
+      reply(p.fd, answer);
+      return false;
+    }
+    const size_t got = size_t(r);
+    switch (p.stage) {
+      case Peer::kHead:
+        p.have += got;
+        if (p.have == kHandoverHeadSize) {
+          const uint32_t size = handoverFrameHead(p.head);
+          if (size == 0) {
+            p.stage = Peer::kDrain;
+          } else {
+            p.text.assign(size, 0);
+            p.have = 0;
+            p.stage = Peer::kText;
+          }
+        }
+        break;
+      case Peer::kText:
+        p.have += got;
+        if (p.have == p.text.size())
+          p.stage = handoverFrameText(p.text.data(), p.text.size()) ? Peer::kEnd : Peer::kDrain;
+        break;
+      case Peer::kEnd:
+        p.stage = Peer::kDrain;  // bytes after the frame
+        p.drained = got;
+        break;
+      case Peer::kDrain:
+        p.drained += got;
+        if (p.drained >= kDrainLimit) {
+          reply(p.fd, kHandoverRefused);
+          return false;
+        }
+        break;
+    }
   }
 }
 
-void reply(int fd, uint8_t answer) { (void)send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT); }
-
-// Reads and checks one frame. Returns the text, or an empty string when the frame is refused.
-std::vector<char> readFrame(int fd, int64_t deadline) {
-  std::vector<char> none;
-  struct ucred cred;
-  socklen_t len = sizeof cred;
-  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return none;
-  if (cred.uid != geteuid()) return none;
-
-  unsigned char head[kHandoverHeadSize];
-  if (!readFull(fd, head, sizeof head, deadline)) return none;
-  const uint32_t size = handoverFrameHead(head);
-  if (size == 0) return none;
-  std::vector<char> text(size);
-  if (!readFull(fd, text.data(), size, deadline)) return none;
-  if (!handoverFrameText(text.data(), size)) return none;
-  // The frame must be all: the sender's end of data comes next, not more bytes.
-  char extra;
-  if (waitReady(fd, POLLIN, deadline) != 1) return none;
-  if (recv(fd, &extra, 1, MSG_DONTWAIT) != 0) return none;
-  return text;
+void drop(Peer& p, bool answer) {
+  if (answer) reply(p.fd, kHandoverRefused);
+  close(p.fd);
+  p.fd = -1;
 }
 
 void serve(HandoverServer* s) {
+  std::vector<Peer> peers;
+  std::vector<struct pollfd> polls;
+  int64_t acceptPaused = 0;  // out of descriptors: new peers wait in the queue until then
   for (;;) {
-    struct pollfd p[2] = {{s->listenFd, POLLIN, 0}, {s->stopFd, POLLIN, 0}};
-    int r = poll(p, 2, -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return;
+    polls.clear();
+    polls.push_back({s->listenFd, short(nowMs() < acceptPaused ? 0 : POLLIN), 0});
+    polls.push_back({s->stopFd, POLLIN, 0});
+    int64_t next = acceptPaused > nowMs() ? acceptPaused : -1;
+    for (const Peer& p : peers) {
+      polls.push_back({p.fd, POLLIN, 0});
+      if (next < 0 || p.deadline < next) next = p.deadline;
     }
-    if (p[1].revents) return;
-    if (!(p[0].revents & POLLIN)) continue;
-    int c = accept4(s->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0) continue;
-    int64_t deadline = nowMs() + kHandoverTimeoutMs;
-    std::vector<char> text = readFrame(c, deadline);
-    uint8_t answer = kHandoverRefused;
-    if (text.empty()) {
-      drain(c, deadline);
-    } else if (s->fn(s->user, text.data()) != 0) {
-      answer = kHandoverAccepted;
+    const int wait = next < 0 ? -1 : int(std::max<int64_t>(0, next - nowMs()));
+    const int r = poll(polls.data(), polls.size(), wait);
+    if (r < 0 && errno != EINTR) break;
+    if (r > 0 && polls[1].revents) break;
+    if (r > 0) {
+      for (size_t i = 0; i < peers.size(); ++i) {
+        if (polls[i + 2].revents && !step(s, peers[i])) drop(peers[i], false);
+      }
     }
-    reply(c, answer);
-    close(c);
+    const int64_t now = nowMs();
+    for (Peer& p : peers) {
+      if (p.fd >= 0 && p.deadline <= now) drop(p, true);  // too slow: refused
+    }
+    peers.erase(std::remove_if(peers.begin(), peers.end(), [](const Peer& p) { return p.fd < 0; }), peers.end());
+    if (r <= 0 || !(polls[0].revents & POLLIN)) continue;
+    for (;;) {
+      const int c = accept4(s->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (c < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          acceptPaused = nowMs() + kAcceptPauseMs;
+        break;
+      }
+      if (peers.size() >= size_t(kHandoverPeers)) {
+        // Full: the peer that has waited longest makes room for the new one.
+        auto oldest = std::min_element(peers.begin(), peers.end(),
+                                       [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
+        drop(*oldest, true);
+        peers.erase(oldest);
+      }
+      Peer p;
+      p.fd = c;
+      p.deadline = nowMs() + kHandoverTimeoutMs;
+      if (!samePeerUser(c)) p.stage = Peer::kDrain;
+      // What came with the connection is read at once; a peer may be done already.
+      if (step(s, p)) {
+        peers.push_back(std::move(p));
+      } else {
+        drop(p, false);
+      }
+    }
   }
+  for (Peer& p : peers) drop(p, false);
 }
 
 // The folder's guard lock, shared with the slot code: one instance at a time recovers a stale
@@ -162,7 +262,8 @@ int lockFolder(const std::string& folder) {
 int bindSocket(const std::string& path, uint64_t& inode) {
   sockaddr_un addr;
   if (!makeAddress(path, addr)) return -1;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: the server takes every queued peer at once and stops when none is left.
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     if (errno != EADDRINUSE) {
@@ -189,8 +290,6 @@ int bindSocket(const std::string& path, uint64_t& inode) {
     }
   }
   struct stat st;
-  // A long queue: lines are served one at a time, and a sender whose connection is not queued
-  // within its time-out loses its line while a slow or silent peer is being served.
   if (listen(fd, SOMAXCONN) != 0 || lstat(path.c_str(), &st) != 0) {
     close(fd);
     return -1;
@@ -310,7 +409,7 @@ int handoverSend(const std::string& folder, const char* line, int replyMs) {
   uint8_t answer = kHandoverRefused;
   bool got = readFull(fd, &answer, 1, nowMs() + (replyMs > 0 ? replyMs : 0));
   close(fd);
-  if (!got) return 0;  // closed without an answer: not taken
+  if (!got) return -2;  // closed or silent without an answer
   return answer == kHandoverAccepted ? 1 : 0;
 }
 

@@ -1,22 +1,73 @@
 #!/bin/sh
-# Builds the benchmarks with their peers, in the optimised build that scripts/run.sh starts
-# (Release, -O3), and runs them on one core: bench.sh [program-filter [case-filter]].
-# Each case runs beside its peer in interleaved rounds; the printed ratio is peer time / ours.
-# ZOLK_BENCH_CPU picks the core (default: the last one); ZOLK_BENCH_ROUNDS the rounds (15).
+# Builds the benchmarks in the optimised build that scripts/run.sh starts (Release, -O3) and runs
+# them all, installing nothing: bench.sh [program-filter [case-filter]].
+#
+# The peers are Debian packages (scripts/packages-bench.txt), installed once, as root, with
+#   sh scripts/install-deps.sh scripts/packages-bench.txt
+# A benchmark whose peer is missing runs our side alone; the packages missing are named first.
+#
+# The paired programs (bench/*.cpp) run on one core, each case beside its peer in interleaved
+# rounds; the printed ratio is peer time / ours. bench_kernels runs twice: at the widest vector
+# level of both sides, then at equal width (ours at SSE2, OpenCV limited to its SSE2 baseline).
+# The start-up and view benchmarks run the program itself, not pinned (Mesa's llvmpipe draws
+# with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py
+# and view_start.py under a private Xvfb. A benchmark that fails (the start-up scripts also
+# when a goal is missed) is named at the end, with exit status 1; the others still run.
+# ZOLK_BENCH_CPU picks the core (default: the last one); ZOLK_BENCH_ROUNDS the rounds (15 for
+# the pairs; the start-up scripts keep their own default unless it is set).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/install-deps.sh" "$root/scripts/packages-bench.txt"
-"$root/scripts/build.sh" "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DZOLK_BENCH=ON -DZOLK_TESTS=OFF \
-  -- bench_dconv bench_fits_read bench_gw_text bench_gw_widgets bench_gw_window bench_io_open_save bench_kernels \
-  bench_proccell_chain bench_regions bench_slice_update bench_sobj_draw
+build="$root/build/bench"
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+missing=""
+for p in $(sed -e 's/#.*//' "$root/scripts/packages.txt" "$root/scripts/packages-bench.txt"); do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then echo "not installed (those peers are left out):$missing"; fi
+
+"$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DZOLK_BENCH=ON -DZOLK_TESTS=OFF
 cpu=${ZOLK_BENCH_CPU:-$(($(nproc) - 1))}
 pin=""
 command -v taskset >/dev/null 2>&1 && pin="taskset -c $cpu"
-for b in "$root"/build/bench/bench/bench_*; do
-  case "$b" in *"${1:-}"*)
-    echo "== $(basename "$b")"
-    # shellcheck disable=SC2086
-    $pin "$b" --rounds "${ZOLK_BENCH_ROUNDS:-15}" --filter "${2:-}" ;;
+rounds=${ZOLK_BENCH_ROUNDS:-15}
+failed=""
+wanted() { case "$1" in *"${filter:-}"*) return 0 ;; esac; return 1; }
+filter=${1:-}
+cases=${2:-}
+
+for b in "$build"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  name=$(basename "$b")
+  wanted "$name" || continue
+  echo "== $name"
+  case "$name" in
+    bench_view_pan)
+      "$b" || failed="$failed $name" ;;
+    bench_kernels)
+      # shellcheck disable=SC2086
+      $pin "$b" --rounds "$rounds" --filter "$cases" || failed="$failed $name"
+      echo "== $name, equal width"
+      # shellcheck disable=SC2086
+      ZOLK_SIMD=sse2 OPENCV_CPU_DISABLE=SSE3,SSSE3,SSE4.1,SSE4.2,POPCNT,FP16,AVX,FMA3,AVX2,AVX512F,AVX512BW,AVX512CD,AVX512DQ,AVX512VL,AVX512-SKX \
+        $pin "$b" --rounds "$rounds" --filter "$cases" || failed="$failed $name(sse2)" ;;
+    *)
+      # shellcheck disable=SC2086
+      $pin "$b" --rounds "$rounds" --filter "$cases" || failed="$failed $name" ;;
   esac
 done
+
+for s in board_start view_start; do
+  wanted "$s" || continue
+  echo "== $s"
+  if [ -n "${ZOLK_BENCH_ROUNDS:-}" ]; then
+    "$python" "$root/bench/$s.py" "$build" --rounds "$ZOLK_BENCH_ROUNDS" || failed="$failed $s"
+  else
+    "$python" "$root/bench/$s.py" "$build" || failed="$failed $s"
+  fi
+done
+if [ -n "$failed" ]; then
+  echo "failed or missed a goal:$failed"
+  exit 1
+fi

@@ -260,95 +260,28 @@ void regionRect(SobjRecord* o, const Region* a, const Region* b, int32_t ax, int
   o->winRect[3] = e.bottom + ay;
 }
 
+// Objects are kept in the displayed picture's pixels and follow its geometry by having their
+// vertices moved (sobj/draw/follow): image coordinates serve as window coordinates.
 int lineProject(SobjRecord* o, int reason, bool curve) {
   if (!o->layer || !o->owner || o->image.path.count < (curve ? 2u : 1u)) {
     o->winPoints.count = 0;
     unproject(o);
     return 0;
   }
-  SobjViewGeom g{};
-  const SobjHost& h = __sobj_host();
-  const bool copy = h.viewGeom && h.viewGeom(o, &g);
   const bool hasBand = o->bandStyle.widthLess1 && o->image.band.count >= 3;
-  if (!copy) {
-    o->firstWin[0] = vtx(o, 0)[0];
-    o->firstWin[1] = vtx(o, 0)[1];
-    if (reason != kSobjUpdateBoxOnly && o->fill) o->fill(&o->winPoints, &o->image.path, &o->style);
-    if (!hasBand) {
-      std::memcpy(o->winRect, o->pixelBox, sizeof o->winRect);
-    } else {
-      o->winRect[0] = floorI(o->bandBox[0]);
-      o->winRect[1] = floorI(o->bandBox[1]);
-      o->winRect[2] = floorI(o->bandBox[0] + o->bandBox[2]);
-      o->winRect[3] = floorI(o->bandBox[1] + o->bandBox[3]);
-    }
-    o->activeBand = hasBand ? &o->image : nullptr;
-    o->activeRegion = nullptr;
-    return 1;
-  }
-  DataBlock3* wp = &o->window.path;
-  if (wp->elemSize != 2) wp->elemSize = 2;
-  if (curve) {
-    const uint32_t n = o->image.path.count;
-    if (!__sobj_points_reserve(wp, n)) {
-      __clibError(kSobjErrVector, kClibNoMemory);
-      o->winPoints.count = 0;
-      unproject(o);
-      return 0;
-    }
-    const float src0[2] = {vtx(o, 0)[0], vtx(o, 0)[1]};
-    float first[2];
-    __sobj_points_to_window(first, src0, 1, &g, 0.0f, 0.0f, 0.0f, 0.0f);
-    __sobj_points_to_window(static_cast<float*>(wp->data), static_cast<const float*>(o->image.path.data), n, &g,
-                            src0[0], src0[1], first[0], first[1]);
-    wp->count = n;
-    o->firstWin[0] = first[0];
-    o->firstWin[1] = first[1];
-  } else {
-    if (!__sobj_block_to_window(wp, &o->vertices, &g) || !wp->count) {
-      unproject(o);
-      return 0;
-    }
-    o->firstWin[0] = __sobj_point_at(wp, 0)[0];
-    o->firstWin[1] = __sobj_point_at(wp, 0)[1];
-    // Path relative to the first window vertex, as the samples expect.
-    for (uint32_t i = wp->count; i-- > 0;) {
-      float* p = __sobj_point_at(wp, i);
-      p[0] -= o->firstWin[0];
-      p[1] -= o->firstWin[1];
-    }
-  }
-  if (!o->fill || !o->fill(&o->winPoints, wp, &o->style) || !o->winPoints.count) {
-    unproject(o);
-    return 0;
-  }
-  GeomBox b{};
+  o->firstWin[0] = vtx(o, 0)[0];
+  o->firstWin[1] = vtx(o, 0)[1];
+  if (reason != kSobjUpdateBoxOnly && o->fill) o->fill(&o->winPoints, &o->image.path, &o->style);
   if (!hasBand) {
-    geomBBoxF32(static_cast<const float*>(wp->data), wp->count, &b);
-    o->winRect[0] = floorI(b.x + o->firstWin[0]);
-    o->winRect[1] = floorI(b.y + o->firstWin[1]);
-    o->winRect[2] = floorI(b.x + b.w + o->firstWin[0]);
-    o->winRect[3] = floorI(b.y + b.h + o->firstWin[1]);
-    o->activeBand = nullptr;
-    return 1;
+    std::memcpy(o->winRect, o->pixelBox, sizeof o->winRect);
+  } else {
+    o->winRect[0] = floorI(o->bandBox[0]);
+    o->winRect[1] = floorI(o->bandBox[1]);
+    o->winRect[2] = floorI(o->bandBox[0] + o->bandBox[2]);
+    o->winRect[3] = floorI(o->bandBox[1] + o->bandBox[3]);
   }
-  // The window direction: the transformed (first vertex + direction) less the first window vertex.
-  const float tip[2] = {vtx(o, 0)[0] + o->image.direction[0], vtx(o, 0)[1] + o->image.direction[1]};
-  float wtip[2];
-  __sobj_points_to_window(wtip, tip, 1, &g, 0.0f, 0.0f, 0.0f, 0.0f);
-  o->window.direction[0] = wtip[0] - o->firstWin[0];
-  o->window.direction[1] = wtip[1] - o->firstWin[1];
-  if (!__sobj_band_strip_rel(&o->window, &o->bandStyle, wp)) {
-    o->winPoints.count = 0;
-    unproject(o);
-    return 0;
-  }
-  geomBBoxF32(static_cast<const float*>(o->window.band.data), o->window.band.count, &b);
-  o->winRect[0] = floorI(b.x + o->firstWin[0]);
-  o->winRect[1] = floorI(b.y + o->firstWin[1]);
-  o->winRect[2] = floorI(b.x + b.w + o->firstWin[0]);
-  o->winRect[3] = floorI(b.y + b.h + o->firstWin[1]);
-  o->activeBand = &o->window;
+  o->activeBand = hasBand ? &o->image : nullptr;
+  o->activeRegion = nullptr;
   return 1;
 }
 
@@ -364,7 +297,7 @@ void cutImageBand(SobjRecord* o, int reason) {
   if (br->count) br->flags |= kSobjRegionBandCut;
 }
 
-int areaProject(SobjRecord* o, int reason, bool polygonBand) {
+int areaProject(SobjRecord* o, int reason) {
   if (!o->vertices.count) {
     unproject(o);
     return 0;
@@ -387,51 +320,6 @@ int areaProject(SobjRecord* o, int reason, bool polygonBand) {
       br->originY = fr->originY;
     }
   }
-  SobjViewGeom g{};
-  const SobjHost& h = __sobj_host();
-  if (h.viewGeom && h.viewGeom(o, &g)) {
-    DataBlock3* wp = &o->window.path;
-    if (!__sobj_rect_to_window(wp, &o->vertices, &g) || !wp->count) {
-      unproject(o);
-      return 0;
-    }
-    o->firstWin[0] = __sobj_point_at(wp, 0)[0];
-    o->firstWin[1] = __sobj_point_at(wp, 0)[1];
-    Region* wf = &o->window.fillRegion;
-    wf->originX = floorI(o->firstWin[0]);
-    wf->originY = floorI(o->firstWin[1]);
-    __sobj_fill_polygon(wf, wp);
-    o->activeRegion = wf;
-    if (o->image.band.count < 3) {
-      regionRect(o, wf, nullptr, wf->originX, wf->originY);
-      o->activeBand = nullptr;
-      return 1;
-    }
-    DataBlockE* wb = &o->window.band;
-    if (!reserveBand(wb, o->image.band.count)) {
-      __clibError(kSobjErrVector, kClibNoMemory);
-      unproject(o);
-      return 0;
-    }
-    __sobj_points_to_window(static_cast<float*>(wb->data), static_cast<const float*>(o->image.band.data),
-                            o->image.band.count, &g, vtx(o, 0)[0], vtx(o, 0)[1], 0.0f, 0.0f);
-    wb->count = o->image.band.count;
-    Region* wbr = &o->window.bandRegion;
-    wbr->originX = wbr->originY = 0;
-    const uint32_t counts[1] = {wb->count};
-    if (polygonBand) {
-      RegionFillPolygon(wbr, static_cast<const float*>(wb->data), counts, 1, kRegionWinding);
-    } else {
-      __sobj_fill_polygon(wbr, wb);
-    }
-    RegionSubtract(wbr, wbr, wf);
-    if (wbr->count) wbr->flags |= kSobjRegionBandCut;
-    wbr->originX = wf->originX;
-    wbr->originY = wf->originY;
-    regionRect(o, wf, wbr, wf->originX, wf->originY);
-    o->activeBand = &o->window;
-    return 1;
-  }
   o->firstWin[0] = vtx(o, 0)[0];
   o->firstWin[1] = vtx(o, 0)[1];
   o->activeRegion = fr;
@@ -445,8 +333,10 @@ int areaProject(SobjRecord* o, int reason, bool polygonBand) {
   return 1;
 }
 
-int rectProject(SobjRecord* o, int reason) { return areaProject(o, reason, false); }
-int axisRectProject(SobjRecord* o, int reason) { return areaProject(o, reason, true); }
+// The axis rect and the box ellipse project as the others: without a window copy the band
+// region their update built is the one shown.
+int rectProject(SobjRecord* o, int reason) { return areaProject(o, reason); }
+int axisRectProject(SobjRecord* o, int reason) { return areaProject(o, reason); }
 int noProject(SobjRecord*, int) { return 0; }
 
 struct KindOps {
@@ -745,92 +635,5 @@ int __sobj_band_box(SobjView* v, const SobjBandStyle* bs, const DataBlockE* vert
   const float c[8] = {-sx, -sy, d[0] + sx, -sy, d[0] + sx, d[1] + sy, -sx, d[1] + sy};
   std::memcpy(v->band.data, c, sizeof c);
   v->band.count = 4;
-  return 1;
-}
-
-// ---------------------------------------------------------------- window transform
-
-void __sobj_points_to_window(float* dst, const float* src, uint32_t count, const SobjViewGeom* g, float sox,
-                             float soy, float dox, float doy) {
-  const double W = g->width, H = g->height;
-  double bx = W * 0.5, by = H * 0.5;
-  if (g->cx != 0.0) bx += g->cx * g->zx;
-  if (g->cy != 0.0) by += g->cy * g->zy;
-  double A = g->c, B = g->s, C = g->s, D = g->c;
-  if (g->zoomX) {
-    A *= g->zx;
-    B *= g->zx;
-  }
-  if (g->zoomY) {
-    C *= g->zy;
-    D *= g->zy;
-  }
-  if (!g->transposed) {
-    if (g->flipX) {
-      bx = (W - 1) - bx;
-      A = -A;
-      C = -C;
-    }
-    if (g->flipY) {
-      by = (H - 1) - by;
-      B = -B;
-      D = -D;
-    }
-  } else {
-    if (g->flipX) {
-      bx = (W - 1) - bx;
-      A = -A;
-      B = -B;
-    }
-    if (g->flipY) {
-      by = (H - 1) - by;
-      C = -C;
-      D = -D;
-    }
-  }
-  const double offX = static_cast<double>(g->wx) + sox - g->ox, offY = static_cast<double>(g->wy) + soy - g->oy;
-  for (uint32_t i = 0; i < count; ++i) {
-    const double P = src[2 * size_t{i}] + offX, Q = src[2 * size_t{i} + 1] + offY;
-    double x, y;
-    if (!g->transposed) {
-      x = A * P - C * Q + bx - dox;
-      y = B * P + D * Q + by - doy;
-    } else {
-      x = A * P - B * Q + bx - dox;
-      y = C * P + D * Q + by - doy;
-    }
-    dst[2 * size_t{i}] = static_cast<float>(x);
-    dst[2 * size_t{i} + 1] = static_cast<float>(y);
-  }
-}
-
-int __sobj_block_to_window(DataBlock3* dst, const DataBlockMask* src, const SobjViewGeom* g) {
-  if (dst->elemSize != 2) dst->elemSize = 2;
-  dst->count = 0;
-  if (!src->count) return 1;
-  if (!__sobj_points_reserve(dst, src->count)) {
-    __clibError(kSobjErrPoints, kClibNoMemory);
-    return 0;
-  }
-  float* out = static_cast<float*>(dst->data);
-  for (uint32_t i = 0; i < src->count; ++i) __sobj_points_to_window(out + 2 * size_t{i}, __sobj_point_at(src, i), 1, g, 0, 0, 0, 0);
-  dst->count = src->count;
-  return 1;
-}
-
-int __sobj_rect_to_window(DataBlock3* dst, const DataBlockMask* src, const SobjViewGeom* g) {
-  if (dst->elemSize != 2) dst->elemSize = 2;
-  dst->count = 0;
-  if (src->count < 2) return 0;
-  if (!__sobj_points_reserve(dst, 4)) {
-    __clibError(kSobjErrPoints, kClibNoMemory);
-    return 0;
-  }
-  const float* a = __sobj_point_at(src, 0);
-  const float* b = __sobj_point_at(src, 1);
-  const float corners[8] = {a[0] - 0.5f, a[1] - 0.5f, b[0] - 0.5f, a[1] - 0.5f,
-                            b[0] - 0.5f, b[1] - 0.5f, a[0] - 0.5f, b[1] - 0.5f};
-  __sobj_points_to_window(static_cast<float*>(dst->data), corners, 4, g, 0, 0, 0, 0);
-  dst->count = 4;
   return 1;
 }

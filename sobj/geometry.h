@@ -26,9 +26,3 @@ int __sobj_band_strip(SobjView* v, const SobjBandStyle* bs, const DataBlockE* pa
 int __sobj_band_strip_rel(SobjView* v, const SobjBandStyle* bs, const DataBlockE* path);
 int __sobj_band_box(SobjView* v, const SobjBandStyle* bs, const DataBlockE* vertices);
 
-// Image points (relative to a source origin) to window points (relative to a destination origin).
-void __sobj_points_to_window(float* dst, const float* src, uint32_t count, const SobjViewGeom* g, float sox,
-                             float soy, float dox, float doy);
-int __sobj_block_to_window(DataBlock3* dst, const DataBlockMask* src, const SobjViewGeom* g);
-// The two corners of a box kind as the four window corners of its (possibly rotated) rectangle.
-int __sobj_rect_to_window(DataBlock3* dst, const DataBlockMask* src, const SobjViewGeom* g);

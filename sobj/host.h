@@ -12,19 +12,6 @@ struct SobjRecord;
 struct SobjSet;
 struct gWgt;
 
-// The view geometry of a layer for the window copy (see __sobj_points_to_window).
-struct SobjViewGeom {
-  int32_t transposed;
-  int32_t zoomX, zoomY;   // zoom flags
-  double zx, zy;          // zoom factors
-  double ox, oy;          // image offsets
-  double cx, cy;          // centre terms
-  double c, s;            // rotation terms
-  int32_t flipX, flipY;
-  int32_t wx, wy;         // window offset
-  int32_t width, height;  // image size
-};
-
 struct SobjHost {
   // Object widgets: siblings of the window's widget run.
   gWgt* (*next)(gWgt* w) = nullptr;
@@ -58,8 +45,6 @@ struct SobjHost {
   void (*redrawAll)() = nullptr;
   SobjSet* (*setOf)(Cell* drawCell) = nullptr;
   int (*layerOrigin)(DrawLayer* layer, int32_t out[2]) = nullptr;
-  // The window copy: 1 with the geometry when the view transform is on, else 0.
-  int (*viewGeom)(SobjRecord* o, SobjViewGeom* out) = nullptr;
 
   // The slice cell.
   void (*offer)(Cell* drawCell, DrawLayer* layer, SobjRecord* o) = nullptr;

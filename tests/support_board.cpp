@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -30,6 +31,18 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return done();
+}
+
+bool writeSmallFits(const std::string& path) {
+  std::string header;
+  for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                           "NAXIS   =                    2", "NAXIS1  =                    4",
+                           "NAXIS2  =                    4", "END"})
+    header += std::string(card) + std::string(80 - std::strlen(card), ' ');
+  header.resize(2880, ' ');
+  std::ofstream out(path, std::ios::binary);
+  out << header << std::string(2880, '\x40');
+  return static_cast<bool>(out);
 }
 
 RunningBoard::~RunningBoard() {
@@ -68,7 +81,8 @@ bool RunningBoard::start(const std::string& program, const std::vector<std::stri
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  const std::string errors = dir_.file("stderr.txt");
+  posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int rc = posix_spawn(&pid_, placed_.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) {
@@ -93,6 +107,43 @@ bool RunningBoard::running() {
     return false;
   }
   return true;
+}
+
+int RunningBoard::exitCode(int ms) {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  if (!waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -1;
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunningBoard::SecondStart RunningBoard::secondStart(const std::vector<std::string>& args, int ms) const {
+  SecondStart out;
+  if (placed_.empty()) return out;
+  std::vector<std::string> all{placed_};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string errors = dir_.file("second-stderr.txt");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, placed_.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return out;
+  int status = 0;
+  if (waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms)) {
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  } else {
+    ::kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::ifstream in(errors);
+  out.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return out;
 }
 
 std::string RunningBoard::socketPath() const { return dir_.file("run/ZolkCommonSharedData/handover"); }
@@ -131,6 +182,11 @@ std::vector<std::string> RunningBoard::log() const {
   return lines;
 }
 
+std::string RunningBoard::errors() const {
+  std::ifstream in(dir_.file("stderr.txt"));
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool RunningBoard::logHas(const std::string& line) const {
   for (const std::string& l : log())
     if (l == line) return true;
@@ -160,6 +216,17 @@ int RunningBoard::descriptors() const {
     if (e->d_name[0] != '.') ++n;
   closedir(d);
   return n;
+}
+
+bool RunningBoard::holdsOpen(const std::string& path) const {
+  if (pid_ <= 0) return false;
+  std::error_code ec;
+  const fs::path want = fs::weakly_canonical(path, ec);
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+    std::error_code lec;
+    if (fs::read_symlink(e.path(), lec) == want) return true;
+  }
+  return false;
 }
 
 }  // namespace zolktest

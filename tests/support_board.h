@@ -19,6 +19,9 @@ constexpr int kBoardWaitMs = 60000;  // a bound against hangs, not a timing expe
 // Polls done() until it holds or the bound passes; its last answer.
 bool waitUntil(const std::function<bool()>& done, int ms = kBoardWaitMs);
 
+// Writes a small FITS image of 4 x 4 bytes.
+bool writeSmallFits(const std::string& path);
+
 class RunningBoard {
  public:
   RunningBoard() = default;
@@ -34,6 +37,17 @@ class RunningBoard {
   // Kills the program with the signal and reaps it.
   void kill(int sig);
   bool running();
+  // Waits up to ms for the program to end by itself: its exit code, or -1 when it did not end
+  // (or not normally).
+  int exitCode(int ms);
+
+  // A second start of the same program with the words, in the same environment: its exit
+  // code (-1 when it did not end within ms, then it is killed) and its standard error.
+  struct SecondStart {
+    int code = -1;
+    std::string errors;
+  };
+  SecondStart secondStart(const std::vector<std::string>& args, int ms) const;
 
   pid_t pid() const { return pid_; }
   const TempDir& folder() const { return dir_; }
@@ -43,14 +57,17 @@ class RunningBoard {
   // -2 no connection or no answer.
   int handOver(const std::string& line) const;
 
-  // The log of the first instance, line by line.
+  // The log of the first instance, line by line, and what it wrote on standard error.
   std::vector<std::string> log() const;
+  std::string errors() const;
   bool logHas(const std::string& line) const;
   // Whether the log says the x11 driver is the one in use.
   bool onX11() const;
   // Resident memory in kB and open descriptors of the program; -1 when unknown.
   long residentKb() const;
   int descriptors() const;
+  // Whether the program holds the file open (an opened source keeps its file open).
+  bool holdsOpen(const std::string& path) const;
 
  private:
   PrivateXvfb xvfb_;

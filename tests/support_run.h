@@ -16,6 +16,10 @@ std::string spawnCapture(const std::vector<std::string>& argv, int* rc = nullptr
 // Runs zprobe with the arguments, without a shell; its standard error is left alone.
 std::string zprobe(const std::vector<std::string>& args, int* rc = nullptr);
 
+// Connects to the Unix socket and sends the bytes (maybe none) as a peer would; the connected
+// descriptor, or -1 when it could not connect.
+int socketPeer(const std::string& path, const std::string& bytes = "");
+
 // The lines of a text without their newlines.
 std::vector<std::string> splitLines(const std::string& text);
 

@@ -16,6 +16,7 @@ struct ClibState {
   ClibMsgBoxFn hookSecond = __clibMessageBox;
   ClibErrPrinterFn printer = nullptr;
   ClibMsgBoxFn platformBox = nullptr;
+  bool noticeToLog = false;
   bool initialised = false;
 };
 
@@ -93,14 +94,22 @@ void __clibLog(const char* fmt, ...) {
   ClibMsgBoxFn hook = nullptr;
   {
     std::lock_guard<std::recursive_mutex> g(s.lock);
+    if (s.errorsReported && s.noticeToLog) {
+      writeLine(s, "%s", kClibExitMessage);
+      stderrBox(kClibExitMessage, nullptr);
+    }
     if (s.stream) {
       std::fclose(s.stream);
       s.stream = nullptr;
     }
-    if (s.errorsReported) hook = s.hookSecond;
+    if (s.errorsReported && !s.noticeToLog) hook = s.hookSecond;
   }
   // The box is shown without the lock: it may run a loop that logs.
   if (hook) hook(nullptr, kClibExitMessage, nullptr, 0);
+}
+
+void __clibSetExitNoticeToLog(int toLog) {
+  locked([&](ClibState& s) { s.noticeToLog = toLog != 0; });
 }
 
 const char* __clibErrorText(int32_t code) {
@@ -181,5 +190,6 @@ void __clibReset() {
   s.hookFirst = __clibMessageBox;
   s.hookSecond = __clibMessageBox;
   s.printer = nullptr;
+  s.noticeToLog = false;
   s.initialised = false;
 }

@@ -31,8 +31,14 @@ void __clibLogSetOpen(ClibLogOpenFn opener);
 int __clibLogEnabled();
 
 // Writes one printf-formatted line and flushes it. nullptr closes the log and, when any
-// error was reported during the run, shows the exit message once.
+// error was reported during the run, gives the exit message once: in a message box through the
+// hook, or, when set so, as the log's last line and on standard error.
 void __clibLog(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// 1: the exit message goes to the log and standard error instead of a box, for an end that
+// nobody at the screen asked for (a box would hold the process until someone answers it).
+// 0 (the start state): the box.
+void __clibSetExitNoticeToLog(int toLog);
 
 // One report line "@ name(): text"; the report that exhausts the budget reads "@! ...".
 void __clibError(const char* name, int32_t code);

@@ -151,7 +151,6 @@ struct CellDraw : Cell {
   DrawValueRange* range = nullptr;  // in use
   SobjStyleItem style;
   uint32_t selLineShown = 0;
-  uint32_t lineMode = 0;
   uint32_t lists[kDrawLists] = {};
   int32_t gliphW = 0, gliphH = 0;
   DrawSavedBlock saved;

@@ -154,7 +154,6 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
       break;
     case 4:
     case 5:
-      c->lineMode = 0;
       __drawSobj().selboxHide(&c->saved.objects);
       if (code == 4)
         __drawSobj().detachAll(&c->saved.objects, 1);

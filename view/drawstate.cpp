@@ -190,7 +190,6 @@ void __drawGroupHiddenSet(DrawGroup* group) {
 void __drawSelLineOff(CellDraw* c) {
   if (!c || !c->selLineShown) return;
   c->selLineShown = 0;
-  c->lineMode = 0;
   if (c->gliph) c->gliph->flags &= ~0x10000u;
 }
 
@@ -328,13 +327,11 @@ void emptyView(CellDraw* c) {
     AppLockGuard lock;
     if (DrawLayer* a = __drawActive(c)) a->data = nullptr;
     c->cursor = DrawCursor{};
-    c->lineMode = 0;
     for (double& m : c->markers) m = -DBL_MAX;
     c->markerScale[0] = c->markerScale[1] = 1.0;
     __drawAxisStateInit(&c->axes);
   }
   __drawViewClear(c, release);
-  c->lineMode = 0;
   if (__drawGuiRunning()) __drawSobj().selboxHide(&c->saved.objects);
   if (c->stream && c->stream->draw == c) c->stream->draw = nullptr;
   c->stream = nullptr;

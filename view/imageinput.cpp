@@ -41,6 +41,8 @@ int32_t satAdd(int32_t a, int32_t b) { return satTrunc<int32_t>(static_cast<doub
 
 }  // namespace
 
+uint32_t DrawLineSnap = 1;
+
 void __drawImageSnapPoint(const float start[2], const float cross[2], int snap, float out[2]) {
   out[0] = cross[0];
   out[1] = cross[1];

@@ -6,6 +6,11 @@
 
 #include "view/drawcell.h"
 
+// The line-snap switch the image views share with the draw areas' windows (1 at start): while
+// it is set, the next Shift press snaps a shown selection line once and clears it; the Shift
+// release sets it again, and so does 'R' while the rubber band is on.
+extern uint32_t DrawLineSnap;
+
 // The end of a line from start towards the cross-hair: free, or snapped to horizontal,
 // diagonal or vertical.
 void __drawImageSnapPoint(const float start[2], const float cross[2], int snap, float out[2]);

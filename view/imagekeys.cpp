@@ -365,7 +365,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
     } else if (ch == 'R' && plain) {
       c->snapInvert ^= 1;
       if (c->input.rubber) {
-        c->lineMode = 1;
+        DrawLineSnap = 1;
         __drawImageLineSnap(c);
       }
       __drawImageRepaint(c);

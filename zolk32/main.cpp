@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
+#include "plat/core/file.h"
 #include "plat/gl.h"
 #include "util/heap.h"
 #include "zolk32/wire.h"
@@ -34,6 +35,8 @@ void firstFrameStamp(plat::Window* top) {
 
 int main(int argc, char** argv) {
   HeapUseHugePages();
+  // A file-size limit fails a save with a reason instead of killing the program mid-write.
+  plat::fileLimitSignalIgnore();
   // The start-up benchmark's switch is the program's, not a command of its language.
   if (argc > 1 && std::strcmp(argv[1], kQuitAfterFirstFrame) == 0) {
     GUIBoardQuitAfterFirstFrame();

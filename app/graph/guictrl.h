@@ -15,6 +15,7 @@ struct guiCtrl;
 
 struct gui {
   gWgt** widgets = nullptr;
+  int32_t count = 0;              // slots of the widget array
   gwWindow* window = nullptr;     // null: free slot
   gwGrp* group = nullptr;
   gWgt* frame = nullptr;

@@ -10,6 +10,8 @@
 #include "app/graph/board.h"
 #include "app/graph/guictrl.h"
 
+struct PlugIfaceFilter;
+
 struct GraphServices {
   // I/O cells: kind 2 input, 3 output, 4 the board's project cell.
   Cell* (*__cell_io_create)(Board* board, Cell* source, int kind);
@@ -44,7 +46,7 @@ struct GraphServices {
   Cell* (*__cell_conv_bitmap_create)(Board* board, Stream* stream);
   Cell* (*__cell_2Dto1D_create)(Board* board, Stream* stream);
   void (*__cell_chain_data_reset)(Cell* cell, int32_t mode);
-  void* (*__conv_method_nop)(void* value, void* unused);
+  void* (*__conv_method_nop)(gwWindow* window, PlugIfaceFilter* filter, gui* group);
   // Resets a convertor's geometry block to identity (scales 1, angle 0, no flips).
   void (*__geom_params_init)(void* geometry);
 

@@ -314,6 +314,7 @@ int __gui_create_wgt_array(gui* g, int32_t count) {
     __clibLog("%s", kMsgGuiWgtArray);
     return 0;
   }
+  g->count = count;
   return 1;
 }
 
@@ -368,6 +369,7 @@ void __gui_data_destroy(gui* g) {
   try {
     std::free(g->widgets);
     g->widgets = nullptr;
+    g->count = 0;
     if (AppGuiRunning.load() && liveWindow(g->window)) {
       gwGrp* group = g->group;
       __gui_group_release(g);

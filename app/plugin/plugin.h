@@ -66,7 +66,12 @@ struct PlugIfaceLists {
   ListNode* list[kPlugLists] = {};
 };
 
-using PlugConvMethodFn = void* (*)(void* value, void* second);
+struct PlugIfaceFilter;
+struct gui;
+struct gwWindow;
+// The panel hook of a convertor: called last by its panel with the window, the Filter part and
+// the panel group of the plug-in chain.
+using PlugConvMethodFn = void* (*)(gwWindow* window, PlugIfaceFilter* filter, gui* group);
 
 // The convertor cell's "Filter" part. A convertor's record derives from CellConvHead (the
 // Cell head, then this part); the processing code keeps its geometry block after it and

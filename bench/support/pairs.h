@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,7 +149,9 @@ inline int benchPairsMain(int argc, char** argv) {
 
 // A Python peer kept running beside the benchmark: the script reads one case name per line
 // and answers with the milliseconds of one call of it (negative on failure). Started on first
-// use; the script is a file beside `sourceFile`.
+// use; the script is a file of the benchmarks' source folder (ZOLK_BENCH_SOURCE_DIR, set by the
+// build: __FILE__ may be relative to the build folder), else beside `sourceFile`. A peer that
+// dies makes its side fail, not the benchmark.
 class PythonPeer {
  public:
   PythonPeer(const char* sourceFile, const char* script, std::vector<std::string> args)
@@ -173,13 +176,19 @@ class PythonPeer {
 
  private:
   static std::string dirOf(const char* file) {
+#ifdef ZOLK_BENCH_SOURCE_DIR
+    (void)file;
+    return ZOLK_BENCH_SOURCE_DIR "/";
+#else
     const std::string p = file;
     return p.substr(0, p.find_last_of('/') + 1);
+#endif
   }
 
   bool start() {
     if (to_) return true;
     if (failed_) return false;
+    std::signal(SIGPIPE, SIG_IGN);  // a write to a peer that died fails instead of ending us
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return !(failed_ = true);
     pid_ = fork();

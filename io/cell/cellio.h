@@ -35,6 +35,7 @@ struct CellIO : Cell {
   IOWriteCell write;         // output modes: what the conversion engine works in
   Pin* sourcePin = nullptr;  // the source's output pin whose geometry the output follows
   int32_t sourceKind = 0;    // the kind of the source connected last
+  int32_t saveError = 0;     // output modes: the system's error number of a save that failed
 };
 
 constexpr uint32_t kIoModeInput = kCellInput;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -104,12 +106,6 @@ void restoreState(Stream* s) {
   const int32_t was = s->filter;
   s->filter = s->savedState;
   if ((was == 0) != (s->filter == 0)) __cell_connectsEnable(s);
-}
-
-std::string folderOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (!slash) return ".";
-  return slash == path ? "/" : std::string(path, static_cast<size_t>(slash - path));
 }
 
 // The record the side files get: the written window, the type and counts after the write,
@@ -364,37 +360,36 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   job.ask = askLargeFile;
 
   // The new file is made beside the target, under a name of its own.
-  std::string prefix;
-  int nameLen = 0;
-  const int nameAt = __pathNameOffset(target, &nameLen);
-  if (nameAt >= 0 && nameLen > 0) prefix.assign(target + nameAt, static_cast<size_t>(std::min(nameLen, 3)));
-  for (char& ch : prefix)
-    if (ch == '/') ch = '_';
-  if (prefix.empty()) prefix = "zod";
-  char temp[kPathMax];
-  const int fd = plat::fileTemp(folderOf(target).c_str(), prefix.c_str(), temp, sizeof temp);
-  if (fd < 0) {
+  c->saveError = 0;
+  IOTempBeside temp;
+  if (!temp.make(target)) {
     __clibError("MakeTempFileName", kClibException);
+    c->saveError = temp.error();
     return kSaveNoTemp;
   }
-  plat::fileClose(fd);
 
   const bool work = c->rec.params->workMode && c->sourceKind != kSourceInput;
   if (stream) holdState(stream, work);
   c->fill.block = &c->own.block;
   c->own.block.ready = 0;
   c->pending = 0;
-  const int written = c->rec.outFormat->write(&job, temp);
+  const int written = c->rec.outFormat->write(&job, temp.path());
   if (stream) restoreState(stream);
   if (written < kIoDone) {
-    unlink(temp);  // a writer that stopped before its file leaves the empty name behind
+    c->saveError = job.sysError;
     return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveWriteFailed;
   }
+  errno = 0;
   if (!__IOSwitchTemp(target)) {
-    unlink(temp);
+    c->saveError = errno;
     return kSaveNoAccess;
   }
-  if (__io_ReplaceTarget(temp, target, g_ioSettings.backupData) != kReplaceDone) return kSaveNotWritten;
+  int err = 0;
+  if (__io_ReplaceTarget(temp.path(), target, g_ioSettings.backupData, &err) != kReplaceDone) {
+    c->saveError = err;
+    return kSaveNotWritten;
+  }
+  temp.keep();
   const FrmServisRec rec = servisRecord(job, c, in);
   if (g_ioSettings.serviceOldFormat == 0 || c->rec.outFormat == IOFormatBinary())
     __frm_WriteServisFile(target, &rec, g_ioSettings.serviceDosExt);
@@ -422,6 +417,12 @@ int __output_SaveRun(CellIO* cell) {
     return 1;
   }
   if (r != kSaveNotWritten && r != kSaveRefused) ProcessResultReport(r, path);
+  // What the system said comes last, so that the status line shows why.
+  if (r != kSaveRefused && cell->saveError) {
+    char line[kPathMax + 256];
+    std::snprintf(line, sizeof line, kMsgSaveFailed, path, std::strerror(cell->saveError));
+    StatusLogError(line);
+  }
   return 0;
 }
 

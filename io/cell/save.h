@@ -17,6 +17,8 @@ constexpr int32_t kSourceSlice = 8;
 constexpr const char* kMsgCantConnectSource = "***Can`t connect to source...";
 constexpr const char* kMsgOutputDone = "Output: \"%s\"";
 constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";
+// A save that failed, with the system's reason.
+constexpr const char* kMsgSaveFailed = "***can`t save: \"%s\" (%s)...";
 constexpr const char* kSaveDialogTitle = "Save As";
 
 // The status codes of the board's status line that saving shows.

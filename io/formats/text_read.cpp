@@ -25,6 +25,9 @@
 namespace {
 
 constexpr int kTextMaxValues = 1024;
+// Values gather in memory and go to the temporary file in pieces of this many bytes: a system
+// call per row made a table of millions of short rows slow.
+constexpr size_t kTextWritePiece = 1 << 20;
 constexpr int64_t kTextMaxLines = 0x10000000;
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -257,11 +260,18 @@ int __frm_ReadText(IORequest* req) {
                  : __text_RowValues(text, 0, max, values.data(), overflow);
   };
   int64_t total = 0;
+  std::vector<double> pending;
+  pending.reserve(kTextWritePiece / sizeof(double) + static_cast<size_t>(values.size()));
+  auto flush = [&]() {
+    const uint64_t bytes = static_cast<uint64_t>(pending.size()) * sizeof(double);
+    const bool ok = !bytes || __IOWrite(req->file, pending.data(), bytes) == static_cast<int64_t>(bytes);
+    pending.clear();
+    return ok;
+  };
   auto write = [&](int count) {
-    const uint64_t bytes = static_cast<uint64_t>(count) * 8;
-    if (__IOWrite(req->file, values.data(), bytes) != static_cast<int64_t>(bytes)) return false;
+    pending.insert(pending.end(), values.begin(), values.begin() + count);
     total += count;
-    return true;
+    return pending.size() * sizeof(double) < kTextWritePiece || flush();
   };
   int overflow = 0;
   int n = readRow(data.c_str(), perRow, &overflow);
@@ -292,6 +302,7 @@ int __frm_ReadText(IORequest* req) {
     if (!write(n)) return t.fail(kIoNoAccess);
   }
   if (bad) return t.fail(kIoBadArgument);
+  if (!flush()) return t.fail(kIoNoAccess);
   __IOUpdateLength(req->file);
   req->file->temporary = 1;
 

@@ -7,6 +7,7 @@ int __frm_WriteStart(IOWriteJob* job, IOWriteBlock* block, IOFileWriter* out, co
   const int guard = __output_ExpectedSize(block, job);
   if (guard < kIoDone) return guard;
   // The file is made only once the guard let the write go on: a cancel leaves nothing.
+  out->reportTo(&job->sysError);
   if (!tempPath || !*tempPath || !out->create(tempPath)) {
     __output_BlockFree(block);
     return kIoNoAccess;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,6 +162,13 @@ int fileTemp(const char* dir, const char* prefix, char* out, size_t outSize) {
 int fileReplace(const char* from, const char* to) {
   if (!from || !to || !*from || !*to) return -EINVAL;
   return rename(from, to) == 0 ? 0 : -errno;
+}
+
+void fileLimitSignalIgnore() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 int fileIdOfPath(const char* path, FileId* id) {

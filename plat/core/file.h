@@ -52,6 +52,12 @@ int fileTemp(const char* dir, const char* prefix, char* out, size_t outSize);
 // one, never neither. Both must be on one file system.
 int fileReplace(const char* from, const char* to);
 
+// A write past the process's file-size limit (ulimit -f) stops the process with SIGXFSZ,
+// leaving a half-written temporary file behind, unless the signal is ignored: then the write
+// fails with EFBIG and the writer can say so and clean up. Programs call this once at start;
+// processes they start get the default back.
+void fileLimitSignalIgnore();
+
 struct FileId {
   uint64_t dev = 0;
   uint64_t ino = 0;

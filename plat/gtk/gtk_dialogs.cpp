@@ -72,6 +72,7 @@ bool gtkLoaded() {
 // The one dialog that is open (dialogs are modal and run on the GUI thread only).
 struct Running {
   bool done = false;
+  bool destroyed = false;  // GTK destroys a box itself when it is closed by Escape or its window
   int response = GTK_RESPONSE_NONE;
   GtkNativeDialog* chooser = nullptr;
   GtkDialog* box = nullptr;
@@ -128,6 +129,8 @@ void onBoxResponse(GtkDialog*, gint response, gpointer data) {
   r->response = response;
   r->done = true;
 }
+
+void onBoxDestroy(GtkWidget*, gpointer data) { static_cast<Running*>(data)->destroyed = true; }
 
 void onChooserResponse(GtkNativeDialog*, gint response, gpointer data) {
   auto* r = static_cast<Running*>(data);
@@ -217,13 +220,17 @@ int gtkMessageBox(void*, void*, const char* text, const char* caption, unsigned 
 
   Running r;
   r.box = GTK_DIALOG(w);
+  // Our own reference: the box outlives a destroy by GTK until we are done with it.
+  g_object_ref_sink(w);
   g_signal_connect(w, "response", G_CALLBACK(onBoxResponse), &r);
+  g_signal_connect(w, "destroy", G_CALLBACK(onBoxDestroy), &r);
   gRunning = &r;
   gtk_widget_show_all(w);
   gtk_window_present(GTK_WINDOW(w));
   runModal(r);
   gRunning = nullptr;
-  gtk_widget_destroy(w);
+  if (!r.destroyed) gtk_widget_destroy(w);
+  g_object_unref(w);
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
 
   switch (r.response) {

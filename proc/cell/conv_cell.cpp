@@ -61,7 +61,7 @@ const FrmDataDesc* __cell_conv_desc(const Cell* cell) {
 
 bool __cell_conv_processing_on(const Cell* cell) { return cell && cell->stream && cell->stream->filter >= 1; }
 
-void* __conv_method_nop(void* value, void*) { return value; }
+void* __conv_method_nop(gwWindow* window, PlugIfaceFilter*, gui*) { return window; }
 
 uint32_t __cell_2Dto1D_AcceptTypes(Cell* cell, uint32_t flags) {
   if (!(flags & kConvAcceptType) || (flags & kConvRefuseBits)) return 0;

@@ -50,7 +50,8 @@ void __cell_conv_smooth_toggle(Cell* cell);
 void __cell_chain_data_reset(Cell* cell, int32_t type);
 // {1 / width, 1 / height} of the description.
 void __conv_pixel_size(const FrmDataDesc* desc, double out[2]);
-void* __conv_method_nop(void* value, void* unused);
+// The convertor's default panel hook: gives back the window and does nothing else.
+void* __conv_method_nop(gwWindow* window, PlugIfaceFilter* filter, gui* group);
 // The accept slot shared with the bitmap convertor and the slice cell.
 uint32_t __cell_2Dto1D_AcceptTypes(Cell* cell, uint32_t flags);
 

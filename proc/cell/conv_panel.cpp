@@ -7,8 +7,10 @@
 #include "app/app.h"
 #include "app/panel/gui.h"
 #include "flow/workbuf.h"
+#include "gw/edit.h"
 #include "gw/input.h"
 #include "gw/key.h"
+#include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/panel_pages.h"
@@ -288,6 +290,8 @@ void geomCreate(gwWindow* win, gui* g, gWgt** w) {
   w[kCgAngleBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, onAngleBack, g);
   w[kCgAngleForward] = button(win, kKindSmallPush, 10.0f, kArrowForward, onAngleForward, g);
   w[kCgAngle] = edit(win, 98.0f, "0.0", onAngleEnter, g);
+  // An angle field: editing starts without the degree sign, Escape shows the angle again.
+  if (w[kCgAngle]) w[kCgAngle]->valueType = kGwEditAngle;
   rowEnd(win);
   add(win, kKindLabel, 60.0f, "Scale [XY]");
   w[kCgScaleReset] = button(win, kKindPush, 13.0f, "D", onScaleReset, g);
@@ -322,14 +326,45 @@ const char* stageName(const PlugIfaceInstance* inst) {
   return inst && inst->desc && inst->desc->longName ? inst->desc->longName : kConvNoPlugName;
 }
 
-// The stage's own panel, in a group of its own keyed by the stage.
+gui* stageGroupIn(guiCtrl* slot, PlugIfaceInstance* inst) {
+  if (!inst || !inst->panel) return nullptr;
+  bool held = false;
+  __guiCtrl_each(slot, [&](gui* g) { held = held || g == inst->panel; });
+  if (!held) inst->panel = nullptr;
+  return inst->panel;
+}
+
+// The stage's own panel, in a gui group of its own keyed by the stage; its widgets stand in the
+// chain group's rows, below the name and the arrows, whatever group the window built last.
 void stagePanel(gui* g, PlugIfaceInstance* inst) {
   if (!inst || !inst->ops.panel || !g || !g->owner) return;
-  if (!inst->panel) {
+  if (!stageGroupIn(g->owner, inst)) {
     inst->panel = __gui_find_or_add(g->owner, reinterpret_cast<uintptr_t>(inst), g->window);
     if (!inst->panel) return;
   }
+  if (!inst->panel->widgets && g->group && g->window) {
+    gwGrpSetCurrent(g->group);
+    gWgtSetCurrent(g->window, nullptr);
+  }
   inst->ops.panel(g->window, inst, inst->panel);
+}
+
+// Only the current stage's panel shows.
+void stageShow(PlugIfaceInstance* inst, bool show) {
+  gui* p = __cell_conv_stage_panel(inst);
+  if (!p || !p->widgets) return;
+  for (int32_t i = 0; i < p->count; ++i)
+    if (gWgt* w = gWgtValid(p->widgets[i])) w->hidden = show ? 0 : 1;
+}
+
+// The chain group laid out again after a stage panel came or went (its frame follows it).
+void plugRelayout(gui* g) {
+  if (!g || !g->group) return;
+  g->group->laidOut = 0;
+  if (g->owner && (g->owner->flags & kGuiFramed))
+    __gui_frame_layout(g);
+  else
+    gwLayoutCompute(g->group);
 }
 
 void plugCreate(gwWindow* win, gui* g, gWgt** w) {
@@ -361,8 +396,11 @@ int plugMove(gWgt*, void* user, bool newer) {
   if (!e) return 1;
   auto* next = reinterpret_cast<PlugIfaceInstance*>(e);
   c->filter.current = next;
+  stageShow(inst, false);
   text(g->widgets[kCpName], stageName(next));
   stagePanel(g, next);
+  stageShow(next, true);
+  plugRelayout(g);
   if (g->window) gwWindowRedrawAll(g->window);
   return 1;
 }
@@ -379,7 +417,8 @@ void __cell_conv_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (c && !(c->filter.flags & kConvFilterPanel)) return;
   const uintptr_t key = __gui_key(__cell_conv_panel);
   __gui_group_create(win, slot, 0, key, kCgWidgets, kGroupGeom, kGroups, message, geomCreate, geomUpdate);
-  __gui_group_create(win, slot, 0, key, kCpWidgets, kGroupPlug, kGroups, message, plugCreate, plugUpdate);
+  gui* chain = __gui_group_create(win, slot, 0, key, kCpWidgets, kGroupPlug, kGroups, message, plugCreate, plugUpdate);
+  if (c && c->filter.method) c->filter.method(win, &c->filter, chain);
 }
 
 void __cell_conv_geom_refresh(gWgt** w, Cell* cell) {
@@ -742,6 +781,13 @@ int __convolver_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
   if (!g->widgets) return 0;
   convPanelShow(g, inst);
   return 1;
+}
+
+gui* __cell_conv_stage_panel(PlugIfaceInstance* inst) {
+  CellConv* c = inst ? __cell_conv_of(inst->cell) : nullptr;
+  if (!c) return nullptr;
+  if (!c->gui && inst->panel) inst->panel = nullptr;
+  return stageGroupIn(c->gui, inst);
 }
 
 int __cell_conv_plug_next(gWgt* w, void* user) { return plugMove(w, user, true); }

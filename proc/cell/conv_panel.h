@@ -76,6 +76,9 @@ void __cell_conv_scale_x_show(GeomParams* geometry);
 void __cell_conv_scale_y_show(GeomParams* geometry);
 void __cell_conv_smooth_refresh(Cell* cell);
 // The arrows of the plug-in group: the next newer (older) stage becomes the shown one.
+// The stage's panel group while it belongs to its cell's panel slot; a group the slot no longer
+// holds (the slot was destroyed and its groups freed) is forgotten and null comes back.
+gui* __cell_conv_stage_panel(PlugIfaceInstance* instance);
 int __cell_conv_plug_next(gWgt* w, void* user);
 int __cell_conv_plug_prev(gWgt* w, void* user);
 

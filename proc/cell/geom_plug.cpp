@@ -183,12 +183,13 @@ void __cell_conv_plug_update(Cell* cell) {
   PlugIfaceInstance* inst = c ? c->filter.geometryInstance : nullptr;
   if (!inst) return;
   __geom_plug_process_reselect(inst, &c->geom);
-  if (inst->panel && inst->ops.panel) inst->ops.panel(nullptr, inst, inst->panel);
+  if (gui* g = __cell_conv_stage_panel(inst); g && inst->ops.panel) inst->ops.panel(nullptr, inst, g);
 }
 
 void __cell_conv_plug_refresh(Cell* cell) {
   CellConv* c = __cell_conv_of(cell);
   PlugIfaceInstance* inst = c ? c->filter.geometryInstance : nullptr;
   const GeomInstance* local = __geom_plug_local(inst);
-  if (local && local->substrateOn && inst->panel && inst->ops.panel) inst->ops.panel(nullptr, inst, inst->panel);
+  if (!local || !local->substrateOn || !inst->ops.panel) return;
+  if (gui* g = __cell_conv_stage_panel(inst)) inst->ops.panel(nullptr, inst, g);
 }

@@ -1,5 +1,6 @@
 // Rectangle algebra on banded regions: one band walk shared by union and subtraction.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "sobj/region/region.h"
@@ -75,6 +76,19 @@ uint32_t coalesce(OpOut& o, uint32_t prevStart, uint32_t curStart) {
 using Overlap = void (*)(OpOut&, const IRect*, const IRect*, const IRect*, const IRect*, int32_t,
                          int32_t);
 
+// Writes rectangles of one band as two 64-bit words each, its top and bottom ready in their
+// halves: cheaper than assembling the four fields in a vector register.
+struct Rows {
+  uint64_t top, bottom;
+  Rows(int32_t t, int32_t b)
+      : top(uint64_t{static_cast<uint32_t>(t)} << 32), bottom(uint64_t{static_cast<uint32_t>(b)} << 32) {}
+  void put(IRect* out, int32_t left, int32_t right) const {
+    static_assert(offsetof(IRect, top) == 4 && offsetof(IRect, right) == 8 && offsetof(IRect, bottom) == 12);
+    const uint64_t w[2] = {static_cast<uint32_t>(left) | top, static_cast<uint32_t>(right) | bottom};
+    std::memcpy(out, w, sizeof w);
+  }
+};
+
 template <bool Checked>
 void nonOverlapBand(OpOut& o, const IRect* r, const IRect* end, int32_t top, int32_t bottom) {
   if constexpr (!Checked) {
@@ -96,15 +110,33 @@ void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, c
     IRect* out = o.buf + o.count;
     const IRect* first = (r2 == r2End || (r1 != r1End && r1->left < r2->left)) ? r1++ : r2++;
     int32_t left = first->left, right = first->right;
+    // Whether a rectangle starts a new span follows the data, not a pattern: the span so far
+    // is written at every step and the write pointer moves on when a new one starts (the room
+    // was made beforehand), by selection rather than a branch.
+    const Rows rows(top, bottom);
     auto take = [&](const IRect* r) {
-      if (right >= r->left) {
-        if (right < r->right) right = r->right;
-      } else {
-        *out++ = IRect{left, top, right, bottom};
-        left = r->left, right = r->right;
-      }
+      const int32_t rl = r->left, rr = r->right;
+      const int32_t fresh = rl > right;
+      rows.put(out, left, right);
+      out += fresh;
+      left ^= (left ^ rl) & -fresh;
+      right = rr > right ? rr : right;  // a new span's right lies beyond the old one's
     };
-    while (r1 != r1End && r2 != r2End) take(r1->left < r2->left ? r1++ : r2++);
+    // The lefts of both heads stay in registers: a step loads and checks one operand only.
+    if (r1 != r1End && r2 != r2End) {
+      int32_t l1 = r1->left, l2 = r2->left;
+      for (;;) {
+        if (l1 < l2) {
+          take(r1);
+          if (++r1 == r1End) break;
+          l1 = r1->left;
+        } else {
+          take(r2);
+          if (++r2 == r2End) break;
+          l2 = r2->left;
+        }
+      }
+    }
     for (; r1 != r1End; ++r1) take(r1);
     for (; r2 != r2End; ++r2) take(r2);
     *out++ = IRect{left, top, right, bottom};
@@ -194,8 +226,10 @@ void overlapBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2,
 constexpr auto unionOverlap = overlapBand<unionBand<false>, unionBand<true>>;
 constexpr auto subtractOverlap = overlapBand<subtractBand<false>, subtractBand<true>>;
 
+// Bands run to tens of rectangles: four tops are compared per step, with one branch.
 const IRect* bandEnd(const IRect* r, const IRect* end) {
   const int32_t top = r->top;
+  while (end - r >= 4 && ((r[0].top ^ top) | (r[1].top ^ top) | (r[2].top ^ top) | (r[3].top ^ top)) == 0) r += 4;
   while (r != end && r->top == top) ++r;
   return r;
 }

@@ -216,6 +216,34 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   EXPECT_EQ(exitOf(0), 0);
 }
 
+// The exit dialog has no caption: dragging its background moves it with the pointer, and the
+// release leaves it there.
+TEST_F(Board, TheExitDialogMovesWithItsBackgroundDragged) {
+  ASSERT_FALSE(startBoard().empty());
+  xdotool({"key", "alt+F4"});
+  ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
+  const std::string dlg = windows(kExitTitle, true).front();
+  const Geometry g = windowPlace(dlg);
+  // Beside the label, on the frame that takes no press.
+  const int px = g.x + 8, py = g.y + 8;
+  xdotool({"mousemove", std::to_string(px), std::to_string(py)});
+  xdotool({"mousedown", "1"});
+  for (int step = 1; step <= 4; ++step)
+    xdotool({"mousemove", std::to_string(px + 15 * step), std::to_string(py + 10 * step)});
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(waitUntil([&] {
+    const Geometry m = windowPlace(dlg);
+    return m.x == g.x + 60 && m.y == g.y + 40;
+  })) << "the dialog stands at " << windowPlace(dlg).x << "," << windowPlace(dlg).y << ", was at " << g.x << ","
+      << g.y;
+  xdotool({"mousemove", std::to_string(px + 120), std::to_string(py + 80)});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Geometry after = windowPlace(dlg);
+  EXPECT_EQ(after.x, g.x + 60) << "the release ended the move";
+  EXPECT_EQ(after.y, g.y + 40);
+  EXPECT_TRUE(running(0));
+}
+
 TEST_F(Board, WithTheExitDialogOffAltF4EndsAtOnce) {
   ASSERT_FALSE(startBoard({"/exitdlg", "off"}).empty());
   xdotool({"key", "alt+F4"});

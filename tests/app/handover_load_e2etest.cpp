@@ -4,39 +4,22 @@
 // line must be answered and run, and the program must still open a file afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "plat/instance.h"
 #include "support_board.h"
+#include "support_run.h"
 
 namespace {
 
 constexpr int kSenders = 20;
 constexpr int kLinesEach = 50;  // 1000 lines in all
-
-// A connection to the socket that sends what it is given (maybe nothing) and then waits.
-int silentPeer(const std::string& path, const std::string& bytes) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  if (!bytes.empty()) (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  return fd;
-}
 
 std::string missing(const std::string& dir, int sender, int line) {
   return dir + "/missing-" + std::to_string(sender) + "-" + std::to_string(line) + ".fits";
@@ -53,8 +36,8 @@ TEST(HandoverLoad, AThousandLinesFromOtherProcessesAllRunWhileSilentPeersWait) {
   std::filesystem::create_directories(files);
 
   // One peer connected and silent, one stopped half-way through a frame's head.
-  const int silent = silentPeer(board.socketPath(), "");
-  const int halfway = silentPeer(board.socketPath(), std::string("DMC0\x10", 5));
+  const int silent = zolktest::socketPeer(board.socketPath());
+  const int halfway = zolktest::socketPeer(board.socketPath(), std::string("DMC0\x10", 5));
   ASSERT_GE(silent, 0);
   ASSERT_GE(halfway, 0);
 
@@ -97,16 +80,37 @@ TEST(HandoverLoad, AThousandLinesFromOtherProcessesAllRunWhileSilentPeersWait) {
 
   // Still responsive: a file handed over now opens.
   const std::string fits = files + "/after.fits";
-  {
-    std::string header;
-    for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",
-                             "NAXIS   =                    2", "NAXIS1  =                    4",
-                             "NAXIS2  =                    4", "END"})
-      header += std::string(card) + std::string(80 - std::strlen(card), ' ');
-    header.resize(2880, ' ');
-    std::ofstream(fits, std::ios::binary) << header << std::string(2880, '\x40');
-  }
+  ASSERT_TRUE(zolktest::writeSmallFits(fits));
   EXPECT_EQ(board.handOver("/open " + fits), 1);
   EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
+  EXPECT_TRUE(board.running());
+}
+
+TEST(HandoverLoad, ARealSecondStartIsAnsweredWhileFortyIdleConnectionsAreOpen) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
+  ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(zolktest::socketPeer(board.socketPath()));
+  for (int fd : idle) ASSERT_GE(fd, 0);
+
+  // Each idle peer may keep its connection for the frame's whole time-out. The bound is several
+  // seconds only to tell an answer from a hang: a server that reads its peers one after another
+  // keeps this start waiting for all forty of them.
+  constexpr int kBoundMs = 10000;
+  const std::string missing = board.folder().file("missing-after-idle.fits");
+  const auto second = board.secondStart({"/open", missing}, kBoundMs);
+  EXPECT_EQ(second.code, 0);
+  EXPECT_EQ(second.errors, "");
+  for (int fd : idle) close(fd);
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("***can`t open " + missing); }));
+
+  // A second start that gets no answer says so where it was started. A stopped program's
+  // socket still takes the connection (the system queues it) but nobody answers.
+  ASSERT_EQ(::kill(board.pid(), SIGSTOP), 0);
+  const auto unanswered = board.secondStart({"/open", missing}, 3 * plat::kHandoverReplyMs);
+  ::kill(board.pid(), SIGCONT);
+  EXPECT_EQ(unanswered.code, 1);
+  EXPECT_EQ(unanswered.errors, "zolk32: the running instance did not answer the command line\n");
   EXPECT_TRUE(board.running());
 }

@@ -218,7 +218,7 @@ void geomReset(void* g) {
   ++gGeomResets;
   static_cast<double*>(g)[0] = 1.0;
 }
-void* methodNop(void* v, void*) { return v; }
+void* methodNop(gwWindow* w, PlugIfaceFilter*, gui*) { return w; }
 
 TEST_F(Plugin, FilterInitAttachesTheGeometryPlugIn) {
   GraphServices saved = *GraphServicesGet();

@@ -30,6 +30,7 @@
 #include "plat/window.h"
 #include "support_app.h"
 #include "support_log.h"
+#include "util/log.h"
 
 namespace {
 
@@ -251,6 +252,13 @@ TEST_F(ShellStarted, AfterAHandedOverLineTheWindowComesToTheFrontOrCloses) {
   EXPECT_FALSE(plat::windowIsValid(win));
   AppState.mainNative = nullptr;
   plat::shutdown();
+
+  // Whoever asked for that end is not at the screen: after errors, the closing notice is the
+  // log's last line, not a box that would keep the process until someone answers it.
+  __clibError("f", kClibFatal);
+  __clibLog(nullptr);
+  for (const plat::ScriptCall& call : dialogs_.calls()) EXPECT_NE(call.text, kClibExitMessage);
+  EXPECT_EQ(log_->lines().back(), kClibExitMessage);
 }
 
 // ---- "dsp" commands through the service slots ----
@@ -400,6 +408,55 @@ TEST_F(ShellStarted, CloseActsOnlyWhileAnotherInstanceRuns) {
   EXPECT_EQ(AppState.ctx.env.raise, 0);  // no GUI: nothing to raise
 }
 
+TEST_F(ShellStarted, LinesAreTakenAtOnceWhileADialogIsUpAndRunInOrderAfterIt) {
+  ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+  plat::null::clockUseReal(true);
+  plat::Window* win = plat::windowCreate(nullptr, kAppMainTitle, 0, 0, 200, 100, plat::kWinCaption | plat::kWinVisible,
+                                         MainWindow::proc, nullptr);
+  ASSERT_NE(win, nullptr);
+  AppState.mainNative = win;
+  ASSERT_EQ(AppHandoverServe(), 1);
+  const std::string a = tempFile(runtime_, "a.fits");
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
+
+  // A dialog is up: this, the GUI thread, takes no messages until it is over. The senders are
+  // answered all the same (the bound only tells a refusal from a hang).
+  constexpr int kReplyBoundMs = 5000;
+  AppState.GUIMessageBoxActive = 1;
+  {
+    plat::Instance sender;
+    ASSERT_EQ(plat::instanceAcquire(sender), 2);
+    EXPECT_EQ(plat::handoverSend(folder_, "/allclose", kReplyBoundMs), 1);
+    EXPECT_EQ(plat::handoverSend(folder_, "/exitdlg off", kReplyBoundMs), 1);
+    EXPECT_EQ(plat::handoverSend(folder_, "/exitdlg on", kReplyBoundMs), 1);
+  }  // the senders are gone before their lines run
+
+  // The GUI thread takes them in (a modal loop's own pumping) but holds them.
+  for (int i = 0; i < 500 && AppState.handoverQueue.size() < 3; ++i) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(AppState.handoverQueue.size(), 3u);
+  EXPECT_EQ(AppState.board.bankCount, 1);
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 1);
+
+  // The dialog's end runs them in the order they came, each as its sender would have seen it.
+  AppState.GUIMessageBoxActive = 0;
+  AppHandoverFlush();
+  EXPECT_TRUE(AppState.handoverQueue.empty());
+  EXPECT_EQ(AppState.board.bankCount, 0);
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 1);  // "off", then "on"
+  EXPECT_FALSE(hasLine(log_->lines(), "Line 1 error: call cmd [Close all (files)]"));
+  EXPECT_EQ(AppState.handoverCount, 0);
+  EXPECT_EQ(AppInstanceCount(), 1);
+
+  AppHandoverStop();
+  AppState.mainNative = nullptr;
+  plat::shutdown();
+}
+
 // ---- The whole start, in-process ----
 
 int fakeFormatInit() { return 1; }
@@ -442,6 +499,24 @@ TEST_F(ShellApp, AloneWithoutADisplayTheProgramStartsLogsAndFails) {
   EXPECT_FALSE(hasLine(log.lines(), "***Can`t init GUI"));
 }
 
+int reportingFormatInit() {
+  __clibError("IOFormatInit", kClibNoMemory);
+  return 1;
+}
+
+TEST_F(ShellApp, WithNobodyAtTheScreenTheClosingNoticeGoesToTheLogAndStandardError) {
+  gAppHooks.io.formatInit = reportingFormatInit;
+  zolktest::LogCapture log;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AppMain(""), 1);  // no display: the board never showed
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(dialogs_.calls().empty());
+  const auto lines = log.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), kClibExitMessage);
+  EXPECT_NE(err.find(std::string(kClibExitMessage) + "\n"), std::string::npos) << err;
+}
+
 TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
   gAppHooks.io.formatInit = fakeFormatInit;
   plat::Instance first;
@@ -476,7 +551,10 @@ TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
   handed.answer = 0;
   {
     zolktest::LogCapture log;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(AppMain("/exit"), 1);
+    // Whoever started it is told, not only the log.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kMsgHandoverRefused) + "\n");
     EXPECT_TRUE(hasLine(log.lines(), "***can`t send cmd"));
     EXPECT_FALSE(hasLine(log.lines(), "***Can`t init GUI"));
   }

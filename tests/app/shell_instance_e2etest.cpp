@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,15 +113,8 @@ int runToEnd(const fs::path& program, const std::vector<std::string>& args) {
 // Sends raw bytes to the socket as a peer would and returns the answer byte (-1 none, -2 no
 // connection).
 int rawExchange(const std::string& path, const std::string& bytes) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -2;
-  }
-  (void)!send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  const int fd = zolktest::socketPeer(path, bytes);
+  if (fd < 0) return -2;
   shutdown(fd, SHUT_WR);
   unsigned char answer;
   const ssize_t n = recv(fd, &answer, 1, 0);
@@ -263,7 +255,11 @@ TEST_F(ShellInstances, AFrameFromAnotherUserIsRefused) {
 
 TEST_F(ShellInstances, ARefusedLineIsLoggedAndTheStartFails) {
   startFirst({"--refuse"});
-  EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 1);
+  int rc = -1;
+  // Whoever started it learns it on standard error, not only from the log.
+  const std::string err = zolktest::runCapture("'" + zolk_.string() + "' /exitdlg off 2>&1 >/dev/null", &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err, "zolk32: the running instance refused the command line\n");
   EXPECT_EQ(nextLine(first_), "handover=refused");
   EXPECT_TRUE(hasLine(fileLines(log("zolk322.log")), "***can`t send cmd"));
 }

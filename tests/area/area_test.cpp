@@ -10,9 +10,15 @@
 #include "area/area.h"
 #include "area/rulers.h"
 #include "gw/gw.h"
+#include "gw/input.h"
+#include "gw/key.h"
+#include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
+#include "tests/view/support_view.h"
+#include "view/imagegeom.h"
+#include "view/imageinput.h"
 
 namespace {
 
@@ -165,6 +171,143 @@ TEST_F(AreaNull, PaintersFollowTheMasters) {
   __drawAreaRulerPaintersSet(area);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(area->rulers[i]->draw, i >= kRulerV ? __drawRulerVPaintGrid : __drawRulerHPaintGrid) << i;
+}
+
+// The cursor button in the ruler corner: held down, it shows the cursor; its release is
+// heard wherever the pointer is, and it never moves. Its symbol has its own colour pair.
+TEST_F(AreaNull, TheCursorButton) {
+  gwWindow* win = open(600, 400);
+  ASSERT_NE(win, nullptr);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  // Whatever corner the pages were built in last, the button stands top-left.
+  gwGrpSelectorSet(win, 0x84000);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  gWgt* b = area->cursorButton;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->style & kGwSelectorMask, 0x24000u);
+  EXPECT_TRUE(b->style & kGwStyleCommandOnRelease);
+  EXPECT_FALSE(b->style & kGwStyleToggle) << "a held button, not a two-state one";
+  EXPECT_EQ(b->flags & 0x8000u, 0x8000u);
+  EXPECT_EQ(b->flags & (kGwDragX | kGwDragY), 0u);
+  EXPECT_TRUE(b->text.align & kGwAlignOwnTextColors);
+  EXPECT_EQ(b->color, 0x4343434u);
+  EXPECT_EQ(b->text.baseColor, 0x440407Fu);
+  EXPECT_EQ(b->text.baseShade, 0x420207Fu);
+  EXPECT_EQ(b->x, 0.0f);
+  EXPECT_EQ(b->y, 17.0f);  // top margin less 15
+  EXPECT_EQ(b->cursor, b->cursorAlt);
+  // With a current draw cell: pressed, the cursor changes; released, the default comes back.
+  CellDraw* cell = __cell_draw_create(&board_);
+  ASSERT_EQ(__drawAreaCellAttach(area, cell, 0), 1);
+  ASSERT_NE(b->command, nullptr);
+  b->pressed = 1;
+  b->command(b, b->user);
+  EXPECT_NE(b->cursor, b->cursorAlt);
+  b->pressed = 0;
+  b->command(b, b->user);
+  EXPECT_EQ(b->cursor, b->cursorAlt);
+}
+
+// A double click on the window's background toggles it maximised and back.
+TEST_F(AreaNull, PlacementTogglesMaximised) {
+  gwWindow* win = open(600, 400);
+  ASSERT_NE(win, nullptr);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  ASSERT_NE(win->onDoubleClick, nullptr);
+  EXPECT_FALSE(win->state & kGwStateMaximized);
+  win->onDoubleClick(win);
+  EXPECT_TRUE(win->state & kGwStateMaximized);
+  win->onDoubleClick(win);
+  EXPECT_FALSE(win->state & kGwStateMaximized);
+}
+
+uint32_t gMods = 0;
+uint32_t fakeMods() { return gMods; }
+
+// The area's window with a draw cell showing a picture, and a selection line being drawn.
+class AreaKeys : public viewtest::NullWindowTest {
+ protected:
+  void SetUp() override {
+    viewtest::NullWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    DrawAreaRegister();
+    area_ = __cell_draw_area_create(&rig_->board, nullptr);
+    ASSERT_NE(area_, nullptr);
+    ASSERT_EQ(__drawAreaWindowBuild(area_, win_), 1);
+    cell_ = __cell_draw_create(&rig_->board);
+    ASSERT_EQ(__drawAreaCellAttach(area_, cell_, 0), 1);
+    ASSERT_EQ(__cell_draw_gliph_build(cell_, win_), 1);
+    Port* p = rig_->port(cell_, viewtest::makeSource(&rig_->board, viewtest::gradient(100, 60), 100, 60));
+    ASSERT_EQ(__port_connect(p, cell_), 1);
+    g_ = __drawImageCurrent(cell_);
+    ASSERT_NE(g_, nullptr);
+    gMods = 0;
+    gwModReaderSet(fakeMods);
+    DrawLineSnap = 1;
+    // A line from (100, 50) whose end follows the cross-hair, 10 right and 4 down of it.
+    cell_->selLineShown = 1;
+    cell_->input.active = 1;
+    cell_->input.rubber = 1;
+    cell_->input.startX = 100.0f;
+    cell_->input.startY = 50.0f;
+    g_->crossX = 110.5f;
+    g_->crossY = 54.5f;
+    __drawImageLineSnap(cell_);
+  }
+  void TearDown() override {
+    gwModReaderSet(nullptr);
+    DrawLineSnap = 1;
+    viewtest::NullWindowTest::TearDown();
+  }
+  int down(uint32_t word) { return __drawAreaKeyCb(win_, word); }
+  int up(uint32_t word) { return __drawAreaInputCb(win_, word); }
+
+  CellDrawArea* area_ = nullptr;
+  CellDraw* cell_ = nullptr;
+  ImageGeometry* g_ = nullptr;
+};
+
+TEST_F(AreaKeys, ShiftSnapsTheLineOnceAndTheKeysHeldWithItReachThePicture) {
+  ASSERT_FLOAT_EQ(cell_->input.cursorY, 54.0f);
+  // The Shift press snaps the line and disarms the snap.
+  gMods = kGwKeyLShift;
+  EXPECT_EQ(down(kGwKeyLShift), 1);
+  EXPECT_EQ(DrawLineSnap, 0u);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 50.0f);
+  // Its repeats are taken and change nothing.
+  g_->crossY = 60.5f;
+  EXPECT_EQ(down(kGwKeyLShift), 1);
+  EXPECT_EQ(DrawLineSnap, 0u);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 50.0f);
+  // Shift+Right moves the picture.
+  const int32_t px = g_->panX;
+  EXPECT_EQ(down(kGwKeyLShift | gwKeyWordOf(kGwKeyRight)), 1);
+  EXPECT_EQ(g_->panX, px + 1);
+  // The release arms the snap again and lets the line follow the cross-hair.
+  gMods = 0;
+  g_->crossY = 54.5f;
+  EXPECT_EQ(up(kGwKeyLShift), 1);
+  EXPECT_EQ(DrawLineSnap, 1u);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 54.0f);
+  // 'R' inverts the snap and arms it while the rubber band is on.
+  DrawLineSnap = 0;
+  EXPECT_EQ(down('R'), 1);
+  EXPECT_EQ(cell_->snapInvert, 1u);
+  EXPECT_EQ(DrawLineSnap, 1u);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 50.0f);
+}
+
+TEST_F(AreaKeys, WithoutASelectionLineShiftIsOnlyTaken) {
+  cell_->selLineShown = 0;
+  gMods = kGwKeyLShift;
+  EXPECT_EQ(down(kGwKeyLShift), 1);
+  EXPECT_EQ(DrawLineSnap, 1u);
+  EXPECT_FLOAT_EQ(cell_->input.cursorY, 54.0f);
+  gMods = 0;
+  EXPECT_EQ(up(kGwKeyLShift), 0) << "goes to the cursor shape, which has no use for it";
+  EXPECT_EQ(down(0), 1);
+  EXPECT_EQ(up(0), 1);
 }
 
 }  // namespace

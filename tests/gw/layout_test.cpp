@@ -200,4 +200,43 @@ TEST_F(Layout, DeletingAllKeepsTheLayoutWhileALockedGroupRemains) {
   gwLayoutFree(&l);
 }
 
+// A group fitted into a box: in a column, a widget anchored at the bottom takes the top of it
+// and pushes the others down; rows anchored at the bottom are moved into the box and stacked up
+// from its far edge, the first row lowest.
+TEST_F(Layout, BoxFittedGroupsFillFromTheirFarSide) {
+  const float box[2] = {100, 60};
+  gwGrp* col = gwGrpListCurrentOrCreate(layout_, 0x84000);
+  col->p.flags = 2 | 0x400000;
+  col->box = box;
+  gWgt* a = r_.widget(30, 10, 0x84000);
+  gWgt* b = r_.widget(30, 12, 0x84000);
+  __gwGrpAddGliph(col, a);
+  __gwGrpAddGliph(col, b);
+  EXPECT_EQ(b->y, 0);
+  EXPECT_EQ(a->y, 12 + 2);
+  EXPECT_EQ(col->contentH, 24);
+  gwGrpDelete(gwLayoutListOf(layout_, 0x84000), col);
+
+  gwGrp* g = gwGrpListCurrentOrCreate(layout_, 0x84000);
+  g->p.flags = 1 | 16 | 0x400000;
+  g->box = box;
+  gWgt* c = r_.widget(30, 10, 0x84000);
+  gWgt* d = r_.widget(20, 10, 0x84000);
+  gWgt* e = r_.widget(40, 14, 0x84000);
+  __gwGrpAddGliph(g, c);
+  __gwGrpAddGliph(g, d);
+  __gwGrpRowClose(g);
+  __gwGrpAddGliph(g, e);
+  EXPECT_EQ(e->y, 12);
+  EXPECT_EQ(g->contentH, 10 + 2 + 14);
+  gwLayoutCompute(g);
+  EXPECT_EQ(g->y, 60 - 26) << "moved into the box by its free height";
+  EXPECT_EQ(c->y, 50);
+  EXPECT_EQ(d->y, 50);
+  EXPECT_EQ(d->x, 32);
+  EXPECT_EQ(e->y, 50 - 2 - 14);
+  EXPECT_EQ(g->outerH, 26);
+  EXPECT_EQ(g->row, nullptr) << "the open row is closed";
+}
+
 }  // namespace

@@ -147,4 +147,29 @@ TEST_F(GwRender, TextureLimitsComeFromTheDriver) {
   EXPECT_EQ(gwTextureTypeProbe(win, 4, &a, &b), 0);
 }
 
+// Redrawing what is pending: each top-level window and then its children, and only those with a
+// repaint pending.
+TEST_F(GwRender, RedrawingAllTouchesOnlyThePendingWindows) {
+  static std::vector<gwWindow*> painted;
+  painted.clear();
+  gwWindow* a = open(40, 30);
+  gwWindow* b = open(40, 30);
+  ASSERT_TRUE(a && b);
+  gwWindow* c = gwWindowCreate(0, 0, 20, 10, a, nullptr, kGwStyleChild | kGwStyleShown);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(gwWindowOpen(c, "child", kGwStyleChild | kGwStyleShown), 1);
+  for (gwWindow* w : {a, b, c}) {
+    w->background = [](gwWindow* self) { painted.push_back(self); };
+    w->repaint = kGwRedrawNone;
+  }
+  a->repaint = c->repaint = kGwRedrawWhole;
+  gwRedrawAll();
+  EXPECT_EQ(painted, (std::vector<gwWindow*>{a, c}));
+  EXPECT_EQ(a->repaint, kGwRedrawNone);
+  EXPECT_EQ(c->repaint, kGwRedrawNone);
+  painted.clear();
+  gwRedrawAll();
+  EXPECT_TRUE(painted.empty());
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "plat/platform.h"
 #include "plat/window.h"
 #include "support_glyphs.h"
+#include "support_log.h"
 
 namespace {
 
@@ -372,6 +373,22 @@ TEST_F(TextGl, OutlineGlyphsStandUprightAtTheirPixelSize) {
     }
     gwFontRelease(outline);
   }
+}
+
+// A face that cannot be had: the failure is logged and the font stays unbuilt; realised with the
+// fall-back it becomes "Arial".
+TEST_F(TextGl, AnOutlineFontWithoutAFaceIsLoggedAndFallsBackToArial) {
+  zolktest::LogCapture log;
+  gwFont* f = gwFontCreateOutline(nullptr, nullptr, "", -12, 0, 1, 0, 0, kGwFontCharset);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->built, 0);
+  EXPECT_NE(log.text().find("error: wglUseFontOutlines()"), std::string::npos) << log.text();
+  EXPECT_EQ(gwFontRealize(f, 0), nullptr);
+  EXPECT_EQ(gwFontRealize(f, 1), f);
+  EXPECT_EQ(f->built, 2);
+  EXPECT_STREQ(f->face, "Arial");
+  EXPECT_NEAR(f->chars['H'].advance, 0.72f, 0.05f);
+  gwFontRelease(f);
 }
 
 TEST_F(TextGl, TablesBuildTheirGlyphsAndListsGoWithTheFont) {

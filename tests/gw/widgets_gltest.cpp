@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -196,6 +197,39 @@ TEST_F(WidgetsGl, WindowsMadeBeforeTheFirstOpensDrawTheGlyphsOfItsTableFont) {
   win_ = next;
   const Mask got = ink(picture());
   EXPECT_EQ(got, gwtest::expectedBuiltin("Ready", 22, 30 + 18 - 6 - 1));
+}
+
+// Buttons are painted as seen from the bottom-left corner and mirrored back for the other
+// corners, so that on the screen every corner's button is shaded the same way round: a button
+// lighter at its top, a side button lighter at its left.
+TEST_F(WidgetsGl, AButtonIsShadedTheSameWayRoundWhateverItsCorner) {
+  open();
+  auto sum = [](const uint8_t* p) { return int(p[0]) + p[1] + p[2]; };
+  for (uint32_t kind : {0x24u, 0x30u}) {
+    for (uint32_t corner : {0x24000u, 0x30000u, 0x84000u, 0x90000u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << "kind " << kind << " corner " << corner);
+      gwGrpSelect(win_, corner);
+      gwGrpFlagsSet(win_, 0);
+      gWgt* b = add(desc(kind, 30, 30, 56, 20));
+      ASSERT_NE(b, nullptr);
+      ASSERT_EQ(b->style & kGwSelectorMask, corner);
+      const auto px = picture();
+      const Mask m = ink(px);
+      ASSERT_FALSE(m.empty());
+      int x0 = kW, x1 = -1, y0 = kH, y1 = -1;
+      for (const auto& [x, y] : m) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      EXPECT_EQ(x1 - x0 + 1, 56);
+      EXPECT_EQ(y1 - y0 + 1, 20);
+      // Inside the one-pixel ring of the frame.
+      const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+      if (kind == 0x24) {
+        EXPECT_GT(sum(at(px, cx, y0 + 2)), sum(at(px, cx, y1 - 2)));
+      } else {
+        EXPECT_GT(sum(at(px, x0 + 2, cy)), sum(at(px, x1 - 2, cy)));
+      }
+      gWgtUnlink(b, 1);
+    }
+  }
 }
 
 }  // namespace

@@ -319,4 +319,45 @@ TEST_F(GwWindow, EveryChildOfEveryTopLevelWindowIsFoundByItsNativeWindow) {
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(gwWindowFromHwnd(all[i]->hwnd), all[i]) << i;
 }
 
+// The maximise toggle restores a minimised or maximised window (into the rectangle given) and
+// maximises a restored one; a caption-less top-level window moves by its background again only
+// while restored.
+TEST_F(GwWindow, TheMaximiseToggleRestoresAMinimisedWindowAndMaximisesARestoredOne) {
+  gwWindow* w = openWindow(nullptr, "w", kGwStyleSizing);  // no caption
+  ASSERT_NE(w, nullptr);
+  plat::windowShow(w->hwnd, plat::kShowMinimize);
+  ASSERT_TRUE(plat::windowIsMinimized(w->hwnd));
+  gwWindowMaximizeToggle(w, nullptr);
+  EXPECT_FALSE(plat::windowIsMinimized(w->hwnd));
+  EXPECT_FALSE(plat::windowIsMaximized(w->hwnd)) << "restored, not maximised";
+  EXPECT_EQ(w->state & (kGwStateMinimized | kGwStateMaximized | kGwStateNoCaption), kGwStateNoCaption);
+  gwWindowMaximizeToggle(w, nullptr);
+  EXPECT_TRUE(plat::windowIsMaximized(w->hwnd));
+  EXPECT_EQ(w->state & (kGwStateMaximized | kGwStateNoCaption), kGwStateMaximized);
+  const IRect restore{20, 30, 220, 130};
+  gwWindowMaximizeToggle(w, &restore);
+  EXPECT_FALSE(plat::windowIsMaximized(w->hwnd));
+  int x = 0, y = 0;
+  plat::windowPos(w->hwnd, &x, &y);
+  EXPECT_EQ(x, 20);
+  EXPECT_EQ(y, 30);
+  EXPECT_EQ(w->width, 200);
+  EXPECT_EQ(w->height, 100);
+  EXPECT_EQ(w->state & (kGwStateMaximized | kGwStateNoCaption), kGwStateNoCaption);
+}
+
+// A child's position counts from its parent's client corner.
+TEST_F(GwWindow, AChildsPositionCountsFromItsParentsClientCorner) {
+  gwWindow* p = openWindow(nullptr, "p", kGwStyleCaption | kGwStyleSizing);
+  ASSERT_NE(p, nullptr);
+  gwWindow* c = gwWindowCreate(15, 25, 40, 30, p, nullptr, kGwStyleChild | kGwStyleShown);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(gwWindowOpen(c, "c", kGwStyleChild | kGwStyleShown), 1);
+  int32_t at[2] = {};
+  EXPECT_EQ(gwWindowPosGet(c, at), 1);
+  EXPECT_EQ(at[0], 15);
+  EXPECT_EQ(at[1], 25);
+  EXPECT_NE(c->x, 15) << "the record keeps the screen position";
+}
+
 }  // namespace

@@ -1,11 +1,17 @@
 // Writing the side files and putting a saved file in place: the texts, the script rewrite
 // that keeps every other block, the backup, the failures that leave the old file alone. Also
 // the FITS cards as the reader keeps them for the writer.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "io/formats/fits.h"
 #include "io/iocodes.h"
@@ -15,6 +21,7 @@
 #include "io/writefile.h"
 #include "support_io.h"
 #include "support_log.h"
+#include "support_tmpdir.h"
 
 using namespace iotest;
 
@@ -131,6 +138,141 @@ TEST(SaveInPlace, BackupAndFailuresKeepTheOldFile) {
   EXPECT_NE(g, f);
   __IOFileRelease(&f);
   __IOFileRelease(&g);
+}
+
+// A save's temporary file is named after its target and locked while it is written; the next
+// save of that target removes what a killed one left, and nothing else.
+TEST(SaveInPlace, TemporariesBesideTheTargetAndWhatASweepTakes) {
+  zolktest::TempDir dir;
+  const std::string target = dir.file("keep.fits");
+  const std::string prefix = ".keep.fits.zod";
+  EXPECT_EQ(__io_TempPrefix(target.c_str()), prefix);
+  auto make = [&](const std::string& name) {
+    const std::string p = dir.file(name);
+    FILE* f = std::fopen(p.c_str(), "w");
+    std::fputs("left\n", f);
+    std::fclose(f);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    bool goes;
+  };
+  const Case cases[] = {
+      {".keep.fits.zodAbC123.tmp", true},     // what a killed save of this target left
+      {".keep.fits.zodzzzzzz.tmp", true},
+      {".keep.fits.zodAbC12.tmp", false},     // not the pattern: the random part has 6 characters
+      {".keep.fits.zodAbC1234.tmp", false},
+      {".keep.fits.zodAb-123.tmp", false},
+      {".keep.fits.zodAbC123.tmp~", false},
+      {"keep.fits.zodAbC123.tmp", false},
+      {".other.fits.zodAbC123.tmp", false},   // another target's
+      {".keep.fitszodAbC123.tmp", false},
+  };
+  for (const Case& c : cases) make(c.name);
+  // A file that a running save holds, a link, a folder: never taken.
+  const std::string held = make(".keep.fits.zodHeld01.tmp");
+  const int hfd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(hfd, 0);
+  ASSERT_EQ(flock(hfd, LOCK_EX), 0);
+  const std::string elsewhere = make("elsewhere.dat");
+  ASSERT_EQ(symlink(elsewhere.c_str(), dir.file(".keep.fits.zodLink01.tmp").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file(".keep.fits.zodDir001.tmp").c_str(), 0700), 0);
+  std::vector<std::string> stay = {".keep.fits.zodHeld01.tmp", "elsewhere.dat", ".keep.fits.zodLink01.tmp",
+                                   ".keep.fits.zodDir001.tmp"};
+  if (geteuid() == 0) {
+    // Another user's file of the pattern stays too.
+    const std::string theirs = make(".keep.fits.zodTheirs.tmp");
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    stay.push_back(".keep.fits.zodTheirs.tmp");
+  }
+  for (const Case& c : cases)
+    if (!c.goes) stay.push_back(c.name);
+  EXPECT_EQ(__io_TempSweep(target.c_str()), 2);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  std::sort(stay.begin(), stay.end());
+  EXPECT_EQ(left, stay);
+  EXPECT_EQ(readFile(elsewhere), "left\n");
+  close(hfd);
+  // Unheld now: the next sweep takes it.
+  EXPECT_EQ(__io_TempSweep(target.c_str()), 1);
+  EXPECT_FALSE(std::filesystem::exists(held));
+
+  // A new temporary: the pattern, the owner's mode, locked while it lives, gone with it unless kept.
+  std::string made;
+  {
+    IOTempBeside t;
+    ASSERT_TRUE(t.make(target.c_str())) << std::strerror(t.error());
+    made = t.path();
+    const std::string name = std::filesystem::path(made).filename();
+    EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+    EXPECT_EQ(name.size(), prefix.size() + 10);
+    struct stat st;
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const int other = open(made.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(other);
+    EXPECT_EQ(__io_TempSweep(target.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(made));
+  }
+  EXPECT_FALSE(std::filesystem::exists(made));
+  {
+    IOTempBeside t;
+    ASSERT_TRUE(t.make(target.c_str()));
+    made = t.path();
+    t.keep();
+  }
+  EXPECT_TRUE(std::filesystem::exists(made));
+  EXPECT_EQ(__io_TempSweep(target.c_str()), 1);
+
+  // A name too long for the pattern is cut, and the cut name is what the sweep looks for.
+  const std::string longTarget = dir.file(std::string(250, 'n') + ".fits");
+  {
+    IOTempBeside t;
+    ASSERT_TRUE(t.make(longTarget.c_str())) << std::strerror(t.error());
+    EXPECT_EQ(std::filesystem::path(t.path()).filename().string().size(), 255u);
+    t.keep();
+  }
+  EXPECT_EQ(__io_TempSweep(longTarget.c_str()), 1);
+  // No folder: the reason is the system's.
+  IOTempBeside none;
+  EXPECT_FALSE(none.make(dir.file("missing/x.fits").c_str()));
+  EXPECT_EQ(none.error(), ENOENT);
+}
+
+// A new file gets what the umask leaves of 0666; a replaced one keeps its mode.
+TEST(SaveInPlace, ModesOfNewAndReplacedFiles) {
+  zolktest::TempDir dir;
+  struct Case {
+    mode_t mask;
+    mode_t old;  // 0: no old file
+    mode_t want;
+  };
+  const Case cases[] = {{022, 0, 0644}, {077, 0, 0600}, {002, 0, 0664}, {077, 0644, 0644}, {022, 0600, 0600},
+                        {022, 0751, 0751}};
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::string target = dir.file("m" + std::to_string(i++));
+    if (c.old) {
+      writeFile("x", "");
+      std::filesystem::copy_file(tempDir() + "/x", target);
+      ASSERT_EQ(chmod(target.c_str(), c.old), 0);
+    }
+    const mode_t was = umask(c.mask);
+    IOTempBeside t;
+    const bool made = t.make(target.c_str());
+    const int r = made ? __io_ReplaceTarget(t.path(), target.c_str(), 0) : kReplaceFailed;
+    umask(was);
+    ASSERT_EQ(r, kReplaceDone);
+    t.keep();
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want) << std::oct << c.mask << " " << c.old;
+  }
 }
 
 TEST(FitsCards, ValuesKeptWholeCommentaryKeptAsText) {

@@ -31,6 +31,15 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
   return p;
 }
 
+int64_t writeCalls() {
+  std::ifstream in("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (in >> key >> value)
+    if (key == "syscw:") return value;
+  return -1;
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

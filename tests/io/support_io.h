@@ -32,6 +32,10 @@ struct Opened {
 void open(const std::string& path, Opened& out, const char* format = "");
 std::vector<double> values(const IODataSet& set, int frame = 0);
 
+// The write system calls this process has made so far, as the kernel counts them
+// (/proc/self/io); -1 when the count can't be read.
+int64_t writeCalls();
+
 // Runs a command (its output is dropped); returns its exit status.
 int run(const std::string& command);
 

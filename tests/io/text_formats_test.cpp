@@ -135,6 +135,30 @@ TEST(TextTable, TablesOfNumbers) {
   EXPECT_EQ(lv[1], 123456.25);
 }
 
+// A table of many short rows goes to its raw file in large pieces, not a system call per row
+// (millions of one-value rows took seconds of system time that way).
+TEST(TextTable, ManyShortRowsAreWrittenInLargePieces) {
+  constexpr int kRows = 200000;
+  std::string text;
+  for (int i = 0; i < kRows; ++i) text += std::to_string(i % 1000) + ".5\n";
+  const std::string path = writeFile("rows.txt", text);
+  const int64_t before = writeCalls();
+  ASSERT_GE(before, 0) << "no write count in /proc/self/io";
+  Opened o;
+  open(path, o);
+  const int64_t calls = writeCalls() - before;
+  ASSERT_EQ(o.sets.size(), 1u) << o.result;
+  EXPECT_LT(calls, 64) << "writes for " << kRows << " rows";
+  ASSERT_EQ(o.sets[0].file->length, int64_t{kRows} * 8);
+  // Every row is there, the last piece included.
+  double v[2];
+  ASSERT_EQ(__IOReadAt(o.sets[0].file, v, 16, (kRows - 2) * 8), 16);
+  EXPECT_EQ(v[0], 998.5);
+  EXPECT_EQ(v[1], 999.5);
+  ASSERT_EQ(__IOReadAt(o.sets[0].file, v, 8, 131072 * 8), 8);
+  EXPECT_EQ(v[0], 72.5);  // 131072 % 1000, the first value after a full piece
+}
+
 // A number ends where its digits, fraction and exponent end; whatever follows is not looked at.
 TEST(NumText, NumberExtents) {
   const struct {

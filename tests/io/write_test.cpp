@@ -2,7 +2,10 @@
 // the large-file guard, the text, vectors, raw and FITS layouts, and failures that must not
 // leave a file behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
 #include "io/output.h"
+#include "plat/core/file.h"
 #include "support_io.h"
 #include "support_log.h"
 #include "support_run.h"
@@ -273,6 +277,52 @@ TEST(Writers, FailuresLeaveNoFile) {
   Writing w(ramp(4), 2, 2, kDtComplex | kDtFloat64);
   EXPECT_EQ(__frm_WriteFits(&w.job, tempFile("c.fits").c_str()), kIoBadArgument);
   EXPECT_NE(log.text().find("complex data"), std::string::npos);
+}
+
+// Rows go to the file through a large buffer, not a system call each.
+TEST(Writers, TextOfManyShortRowsGoesOutInLargePieces) {
+  constexpr int32_t kRows = 200000;
+  Writing w(ramp(kRows, 0.25), 1, kRows, kDtFloat64);
+  const std::string p = tempFile("rows.txt");
+  const int64_t before = writeCalls();
+  ASSERT_GE(before, 0) << "no write count in /proc/self/io";
+  ASSERT_EQ(__frm_WriteText(&w.job, p.c_str()), kIoDone);
+  EXPECT_LT(writeCalls() - before, 64);
+  const std::string text = readFile(p);
+  EXPECT_EQ(text.substr(0, 16), "0\n0.25\n0.5\n0.75\n");
+  EXPECT_EQ(text.substr(text.size() - 9), "49999.75\n");
+}
+
+// Past the process's file-size limit a write fails with EFBIG once the signal is ignored: every
+// writer stops, leaves no file and hands the reason to its caller.
+TEST(Writers, ASizeLimitFailsTheWriteWithTheSystemsReason) {
+  struct Case {
+    const char* what;
+    int (*write)(IOWriteJob*, const char*);
+  };
+  const Case cases[] = {
+      {"fits", __frm_WriteFits},
+      {"raw", __frm_WriteBinary},
+      {"text", __frm_WriteText},
+      {"vectors", __frm_WriteVectors},
+  };
+  for (const Case& c : cases) {
+    const std::string p = tempFile(std::string("limit.") + c.what);
+    Writing w(ramp(400000), 1000, 400, kDtFloat64);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      plat::fileLimitSignalIgnore();
+      const rlimit limit{65536, 65536};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+      const int r = c.write(&w.job, p.c_str());
+      _exit(r >= kIoDone ? 11 : w.job.sysError != EFBIG ? 12 : exists(p) ? 13 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << " (11 written, 12 no reason, 13 file left)";
+  }
 }
 
 TEST(FitsCards, FormsOfValuesAndComments) {

@@ -1,7 +1,8 @@
 // Load and faults in the running program (private Xvfb, SDL's x11 driver): two hundred files
 // opened by hand-overs and closed by a second start give back their descriptors, and rounds
 // of them add no memory; a file cut short under the reader is reported, not a crash; a save
-// killed at random points leaves the old file whole; a full disk is shown.
+// killed at random points leaves the old file whole and the next save takes its temporary
+// file away; a full disk is shown with the system's reason.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -123,6 +124,15 @@ bool saveAs(const std::string& target) {
 constexpr const char* kOld = "the old file\n";
 
 
+// A second start is answered before its line runs, and lines run in the order they came: waits
+// until a line handed over after the close has run.
+void closeDone(const zolktest::RunningBoard& board) {
+  static int marks = 0;
+  const std::string mark = board.folder().file("closed-" + std::to_string(++marks) + ".fits");
+  EXPECT_EQ(board.handOver("/open " + mark), 1);
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("***can`t open " + mark); }));
+}
+
 // The program with two hundred small files to open, settled after one file of each kind was
 // opened and closed: what the first use of a reader or a view keeps for good is part of the
 // start, not of the load. Its descriptors then.
@@ -135,6 +145,7 @@ int startWithFiles(zolktest::RunningBoard& board, std::vector<std::string>* file
   if (files->size() != static_cast<size_t>(kFiles)) return -1;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(board.handOver("/open " + (*files)[static_cast<size_t>(i)]), 1);
   EXPECT_EQ(secondStart(board, {"/allclose"}), 0);
+  closeDone(board);
   // Settled: two reads a moment apart agree on the descriptors.
   int fds = -1;
   zolktest::waitUntil([&] {
@@ -161,9 +172,13 @@ LoadRound openAndClose(zolktest::RunningBoard& board, const std::vector<std::str
       ADD_FAILURE() << "not taken: /open " << f;
       break;
     }
-  EXPECT_EQ(countLines(board.log(), "Input: ") - inputsBefore, files.size());
+  // A line runs after its second start has been answered.
+  size_t opened = 0;
+  zolktest::waitUntil([&] { return (opened = countLines(board.log(), "Input: ") - inputsBefore) >= files.size(); });
+  EXPECT_EQ(opened, files.size());
   r.openKb = board.residentKb();
   EXPECT_EQ(secondStart(board, {"/allclose"}), 0);
+  closeDone(board);
   zolktest::waitUntil([&] { return (r.endFds = board.descriptors()) == startFds; });
   r.endKb = board.residentKb();
   EXPECT_TRUE(board.running());
@@ -278,11 +293,10 @@ TEST(Faults, ASaveKilledAtRandomPointsLeavesTheOldFileWhole) {
     EXPECT_LE(temporaries(dir.path()).size(), before + 1);
   }
   EXPECT_GE(midway, 15) << "the kills should land in the middle of the saves";
-  // The next save ignores what the killed ones left and ends whole.
-  const size_t left = temporaries(dir.path()).size();
+  // The next save takes away what the killed ones left and ends whole.
   EXPECT_NE(zolktest::spawnCapture({ZOLK_ZPROBE, "save", src, target, "FITS"}).find("written=1"), std::string::npos);
   EXPECT_EQ(fs::file_size(target), whole);
-  EXPECT_EQ(temporaries(dir.path()).size(), left);
+  EXPECT_TRUE(temporaries(dir.path()).empty());
   unsetenv("ZPROBE_LOG");
 }
 
@@ -328,15 +342,14 @@ TEST(Faults, TheRunningProgramKilledWhileSavingLeavesTheOldFileAndSavesAfterward
     EXPECT_LE(temporaries(out).size(), before + 1);
   }
   std::printf("%d of %d saves killed midway\n", midway, runs);
-  // The next start saves over it; what the killed ones left stays aside.
-  const size_t left = temporaries(out).size();
+  // The next start saves over it and takes away what the killed ones left.
   ASSERT_TRUE(board.start(ZOLK_ZOLK32, {src}));
   ASSERT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
   ASSERT_TRUE(saveAs(target));
   EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("Output: \"" + target + "\""); }));
   const std::string saved = readAll(target);
   EXPECT_TRUE(whole(saved)) << saved.size() << " bytes: " << saved.substr(0, 30);
-  EXPECT_EQ(temporaries(out).size(), left);
+  EXPECT_TRUE(temporaries(out).empty());
 }
 
 TEST(Faults, AFullDiskDuringASaveKeepsTheOldFileAndShowsTheFailure) {
@@ -346,11 +359,11 @@ TEST(Faults, AFullDiskDuringASaveKeepsTheOldFileAndShowsTheFailure) {
   zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/load_files.py", "big", src, "1024"},
                          &rc);
   ASSERT_EQ(rc, 0);
-  // The disk is full after 1 MiB: write() fails with EFBIG past the size limit. The signal
-  // the kernel sends with it is ignored, as it is inherited ignored through the start.
-  struct sigaction ignore {}, old {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
+  // The disk is full after 1 MiB: past the size limit the kernel sends SIGXFSZ, which stops a
+  // process at its default; the program ignores it, and the write fails with EFBIG instead.
+  struct sigaction dfl {}, old {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGXFSZ, &dfl, &old);
   const bool started = board.start(ZOLK_ZOLK32, {src});
   sigaction(SIGXFSZ, &old, nullptr);
   ASSERT_TRUE(started) << "the program did not come up";
@@ -364,6 +377,13 @@ TEST(Faults, AFullDiskDuringASaveKeepsTheOldFileAndShowsTheFailure) {
   ASSERT_TRUE(saveAs(target));
   const std::string failed = "\"" + target + "\" - processing error...";
   EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas(failed); }));
+  // The reason follows, and the status line keeps it.
+  const std::string why = "***can`t save: \"" + target + "\" (File too large)...";
+  EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas(why); })) << [&] {
+    std::string all;
+    for (const std::string& l : board.log()) all += l + "\n";
+    return all;
+  }();
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(temporaries(board.folder().path()).empty());
   EXPECT_TRUE(board.running());

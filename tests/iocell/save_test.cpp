@@ -1,8 +1,11 @@
 // The saving road through zprobe save (the real opening and saving code in a process of its
 // own): round trips read by astropy and fitsverify, the backup, a read-only folder, a kill in
-// the middle of a save, the large-file question, raw data with its side files, text output.
+// the middle of a save, a file-size limit, the large-file question, raw data with its side
+// files, text output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -49,6 +52,61 @@ std::vector<std::string> temporaries(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".tmp") t.push_back(e.path().filename());
   return t;
+}
+
+// A raw file of side x side doubles with its service file; its path.
+std::string rawSquare(const std::string& dir, const std::string& name, int side) {
+  FILE* f = std::fopen((dir + "/" + name + ".%dat").c_str(), "w");
+  std::fprintf(f, "  %d  %d\n  0  0\n  BITPIX=-64\n", side, side);
+  std::fclose(f);
+  const std::string src = dir + "/" + name + ".dat";
+  f = std::fopen(src.c_str(), "wb");
+  std::vector<double> row(static_cast<size_t>(side));
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) row[static_cast<size_t>(x)] = x * 0.5 + y;
+    std::fwrite(row.data(), 8, row.size(), f);
+  }
+  std::fclose(f);
+  return src;
+}
+
+struct Limited {
+  int rc = -1;   // exit code, -1 when a signal ended it
+  int sig = 0;   // the signal that ended it
+  std::string out, err;
+};
+
+// Runs zprobe under a file-size limit (as `ulimit -f` does), with the signal at its default:
+// what the program does about the limit is its own.
+Limited zprobeLimited(const std::vector<std::string>& args, rlim_t bytes, const std::string& dir) {
+  const std::string outPath = dir + "/limited.out", errPath = dir + "/limited.err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    const rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    std::vector<std::string> all{ZOLK_ZPROBE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  Limited l;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) l.rc = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) l.sig = WTERMSIG(status);
+  }
+  l.out = readBytes(outPath);
+  l.err = readBytes(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  return l;
 }
 
 std::string verify(const std::string& path) {
@@ -133,6 +191,11 @@ TEST_F(SaveTest, ReadOnlyFolderKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(readBytes(target), before);
   EXPECT_TRUE(temporaries(ro).empty());
   EXPECT_NE(s.log.find("\"" + target + "\" - processing error..."), std::string::npos) << s.log;
+  // And why, in the words of the system, as the last line: the one the status line keeps.
+  EXPECT_NE(s.log.find("@ MakeTempFileName(): expection\n"), std::string::npos) << s.log;
+  const std::string why = "***can`t save: \"" + target + "\" (Permission denied)...\n";
+  ASSERT_GE(s.log.size(), why.size());
+  EXPECT_EQ(s.log.substr(s.log.size() - why.size()), why) << s.log;
 }
 
 TEST_F(SaveTest, KillInTheMiddleLeavesTheOldFile) {
@@ -174,6 +237,47 @@ TEST_F(SaveTest, KillInTheMiddleLeavesTheOldFile) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "the save ended before the kill";
   EXPECT_EQ(readBytes(target), "the old file\n");
   EXPECT_LE(temporaries(d).size(), 1u);
+  // The next save of that target takes away what the killed one left.
+  const std::string small = rawSquare(d, "small", 4);
+  ASSERT_EQ(save(d, small, target, "Text").rc, 0);
+  EXPECT_TRUE(temporaries(d).empty());
+  EXPECT_EQ(readBytes(target).substr(0, 6), "0\n0.5\n");
+}
+
+// Under a file-size limit the save is not killed: it fails with the system's reason, removes
+// its temporary file and leaves the old file as it was. zprobe's dump does the same.
+TEST_F(SaveTest, AFileSizeLimitFailsTheSaveWithItsReason) {
+  const std::string d = dir.path();
+  const std::string src = rawSquare(d, "sq", 256);  // 512 KiB of doubles
+  const rlim_t limit = 64 * 1024;
+  for (const char* format : {"FITS", "Text", "Binary"}) {
+    SCOPED_TRACE(format);
+    const std::string target = d + "/out." + format;
+    std::FILE* f = std::fopen(target.c_str(), "w");
+    std::fputs("the old file\n", f);
+    std::fclose(f);
+    const std::string logPath = d + "/limit.log";
+    setenv("ZPROBE_LOG", logPath.c_str(), 1);
+    const Limited l = zprobeLimited({"save", src, target, format}, limit, d);
+    unsetenv("ZPROBE_LOG");
+    EXPECT_EQ(l.sig, 0) << "killed by signal " << l.sig;
+    EXPECT_EQ(l.rc, 1);
+    EXPECT_EQ(l.out, "written=0\n");
+    const std::string log = readBytes(logPath);
+    EXPECT_NE(log.find("***can`t save: \"" + target + "\" (File too large)..."), std::string::npos) << log;
+    EXPECT_EQ(readBytes(target), "the old file\n");
+    EXPECT_TRUE(temporaries(d).empty());
+  }
+  const std::string dumped = d + "/dump.f64";
+  std::FILE* f = std::fopen(dumped.c_str(), "w");
+  std::fputs("the old dump\n", f);
+  std::fclose(f);
+  const Limited l = zprobeLimited({"dump", src, dumped}, limit, d);
+  EXPECT_EQ(l.sig, 0) << "killed by signal " << l.sig;
+  EXPECT_EQ(l.rc, 1);
+  EXPECT_NE(l.err.find("zprobe: cannot write '" + dumped + "': File too large"), std::string::npos) << l.err;
+  EXPECT_EQ(readBytes(dumped), "the old dump\n");
+  EXPECT_TRUE(temporaries(d).empty());
 }
 
 TEST_F(SaveTest, LargeFileQuestionAndItsCancel) {

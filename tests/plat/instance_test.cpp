@@ -1,15 +1,14 @@
 // Instance slots and the hand-over socket, with real second processes.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -205,22 +204,11 @@ TEST_F(Instance, SecondProcessHandsOverAndAKilledFirstLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(plat::handoverPath(folder)));
 }
 
-// Sends raw bytes as a peer would, half-closes, and returns the answer byte (-1: none).
+// Sends raw bytes as a peer would, half-closes, and returns the answer byte (-1: none, -2: no
+// connection).
 int rawExchange(const std::string& path, const std::string& bytes, bool halfClose = true) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -2;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n <= 0) break;
-    done += size_t(n);
-  }
+  const int fd = zolktest::socketPeer(path, bytes);
+  if (fd < 0) return -2;
   if (halfClose) shutdown(fd, SHUT_WR);
   unsigned char answer;
   ssize_t n = recv(fd, &answer, 1, 0);
@@ -274,6 +262,50 @@ TEST_F(Instance, ServerRefusesMalformedFrames) {
   got.answer = 0;
   EXPECT_EQ(plat::handoverSend(folder, "refused"), 0);
   EXPECT_EQ(got.count(), 4u);
+}
+
+// The answer byte a peer got within the bound, -1 when the server closed without one, -2 when
+// none came.
+int answerOf(int fd, int ms) {
+  struct pollfd p = {fd, POLLIN, 0};
+  if (poll(&p, 1, ms) != 1) return -2;
+  unsigned char a;
+  return recv(fd, &a, 1, 0) == 1 ? a : -1;
+}
+
+TEST_F(Instance, IdlePeersHoldUpNoSender) {
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  Received got;
+  plat::HandoverServer server;
+  ASSERT_EQ(plat::handoverStart(server, folder, Received::run, &got), 1);
+  const std::string path = plat::handoverPath(folder);
+
+  // Forty peers that connect and say nothing, and one stopped half-way through a head. Each
+  // may keep its connection for the frame's whole time-out; a sender must not wait behind
+  // them. The bound below is several seconds, only so that a server which serves peers one
+  // after another (forty time-outs) shows as a failure rather than as a hang.
+  constexpr int kReplyBoundMs = 5000;
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(zolktest::socketPeer(path));
+  idle.push_back(zolktest::socketPeer(path, std::string("DMC0\x10", 5)));
+  for (int fd : idle) ASSERT_GE(fd, 0);
+  EXPECT_EQ(plat::handoverSend(folder, "through", kReplyBoundMs), 1);
+  EXPECT_EQ(got.count(), 1u);
+
+  // More idle peers than the server reads at once: the ones that waited longest make room,
+  // and a sender is still answered.
+  for (int i = 0; i < plat::kHandoverPeers; ++i) idle.push_back(zolktest::socketPeer(path));
+  EXPECT_EQ(plat::handoverSend(folder, "still through", kReplyBoundMs), 1);
+  ASSERT_EQ(got.count(), 2u);
+  EXPECT_EQ(got.lines[1], "still through");
+
+  // Every idle peer is refused in the end (made room for, or out of time), none is run.
+  for (int fd : idle) {
+    EXPECT_EQ(answerOf(fd, 4 * plat::kHandoverTimeoutMs), 0);
+    close(fd);
+  }
+  EXPECT_EQ(got.count(), 2u);
 }
 
 TEST_F(Instance, ClientRefusesWhatItMustNotSend) {

@@ -428,6 +428,14 @@ std::vector<double> reference(const Source& src, const GeomParams& g, int32_t w,
   return out;
 }
 
+// The five modes' references, in the order of kAll.
+std::vector<std::vector<double>> references(const Source& s, const GeomParams& g, int32_t w, int32_t h, double sub) {
+  return {reference<geomframe::Nearest>(s, g, w, h, 0.0, sub), reference<geomframe::Bilinear>(s, g, w, h, 0.5, sub),
+          reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, sub),
+          reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, sub),
+          reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, sub)};
+}
+
 // Every vector level on the same data: each mode gives the samplers' own sums bit for bit,
 // scaled and rotated, mirrored, in both orders, with a substrate, and in blocks large enough to
 // be written past the caches.
@@ -453,18 +461,81 @@ TEST_P(ResampleLevels, EveryModeGivesTheSamplersBits) {
     const int32_t w = static_cast<int32_t>(std::ceil(c * s.W * g.scaleX + sn * s.H * g.scaleY));
     const int32_t h = static_cast<int32_t>(std::ceil(sn * s.W * g.scaleX + c * s.H * g.scaleY));
     g.centreX = w * 0.5, g.centreY = h * 0.5;
-    const std::vector<double> want[] = {
-        reference<geomframe::Nearest>(s, g, w, h, 0.0, substrate),
-        reference<geomframe::Bilinear>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicEdge>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicAveraging<geomframe::WeightsTab>>(s, g, w, h, 0.5, substrate),
-        reference<geomframe::BicubicAveraging<geomframe::WeightsExact>>(s, g, w, h, 0.5, substrate),
-    };
+    const std::vector<std::vector<double>> want = references(s, g, w, h, substrate);
     for (int m = 0; m < 5; ++m) {
       Kernel k(&s, g);
       k.substrate = &substrate;
       ASSERT_EQ(k.go(kAll[m], CellAreaRequest{0, 0, 0, 0, w, h, 0}), kStageFilled);
       EXPECT_TRUE(sameBits(k.samples(), want[m])) << "mode " << m << " scale " << geo.sx << " angle " << geo.angle;
+    }
+  }
+}
+
+// Rotated positions far outside the block, beyond the range of a 32-bit index, just at its
+// edge, or not numbers, give the substrate at every level exactly where the samplers do, while
+// the positions near the centre still sample the image: one pixel step of the destination is
+// hundreds of millions of source pixels here.
+TEST_P(ResampleLevels, FarPositionsGiveTheSamplersBits) {
+  Source s = makeSource(61, 47, 5, false);
+  const double substrate = -7.5;
+  const int32_t w = 23, h = 19;
+  // Scales whose step lands beyond 2^31, just below it (the float conversion still fits), at
+  // 2^31 after rounding to single precision, and far beyond; then a factor that is not a number.
+  const double scales[] = {2e-9, 1.0 / 2147483000.0, 1.0 / 2147483600.0, 1e-300, 0.0};
+  for (double scale : scales) {
+    for (double angle : {30.0, -90.0}) {
+      GeomParams g = geom(2, 2, angle);
+      if (scale > 0.0) {
+        __geom_scale_set(&g, 0, scale);
+        __geom_scale_set(&g, 1, scale);
+      } else {
+        g.factorX = NAN;
+      }
+      g.centreX = w * 0.5, g.centreY = h * 0.5;
+      const std::vector<std::vector<double>> want = references(s, g, w, h, substrate);
+      for (int m = 0; m < 5; ++m) {
+        Kernel k(&s, g);
+        k.substrate = &substrate;
+        ASSERT_EQ(k.go(kAll[m], CellAreaRequest{0, 0, 0, 0, w, h, 0}), kStageFilled);
+        EXPECT_TRUE(sameBits(k.samples(), want[m])) << "mode " << m << " scale " << scale << " angle " << angle;
+      }
+    }
+  }
+}
+
+// A part of the destination pulls a block that starts inside the source, and a source wider
+// than 2^15 samples takes the general index path: both still give the samplers' bits, rotated
+// and scaled, at every level.
+TEST_P(ResampleLevels, PartsAndWideSourcesGiveTheSamplersBits) {
+  struct Case {
+    int64_t W, H;
+    double scale, angle;
+    int32_t x, y, w, h;  // the part asked for; w = 0: the whole destination
+  };
+  const Case cases[] = {
+      {61, 47, 1.7, 30.0, 19, 13, 37, 29}, {61, 47, 0.6, -123.0, 7, 5, 21, 17}, {61, 47, 2.5, 0.0, 33, 41, 50, 31},
+      {33000, 3, 0.01, 30.0, 0, 0, 0, 0},  {33000, 3, 0.013, -47.0, 0, 0, 0, 0},
+  };
+  const double substrate = 0.5;
+  for (const Case& c : cases) {
+    Source s = makeSource(c.W, c.H, 11, true);
+    GeomParams g = geom(c.scale, c.scale, c.angle);
+    const double cs = std::fabs(g.cosine), sn = std::fabs(g.sine);
+    const int32_t w = static_cast<int32_t>(std::ceil(cs * c.W * g.scaleX + sn * c.H * g.scaleY));
+    const int32_t h = static_cast<int32_t>(std::ceil(sn * c.W * g.scaleX + cs * c.H * g.scaleY));
+    g.centreX = w * 0.5, g.centreY = h * 0.5;
+    const CellAreaRequest part = c.w ? CellAreaRequest{c.x, c.y, c.x, c.y, c.w, c.h, 0}
+                                     : CellAreaRequest{0, 0, 0, 0, w, h, 0};
+    const std::vector<std::vector<double>> full = references(s, g, w, h, substrate);
+    for (int m = 0; m < 5; ++m) {
+      std::vector<double> want;
+      for (int32_t y = part.y; y < part.y + part.height; ++y)
+        for (int32_t x = part.x; x < part.x + part.width; ++x)
+          want.push_back(x < w && y < h ? full[m][static_cast<size_t>(y) * w + x] : substrate);
+      Kernel k(&s, g);
+      k.substrate = &substrate;
+      ASSERT_EQ(k.go(kAll[m], part), kStageFilled);
+      EXPECT_TRUE(sameBits(k.samples(), want)) << "mode " << m << " source " << c.W << " angle " << c.angle;
     }
   }
 }

@@ -118,7 +118,8 @@ TEST_F(ConvCell, CreationMakesTheGeometryStage) {
   EXPECT_STREQ(c->filter.name, "Filter");
   EXPECT_EQ(c->filter.flags, 3u);
   EXPECT_EQ(c->filter.link, 1u);
-  EXPECT_EQ(c->filter.method(c, nullptr), c);
+  auto* someWindow = reinterpret_cast<gwWindow*>(c);  // only handed back, never used
+  EXPECT_EQ(c->filter.method(someWindow, &c->filter, nullptr), someWindow);
   PlugIfaceInstance* g = c->filter.geometryInstance;
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->desc, &PlugIfaceDescGeometry);

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "app/panel/gui.h"
+#include "app/plugin/plugin.h"
+#include "gw/edit.h"
+#include "gw/layout.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"
 #include "proc/cell/conv_plug.h"
@@ -439,4 +442,108 @@ TEST_F(ConvPanel, ConvolutionPanelStepsKernelsAndSwitches) {
   EXPECT_EQ(local->substrate, kExcludeValue);
   EXPECT_EQ(codes().size(), 5u);
 }
+
+// The convertor's panel hook, as the panel calls it last.
+struct MethodCall {
+  gwWindow* window = nullptr;
+  PlugIfaceFilter* filter = nullptr;
+  gui* group = nullptr;
+  int calls = 0;
+};
+MethodCall gMethod;
+void* methodSpy(gwWindow* window, PlugIfaceFilter* filter, gui* group) {
+  gMethod.window = window;
+  gMethod.filter = filter;
+  gMethod.group = group;
+  ++gMethod.calls;
+  return window;
+}
+
+TEST_F(ConvPanel, TheFiltersMethodIsCalledLastWithTheChainGroup) {
+  EXPECT_EQ(c()->filter.method, __conv_method_nop);
+  gMethod = MethodCall{};
+  c()->filter.method = methodSpy;
+  __cell_conv_panel(slot_, win_, 0);
+  EXPECT_EQ(gMethod.calls, 1);
+  EXPECT_EQ(gMethod.window, win_);
+  EXPECT_EQ(gMethod.filter, &c()->filter);
+  EXPECT_EQ(gMethod.group, slot_->groupArray[1]);
+  c()->filter.method = __conv_method_nop;
+}
+
+TEST_F(ConvPanel, TheAngleFieldIsAnAngle) {
+  gWgt* a = w(kCgAngle);
+  EXPECT_EQ(a->valueType, kGwEditAngle);
+  click(w(kCgAngleForward));
+  EXPECT_EQ(textOf(a), "90\xB0");
+  // Editing starts on the number alone.
+  gWgtEditActivate(a);
+  EXPECT_EQ(textOf(a), "90");
+}
+
+// With a second stage in the chain the arrows move between the stages' panels: one shows at a
+// time, a panel is built when first shown, in the chain's own group, and the group's frame
+// grows around it.
+TEST_F(ConvPanel, TheArrowsMoveThroughTheStagesPanels) {
+  ASSERT_EQ(PlugIfaceInstanceConvAdd(conv_, &PlugIfaceDescConvolution, 0), kPlugOk);
+  PlugIfaceInstance* geo = c()->filter.geometryInstance;
+  PlugIfaceInstance* conv = reinterpret_cast<PlugIfaceInstance*>(c()->filter.instances.first);
+  ASSERT_NE(conv, geo);
+  // A panel of framed groups, built again in a window of its own.
+  __guiCtrl_remove(&board_, slot_);
+  gwWindow* win = gwWindowCreate(10, 10, 400, 400, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+  ASSERT_EQ(gwWindowOpen(win, "framed", kGwStyleShown), 1);
+  slot_ = __guiCtrl_attach_new(&board_, conv_, win, 0x800);
+  ASSERT_NE(slot_, nullptr);
+  gui* chain = slot_->groupArray[1];
+  ASSERT_NE(chain, nullptr);
+  ASSERT_NE(chain->group, nullptr);
+  ASSERT_NE(geo->panel, nullptr);
+  ASSERT_NE(geo->panel->widgets, nullptr);
+  EXPECT_EQ(conv->panel, nullptr) << "built when first shown";
+  const float height = chain->height;
+  // The window built some other group last.
+  gwGrpSetCurrent(gwGrpNew(win, 0x24000));
+  EXPECT_EQ(c()->filter.current, geo);
+  click(plug(kCpNewer));
+  ASSERT_EQ(c()->filter.current, conv);
+  EXPECT_EQ(textOf(plug(kCpName)), "Convolution");
+  ASSERT_NE(conv->panel, nullptr);
+  ASSERT_NE(conv->panel->widgets, nullptr);
+  auto shown = [](const gui* g, int count, int want) {
+    for (int i = 0; i < count; ++i) {
+      if (g->widgets[i]) {
+        EXPECT_EQ(g->widgets[i]->hidden, want ? 0 : 1) << i;
+      }
+    }
+  };
+  shown(geo->panel, kGpWidgets, 0);
+  shown(conv->panel, kCvWidgets, 1);
+  EXPECT_EQ(textOf(conv->panel->widgets[kCvMethod]), "Convolver");
+  // Its widgets joined the chain's group.
+  struct Found {
+    gWgt* want;
+    bool found;
+  } f{conv->panel->widgets[kCvSubstrate], false};
+  gwGrpForEachWidget(chain->group, [](gWgt* x, void* u) {
+    auto* q = static_cast<Found*>(u);
+    if (x == q->want) q->found = true;
+  }, &f);
+  EXPECT_TRUE(f.found);
+  EXPECT_GT(chain->height, height) << "the frame follows the chain group";
+  ASSERT_NE(chain->frame, nullptr);
+  EXPECT_EQ(chain->frame->h, chain->height);
+  // The end of the chain: nothing happens.
+  click(plug(kCpNewer));
+  EXPECT_EQ(c()->filter.current, conv);
+  // Back to the geometry stage: its panel shows again, the convolution's is hidden, none rebuilt.
+  gWgt** convWidgets = conv->panel->widgets;
+  click(plug(kCpOlder));
+  EXPECT_EQ(c()->filter.current, geo);
+  EXPECT_EQ(textOf(plug(kCpName)), PlugIfaceDescGeometry.longName);
+  shown(geo->panel, kGpWidgets, 1);
+  shown(conv->panel, kCvWidgets, 0);
+  EXPECT_EQ(conv->panel->widgets, convWidgets);
+}
+
 }  // namespace

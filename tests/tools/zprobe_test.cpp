@@ -117,4 +117,47 @@ TEST(Zprobe, RangesAndFailedWrites) {
   EXPECT_EQ(std::filesystem::file_size(out), 256u * 8);
 }
 
+// The usage text on request; a dump's file gets the mode a save gives: 0666 less the umask
+// when new, the old file's mode when it replaces one.
+TEST(Zprobe, HelpAndTheModesOfDumps) {
+  for (const char* ask : {"--help", "-h", "help"}) {
+    int rc = -1;
+    const std::string out = zolktest::zprobe({ask}, &rc);
+    EXPECT_EQ(rc, 0) << ask;
+    EXPECT_EQ(out.rfind("usage: zprobe COMMAND [ARGS]\n", 0), 0u) << ask << ": " << out;
+    EXPECT_NE(out.find("\n  zprobe dump FILE OUT.f64"), std::string::npos) << out;
+  }
+  int rc = -1;
+  EXPECT_EQ(zolktest::zprobe({"--nonsense"}, &rc), "");
+  EXPECT_EQ(rc, 2);
+
+  zolktest::TempDir dir;
+  const std::string raw = dir.file("d.raw");
+  {
+    std::ofstream(raw, std::ios::binary) << std::string(512, '\x02');
+  }
+  struct Case {
+    mode_t mask;
+    mode_t old;  // 0: a new file
+    mode_t want;
+  };
+  const Case cases[] = {{022, 0, 0644}, {002, 0, 0664}, {077, 0, 0600}, {077, 0644, 0644}, {022, 0640, 0640}};
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::string out = dir.file("m" + std::to_string(i++) + ".f64");
+    if (c.old) {
+      std::ofstream(out) << "old";
+      ASSERT_EQ(chmod(out.c_str(), c.old), 0);
+    }
+    const mode_t was = umask(c.mask);
+    const std::string printed = zolktest::zprobe({"dump", raw, out}, &rc);
+    umask(was);
+    ASSERT_EQ(rc, 0) << printed;
+    struct stat st;
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want) << std::oct << "umask " << c.mask << ", old " << c.old;
+    EXPECT_EQ(st.st_size, 256 * 8);
+  }
+}
+
 }  // namespace

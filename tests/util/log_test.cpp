@@ -69,6 +69,37 @@ TEST(Log, ClosingShowsMessageOnlyAfterErrors) {
   }
 }
 
+TEST(Log, ClosingNoticeCanGoToTheLogAndStandardErrorInstead) {
+  zolktest::LogCapture cap;
+  __clibSetMsgHooks(countingBox, countingBox);
+  gBoxCalls = 0;
+  __clibSetExitNoticeToLog(1);
+  __clibError("f", -4);
+  testing::internal::CaptureStderr();
+  __clibLog(nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gBoxCalls, 0);  // nothing waits for an answer
+  const auto lines = cap.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "@ f(): fatal error");
+  EXPECT_EQ(lines[1], "accepted of errors in the application: please check log file...");
+  EXPECT_EQ(err, "accepted of errors in the application: please check log file...\n");
+
+  // Without errors there is nothing to say anywhere; back to the box, it is the box again.
+  zolktest::LogCapture quiet;
+  __clibSetMsgHooks(countingBox, countingBox);
+  __clibSetExitNoticeToLog(1);
+  __clibLog("line");
+  testing::internal::CaptureStderr();
+  __clibLog(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(quiet.lines().size(), 1u);
+  __clibSetExitNoticeToLog(0);
+  __clibError("g", -3);
+  __clibLog(nullptr);
+  EXPECT_EQ(gBoxCalls, 1);
+}
+
 int gOpens;
 FILE* failingOpener() {
   ++gOpens;

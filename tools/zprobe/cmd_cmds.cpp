@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/cmd_groups.h"
+#include "plat/instance.h"
 #include "plat/null/null.h"
 #include "plat/platform.h"
 #include "plat/window.h"
@@ -61,14 +62,16 @@ int runCmd(int argc, char** argv) {
 bool gRefuse = false;
 plat::Window* gMain = nullptr;
 
+// The server's answer with --refuse: every line is refused.
+int refuseLine(void*, const char*) {
+  std::printf("handover=refused\n");
+  std::fflush(stdout);
+  return 0;
+}
+
 plat::LResult serveProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
   switch (msg) {
     case plat::kMsgCopyData: {
-      if (gRefuse) {
-        std::printf("handover=refused\n");
-        std::fflush(stdout);
-        return 0;
-      }
       // Minimised before each line, so that coming to the front shows.
       plat::windowShow(win, plat::kShowMinimize);
       const int r = __CmdCopyDataCall(&AppState.ctx, reinterpret_cast<const AppCopyData*>(l));
@@ -107,7 +110,12 @@ int runServe(int argc, char** argv) {
   gMain = plat::windowCreate(nullptr, kAppMainTitle, 0, 0, 320, 200, plat::kWinCaption | plat::kWinVisible, serveProc,
                              nullptr);
   AppState.mainNative = gMain;
-  const int serving = gMain ? AppHandoverServe() : 0;
+  int serving = 0;
+  if (gMain && gRefuse) {
+    serving = plat::handoverStart(AppState.handover, AppState.slot.folder, refuseLine, nullptr);
+  } else if (gMain) {
+    serving = AppHandoverServe();
+  }
   std::printf("instance=%d\nserving=%d\n", AppState.instance, serving);
   std::fflush(stdout);
   if (serving) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "io/writefile.h"
 #include "plat/core/file.h"
 #include "tools/zprobe/zprobe.h"
 
@@ -51,32 +52,29 @@ bool parseIntIn(const char* text, long long lo, long long hi, long long& out) {
 }
 
 bool writeFileAtomic(const char* path, const void* data, size_t size) {
-  auto fail = [path](const char* why) {
-    std::fprintf(stderr, "zprobe: cannot write '%s': %s\n", path, why);
+  auto fail = [path](int err) {
+    std::fprintf(stderr, "zprobe: cannot write '%s': %s\n", path, std::strerror(err ? err : EIO));
     return false;
   };
   // Only a regular file is ever replaced: a device or a folder of that name stays as it is.
   struct stat st;
-  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return fail("not a regular file");
-  const std::string target(path);
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  char temp[4096];
-  const int fd = plat::fileTemp(dir.c_str(), "zpr", temp, sizeof temp);
-  if (fd < 0) return fail(std::strerror(-fd));
-  int64_t wrote = plat::fileWrite(fd, data, size, 0);
-  int err = wrote < 0 ? static_cast<int>(-wrote) : (static_cast<uint64_t>(wrote) != size ? ENOSPC : 0);
-  if (!err && plat::fileSync(fd) != 0) err = EIO;
-  if (plat::fileClose(fd) != 0 && !err) err = EIO;
-  if (!err) {
-    const int r = plat::fileReplace(temp, path);
-    if (r < 0) err = -r;
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "zprobe: cannot write '%s': not a regular file\n", path);
+    return false;
   }
-  if (err) {
-    std::remove(temp);
-    return fail(std::strerror(err));
+  // The same road as the program's save: a temporary file beside the target, renamed into
+  // place with the old file's mode (a new file's from the umask).
+  IOTempBeside temp;
+  if (!temp.make(path)) return fail(temp.error());
+  errno = 0;
+  const int64_t wrote = plat::fileWrite(temp.fd(), data, size, 0);
+  int err = wrote < 0 ? static_cast<int>(-wrote) : (static_cast<uint64_t>(wrote) != size ? (errno ? errno : ENOSPC) : 0);
+  if (!err) err = -plat::fileSync(temp.fd());
+  if (!err && __io_ReplaceTarget(temp.path(), path, 0, &err) == kReplaceDone) {
+    temp.keep();
+    return true;
   }
-  return true;
+  return fail(err);
 }
 
 bool parseReal(const char* text, double& out, bool rejectRange) {
@@ -89,20 +87,26 @@ bool parseReal(const char* text, double& out, bool rejectRange) {
 
 }  // namespace zprobe
 
-static void usage() {
-  std::fprintf(stderr, "usage: zprobe COMMAND [ARGS]\n");
-  for (const auto& c : zprobe::registry()) std::fprintf(stderr, "  zprobe %s %s\n", c.name, c.usage);
+static void usage(FILE* to) {
+  std::fprintf(to, "usage: zprobe COMMAND [ARGS]\n");
+  for (const auto& c : zprobe::registry()) std::fprintf(to, "  zprobe %s %s\n", c.name, c.usage);
 }
 
 int main(int argc, char** argv) {
+  // A file-size limit fails a write instead of killing the tool halfway through it.
+  plat::fileLimitSignalIgnore();
   if (argc < 2) {
-    usage();
+    usage(stderr);
     return 2;
+  }
+  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    usage(stdout);
+    return 0;
   }
   for (const auto& c : zprobe::registry()) {
     if (std::strcmp(c.name, argv[1]) == 0) return c.run(argc - 1, argv + 1);
   }
   std::fprintf(stderr, "zprobe: unknown command '%s'\n", argv[1]);
-  usage();
+  usage(stderr);
   return 2;
 }
