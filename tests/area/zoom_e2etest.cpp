@@ -2,7 +2,8 @@
 // with the keypad keys stays whole and in place at every scale down to one twentieth, and
 // back: at each scale the screen shows the picture's blocks at that scale, placed as zooming
 // about one fixed point (the cross-hair) places them, judged by a peer script against the
-// picture it made; the log holds no block or texture limit.
+// picture it made; the log holds no block or texture limit. Once with the view drawing the
+// geometry itself, once in work mode (F2), where the convertor resamples the picture.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@ using areatest::kWaitMs;
 
 struct Size {
   int w, h, block;
+  bool work;  // F2 first: the convertor resamples
 };
 
 std::string bytesOf(const std::string& path) {
@@ -113,7 +115,8 @@ TEST_P(ZoomE2E, ALargePictureStaysWholeAndInPlaceWhenZoomedOutAndBackIn) {
   ASSERT_TRUE(gliphBox(&g_)) << logText();
   win_ = boardWindow();
   ASSERT_FALSE(win_.empty());
-  const std::string tag = std::to_string(s.w) + "x" + std::to_string(s.h);
+  if (s.work) keys({"F2"});
+  const std::string tag = std::to_string(s.w) + "x" + std::to_string(s.h) + (s.work ? "_work" : "");
   // At scale 1 the view centres the picture in the gliph.
   const double ox1 = g_.x + (g_.w >> 1) - (s.w >> 1), oy1 = g_.y + (g_.h >> 1) - (s.h >> 1);
   {
@@ -179,9 +182,12 @@ TEST_P(ZoomE2E, ALargePictureStaysWholeAndInPlaceWhenZoomedOutAndBackIn) {
   EXPECT_NE(log.find("platform: SDL x11"), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ZoomE2E, testing::Values(Size{4000, 3000, 250}, Size{8192, 8192, 512}),
+INSTANTIATE_TEST_SUITE_P(Sizes, ZoomE2E,
+                         testing::Values(Size{4000, 3000, 250, false}, Size{8192, 8192, 512, false},
+                                         Size{4000, 3000, 250, true}),
                          [](const testing::TestParamInfo<Size>& i) {
-                           return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                           return std::to_string(i.param.w) + "x" + std::to_string(i.param.h) +
+                                  (i.param.work ? "Resampled" : "");
                          });
 
 }  // namespace
