@@ -247,6 +247,7 @@ def main():
         raise SystemExit("no zolk32 in " + args.build)
     work = tempfile.mkdtemp(prefix="view-start-")
     xvfb, disp = start_xvfb()
+    missed = []
     try:
         program = os.path.join(work, "program")
         os.makedirs(program)
@@ -300,6 +301,10 @@ def main():
                 ratio = statistics.median(times["zolk32"]) / statistics.median(times["ds9"])
                 print("zolk32 / ds9 time: %.2f (goal <= %.1f: %s)" % (ratio, GOAL_RATIO,
                                                                      "met" if ratio <= GOAL_RATIO else "missed"))
+                if ratio > GOAL_RATIO:
+                    missed.append("%d time" % n)
+            if not times["zolk32"]:
+                missed.append("%d never whole" % n)
             steps, peak = zolk_side.memory_walk()
             print("zolk32 resident per zoom step (scale MiB): " +
                   ", ".join("%.2f %.0f" % (s, kb / 1024.0) for s, kb in steps))
@@ -307,9 +312,14 @@ def main():
             print("zolk32 resident at most %.1f MiB, peak %.1f MiB: %.2f x the float32 size (goal <= %.1f: %s)" %
                   (most / 1024.0, peak / 1024.0, peak / f32_kb, GOAL_MEMORY,
                    "met" if peak <= GOAL_MEMORY * f32_kb else "missed"))
+            if peak > GOAL_MEMORY * f32_kb:
+                missed.append("%d memory" % n)
             os.remove(fits)
         with open("/proc/loadavg") as f:
             print("load after: " + " ".join(f.read().split()[:3]))
+        if missed:
+            print("missed: " + ", ".join(missed))
+        return 1 if missed else 0
     finally:
         xvfb.kill()
         xvfb.wait()
