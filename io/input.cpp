@@ -415,6 +415,7 @@ int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req
   buf->regionH = rows;
   buf->pitch = static_cast<uint32_t>(w * ch * 8);
   buf->invalidFlag = 0;
+  buf->stepX = buf->stepY = 1;
   return kReadDelivered;
 }
 
@@ -453,7 +454,9 @@ int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
     req->clip |= kClipHeightCut;
   }
   if (!buf) return kReadNoBuffer;
-  if (buf->ready && buf->data && req->x >= buf->x0 && req->y >= buf->y0 &&
+  // A block that holds a reduced picture (of a stage further on) holds no pixels of ours.
+  const bool ours = buf->stepX <= 1 && buf->stepY <= 1;
+  if (ours && buf->ready && buf->data && req->x >= buf->x0 && req->y >= buf->y0 &&
       int64_t(req->x) + req->width <= int64_t(buf->x0) + buf->fullW &&
       int64_t(req->y) + req->height <= int64_t(buf->y0) + buf->fullH) {
     buf->request = *req;

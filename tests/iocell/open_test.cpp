@@ -122,6 +122,39 @@ TEST_F(RoadTest, SignedFieldJudgedSignedAndReadLikeNumpy) {
   __BlockFree(&block);
 }
 
+// A consumer's block that holds a reduced picture (a view zoomed out) is no cache of the
+// file's pixels: a request inside its area is read from the file again.
+TEST_F(RoadTest, ABlockHoldingAReducedPictureIsReadAgain) {
+  const std::string dir = tempDir();
+  ASSERT_EQ(peer("make_signed " + dir), 0);
+  Stream* s = openOne(dir + "/field.dat");
+  ASSERT_NE(s, nullptr);
+  CellIO* in = __cell_io(s->input);
+  const std::vector<double> want = readDoubles(dir + "/field.f64");
+  const int32_t w = in->in.desc.core.sizeX, h = in->in.desc.core.sizeY;
+  ASSERT_GE(w, 4);
+  ASSERT_GE(h, 4);
+  CellDataBlock block;
+  CellTarget target{&block, nullptr};
+  CellAreaRequest all{0, 0, 0, 0, w, h, 0};
+  ASSERT_GE(in->process(in, &target, &all), 2);
+  // What a reduction leaves in the block: other samples, each standing for 2 x 2 pixels.
+  auto* d = static_cast<double*>(block.data);
+  for (int64_t i = 0; i < int64_t{w} * h; ++i) d[i] = -1.0;
+  block.stepX = block.stepY = 2;
+  CellAreaRequest part{1, 1, 1, 1, 2, 2, 0};
+  ASSERT_GE(in->process(in, &target, &part), 2);
+  EXPECT_EQ(block.stepX, 1);
+  EXPECT_EQ(block.stepY, 1);
+  const auto* got = static_cast<const double*>(block.data);
+  for (int32_t j = 0; j < 2; ++j)
+    for (int32_t i = 0; i < 2; ++i) {
+      const int64_t at = int64_t{block.regionY + j} * block.fullW + block.regionX + i;
+      EXPECT_EQ(got[at], want[size_t(1 + j) * w + 1 + i]) << i << "," << j;
+    }
+  __BlockFree(&block);
+}
+
 TEST_F(RoadTest, UnknownExtensionWithAndWithoutMainWindow) {
   const std::string path = file("mystery.xyz", "hello world, who am I?");
   {
