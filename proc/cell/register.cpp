@@ -1,4 +1,4 @@
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "app/plugin/plugin.h"
 #include "proc/cell/bitmap_cell.h"
 #include "proc/cell/conv_cell.h"

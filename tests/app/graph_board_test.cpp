@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
-#include "app/strlist.h"
+#include "graph/board.h"
+#include "util/strlist.h"
 #include "support_log.h"
 #include "support_tmpdir.h"
 

@@ -2,9 +2,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/graph/board.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/graph_env.h"
+#include "graph/services.h"
 #include "util/log.h"
 
 namespace {
