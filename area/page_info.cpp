@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "area/gridinfo.h"
 #include "area/page.h"

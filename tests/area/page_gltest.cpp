@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "area/page.h"
 #include "gw/gw.h"
