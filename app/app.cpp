@@ -12,6 +12,7 @@
 #include "app/board/board_gui.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
+#include "graph/graph_env.h"
 #include "gw/gw.h"
 #include "plat/dialog.h"
 #include "plat/window.h"
@@ -44,6 +45,24 @@ void AppLockType::unlock() {
 
 bool AppLockType::heldByCurrentThread() const { return owner_.load() == std::this_thread::get_id(); }
 
+// ---- What the data-flow core takes from the shell ----
+
+namespace {
+
+constexpr GraphHost kAppGraphHost = {
+    .changeNotice = [] { AppNotify(0, &AppState.tick, 0); },
+    .guiRunning = [] { return static_cast<int>(AppGuiRunning.load()); },
+    .lock = [] { AppLock.lock(); },
+    .unlock = [] { AppLock.unlock(); },
+    .board = [] { return &AppState.board; },
+    .commandsFree = __CmdListFree,
+};
+
+// The shell is the core's host wherever it is linked, before any code of the program runs.
+[[maybe_unused]] const int kAppGraphHostSet = __graphHostSet(kAppGraphHost);
+
+}  // namespace
+
 
 // ---- Processor ----
 
@@ -58,6 +77,8 @@ void AppCpuCheck() {
   }
   if (AppCpuSse2(edx, __cpuHasFeature(kCpuSse2))) return;
   plat::messageBox(nullptr, kMsgNoSse2, "", plat::kMbOk);
+  // A start refused here ends with a failure status: whoever started it must not take it for a
+  // run that went well.
   std::exit(1);
 #endif
 }
@@ -159,7 +180,7 @@ int AppInit(CmdAppContext* context) {
 
   auto* block = static_cast<char*>(std::calloc(kAppPathBuffers, kPathMax));
   if (!block) {
-    GUIMessageBox(nullptr, kMsgCantAllocMemory, kMsgCaptionError, plat::kMbIconStop);
+    plat::messageBox(nullptr, kMsgCantAllocMemory, kMsgCaptionError, plat::kMbIconStop);
     return 0;
   }
   for (int i = 0; i < kAppPathBuffers; ++i) AppState.path[i] = block + static_cast<size_t>(i) * kPathMax;
@@ -244,9 +265,12 @@ int AppMain(const char* line) {
       const int sent = __CmdSendToInstance(empty ? kHandoverRaiseLine : line);
       if (sent != -1) {
         AppCleanup();
+        // A line the running instance did not take is a failed start (it said so on
+        // standard error): the status tells a script that the file did not open.
         return sent == 1 ? 0 : 1;
       }
-      // Nobody serves the hand-over: this start goes on as an instance of its own.
+      // Nobody serves the hand-over (the other instance has no board, or has not built it
+      // yet): rather than drop the user's line, this start goes on as an instance of its own.
     }
   }
   gCmdNewInst.disabled = 1;
@@ -261,10 +285,12 @@ int AppMain(const char* line) {
   int status = 0;
   try {
     const int built = GUIBoardDisplayPresent() && GUIBoardStart(&AppState.board, 0);
+    // Without the main window the "Tools" window would take its place as the main one.
     if (built) GUIBoardStart(&AppState.board, 1);
     if (!built) {
       __clibLog("%s", kMsgCantInitGui);
-      // Without a window the start failed: say so where the user looks.
+      // Without a window the start failed: say so where the user looks, and end with a
+      // failure status rather than as if the program had run.
       std::fprintf(stderr, "%s\n", kMsgNoDisplay);
       status = 1;
     } else {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/graph/guictrl.h"
+#include "graph/guictrl.h"
 #include "app/panel/gui.h"
 #include "area/page.h"
 #include "area/player_page.h"

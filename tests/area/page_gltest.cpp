@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
 #include "area/page.h"

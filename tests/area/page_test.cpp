@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
 #include "area/page.h"

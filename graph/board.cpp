@@ -1,17 +1,16 @@
 // Board, banks, clts and streams: building, selection, stepping, closing and look-up.
-#include "app/graph/board.h"
+#include "graph/board.h"
 
 #include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cmd.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/graph_internal.h"
-#include "app/graph/guictrl.h"
-#include "app/graph/services.h"
-#include "app/strlist.h"
+#include "graph/graph_env.h"
+#include "graph/graph_internal.h"
+#include "graph/guictrl.h"
+#include "graph/services.h"
+#include "util/strlist.h"
 #include "util/log.h"
 
 namespace {
@@ -373,15 +372,17 @@ int __board_bankRemove(Bank* bank, int mode) {
   return 1;
 }
 
+void __board_panelsNotify(Board* board) {
+  if (!board) return;
+  __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
+    if (g->head.window && g->cell && g->cell->panel) g->cell->panel(g, g->head.window, kPanelLookUp);
+  });
+}
+
 void __board_clear(Board* board, int repaint) {
   if (!board) return;
-  if (__graphGuiRunning()) {
-    // __board_panelsNotify: every bound panel looks its groups up before the data goes.
-    __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
-      if (g->head.window && g->cell && g->cell->panel)
-        g->cell->panel(g, g->head.window, kPanelLookUp);
-    });
-  }
+  // Every bound panel looks its groups up before the data goes.
+  if (__graphGuiRunning()) __board_panelsNotify(board);
   __graphChangeNotice();
   board->bankIndex = 0;
   board->bankCount = 0;
@@ -415,12 +416,14 @@ void __board_free(Board* board) {
   if (board->guiCtrls) gsvc::__guiCtrl_list_free(board);
   __graphRedrawAll();
   ListBeginFree(&board->openNames, ListDataStringFree);
-  __CmdListFree(&board->commands);
+  __graphCommandsFree(&board->commands);
   board->projectCell = nullptr;
 }
 
 // ---------------------------------------------------------------- look-up
 
+// Files are told apart by their identity rather than by a path compare that ignores case: here
+// names that differ only in case are different files, and one file has many spellings.
 Clt* __board_cltFind(Board* board, Bank** bankOut, const char* text) {
   if (bankOut) *bankOut = nullptr;
   if (!board || !text || !*text) return nullptr;
