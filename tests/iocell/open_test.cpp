@@ -207,6 +207,30 @@ struct RangeHooksSeen {
   Cell* refreshed = nullptr;
 };
 RangeHooksSeen gSeen;
+
+// Gives the stream stand-in convertor cells and counts what the input cell tells the range
+// stage and the geometry panel; the hooks and the stream are given back as found.
+class RangeHooksWatch {
+ public:
+  RangeHooksWatch(Stream* s, Cell* conv, Cell* bitmap) : s_(s), saved_(*IOCellProcHooksGet()) {
+    s->conv = conv;
+    s->bitmap = bitmap;
+    gSeen = {};
+    IOCellProcHooks* h = IOCellProcHooksGet();
+    h->rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
+    h->convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+  }
+  ~RangeHooksWatch() {
+    *IOCellProcHooksGet() = saved_;
+    s_->conv = s_->bitmap = nullptr;
+  }
+  RangeHooksWatch(const RangeHooksWatch&) = delete;
+  RangeHooksWatch& operator=(const RangeHooksWatch&) = delete;
+
+ private:
+  Stream* s_;
+  IOCellProcHooks saved_;
+};
 }  // namespace
 
 // The range stage hands its (minimum, maximum) back: the input cell takes the pair and refreshes
@@ -217,21 +241,13 @@ TEST_F(RoadTest, TheInputCellTakesARangeWithoutHandingItBack) {
   CellIO* io = __cell_io(s->input);
   ASSERT_NE(io, nullptr);
   Cell conv{}, bitmap{};
-  s->conv = &conv;
-  s->bitmap = &bitmap;
-  IOCellProcHooks* h = IOCellProcHooksGet();
-  const IOCellProcHooks saved = *h;
-  gSeen = {};
-  h->rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
-  h->convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+  RangeHooksWatch watch(s, &conv, &bitmap);
   const double pair[2] = {-3.5, 12.25};
   __cell_input_SetRange(io, pair);
   EXPECT_EQ(io->in.desc.displayLow, -3.5);
   EXPECT_EQ(io->in.desc.displayHigh, 12.25);
   EXPECT_EQ(gSeen.refreshed, &conv);
   EXPECT_EQ(gSeen.rangeSet, 0);
-  *h = saved;
-  s->conv = s->bitmap = nullptr;
 }
 
 // A path that is not there or is a folder, and files a reader knew and refused: the reason goes
@@ -475,16 +491,8 @@ TEST_F(RoadTest, ValidationTellsTheRangeAndTheGeometryPanel) {
   CellIO* io = __cell_io(s->input);
   ASSERT_NE(io, nullptr);
   Cell conv{}, bitmap{};
-  s->conv = &conv;
-  s->bitmap = &bitmap;
-  IOCellProcHooks* h = IOCellProcHooksGet();
-  const IOCellProcHooks saved = *h;
-  gSeen = {};
-  h->rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
-  h->convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+  RangeHooksWatch watch(s, &conv, &bitmap);
   EXPECT_EQ(__cell_input_ImageValidate(io), 1);
   EXPECT_EQ(gSeen.rangeSet, 1);
   EXPECT_EQ(gSeen.refreshed, &conv);
-  *h = saved;
-  s->conv = s->bitmap = nullptr;
 }
