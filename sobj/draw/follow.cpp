@@ -58,12 +58,10 @@ Affine pictureMap(const ImageGeometry* g, const GeomParams* p, int32_t w, int32_
 }
 
 bool invert(const Affine& m, Affine* out) {
-  const double det = m.a * m.d - m.b * m.c;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-  Affine r{m.d / det, -m.b / det, -m.c / det, m.a / det, 0, 0};
-  r.e = -(r.a * m.e + r.c * m.f);
-  r.f = -(r.b * m.e + r.d * m.f);
-  *out = r;
+  const double v[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  double r[6];
+  if (!__sobj_affine_invert(v, r)) return false;
+  *out = Affine{r[0], r[1], r[2], r[3], r[4], r[5]};
   return true;
 }
 
