@@ -68,6 +68,13 @@ std::vector<std::string> over(const std::string& window) {
       zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/transient.py", window}));
 }
 
+// The program's log, for a failure's message.
+std::string logLines(const zolktest::RunningBoard& board) {
+  std::string all;
+  for (const std::string& line : board.log()) all += line + "\n";
+  return all;
+}
+
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -243,7 +250,8 @@ TEST(Faults, AFileCutShortUnderTheReaderIsReportedNotACrash) {
   // Opened again, it is what is left of it.
   ASSERT_EQ(board.handOver("/open " + path), 1);
   EXPECT_TRUE(zolktest::waitUntil(
-      [&] { return board.logHas("\"" + path + "\": Fits data are shorter than NAXISn declare: 3 of 2048 rows read"); }));
+      [&] { return board.logHas("\"" + path + "\": Fits data are shorter than NAXISn declare: 3 of 2048 rows read"); }))
+      << logLines(board);
   EXPECT_TRUE(board.running());
 }
 
