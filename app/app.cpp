@@ -58,6 +58,8 @@ void AppCpuCheck() {
   }
   if (AppCpuSse2(edx, __cpuHasFeature(kCpuSse2))) return;
   plat::messageBox(nullptr, kMsgNoSse2, "", plat::kMbOk);
+  // A start refused here ends with a failure status: whoever started it must not take it for a
+  // run that went well.
   std::exit(1);
 #endif
 }
@@ -159,7 +161,7 @@ int AppInit(CmdAppContext* context) {
 
   auto* block = static_cast<char*>(std::calloc(kAppPathBuffers, kPathMax));
   if (!block) {
-    GUIMessageBox(nullptr, kMsgCantAllocMemory, kMsgCaptionError, plat::kMbIconStop);
+    plat::messageBox(nullptr, kMsgCantAllocMemory, kMsgCaptionError, plat::kMbIconStop);
     return 0;
   }
   for (int i = 0; i < kAppPathBuffers; ++i) AppState.path[i] = block + static_cast<size_t>(i) * kPathMax;
@@ -244,9 +246,12 @@ int AppMain(const char* line) {
       const int sent = __CmdSendToInstance(empty ? kHandoverRaiseLine : line);
       if (sent != -1) {
         AppCleanup();
+        // A line the running instance did not take is a failed start (it said so on
+        // standard error): the status tells a script that the file did not open.
         return sent == 1 ? 0 : 1;
       }
-      // Nobody serves the hand-over: this start goes on as an instance of its own.
+      // Nobody serves the hand-over (the other instance has no board, or has not built it
+      // yet): rather than drop the user's line, this start goes on as an instance of its own.
     }
   }
   gCmdNewInst.disabled = 1;
@@ -261,10 +266,12 @@ int AppMain(const char* line) {
   int status = 0;
   try {
     const int built = GUIBoardDisplayPresent() && GUIBoardStart(&AppState.board, 0);
+    // Without the main window the "Tools" window would take its place as the main one.
     if (built) GUIBoardStart(&AppState.board, 1);
     if (!built) {
       __clibLog("%s", kMsgCantInitGui);
-      // Without a window the start failed: say so where the user looks.
+      // Without a window the start failed: say so where the user looks, and end with a
+      // failure status rather than as if the program had run.
       std::fprintf(stderr, "%s\n", kMsgNoDisplay);
       status = 1;
     } else {

@@ -231,7 +231,7 @@ void __drawInfoFill(Stream* s, gui* g) {
     text(wgt(g, kInfoPackText), !f || !f->info ? kNoInfo : __frm_InfoTextGet(f, h, 1, buf, sizeof buf) ? buf : kUnknown);
     buf[0] = 0;
     if (!__frm_InfoTextGet(f, h, 2, buf, sizeof buf))
-      kindLine(h->type, h->channels, __frm_KindNameFor(h, &io->in.desc, f), buf, sizeof buf);
+      kindLine(h->type, h->channels, __frm_KindNameGet(s), buf, sizeof buf);
     text(wgt(g, kInfoHdrLine), buf);
     __drawInfoSizesText(h->sizeX, h->sizeY, buf, sizeof buf);
     text(wgt(g, kInfoHdrSizes), buf);
@@ -243,7 +243,7 @@ void __drawInfoFill(Stream* s, gui* g) {
   block(g, kInfoCopy, kInfoSizes, 1);
   __dtypeName(d.type, d.bits, buf);
   text(wgt(g, kInfoType), buf);
-  kindLine(d.type, d.channels, __frm_DescKindNameFor(&io->in.desc, f), buf, sizeof buf);
+  kindLine(d.type, d.channels, __frm_DescKindNameGet(s), buf, sizeof buf);
   text(wgt(g, kInfoLine), buf);
   const bool pixel = d.type & kPixelKind;
   if (d.sizeY >= 1 || pixel)

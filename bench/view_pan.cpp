@@ -1,13 +1,25 @@
-// Redraw speed of the image view while the mouse moves it: the program itself runs in this
-// process on an 8192 x 8192 float32 FITS file (the default chain: reader, convertor, bitmap
-// convertor, draw cell in the first draw area), and synthetic pointer and key messages go
-// through the toolkit's own handlers on the GUI thread, one redraw each:
-//   pan   - the space bar held and the pointer moved 24 pixels a message across the picture;
-//   zoom  - keypad plus and minus (Shift: steps of 0.1) about the cross-hair;
-//   lens  - the cross-hair following the pointer with the lens at size 256.
-// Frames per second of each (goal: 30). Runs on SDL's offscreen driver (llvmpipe) unless
-// SDL_VIDEODRIVER says otherwise. Usage: bench_view_pan [FILE.fits]
+// Redraw speed of the image view while the keys and the mouse move it: the program itself runs
+// in this process on an 8192 x 8192 float32 FITS file (the default chain: reader, convertor,
+// bitmap convertor, draw cell in the first draw area), and synthetic pointer and key messages
+// go through the toolkit's own handlers on the GUI thread, one redraw each:
+//   pan          - the space bar held and the pointer moved 24 pixels a message across the picture;
+//   zoom         - keypad plus and minus (Shift: steps of 0.1) about the cross-hair, above 1;
+//   zoom out     - from 1 down to the scale at which the whole picture fits the draw area
+//                  (Shift+minus, then minus in steps of 0.01) and back up to 1;
+//   pan at fit   - the space-bar pan with the whole picture in view;
+//   lens         - the cross-hair following the pointer with the lens at size 256.
+// Frames per second of each (goal: 30), and the resident size at the fitting scale. Two runs:
+// SDL's offscreen driver (llvmpipe, no presenting) and SDL's x11 driver on a private Xvfb,
+// where every frame is presented to the X server. Usage:
+//   bench_view_pan [FILE.fits]                     both runs, one after the other
+//   bench_view_pan --driver offscreen|x11 [FILE]   one run in this process (x11: on $DISPLAY)
 #include <GL/gl.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,11 +48,14 @@
 #include "view/imagegeom.h"
 #include "zolk32/wire.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int kSide = 8192;
 constexpr double kFpsGoal = 30.0;
 constexpr int kPanFrames = 120, kZoomFrames = 40, kLensFrames = 120;
+constexpr int kZoomOutRounds = 2;  // down to the fitting scale and back, twice
 constexpr int kPanStep = 24;
 constexpr int kBoundSeconds = 600;  // against hangs
 
@@ -77,9 +94,12 @@ bool makeFits(const std::string& path) {
 }
 
 struct Results {
-  double pan = 0, zoom = 0, lens = 0;
+  double pan = 0, zoom = 0, lens = 0, zoomOut = 0, panFit = 0;
+  double fit = 0;        // the fitting scale
+  long fitKb = 0;        // resident size at the fitting scale
   bool ready = false, done = false, failed = false;
-  bool moved = false, zoomed = false, followed = false;  // the events did what they stand for
+  // The events did what they stand for.
+  bool moved = false, zoomed = false, followed = false, whole = false, movedFit = false;
 };
 Results gResults;
 
@@ -98,6 +118,14 @@ CellDraw* shownCell() {
 
 double seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+long residentKb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 // A pointer move at a point of the window: the toolkit's own handler, as the message loop calls it.
@@ -148,6 +176,48 @@ void measure() {
   }
   gResults.zoom = kZoomFrames / seconds(t0);
 
+  // Zoom out to the fitting scale and back, in the keys' own steps: 0.1 with Shift down to 0.1,
+  // then 0.01 (the scale grid is 0.01, so the fitting scale is the largest step that fits).
+  const double fit = std::floor(std::min(double(gw) / kSide, double(gh) / kSide) * 100.0) / 100.0;
+  gResults.fit = fit;
+  const int fine = static_cast<int>(std::lround((0.1 - fit) * 100.0));
+  auto zoomKey = [&](bool plus, bool coarse) {
+    key(win, ((plus ? kGwKeyPadAdd : kGwKeyPadSubtract) << 8) | (coarse ? kGwKeyShift : 0u), 0);
+  };
+  // From the neutral view (scale 1, the picture centred, the cross-hair in the middle), so
+  // that the picture stays centred (not timed).
+  __drawImageFit(c);
+  int frames = 0;
+  t0 = std::chrono::steady_clock::now();
+  for (int round = 0; round < kZoomOutRounds; ++round) {
+    for (int i = 0; i < 9; ++i, ++frames) zoomKey(false, true);
+    for (int i = 0; i < fine; ++i, ++frames) zoomKey(false, false);
+    if (round == 0 && g) {
+      const int32_t left = c->saved.scrollX + g->originX, top = c->saved.scrollY + g->originY;
+      gResults.whole = std::fabs(g->head.geometry->scaleX - fit) < 1e-9 && g->tex.count > 0 && left >= 0 && top >= 0 &&
+                       left + g->shownW <= gw && top + g->shownH <= gh;
+    }
+    if (round == kZoomOutRounds - 1) break;
+    for (int i = 0; i < fine; ++i, ++frames) zoomKey(true, false);
+    for (int i = 0; i < 9; ++i, ++frames) zoomKey(true, true);
+  }
+  gResults.zoomOut = frames / seconds(t0);
+  gResults.fitKb = residentKb();
+
+  // Pan at the fitting scale: the whole picture moves about the draw area.
+  key(win, ' ', ' ');
+  const int32_t scrollFit = c->saved.scrollX;
+  t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPanFrames; ++i) {
+    const int leg = (i / 10) % 2 ? -1 : 1;
+    x += leg * kPanStep / 2;
+    y += leg * (kPanStep / 6);
+    moveTo(win, x, y);
+    gResults.movedFit = gResults.movedFit || c->saved.scrollX != scrollFit;
+  }
+  gResults.panFit = kPanFrames / seconds(t0);
+  __drawAreaInputCb(win, ' ');
+
   // Lens at 256: the cross-hair follows the pointer.
   a->lens.on = 1;
   a->lens.zoom = 1.0f;
@@ -186,15 +256,103 @@ void driver() {
   if (gwWindow* board = AppState.board.mainWindow) plat::post(board->hwnd, plat::kMsgUser502, 0, 0);
 }
 
-}  // namespace
+// A private X server (it picks its display and writes the number to a pipe); its pid, and
+// ":N" in display, or -1.
+pid_t startXvfb(std::string* display) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char ch = 0;
+  while (rc == 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+  close(fds[0]);
+  if (rc != 0) return -1;
+  if (number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  *display = ":" + number;
+  return pid;
+}
 
-int main(int argc, char** argv) {
-  if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+// This program again for one driver's run; its exit status.
+int runChild(const char* self, const char* driver, const std::string& file) {
+  std::vector<std::string> args = {self, "--driver", driver, file};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return 1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int measureHere(const char* self, const std::string& file) {
   // A private runtime folder: a running zolk32 of the same user must not take the file over.
   const fs::path runtime = fs::temp_directory_path() / ("bench_view_pan_run_" + std::to_string(getpid()));
   fs::create_directories(runtime);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  std::string file = argc > 1 ? argv[1] : "";
+  std::thread t(driver);
+  AppCpuCheck();
+  ZolkWireServices();
+  std::string path = file;
+  char* args[] = {const_cast<char*>(self), path.data(), nullptr};
+  const std::string line = AppCommandLine(2, args);
+  const int rc = AppMain(line.c_str());
+  t.join();
+  std::error_code ec;
+  fs::remove_all(runtime, ec);
+  if (gResults.failed || !gResults.done) {
+    std::printf("the picture did not show (rc %d)\n", rc);
+    return 1;
+  }
+  auto row = [](const char* what, double fps, bool happened) {
+    std::printf("  %-34s %8.1f fps  (goal %.0f: %s)%s\n", what, fps, kFpsGoal, fps >= kFpsGoal ? "met" : "NOT met",
+                happened ? "" : "  -- but the view did not change");
+  };
+  row("pan, 8192 x 8192 at 1", gResults.pan, gResults.moved);
+  row("zoom above 1", gResults.zoom, gResults.zoomed);
+  char what[64];
+  std::snprintf(what, sizeof what, "zoom 1 <-> fitting scale %.2f", gResults.fit);
+  row(what, gResults.zoomOut, gResults.whole);
+  row("pan at the fitting scale", gResults.panFit, gResults.movedFit);
+  row("lens 256, cross-hair moves", gResults.lens, gResults.followed);
+  const double f32Kb = double(kSide) * kSide * 4 / 1024.0;
+  std::printf("  resident at the fitting scale: %.1f MiB (%.2f x the file's data in f32)\n", gResults.fitKb / 1024.0,
+              gResults.fitKb / f32Kb);
+  return gResults.moved && gResults.zoomed && gResults.followed && gResults.whole && gResults.movedFit ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file, driverName;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--driver" && i + 1 < argc)
+      driverName = argv[++i];
+    else
+      file = a;
+  }
+  if (!driverName.empty()) {
+    setenv("SDL_VIDEODRIVER", driverName.c_str(), 1);
+    return measureHere(argv[0], file);
+  }
   fs::path made;
   if (file.empty()) {
     made = fs::temp_directory_path() / ("bench_view_pan_" + std::to_string(getpid()) + ".fits");
@@ -205,26 +363,22 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::thread t(driver);
-  AppCpuCheck();
-  ZolkWireServices();
-  char* args[] = {argv[0], file.data(), nullptr};
-  const std::string line = AppCommandLine(2, args);
-  const int rc = AppMain(line.c_str());
-  t.join();
-  if (!made.empty()) fs::remove(made);
-  std::error_code ec;
-  fs::remove_all(runtime, ec);
-  if (gResults.failed || !gResults.done) {
-    std::printf("the picture did not show (rc %d)\n", rc);
-    return 1;
+  std::printf("SDL offscreen (llvmpipe, frames not presented):\n");
+  std::fflush(stdout);
+  int rc = runChild(argv[0], "offscreen", file);
+  std::string display;
+  const pid_t xvfb = startXvfb(&display);
+  if (xvfb > 0) {
+    std::printf("SDL x11 on a private Xvfb %s (llvmpipe, every frame presented):\n", display.c_str());
+    std::fflush(stdout);
+    setenv("DISPLAY", display.c_str(), 1);
+    rc |= runChild(argv[0], "x11", file);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+  } else {
+    std::printf("no Xvfb: the x11 run is left out\n");
+    rc = 1;
   }
-  auto row = [](const char* what, double fps, bool happened) {
-    std::printf("%-28s %8.1f fps  (goal %.0f: %s)%s\n", what, fps, kFpsGoal, fps >= kFpsGoal ? "met" : "NOT met",
-                happened ? "" : "  -- but the view did not change");
-  };
-  row("pan, 8192 x 8192", gResults.pan, gResults.moved);
-  row("zoom, 8192 x 8192", gResults.zoom, gResults.zoomed);
-  row("lens 256, cross-hair moves", gResults.lens, gResults.followed);
-  return gResults.moved && gResults.zoomed && gResults.followed ? 0 : 1;
+  if (!made.empty()) fs::remove(made);
+  return rc;
 }

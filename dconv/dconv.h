@@ -42,7 +42,9 @@ struct DConvStat {
 };
 
 // Converter: out is count destination elements. Statistics function: out is a DConvStat.
-// Sources are never modified; they and out may have any alignment. A converter whose source
+// Sources are never modified, byte-swapped 16-bit ones included (they are read swapped, not
+// swapped in place), so that one block can go through the statistics and the converter, or
+// be converted twice, alike. Sources and out may have any alignment. A converter whose source
 // and destination elements have the same size may run in place (out == src): every group of
 // elements is read before its place is written.
 using DConvFn = void (*)(const void* src, int count, DConvParam* param, void* out);

@@ -72,7 +72,8 @@ inline double readElem(const uint8_t* p) {
   if constexpr (S == Src::S32) return static_cast<int32_t>(rawBits<uint32_t, Swap>(p));
   if constexpr (S == Src::U32) return rawBits<uint32_t, Swap>(p);
   if constexpr (S == Src::S64) return static_cast<double>(static_cast<int64_t>(rawBits<uint64_t, Swap>(p)));
-  // Unsigned 64-bit values are read exactly (rounded to the nearest double), also above 2^63.
+  // Unsigned 64-bit values are read exactly (rounded to the nearest double), also above 2^63:
+  // a load through the signed 64-bit integer would put the whole upper half at 2^63.
   if constexpr (S == Src::U64) return static_cast<double>(rawBits<uint64_t, Swap>(p));
   if constexpr (S == Src::F32) {
     float f;
@@ -111,7 +112,9 @@ constexpr double kF32Max = 3.4028234663852886e38;
 
 // The destination's narrowing: floats clamp to the single range (NaN to its lower end);
 // integers saturate and truncate toward zero, NaN giving the lower limit of signed types
-// and 0 for unsigned ones.
+// and 0 for unsigned ones. The 64-bit types saturate too, where the machine's conversion
+// would give 0x8000000000000000 (0 unsigned) for values beyond the range: a value too large
+// must not be written as the most negative one.
 template <Dst D>
 inline DstT<D> narrow(double y) {
   using T = DstT<D>;

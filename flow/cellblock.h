@@ -14,6 +14,9 @@ struct CellAreaRequest {
   int32_t placeX = 0, placeY = 0;  // origin used to place the result (x, y when a consumer asks)
   int32_t width = 0, height = 0;
   int32_t clip = 0;  // written by the delivering source
+  // A reduced picture: each delivered sample stands for step x step source pixels, and the
+  // words above count such samples. 1 for the source's own pixels.
+  int32_t stepX = 1, stepY = 1;
 };
 
 // Clip flags of a request.
@@ -38,6 +41,8 @@ struct CellDataBlock : DataBlock {
   uint32_t ready = 0;
   int32_t x0 = 0, y0 = 0;        // origin in source pixels
   int32_t fullW = 0, fullH = 0;  // size in source pixels; fullW is also the row stride
+  // Source pixels per sample of a reduced block, whose origin and size then count samples.
+  int32_t stepX = 1, stepY = 1;
 };
 
 // A cell keeps its own block with a second block record right after it; the two are

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kMutations = 4000;
-
 // Mutations in the manner of libFuzzer's: bytes flipped or set to edge values, pieces
 // erased, copied or cut off, and two seeds spliced.
 std::string mutate(const std::vector<std::string>& seeds, std::mt19937& rng) {
@@ -77,7 +75,7 @@ TEST(Fuzz, EveryTargetSurvivesItsCorpus) {
     static const uint8_t kNothing = 0;
     t.run(&kNothing, 0);
     std::mt19937 rng(20261212);
-    for (int i = 0; i < kMutations; ++i) {
+    for (int i = 0; i < t.unitMutations; ++i) {
       const std::string m = mutate(seeds, rng);
       t.run(reinterpret_cast<const uint8_t*>(m.data()), m.size());
     }

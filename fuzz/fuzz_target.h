@@ -14,10 +14,15 @@ namespace zolkfuzz {
 using TargetFn = void (*)(const uint8_t* data, size_t size);
 using SeedsFn = std::vector<std::string> (*)();
 
+// The mutations of its seeds that a target gets in the unit tests; targets whose every input
+// costs much ask for fewer.
+constexpr int kUnitMutations = 4000;
+
 struct Target {
   const char* name;
   TargetFn run;
   SeedsFn seeds;
+  int unitMutations = kUnitMutations;
 };
 
 bool registerTarget(const Target& target);
@@ -40,18 +45,26 @@ constexpr uint64_t kRowsMax = uint64_t{1} << 10;
 // the end is the sanitizer's to see. A NUL among them ends the string early.
 std::unique_ptr<char[]> cString(const uint8_t* data, size_t size);
 
+// The first block of a data set is read while it holds at most this many bytes: a header may
+// describe far more than the file holds, and the reader is what is under test, not the block
+// reader's memory.
+constexpr uint64_t kReadBlockMax = uint64_t{1} << 16;
+
 // Opens path with the named format and walks what it attached: the descriptor, the cards,
-// the information texts and the first block's values. Aborts when a reader left an open
-// file behind.
-void readWith(const char* format, const std::string& path);
+// the information texts and the first block's values (when it holds at most blockMax bytes).
+// Aborts when a reader left an open file behind. Returns the values that the reader decoded
+// into temporary files of its own.
+uint64_t readWith(const char* format, const std::string& path, uint64_t blockMax = kReadBlockMax);
 
 }  // namespace zolkfuzz
 
 #define ZOLK_FUZZ_CONCAT2(a, b) a##b
 #define ZOLK_FUZZ_CONCAT(a, b) ZOLK_FUZZ_CONCAT2(a, b)
 // Defines the target's function body: ZOLK_FUZZ_TARGET(bmp, bmpSeeds) { ... data, size ... }
-#define ZOLK_FUZZ_TARGET(name, seedsFn)                                                               \
+#define ZOLK_FUZZ_TARGET(name, seedsFn) ZOLK_FUZZ_TARGET_MUTATIONS(name, seedsFn, ::zolkfuzz::kUnitMutations)
+// The same, with the number of mutations it gets in the unit tests.
+#define ZOLK_FUZZ_TARGET_MUTATIONS(name, seedsFn, mutations)                                          \
   static void ZOLK_FUZZ_CONCAT(zolkFuzz_, name)(const uint8_t* data, size_t size);                  \
   [[maybe_unused]] static const bool ZOLK_FUZZ_CONCAT(zolkFuzzReg_, name) =                          \
-      ::zolkfuzz::registerTarget({#name, ZOLK_FUZZ_CONCAT(zolkFuzz_, name), seedsFn});               \
+      ::zolkfuzz::registerTarget({#name, ZOLK_FUZZ_CONCAT(zolkFuzz_, name), seedsFn, mutations});    \
   static void ZOLK_FUZZ_CONCAT(zolkFuzz_, name)(const uint8_t* data, size_t size)

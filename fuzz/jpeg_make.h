@@ -11,8 +11,10 @@
 
 namespace zolkfuzz {
 
-// A w x h image of 1 (gray) or 3 (RGB) components with a gradient, baseline or progressive.
-inline std::string jpegMake(int w, int h, int comps, bool progressive, int quality = 75) {
+// A w x h image of 1 (gray) or 3 (RGB) components with a gradient: baseline, the library's
+// simple progression, or the given scans (a progressive script when any scan is one).
+inline std::string jpegMakeScans(int w, int h, int comps, bool progressive, int quality,
+                                 const std::vector<jpeg_scan_info>& scans, bool smooth = false) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -27,10 +29,16 @@ inline std::string jpegMake(int w, int h, int comps, bool progressive, int quali
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  if (!scans.empty()) {
+    c.scan_info = scans.data();
+    c.num_scans = static_cast<int>(scans.size());
+  }
   jpeg_start_compress(&c, TRUE);
   std::vector<JSAMPLE> row(static_cast<size_t>(w * comps));
   while (c.next_scanline < c.image_height) {
-    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<JSAMPLE>(i * 13 + c.next_scanline * 29);
+    for (size_t i = 0; i < row.size(); ++i)
+      row[i] = static_cast<JSAMPLE>(smooth ? (i / static_cast<size_t>(comps) + c.next_scanline) * 255 / (w + h)
+                                           : i * 13 + c.next_scanline * 29);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -39,6 +47,11 @@ inline std::string jpegMake(int w, int h, int comps, bool progressive, int quali
   jpeg_destroy_compress(&c);
   std::free(out);
   return s;
+}
+
+// A w x h image of 1 (gray) or 3 (RGB) components with a gradient, baseline or progressive.
+inline std::string jpegMake(int w, int h, int comps, bool progressive, int quality = 75) {
+  return jpegMakeScans(w, h, comps, progressive, quality, {});
 }
 
 }  // namespace zolkfuzz

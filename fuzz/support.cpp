@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +32,6 @@ std::string& scratch() {
   return dir;
 }
 
-// The first block is read only while it is small: a header may describe far more than the
-// file holds, and the reader is what is under test, not the block reader's memory.
-constexpr uint64_t kReadBlockMax = uint64_t{1} << 16;
-
 // Decoded files above this size fail to write (a short write the readers must handle; the
 // libFuzzer programs run with -handle_xfsz=0): the
 // readers allow a few million pixels for free from any file, which would slow every
@@ -64,7 +61,10 @@ void setUp() {
     std::filesystem::remove_all(scratch(), ec);
   });
   std::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{kFileSizeMax, kFileSizeMax};
+  // Only the soft limit: a target that measures work sets its own, per input.
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = std::min(kFileSizeMax, limit.rlim_max);
   setrlimit(RLIMIT_FSIZE, &limit);
   // Decoded pictures and tables go to the temporary folder: keep them in the scratch one.
   setenv("TMPDIR", scratch().c_str(), 1);
@@ -87,13 +87,17 @@ std::unique_ptr<char[]> cString(const uint8_t* data, size_t size) {
   return s;
 }
 
-void readWith(const char* format, const std::string& path) {
+uint64_t readWith(const char* format, const std::string& path, uint64_t blockMax) {
   const IOFormatIface* f = nullptr;
   for (int i = 0; i < IOFormatCount(); ++i)
     if (std::string(IOFormatAt(i)->name) == format) f = IOFormatAt(i);
   std::vector<IODataSet> sets;
   __io_ProbeRead(path.c_str(), f, kOpenDefault, &sets);
+  uint64_t decoded = 0;
   for (IODataSet& s : sets) {
+    const uint32_t elem = __frm_ElemBytes(s.desc.core.type, s.desc.core.bits);
+    if (s.file && s.file->temporary && s.file->length > 0)
+      decoded += static_cast<uint64_t>(s.file->length) / (elem ? elem : 1);
     volatile size_t cards = 0;
     if (s.header)
       for (const HdrCard* c = s.header->cards.head; c; c = c->next) cards = cards + 1;
@@ -101,7 +105,7 @@ void readWith(const char* format, const std::string& path) {
       char text[128] = {};
       __frm_InfoTextGet(s.format, s.header, item, text, sizeof text);
     }
-    if (__streamfile_DataSize(&s.desc.core) <= kReadBlockMax) {
+    if (__streamfile_DataSize(&s.desc.core) <= blockMax) {
       std::vector<double> v;
       __io_FrameReadF64(s, 0, &v);
     }
@@ -109,6 +113,7 @@ void readWith(const char* format, const std::string& path) {
   for (IODataSet& s : sets) __io_DataSetFree(&s);
   // Every reader releases what it opened, whatever it met.
   if (__IOFileCount() != 0) std::abort();
+  return decoded;
 }
 
 }  // namespace zolkfuzz

@@ -67,8 +67,6 @@ void txnEnd() {
   gTxn.widget = nullptr;
 }
 
-bool isWordDelim(char c) { return c && std::strchr(kGwEditWordDelims, c) != nullptr; }
-
 }  // namespace
 
 gWgtEditTxn* gWgtEditTxnGet() { return &gTxn; }
@@ -229,13 +227,14 @@ int gWgtEditSelectWord(gWgt* w) {
   if (!w || !w->edit || !lengthOf(w)) return 0;
   const char* s = textOf(w);
   const int len = lengthOf(w);
-  int lo = std::min(w->text.caret, w->text.caret + w->text.selection);
-  int hi = std::max(w->text.caret, w->text.caret + w->text.selection);
-  // A word: a run of word characters, or of delimiters, around the caret.
-  const bool delim = lo < len ? isWordDelim(s[lo]) : (lo > 0 && isWordDelim(s[lo - 1]));
-  while (lo > 0 && isWordDelim(s[lo - 1]) == delim) --lo;
-  if (hi == lo && hi < len) ++hi;
-  while (hi < len && isWordDelim(s[hi]) == delim) ++hi;
+  int lo = std::clamp(std::min(w->text.caret, w->text.caret + w->text.selection), 0, len);
+  int hi = std::clamp(std::max(w->text.caret, w->text.caret + w->text.selection), 0, len);
+  // The word steps of the keys: a word runs to the blanks after it, a run of delimiters is a
+  // word of its own. The selection's end grows to the end of the word its last character is in.
+  const bool empty = hi == lo;
+  lo -= __txtWordStart(s + lo, lo, kGwEditWordDelims);
+  const int from = empty ? lo : hi - 1 - __txtWordStart(s + hi - 1, hi - 1, kGwEditWordDelims);
+  hi = std::max(hi, from + __txtWordLen(s + from, kGwEditWordDelims));
   const int oldCaret = w->text.caret, oldSel = w->text.selection;
   w->text.caret = lo;
   w->text.selection = hi - lo;

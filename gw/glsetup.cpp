@@ -36,6 +36,8 @@ const char* str(GLenum name) {
 
 }  // namespace
 
+// The platform chose the format when it made the window's context (double-buffered RGBA with
+// depth and stencil, never colour-indexed, so no palette): what is left is its report.
 int gwPixelFormatSet(gwWindow* win) {
   plat::GLFormat f;
   if (!win || !win->hwnd || !plat::glPixelFormat(win->hwnd, &f)) return 1;
@@ -56,6 +58,7 @@ bool gwGLHasExtension(const char* list, const char* name) {
   if (!list || !name || !*name) return false;
   const size_t n = std::strlen(name);
   for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name)) {
+    // Also whole at its start: a name ending another one ("GL_X_GL_ARB_multitexture") is not it.
     const bool starts = p == list || p[-1] == ' ';
     if (starts && (p[n] == ' ' || p[n] == '\0')) return true;
   }
@@ -171,9 +174,13 @@ gWgt* gwPickHit(gwWindow* win, int32_t x, int32_t y) {
   for (auto* e = win->widgets.last; e; e = e->prev) {
     auto* w = reinterpret_cast<gWgt*>(e);
     if (!pickable(w) || !(w->interactive || w->chainNext)) continue;
+    // A head that is no target itself is drawn with no name at all: left on the stack, the name
+    // drawn last would make its area hit whatever widget was walked before it.
     if (w->interactive) glLoadName(w->id);
+    else glPopName();
     gWgtProjection(w, win->width, win->height, pick);
     if (w->draw) w->draw(w);
+    if (!w->interactive) glPushName(0);
     for (gWgt* m = w->chainNext; m; m = m->chainNext) {
       if (!pickable(m) || !m->interactive) continue;
       glLoadName(m->id);
@@ -186,9 +193,16 @@ gWgt* gwPickHit(gwWindow* win, int32_t x, int32_t y) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
-  // Records are {count, zmin, zmax, names...}: the first name of the first record decides.
-  if (hits <= 0 || buffer[0] < 1) return nullptr;
-  const GLuint id = buffer[3];
+  // Records are {count, zmin, zmax, names...}: the first name of the first named record decides
+  // (a nameless one is the area of a head that is no target).
+  bool found = false;
+  GLuint id = 0;
+  for (GLint r = 0, at = 0; r < hits && !found && at + 3 <= kSelectWords; ++r) {
+    const GLuint names = buffer[at];
+    if (names && at + 3 < kSelectWords) found = true, id = buffer[at + 3];
+    at += 3 + static_cast<GLint>(names);
+  }
+  if (!found) return nullptr;
   for (auto* e = win->widgets.last; e; e = e->prev) {
     auto* w = reinterpret_cast<gWgt*>(e);
     if (!pickable(w)) continue;

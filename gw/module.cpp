@@ -8,6 +8,7 @@
 
 #include "util/log.h"
 #include "util/path.h"
+#include "util/sys.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void gwModuleRelease(gwModuleInfo* record) {
 
 void gwModuleInfoDefault(gwModuleDesc* info) {
   static constexpr gwModuleDesc kDefault{1, 0, 0, 0, kGwModuleType, nullptr};
-  if (info) *info = kDefault;
+  __moduleInfoCopy(info, &kDefault, sizeof kDefault);
 }
 
 gwModuleInfo* gwModuleToolkitRecord() { return &gRecord; }

@@ -79,8 +79,9 @@ enum gwModuleStatus : int32_t {
 };
 
 // Loads the library at path (which must contain a '/') into the zeroed record. Returns a
-// status above; 0 for a mode other than 1 or 2 (nothing is loaded). On any status but 1
-// the library is freed and the record left zeroed.
+// status above; 0 for a mode other than 1 or 2, checked before anything is loaded so that no
+// library is left loaded for nobody. On any status but 1 the library is freed and the record
+// left zeroed; a module call that throws ends the load with -5.
 int32_t gwModuleLoad(gwModuleInfo* record, const char* path, int32_t mode);
 
 // Frees the two texts, frees the library when held, zeroes the record.

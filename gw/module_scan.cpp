@@ -77,6 +77,8 @@ int listLength(const ListNode* node) {
 
 }  // namespace
 
+// The depth is bounded by the visit limit and the path's length, so the recursion needs no
+// guard against running out of stack.
 int gwModuleScanDir(char* path, int* visits) {
   if (!path || !visits) return -1;
   if (++*visits > kGwModuleVisitMax) return -1;

@@ -58,6 +58,17 @@ void gwWindowPaint(gwWindow* win) {
   }
 }
 
+// Drawing into the front buffer draws over what the window shows: here the window's own
+// framebuffer holds what it shows, so the widgets are drawn over it there and presented.
+void gwWindowRedrawFront(gwWindow* win) {
+  if (!(win = gwWindowFromHandle(win)) || (win->state & kGwStateNew) || !gwWindowMakeCurrentIfDrawable(win)) return;
+  for (auto* e = win->widgets.first; e; e = e->next) {
+    auto* w = reinterpret_cast<gWgt*>(e);
+    if (gWgtShown(w)) gWgtChainDraw(w);
+  }
+  gwWindowPresent(win);
+}
+
 void gwWindowRepaintDeferred(gwWindow* win) {
   if (!win) return;
   if (win->redrawList.first) win->redrawList.first->data = nullptr;

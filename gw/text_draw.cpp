@@ -39,7 +39,9 @@ void boxCorner(const gwTextBox& box, float& x, float& y) {
   y = float(viewport[1]) + bottom;
 }
 
-// One pass of a bitmap run: raster position (taking the current colour) and the glyphs.
+// One pass of a bitmap run: raster position (taking the current colour) and the glyphs. The
+// corner's window position is set directly rather than by undoing the projection's mirroring
+// with rotations: the same upright, left-to-right text at the same pixels.
 void bitmapPass(const gwFont* font, const gwTextBox& box, float dx, float dy, const char* text, int n, int cut) {
   if (box.style & kGwSelectorMask) {
     float x, y;

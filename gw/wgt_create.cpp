@@ -320,6 +320,8 @@ uint32_t gwSelectorNormalize(uint32_t s) {
 }
 
 uint32_t gwAlignNormalize(uint32_t a) {
+  // The members of the alignment groups are left to the groups' rule below, so that one of each
+  // stands: kept whole, a second member would override the first in the text layout.
   uint32_t out = a & 0xF000CF0u;
   if (a & 1u) out |= 1u | (a & 2u && !(a & kGwAlignEdit) ? 2u : 0u);
   else if (a & 4u) out |= 4u;

@@ -49,7 +49,7 @@ constexpr uint32_t kGwStateNoCaption = 0x1;
 constexpr uint32_t kGwStateChildNoCaption = 0x2;
 constexpr uint32_t kGwStateDestroying = 0x10;
 constexpr uint32_t kGwStateDeferred = 0x20;
-constexpr uint32_t kGwStateSizeMove = 0x80;
+constexpr uint32_t kGwStateSizeMove = 0x80;  // never set here: no desktop size/move loop holds the program
 constexpr uint32_t kGwStateMinimized = 0x100;
 constexpr uint32_t kGwStateMaximized = 0x200;
 constexpr uint32_t kGwStateInactive = 0x400;
@@ -203,6 +203,9 @@ int gwWindowIsDrawable(const gwWindow* win);
 void gwRedrawAll();
 // Flushes the window's pending repaint now and presents.
 void gwWindowRedraw(gwWindow* win);
+// Draws every shown widget over what the window shows, at once (no background, nothing pending
+// is cleared).
+void gwWindowRedrawFront(gwWindow* win);
 void gwWindowRepaintDeferred(gwWindow* win);
 
 // Offers a message to each child with a child-message handler until one takes it.

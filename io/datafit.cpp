@@ -66,6 +66,8 @@ int32_t __streamfile_BlockCount(const FrmDescCore* c, int64_t available) {
   if (size == 0 || available <= 0) return 1;
   const uint64_t avail = static_cast<uint64_t>(available);
   if (avail <= size || avail / 2 < size) return 1;
+  // No block size forces the count to 0x7FFFFFFF: with 32-bit file offsets a block that large
+  // could never be followed by a second one; with 64-bit ones it can, and is counted.
   const uint64_t gap = c->blockGap > 0 ? static_cast<uint64_t>(c->blockGap) : 0;
   uint64_t step;
   if (!checkedAdd(gap, size, step)) return 1;
@@ -73,6 +75,8 @@ int32_t __streamfile_BlockCount(const FrmDescCore* c, int64_t available) {
   return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(n);
 }
 
+// Blocks are placed by the same size that counts them (layers and packed bits included), so
+// that every counted block is also where the reads look for it.
 int64_t __streamfile_BlockOffset(const FrmDescCore* c, int32_t frame) {
   if (frame <= 0) return c->dataOffset;
   const uint64_t size = __streamfile_DataSize(c);

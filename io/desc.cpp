@@ -61,7 +61,7 @@ void __frm_DescFill(FrmDataDesc* d, FrmHeader* h) {
   d->core.dataOffset = h->baseOffset;
   d->core.available = h->endOffset;
   d->core.blockGap = h->dataOffset - h->hduStart;
-  if (d->core.blockGap < 0) d->core.blockGap = 0;
+  if (d->core.blockGap < 0) d->core.blockGap = 0;  // a data offset before the HDU start is no gap
   d->core.scale = 1.0;
   d->core.zero = 0.0;
   if (!d->kind) d->kind = 1;

@@ -56,8 +56,9 @@ void finishReading(const DConvStatSet& in, uint32_t n, bool plain, FrmStatSet* o
 
 DConvStatSet startSet() { return DConvStatSet{kDblMax, -kDblMax, 0.0, 0.0, 0.0, 0.0, 0}; }
 
-// Reads the first block's first SIZEX x SIZEY values and hands them to fn in pieces of whole
-// elements; the values counted.
+// Reads the first block's first SIZEX x SIZEY samples (every channel of each) and hands them to
+// fn in runs of whole elements; the values counted. A scan of SIZEX x SIZEY single elements
+// would cover only the first rows of data with several channels.
 template <typename Fn>
 uint32_t scanFirstBlock(IOInput* in, Fn fn) {
   const FrmDescCore& c = in->desc.core;
@@ -414,6 +415,7 @@ int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req
   buf->regionH = rows;
   buf->pitch = static_cast<uint32_t>(w * ch * 8);
   buf->invalidFlag = 0;
+  buf->stepX = buf->stepY = 1;
   return kReadDelivered;
 }
 
@@ -452,7 +454,9 @@ int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
     req->clip |= kClipHeightCut;
   }
   if (!buf) return kReadNoBuffer;
-  if (buf->ready && buf->data && req->x >= buf->x0 && req->y >= buf->y0 &&
+  // A block that holds a reduced picture (of a stage further on) holds no pixels of ours.
+  const bool ours = buf->stepX <= 1 && buf->stepY <= 1;
+  if (ours && buf->ready && buf->data && req->x >= buf->x0 && req->y >= buf->y0 &&
       int64_t(req->x) + req->width <= int64_t(buf->x0) + buf->fullW &&
       int64_t(req->y) + req->height <= int64_t(buf->y0) + buf->fullH) {
     buf->request = *req;

@@ -55,6 +55,8 @@ int __frm_InfoTextGet(const IOFormatIface* format, FrmHeader* header, int item, 
   return 0;
 }
 
+// The FITS-form record is known by its size word, not its kind: readers of other kinds fill it
+// too, and a record of another form may carry kind 2.
 void __frm_HeaderRelease(FrmHeader* header) {
   if (header && header->size == kHdrSizeFits) __frm_FitsHeaderRelease(static_cast<FitsHeader*>(header));
 }

@@ -130,6 +130,9 @@ void buildFilter(IOFilterRecord* rec, bool forOpen, const char* who) {
   }
   std::memcpy(rec->text, text.data(), text.size());
   rec->textSize = text.size();
+  // The entry count is what the array holds: a format of "*"-entries only, counted among the
+  // readers, has no entry of its own, and a count from the readers would map a closing "All"
+  // entry to no format.
   for (size_t i = 0; i < map.size(); ++i) rec->byEntry[i] = map[i];
   rec->entries = static_cast<uint32_t>(map.size());
   rec->formats = n;
@@ -207,6 +210,8 @@ int IOFormatIndexOf(const IOFormatIface* f) {
 IOFormatIface* IOFormatAt(int i) {
   return (i >= 0 && i < IOFormatCount()) ? g_list[static_cast<size_t>(i)] : nullptr;
 }
+
+IOFormatIface* const* IOFormatList() { return g_list.empty() ? nullptr : g_list.data(); }
 
 IOFormatIface* IOFormatBinary() {
   static IOFormatIface* const binary = binaryFormat();

@@ -66,6 +66,9 @@ int IOFormatCount();
 int IOFormatIndexOf(const IOFormatIface* format);
 // The registered formats in order (nullptr past the end).
 IOFormatIface* IOFormatAt(int index0);
+// The registered formats in registration order, IOFormatCount() of them (null when none);
+// valid until the next registration or the registry's exit.
+IOFormatIface* const* IOFormatList();
 IOFormatIface* IOFormatBinary();
 IOFormatIface* IOFormatByFilterIndex(uint32_t entry);
 IOFormatIface* IOFormatOutputByIndex(uint32_t entry);

@@ -4,10 +4,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "io/iocodes.h"
 #include "io/iofile.h"
@@ -42,7 +44,7 @@ bool readText(const std::string& path, std::string* out) {
   return true;
 }
 
-bool badControl(const std::string& s) {
+bool badControl(std::string_view s) {
   for (unsigned char c : s)
     if (c < 32 && c != '\t' && c != '\n' && c != '\r') return true;
   return false;
@@ -67,6 +69,7 @@ void envSize(RawKeys* k, const char* var, int32_t RawKeys::*field, uint32_t flag
   if (k->flags & flag) return;
   const char* v = std::getenv(var);
   int64_t n = 0;
+  // 0 is not taken either: a size of 0 marked as given would hold the data to nothing.
   if (!v || !__numReadInt(v, &n) || n <= 0 || n > INT32_MAX) return;
   k->*field = static_cast<int32_t>(n);
   k->flags |= flag;
@@ -242,19 +245,24 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
   if (name.empty() || !readText(name, &text)) return kSideNothing;
   RawKeys* k = __rawkeys_Alloc();
   if (!k) return kSideNoMemory;
-  if (badControl(text)) {
-    __clibLog("$bad file: \"%s\"", name.c_str());
-    __rawkeys_Free(k);
-    return kSideNothing;
-  }
-  __frm_ScriptBlankComments(&text);
+  std::string blanked = text;
+  __frm_ScriptBlankComments(&blanked);
   const std::string want = dataName(dataPath);
   ScriptBlock b;
-  for (size_t at = 0; __frm_ScriptNextBlock(text, at, &b); at = b.end) {
-    if (b.url.size() != want.size() || strcasecmp(b.url.c_str(), want.c_str()) != 0) continue;
+  bool found = false;
+  for (size_t at = 0; !found && __frm_ScriptNextBlock(blanked, at, &b); at = b.end)
+    found = b.url.size() == want.size() && strcasecmp(b.url.c_str(), want.c_str()) == 0;
+  // Reading ends with the line of the block's closing brace: a bad byte after it is never read.
+  size_t readEnd = text.size();
+  if (found && b.closed) readEnd = std::min(text.find('\n', b.bodyEnd), text.size());
+  if (badControl(std::string_view(text).substr(0, readEnd))) {
+    __clibLog("$bad file: \"%s\"", name.c_str());
+    found = false;  // what the block gave before the bad line is dropped
+  }
+  if (found) {
     // The block's items, up to its closing brace.
-    const char* p = text.c_str() + b.body;
-    const char* end = text.c_str() + b.bodyEnd;
+    const char* p = blanked.c_str() + b.body;
+    const char* end = blanked.c_str() + b.bodyEnd;
     while (p < end) {
       while (p < end && (std::isspace(static_cast<unsigned char>(*p)) || *p == ';')) ++p;
       if (p >= end) break;
@@ -265,7 +273,6 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
       }
       while (p < end && *p != ';' && *p != '\n') ++p;
     }
-    break;
   }
   __frm_RawKeysFinish(k);
   return __frm_RawKeysMerge(slot, k);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kNameAlloc = "Alloc";
 
+// A request of 0 bytes still gets a block: a success never leaves data null.
 void* rawAlloc(uint64_t bytes, bool zero) {
   const size_t n = bytes ? static_cast<size_t>(bytes) : 1;
   return zero ? std::calloc(1, n) : std::malloc(n);

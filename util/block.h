@@ -18,7 +18,9 @@ constexpr int kBlockNoMemory = -8;
 struct DataBlock {
   uint32_t count = 0;     // elements in use, kept by the owner
   void* data = nullptr;   // first element; normally base
-  uint32_t capacity = 0;  // bytes in the block: the size that was asked for
+  // Bytes in the block: the size that was asked for. The allocator's rounded-up size is
+  // not ours to use, so a reuse never writes past what was allocated.
+  uint32_t capacity = 0;
   void* base = nullptr;   // the owned block
 };
 

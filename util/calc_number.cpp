@@ -82,7 +82,9 @@ U readUnsigned(const char* text, const char** end, int base, unsigned flags, boo
   } else if (*s == '+') {
     ++s;
   }
-  const char* zeroDigit = nullptr;  // the 0 of a 0x prefix counts as a digit when no hex digit follows
+  // The 0 of a 0x prefix counts as a digit when no hex digit follows, as the C library's
+  // readers take it: the text "0x" is the number 0, not a text without a number.
+  const char* zeroDigit = nullptr;
   if ((base == 0 || base == 16) && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
     zeroDigit = s + 1;
     s += 2;

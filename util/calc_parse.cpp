@@ -47,7 +47,7 @@ void setToken(CalcContext* c, int32_t kind, const char* text, size_t n) {
   c->token[n] = 0;
 }
 
-int32_t readToken(CalcContext* c) {
+int32_t __calcToken(CalcContext* c) {
   const int32_t prev = c->tokenKind;
   const bool afterOp = c->tokenCount == 0 || prev == kCalcTokOp1 || prev == kCalcTokOp2;
   ++c->tokenCount;
@@ -144,7 +144,7 @@ int32_t termOperator(const CalcContext* c) {
   }
 }
 
-void applyOp(CalcContext* c, CalcValue* left, int32_t op) {
+void __calcApplyOp(CalcContext* c, CalcValue* left, int32_t op) {
   if (op >= kCalcOpBitOr) {
     __calcIntOp(left, &c->value, op);
     return;
@@ -205,7 +205,7 @@ void primary(CalcContext* c) {
     __clibError("calc", kClibException);
     errorExitCode(c, kCalcErrException, kCalcTextException);
   }
-  const int32_t kind = readToken(c);
+  const int32_t kind = __calcToken(c);
   switch (kind) {
     case kCalcTokInt: {
       const char* end = c->token;
@@ -214,7 +214,7 @@ void primary(CalcContext* c) {
       errno = saved;
       c->value.type = end != c->token ? kCalcInt : 0;
       c->value.i = v;
-      readToken(c);
+      __calcToken(c);
       break;
     }
     case kCalcTokFloat: {
@@ -223,7 +223,7 @@ void primary(CalcContext* c) {
       if (std::isinf(v)) errorExit(c, kCalcTextBadValue);
       c->value.type = end != c->token ? kCalcFloat : 0;
       c->value.f = v;
-      readToken(c);
+      __calcToken(c);
       break;
     }
     case kCalcTokName: {
@@ -238,7 +238,7 @@ void primary(CalcContext* c) {
         if (sameNoCase(c->token, k.name)) {
           c->value.type = kCalcFloat;
           c->value.f = k.value;
-          readToken(c);
+          __calcToken(c);
           --c->depth;
           return;
         }
@@ -253,7 +253,7 @@ void primary(CalcContext* c) {
         c->value.type = kCalcInt;
         c->value.i = __strToInt64Base(digits, nullptr, 10, 0);
         callFunction(c, f);
-        readToken(c);
+        __calcToken(c);
         break;
       }
       errorExit(c, kCalcTextBadExpression);
@@ -263,7 +263,7 @@ void primary(CalcContext* c) {
         case '(':
           expression(c);
           if (c->tokenKind != kCalcTokOp1 || c->token[0] != ')') errorExit(c, kCalcTextParen);
-          readToken(c);
+          __calcToken(c);
           break;
         case '-':
           primary(c);
@@ -312,7 +312,7 @@ void term(CalcContext* c) {
     if (c->tokenKind == kCalcTokOp1 && c->token[0] == '(') --c->cursor;
     CalcValue left = c->value;
     primary(c);
-    applyOp(c, &left, op);
+    __calcApplyOp(c, &left, op);
     c->value = left;
   }
 }
@@ -323,7 +323,7 @@ void expression(CalcContext* c) {
     const int32_t op = c->token[0] == '+' ? kCalcOpAdd : kCalcOpSub;
     CalcValue left = c->value;
     term(c);
-    applyOp(c, &left, op);
+    __calcApplyOp(c, &left, op);
     c->value = left;
   }
 }
@@ -371,6 +371,8 @@ int calc(CalcContext* ctx, const char* text) {
   ctx->start = text;
   ctx->cursor = text;
   int ok = 0;
+  // Access faults are not caught: the input is bounded instead (token buffer, nesting depth).
+  // What is left to catch is an exception thrown on the way.
   try {
     ok = evaluate(ctx);
   } catch (const std::exception&) {

@@ -12,7 +12,8 @@ int __fileExists(const char* path);
 // Moves the file to its name with ".bak" appended; an old backup of that name is replaced
 // in the same step (rename), so there is never a moment without either. len is the path's
 // length (below 1: counted). 1 on success; 0 when the rename fails or the backup name would
-// pass the path limit (logged).
+// pass the path limit (logged): a backup that was not made is never reported as made, since
+// the caller goes on to replace the file.
 int __fileMakeBak(const char* path, int len);
 
 // Creates a new, unique file (mode 0600) and writes its name into buffer (kPathMax bytes).
@@ -26,7 +27,8 @@ int __fileTempName(char* buffer, const char* dirPath, const char* prefix);
 // name, -3 no memory for the copy).
 char* MakeTempFileName(const char* dirPath, const char* prefix, const char* model);
 
-// Result of __fileFlipRows when a row could not be written completely.
+// Result of __fileFlipRows when a row could not be written completely. Negative, not 3:
+// callers take a positive result for a flipped file, and a short write leaves it half done.
 constexpr int kFileFlipShortWrite = -3;
 
 // Reverses the order of the rows of the whole file in place (row i <-> rows - 1 - i).

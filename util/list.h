@@ -7,6 +7,7 @@
 #include <cstdint>
 
 // Nodes are allocated zero-filled one at a time from the runtime heap and freed to it.
+// (No reserved leading word: nothing ever read it.)
 struct ListNode {
   void* data;          // nullptr marks an empty node that ListAddData may reuse
   ListNode* next;
@@ -37,7 +38,9 @@ ListNode* ListNodeStep(ListNode* node, int* n);
 ListNode* ListAppendData(ListNode** head, void* data);
 ListNode* ListBeginAppendData(ListHT* list, void* data);
 // Stores data in the first empty node, else appends a node; returns the node that holds the data,
-// or null after reporting a failed allocation. Other nodes are never touched.
+// or null after reporting a failed allocation. Other nodes are never touched: handing back the
+// next node's data (and emptying it) would drop whatever that node held, and a result of 0 for
+// an appended node could not be told from a failure.
 ListNode* ListAddData(ListNode** head, void* data);
 
 // Unlink and free one node; the data is left to the caller unless a callback is given.

@@ -34,6 +34,7 @@ int countNonNull(const void* const* array, int limit) {
 void __sortDoubles(double* a, int n) {
   if (!a || n < 2) return;
   // The larger part waits on the stack while the smaller is sorted: at most log2(n) entries.
+  // The stack is local rather than static, so the sort is reentrant.
   struct Range {
     int l, r;
   } stack[64];
@@ -79,6 +80,7 @@ float __bsplineQuad4(float t, float v0, float v1, float v2, float v3) {
   const float v[4] = {v0, v1, v2, v3};
   const int i = satTrunc<int>(static_cast<double>(t + 0.5f));
   if (i > 1) return v3;
+  // Positions at -1.5 and below would read before the first value: they take it instead.
   if (i < 0) return v0;
   const float u = (static_cast<float>(i) + 0.5f) - t;
   const float w0 = u * u / 2.0f;

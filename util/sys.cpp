@@ -93,3 +93,7 @@ int __sysCloseWindowByTitle(const char* title) {
     }
   return 0;
 }
+
+void __moduleInfoCopy(void* to, const void* from, size_t size) {
+  if (to && from && size) std::memcpy(to, from, size);
+}

@@ -2,6 +2,8 @@
 // and the viewer process it started on its log.
 #pragma once
 
+#include <cstddef>
+
 #include "plat/core/process.h"
 
 // The platform family of the version query: 0 Win32s, 1 Windows 95 family, 2 NT family.
@@ -17,6 +19,10 @@ char* __sysModuleDir(char* buffer, const void* module);
 // which holds the whole path. An instance number above 1 (at most 100) is appended in
 // decimal: "name2" for instance 2. Null when the name can't be had or has no folder.
 char* __sysModuleBaseName(char* buffer, const void* module, int instance);
+
+// Copies a module information record of size bytes (a module's description is filled from a
+// default this way); nothing for a null record.
+void __moduleInfoCopy(void* to, const void* from, size_t size);
 
 // A viewer that the program started (plat::viewerStart), remembered by the title its window
 // is known by, so it can be closed by that title at exit.

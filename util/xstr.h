@@ -68,7 +68,8 @@ consteval XStrStatic<N> xstrStatic(const char (&text)[N]) {
   return s;
 }
 
-// Allocation and release. A new heap string's capacity is exactly the size asked for.
+// Allocation and release. A new heap string's capacity is exactly the size asked for, not
+// what the allocator rounds it up to: bytes past the request are not the string's to write.
 XStr __xstrAlloc(size_t n);        // max(n,1) zero bytes, count 1; NULL on failure or n over the limit
 XStr __xstrDup(const char* text);  // NULL for NULL or an empty text, or on failure
 XStr __xstrDup(XStr s);
@@ -92,7 +93,8 @@ int __xstrCopy(XStr dst, XStr src);
 int __xstrCat(XStr dst, XStr src);
 int __xstrCatSz(XStr dst, const char* text);
 int __xstrSetBuf(XStr dst, const void* bytes, size_t n);
-int __xstrCopyN(XStr dst, const char* text, size_t n);  // at most n-1 characters; length := those copied
+// At most n-1 characters; length := those copied, so a shorter text is never read past its end.
+int __xstrCopyN(XStr dst, const char* text, size_t n);
 
 // Queries.
 int32_t __xstrLen(XStr s);  // 0 for NULL, the length word of a heap string, the characters of a static one

@@ -69,6 +69,9 @@ void geometry(CellDraw* c, DrawLayer* l) {
   if (!g || !__drawImageSourceSize(g, size)) return;
   const int32_t oldX = g->layoutX, oldY = g->layoutY;
   __drawImageGeometry(g, size[0], size[1]);
+  // A resampled bitmap belongs to the geometry it was made with: it is pulled again, also for
+  // the same area of the view.
+  if (__drawStreamResampled(l)) reload(l);
   if (c->image.current == &g->head) {
     c->axes.x.origin = g->originX;
     c->axes.y.origin = g->originY;

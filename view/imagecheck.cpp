@@ -9,10 +9,16 @@
 #include "util/numconv.h"
 #include "view/drawarea.h"
 #include "view/imagegeom.h"
+#include "view/texlimits.h"
 
 namespace {
 
 constexpr int32_t kWholeSlack = 50;  // a picture this much larger than the gliph is pulled whole
+// Samples a reduced picture may hold (32 MiB of doubles), and those of the whole picture
+// when a reduced view takes it whole: zooming within one reduction then only draws.
+constexpr int64_t kReducedMost = int64_t{1} << 22;
+constexpr int64_t kReducedWhole = int64_t{1} << 21;
+constexpr int32_t kTilesAcross = 3;  // the nine tiles of a texture set, per direction
 
 struct Span {
   int32_t start = 0, length = 0;
@@ -37,7 +43,70 @@ Span spanOf(int32_t pos, int32_t shown, int32_t gliph, int32_t k, int32_t m, boo
 
 bool sameRequest(const CellAreaRequest& a, const CellAreaRequest& b) {
   return a.x == b.x && a.y == b.y && a.placeX == b.placeX && a.placeY == b.placeY && a.width == b.width &&
-         a.height == b.height;
+         a.height == b.height && a.stepX == b.stepX && a.stepY == b.stepY;
+}
+
+// Whether a request lies within the last one (as a reduction of the same step): under the GL
+// geometry the bitmap does not depend on the scale, so a zoom in or a small move that stays
+// within what the last pull delivered draws from it again.
+bool within(const CellAreaRequest& a, const CellAreaRequest& b) {
+  return a.stepX == b.stepX && a.stepY == b.stepY && a.x >= b.x && a.y >= b.y &&
+         int64_t{a.x} + a.width <= int64_t{b.x} + b.width && int64_t{a.y} + a.height <= int64_t{b.y} + b.height;
+}
+
+// The largest power of two not above f (at least 1), and not above the limit.
+int32_t pow2Within(double f, int32_t limit) {
+  int32_t k = 1;
+  while (k <= f / 2.0 && k <= limit / 2 && k < (1 << 29)) k <<= 1;
+  return k;
+}
+
+int64_t cellsOf(int64_t n, int32_t k) { return (n + k - 1) / k; }
+
+// A source span cut into cells of k pixels from a multiple of k: the first cell and the cell
+// count, without a last cell whose middle pixel (the one a reduction takes) lies outside.
+void cellSpan(int64_t start, int64_t length, int32_t k, int32_t size, int32_t* first, int32_t* count) {
+  const int64_t c0 = start / k;
+  int64_t n = cellsOf(start + length - c0 * k, k);
+  while (n > 0 && (c0 + n - 1) * k + k / 2 >= size) --n;
+  *first = satNarrow<int32_t>(c0);
+  *count = satNarrow<int32_t>(n);
+}
+
+// A view that shows the source smaller than its pixels asks for a reduced picture, each sample
+// standing for k x k source pixels: k the largest power of two within the view's factor, so
+// that the picture holds one to two samples per shown pixel, or larger while the picture would
+// exceed its bound or the nine tiles. A small enough reduced picture is asked for whole.
+void reduceRequest(const GeomParams* p, const int32_t src[2], int32_t side, CellAreaRequest* req) {
+  int32_t kx = p->scaledX ? pow2Within(p->factorX, src[0]) : 1;
+  int32_t ky = p->scaledY ? pow2Within(p->factorY, src[1]) : 1;
+  if (kx == 1 && ky == 1) return;
+  if (cellsOf(src[0], kx) * cellsOf(src[1], ky) <= kReducedWhole) {
+    req->x = req->y = 0;
+    req->width = src[0];
+    req->height = src[1];
+  }
+  const int64_t across = int64_t{kTilesAcross} * (side > 0 ? side : kTexLimitDefault);
+  for (int guard = 0; guard < 64; ++guard) {
+    const int64_t nx = cellsOf(req->width, kx), ny = cellsOf(req->height, ky);
+    const bool wideX = nx > across || (nx * ny > kReducedMost && nx >= ny);
+    const bool wideY = ny > across || (nx * ny > kReducedMost && ny > nx);
+    if (wideX && kx <= src[0] / 2)
+      kx <<= 1;
+    else if (wideY && ky <= src[1] / 2)
+      ky <<= 1;
+    else
+      break;
+  }
+  int32_t first = 0, count = 0;
+  cellSpan(req->x, req->width, kx, src[0], &first, &count);
+  req->x = req->placeX = first;
+  req->width = count;
+  req->stepX = kx;
+  cellSpan(req->y, req->height, ky, src[1], &first, &count);
+  req->y = req->placeY = first;
+  req->height = count;
+  req->stepY = ky;
 }
 
 }  // namespace
@@ -76,11 +145,15 @@ int __drawImageCheck(CellDraw* c, DrawLayer* layer, const float size[2]) {
   req.y = req.placeY = sy.start;
   req.width = sx.length;
   req.height = sy.length;
-  if (gl && p && !__geom_map_rect(p, &req, src)) return outside();
+  if (gl && p) {
+    if (!__geom_map_rect(p, &req, src)) return outside();
+    const DrawTexLimits limits = __drawTexLimits(__drawGliphWindow(c));
+    reduceRequest(p, src, std::min(limits.rgb8, limits.rgb16), &req);
+  }
   k.visibleX = sx.start;
   k.visibleY = sy.start;
   const bool dirty = (layer->pin && layer->pin->dirty) || k.force;
-  if (k.haveRequest && sameRequest(req, k.request) && !dirty && layer->data)
+  if (k.haveRequest && (sameRequest(req, k.request) || (gl && within(req, k.request))) && !dirty && layer->data)
     return g->tex.list ? kCheckDraw : kCheckRebuild;
   k.request = req;
   k.haveRequest = 1;
@@ -96,11 +169,12 @@ namespace {
 constexpr double kNoValue = -DBL_MAX;
 
 // The sample at a column and row of the samples the bitmap convertor turned into the picture
-// last (its incoming block, in the source's pixels); none outside them.
+// last (its incoming block, in the source's pixels); none outside them. Of a reduced picture
+// it is the sample shown for the pixel's cell.
 double sampleAt(const Cell* src, double col, double row) {
   const CellDataBlock* b = src && src->type == kCellBitmap ? src->fill.block : nullptr;
   if (!b || !std::isfinite(col) || !std::isfinite(row)) return kNoValue;
-  const double x = col - b->x0, y = row - b->y0;
+  const double x = std::floor(col / std::max(b->stepX, 1)) - b->x0, y = std::floor(row / std::max(b->stepY, 1)) - b->y0;
   if (x < 0 || y < 0 || x >= b->fullW || y >= b->fullH) return kNoValue;
   const uint64_t channels = b->channels >= 1 ? b->channels : 1;
   if (!__stage_block_holds(b, uint64_t(uint32_t(b->fullW)) * uint32_t(b->fullH) * channels)) return kNoValue;

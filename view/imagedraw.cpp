@@ -120,10 +120,13 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
     }
     if (colour && !colour->passThrough) glColor4fv(colour->multipliers);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    // The bitmap holds the part of the picture the source delivered.
+    // The bitmap holds the part of the picture the source delivered, a reduced picture's
+    // pixels standing for step x step source pixels each.
+    glPushMatrix();
+    if (g->tex.stepX != 1 || g->tex.stepY != 1) glScaled(g->tex.stepX, g->tex.stepY, 1.0);
     glTranslatef(static_cast<float>(g->tex.originX), static_cast<float>(g->tex.originY), 0.0f);
     glCallList(g->tex.list);
-    glTranslatef(-static_cast<float>(g->tex.originX), -static_cast<float>(g->tex.originY), 0.0f);
+    glPopMatrix();
     if (effects & kRgbaSwitchB) {
       glColor3f(0.2f, 0.2f, 0.2f);
       glBlendFunc(GL_ONE, GL_ONE);

@@ -26,8 +26,10 @@ struct ImageTexSet {
   int32_t count = 0;                   // tiles built, 0 = nothing
   ImageTexTile tiles[kTexTilesMax];
   // Where the bitmap's first corner lies in picture (or, under the GL geometry, source)
-  // pixels: the corner of the area the source delivered.
+  // pixels: the corner of the area the source delivered, counted in its samples.
   int32_t originX = 0, originY = 0;
+  // Source pixels per bitmap pixel of a reduced picture; 1 otherwise.
+  int32_t stepX = 1, stepY = 1;
   uint32_t wide = 0;                   // 16-bit components
   CellDraw* holder = nullptr;          // whose context builds and frees the set
 };

@@ -233,6 +233,8 @@ int __drawImageTexturesCreate(Cell* cell, DrawLayer* layer) {
   set.height = b->regionH;
   set.originX = b->x0 + b->regionX;
   set.originY = b->y0 + b->regionY;
+  set.stepX = std::max(b->stepX, 1);
+  set.stepY = std::max(b->stepY, 1);
   const DrawTexLimits limits = __drawTexLimits(win);
   const int32_t m = wide ? limits.rgb16 : limits.rgb8;
   const TileAxis ax = __drawTileAxis(set.width, m), ay = __drawTileAxis(set.height, m);

@@ -17,7 +17,6 @@
 #include "plat/window.h"
 
 void GUIBoardCursorsFree();
-void GUIBoardMenusFree();
 
 namespace {
 
@@ -52,33 +51,6 @@ int forward(BoardWindow* rec, gwWindow* from, const gwKeyRecord* key) {
 // Rounded away from zero to an even number.
 int32_t evenAway(int32_t v) { return (v % 2 == 0) ? v : v + (v > 0 ? 1 : -1); }
 
-void exitPaint(gwWindow*) {
-  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-}
-
-int exitCloseQuery(gwWindow* win, void*) {
-  if (win == gExitDialog) gExitDialog = nullptr;
-  return 1;
-}
-
-int exitOk(gWgt*, void*) {
-  if (AppState.GUIMessageBoxActive) return 0;
-  gwWindow* dlg = gwWindowFromHandle(gExitDialog);
-  gExitDialog = nullptr;
-  if (!dlg) return 0;
-  // Closing this window ends the program.
-  gwWindowStyleSet(dlg, kGwStyleEndsProgram);
-  gwWindowClose(dlg);
-  return 1;
-}
-
-int exitCancel(gWgt*, void*) {
-  gwWindow* dlg = gwWindowFromHandle(gExitDialog);
-  if (dlg && gwWindowClose(dlg) && !gwWindowFromHandle(dlg)) gExitDialog = nullptr;
-  return 1;
-}
-
 gWgt* dialogButton(gwWindow* win, uint32_t selector, const char* label, gWgtCallback fn) {
   gwGrpSelectorSet(win, selector);
   gwGrpGetDefault(win, selector);
@@ -91,6 +63,35 @@ gWgt* dialogButton(gwWindow* win, uint32_t selector, const char* label, gWgtCall
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- exit dialog callbacks
+
+void __cb_exit_paint(gwWindow*) {
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+int __cb_exit_close_query(gwWindow* win, void*) {
+  if (win == gExitDialog) gExitDialog = nullptr;
+  return 1;
+}
+
+int __cb_exit_ok(gWgt*, void*) {
+  if (AppState.GUIMessageBoxActive) return 0;
+  gwWindow* dlg = gwWindowFromHandle(gExitDialog);
+  gExitDialog = nullptr;
+  if (!dlg) return 0;
+  // Closing this window ends the program.
+  gwWindowStyleSet(dlg, kGwStyleEndsProgram);
+  gwWindowClose(dlg);
+  return 1;
+}
+
+int __cb_exit_cancel(gWgt*, void*) {
+  gwWindow* dlg = gwWindowFromHandle(gExitDialog);
+  if (dlg && gwWindowClose(dlg) && !gwWindowFromHandle(dlg)) gExitDialog = nullptr;
+  return 1;
+}
 
 // ---------------------------------------------------------------- buttons
 
@@ -254,8 +255,8 @@ void GUIExitDialog() {
   gwWindow* dlg = gwWindowCreate(x, y, kW, kH, main, nullptr, 0x72622030);
   if (!dlg) return;
   gExitDialog = dlg;
-  gwWindowPainterSet(dlg, exitPaint, 0x047F7F7F);
-  gwWindowCloseQuerySet(dlg, exitCloseQuery);
+  gwWindowPainterSet(dlg, __cb_exit_paint, 0x047F7F7F);
+  gwWindowCloseQuerySet(dlg, __cb_exit_close_query);
   // The frame and the label stand where they are put: a group that places nothing.
   gwGrpSelectorSet(dlg, 0x24000);
   gwGrpGetDefault(dlg, 0x24000);
@@ -267,8 +268,8 @@ void GUIExitDialog() {
   label.x = 20.0f;
   label.y = 18.0f;
   gWgtAdd(dlg, nullptr, &label, 0);
-  if (gWgt* ok = dialogButton(dlg, 0x30000, "Ok", exitOk)) gWgtKeyBind(ok, kKeyEnter, 2);
-  dialogButton(dlg, 0x90000, "Cancel", exitCancel);
+  if (gWgt* ok = dialogButton(dlg, 0x30000, "Ok", __cb_exit_ok)) gWgtKeyBind(ok, kKeyEnter, 2);
+  dialogButton(dlg, 0x90000, "Cancel", __cb_exit_cancel);
   AppNotify(0, &AppState.tick, 0);
   if (!gwWindowOpen(dlg, kExitDialogTitle, 0)) {
     gExitDialog = nullptr;

@@ -14,11 +14,14 @@ struct gwWindow;
 struct gwKeyRecord;
 struct PlugIfaceInstance;
 
-// Window kinds (also the status-line part).
-constexpr int kBoardMain = 0;
-constexpr int kBoardTools = 1;
-constexpr int kBoardSecond = 2;
-constexpr int kBoardScematic = 3;
+// Window kinds (also the status-line part). Start-up builds the first two; the others exist
+// in the records, the panel flags and the titles only.
+enum BoardWindowKind : int {
+  kBoardMain = 0,
+  kBoardTools = 1,
+  kBoardSecond = 2,
+  kBoardScematic = 3,
+};
 
 constexpr const char* kBoardTitleTools = "Tools";
 constexpr const char* kBoardTitleScematic = "Scematic Tools";
@@ -26,6 +29,9 @@ constexpr const char* kBoardTitleNumbered = "%s [%d]";
 constexpr int kBoardInstanceTitleMax = 100;
 constexpr const char* kMsgNoGuiGroup = "GUIBoardStart(): can`t init gui grp";
 constexpr const char* kMsgNoDisplay = "zolk32: cannot open the board window (no display: set DISPLAY or SDL_VIDEODRIVER)";
+
+// Gives a window the program's icon (the board windows and the options windows have it).
+void GUIBoardIconSet(gwWindow* win);
 
 // The panel flag of a board window kind (guiCtrl flag words).
 uint32_t GUIBoardPanelFlag(int kind);
@@ -77,6 +83,11 @@ void GUIBoardStatusReset();
 void GUIBoardStatusHold(int part);
 void GUIBoardStatusRelease();
 void GUIBoardTextureProbe(gwWindow* win);
+// What the probe found, logged and decided: the proxy sizes (a maximum below 1: the probe did
+// not run) and the GL subpixel bits, aux, read and draw buffers. Sets the texture flag.
+struct gwTextureLimits;
+void GUIBoardTextureReport(const gwTextureLimits& probed, const int32_t gl[4]);
+// 1 when 16-bit textures are to be used (the processing cells read it), else 0.
 int32_t GUIBoardTextureFlag();
 void GUIBoardLayout(Board* board, int kind);
 void GUIBoardPanelShow(gWgt* tab);
@@ -111,11 +122,18 @@ void GUIBoardQuitAfterFirstFrame();
 // The Save As menu (made on first use) and the save kind of its items (1-based; 0 outside).
 struct gwMenu;
 gwMenu* GUIBoardSaveAsMenu();
+// Frees the cached popup menus (the main window's destroy does).
+void GUIBoardMenusFree();
 int GUIBoardSaveAsKind(int item);
 
 // ---- exit dialog ----
 void GUIExitDialog();
 gwWindow* GUIExitDialogWindow();
+// The dialog's painter (clear to white), close query (forget the dialog, allow) and buttons.
+void __cb_exit_paint(gwWindow* win);
+int __cb_exit_close_query(gwWindow* win, void* user);
+int __cb_exit_ok(gWgt* w, void* user);
+int __cb_exit_cancel(gWgt* w, void* user);
 // The toolkit's modal loop for a window, counted in AppState.modalDepth: handed-over lines wait.
 int GUIModalLoop(gwWindow* win);
 

@@ -87,19 +87,29 @@ constexpr CursorRow kCursorTable[kBoardCursors] = {
     {0xA9, plat::kCursorCount},  {0xAB, plat::kCursorCount},  {0xAC, plat::kCursorCount},
     {0xAA, plat::kCursorCount},  {0xAE, plat::kCursorCount},  {0xA6, plat::kCursorCount},
 };
-void* gCursors[kBoardCursors];
+void* GUIBoardCursors[kBoardCursors];
 
 void cursorsLoad() {
   for (int i = 0; i < kBoardCursors; ++i) {
     const CursorRow& r = kCursorTable[i];
     void* c = r.shape != plat::kCursorCount ? plat::cursorSystem(r.shape) : nullptr;
     if (!c) c = gwCursorGet(r.id == 0x68 || r.id == 0xB1 || r.id == 0x6A ? 12 : 4);
-    gCursors[i] = c;
+    GUIBoardCursors[i] = c;
   }
 }
 
+void screenSize(int* w, int* h) {
+  plat::windowScreenSize(nullptr, w, h);
+  if (*w <= 0 || *h <= 0) {
+    *w = 1024;
+    *h = 768;
+  }
+}
+
+}  // namespace
+
 // The program's icon: a dark "Z" on the board's colour, drawn here rather than read from a file.
-void iconSet(gwWindow* win) {
+void GUIBoardIconSet(gwWindow* win) {
   constexpr int kSize = 32;
   uint8_t px[kSize * kSize * 4];
   for (int y = 0; y < kSize; ++y)
@@ -114,24 +124,14 @@ void iconSet(gwWindow* win) {
       p[2] = ink ? 110 : border ? 60 : 152;
       p[3] = 255;
     }
-  if (win->hwnd) plat::windowSetIcon(win->hwnd, px, kSize, kSize);
+  if (win && win->hwnd) plat::windowSetIcon(win->hwnd, px, kSize, kSize);
 }
 
-void screenSize(int* w, int* h) {
-  plat::windowScreenSize(nullptr, w, h);
-  if (*w <= 0 || *h <= 0) {
-    *w = 1024;
-    *h = 768;
-  }
-}
-
-}  // namespace
-
-void* GUIBoardCursor(int index) { return index >= 0 && index < kBoardCursors ? gCursors[index] : nullptr; }
+void* GUIBoardCursor(int index) { return index >= 0 && index < kBoardCursors ? GUIBoardCursors[index] : nullptr; }
 
 void GUIBoardCursorsFree() {
   // System cursors are shared: nothing to destroy, only to forget.
-  for (void*& c : gCursors) c = nullptr;
+  for (void*& c : GUIBoardCursors) c = nullptr;
 }
 
 gWgtDesc GUIBoardDesc(uint32_t kind, float w, float h, const char* text, uint32_t color, uint32_t align) {
@@ -202,7 +202,7 @@ int GUIBoardStart(Board* board, int kind) {
   rec.window = win;
   win->onResize = __cb_board_resize;
   win->onKeyDown = __cb_board_key;
-  iconSet(win);
+  GUIBoardIconSet(win);
   if (main) {
     GUIBoardTextureProbe(win);
     gwWindowSizeClamp(win, 760, 698);

@@ -113,14 +113,13 @@ void GUIBoardStatusPrintf(int part, int code, int mode, const char* format, ...)
 
 int32_t GUIBoardTextureFlag() { return gTextureFlag; }
 
-void GUIBoardTextureProbe(gwWindow* win) {
-  gwTextureLimits lim{};
-  __gwTexture2DTypeProxySize(win, &lim);
-  const bool probed = lim.maxSize >= 1;
-  if (!probed) lim.maxSize = lim.rgb8 = lim.rgba8 = 1024;
+void GUIBoardTextureReport(const gwTextureLimits& probed, const int32_t gl[4]) {
+  gwTextureLimits lim = probed;
+  const bool ran = lim.maxSize >= 1;
+  if (!ran) lim.maxSize = lim.rgb8 = lim.rgba8 = 1024;
   __clibLog(kMsgMaxTexture, lim.maxSize);
   __clibLog(kMsgProxying, lim.maxSize, lim.maxSize);
-  if (probed) {
+  if (ran) {
     const struct {
       const char* name;
       int32_t size;
@@ -136,17 +135,10 @@ void GUIBoardTextureProbe(gwWindow* win) {
         __clibLog("%s", kMsgProxyFailed);
     }
   }
-  GLint subpixel = 0, aux = 0, read = 0, draw = 0;
-  if (gwWindowMakeCurrent(win)) {
-    glGetIntegerv(GL_SUBPIXEL_BITS, &subpixel);
-    glGetIntegerv(GL_AUX_BUFFERS, &aux);
-    glGetIntegerv(GL_READ_BUFFER, &read);
-    glGetIntegerv(GL_DRAW_BUFFER, &draw);
-  }
-  __clibLog(kMsgSubpixel, subpixel);
-  __clibLog(kMsgAuxBuffers, aux);
-  __clibLog(kMsgReadBuffers, read);
-  __clibLog(kMsgDrawBuffers, draw);
+  __clibLog(kMsgSubpixel, gl[0]);
+  __clibLog(kMsgAuxBuffers, gl[1]);
+  __clibLog(kMsgReadBuffers, gl[2]);
+  __clibLog(kMsgDrawBuffers, gl[3]);
   if (lim.rgb16 > 2048 || lim.rgba16 > 2048) {
     __clibLog(kMsgSelect8Default);
     gTextureFlag = 1;
@@ -154,4 +146,18 @@ void GUIBoardTextureProbe(gwWindow* win) {
   }
   __clibLog(lim.rgb16 < 1 && lim.rgba16 < 1 ? kMsg16Failed : kMsgSelect8);
   gTextureFlag = 0;
+}
+
+void GUIBoardTextureProbe(gwWindow* win) {
+  gwTextureLimits lim{};
+  __gwTexture2DTypeProxySize(win, &lim);
+  GLint got[4] = {0, 0, 0, 0};
+  if (gwWindowMakeCurrent(win)) {
+    glGetIntegerv(GL_SUBPIXEL_BITS, &got[0]);
+    glGetIntegerv(GL_AUX_BUFFERS, &got[1]);
+    glGetIntegerv(GL_READ_BUFFER, &got[2]);
+    glGetIntegerv(GL_DRAW_BUFFER, &got[3]);
+  }
+  const int32_t gl[4] = {got[0], got[1], got[2], got[3]};
+  GUIBoardTextureReport(lim, gl);
 }

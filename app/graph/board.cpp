@@ -373,15 +373,17 @@ int __board_bankRemove(Bank* bank, int mode) {
   return 1;
 }
 
+void __board_panelsNotify(Board* board) {
+  if (!board) return;
+  __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
+    if (g->head.window && g->cell && g->cell->panel) g->cell->panel(g, g->head.window, kPanelLookUp);
+  });
+}
+
 void __board_clear(Board* board, int repaint) {
   if (!board) return;
-  if (__graphGuiRunning()) {
-    // __board_panelsNotify: every bound panel looks its groups up before the data goes.
-    __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
-      if (g->head.window && g->cell && g->cell->panel)
-        g->cell->panel(g, g->head.window, kPanelLookUp);
-    });
-  }
+  // Every bound panel looks its groups up before the data goes.
+  if (__graphGuiRunning()) __board_panelsNotify(board);
   __graphChangeNotice();
   board->bankIndex = 0;
   board->bankCount = 0;
@@ -421,6 +423,8 @@ void __board_free(Board* board) {
 
 // ---------------------------------------------------------------- look-up
 
+// Files are told apart by their identity rather than by a path compare that ignores case: here
+// names that differ only in case are different files, and one file has many spellings.
 Clt* __board_cltFind(Board* board, Bank** bankOut, const char* text) {
   if (bankOut) *bankOut = nullptr;
   if (!board || !text || !*text) return nullptr;

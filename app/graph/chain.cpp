@@ -31,7 +31,10 @@ Cell* stage(Cell* made, Cell* source) {
 
 Cell* __cell_drawCreate(Board* board, int kind) {
   // The image view goes to the first draw area, the graph view to the second; a missing
-  // area is made in the board window of that number.
+  // area is made in the board window of that number. The area gives back the draw cell it
+  // already has: every chain adds its own port to that one cell, so that switching streams
+  // changes what it shows (with a cell per chain each port would stay its cell's current
+  // one, and every opened source would lie on the canvas over the others).
   Cell* area = nullptr;
   int seen = 0;
   for (ListNode* n = board ? board->cells : nullptr; n && !area; n = n->next) {
@@ -81,8 +84,8 @@ int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
     __cell_panelAttach(board, conv, 0, kPanelMain, 1);
     Cell* ctrl = __cell_panelAttach(board, bitmap, 0, kPanelMain, 1);
     if (Cell* d2 = __cell_drawCreate(board, 0)) {
-      // One of the two pins shows: the input itself when it delivers pixels, else the
-      // bitmap convertor.
+      // One of the two pins shows: the bitmap convertor's when the input's flags carry the
+      // pixel kind (the reader found a picture), else the input's own.
       const uint32_t bitmapOff = (input->flags & kFmtPixel) ? 0 : 1;
       Port* port = nullptr;
       if (bitmap->query && bitmap->query(bitmap, d2))
@@ -94,7 +97,8 @@ int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
       d2->flags &= ~kCellPeer;
     }
     gsvc::GUIBoardLayout(board, 0);
-    if (ctrl) gsvc::__cell_ctrl_pos_set(ctrl, 0, -180);
+    // The next source's options windows start again from the first place.
+    gsvc::__cell_ctrl_pos_set(ctrl, 0, -180);
     __cell_panelAttach(board, slice, 1, kPanelSlice, 1);
     if (Cell* d1 = __cell_drawCreate(board, 1)) {
       if (slice->query && slice->query(slice, d1)) __port_createAndPinAdd(conn, nullptr, slice, d1, 0);

@@ -1,6 +1,8 @@
 // Messages to the log and to the first part of the main board's status line.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "app/graph/board.h"
 #include "app/graph/graph_env.h"
@@ -14,6 +16,7 @@ constexpr int kStatusArg = 6;
 constexpr int kStatusPrintf = -2;
 constexpr int kStatusError = -3;
 constexpr int kStatusCancelled = 8;
+constexpr int kStatusPrintfMax = 129;  // characters of a formatted status
 
 struct ResultText {
   int32_t result;
@@ -48,7 +51,14 @@ void StatusLogPrintf(const char* format, ...) {
   std::vsnprintf(line, sizeof line, format ? format : "", ap);
   va_end(ap);
   __clibLog("%s", line);
-  toStatus(kStatusPrintf, line);
+  // On the status line as a formatted status goes there: an empty text changes nothing, and a
+  // long one is cut to what the line's buffer holds.
+  if (!line[0]) return;
+  char shown[kStatusPrintfMax + 1];
+  const size_t n = std::min(std::strlen(line), static_cast<size_t>(kStatusPrintfMax));
+  std::memcpy(shown, line, n);
+  shown[n] = '\0';
+  toStatus(kStatusPrintf, shown);
 }
 
 void StatusLogKeep(const char* text) {

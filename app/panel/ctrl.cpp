@@ -28,26 +28,6 @@ constexpr uint32_t kButtonColor = 0x04625A5A, kButtonFormColor = 0x047D7373;
 int32_t gNextX = 0, gNextY = 0;
 char gTitle[261];
 
-int ctrlProcess(Cell* cell, CellTarget* target, void* request) {
-  Cell* src = cell ? cell->source : nullptr;
-  return src && src->process ? src->process(src, target, request) : 0;
-}
-
-void ctrlDestroy(Cell* cell) {
-  CellCtrl* c = __cell_ctrl(cell);
-  if (!c) return;
-  gwWindow* win = gwWindowFromHandle(c->own.window);
-  __gui_data_destroy(&c->own);
-  __guiCtrl_remove(cell->board, c->host);
-  // The window must not call back into a cell that is gone.
-  if (win) {
-    win->user = nullptr;
-    win->onCloseQuery = nullptr;
-    win->onDestroy = nullptr;
-    gwWindowClose(win);
-  }
-}
-
 Cell* hostedOf(const CellCtrl* c) { return c && c->host ? c->host->cell : nullptr; }
 
 // Runs the hosted cell's builder on the host slot.
@@ -78,6 +58,7 @@ void buttonDisable(CellCtrl* c) {
 gWgt* ownTab(CellCtrl* c) { return c->own.widgets ? gWgtValid(c->own.widgets[0]) : nullptr; }
 
 void windowDecorate(CellCtrl* c, gwWindow* win) {
+  GUIBoardIconSet(win);
   gwWindowPainterSet(win, __cb_board_paint, kCtrlPaintColor);
   gwWindowCloseQuerySet(win, __cell_ctrl_close_query);
   gwWindowCloseKeySet(win, kCtrlCloseKey);
@@ -102,6 +83,26 @@ void tabStripCreate(CellCtrl* c, gwWindow* win) {
 }
 
 }  // namespace
+
+int __cell_ctrl_process(Cell* cell, CellTarget* target, void* request) {
+  Cell* src = cell ? cell->source : nullptr;
+  return src && src->process ? src->process(src, target, request) : 0;
+}
+
+void __cell_ctrl_destroy(Cell* cell) {
+  CellCtrl* c = __cell_ctrl(cell);
+  if (!c) return;
+  gwWindow* win = gwWindowFromHandle(c->own.window);
+  __gui_data_destroy(&c->own);
+  __guiCtrl_remove(cell->board, c->host);
+  // The window must not call back into a cell that is gone.
+  if (win) {
+    win->user = nullptr;
+    win->onCloseQuery = nullptr;
+    win->onDestroy = nullptr;
+    gwWindowClose(win);
+  }
+}
 
 void __cell_ctrl_pos_set(int x, int y) {
   gNextX = x;
@@ -130,9 +131,9 @@ Cell* __cell_ctrl_create(Board* board, Stream* stream, int kind) {
   c->host = host;
   c->type = kCellControl;
   c->stream = stream;
-  c->process = ctrlProcess;
+  c->process = __cell_ctrl_process;
   c->board = board;
-  c->destroy = ctrlDestroy;
+  c->destroy = __cell_ctrl_destroy;
   if (kind == kCtrlOptions) {
     c->panel = __cell_ctrl_options_panel;
     host->head.message = kPanelOptions;
@@ -271,6 +272,11 @@ int __cell_ctrl_button_cb(gWgt* w, void* user) {
   return 1;
 }
 
+int __cell_ctrl_tab_place(gWgt* tab, gui* g) {
+  if (!tab || !g || !g->group || g->window != tab->window) return 0;
+  return GUIPanelTabPlace(tab, g, g);
+}
+
 void __cell_ctrl_tabs_update(Cell* cell) {
   CellCtrl* c = __cell_ctrl(cell);
   Cell* hosted = hostedOf(c);
@@ -278,9 +284,7 @@ void __cell_ctrl_tabs_update(Cell* cell) {
   if (!hosted || !hosted->stream || !tab) return;
   guiCtrl* host = c->host;
   int added = 0;
-  __guiCtrl_each(host, [&](gui* g) {
-    if (g->group && g->window == tab->window) added |= GUIPanelTabPlace(tab, g, g);
-  });
+  __guiCtrl_each(host, [&](gui* g) { added |= __cell_ctrl_tab_place(tab, g); });
   if (added) tab->visible = 1;
   GUIBoardPanelShow(tab);
 }

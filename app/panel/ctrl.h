@@ -63,4 +63,11 @@ int __cell_ctrl_button_cb(gWgt* w, void* user);
 int __cell_ctrl_close_query(gwWindow* win, void* user);
 int __cell_ctrl_tab_select(gWgt* w, void* user);
 void __cell_ctrl_tabs_update(Cell* cell);
+// One group of the host slot on the control window's tab strip, placed as the board places its
+// panels; 1 when its tab is new.
+int __cell_ctrl_tab_place(gWgt* tab, gui* g);
+// The cell's slots: process forwards to the source; destroy removes the host slot and the
+// control window's own group.
+int __cell_ctrl_process(Cell* cell, CellTarget* target, void* request);
+void __cell_ctrl_destroy(Cell* cell);
 void __cell_ctrl_window_forget(gwWindow* win, Cell* cell);

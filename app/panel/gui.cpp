@@ -183,6 +183,12 @@ void __guiCtrl_destroy(Board* board, guiCtrl* slot) {
   std::free(slot);
 }
 
+void __guiCtrl_free(guiCtrl* slot) {
+  if (!slot) return;
+  __guiCtrl_clear(slot);
+  std::free(slot);
+}
+
 void __guiCtrl_remove(Board* board, guiCtrl* slot) {
   if (!board || !slot || !(slot->flags & kGuiCtrlHeap) || !board->cells) return;
   ListRemoveData(&board->guiCtrls, slot);
@@ -196,8 +202,12 @@ void __guiCtrl_list_free(Board* board) {
   for (ListNode* n = slots; n; n = n->next) {
     auto* s = static_cast<guiCtrl*>(n->data);
     if (!s) continue;
-    if (board->cells) __guiCtrl_unbind(s, nullptr);
-    __guiCtrl_destroy(board, s);
+    if (board->cells) {
+      __guiCtrl_unbind(s, nullptr);
+      __guiCtrl_destroy(board, s);
+    } else {
+      __guiCtrl_free(s);
+    }
   }
   ListFreeNodes(&slots);
 }

@@ -65,6 +65,8 @@ int __guiCtrl_unbind(guiCtrl* slot, Cell* newCell);
 void __guiCtrl_clear(guiCtrl* slot);
 // Every cell of the board bound to the slot loses the link; the slot is cleared and freed.
 void __guiCtrl_destroy(Board* board, guiCtrl* slot);
+// Clears the slot and frees it (the board has no cells left that could point to it).
+void __guiCtrl_free(guiCtrl* slot);
 void __guiCtrl_remove(Board* board, guiCtrl* slot);
 void __guiCtrl_list_free(Board* board);
 void __guiCtrl_wgt_remove(guiCtrl* slot, gwWindow* win);

@@ -88,9 +88,13 @@ int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc) {
   return kPlugOk;
 }
 
+void PlugIfaceGlobalUnknown(const PlugIfaceDesc* desc) {
+  __clibLog(kMsgGlobalUnknown, nameOr(desc ? desc->longName : nullptr));
+}
+
 void PlugIfaceBuiltinRegister(PlugIfaceLists* lists) {
   for (const PlugIfaceDesc* d : {&PlugIfaceDescGeometry, &PlugIfaceDescConvolution})
-    if (PlugIfaceGlobal(lists, d) == kPlugBadType) __clibLog(kMsgGlobalUnknown, nameOr(d->longName));
+    if (PlugIfaceGlobal(lists, d) == kPlugBadType) PlugIfaceGlobalUnknown(d);
 }
 
 int PlugIfaceConvInitGlobal(const PlugIfaceDesc* desc, void* argument) {

@@ -173,7 +173,7 @@ int wgtMListClick(gWgt* w, void*) {
   if (x < 0.0f || y < 0.0f || x >= w->outerW || y >= w->outerH) return 0;
   if (y <= 4.0f + c->header) {
     // The header is the list's handle: from here on a press drags it along both axes through
-    // its mouse callback.
+    // its mouse callback. The header's word 515 (0x203) is these flag bits of the widget.
     w->flags = kGwDragX | kGwDragY | kGwDragMouse;
     if (gwInput().buttons == kGwButtonLeftDouble || gwInput().buttons == kGwButtonRightDouble) {
       c->collapsed = !c->collapsed;

@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint32_t kContinuousDrag = 0x200;
 
+// The owner's callbacks default to these. The setter that answers 0 (nothing changed) is kept
+// here: the I/O cells that also offer one sit above this layer.
 int32_t stateEmpty(void*) { return 1; }
-int setNothing(void*, double*) { return 0; }
 void getNothing(void*, double*) {}
 void notifyNothing(void*) {}
 
@@ -29,6 +30,8 @@ float placed(const gWgt* w, double fraction) {
 }
 
 }  // namespace
+
+int __cb_return_zero(void*, double*) { return 0; }
 
 wgtRulerData* wgtRulerDataOf(const gWgt* w) {
   return w && w->kind == kWgtKindRuler ? static_cast<wgtRulerData*>(w->custom) : nullptr;
@@ -42,7 +45,7 @@ gWgt* wgtRulerCreate(gwWindow* win, const wgtRulerData* record, const float size
   }
   if (record) *r = *record;
   if (!r->state) r->state = stateEmpty;
-  if (!r->set) r->set = setNothing;
+  if (!r->set) r->set = __cb_return_zero;
   if (!r->get) r->get = getNothing;
   if (!r->notify) r->notify = notifyNothing;
   gWgtDesc d{};

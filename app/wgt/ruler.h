@@ -27,7 +27,10 @@ struct wgtRulerData {
   uint32_t mode = 0;      // 0: filled from the left; else from the position to the right end
 };
 
-// Absent callbacks take the defaults (always empty, never changed, nothing, nothing).
+// The shared callback that does nothing and answers 0: the default set-fraction callback.
+int __cb_return_zero(void* user, double* fraction);
+
+// Absent callbacks take the defaults (always empty, __cb_return_zero, nothing, nothing).
 gWgt* wgtRulerCreate(gwWindow* win, const wgtRulerData* record, const float size[2]);
 // 1 when the position changed (state 0), 1 for the state "not live", else 0.
 int wgtRulerExtentUpdate(gWgt* w);

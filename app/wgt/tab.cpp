@@ -340,6 +340,15 @@ void wgtTabDataFree(void* data) {
   std::free(c);
 }
 
+void wgtTabScroll(gWgt* w, int towardsEnd) {
+  wgtTabCtrl* c = wgtTabCtrlOf(w);
+  if (!c || !c->current) return;
+  if (towardsEnd)
+    scrollToEnd(c, c->current);
+  else
+    scrollToStart(c, c->current);
+}
+
 int wgtTabHit(gWgt* w, void*) {
   wgtTabCtrl* c = wgtTabCtrlOf(w);
   wgtTabGroup* g = c ? c->current : nullptr;
@@ -347,10 +356,7 @@ int wgtTabHit(gWgt* w, void*) {
   const float x = static_cast<float>(gwInput().x);
   const float arrows = w->x + c->stripEnd + 2.0f;
   if (x > arrows) {
-    if (x < arrows + kWgtTabArrowZone)
-      scrollToStart(c, g);
-    else
-      scrollToEnd(c, g);
+    wgtTabScroll(w, x < arrows + kWgtTabArrowZone ? 0 : 1);
     gWgtSetState(w, kGwStateRedraw);
     return 0;
   }

@@ -92,6 +92,9 @@ void wgtTabUpdateAll(gWgt* w);
 // 1 when it freed tab groups, 0 when there were none.
 int wgtTabClear(gWgt* w);
 void wgtTabPosSet(gWgt* w, float stripEnd);
+// Scrolls the current group's run: towards the end (the first hidden tab leads), or towards the
+// start (back as far as the tabs up to the old first still fit, else from the first tab).
+void wgtTabScroll(gWgt* w, int towardsEnd);
 // Label and width of one tab.
 void wgtTabLabelUpdate(gWgt* w, wgtTabObj* tab, int32_t index);
 

@@ -73,6 +73,8 @@ CellIO* __cell_io_create(Board* board, Stream* stream, uint32_t mode) {
   c->title = kIoCellTitle;
   c->panel = gPanelBuilder;
   c->rec.outFormat = IOFormatBinary();
+  // The slots that only answer 0 (accept in input mode, query in the output modes) stay empty:
+  // every caller takes an empty slot for that answer.
   if (mode == kIoModeInput) {
     c->process = __cell_input_Process;
     c->query = __cell_input_Query;
@@ -145,6 +147,23 @@ int __cell_input_Process(Cell* cell, CellTarget* target, void* request) {
   return __io_InputProcess(&c->in, target ? target->block : nullptr, static_cast<CellAreaRequest*>(request));
 }
 
+namespace {
+CellIO* inputCellOf(Stream* stream) {
+  CellIO* c = stream ? __cell_io(stream->input) : nullptr;
+  return c && c->type == kIoModeInput ? c : nullptr;
+}
+}  // namespace
+
+const char* __frm_KindNameGet(Stream* stream) {
+  const CellIO* c = inputCellOf(stream);
+  return c ? __frm_KindNameFor(c->in.header, &c->in.desc, c->in.format) : nullptr;
+}
+
+const char* __frm_DescKindNameGet(Stream* stream) {
+  const CellIO* c = inputCellOf(stream);
+  return c ? __frm_DescKindNameFor(&c->in.desc, c->in.format) : nullptr;
+}
+
 const char* __cell_io_InputPath(const CellIO* cell) {
   if (!cell || !cell->stream || !cell->stream->clt) return nullptr;
   return cell->stream->clt->url.text ? cell->stream->clt->url.text.c_str() : nullptr;
@@ -212,6 +231,8 @@ int __cell_input_ImageValidate(CellIO* cell) {
   const char* path = cell->in.file ? __cell_io_InputPath(cell) : nullptr;
   if (!__io_InputValidate(&cell->in, path ? path : (cell->in.file ? cell->in.file->path : ""))) return 0;
   rangeToStream(cell, false);
+  // The geometry panel shows the sizes and the type that the validation may have changed.
+  if (Stream* s = cell->stream; s && s->conv && gProcHooks.convPlugRefresh) gProcHooks.convPlugRefresh(s->conv);
   return 1;
 }
 

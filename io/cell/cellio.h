@@ -88,6 +88,12 @@ void __stream_EnableSync(Stream* stream);
 // The data set's path as the user opened it (its client's URL), or null.
 const char* __cell_io_InputPath(const CellIO* cell);
 
+// The kind name of a stream's input: its header copy's kind when that is not 0, else the
+// descriptor's; the reading format's name when the kind has none; null without an input cell.
+const char* __frm_KindNameGet(Stream* stream);
+// The same from the descriptor's kind alone.
+const char* __frm_DescKindNameGet(Stream* stream);
+
 // The services of the processing cells that the I/O cell calls; they fill the slots once
 // they exist. Empty slots are skipped.
 struct IOCellProcHooks {

@@ -284,6 +284,8 @@ Stream* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_
   Bank* slot = bank;
   const int r = __cell_input_OpenUrl(board, &slot, path, flags, entry);
   if (r < kIoDone || !slot || !slot->clt) return nullptr;
+  // The bank's index is its place in the board's list (as every bank selection sets it), not the
+  // bank count: the two differ when the file goes into a current bank that is not the last one.
   __bank_set(slot);
   return slot->clt->stream;
 }
@@ -303,6 +305,7 @@ Bank* __cell_input_OpenList(Board* board, Bank* bank) {
     const int r = __cell_input_OpenUrl(board, &slot, item->text, item->flags ? item->flags : kOpenDefault, item->extra);
     if (r >= kIoDone && slot && slot->clt) {
       __graphChangeNotice();
+      // The bank's place in the list, not the bank count (see __cell_input_OpenOne).
       int index = 0;
       int i = 0;
       for (ListNode* b = board->banks; b; b = b->next)

@@ -1,7 +1,5 @@
 // The BMP read slot: header test, decoder choice and decoding into a temporary raw file of
 // one value per pixel (the sum of red, green and blue).
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -309,13 +307,52 @@ int __frm_BmpPickDecoder(BmpState* s) {
 
 namespace {
 
+// The bytes of run-length codes that give pixels, from the current position (which stays):
+// the codes up to the end-of-bitmap code, the end of the file, or the code that completes
+// the last row, walked as the decoder walks them. Bytes before the codes or after them give
+// nothing, however many there are.
+int64_t rleCodeBytes(const BmpState* s) {
+  FILE* f = s->file;
+  const off_t start = ftello(f);
+  const bool four = s->header->compression == kBmpRle4;
+  const int64_t w = s->width;
+  int64_t bytes = 0, x = 0, y = 0;
+  while (y < s->height) {
+    const int a = std::fgetc(f), b = std::fgetc(f);
+    if (b == EOF) break;
+    bytes += 2;
+    if (a > 0 || b >= 3) {
+      // A run, or b pixels given one by one (padded to 16 bits).
+      const int64_t n = a > 0 ? a : b;
+      x = std::min(w, x + n);
+      if (a == 0) {
+        const int64_t given = four ? (n + 1) / 2 : n;
+        bytes += given + (given & 1);
+        if (fseeko(f, static_cast<off_t>(given + (given & 1)), SEEK_CUR) != 0) break;
+      }
+    } else if (b == 0) {
+      ++y, x = 0;
+    } else if (b == 1) {
+      break;
+    } else {
+      const int dx = std::fgetc(f), dy = std::fgetc(f);
+      if (dy == EOF) break;
+      bytes += 2;
+      const int64_t pos = y * w + x + int64_t{dy} * w + dx;
+      y = pos / w, x = pos % w;
+    }
+  }
+  if (fseeko(f, start, SEEK_SET) != 0) return 0;
+  return bytes;
+}
+
 // Run-length codes fill rows, deltas and the rest of the bitmap with zeros for two bytes:
-// a declared size far beyond what the file's bytes could hold is refused before anything is
-// written (a 60-byte file must not become a gigabyte).
+// a declared size far beyond what the codes could give is refused before anything is
+// written (a 60-byte file must not become a gigabyte, nor one padded to a megabyte).
 bool rleBomb(const BmpState* s, int64_t pixels) {
   const uint32_t c = s->header->compression;
   if (c != kBmpRle8 && c != kBmpRle4) return false;
-  return pixels > kBmpRleFreePixels && pixels / kBmpRlePixelsPerByte > s->fileBytes;
+  return pixels > kBmpRleFreePixels && pixels / kBmpRlePixelsPerByte > rleCodeBytes(s);
 }
 
 // One decoded row as the values the file keeps: the sum of red, green and blue (of the
@@ -347,7 +384,7 @@ void rowValues(const BmpState* s, const uint8_t* row, int elem, bool wide, uint8
 }
 
 // Decodes every row into the temporary file: kIoEmpty nothing decoded, kIoDone all rows,
-// kIoPartly fewer rows than the height; negative on failure.
+// kIoPartly fewer rows than the height or a write that fell short; negative on failure.
 int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   const int64_t w = s->width, hgt = s->height;
   int64_t pixels = 0;
@@ -389,13 +426,15 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
       break;
     }
   }
-  if (shortWrite) return kIoNoAccess;
+  // A write that fell short (a full disk, a size limit) ends the decoding: the rows written
+  // form the image.
   if (s->rowsDone > 1 && s->bottomUp) {
     const int r = __fileFlipRows(out->handle, static_cast<uint32_t>(w), static_cast<uint32_t>(s->rowsDone), s->finalType);
     if (r != 1) return kBmpNotReordered;
   }
   s->header->width = static_cast<int32_t>(w);
   s->header->height = static_cast<int32_t>(s->rowsDone);
+  if (shortWrite) return kIoPartly;
   if (s->rowsDone == 0) return kIoEmpty;
   return s->rowsDone == s->heightRead ? kIoDone : kIoPartly;
 }
@@ -431,8 +470,6 @@ int __frm_ReadBmp(IORequest* req) {
   s.channels = 3;
   s.openFlags = req->flags;
   s.header = h;
-  struct stat st;
-  s.fileBytes = fstat(fileno(s.file), &st) == 0 ? st.st_size : 0;
   int r = __frm_BmpTestType(&s, req->path);
   if (r < kIoDone) return r;
   if (!__frm_BmpPickDecoder(&s)) return kIoUnsupported;

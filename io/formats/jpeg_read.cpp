@@ -1,7 +1,6 @@
 // The JPEG read slot: libjpeg decompresses into a temporary raw file of 8-bit gray samples
 // or of 32-bit float sums of the colour components.
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -33,18 +32,31 @@ namespace {
 
 constexpr int64_t kJpegMaxWidth = 0x200000;
 constexpr int64_t kJpegMaxPixels = int64_t{1} << 28;
-// A whole JPEG costs at least a bit or so for each 8 x 8 block of each component, so a
-// large image declared by a small file is refused before anything is decoded.
+// Every 8 x 8 block costs its coded data at least a bit (its DC coefficient; a progressive
+// file codes the rest in bands that can be nearly free), so a byte of coded data gives at most
+// 512 pixels, and a large image declared by less is refused before anything is decoded. Only
+// the coded data of the scans count: other segments, and bytes between them, give no pixels
+// whatever their size.
 constexpr int64_t kJpegFreePixels = int64_t{1} << 24;
-constexpr int64_t kJpegPixelsPerByte = 1024;
+constexpr int64_t kJpegPixelsPerByte = 512;
 // The decoder may use what the kept image takes twice over (progressive files hold every
-// coefficient until the end), plus room for its tables and a few rows.
+// coefficient until the end), plus room for its tables and a few rows; and, beyond what a
+// free-sized colour image takes, no more than its coded data can fill: a small file never
+// makes the library take hundreds of megabytes.
 constexpr int64_t kJpegMemorySlack = int64_t{32} << 20;
+constexpr int64_t kJpegFreeMemory = kJpegFreePixels * 3 * sizeof(JCOEF) + (int64_t{16} << 20);
+constexpr int64_t kJpegMemoryPerByte = 96;
+// Every scan walks all blocks of its components, even when its data are a few bytes (a
+// progressive file may repeat a scan at will): the blocks that all scans walk together are
+// bounded by the coded data, beyond what a few dozen scans of a free-sized image take.
+constexpr int64_t kJpegFreeScanBlocks = int64_t{1} << 23;
+constexpr int64_t kJpegScanBlocksPerByte = 8;
 
 struct JpegError {
   jpeg_error_mgr mgr;
   jmp_buf back;
   int code;  // the library's message code of the fatal error
+  void (*emitStandard)(j_common_ptr, int);
 };
 
 struct JpegDecodeResult {
@@ -80,11 +92,15 @@ namespace {
 struct JpegJob {
   jpeg_decompress_struct cinfo;
   JpegError err;
+  jpeg_progress_mgr progress;
   FILE* src;
   JSAMPLE* rows;
   JSAMPROW rowPtr[2];
   float* sums;
-  int64_t fileBytes;
+  int64_t codedBytes;  // the scans' coded data in the file
+  int lastScan;        // the scan the progress monitor saw last
+  int64_t scanBlocks;  // blocks walked by the scans so far
+  const char* path;
   bool created;
 };
 
@@ -97,6 +113,124 @@ void jobFree(JpegJob* j) {
   j->rows = nullptr;
   std::free(j->sums);
   j->sums = nullptr;
+}
+
+// Reads a stream forward in large pieces; a skip past its end makes the next read fail.
+class ByteReader {
+ public:
+  explicit ByteReader(FILE* f) : f_(f) {}
+  int get() {
+    if (at_ == n_ && !fill()) return EOF;
+    return buf_[at_++];
+  }
+  bool skip(int64_t k) {
+    const int64_t held = static_cast<int64_t>(n_ - at_);
+    if (k <= held) {
+      at_ += static_cast<size_t>(k);
+      return true;
+    }
+    at_ = n_;
+    return fseeko(f_, static_cast<off_t>(k - held), SEEK_CUR) == 0;
+  }
+  // Moves to the next 0xFF byte (which get() then returns); the bytes passed over.
+  int64_t toMarkerByte() {
+    int64_t passed = 0;
+    for (;;) {
+      if (at_ == n_ && !fill()) return passed;
+      const void* ff = std::memchr(buf_ + at_, 0xFF, n_ - at_);
+      const size_t stop = ff ? static_cast<size_t>(static_cast<const uint8_t*>(ff) - buf_) : n_;
+      passed += static_cast<int64_t>(stop - at_);
+      at_ = stop;
+      if (ff) return passed;
+    }
+  }
+
+ private:
+  bool fill() {
+    n_ = std::fread(buf_, 1, sizeof buf_, f_);
+    at_ = 0;
+    return n_ > 0;
+  }
+  FILE* f_;
+  uint8_t buf_[1 << 16];
+  size_t at_ = 0, n_ = 0;
+};
+
+// The bytes of coded data that the scans of a JPEG stream hold, from the stream's start: what
+// follows each scan header up to the next marker other than a restart. Marker segments are
+// skipped by their lengths, and bytes the library would pass over between segments are not
+// counted. The stream is left where it started.
+int64_t jpegCodedBytes(FILE* f) {
+  const off_t start = ftello(f);
+  ByteReader r(f);
+  int64_t coded = 0;
+  if (r.get() == 0xFF && r.get() == 0xD8) {
+    int marker = -1;  // a marker already read (the one that ended a scan's data)
+    for (;;) {
+      if (marker < 0) {
+        r.toMarkerByte();
+        int c = r.get();
+        while (c == 0xFF) c = r.get();
+        if (c == EOF) break;
+        if (c == 0) continue;
+        marker = c;
+      }
+      const int m = marker;
+      marker = -1;
+      if (m == 0xD9) break;
+      if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
+      const int hi = r.get(), lo = r.get();
+      if (lo == EOF || ((hi << 8) | lo) < 2 || !r.skip(((hi << 8) | lo) - 2)) break;
+      if (m != 0xDA) continue;
+      for (;;) {
+        coded += r.toMarkerByte();
+        int c = r.get();
+        while (c == 0xFF) c = r.get();
+        if (c == EOF) break;
+        if (c == 0 || (c >= 0xD0 && c <= 0xD7)) {
+          coded += 2;
+          continue;
+        }
+        marker = c;
+        break;
+      }
+      if (marker < 0) break;
+    }
+  }
+  if (fseeko(f, start, SEEK_SET) != 0) return 0;
+  return coded;
+}
+
+// A scan that codes bits of a coefficient again, or before the bits above them, is only a
+// warning to the library; but it is how a small file repeats a scan over a large image
+// without end, so it ends the reading like an error.
+extern "C" void __frm_JpegEmitMessage(j_common_ptr cinfo, int level) {
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  if (level >= 0 || e->mgr.msg_code != JWRN_BOGUS_PROGRESSION) {
+    e->emitStandard(cinfo, level);
+    return;
+  }
+  char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
+  (*e->mgr.format_message)(cinfo, text);
+  __cell_input_Refuse("\"%s\": %s", static_cast<const JpegJob*>(cinfo->client_data)->path, text);
+  e->code = e->mgr.msg_code;
+  longjmp(e->back, 1);
+}
+
+// Called by the library before each piece of input it consumes: a new scan adds the blocks of
+// its components to the walk, which the coded data bound.
+extern "C" void __frm_JpegProgress(j_common_ptr common) {
+  auto* ci = reinterpret_cast<j_decompress_ptr>(common);
+  auto* j = static_cast<JpegJob*>(ci->client_data);
+  if (ci->input_scan_number == j->lastScan) return;
+  j->lastScan = ci->input_scan_number;
+  for (int c = 0; c < ci->comps_in_scan; ++c)
+    j->scanBlocks += int64_t{ci->cur_comp_info[c]->width_in_blocks} * ci->cur_comp_info[c]->height_in_blocks;
+  if (j->scanBlocks <= kJpegFreeScanBlocks + kJpegScanBlocksPerByte * j->codedBytes) return;
+  __cell_input_Refuse("\"%s\": %d scans are more than %lld bytes of coded data can hold", j->path,
+                      ci->input_scan_number, static_cast<long long>(j->codedBytes));
+  j->err.code = 0;
+  longjmp(j->err.back, 1);
 }
 
 // A fatal error of the library: running out of the memory granted is a size refusal.
@@ -134,18 +268,20 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   jpeg_calc_output_dimensions(ci);
   const int64_t w = ci->output_width, hgt = ci->output_height;
   if (w == 0 || w > kJpegMaxWidth || hgt == 0 || ci->output_components < 1 || w * hgt > kJpegMaxPixels ||
-      (w * hgt > kJpegFreePixels && w * hgt / kJpegPixelsPerByte > j->fileBytes)) {
+      (w * hgt > kJpegFreePixels && w * hgt / kJpegPixelsPerByte > j->codedBytes)) {
     __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w),
                         static_cast<int>(hgt));
     return kIoBadSize;
   }
   const int64_t kept = w * hgt * (ci->output_components == 1 ? 1 : 4);
-  ci->mem->max_memory_to_use = static_cast<long>(2 * kept + kJpegMemorySlack);
+  const int64_t fed = std::max(kJpegFreeMemory, kJpegMemoryPerByte * j->codedBytes);
+  ci->mem->max_memory_to_use = static_cast<long>(std::min(2 * kept + kJpegMemorySlack, fed));
   return kIoDone;
 }
 
-// Returns kIoDone all rows, kIoPartly fewer rows, kIoEmpty none, or a negative failure;
-// kJpegLibraryFailed when the library gave up (its message is in the log).
+// Returns kIoDone all rows, kIoPartly fewer rows (none, or a write that fell short, included),
+// or a negative failure; kJpegLibraryFailed when the library gave up or the scans asked for
+// more than the data can (the reason is in the log).
 int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path) {
   jpeg_decompress_struct* ci = &j->cinfo;
   if (setjmp(j->err.back)) return libraryFailed(j, path);
@@ -185,12 +321,14 @@ int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path)
   }
   res->width = static_cast<int32_t>(w);
   res->rows = static_cast<int32_t>(done);
-  if (shortWrite) return kIoNoAccess;
-  if (done == hgt) {
+  // The rows written form the image, however many there are. The library refuses to finish a
+  // decompression before every row was read (and its release needs no finish), so the finish
+  // step belongs to whole images only.
+  if (!shortWrite && done == hgt) {
     jpeg_finish_decompress(ci);
     return kIoDone;
   }
-  return done ? kIoPartly : kIoEmpty;
+  return kIoPartly;
 }
 
 // One reading of a JPEG file: the job, its header record and the request's temporary file,
@@ -223,14 +361,19 @@ int __frm_ReadJpeg(IORequest* req) {
   JpegJob* j = rd.job;
   j->src = __IOStreamOpen(req->path);
   if (!j->src) return kIoNoAccess;
-  struct stat st;
-  j->fileBytes = fstat(fileno(j->src), &st) == 0 ? st.st_size : 0;
+  j->codedBytes = jpegCodedBytes(j->src);
+  j->path = req->path;
   j->cinfo.err = jpeg_std_error(&j->err.mgr);
   j->err.mgr.error_exit = __frm_JpegErrorExit;
   j->err.mgr.output_message = __frm_JpegOutputMessage;
+  j->err.emitStandard = j->err.mgr.emit_message;
+  j->err.mgr.emit_message = __frm_JpegEmitMessage;
   if (setjmp(j->err.back)) return rd.fail(kJpegLibraryFailed);
   jpeg_CreateDecompress(&j->cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   j->created = true;
+  j->cinfo.client_data = j;
+  j->progress.progress_monitor = __frm_JpegProgress;
+  j->cinfo.progress = &j->progress;
   jpeg_stdio_src(&j->cinfo, j->src);
 
   int r = __frm_DecodedFileCreate(req, "zod");

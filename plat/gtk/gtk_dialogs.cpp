@@ -10,6 +10,7 @@
 #define G_DISABLE_CAST_CHECKS
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -323,6 +324,10 @@ bool gtkReady() {
   // No display named: answer at once without touching GTK at all.
   if (!displayNamed() || !gtkLoaded()) return false;
   ready = gtk_init_check(nullptr, nullptr);
+  // GTK takes the user's locale for the whole process. Numbers keep the C form: the
+  // calculator, the log and the files the program writes and reads use a decimal point,
+  // and under a locale with a decimal comma they would read "1.5" as 1 and write "1,5".
+  std::setlocale(LC_NUMERIC, "C");
   return ready;
 }
 

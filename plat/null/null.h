@@ -31,5 +31,7 @@ void resize(Window* top, int width, int height);
 // What the layer asked of the desktop.
 bool captured();  // the pointer is grabbed
 bool cursorShown();
+// The width of the icon the window was given; 0 without one.
+int windowIcon(const Window* win);
 
 }  // namespace plat::null

@@ -1,5 +1,6 @@
 // The null back-end: windows without native windows and without GL. Messages are
 // injected by tests and the clock is driven by them.
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,7 @@ std::string gClip;
 bool gHasClip = false;
 bool gCaptured = false;
 bool gCursorShown = true;
+std::map<const Window*, int> gIcons;  // the width of the icon each window was given
 
 bool nInit() {
   gWake.reset();
@@ -30,6 +32,7 @@ bool nInit() {
   gHasClip = false;
   gCaptured = false;
   gCursorShown = true;
+  gIcons.clear();
   return true;
 }
 void nShutdown() {}
@@ -52,9 +55,16 @@ void nWait(int timeoutMs) {
 }
 void nWake() { gWake.wake(); }
 bool nWindowCreate(Window*) { return true; }
-void nWindowDestroy(Window*) {}
+void nWindowDestroy(Window* win) {
+  std::lock_guard<std::mutex> lk(gMu);
+  gIcons.erase(win);
+}
 void nWindowTitle(Window*) {}
-bool nWindowIcon(Window*, const uint8_t*, int, int) { return true; }
+bool nWindowIcon(Window* win, const uint8_t*, int width, int) {
+  std::lock_guard<std::mutex> lk(gMu);
+  gIcons[win] = width;
+  return true;
+}
 void nWindowShow(Window*, int) {}
 void nWindowGeometry(Window*) {}
 void nWindowMinSize(Window*) {}
@@ -213,6 +223,11 @@ void resize(Window* top, int width, int height) {
 
 bool captured() { return gCaptured; }
 bool cursorShown() { return gCursorShown; }
+int windowIcon(const Window* win) {
+  std::lock_guard<std::mutex> lk(gMu);
+  const auto it = gIcons.find(win);
+  return it == gIcons.end() ? 0 : it->second;
+}
 
 }  // namespace null
 }  // namespace plat

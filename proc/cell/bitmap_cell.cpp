@@ -175,6 +175,8 @@ int __cell_conv_bitmap_process(Cell* cell, CellTarget* target, void* request) {
   out->fullH = size[1];
   out->x0 = static_cast<int32_t>(s->x0 + reg.x);
   out->y0 = static_cast<int32_t>(s->y0 + reg.y);
+  out->stepX = s->stepX;
+  out->stepY = s->stepY;
   return kProcDelivered;
 }
 

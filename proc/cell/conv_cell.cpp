@@ -10,6 +10,7 @@
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_panel.h"
 #include "proc/cell/geom_plug.h"
+#include "proc/geom/resample.h"
 #include "util/log.h"
 
 namespace {
@@ -101,12 +102,11 @@ int __cell_conv_attach(Cell* cell, Stream* stream) {
   return stream ? 1 : 0;
 }
 
-int __cell_conv_process(Cell* cell, CellTarget* target, void* request) {
-  CellConv* c = __cell_conv_of(cell);
-  if (!c || !target) return kProcFailed;
-  auto* req = static_cast<CellAreaRequest*>(request);
+namespace {
+
+// The pull through the stages, oldest first, with the processing switch as given.
+int stagesProcess(CellConv* c, CellTarget* target, CellAreaRequest* req, bool on) {
   if (req) {
-    const bool on = __cell_conv_processing_on(c);
     int r = kStageNotMine;
     int guard = 0;
     // Data leaves through the oldest stage: it fills the consumer's block.
@@ -126,11 +126,54 @@ int __cell_conv_process(Cell* cell, CellTarget* target, void* request) {
   }
   Cell* src = c->source;
   if (!src || !src->process) return kProcFailed;
-  const int r = src->process(src, target, request);
+  const int r = src->process(src, target, req);
   if (r >= kProcHasData) return r;
   c->fill.block = nullptr;
   target->block = nullptr;
   return kProcFailed;
+}
+
+// The source's pixels for a reduction, as the stages deliver them while the geometry is left
+// to the view, into the cell's second block.
+CellDataBlock* reducedPull(void* user, CellAreaRequest* request) {
+  auto* c = static_cast<CellConv*>(user);
+  CellTarget t{&c->own.second};
+  return stagesProcess(c, &t, request, false) >= kProcHasData ? t.block : nullptr;
+}
+
+// A reduced picture: of every step x step source pixels the one at the middle, pulled a few
+// rows at a time, so that a view that shows a large source small reads and keeps only what it
+// shows.
+int reduce(CellConv* c, CellTarget* target, CellAreaRequest* req) {
+  const FrmDataDesc* d = __cell_conv_desc(c);
+  if (!target->block || !d) return kProcFailed;
+  GeomParams g;
+  __geom_params_init(&g);
+  g.scaledX = req->stepX > 1 ? 1 : 0;
+  g.scaledY = req->stepY > 1 ? 1 : 0;
+  g.scaling = 1;
+  g.factorX = g.scaledX ? req->stepX : 1.0;
+  g.factorY = g.scaledY ? req->stepY : 1.0;
+  g.scaleX = 1.0 / g.factorX;
+  g.scaleY = 1.0 / g.factorY;
+  GeomKernelArgs args;
+  args.io = ProcStageIO{target->block, reducedPull, c};
+  args.geom = &g;
+  args.srcSize[0] = d->core.sizeX;
+  args.srcSize[1] = d->core.sizeY;
+  if (__geom_nearest(&args, req) == kStageFilled) return kProcDelivered;
+  target->block = nullptr;
+  return kProcFailed;
+}
+
+}  // namespace
+
+int __cell_conv_process(Cell* cell, CellTarget* target, void* request) {
+  CellConv* c = __cell_conv_of(cell);
+  if (!c || !target) return kProcFailed;
+  auto* req = static_cast<CellAreaRequest*>(request);
+  if (req && (req->stepX > 1 || req->stepY > 1)) return reduce(c, target, req);
+  return stagesProcess(c, target, req, __cell_conv_processing_on(c));
 }
 
 CellDataBlock* __cell_conv_chain_run(PlugIfaceInstance* caller, CellAreaRequest* request) {

@@ -1,3 +1,4 @@
+#include "app/board/board_gui.h"
 #include "app/graph/services.h"
 #include "app/plugin/plugin.h"
 #include "proc/cell/bitmap_cell.h"
@@ -6,9 +7,12 @@
 #include "proc/cell/geom_plug.h"
 #include "proc/cell/proc_cells.h"
 #include "proc/cell/slice_cell.h"
+#include "proc/rgba_mask.h"
 
 namespace {
 void geomParamsInit(void* geometry) { __geom_params_init(static_cast<GeomParams*>(geometry)); }
+// The board's start-up probe decides whether 16-bit output can reach the textures.
+uint32_t texture16() { return GUIBoardTextureFlag() ? 1u : 0u; }
 }  // namespace
 
 void ProcCellsRegister() {
@@ -19,6 +23,7 @@ void ProcCellsRegister() {
   s->__cell_chain_data_reset = __cell_chain_data_reset;
   s->__conv_method_nop = __conv_method_nop;
   s->__geom_params_init = geomParamsInit;
+  __proc_texture16_hook_set(texture16);
   PlugIfaceBuiltinInstall(&PlugIfaceDescGeometry, __geom_plug_init, __geom_plug_free, __geom_plug_global_init);
   PlugIfaceBuiltinInstall(&PlugIfaceDescConvolution, __convolver_init, __convolver_free, __convolver_plug_global_init);
 }

@@ -77,6 +77,7 @@ void curveGeometry(CellDataBlock* out, uint32_t n, uint32_t channels, uint32_t f
   out->channels = channels;
   out->changed = flags;
   out->x0 = out->y0 = 0;
+  out->stepX = out->stepY = 1;
   out->fullW = static_cast<int32_t>(n);
   out->fullH = 1;
   out->width = static_cast<int32_t>(n);

@@ -224,6 +224,7 @@ int __convolver_process(ConvStageArgs* a, CellAreaRequest* request) {
     return kStageNoBlock;
   dst->ready = 1;
   dst->x0 = r.x, dst->y0 = r.y;
+  dst->stepX = dst->stepY = 1;
   dst->fullW = static_cast<int32_t>(width), dst->fullH = static_cast<int32_t>(height);
   dst->request = r;
   dst->regionX = 0, dst->regionY = 0;

@@ -9,12 +9,17 @@
 #include "proc/geom/geom_params.h"
 #include "proc/stage_io.h"
 
+// Source samples one pull brings at most (8 MiB of doubles): a larger source area, such as a
+// reduction's, is pulled in parts whose areas stay within it.
+constexpr uint64_t kGeomPullSamples = uint64_t{1} << 20;
+
 // What a kernel reads through its plug-in instance.
 struct GeomKernelArgs {
   ProcStageIO io;
   const GeomParams* geom = nullptr;   // the convertor cell's geometry
   int32_t srcSize[2] = {0, 0};        // full source width and height (data description)
   const double* substrate = nullptr;  // the instance's substrate; none: the exclusion value
+  uint64_t pullMax = kGeomPullSamples;
 };
 
 // 0 filled, -1 the request maps to no source pixel, -2 not taken or no input, -7 no block.

@@ -12,8 +12,10 @@
 #include "app/hooks.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
+#include "app/plugin/plugin.h"
 #include "app/wgt/tab.h"
 #include "gw/edit.h"
+#include "gw/glsetup.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/key.h"
@@ -119,6 +121,8 @@ TEST_F(BoardUi, TheMainWindowFitsTheScreenAndTheToolsWindowStandsBesideItsColumn
   EXPECT_EQ(plat::windowTitle(tools()->hwnd), "Tools");
   EXPECT_TRUE(plat::windowIsVisible(main()->hwnd));
   EXPECT_FALSE(plat::windowIsVisible(tools()->hwnd));
+  EXPECT_GT(plat::null::windowIcon(main()->hwnd), 0);
+  EXPECT_GT(plat::null::windowIcon(tools()->hwnd), 0);
   const BoardWindow& rec = AppState.board.windows[kBoardMain];
   EXPECT_GE(rec.leftWidth, 90);
   EXPECT_GE(rec.bottomHeight, 14);
@@ -199,6 +203,47 @@ TEST_F(BoardUi, TheSaveAsMenuItemsAskForTheirKindOfSave) {
   for (int item = 0; item <= 8; ++item) EXPECT_EQ(GUIBoardSaveAsKind(item), kinds[item]) << item;
 }
 
+// Labels the panels set through the board: plug-in names (or "[noname]"), the enable state, and
+// the state word of a row of widgets.
+TEST_F(BoardUi, LabelsNameThePlugInsAndTheEnableState) {
+  build();
+  gWgtDesc d = GUIBoardDesc(3, 60.0f, 13.0f, "x", kGwColorClassDefault, 3);
+  gWgt* w = gWgtAdd(main(), nullptr, &d, 0);
+  gWgt* other = gWgtAdd(main(), nullptr, &d, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(other, nullptr);
+  PlugIfaceDesc desc;
+  desc.longName = "Long name";
+  PlugIfaceInstance inst;
+  inst.desc = &desc;
+  inst.ops.current = [](void* local) -> const char* { return static_cast<const char*>(local); };
+  char mode[] = "bicubic";
+  inst.ops.local = mode;
+  GUIWgtPlugName(w, &inst);
+  EXPECT_EQ(textOf(w), "Long name");
+  GUIWgtPlugModeName(w, &inst);
+  EXPECT_EQ(textOf(w), "bicubic");
+  desc.longName = nullptr;
+  inst.ops.current = nullptr;
+  for (PlugIfaceInstance* i : {&inst, static_cast<PlugIfaceInstance*>(nullptr)}) {
+    GUIWgtPlugName(w, i);
+    EXPECT_EQ(textOf(w), "[noname]");
+    GUIWgtPlugModeName(w, i);
+    EXPECT_EQ(textOf(w), "[noname]");
+  }
+  w->pressed = 1;
+  GUIWgtEnableLabel(w);
+  EXPECT_EQ(textOf(w), "Enable");
+  w->pressed = 0;
+  GUIWgtEnableLabel(w);
+  EXPECT_EQ(textOf(w), "Disable");
+  gWgt* row[] = {w, other};
+  other->active = 1;
+  GUIWgtArrayStateSet(row, 2, 0);
+  EXPECT_EQ(w->active, 0);
+  EXPECT_EQ(other->active, 0);
+}
+
 TEST_F(BoardUi, TheStatusLineShowsCodesTextsAndColours) {
   build();
   gWgt* status = AppState.board.windows[kBoardMain].status;
@@ -254,10 +299,59 @@ TEST_F(BoardUi, AFormattedStatusIsBoundedAndLetsTheSameCodeShowAgain) {
   EXPECT_EQ(textOf(status), std::string(129, 'x'));
   GUIBoardStatusPrintf(kBoardMain, 0, kStatusModeMark, "%s", "not below -1");
   EXPECT_EQ(textOf(status), std::string(129, 'x'));
+  // The graph's formatted messages take the same way: the whole line to the log, a bounded one
+  // to the status line, and an empty one leaves the line as it was.
+  StatusLogPrintf("%s", std::string(300, 'y').c_str());
+  EXPECT_EQ(textOf(status), std::string(129, 'y'));
+  EXPECT_EQ(log_.lines().back(), std::string(300, 'y'));
+  StatusLogPrintf("%s", "");
+  EXPECT_EQ(textOf(status), std::string(129, 'y'));
   // Before the GUI runs nothing is shown.
   AppGuiRunning = 0;
   GUIBoardStatusSet(kBoardMain, 3, kStatusModeMark, "f");
-  EXPECT_EQ(textOf(status), std::string(129, 'x'));
+  EXPECT_EQ(textOf(status), std::string(129, 'y'));
+}
+
+TEST_F(BoardUi, TheTextureProbeLogsWhatItFoundAndChoosesTheTextureDepth) {
+  struct Case {
+    gwTextureLimits lim;
+    std::vector<std::string> lines;
+    int32_t flag;
+  };
+  const std::vector<std::string> gl = {"# Subbitmapel bits: 4", "# Aux buffers: 0", "# Read buffers: 1029",
+                                       "# Draw buffers: 1029"};
+  auto with = [&](std::vector<std::string> head, const char* last) {
+    head.insert(head.end(), gl.begin(), gl.end());
+    head.push_back(last);
+    return head;
+  };
+  const Case cases[] = {
+      // No maximum: the probe did not run.
+      {{0, 0, 0, 0, 0},
+       with({"# Max texture size 1024.", "# Proxying 1024 x 1024, level 0 texture:"},
+            "$ 16bit texture allocation failed, select 8bit texture..."),
+       0},
+      {{16384, 16384, 0, 16384, 8192},
+       with({"# Max texture size 16384.", "# Proxying 16384 x 16384, level 0 texture:", "# proxy RGB16 allocation...",
+             "\t [16384] succeeded.", "# proxy RGBA16 allocation...", "\t failed.", "# proxy RGB8 allocation...",
+             "\t [16384] succeeded.", "# proxy RGBA8 allocation...", "\t [8192] succeeded."},
+            "% Select 8bit texture (default)..."),
+       1},
+      {{4096, 2048, 2048, 4096, 4096},
+       with({"# Max texture size 4096.", "# Proxying 4096 x 4096, level 0 texture:", "# proxy RGB16 allocation...",
+             "\t [2048] succeeded.", "# proxy RGBA16 allocation...", "\t [2048] succeeded.",
+             "# proxy RGB8 allocation...", "\t [4096] succeeded.", "# proxy RGBA8 allocation...",
+             "\t [4096] succeeded."},
+            "% Select 8bit texture..."),
+       0},
+  };
+  const int32_t got[4] = {4, 0, 1029, 1029};
+  for (const Case& c : cases) {
+    zolktest::LogCapture log;
+    GUIBoardTextureReport(c.lim, got);
+    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_EQ(GUIBoardTextureFlag(), c.flag);
+  }
 }
 
 // A reader's warning stays over the "Ready" its open ends with, until the user acts again

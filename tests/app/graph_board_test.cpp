@@ -9,6 +9,8 @@
 
 #include "app/app.h"
 #include "app/graph/board.h"
+#include "app/graph/guictrl.h"
+#include "app/graph/services.h"
 #include "app/strlist.h"
 #include "support_log.h"
 #include "support_tmpdir.h"
@@ -195,6 +197,54 @@ TEST_F(GraphBoard, RemovingBanks) {
   // A bank without a board is just freed.
   Bank* loose = __bank_create();
   EXPECT_EQ(__board_bankRemove(loose, 0), 1);
+}
+
+std::vector<int32_t> gPanelMessages;
+void recordPanel(guiCtrl*, gwWindow*, int32_t message) { gPanelMessages.push_back(message); }
+std::vector<int> gAreaCodes;
+int gRedraws = 0;
+
+// Closing everything while the windows run: every bound panel with a window looks its groups
+// up first, and every draw area refreshes its data list after.
+TEST_F(GraphBoard, ClearingTellsThePanelsAndTheDrawAreas) {
+  const GraphServices saved = *GraphServicesGet();
+  GraphServicesGet()->__drawTabSelect = [](Cell*, int code) {
+    gAreaCodes.push_back(code);
+    return 1;
+  };
+  GraphServicesGet()->gwRedrawAll = [] { ++gRedraws; };
+  gPanelMessages.clear();
+  gAreaCodes.clear();
+  gRedraws = 0;
+  Cell area;
+  area.type = kCellDrawArea;
+  ASSERT_NE(ListAppendData(&board_.cells, &area), nullptr);
+  Cell cell;
+  cell.panel = recordPanel;
+  static int fakeWindow;
+  guiCtrl bound, windowless, unbound;
+  bound.cell = windowless.cell = &cell;
+  bound.head.window = unbound.head.window = reinterpret_cast<gwWindow*>(&fakeWindow);
+  for (guiCtrl* g : {&bound, &windowless, &unbound}) ASSERT_NE(ListAppendData(&board_.guiCtrls, g), nullptr);
+  for (int repaint : {1, 0}) {
+    addClt(addBank(), "/x/a");
+    AppGuiRunning = 1;
+    __board_clear(&board_, repaint);
+    AppGuiRunning = 0;
+    EXPECT_EQ(board_.bankCount, 0);
+    EXPECT_EQ(board_.bank, nullptr);
+  }
+  EXPECT_EQ(gPanelMessages, (std::vector<int32_t>{kPanelLookUp, kPanelLookUp}));
+  EXPECT_EQ(gAreaCodes, (std::vector<int>{3, 3}));
+  EXPECT_EQ(gRedraws, 1);
+  // Without the windows, nobody is told.
+  addClt(addBank(), "/x/a");
+  __board_clear(&board_, 1);
+  EXPECT_EQ(gPanelMessages.size(), 2u);
+  EXPECT_EQ(gAreaCodes.size(), 2u);
+  ListFreeNodes(&board_.guiCtrls);
+  ListRemoveData(&board_.cells, &area);
+  *GraphServicesGet() = saved;
 }
 
 TEST_F(GraphBoard, FindsTheCltByFileIdentity) {

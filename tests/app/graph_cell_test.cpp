@@ -286,6 +286,81 @@ TEST_F(GraphCell, RenderRunsPrepareBuildFinishUnderTheLock) {
   EXPECT_EQ(resets[0].second, 5);
 }
 
+// A consumer switches between its ports: the port taken points at the live view, the port left
+// at its own saved state; a port the consumer refuses leaves it with none (and the consumer is
+// told so with no port).
+Port* gRefused = nullptr;
+int gNoPort = 0;
+int choosyTake(Cell* cell, Port* port) {
+  if (!port) return ++gNoPort, 0;
+  return port == gRefused ? 0 : takePort(cell, port);
+}
+
+TEST_F(GraphCell, ConnectingAPortSwapsTheViewStates) {
+  TestCell* a = makeCell(&board_, kCellInput);
+  TestCell* b = makeCell(&board_, kCellInput);
+  TestCell* draw = makeCell(&board_, kCellDraw);
+  draw->viewSwitch = choosyTake;
+  gRefused = nullptr;
+  gNoPort = 0;
+  Port* pa = __port_createAndPinAdd(conn_, nullptr, a, draw, 0);
+  Port* pb = __port_createAndPinAdd(conn_, nullptr, b, draw, 0);
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(pb, nullptr);
+  EXPECT_EQ(__port_connect(pa, draw), 1);
+  EXPECT_EQ(draw->curPort, pa);
+  EXPECT_EQ(pa->view, &draw->live);
+  EXPECT_EQ(__port_connect(pb, draw), 1);
+  EXPECT_EQ(draw->curPort, pb);
+  EXPECT_EQ(pb->view, &draw->live);
+  EXPECT_EQ(pa->view, &pa->own);
+  gRefused = pa;
+  EXPECT_EQ(__port_connect(pa, draw), 0);
+  EXPECT_EQ(draw->curPort, nullptr);
+  EXPECT_EQ(pa->view, &pa->own);
+  EXPECT_EQ(pb->view, &pb->own);
+  EXPECT_EQ(gNoPort, 1);
+  gRefused = nullptr;
+}
+
+// What a source delivers for a consumer's rectangle: nothing (0), a block that does not reach
+// the rectangle's placed corner (1), or the block and the source's result.
+CellDataBlock gServed;
+int gServedResult = 0;
+int serveBlock(Cell*, CellTarget* target, void*) {
+  if (gServedResult >= 2) target->block = &gServed;
+  return gServedResult;
+}
+
+TEST_F(GraphCell, ASourceRectangleIsCheckedAgainstTheDeliveredBlock) {
+  TestCell* src = makeCell(&board_, kCellConv);
+  TestCell* cell = makeCell(&board_, kCellBitmap);
+  src->process = serveBlock;
+  cell->source = src;
+  gServed.x0 = 10;
+  gServed.y0 = 20;
+  gServed.width = 100;
+  gServed.height = 50;
+  struct Case {
+    int result;
+    int32_t placeX, placeY;
+    int want;
+  };
+  const Case cases[] = {
+      {1, 10, 20, 0}, {-2, 10, 20, 0}, {3, 110, 70, 3}, {3, 111, 70, 1}, {3, 110, 71, 1}, {2, 10, 20, 2},
+  };
+  for (const Case& c : cases) {
+    gServedResult = c.result;
+    CellAreaRequest req;
+    req.placeX = c.placeX;
+    req.placeY = c.placeY;
+    CellDataBlock* out = nullptr;
+    EXPECT_EQ(__cell_src_rect_check(cell, &req, &out), c.want) << c.result << " " << c.placeX << "," << c.placeY;
+    EXPECT_EQ(out, c.want >= 2 ? &gServed : nullptr);
+    EXPECT_EQ(cell->fill.block, c.want == 0 ? nullptr : &gServed);
+  }
+}
+
 // A peer that shows a layer from another source still has its pin from this stream made stale,
 // and only that pin: a frame the stream moved on is read again there, the other layer keeps
 // what it holds.
@@ -441,7 +516,9 @@ TEST_F(GraphChain, WithViewsTheGraphPeerIsNotifiedLastAndSwitchingRelinks) {
   EXPECT_EQ(port2->consumer, d2);
   Pin* fromBitmap = bitmap->pins;
   EXPECT_EQ(fromBitmap->port, port2);
-  EXPECT_NE(fromInput->data.disabled, fromBitmap->data.disabled);
+  // Without the pixel kind in the input's flags the input's own pin shows.
+  EXPECT_EQ(fromInput->data.disabled, 0u);
+  EXPECT_EQ(fromBitmap->data.disabled, 1u);
   ASSERT_NE(slice->pins, nullptr);
   EXPECT_EQ(slice->pins->consumer, d1);
 
@@ -476,6 +553,25 @@ TEST_F(GraphChain, WithViewsTheGraphPeerIsNotifiedLastAndSwitchingRelinks) {
   }
   EXPECT_EQ(left, 2);
   EXPECT_EQ(board_.connections.list.first, nullptr);
+}
+
+std::vector<std::pair<int, int>> gPlaces;
+void recordPlace(Cell*, int x, int y) { gPlaces.push_back({x, y}); }
+
+TEST_F(GraphChain, APictureShowsThroughTheBitmapConvertorAndTheNextOptionsStartAgain) {
+  GraphServicesGet()->__cell_ctrl_pos_set = recordPlace;
+  gPlaces.clear();
+  input_->flags |= kFmtPixel;
+  ASSERT_EQ(chainWithViews(), 1);
+  Pin* fromInput = input_->pins;
+  Pin* fromBitmap = gMade[1]->pins;
+  ASSERT_NE(fromInput, nullptr);
+  ASSERT_NE(fromBitmap, nullptr);
+  EXPECT_EQ(fromBitmap->data.disabled, 0u);
+  EXPECT_EQ(fromInput->data.disabled, 1u);
+  // After each source the options windows start again from the first place, whether or not a
+  // control cell was made for this one's panels (these cells have none).
+  EXPECT_EQ(gPlaces, (std::vector<std::pair<int, int>>{{0, -180}}));
 }
 
 TEST_F(GraphChain, StreamSwitchNotifiesWithCodeThree) {

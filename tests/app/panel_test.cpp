@@ -20,6 +20,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/null/null.h"
 #include "plat/platform.h"
 #include "plat/window.h"
 #include "support_log.h"
@@ -110,6 +111,22 @@ TEST_F(Panels, AttachNeedsABuilderAndAWindowAndBuildsOnce) {
   EXPECT_EQ(__gui_owner_test(slot, otherBuilder), 0);
   otherBuilder(slot, win_, 0);
   EXPECT_EQ(gBuilds, 1);
+}
+
+// At shutdown the cells go before the slots: a slot still linked to a freed cell is cleared and
+// freed without reaching through that link.
+TEST_F(Panels, SlotsFreedAfterTheCellsDoNotTouchTheirOldCells) {
+  auto* gone = new Cell;
+  gone->panel = twoGroups;
+  guiCtrl* slot = __guiCtrl_attach_new(&board_, gone, win_, 0x1000);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_EQ(board_.cells, nullptr);
+  const Cell before = *gone;
+  __guiCtrl_list_free(&board_);
+  EXPECT_EQ(board_.guiCtrls, nullptr);
+  // The stand-in for the freed cell is left exactly as it was.
+  EXPECT_EQ(gone->gui, before.gui);
+  delete gone;
 }
 
 TEST_F(Panels, LookUpFindsOnlyWhatWasBuilt) {
@@ -239,6 +256,7 @@ TEST_F(Panels, TheOptionsButtonShowsAndHidesItsWindowAndClosingOnlyHides) {
   ASSERT_NE(options, nullptr);
   EXPECT_TRUE(plat::windowIsVisible(options->hwnd));
   EXPECT_EQ(plat::windowTitle(options->hwnd), "Input Options");
+  EXPECT_GT(plat::null::windowIcon(options->hwnd), 0);  // the program's icon, as the board's
   int32_t at[2] = {0, 0}, parent[2] = {0, 0};
   gwWindowPosGet(options, at);
   gwWindowPosGet(win_, parent);

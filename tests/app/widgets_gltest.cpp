@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/board/board_gui.h"
 #include "app/wgt/mlist.h"
 #include "app/wgt/ruler.h"
 #include "app/wgt/tab.h"
@@ -133,6 +136,39 @@ TEST_F(WidgetsGl, MenusOutliveThePopupContext) {
   ASSERT_EQ(gwMenuPopup(m, win_, 10, 10, 98), 1);
   gwMenuEnd(0, win_);
   gwMenuFree(m);
+}
+
+// The Save As menu is built once: its items and sub-items in order, with the saves that are not
+// ready yet shown unavailable.
+TEST_F(WidgetsGl, TheSaveAsMenuListsItsItemsAndKeepsTheUnreadyOnesUnavailable) {
+  gwMenu* menu = GUIBoardSaveAsMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GUIBoardSaveAsMenu(), menu);
+  using Subs = std::vector<std::pair<std::string, int32_t>>;
+  const Subs slices = {{"Current", 0}, {"All", 0}, {"Geometry", 1}, {"All Geometry", 1}};
+  const struct {
+    const char* text;
+    int32_t state;
+    Subs subs;
+  } want[] = {
+      {"Processing", 0, {}}, {"Slice...", 0, slices}, {"Statistic...", 0, slices}, {"Screen", 0, {}},
+      {"Repers", 1, {}},     {"Project file", 1, {}}, {"All...", 1, {}},
+  };
+  auto rows = [](const gwIList& list) {
+    std::vector<gwMenuItem*> out;
+    for (gwIListElem* e = list.first; e; e = e->next) out.push_back(reinterpret_cast<gwMenuItem*>(e));
+    return out;
+  };
+  const std::vector<gwMenuItem*> items = rows(menu->items);
+  ASSERT_EQ(items.size(), std::size(want));
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(std::string(items[i]->text.c_str()), want[i].text);
+    EXPECT_EQ(items[i]->state, want[i].state) << want[i].text;
+    Subs got;
+    for (gwMenuItem* sub : rows(items[i]->subs)) got.push_back({sub->text.c_str(), sub->state});
+    EXPECT_EQ(got, want[i].subs) << want[i].text;
+  }
+  GUIBoardMenusFree();
 }
 
 TEST_F(WidgetsGl, TheListPaintsItsHeaderAndRows) {

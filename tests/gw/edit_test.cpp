@@ -258,6 +258,48 @@ TEST_F(EditFields, ClipboardCarriesTheDegreeSignAsOneByteBetweenFields) {
   EXPECT_EQ(text(b), "\xC6 x");
 }
 
+TEST_F(EditFields, AWordIsSelectedWithTheBlanksAfterItAndASelectionGrowsToWholeWords) {
+  struct Case {
+    int caret, selection;  // before
+    int wantCaret, wantSelection;
+    const char* what;
+  };
+  //                0123456789A
+  const char* s = "abc  def,gh";
+  const Case cases[] = {
+      {1, 0, 0, 5, "inside a word: the word and its blanks"},
+      {4, 0, 0, 5, "in the blanks after a word: that word"},
+      {3, 0, 3, 2, "at a word's end: the run of delimiters there"},
+      {6, 0, 5, 3, "a word followed by a comma"},
+      {8, 0, 8, 1, "the comma alone"},
+      {11, 0, 9, 2, "at the end: the last word"},
+      {1, 1, 0, 5, "a selection inside a word grows to the whole word"},
+      {7, -2, 5, 3, "so does one made backwards"},
+  };
+  for (const Case& c : cases) {
+    gWgt* w = field(0, s);
+    ASSERT_NE(w, nullptr);
+    w->text.caret = c.caret;
+    w->text.selection = c.selection;
+    EXPECT_EQ(gWgtEditSelectWord(w), 1) << c.what;
+    EXPECT_EQ(w->text.caret, c.wantCaret) << c.what;
+    EXPECT_EQ(w->text.selection, c.wantSelection) << c.what;
+  }
+}
+
+TEST_F(EditFields, ABackwardSelectionIsDeletedUpToTheCaret) {
+  gWgt* w = field(0, "abcdef");
+  ASSERT_NE(w, nullptr);
+  w->text.caret = 4;
+  w->text.selection = -3;
+  gWgtEditDeleteSelection(w);
+  EXPECT_EQ(text(w), "aef");
+  EXPECT_EQ(w->text.caret, 1);
+  EXPECT_EQ(w->text.selection, 0);
+  gWgtEditCancel(w);
+  EXPECT_EQ(text(w), "abcdef");
+}
+
 TEST_F(EditFields, AFieldTakesNoMoreThanItsMaximumLength) {
   gWgt* w = field(0, "abc", 5);
   ASSERT_EQ(gWgtEditPress(win_, w, 0), 1);

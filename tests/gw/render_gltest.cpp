@@ -45,6 +45,21 @@ class GwRender : public ::testing::Test {
     return px;
   }
   gWgt* widget(gwWindow* win, float x, float y, float w, float h, int interactive) {
+    gWgt* g = record(win, x, y, w, h, interactive);
+    gwIListAppend(&win->widgets, &g->link);
+    return g;
+  }
+  // A chain member: after the head's last member, not in the window's list.
+  gWgt* member(gWgt* head, float x, float y, float w, float h, int interactive) {
+    gWgt* m = record(head->window, x, y, w, h, interactive);
+    gWgt* tail = head->chainLink ? head->chainLink : head;
+    tail->chainNext = m;
+    m->chainPrev = tail;
+    m->chainLink = head;
+    head->chainLink = m;
+    return m;
+  }
+  gWgt* record(gwWindow* win, float x, float y, float w, float h, int interactive) {
     auto* g = static_cast<gWgt*>(std::calloc(1, sizeof(gWgt)));
     g->link.tag = kGwWgtTag;
     g->x = x, g->y = y, g->w = g->outerW = w, g->h = g->outerH = h;
@@ -54,7 +69,6 @@ class GwRender : public ::testing::Test {
     g->style = 0x20000 | kGwSelectorLeft;  // top-left origin, y downwards
     g->window = win;
     g->draw = [](gWgt* self) { glRectf(self->x, self->y, self->x + self->w, self->y + self->h); };
-    gwIListAppend(&win->widgets, &g->link);
     return g;
   }
   gwObject* gw_ = nullptr;
@@ -120,6 +134,29 @@ TEST_F(GwRender, PickingFindsTheFrontMostInteractiveWidget) {
   EXPECT_EQ(gwPickHit(win, 80, 50), back);
   EXPECT_EQ(win->picking, 0);
   (void)label;
+}
+
+TEST_F(GwRender, AHeadThatIsNoTargetItselfLendsNoNameAndItsMembersArePicked) {
+  gwWindow* win = open(200, 150);
+  ASSERT_NE(win, nullptr);
+  // A label heading two buttons, one beside it and one over it; another button drawn later (so
+  // walked first) elsewhere.
+  gWgt* head = widget(win, 10, 10, 100, 60, 0);
+  gWgt* beside = member(head, 120, 10, 30, 30, 1);
+  gWgt* inside = member(head, 20, 40, 20, 20, 1);
+  gWgt* other = widget(win, 150, 100, 40, 40, 1);
+  struct Case {
+    int x, y;
+    gWgt* want;
+    const char* what;
+  };
+  const Case cases[] = {
+      {30, 20, nullptr, "the label's own area: nothing"},
+      {130, 20, beside, "the member beside it"},
+      {25, 45, inside, "the member over it"},
+      {160, 110, other, "the other button"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gwPickHit(win, c.x, c.y), c.want) << c.what;
 }
 
 TEST_F(GwRender, TextureLimitsComeFromTheDriver) {

@@ -273,6 +273,35 @@ TEST_F(Widgets, InsertRemoveAndUnlink) {
   EXPECT_EQ(win_->widgets.first, nullptr);
 }
 
+TEST_F(Widgets, MovesCarryTheChainAndTheEditStateAndANullTextEndsAFieldsSelection) {
+  gWgt* head = add(desc(0x24, 20, 10));
+  gWgt* member = add(desc(0x24, 20, 10), head);
+  gWgt* field = add(desc(6, 60, -1, "abc"));
+  ASSERT_TRUE(head && member && field && field->edit);
+  const float hx = head->x, hy = head->y, mx = member->x, my = member->y;
+  gWgtMoveTo(head, 100, 50);
+  EXPECT_EQ(head->x, 100);
+  EXPECT_EQ(head->savedY, 50);
+  EXPECT_EQ(member->x, mx + 100 - hx);
+  EXPECT_EQ(member->y, my + 50 - hy);
+  const float fx = field->x, ex = field->edit->x;
+  gWgtMoveTo(nullptr, fx + 10, field->y);  // the widget made last
+  EXPECT_EQ(field->x, fx + 10);
+  EXPECT_EQ(field->edit->x, ex + 10);
+  // A shift from a member moves it and those after it, not its head.
+  gWgtChainShift(member, 5);
+  EXPECT_EQ(head->y, 50);
+  EXPECT_EQ(member->y, my + 50 - hy + 5);
+  EXPECT_EQ(member->savedY, member->y);
+
+  field->text.caret = 1;
+  field->text.selection = 2;
+  gWgtSetText(field, static_cast<const char*>(nullptr));
+  EXPECT_EQ(field->text.str, nullptr);
+  EXPECT_EQ(field->text.selection, 0);
+  EXPECT_EQ(field->text.caret, 0);
+}
+
 TEST_F(Widgets, APainterThatThrowsGivesWayToTheDefaultFamilysPainter) {
   gWgtDesc d = desc(3, 40, 13, "label");
   d.paint = paintThrows;

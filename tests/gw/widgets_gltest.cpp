@@ -1,6 +1,7 @@
 // Widgets drawn by their painters on SDL's offscreen driver: the raised frame's corner points,
 // labels on their baselines in the built-in font and in "Arial", the one pixel more of widgets
-// without frame bits, picking of the bare rectangle, and a single widget redrawn at once.
+// without frame bits, picking of the bare rectangle, a single widget redrawn at once, queued
+// redraws flushed by chain or by the whole window, and widgets drawn over what a window shows.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -170,6 +171,67 @@ TEST_F(WidgetsGl, PickingHitsTheBareRectangleAndOneWidgetRedrawsAtOnce) {
   const Mask after = ink(picture(false));
   EXPECT_NE(after, before);
   EXPECT_EQ(after, ink(picture())) << "the single widget's picture equals a whole repaint";
+}
+
+// A custom widget painting its rectangle in the colour its user word points at.
+void paintRect(gWgt* w) {
+  glColor3ubv(static_cast<const GLubyte*>(w->user));
+  glRectf(w->x, w->y, w->x + w->w, w->y + w->h);
+}
+
+TEST_F(WidgetsGl, AFlushDrawsOnlyTheQueuedChainsAHideRepaintsTheWholeWindow) {
+  GLubyte colourA[3] = {255, 0, 0}, colourB[3] = {255, 0, 0};
+  gWgtDesc d = desc(600, 10, 10, 20, 20);
+  d.paint = paintRect;
+  gWgt* a = add(d);
+  d.x = 50;
+  gWgt* b = add(d);
+  d.x = 90;
+  gWgt* up = add(d);  // anchored at the bottom-left corner, y upwards
+  ASSERT_TRUE(a && b && up);
+  a->user = colourA;
+  b->user = up->user = colourB;
+  up->style = (up->style & ~kGwSelectorMask) | kGwSelectorBottom | kGwSelectorLeft;
+  open();
+  auto is = [&](const std::vector<uint8_t>& px, int x, int row, GLubyte r, GLubyte g) {
+    const uint8_t* p = at(px, x, row);
+    return p[0] == r && p[1] == g;
+  };
+  std::vector<uint8_t> px = picture();
+  EXPECT_TRUE(is(px, 20, 20, 255, 0));
+  EXPECT_TRUE(is(px, 100, kH - 20, 255, 0)) << "y counted upwards from the bottom edge";
+  EXPECT_FALSE(is(px, 100, 20, 255, 0));
+  EXPECT_EQ(gwWidgetsDraw(win_), 0) << "nothing pending";
+
+  // Both turn green; only a is queued: the flush draws a alone.
+  colourA[0] = colourB[0] = 0;
+  colourA[1] = colourB[1] = 255;
+  gWgtSetState(a, kGwStateRedraw);
+  EXPECT_EQ(win_->repaint, kGwRedrawListed);
+  gwWindowRedraw(win_);
+  EXPECT_EQ(win_->repaint, kGwRedrawNone);
+  px = picture(false);
+  EXPECT_TRUE(is(px, 20, 20, 0, 255));
+  EXPECT_TRUE(is(px, 60, 20, 255, 0)) << "b was not queued";
+
+  // Hiding b cannot be drawn alone: the whole window, a and up with their new colour, b gone.
+  gWgtSetState(b, kGwStateHide);
+  EXPECT_EQ(win_->repaint, kGwRedrawWhole);
+  EXPECT_EQ(gwWidgetsDraw(win_), 1);
+  EXPECT_EQ(win_->repaint, kGwRedrawNone);
+  px = picture(false);
+  EXPECT_TRUE(is(px, 20, 20, 0, 255));
+  EXPECT_FALSE(ink(px).count({60, 20})) << "b is hidden";
+  EXPECT_TRUE(is(px, 100, kH - 20, 0, 255));
+
+  // Drawn over what is shown at once: the widgets in their colour now, b still hidden.
+  colourA[1] = colourB[1] = 0;
+  colourA[2] = colourB[2] = 255;
+  gwWindowRedrawFront(win_);
+  px = picture(false);
+  EXPECT_EQ(at(px, 20, 20)[2], 255);
+  EXPECT_EQ(at(px, 100, kH - 20)[2], 255);
+  EXPECT_FALSE(ink(px).count({60, 20}));
 }
 
 TEST_F(WidgetsGl, WindowsMadeBeforeTheFirstOpensDrawTheGlyphsOfItsTableFont) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz/jpeg_make.h"
+#include "fuzz/bombs_make.h"
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
 #include "io/iofile.h"
@@ -18,6 +18,7 @@
 #include "io/textline.h"
 #include "support_io.h"
 #include "support_log.h"
+#include "support_run.h"
 
 using namespace iotest;
 
@@ -32,27 +33,12 @@ struct Watchdog {
   ~Watchdog() { alarm(0); }
 };
 
-std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
-
 // An 8-bit RLE bitmap of w x h with a zero palette of 256 entries and the given codes.
-std::string rle8(int32_t w, int32_t h, const std::string& codes) {
-  const uint32_t off = 14 + 40 + 1024;
-  return "BM" + le32(off + static_cast<uint32_t>(codes.size())) + le32(0) + le32(off) + le32(40) +
-         le32(static_cast<uint32_t>(w)) + le32(static_cast<uint32_t>(h)) + le16(1) + le16(8) + le32(1) +
-         le32(static_cast<uint32_t>(codes.size())) + le32(0) + le32(0) + le32(0) + le32(0) + std::string(1024, '\0') +
-         codes;
-}
+std::string rle8(int32_t w, int32_t h, const std::string& codes) { return zolkfuzz::bmpRle(w, h, 8, codes); }
 
 // A small progressive JPEG whose frame header then declares another size.
 std::string progressiveJpeg(uint16_t width, uint16_t height) {
-  std::string s = zolkfuzz::jpegMake(16, 16, 3, true);
-  const size_t sof = s.find("\xff\xc2");
-  if (sof != std::string::npos) {
-    s[sof + 5] = static_cast<char>(height >> 8), s[sof + 6] = static_cast<char>(height);
-    s[sof + 7] = static_cast<char>(width >> 8), s[sof + 8] = static_cast<char>(width);
-  }
-  return s;
+  return zolkfuzz::jpegDeclare(zolkfuzz::jpegMake(16, 16, 3, true), width, height);
 }
 
 std::string axis(const char* key, int n) {
@@ -166,6 +152,121 @@ TEST(Hostile, DeclaredSizesAreWeighedAgainstTheFile) {
   ASSERT_EQ(jpeg.sets.size(), 1u);
   EXPECT_EQ(jpeg.sets[0].desc.core.sizeX, 16);
   EXPECT_EQ(__IOFileCount(), 2);
+}
+
+// Padding (segments the decoder skips, a gap before the pixels, bytes after the last code)
+// buys no pixels: only coded data that can give pixels count.
+TEST(Hostile, PaddingBuysNoPixels) {
+  Watchdog dog(120);
+  for (const zolkfuzz::Bomb& b : zolkfuzz::paddedBombs()) {
+    zolktest::LogCapture log;
+    Opened o;
+    open(writeFile(b.name, b.bytes), o, b.format);
+    EXPECT_EQ(o.result, kIoBadSize) << b.name;
+    EXPECT_TRUE(o.sets.empty()) << b.name;
+    EXPECT_NE(log.text().find("Not supported size [16384 x 16384] of the data"), std::string::npos) << b.name << "\n"
+                                                                                                    << log.text();
+  }
+  EXPECT_EQ(__IOFileCount(), 0);
+
+  // Sound files just above the free size open, padded or not: a smooth progressive JPEG
+  // behind five large segments, and an RLE bitmap of full runs after a gap.
+  const std::string eob("\0\1", 2);
+  const std::string smooth = zolkfuzz::jpegMakeScans(4608, 4096, 1, true, 75, {}, true);
+  std::string runs;
+  for (int y = 0; y < 4096; ++y) {
+    for (int k = 0; k < 17; ++k) runs += std::string{'\xff', static_cast<char>(1 + (y + k) % 200)};
+    runs += std::string("\x11\x05\0\0", 4);
+  }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* format;
+  };
+  const Case sound[] = {
+      {"smooth_padded.jpg", zolkfuzz::jpegPadded(smooth, 5), "JPEG"},
+      {"runs_gap.bmp", zolkfuzz::bmpRle(4352, 4096, 8, runs + eob, 256, size_t{1} << 20), "BMP"},
+  };
+  for (const Case& c : sound) {
+    Opened o;
+    open(writeFile(c.name, c.bytes), o, c.format);
+    ASSERT_EQ(o.sets.size(), 1u) << c.name;
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, 4096) << c.name;
+    EXPECT_GT(int64_t{o.sets[0].desc.core.sizeX} * o.sets[0].desc.core.sizeY, int64_t{1} << 24) << c.name;
+  }
+}
+
+// A progressive JPEG may repeat a scan at will, and each costs a walk over every block of the
+// image: the reading ends after a number of scans that the coded data bound.
+TEST(Hostile, RepeatedScansEndEarly) {
+  Watchdog dog(120);
+  for (const zolkfuzz::Bomb& b : zolkfuzz::scanBombs()) {
+    zolktest::LogCapture log;
+    Opened o;
+    __cell_input_RefusalTake(nullptr, 0);
+    open(writeFile(b.name, b.bytes), o, b.format);
+    EXPECT_EQ(o.result, kJpegLibraryFailed) << b.name;
+    EXPECT_TRUE(o.sets.empty()) << b.name;
+    // The reason is the refusal that the open shows on the status line.
+    char said[kIoRefusalMax] = "";
+    EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said)) << b.name;
+    EXPECT_NE(std::string(said).find(b.name), std::string::npos) << said;
+    const std::string text = log.text();
+    if (std::string(b.name) == "scans_repeated.jpg") {
+      // Bits coded again: the library calls it inconsistent, and the reading stops there.
+      EXPECT_NE(std::string(said).find("Inconsistent progression sequence for component 0 coefficient 1"),
+                std::string::npos)
+          << said;
+      continue;
+    }
+    // Every bit of a band coded at once, then again: consistent to the library. The line tells
+    // after how many scans the reading stopped.
+    const size_t at = text.find(" scans are more than ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t from = text.rfind(' ', at - 1) + 1;
+    EXPECT_LT(std::stoi(text.substr(from, at - from)), 100) << text;
+  }
+  // A long but sound progression opens: the DC, then each AC coefficient in a scan of its own.
+  std::vector<jpeg_scan_info> scans = {{1, {0, 0, 0, 0}, 0, 0, 0, 0}};
+  for (int k = 1; k < 64; ++k) scans.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+  Opened o;
+  open(writeFile("scans64.jpg", zolkfuzz::jpegMakeScans(2048, 2048, 1, false, 90, scans)), o, "JPEG");
+  ASSERT_EQ(o.sets.size(), 1u);
+  EXPECT_EQ(o.sets[0].desc.core.sizeY, 2048);
+}
+
+// A write of the decoded rows that falls short (a full disk, a size limit) keeps the rows
+// written as the image, down to none (an empty data set).
+TEST(Hostile, ShortWriteKeepsTheRowsWritten) {
+  std::string rle;
+  for (int y = 0; y < 64; ++y) rle += std::string("\x40\x05\0\0", 4);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* format;
+    int blocks;  // the file size limit, in the shell's blocks of 512 bytes
+    int rows;    // of 64: rows of 64 bytes (gray) or 64 floats
+  };
+  const Case cases[] = {
+      {"short_gray.jpg", zolkfuzz::jpegMake(64, 64, 1, false), "JPEG", 2, 16},
+      {"short_rgb.jpg", zolkfuzz::jpegMake(64, 64, 3, false), "JPEG", 2, 4},
+      {"short_none.jpg", zolkfuzz::jpegMake(64, 64, 1, false), "JPEG", 0, 0},
+      {"short_rle.bmp", zolkfuzz::bmpRle(64, 64, 8, rle), "BMP", 2, 4},
+  };
+  const std::string dir = tempDir() + "/shortwrite";
+  ASSERT_EQ(run("mkdir -p " + dir), 0);
+  for (const Case& c : cases) {
+    const std::string path = writeFile(c.name, c.bytes);
+    const std::string out = zolktest::runCapture("TMPDIR=" + dir + " sh -c \"trap '' XFSZ; ulimit -f " +
+                                                 std::to_string(c.blocks) + "; exec " + ZOLK_ZPROBE + " read " + path +
+                                                 " --format " + c.format + "\" 2>/dev/null");
+    SCOPED_TRACE(out);
+    EXPECT_NE(out.find("result=2\n"), std::string::npos) << c.name;
+    EXPECT_NE(out.find("sizey=" + std::to_string(c.rows) + "\n"), std::string::npos) << c.name;
+    if (c.rows) {
+      EXPECT_NE(out.find("sizex=64\n"), std::string::npos) << c.name;
+    }
+  }
 }
 
 namespace {

@@ -179,3 +179,30 @@ TEST(SideFiles, RawOpenUsesServiceFile) {
   EXPECT_EQ(c.scale, 0.5);
   EXPECT_EQ(values(o.sets[0])[1], 3.5);
 }
+
+// Reading a script ends with the line of its block's closing brace: a bad byte after it does not
+// spoil the block; one before it drops what was read, and only SIZX, SIZY, SIZZ are left.
+TEST(SideFiles, ScriptReadingEndsWithItsBlock) {
+  writeFile("late.fs", "SELECT ( URL = \"late.dat\" )\n{\n  SIZEX=10; SIZEY=20\n}\n\x01 junk\n");
+  writeFile("early.fs", "SELECT ( URL = \"early.dat\" )\n{\n  SIZEX=10\n \x02 SIZEY=20\n}\n");
+  const std::string late = tempDir() + "/late.dat", early = tempDir() + "/early.dat";
+  zolktest::LogCapture log;
+  RawKeys* k = nullptr;
+  EXPECT_EQ(__frm_ReadScriptFile(late.c_str(), &k), 1);
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->sizeX, 10);
+  EXPECT_EQ(k->sizeY, 20);
+  EXPECT_EQ(log.text().find("$bad file"), std::string::npos);
+  __rawkeys_Free(k);
+  k = nullptr;
+  EXPECT_EQ(__frm_ReadScriptFile(early.c_str(), &k), 0);
+  EXPECT_EQ(k, nullptr);
+  EXPECT_NE(log.text().find("$bad file: \"" + tempDir() + "/early.fs\""), std::string::npos);
+  setenv("SIZX", "7", 1);
+  EXPECT_EQ(__frm_ReadScriptFile(early.c_str(), &k), 1);
+  unsetenv("SIZX");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->flags, kSetSizeX);
+  EXPECT_EQ(k->sizeX, 7);
+  __rawkeys_Free(k);
+}

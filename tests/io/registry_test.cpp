@@ -1,6 +1,8 @@
 // The format registry, dialog entries, kind names, information texts and the settings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "io/kinds.h"
@@ -24,12 +26,19 @@ TEST(Registry, EntriesAndSteps) {
   EXPECT_EQ(IOFormatWritableStep(IOFormatBinary(), 1), nullptr);
   EXPECT_EQ(IOFormatWritableStep(nullptr, 1), IOFormatBinary());
   EXPECT_EQ(IOFormatIndexOf(IOFormatBinary()), 8);
+  IOFormatIface* const* list = IOFormatList();
+  ASSERT_NE(list, nullptr);
+  for (int i = 0; i < IOFormatCount(); ++i) EXPECT_EQ(list[i], IOFormatAt(i)) << i;
+  EXPECT_STREQ(list[7]->name, "Binary");
   EXPECT_EQ(__frm_ExtListHas(fits->extensions, "FITS"), 1);
   EXPECT_EQ(__frm_ExtListHas(fits->extensions, "fitz"), 0);
 }
 
 namespace {
 int readNothing(IORequest*) { return 0; }
+void infoOfFirst(FrmHeader*, int item, char* buffer, size_t size) {
+  if (item == 1) std::snprintf(buffer, size, "abc");
+}
 }  // namespace
 
 TEST(Registry, RefusalsAndStarEntries) {
@@ -66,6 +75,49 @@ TEST(Registry, KindNamesAndInfo) {
   EXPECT_STREQ(__frm_KindNameFor(&h, &d, nullptr), "Fits");
   char small[2] = {};
   EXPECT_EQ(__frm_InfoTextGet(IOFormatAt(4), &h, 1, small, sizeof small), 0);
+  // Text already there gets a blank before what the format appends; nothing appended, no blank.
+  IOFormatIface info{1, 0, "Info", "inf\0", readNothing, infoOfFirst, nullptr, nullptr, nullptr, nullptr, 0};
+  char text[16] = "x";
+  EXPECT_EQ(__frm_InfoTextGet(&info, &h, 1, text, sizeof text), 1);
+  EXPECT_STREQ(text, "x abc");
+  char none[16] = "x";
+  EXPECT_EQ(__frm_InfoTextGet(&info, &h, 2, none, sizeof none), 0);
+  EXPECT_STREQ(none, "x");
+  char full[4] = "xyz";
+  EXPECT_EQ(__frm_InfoTextGet(&info, &h, 1, full, sizeof full), 0);
+  EXPECT_STREQ(full, "xyz");
+}
+
+// The formats' output parameter blocks: the default type by the DOS/UNIX setting, a block of an
+// unknown source kind at registration, and a plug-in state that no exit clears.
+TEST(Registry, OutputParameterBlocksAndPluginExit) {
+  const DataTypeCode want[] = {kDtFloat64, kDtFloat64 | kDtSwapped, kDtFloat64 | kDtSwapped};
+  for (int dosUnix = 0; dosUnix < 3; ++dosUnix) {
+    g_ioSettings.dosUnix = dosUnix;
+    IOOutParamBlock* b = __output_ParamGlobalCreate();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->params.sourceKind, 5);
+    EXPECT_EQ(b->params.outType, want[dosUnix]) << dosUnix;
+    EXPECT_EQ(b->owned, 1);
+    std::free(b);
+  }
+  __io_SettingsDefaults();
+
+  zolktest::LogCapture log;
+  auto* block = static_cast<IOOutParamBlock*>(std::calloc(1, sizeof(IOOutParamBlock)));
+  ASSERT_NE(block, nullptr);
+  block->params.outType = kDtInt16;
+  block->owned = 1;
+  IOFormatIface plug{1, 0, "Plug", "plg\0", readNothing, nullptr, nullptr, nullptr, nullptr, block, 1};
+  IOFormatExit();
+  ASSERT_EQ(IOFormatRegister(&plug), 1);
+  EXPECT_EQ(block->params.sourceKind, 2);
+  EXPECT_NE(log.text().find("plug Plug: unkn. class"), std::string::npos);
+  IOFormatExit();
+  EXPECT_EQ(plug.params, nullptr);
+  EXPECT_NE(log.text().find("@ Plug(): memory leak"), std::string::npos) << log.text();
+  EXPECT_NE(log.text().find("@ IOFormatIface::plugin::exit()(): memory leak"), std::string::npos) << log.text();
+  IOFormatInit();
 }
 
 TEST(IoSettings, DefaultsAndDosUnixCycle) {

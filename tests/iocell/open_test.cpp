@@ -2,7 +2,9 @@
 // run in process on the program's board with the scripted dialog provider.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "gw/window.h"
 #include "io/cell/cellio.h"
 #include "io/cell/open.h"
+#include "io/registry.h"
 #include "support_iocell.h"
 #include "support_log.h"
 #include "support_run.h"
@@ -116,6 +119,39 @@ TEST_F(RoadTest, SignedFieldJudgedSignedAndReadLikeNumpy) {
   ASSERT_EQ(in->process(in, &target, &req), 3);
   const auto* got = static_cast<const double*>(block.data);
   for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << i;
+  __BlockFree(&block);
+}
+
+// A consumer's block that holds a reduced picture (a view zoomed out) is no cache of the
+// file's pixels: a request inside its area is read from the file again.
+TEST_F(RoadTest, ABlockHoldingAReducedPictureIsReadAgain) {
+  const std::string dir = tempDir();
+  ASSERT_EQ(peer("make_signed " + dir), 0);
+  Stream* s = openOne(dir + "/field.dat");
+  ASSERT_NE(s, nullptr);
+  CellIO* in = __cell_io(s->input);
+  const std::vector<double> want = readDoubles(dir + "/field.f64");
+  const int32_t w = in->in.desc.core.sizeX, h = in->in.desc.core.sizeY;
+  ASSERT_GE(w, 4);
+  ASSERT_GE(h, 4);
+  CellDataBlock block;
+  CellTarget target{&block, nullptr};
+  CellAreaRequest all{0, 0, 0, 0, w, h, 0};
+  ASSERT_GE(in->process(in, &target, &all), 2);
+  // What a reduction leaves in the block: other samples, each standing for 2 x 2 pixels.
+  auto* d = static_cast<double*>(block.data);
+  for (int64_t i = 0; i < int64_t{w} * h; ++i) d[i] = -1.0;
+  block.stepX = block.stepY = 2;
+  CellAreaRequest part{1, 1, 1, 1, 2, 2, 0};
+  ASSERT_GE(in->process(in, &target, &part), 2);
+  EXPECT_EQ(block.stepX, 1);
+  EXPECT_EQ(block.stepY, 1);
+  const auto* got = static_cast<const double*>(block.data);
+  for (int32_t j = 0; j < 2; ++j)
+    for (int32_t i = 0; i < 2; ++i) {
+      const int64_t at = int64_t{block.regionY + j} * block.fullW + block.regionX + i;
+      EXPECT_EQ(got[at], want[size_t(1 + j) * w + 1 + i]) << i << "," << j;
+    }
   __BlockFree(&block);
 }
 
@@ -252,4 +288,203 @@ TEST_F(RoadTest, RefusalsAreShownOnTheStatusLineWithoutTheBinaryQuestion) {
     EXPECT_TRUE(dialogs().calls().empty()) << dialogs().calls().front().caption;
   }
   AppState.board.mainWindow = nullptr;
+}
+
+namespace {
+
+// Every registered format reads through one scripted operation while an instance lives: each
+// answers the code given for its name (-3 when none is given) and the trials are recorded.
+std::vector<std::string> gTried;
+std::vector<std::pair<std::string, int>> gCodes;
+
+int scriptedRead(IORequest* req) {
+  const std::string name = req->format->name;
+  gTried.push_back(name);
+  for (const auto& [n, code] : gCodes)
+    if (n == name) return code;
+  return -3;
+}
+
+class ScriptedReads {
+ public:
+  ScriptedReads() {
+    for (int i = 0; i < IOFormatCount(); ++i) {
+      saved_.push_back(IOFormatAt(i)->read);
+      IOFormatAt(i)->read = scriptedRead;
+    }
+    gTried.clear();
+  }
+  ~ScriptedReads() {
+    for (size_t i = 0; i < saved_.size(); ++i) IOFormatAt(static_cast<int>(i))->read = saved_[i];
+  }
+
+ private:
+  std::vector<IOReadFn> saved_;
+};
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& x : v) s += (s.empty() ? "" : ", ") + x;
+  return s;
+}
+
+}  // namespace
+
+// The three passes of detection: the dialog's format, the formats that list the extension, then
+// a second try of those that failed for a reason other than a refusal, when they allow it.
+// Entries of the open dialog: 1 FITS, 2 "200 [FITS]", 3 DSV, 4 JPEG, 5 BMP, 9 Binary.
+TEST_F(RoadTest, DetectionPassesAndTheirRetries) {
+  struct Case {
+    const char* what;
+    const char* name;
+    uint32_t entry;
+    std::vector<std::pair<std::string, int>> codes;
+    const char* tried;
+    int result;
+    bool unknown;  // ends with the "select Binary" line (no main window to ask in)
+    uint32_t flags = 0;
+  };
+  const Case cases[] = {
+      {"a refusal is not tried again", "a.fits", 0, {{"FITS", -16}}, "FITS", -16, true},
+      {"another failure is", "a.fits", 0, {{"FITS", -3}}, "FITS, FITS", -3, true},
+      {"no format (-1) is not", "a.fits", 0, {{"FITS", -1}}, "FITS", -1, true},
+      {"an empty file is not", "a.fits", 0, {{"FITS", 1}}, "FITS", 1, true},
+      {"nothing opened ends", "a.fits", 0, {{"FITS", 0}}, "FITS", 0, false},
+      {"no access ends", "a.fits", 0, {{"FITS", -2}}, "FITS", -2, false},
+      {"unsupported ends", "a.fits", 0, {{"FITS", -7}}, "FITS", -7, false},
+      {"a size refused ends", "a.fits", 0, {{"FITS", -6}}, "FITS", -6, false},
+      {"success without data ends", "a.fits", 0, {{"FITS", 2}}, "FITS", 2, false},
+      {"the chosen one first and never again", "a.jpg", 1, {}, "FITS, JPEG, JPEG", -3, true},
+      {"the chosen one is skipped in the extension pass", "a.jpg", 4, {}, "JPEG", -3, true},
+      {"the chosen one ends at once", "a.fits", 5, {{"BMP", -2}}, "BMP", -2, false},
+      {"not retried: flag bit 0", "a.dat", 0, {}, "Binary", -3, true},
+      {"not retried: flag bit 0 (DSV)", "a.dsv", 0, {}, "DSV", -3, true},
+      {"no extension listed, no format chosen", "a.xyz", 0, {}, "", -4, true},
+      {"case of the extension", "A.JPEG", 0, {}, "JPEG, JPEG", -3, true},
+      {"as binary only", "a.fits", 1, {}, "Binary", -3, false, kOpenAsBinary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = tempDir() + "/" + c.name;
+    ScriptedReads reads;
+    gCodes = c.codes;
+    zolktest::LogCapture log;
+    Bank* slot = nullptr;
+    EXPECT_EQ(__cell_input_OpenUrl(&AppState.board, &slot, path.c_str(), c.flags, c.entry), c.result);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(joined(gTried), c.tried);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(hasLine(lines, "***file " + path + " not opening (select \"Binary\" format)..."), c.unknown);
+    // A reader that said 2 without attaching leaves no reading format: no "Input:" line, no report.
+    if (c.result == 2) {
+      EXPECT_EQ(lines.back(), "Opening file: \"" + path + "\"");
+    }
+  }
+  EXPECT_TRUE(dialogs().calls().empty());
+}
+
+// "Open data" with the "All Formats" entry: the names come back from the last chosen to the
+// first, the first ends as the current one, a missing one is logged, and detection starts with
+// the extension pass (a ".fits" file that is no FITS is not taken as Binary).
+TEST_F(RoadTest, OpenDataDialogWithManyFiles) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 20; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "o%02d.dat", i);
+    paths.push_back(i == 7 ? tempDir() + "/" + name : file(name, std::string(8, static_cast<char>(i))));
+  }
+  paths[12] = file("odd.fits", std::string(64, 'x'));
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  dialogs().answerFiles(paths, 12);
+  zolktest::LogCapture log;
+  __cmd_OpenData();
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(dialogs().calls().size(), 1u);
+  const plat::FileDialogRequest& asked = dialogs().calls()[0].request;
+  EXPECT_EQ(asked.title, "Open data");
+  EXPECT_EQ(asked.filterIndex, 12);  // "All Formats" the first time
+  EXPECT_TRUE(asked.flags & plat::kOfnAllowMultiSelect);
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_TRUE(hasLine(lines, "Can`t open (" + paths[7] + ")"));
+  EXPECT_TRUE(hasLine(lines, "***file " + paths[12] + " not opening (select \"Binary\" format)..."));
+  Bank* bank = AppState.board.bank;
+  ASSERT_NE(bank, nullptr);
+  EXPECT_EQ(AppState.board.bankCount, 1);
+  EXPECT_EQ(bank->cltCount, 18);
+  ASSERT_NE(bank->clt, nullptr);
+  EXPECT_STREQ(bank->clt->url.text.c_str(), paths[0].c_str());
+  // Opened from the last name back to the first.
+  ASSERT_NE(bank->clts, nullptr);
+  EXPECT_STREQ(static_cast<Clt*>(bank->clts->data)->url.text.c_str(), paths[19].c_str());
+  EXPECT_EQ(AppState.board.openNames.first, nullptr);
+}
+
+// An open into the current bank when that is not the last one: the board's index follows the
+// bank's place in the list.
+TEST_F(RoadTest, OpeningIntoAnEarlierBankKeepsItsIndex) {
+  Board* board = &AppState.board;
+  for (const char* n : {"b1.dat", "b2.dat", "b3.dat"})
+    ASSERT_NE(__cell_input_OpenOne(board, nullptr, file(n, std::string(8, '\0')).c_str(), 0, 0), nullptr) << n;
+  ASSERT_EQ(board->bankCount, 3);
+  EXPECT_EQ(board->bankIndex, 3);
+  auto* first = static_cast<Bank*>(board->banks->data);
+  auto* second = static_cast<Bank*>(board->banks->next->data);
+  ASSERT_EQ(__bank_set(first), 1);
+  ASSERT_NE(__cell_input_OpenOne(board, board->bank, file("b4.dat", std::string(8, '\0')).c_str(), 0, 0), nullptr);
+  EXPECT_EQ(board->bank, first);
+  EXPECT_EQ(board->bankIndex, 1);
+  EXPECT_EQ(first->cltCount, 2);
+  ASSERT_EQ(__bank_set(second), 1);
+  __ListDataStringAdd(&board->openNames, file("b5.dat", std::string(8, '\0')).c_str(), 0, 0);
+  EXPECT_EQ(__cell_input_OpenList(board, board->bank), second);
+  EXPECT_EQ(board->bank, second);
+  EXPECT_EQ(board->bankIndex, 2);
+  EXPECT_EQ(second->cltCount, 2);
+  EXPECT_EQ(board->bankCount, 3);
+}
+
+// The kind name of a stream's input: the header copy's kind, else the descriptor's; the reading
+// format's name for a kind without a name.
+TEST_F(RoadTest, KindNamesOfAStream) {
+  Stream* s = openOne(file("k.dat", std::string(16, '\0')));
+  ASSERT_NE(s, nullptr);
+  CellIO* io = __cell_io(s->input);
+  ASSERT_NE(io, nullptr);
+  EXPECT_STREQ(__frm_KindNameGet(s), "Bin");
+  EXPECT_STREQ(__frm_DescKindNameGet(s), "Bin");
+  io->in.desc.kind = 12;
+  EXPECT_STREQ(__frm_KindNameGet(s), "Binary");
+  FrmHeader header{};
+  header.kind = 7;
+  FrmHeader* saved = io->in.header;
+  io->in.header = &header;
+  EXPECT_STREQ(__frm_KindNameGet(s), "BMP");
+  EXPECT_STREQ(__frm_DescKindNameGet(s), "Binary");
+  header.kind = 0;
+  EXPECT_STREQ(__frm_KindNameGet(s), "Binary");
+  io->in.header = saved;
+  EXPECT_EQ(__frm_KindNameGet(nullptr), nullptr);
+}
+
+// The validation hands the stream's range stage the display range and has the convertor's
+// geometry panel show what it changed.
+TEST_F(RoadTest, ValidationTellsTheRangeAndTheGeometryPanel) {
+  Stream* s = openOne(file("v.dat", std::string(64, '\x03')));
+  ASSERT_NE(s, nullptr);
+  CellIO* io = __cell_io(s->input);
+  ASSERT_NE(io, nullptr);
+  Cell conv{}, bitmap{};
+  s->conv = &conv;
+  s->bitmap = &bitmap;
+  IOCellProcHooks* h = IOCellProcHooksGet();
+  const IOCellProcHooks saved = *h;
+  gSeen = {};
+  h->rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
+  h->convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+  EXPECT_EQ(__cell_input_ImageValidate(io), 1);
+  EXPECT_EQ(gSeen.rangeSet, 1);
+  EXPECT_EQ(gSeen.refreshed, &conv);
+  *h = saved;
+  s->conv = s->bitmap = nullptr;
 }

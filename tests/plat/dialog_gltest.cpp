@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -39,8 +40,11 @@ TEST(DialogGtkSmoke, FileDialogAndMessageBoxShowAndHide) {
   unsetenv("WAYLAND_DISPLAY");
   setenv("GSETTINGS_BACKEND", "memory", 1);
   setenv("NO_AT_BRIDGE", "1", 1);
+  // GTK takes the locale of the environment; numbers must keep the C form all the same.
+  setenv("LC_ALL", "C.UTF-8", 1);
   ASSERT_STREQ(plat::dialogProvider().name, "gtk3");
   ASSERT_TRUE(plat::gtkReady()) << "GTK did not open " << x.display();
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
   plat::gtkDialogSetSafetyTimeout(20000);
   plat::dialogSetPump(pump);
 

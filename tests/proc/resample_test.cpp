@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dconv/support_simd.h"
@@ -24,6 +26,8 @@ struct Source {
   CellDataBlock blk;
   std::vector<double> buf;
   int pulls = 0;
+  int64_t largest = 0;     // samples of the largest area asked for, cut to the image
+  int64_t rowsRead = 0;    // rows of all the areas delivered
 
   static CellDataBlock* pull(void* user, CellAreaRequest* r) {
     auto* s = static_cast<Source*>(user);
@@ -32,6 +36,8 @@ struct Source {
     const int64_t x1 = std::min<int64_t>(int64_t{r->x} + r->width, s->W);
     const int64_t y1 = std::min<int64_t>(int64_t{r->y} + r->height, s->H);
     const int64_t w = std::max<int64_t>(x1 - x0, 0), h = std::max<int64_t>(y1 - y0, 0);
+    s->largest = std::max(s->largest, w * h);
+    s->rowsRead += h;
     s->buf.assign(static_cast<size_t>(w * h), 0.0);
     for (int64_t j = 0; j < h; ++j)
       std::memcpy(s->buf.data() + j * w, s->img.data() + (y0 + j) * s->W + x0, sizeof(double) * w);
@@ -339,6 +345,55 @@ TEST(Resample, Failures) {
   Kernel zero(&s, geom(2, 2, 0));
   EXPECT_EQ(zero.go(__geom_bicubic_accurate, CellAreaRequest{0, 0, 0, 0, 0, 7, 0}), kStageFilled);
   EXPECT_EQ(zero.dst.fullW, 0);
+}
+
+// A source area larger than the pull bound comes in parts that stay within it, and the
+// samples are those of one pull of the whole area, bit for bit, in every mode: reductions
+// scaled, mirrored and rotated, magnifications too. A scaled reduction reads only rows that it
+// samples (nearest neighbour: one per output row), not every row of its area.
+TEST(Resample, LargeAreasComeInBoundedParts) {
+  Source s = makeSource(400, 300, 11, true);
+  struct Geo {
+    double sx, sy, angle;
+    bool fx, fy;
+  };
+  const Geo geos[] = {
+      {0.1, 0.1, 0, false, false}, {0.07, 0.13, 0, false, true}, {0.5, 0.25, 0, true, false},
+      {0.1, 0.1, 30, false, false}, {0.3, 0.2, -120, true, true}, {1.5, 1.5, 0, false, false},
+  };
+  constexpr uint64_t kBound = 4000;  // more than one output row's rows, far less than the area
+  const double substrate = -7.5;
+  for (const Geo& geo : geos) {
+    GeomParams g = geom(geo.sx, geo.sy, geo.angle, geo.fx, geo.fy);
+    const double c = std::fabs(g.cosine), sn = std::fabs(g.sine);
+    const int32_t w = std::min(200, static_cast<int32_t>(std::ceil(c * s.W * g.scaleX + sn * s.H * g.scaleY)));
+    const int32_t h = std::min(150, static_cast<int32_t>(std::ceil(sn * s.W * g.scaleX + c * s.H * g.scaleY)));
+    g.centreX = w * 0.5, g.centreY = h * 0.5;
+    for (int m = 0; m < 5; ++m) {
+      const std::string what = "mode " + std::to_string(m) + " scale " + std::to_string(geo.sx) + " angle " +
+                               std::to_string(geo.angle);
+      Kernel whole(&s, g), parts(&s, g);
+      whole.substrate = parts.substrate = &substrate;
+      whole.args.pullMax = UINT64_MAX;
+      parts.args.pullMax = kBound;
+      s.largest = 0, s.rowsRead = 0, s.pulls = 0;
+      ASSERT_EQ(whole.go(kAll[m], CellAreaRequest{0, 0, 0, 0, w, h, 0}), kStageFilled) << what;
+      const int64_t wholeRows = s.rowsRead;
+      s.largest = 0, s.rowsRead = 0, s.pulls = 0;
+      ASSERT_EQ(parts.go(kAll[m], CellAreaRequest{0, 0, 0, 0, w, h, 0}), kStageFilled) << what;
+      EXPECT_GT(s.pulls, 1) << what;
+      EXPECT_LE(s.largest, int64_t{kBound}) << what << " pulled " << s.largest;
+      EXPECT_TRUE(sameBits(parts.samples(), whole.samples())) << what;
+      EXPECT_EQ(parts.dst.invalidFlag, whole.dst.invalidFlag) << what;
+      // Sample rows farther apart than the interpolating samplers reach.
+      if (geo.angle == 0.0 && geo.sy < 0.15) {
+        if (m == 0) {
+          EXPECT_EQ(s.rowsRead, h) << what;
+        }
+        EXPECT_LT(s.rowsRead, wholeRows) << what;
+      }
+    }
+  }
 }
 
 // The samplers one pixel at a time, as the frame defines the positions: what the vector loops of

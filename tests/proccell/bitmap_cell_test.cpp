@@ -11,11 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/board/board_gui.h"
 #include "flow/workbuf.h"
+#include "gw/glsetup.h"
+#include "proc/bitmap/palette.h"
+#include "proc/cell/proc_cells.h"
 #include "proc/bitmap/transfer.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"
 #include "proc/rgba_mask.h"
+#include "support_log.h"
 #include "support_proccell.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
@@ -355,6 +360,34 @@ TEST_F(BitmapCell, RowBufferIsReused) {
   ASSERT_EQ(pull({0, 0, 0, 0, kW, 2, 0}).result, kProcDelivered);
   EXPECT_EQ(bm()->range.rowBuf.count, uint32_t(kW));
   EXPECT_GE(bm()->range.rowBuf.capacity, uint32_t(kW) * 8);
+}
+
+// With the processing cells started as the program starts them, a palette of 16 bits gives
+// 16-bit output exactly when the board's start-up texture probe found 16-bit textures.
+TEST(BitmapTexture16, TheBoardsProbeDecidesWhatA16BitPaletteGives) {
+  zolktest::LogCapture log;
+  const GraphServices saved = *GraphServicesGet();
+  const int32_t gl[4] = {0, 0, 0, 0};
+  const struct {
+    int32_t rgb16;
+    uint32_t wide;
+  } cases[] = {{16384, 1}, {1024, 0}, {4096, 1}};
+  for (const auto& c : cases) {
+    gwTextureLimits lim{};
+    lim.maxSize = lim.rgb8 = lim.rgba8 = 16384;
+    lim.rgb16 = c.rgb16;
+    GUIBoardTextureReport(lim, gl);
+    ProcCellsRegister();
+    EXPECT_EQ(__proc_texture16(), c.wide) << c.rgb16;
+    PaletteState p;
+    __palette_init(nullptr, &p, 0);
+    __palette_bits_set(&p, 16);
+    EXPECT_EQ(p.rgba.out16, c.wide) << c.rgb16;
+  }
+  gwTextureLimits none{};
+  GUIBoardTextureReport(none, gl);
+  __proc_texture16_hook_set(nullptr);
+  *GraphServicesGet() = saved;
 }
 
 }  // namespace

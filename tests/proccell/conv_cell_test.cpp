@@ -257,6 +257,47 @@ TEST_F(ConvCell, SwitchOffPassesTheRequestToTheSource) {
   }
 }
 
+// A reduced request (a view showing the source smaller than its pixels) takes, of every step x
+// step cell of source pixels, the middle one, whatever the geometry and the processing switch
+// (the view draws the geometry itself); the block says its step, and the source is asked for
+// its own pixels only.
+TEST_F(ConvCell, AReducedRequestTakesTheMiddlePixelOfEachCell) {
+  CellConv* c = conv();
+  __geom_scale_set(&c->geom, 0, 0.2);
+  __geom_scale_set(&c->geom, 1, 0.3);
+  __geom_angle_set(&c->geom, 30.0);
+  struct Case {
+    int32_t x, y, w, h, stepX, stepY;
+    int filter;
+  };
+  const Case cases[] = {{1, 1, 3, 5, 4, 2, 0}, {0, 0, 23, 5, 1, 3, 1}, {0, 0, 2, 2, 8, 8, 0}, {2, 0, 3, 2, 5, 8, 1}};
+  for (const Case& k : cases) {
+    stream_.filter = k.filter;
+    CellAreaRequest req{k.x, k.y, k.x, k.y, k.w, k.h, 0};
+    req.stepX = k.stepX, req.stepY = k.stepY;
+    const std::string what = text(req) + " step " + std::to_string(k.stepX) + "x" + std::to_string(k.stepY);
+    CellDataBlock blk;
+    CellTarget t{&blk, nullptr};
+    ASSERT_EQ(conv_->process(conv_, &t, &req), kProcDelivered) << what;
+    ASSERT_EQ(t.block, &blk) << what;
+    EXPECT_EQ(blk.stepX, k.stepX) << what;
+    EXPECT_EQ(blk.stepY, k.stepY) << what;
+    EXPECT_EQ(src_->last.stepX, 1) << what;
+    EXPECT_EQ(src_->last.stepY, 1) << what;
+    const Pulled got = regionOf(kProcDelivered, &blk);
+    EXPECT_EQ(got.x0, k.x) << what;
+    EXPECT_EQ(got.y0, k.y) << what;
+    ASSERT_EQ(got.w, k.w) << what;
+    ASSERT_EQ(got.h, k.h) << what;
+    for (int32_t j = 0; j < k.h; ++j)
+      for (int32_t i = 0; i < k.w; ++i) {
+        const int32_t sx = (k.x + i) * k.stepX + k.stepX / 2, sy = (k.y + j) * k.stepY + k.stepY / 2;
+        EXPECT_EQ(got.samples[size_t(j) * k.w + i], img_[size_t(sy) * kW + sx]) << what << " at " << i << "," << j;
+      }
+    __BlockFreeClear(&blk);
+  }
+}
+
 // A stage attached after creation works on the data before the geometry stage: the output is
 // the geometry kernel over the convolved source.
 TEST_F(ConvCell, NewerStagesFeedTheGeometryStage) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "support_log.h"
 #include "util/calc.h"
@@ -185,6 +186,44 @@ TEST(Calc, NotesAndFailingOperator) {
   EXPECT_EQ(ctx.error, kCalcErrEmpty);
   __calcFree(&ctx);
   EXPECT_EQ(ctx.token, nullptr);
+}
+
+// The fixed texts of the arithmetic statuses and of the number scanner's warnings, spelled as
+// the program shows them; codes without a text leave the field alone.
+TEST(Calc, StatusAndWarningTexts) {
+  const std::pair<CalcStatus, const char*> statuses[] = {
+      {-1, "possible owerflow"},
+      {1, "div zero"},
+      {2, "infinite or nan"},
+      {3, "owerflow"},
+      {4, "Raising zero into y that is not greater than 0"},
+      {5, "Raising number, that is less than zero into not integer y"},
+  };
+  for (auto [status, want] : statuses) {
+    const char* text = "unset";
+    __calcStatusText(status, &text);
+    EXPECT_STREQ(text, want) << status;
+  }
+  const char* none = "unset";
+  __calcStatusText(0, &none);
+  EXPECT_EQ(none, nullptr);
+
+  const std::pair<int, const char*> warnings[] = {
+      {2, "very big string"},
+      {6, "very big string"},
+      {3, "symbol not digit: here [0,F]"},
+      {4, "bad digit found: here OCT: [0,7]; 10: [0,,9]; HEX: [0,F]"},
+      {7, "repeating symbol"},
+      {8, "bad symbol: here [0,9] [.,eE+-]"},
+      {1, "unset"},
+      {5, "unset"},
+      {0, "unset"},
+  };
+  for (auto [code, want] : warnings) {
+    const char* text = "unset";
+    __calcNumberWarning(code, &text);
+    EXPECT_STREQ(text, want) << code;
+  }
 }
 
 TEST(Calc, DeepNestingIsAnErrorNotACrash) {

@@ -130,6 +130,27 @@ TEST(Log, SecondInitWithSameOpenerChangesNothing) {
   EXPECT_EQ(cap.lines().size(), 1u);
 }
 
+int firstPrinter(const char*, ...) { return 1; }
+int secondPrinter(const char*, ...) { return 2; }
+
+TEST(Log, InitKeepsWhatIsAlreadySet) {
+  __clibReset();
+  EXPECT_EQ(__clibLogEnabled(), 0);
+  // The toolkit's start brings a printer the application's start did not: it is taken.
+  EXPECT_EQ(__clibInit(nullptr, failingOpener), 0);
+  EXPECT_EQ(__clibLogEnabled(), 1);
+  EXPECT_EQ(__clibErrPrinter(), nullptr);
+  EXPECT_EQ(__clibInit(firstPrinter, nullptr), 0);
+  EXPECT_EQ(__clibErrPrinter(), &firstPrinter);
+  EXPECT_EQ(__clibInit(secondPrinter, nullptr), 0);  // one is set: kept
+  EXPECT_EQ(__clibErrPrinter(), &firstPrinter);
+  EXPECT_EQ(__clibSetErrPrinter(secondPrinter), 0);  // set outright
+  EXPECT_EQ(__clibErrPrinter(), &secondPrinter);
+  __clibLogSetOpen(nullptr);
+  EXPECT_EQ(__clibLogEnabled(), 0);
+  __clibReset();
+}
+
 TEST(Log, LogDouble) {
   zolktest::LogCapture cap;
   char buf[64];

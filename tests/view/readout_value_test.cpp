@@ -87,4 +87,17 @@ TEST_F(ValueUnder, TheViewsOwnScaleAndFlipsAreUndone) {
   p->rotated = p->transform = 0;
 }
 
+// Of a reduced picture (each sample the middle pixel of a 2 x 2 cell, the block's origin and
+// size counted in cells) the value is the sample shown for the cell that holds the pixel.
+TEST_F(ValueUnder, AReducedPictureGivesTheSampleOfTheCell) {
+  block_.stepX = block_.stepY = 2;
+  block_.x0 = 1;  // cells from column 2 and row 2
+  block_.y0 = 1;
+  const struct {
+    int x, y;
+    double value;
+  } cases[] = {{2, 2, 102}, {3, 3, 102}, {4, 2, 103}, {9, 7, 305}, {8, 6, 305}, {1, 2, -DBL_MAX}, {10, 2, -DBL_MAX}};
+  for (const auto& k : cases) EXPECT_EQ(at(k.x, k.y), k.value) << k.x << "," << k.y;
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Image rendering on SDL's offscreen driver: what the gliph shows, pixel by pixel, for a
-// picture at zoom 1, mirrored, and cut into several texture tiles.
+// picture at zoom 1, mirrored, cut into several texture tiles, and shown smaller than its
+// pixels.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include "support_log.h"
 #include "support_view.h"
 #include "view/imagegeom.h"
+#include "view/imageinput.h"
+#include "view/imageview.h"
 #include "view/texlimits.h"
 
 namespace {
@@ -150,6 +153,121 @@ TEST_F(ViewRender, SixteenBitBitmapsUseSixteenBitStorage) {
   GLint format = 0;
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
   EXPECT_EQ(format, GL_RGB16);
+}
+
+// Zoomed out, the view asks for a reduced picture (every cell of step x step pixels as its
+// middle pixel) and draws it at the picture's place: each shown pixel is the middle pixel of
+// the cell it covers, for the whole picture and for a part of it. A view whose factor is no
+// power of two takes the largest power within it.
+TEST_F(ViewRender, AZoomedOutViewShowsAReducedPicture) {
+  struct Case {
+    double scale;
+    int32_t step;       // the reduction the view asks for
+    int32_t scroll;     // moves the picture left and up, out of the gliph
+  };
+  const Case cases[] = {{0.25, 4, 0}, {0.5, 2, 0}, {0.3, 2, 0}, {0.25, 4, 40}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.scale);
+    rig_.reset();  // the rig of the case before gives the services back first
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    gwWindow* win = open(128, 96);
+    ASSERT_NE(win, nullptr);
+    auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(256, 256), 256, 256);
+    CellDraw* cell = show(win, src);
+    ASSERT_NE(cell, nullptr);
+    ImageGeometry* g = __drawImageCurrent(cell);
+    __drawImageScaleSet(g->head.geometry, 0, k.scale);
+    __drawImageScaleSet(g->head.geometry, 1, k.scale);
+    __drawImageZoomXY(cell, k.scale);  // about the cross-hair in the middle, as the keys zoom
+    cell->saved.scrollX = cell->saved.scrollY = -k.scroll;
+    CellEvent changed{13};
+    __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
+    EXPECT_EQ(src->last.stepX, k.step);
+    EXPECT_EQ(src->last.stepY, k.step);
+    // The whole reduced picture is small: it is asked for whole.
+    EXPECT_EQ(src->last.x, 0);
+    EXPECT_EQ(src->last.width, 256 / k.step);
+    EXPECT_EQ(g->tex.stepX, k.step);
+    const auto shot = picture(win);
+    const int ox = g->originX - k.scroll, oy = g->originY - k.scroll;
+    int bad = 0, seen = 0;
+    for (int y = 0; y < g->shownH; ++y)
+      for (int x = 0; x < g->shownW; ++x) {
+        if (ox + x < 0 || oy + y < 0 || ox + x >= win->width || oy + y >= win->height) continue;
+        // The shown pixel's middle in source pixels, the cell it falls in, that cell's middle.
+        const int sx = int((x + 0.5) / k.scale) / k.step * k.step + k.step / 2;
+        const int sy = int((y + 0.5) / k.scale) / k.step * k.step + k.step / 2;
+        const uint8_t* want = &src->pixels[(size_t(sy) * 256 + sx) * 3];
+        const uint8_t* got = &shot[(size_t(oy + y) * win->width + ox + x) * 4];
+        ++seen;
+        bad += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+      }
+    EXPECT_GT(seen, 1000);
+    EXPECT_EQ(bad, 0);
+  }
+}
+
+// Zooming in, the view draws from what it pulled while the part it shows lies within it: the
+// picture is still the source's, pixel for pixel, at the new scale.
+TEST_F(ViewRender, ZoomingInWithinWhatWasPulledDrawsFromIt) {
+  gwWindow* win = open(128, 96);
+  ASSERT_NE(win, nullptr);
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(512, 512), 512, 512);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  ImageGeometry* g = __drawImageCurrent(cell);
+  double was = 1.0;
+  int pulls = 0;
+  // Scales at which no shown pixel's middle falls on a source pixel's edge.
+  for (double scale : {0.6, 0.8}) {
+    __drawImageScaleSet(g->head.geometry, 0, scale);
+    __drawImageScaleSet(g->head.geometry, 1, scale);
+    __drawImageZoomXY(cell, scale / was);
+    was = scale;
+    CellEvent changed{13};
+    __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
+    if (scale == 0.6) {
+      pulls = src->pulls;
+      EXPECT_LT(src->last.width, 512);  // a part of the picture
+    }
+    EXPECT_EQ(src->pulls, pulls) << scale;
+    const auto shot = picture(win);
+    int bad = 0, seen = 0;
+    for (int y = 0; y < g->shownH; ++y)
+      for (int x = 0; x < g->shownW; ++x) {
+        const int px = g->originX + x, py = g->originY + y;
+        if (px < 0 || py < 0 || px >= win->width || py >= win->height) continue;
+        const int sx = int((x + 0.5) / scale), sy = int((y + 0.5) / scale);
+        const uint8_t* want = &src->pixels[(size_t(sy) * 512 + sx) * 3];
+        const uint8_t* got = &shot[(size_t(py) * win->width + px) * 4];
+        ++seen;
+        bad += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+      }
+    EXPECT_EQ(seen, win->width * win->height) << scale;
+    EXPECT_EQ(bad, 0) << scale;
+  }
+}
+
+// A bitmap that the stream resampled belongs to the geometry it was made with: after a
+// geometry change the view pulls again, also when it asks for the same area.
+TEST_F(ViewRender, AResampledViewPullsAgainAfterAGeometryChange) {
+  gwWindow* win = open(128, 96);
+  ASSERT_NE(win, nullptr);
+  rig_->stream.filter = 1;
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(64, 64), 64, 64);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  const int pulls = src->pulls;
+  const CellAreaRequest asked = src->last;
+  CellEvent changed{13};
+  __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
+  EXPECT_EQ(src->pulls, pulls + 1);
+  EXPECT_EQ(src->last.x, asked.x);
+  EXPECT_EQ(src->last.width, asked.width);
+  // Without a change of geometry nothing is pulled.
+  CellEvent repaint{24};
+  __cell_draw_command(cell, __drawActive(cell), &repaint, kLevelMark);
+  EXPECT_EQ(src->pulls, pulls + 1);
 }
 
 }  // namespace

@@ -23,18 +23,24 @@ int sourceProcess(Cell* cell, CellTarget* target, void* request) {
   if (!r || !target || !target->block) return 0;
   ++s->pulls;
   s->last = *r;
-  const int32_t x0 = std::clamp(r->x, 0, s->w), y0 = std::clamp(r->y, 0, s->h);
-  const int32_t x1 = std::clamp(r->x + r->width, 0, s->w), y1 = std::clamp(r->y + r->height, 0, s->h);
+  // A reduced request counts cells of step x step pixels; each takes the cell's middle pixel.
+  const int32_t kx = std::max(r->stepX, 1), ky = std::max(r->stepY, 1);
+  const int32_t cw = (s->w - kx / 2 + kx - 1) / kx, ch = (s->h - ky / 2 + ky - 1) / ky;
+  const int32_t x0 = std::clamp(r->x, 0, cw), y0 = std::clamp(r->y, 0, ch);
+  const int32_t x1 = std::clamp(r->x + r->width, 0, cw), y1 = std::clamp(r->y + r->height, 0, ch);
   const int32_t size[2] = {x1 - x0, y1 - y0};
   if (size[0] <= 0 || size[1] <= 0) return 1;
   CellDataBlock* b = target->block;
   if (BitmapBufferAlloc(b, size, s->wide) <= 0) return -1;
   const size_t bpp = s->wide ? 6 : 3;
   for (int32_t y = 0; y < size[1]; ++y)
-    std::memcpy(static_cast<uint8_t*>(b->data) + y * b->pitch, s->pixels.data() + ((y0 + y) * size_t(s->w) + x0) * bpp,
-                size[0] * bpp);
+    for (int32_t x = 0; x < size[0]; ++x)
+      std::memcpy(static_cast<uint8_t*>(b->data) + y * b->pitch + x * bpp,
+                  s->pixels.data() + (((y0 + y) * ky + ky / 2) * size_t(s->w) + (x0 + x) * kx + kx / 2) * bpp, bpp);
   b->x0 = x0;
   b->y0 = y0;
+  b->stepX = kx;
+  b->stepY = ky;
   b->regionX = b->regionY = 0;
   b->fullW = size[0];
   b->fullH = size[1];

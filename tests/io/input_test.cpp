@@ -1,0 +1,260 @@
+// The input record of an I/O cell: the validation scan with its signedness test and display
+// range, the clipping and reading of rectangles, and the moving of the frame marks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "flow/workbuf.h"
+#include "io/input.h"
+#include "io/iofile.h"
+#include "io/settings.h"
+#include "support_io.h"
+#include "support_log.h"
+
+using namespace iotest;
+
+namespace {
+
+std::string le16(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+  return s;
+}
+
+std::string repeat(const std::string& unit, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += unit;
+  return s;
+}
+
+std::string f32(float v, int times) {
+  std::string one(4, '\0');
+  std::memcpy(one.data(), &v, 4);
+  return repeat(one, times);
+}
+
+// An input over a file, described as a reader would leave it (declared range from the type).
+struct Input {
+  IOInput in;
+  Input(const std::string& path, DataTypeCode type, int32_t x, int32_t y, uint32_t setFlags = 0,
+        int64_t dataOffset = 0) {
+    EXPECT_EQ(__IOCreate(&in.file, kIoBinary, path.c_str()), 2) << path;
+    FrmDescCore& c = in.desc.core;
+    c.type = type | kDtPixel;
+    c.bits = __frm_DefaultBits(type);
+    c.sizeX = x, c.sizeY = y, c.sizeZ = 1, c.channels = 1, c.layers = 1, c.frames = 1;
+    c.scale = 1.0, c.zero = 0.0;
+    c.dataOffset = dataOffset;
+    c.available = in.file ? in.file->length : 0;
+    in.desc.setFlags = setFlags;
+    __frm_DescMaxValue(&in.desc);
+    EXPECT_EQ(__cell_input_SampleSize(&in), 1);
+    __io_InputSelectConv(&in);
+  }
+  ~Input() { __io_InputRelease(&in); }
+};
+
+}  // namespace
+
+// What the validation makes of data whose file did not say whether they are signed.
+TEST(InputValidate, SignednessVerdictsAndDisplayRanges) {
+  std::string ramp;
+  for (int i = 0; i < 100; ++i) ramp += static_cast<char>(i);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DataTypeCode type;
+    int32_t x, y;
+    uint32_t setFlags;
+    int minimumMethod;      // "Use Minimum" instead of "Average"
+    int64_t dataOffset;
+    const char* said;       // the verdict's log line after the path, or null: no "Test type data"
+    DataTypeCode verdict;   // unsigned bit of the verdict when there is one
+    int prob;
+    bool unsignedAfter;
+    int32_t rangeMode;
+    double low, high;
+    uint32_t samples;
+  };
+  const double kDev8 = 24.75;  // the ramp's spread once its low is held at 0
+  const Case cases[] = {
+      {"8-bit below 128", ramp, kDtInt8, 10, 10, 0, 0, 0, " - probably 90% : type unsigned (changed)...", kDtUnsigned,
+       90, true, kRangeStat, 0.0, 49.5 + 4 * kDev8, 100},
+      {"8-bit all 255", std::string(100, '\xFF'), kDtInt8, 10, 10, 0, 0, 0, nullptr, 0, 100, false, kRangeDeclared, 0.0,
+       127.0, 100},
+      {"16-bit all 7", repeat(le16({7}), 100), kDtInt16, 10, 10, 0, 0, 0,
+       " - probably 90% : type unsigned (changed)...", kDtUnsigned, 90, true, kRangeDeclared, 0.0, 32767.0, 100},
+      {"float all 7", f32(7.0f, 100), kDtFloat32, 10, 10, 0, 0, 0, nullptr, 0, 0, false, kRangeStat, 7.0, 8.0, 100},
+      {"16-bit -1 and 1", repeat(le16({-1, 1}), 50), kDtInt16, 10, 10, 0, 0, 0, " - probably 70% : type signed...", 0,
+       70, false, kRangeStat, -2.0, 4.0, 100},
+      {"minimum: 16-bit 1 and 32768", repeat(le16({1, 32768}), 50), kDtInt16, 10, 10, 0, 1, 0,
+       " - probably 80% : type unsigned (changed)...", kDtUnsigned, 80, true, kRangeStat, 0.0, 0.0, 100},
+      {"minimum: 8-bit 5 and 255", repeat("\x05\xFF", 50), kDtInt8, 10, 10, 0, 1, 0,
+       " - probably 55% : type unsigned (changed)...", kDtUnsigned, 55, true, kRangeStat, 0.0, 0.0, 100},
+      {"signedness given", std::string(100, '\xFF'), kDtInt8, 10, 10, kSetSigned, 0, 0, nullptr, 0, 0, false,
+       kRangeStat, -1.0, 0.0, 100},
+      {"no data after the offset", std::string(10, '\x01'), kDtInt16, 4, 4, 0, 0, 10, nullptr, 0, 0, false,
+       kRangeDeclared, 0.0, 32767.0, 0},
+      {"shorter than a row", repeat(le16({3}), 7), kDtInt16, 10, 10, 0, 0, 0,
+       " - probably 90% : type unsigned (changed)...", kDtUnsigned, 90, true, kRangeDeclared, 0.0, 32767.0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    __io_SettingsDefaults();
+    g_ioSettings.unsignedMinimum = c.minimumMethod;
+    const std::string path = writeFile("validate.dat", c.bytes);
+    Input input(path, c.type, c.x, c.y, c.setFlags, c.dataOffset);
+    zolktest::LogCapture log;
+    ASSERT_EQ(__io_InputValidate(&input.in, path.c_str()), 1);
+    const FrmDataDesc& d = input.in.desc;
+    EXPECT_EQ(d.validated, 1);
+    EXPECT_EQ(d.saved1.sizeX, c.x);
+    EXPECT_EQ(d.sampleCount, c.samples);
+    const std::string text = log.text();
+    if (c.said) {
+      EXPECT_NE(text.find("Test type data:\n\tfile " + path + c.said), std::string::npos) << text;
+      EXPECT_EQ(d.verdict & kDtUnsigned, c.verdict);
+    } else {
+      EXPECT_EQ(text.find("Test type data"), std::string::npos) << text;
+      EXPECT_EQ(d.verdict, 0u);
+    }
+    EXPECT_EQ(d.verdictProb, c.prob);
+    EXPECT_EQ((d.core.type & kDtUnsigned) != 0, c.unsignedAfter);
+    EXPECT_EQ(text.find(kMsgValidateNoInfo) != std::string::npos, c.samples == 0) << text;
+    EXPECT_EQ(d.rangeMode, c.rangeMode);
+    if (c.low != c.high) {
+      EXPECT_DOUBLE_EQ(d.displayLow, c.low);
+      EXPECT_DOUBLE_EQ(d.displayHigh, c.high);
+    }
+    // The current set is the reading of the type as it stands now.
+    if (c.samples) {
+      const FrmStatSet& now = (d.core.type & kDtUnsigned) ? d.statUnsigned : d.statSigned;
+      EXPECT_EQ(d.stat.min, now.min);
+      EXPECT_EQ(d.stat.max, now.max);
+    }
+  }
+  __io_SettingsDefaults();
+}
+
+// A range mode that no longer applies after a new scan falls back: an external range to the
+// statistics, anything else to the declared range.
+TEST(InputValidate, RangeModesAndTheirFallbacks) {
+  const std::string path = writeFile("modes.dat", repeat(le16({10, 20, 30, 40}), 25));
+  Input input(path, kDtInt16, 10, 10, kSetSigned);
+  ASSERT_EQ(__io_InputValidate(&input.in, path.c_str()), 1);
+  FrmDataDesc& d = input.in.desc;
+  EXPECT_EQ(__io_InputRangeMode(&input.in, kRangeData), 1);
+  EXPECT_EQ(d.displayLow, 10.0);
+  EXPECT_EQ(d.displayHigh, 40.0);
+  EXPECT_EQ(__io_InputRangeMode(&input.in, kRangeExternal), 0);  // no keys
+  EXPECT_EQ(__io_InputRangeMode(&input.in, 7), 0);
+  EXPECT_EQ(d.rangeMode, kRangeData);
+  EXPECT_EQ(__io_InputRangeMode(&input.in, kRangeDeclared), 1);
+  EXPECT_EQ(d.displayHigh, 32767.0);
+
+  // Keys with an external range win the choice; without them a stale mode 3 falls to the
+  // statistics.
+  d.keys = __rawkeys_Alloc();
+  d.keys->min = -5.0, d.keys->max = 50.0, d.keys->rangeKnown = 1;
+  __cell_input_RangeSelect(&input.in);
+  EXPECT_EQ(d.rangeMode, kRangeExternal);
+  EXPECT_EQ(d.displayLow, -5.0);
+  __rawkeys_Free(d.keys);
+  d.keys = nullptr;
+  ASSERT_EQ(__io_InputReadInfo(&input.in), 1);
+  EXPECT_EQ(d.rangeMode, kRangeStat);
+  EXPECT_EQ(d.displayLow, d.stat.statLow);
+  // Without statistics a mode 0 falls to the declared range.
+  d.stat.valid = 0;
+  d.core.dataOffset = 1 << 20;
+  zolktest::LogCapture log;
+  EXPECT_EQ(__io_InputReadInfo(&input.in), 0);
+  EXPECT_NE(log.text().find(kMsgReadInfoNo), std::string::npos);
+  EXPECT_EQ(d.rangeMode, kRangeDeclared);
+}
+
+// Requests outside the image are clipped and said in the status word; the rows that the file
+// holds are delivered, a cut row padded with zeros.
+TEST(InputRead, RectanglesAreClippedAndShortFilesDeliverWhatTheyHold) {
+  std::vector<int> v(80);
+  for (int i = 0; i < 80; ++i) v[static_cast<size_t>(i)] = 100 + i;
+  std::string bytes;
+  for (int x : v) bytes += le16({x});
+  struct Case {
+    const char* what;
+    size_t fileBytes;          // of the 160-byte block of 8 x 10 samples
+    CellAreaRequest req;       // x, y, -, -, width, height
+    int result;
+    int32_t clip;
+    int32_t x, y, width, height;  // the request afterwards
+  };
+  const Case cases[] = {
+      {"whole", 160, {0, 0, 0, 0, 8, 10, 0}, kReadDelivered, 0, 0, 0, 8, 10},
+      {"x at the row end", 160, {8, 0, 0, 0, 2, 1, 0}, kReadNothing, kClipXBeyond, 7, 0, 2, 1},
+      {"y past the last row", 160, {0, 12, 0, 0, 8, 1, 0}, kReadNothing, kClipYBeyond, 0, 9, 8, 1},
+      {"height past the end", 160, {0, 5, 0, 0, 8, 20, 0}, kReadDelivered, kClipHeightCut, 0, 5, 8, 5},
+      {"width past the end", 160, {6, 1, 0, 0, 4, 2, 0}, kReadDelivered, kClipWidthCut, 6, 1, 2, 2},
+      {"negative start", 160, {-3, -1, 0, 0, 2, 1, 0}, kReadDelivered, 0, 0, 0, 2, 1},
+      {"empty", 160, {1, 1, 0, 0, 0, -2, 0}, kReadNothing, kClipEmpty, 1, 1, 0, 0},
+      // 100 bytes short of the block: three rows and six samples of the fourth.
+      {"short file", 60, {0, 0, 0, 0, 8, 10, 0}, kReadDelivered, 0, 0, 0, 8, 4},
+      {"start beyond the file", 60, {0, 5, 0, 0, 8, 1, 0}, kReadNothing, kReadBeyondFile, 0, 5, 8, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = writeFile("rows.dat", bytes.substr(0, c.fileBytes));
+    Input input(path, kDtInt16, 8, 10, kSetSigned);
+    CellDataBlock block;
+    CellAreaRequest req = c.req;
+    EXPECT_EQ(__io_InputProcess(&input.in, &block, &req), c.result);
+    EXPECT_EQ(req.clip, c.clip);
+    EXPECT_EQ(req.x, c.x);
+    EXPECT_EQ(req.y, c.y);
+    EXPECT_EQ(req.width, c.width);
+    EXPECT_EQ(req.height, c.height);
+    if (c.result == kReadDelivered) {
+      ASSERT_EQ(block.count, static_cast<uint32_t>(c.width * c.height));
+      const auto* got = static_cast<const double*>(block.data);
+      for (int32_t r = 0; r < c.height; ++r)
+        for (int32_t col = 0; col < c.width; ++col) {
+          const size_t at = static_cast<size_t>((req.y + r) * 8 + req.x + col);
+          const double want = at * 2 < c.fileBytes ? v[at] : 0.0;
+          EXPECT_EQ(got[r * c.width + col], want) << r << "," << col;
+        }
+      // A rectangle inside the one just read is served from it.
+      CellAreaRequest inner{req.x, req.y, 0, 0, 1, 1, 0};
+      EXPECT_EQ(__io_InputProcess(&input.in, &block, &inner), kReadCached);
+    }
+    __BlockFree(&block);
+  }
+}
+
+// The frame marks (last L, first F, current C, start E) from O blocks to N.
+TEST(InputFrames, MarksFollowANewBlockCount) {
+  struct Case {
+    const char* what;
+    int32_t L, F, C, E, N, O;
+    int32_t wantL, wantF, wantC, wantE;
+  };
+  const Case cases[] = {
+      {"same count", 2, 0, 1, 0, 3, 3, 2, 0, 1, 0},
+      {"grown, last at the end", 2, 0, 1, 2, 6, 3, 5, 0, 3, 5},
+      {"grown, last inside", 4, 2, 3, 4, 20, 10, 9, 5, 7, 9},
+      {"none left", 3, 0, 2, 1, 0, 4, 0, 0, 0, 0},
+      {"shrunk", 9, 6, 8, 7, 2, 10, 1, 0, 1, 0},
+      {"first reaches last", 3, 3, 3, 3, 2, 4, 1, 0, 0, 0},
+      {"scaled last out of range", 0, 0, 0, 0, 3, 10, 2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IOInput in;
+    in.lastFrame = c.L, in.firstFrame = c.F, in.curFrame = c.C, in.startFrame = c.E;
+    __streamfile_BlocksAdjust(&in, c.N, c.O);
+    EXPECT_EQ(in.lastFrame, c.wantL);
+    EXPECT_EQ(in.firstFrame, c.wantF);
+    EXPECT_EQ(in.curFrame, c.wantC);
+    EXPECT_EQ(in.startFrame, c.wantE);
+  }
+}
