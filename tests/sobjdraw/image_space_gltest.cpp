@@ -78,14 +78,20 @@ class ImageSpaceGl : public ::testing::Test {
     ASSERT_STREQ(plat::videoDriver(), "offscreen");
     AppGuiRunning = 1;
     ProcCellsRegister();
-    saved_ = __sobj_host();
+    saved_ = &__sobj_host();
     __sobj_draw_register();
   }
   void TearDown() override {
-    rig_.reset();
-    __sobj_host_set(&saved_);
+    drop();
+    __sobj_host_set(saved_);
     AppGuiRunning = 0;
     gwExit();
+  }
+  // The objects leave while every cell they repaint through is alive, then the graph goes.
+  void drop() {
+    if (cell_) __drawSobj().detachAll(&cell_->saved.objects, 0);
+    cell_ = nullptr;
+    rig_.reset();
   }
   // Source, convertor, bitmap convertor, slice cell and the draw cell that shows the bitmap.
   void build() {
@@ -179,7 +185,7 @@ class ImageSpaceGl : public ::testing::Test {
 
   std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
   std::vector<double> img_ = numbered();
-  SobjHost saved_;
+  const SobjHost* saved_ = nullptr;  // the table in place before (a static one)
   proctest::SourceCell* src_ = nullptr;
   Cell* conv_ = nullptr;
   Cell* bitmap_ = nullptr;
@@ -221,7 +227,7 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.what);
     // A fresh graph for each view (the rig gives the services back as it found them).
-    rig_.reset();
+    drop();
     rig_ = std::make_unique<viewtest::ViewRig>();
     ProcCellsRegister();
     build();
@@ -263,7 +269,7 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
 TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.what);
-    rig_.reset();
+    drop();
     rig_ = std::make_unique<viewtest::ViewRig>();
     ProcCellsRegister();
     rig_->stream.filter = 1;
