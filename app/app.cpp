@@ -12,6 +12,7 @@
 #include "app/board/board_gui.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
+#include "graph/graph_env.h"
 #include "gw/gw.h"
 #include "plat/dialog.h"
 #include "plat/window.h"
@@ -43,6 +44,24 @@ void AppLockType::unlock() {
 }
 
 bool AppLockType::heldByCurrentThread() const { return owner_.load() == std::this_thread::get_id(); }
+
+// ---- What the data-flow core takes from the shell ----
+
+namespace {
+
+constexpr GraphHost kAppGraphHost = {
+    .changeNotice = [] { AppNotify(0, &AppState.tick, 0); },
+    .guiRunning = [] { return static_cast<int>(AppGuiRunning.load()); },
+    .lock = [] { AppLock.lock(); },
+    .unlock = [] { AppLock.unlock(); },
+    .board = [] { return &AppState.board; },
+    .commandsFree = __CmdListFree,
+};
+
+// The shell is the core's host wherever it is linked, before any code of the program runs.
+[[maybe_unused]] const int kAppGraphHostSet = __graphHostSet(kAppGraphHost);
+
+}  // namespace
 
 
 // ---- Processor ----

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/cmd.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/plugin/plugin.h"
 #include "app/tick.h"
 #include "plat/instance.h"

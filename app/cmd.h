@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "graph/cmdctx.h"
 #include "io/settings.h"
 #include "util/list.h"
 
@@ -151,12 +152,6 @@ struct CmdGroup {
   int32_t registered = 0;              // set on the first registration
   CmdRecord* const* cmds = nullptr;    // null-ended
   int32_t heapOwned = 0;               // freed at shutdown when set
-};
-
-// The head of every record that commands are registered on: its command list
-// (CmdRecord* nodes).
-struct CmdContext {
-  ListNode* cmds;
 };
 
 // The application's context: its commands, its environment and the context whose command

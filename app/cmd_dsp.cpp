@@ -5,9 +5,9 @@
 
 #include "app/app.h"
 #include "app/cmd_groups.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/hooks.h"
-#include "app/strlist.h"
+#include "util/strlist.h"
 #include "util/log.h"
 #include "util/path.h"
 

@@ -1,6 +1,6 @@
 #include "app/hooks.h"
 
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "util/log.h"
 
 AppHooks gAppHooks{};

@@ -2,7 +2,7 @@
 // the "dsp" commands call. Those libraries sit above the shell, so they fill these slots at
 // start-up; until a slot is filled, calling it logs "***<name>(): service not available" and
 // fails (0, null or nothing done). (What the data-flow graph needs of the subsystems above it
-// is in app/graph/services.h.)
+// is in graph/services.h.)
 //
 // Callers use the services by their own names inside the namespace `hook`, e.g.
 // `hook::IOFormatInit()`, so the shell's entry points never clash with the real ones.

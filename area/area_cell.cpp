@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
 #include "area/area.h"

@@ -6,8 +6,8 @@
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
-#include "app/graph/board.h"
-#include "app/graph/graph_env.h"
+#include "graph/board.h"
+#include "graph/graph_env.h"
 #include "app/panel/gui.h"
 #include "area/area.h"
 #include "area/lens.h"

@@ -147,8 +147,8 @@ gWgt* caption(gwWindow* win, float width, const char* text, gui* page = nullptr,
               int (*command)(gWgt*, void*) = nullptr);
 gWgt* step(gwWindow* win, const char* glyph, gui* page = nullptr, int (*command)(gWgt*, void*) = nullptr);
 void rowEnd(gwWindow* win);
-// Text and toggle state, redrawn when they change.
-void text(gWgt* w, const char* s);
+// Text and toggle state, redrawn when they change (text: true when it did).
+bool text(gWgt* w, const char* s);
 void pressed(gWgt* w, uint32_t on);
 void shown(gWgt* w, int on);
 }  // namespace areapage

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/graph/guictrl.h"
+#include "graph/guictrl.h"
 #include "app/panel/gui.h"
 #include "area/page.h"
 #include "area/player_page.h"
@@ -161,12 +161,13 @@ gWgt* step(gwWindow* win, const char* glyph, gui* page, int (*command)(gWgt*, vo
 
 void rowEnd(gwWindow* win) { gwGrpRowEnd(win); }
 
-void text(gWgt* w, const char* s) {
-  if (!(w = gWgtValid(w))) return;
+bool text(gWgt* w, const char* s) {
+  if (!(w = gWgtValid(w))) return false;
   if (!s) s = "";
-  if (w->text.str && std::strcmp(w->text.str.c_str(), s) == 0) return;
+  if (w->text.str && std::strcmp(w->text.str.c_str(), s) == 0) return false;
   gWgtSetText(w, s);
   gWgtSetState(w, kGwStateRedraw);
+  return true;
 }
 
 void pressed(gWgt* w, uint32_t on) {

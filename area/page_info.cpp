@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "area/gridinfo.h"
 #include "area/page.h"
@@ -26,6 +26,9 @@ constexpr const char* kUnknown = "unknow";
 constexpr const char* kNoInfo = " -";
 constexpr uint32_t kPixelKind = 0x400000;
 constexpr int kTextSize = 260;  // one scratch line, as the other pages' texts
+constexpr float kColumn = 100.0f;  // the full-width read-outs'
+// Two numbers, two step buttons (10 wide in a frame of 1) and three gaps of 4 fill the column.
+constexpr float kStepperNumber = (kColumn - 2.0f * 12.0f - 3.0f * 4.0f) / 2.0f;
 
 gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
 
@@ -39,10 +42,34 @@ gWgt* line(gwWindow* win, float width, const char* t) {
   return put(win, {.kind = kKindReadout, .width = width, .text = t, .align = kAlignText});
 }
 
+// A read-out redrawn alone paints one pixel past its box, over the line the page's frame draws
+// beside it: once the page's texts are written, the frame is drawn again after them.
+class FrameAfter {
+ public:
+  explicit FrameAfter(gui* g) : g_(g) { ++depth_; }
+  ~FrameAfter() {
+    if (--depth_ == 0 && redrawn_) {
+      redrawn_ = false;
+      __gui_frame_redraw(g_);
+    }
+  }
+  FrameAfter(const FrameAfter&) = delete;
+  FrameAfter& operator=(const FrameAfter&) = delete;
+  static void written(bool redrawn) { redrawn_ = redrawn_ || redrawn; }
+
+ private:
+  gui* g_;
+  static inline int depth_ = 0;
+  static inline bool redrawn_ = false;
+};
+
+void say(gWgt* w, const char* s) { FrameAfter::written(text(w, s)); }
+
+// Written whole: a number cut to a few characters would read as another one.
 void count(gWgt* w, int32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%d", n);
-  text(w, buf);
+  say(w, buf);
 }
 
 void block(gui* g, int first, int last, int on) {
@@ -110,28 +137,31 @@ void __drawInfoPageCreate(gwWindow* win, gui* g, gWgt** w) {
   label(win, "SRC:");
   w[kInfoSources] = number(win, 30.0f, "0");
   rowEnd(win);
-  w[kInfoName] = line(win, 100.0f, kInfoNone);
+  w[kInfoName] = line(win, kColumn, kInfoNone);
   rowEnd(win);
-  w[kInfoType] = line(win, 100.0f, kInfoNone);
+  w[kInfoType] = line(win, kColumn, kInfoNone);
   rowEnd(win);
   // The read-outs take the column's width: narrower, they cut "XY: 4000 x 3000", and beside
   // the kind line "[Grey]" ran out of the column under the draw area.
-  w[kInfoLine] = line(win, 100.0f, " ");
+  w[kInfoLine] = line(win, kColumn, " ");
   rowEnd(win);
-  w[kInfoGrey] = line(win, 100.0f, kInfoGreyText);
+  w[kInfoGrey] = line(win, kColumn, kInfoGreyText);
   rowEnd(win);
-  w[kInfoSizes] = line(win, 100.0f, kInfoNone);
+  w[kInfoSizes] = line(win, kColumn, kInfoNone);
   rowEnd(win);
-  w[kInfoCopy] = line(win, 100.0f, kInfoOriginal);
+  w[kInfoCopy] = line(win, kColumn, kInfoOriginal);
   rowEnd(win);
-  w[kInfoHdrLine] = line(win, 100.0f, kInfoNone);
+  w[kInfoHdrLine] = line(win, kColumn, kInfoNone);
   rowEnd(win);
-  w[kInfoHdrSizes] = line(win, 100.0f, kInfoNone);
+  w[kInfoHdrSizes] = line(win, kColumn, kInfoNone);
   rowEnd(win);
-  w[kInfoHdrType] = line(win, 100.0f, kInfoNone);
+  w[kInfoHdrType] = line(win, kColumn, kInfoNone);
   rowEnd(win);
+  // The read-out under its label, as the counters below: beside it, the column's width ran the
+  // row out of the column, under the draw area.
   w[kInfoPack] = put(win, {.kind = kKindLabel, .text = "Pack:", .align = kAlignLabel});
-  w[kInfoPackText] = line(win, 100.0f, kInfoNone);
+  rowEnd(win);
+  w[kInfoPackText] = line(win, kColumn, kInfoNone);
   rowEnd(win);
   w[kInfoHdrItem4] = line(win, 90.0f, kInfoGreyText);
   rowEnd(win);
@@ -150,15 +180,15 @@ void __drawInfoPageCreate(gwWindow* win, gui* g, gWgt** w) {
   for (const Stepper& s : steppers) {
     label(win, s.caption);
     rowEnd(win);
-    w[s.count] = number(win, 35.0f, "0");
-    w[s.index] = number(win, 35.0f, "0");
+    w[s.count] = number(win, kStepperNumber, "0");
+    w[s.index] = number(win, kStepperNumber, "0");
     w[s.prev] = step(win, kStepBack, g, s.back);
     w[s.next] = step(win, kStepNext, g, s.forth);
     rowEnd(win);
   }
   label(win, "FRAME(S):");
   rowEnd(win);
-  w[kInfoFrames] = number(win, 100.0f, "0");
+  w[kInfoFrames] = number(win, kColumn, "0");
   rowEnd(win);
 }
 
@@ -178,6 +208,7 @@ void __drawInfoCurrentShow(CellDrawArea* a) {
 
 void __drawInfoFramesShow(CellDrawArea* a) {
   gui* g = __drawAreaPage(a, kPageInfo);
+  const FrameAfter frame(g);
   Board* b = a ? a->board : nullptr;
   Clt* c = b && b->bank ? b->bank->clt : nullptr;
   if (CellIO* io = g && c ? inputOf(c->stream) : nullptr) count(wgt(g, kInfoFrames), io->in.desc.core.frames);
@@ -185,16 +216,17 @@ void __drawInfoFramesShow(CellDrawArea* a) {
 
 void __drawInfoShow(Board* b, gui* g) {
   if (!g || !g->widgets) return;
+  const FrameAfter frame(g);
   Bank* k = b ? b->bank : nullptr;
   Clt* c = k ? k->clt : nullptr;
   if (!c) {
     block(g, kInfoHdrLine, kInfoSizes, 0);
     // The closed sources' last name would read as one still loaded.
-    text(wgt(g, kInfoName), kInfoNone);
+    say(wgt(g, kInfoName), kInfoNone);
     if (g->window) g->window->repaint = kGwRedrawWhole;
     for (int i : {kInfoLoaded, kInfoSources, kInfoBanks, kInfoClts, kInfoClt, kInfoBank, kInfoStreams, kInfoStream,
                   kInfoFrames})
-      text(wgt(g, i), "0");
+      say(wgt(g, i), "0");
     return;
   }
   count(wgt(g, kInfoLoaded), __board_streamCount(b));
@@ -202,7 +234,7 @@ void __drawInfoShow(Board* b, gui* g) {
   count(wgt(g, kInfoBanks), b->bankCount);
   const char* url = c->url.text.c_str();
   const size_t len = url ? std::strlen(url) : 0;
-  text(wgt(g, kInfoName), len ? url + (c->url.nameOffset <= len ? c->url.nameOffset : 0) : kInfoNone);
+  say(wgt(g, kInfoName), len ? url + (c->url.nameOffset <= len ? c->url.nameOffset : 0) : kInfoNone);
   __drawInfoFill(c->stream, g);
   count(wgt(g, kInfoBank), b->bankIndex);
   count(wgt(g, kInfoStreams), c->streamCount);
@@ -214,6 +246,7 @@ void __drawInfoShow(Board* b, gui* g) {
 
 void __drawInfoFill(Stream* s, gui* g) {
   if (!g || !g->widgets) return;
+  const FrameAfter frame(g);
   CellIO* io = inputOf(s);
   if (!io) {
     block(g, kInfoHdrLine, kInfoSizes, 0);
@@ -226,31 +259,31 @@ void __drawInfoFill(Stream* s, gui* g) {
   block(g, kInfoHdrLine, kInfoHdrItem4, header ? 1 : 0);
   if (header) {
     __dtypeName(h->type, h->bits, buf);
-    text(wgt(g, kInfoHdrType), buf);
+    say(wgt(g, kInfoHdrType), buf);
     buf[0] = 0;
-    text(wgt(g, kInfoPackText), !f || !f->info ? kNoInfo : __frm_InfoTextGet(f, h, 1, buf, sizeof buf) ? buf : kUnknown);
+    say(wgt(g, kInfoPackText), !f || !f->info ? kNoInfo : __frm_InfoTextGet(f, h, 1, buf, sizeof buf) ? buf : kUnknown);
     buf[0] = 0;
     if (!__frm_InfoTextGet(f, h, 2, buf, sizeof buf))
       kindLine(h->type, h->channels, __frm_KindNameGet(s), buf, sizeof buf);
-    text(wgt(g, kInfoHdrLine), buf);
+    say(wgt(g, kInfoHdrLine), buf);
     __drawInfoSizesText(h->sizeX, h->sizeY, buf, sizeof buf);
-    text(wgt(g, kInfoHdrSizes), buf);
+    say(wgt(g, kInfoHdrSizes), buf);
     buf[0] = 0;
     __frm_InfoTextGet(f, h, 4, buf, sizeof buf);
-    text(wgt(g, kInfoHdrItem4), buf);
+    say(wgt(g, kInfoHdrItem4), buf);
   }
   const FrmDescCore& d = io->in.desc.core;
   block(g, kInfoCopy, kInfoSizes, 1);
   __dtypeName(d.type, d.bits, buf);
-  text(wgt(g, kInfoType), buf);
+  say(wgt(g, kInfoType), buf);
   kindLine(d.type, d.channels, __frm_DescKindNameGet(s), buf, sizeof buf);
-  text(wgt(g, kInfoLine), buf);
+  say(wgt(g, kInfoLine), buf);
   const bool pixel = d.type & kPixelKind;
   if (d.sizeY >= 1 || pixel)
     std::snprintf(buf, sizeof buf, "XY: %d x %d", d.sizeX, d.sizeY);
   else
     std::snprintf(buf, sizeof buf, "X: %d", d.sizeX);
-  text(wgt(g, kInfoSizes), buf);
-  text(wgt(g, kInfoGrey), pixel ? kInfoGreyText : "");
-  text(wgt(g, kInfoCopy), copied(io) ? kInfoCopyData : kInfoOriginal);
+  say(wgt(g, kInfoSizes), buf);
+  say(wgt(g, kInfoGrey), pixel ? kInfoGreyText : "");
+  say(wgt(g, kInfoCopy), copied(io) ? kInfoCopyData : kInfoOriginal);
 }

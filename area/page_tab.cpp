@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
 #include "area/page.h"
@@ -29,10 +29,11 @@ gWgt* tabOf(CellDrawArea* a) {
   return g ? gWgtValid(g->widgets[0]) : nullptr;
 }
 
-// Each project keeps its sources in a tab group of its own.
+// Each project keeps its sources in a tab group of its own; a group id is a 32-bit word, too
+// narrow for the bank's address itself, so it is made from the address.
 uint32_t groupOf(const Bank* bank) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(bank) >> 4) | 1u; }
 
-XStr tabLabel(void* user, int32_t, XStr* work) {
+XStr __drawTabLabel(void* user, int32_t, XStr* work) {
   const Clt* c = static_cast<const Clt*>(user);
   const char* url = c ? c->url.text.c_str() : nullptr;
   const size_t len = url ? std::strlen(url) : 0;
@@ -40,7 +41,7 @@ XStr tabLabel(void* user, int32_t, XStr* work) {
   return *work;
 }
 
-int32_t tabState(void* user) {
+int32_t __drawTabState(void* user) {
   const Clt* c = static_cast<const Clt*>(user);
   const CellIO* io = c && c->stream ? __cell_io(c->stream->input) : nullptr;
   return io && io->type == kIoModeInput && io->in.file && io->in.file->temporary ? 1 : 0;
@@ -64,16 +65,16 @@ void labelsMeasure(gWgt* tab, const wgtTabDesc& current) {
   if (resized) wgtTabObjAlloc(tab, &current, 1);
 }
 
-void tabAdd(Board* b, gWgt* tab) {
+void __drawTabAdd(Board* b, gWgt* tab) {
   Bank* k = b ? b->bank : nullptr;
   Clt* c = k && k->clts ? k->clt : nullptr;
   if (!c || !tab) return;
   // The strip was made before the window had its width.
   __drawTabRelayout(tab);
   wgtTabDesc d;
-  d.state = tabState(c);
-  d.label = tabLabel;
-  d.stateOf = tabState;
+  d.state = __drawTabState(c);
+  d.label = __drawTabLabel;
+  d.stateOf = __drawTabState;
   d.user = c;
   d.group = groupOf(k);
   if (wgtTabObjAlloc(tab, &d, 1) > 0) labelsMeasure(tab, d);
@@ -89,7 +90,7 @@ Stream* liveStream(Board* b, const Clt* clt) {
   return nullptr;
 }
 
-int tabClick(gWgt* w, void* user) {
+int __cb_wgt_tab_mouse_button(gWgt* w, void* user) {
   auto* a = static_cast<CellDrawArea*>(user);
   wgtTabCtrl* ctrl = wgtTabCtrlOf(w);
   wgtTabGroup* g = ctrl ? ctrl->current : nullptr;
@@ -98,7 +99,14 @@ int tabClick(gWgt* w, void* user) {
   try {
     Stream* s = liveStream(a->board, static_cast<const Clt*>(t->user));
     if (s && s->clt == t->user) {
-      __clt_streamSet(s);
+      // The source also becomes its project's current one (which switches the views to its
+      // stream): otherwise the picture would change while the pages, Close and Tab still
+      // acted on the source shown before.
+      Clt* clt = s->clt;
+      if (clt->bank && clt->bank->clt != clt)
+        __bank_cltSet(clt);
+      else
+        __clt_streamSet(s);
       return 1;
     }
   } catch (...) {
@@ -133,19 +141,19 @@ void __drawTabPageCreate(gwWindow* win, gui* g, gWgt** w) {
   gWgt* tab = wgtTabCreate(win, kTabTextStyle, kTabHeight, kTabCreation, a);
   w[0] = tab;
   if (!tab) return;
-  gWgtSetCallback(tab, tabClick, a);
+  gWgtSetCallback(tab, __cb_wgt_tab_mouse_button, a);
   gWgtColorSet(tab, kTabColor);
   __drawTabRelayout(tab);
 }
 
 void __drawTabPageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
   CellDrawArea* a = __cell_draw_area_of(ctrl ? ctrl->cell : nullptr);
-  if (a && g && g->widgets) tabAdd(a->board, gWgtValid(g->widgets[0]));
+  if (a && g && g->widgets) __drawTabAdd(a->board, gWgtValid(g->widgets[0]));
 }
 
 void __drawTabRefill(CellDrawArea* a) {
   if (!AppGuiRunning.load()) return;
-  if (gWgt* tab = tabOf(a)) tabAdd(a->board, tab);
+  if (gWgt* tab = tabOf(a)) __drawTabAdd(a->board, tab);
 }
 
 void __drawTabRelayout(gWgt* tab) {

@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "app/app.h"
-#include "app/graph/board.h"
-#include "app/graph/cell.h"
+#include "graph/board.h"
+#include "graph/cell.h"
 #include "app/wgt/ruler.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "app/wgt/ruler.h"
 #include "area/area.h"

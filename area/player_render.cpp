@@ -4,8 +4,8 @@
 #include <GL/gl.h>
 
 #include "app/app.h"
-#include "app/graph/board.h"
-#include "app/graph/cell.h"
+#include "graph/board.h"
+#include "graph/cell.h"
 #include "area/area.h"
 #include "area/readout.h"
 #include "area/player.h"

@@ -1,6 +1,6 @@
 // Start-up of the draw areas: the graph's slots for making them and for their data-list
 // entries, and the operations the draw cells call on their area.
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "area/area.h"
 #include "area/page.h"
 #include "area/readout.h"

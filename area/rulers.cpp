@@ -84,12 +84,6 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
         glColor3f(0.8f, 0.0f, 1.0f);
       f.quad(2, 5, D * 0.5, D);
     }
-    // The labels rise above the quad: their strip up to the window's top takes the window's
-    // background, or a scroll leaves the old labels under the new ones.
-    if (!vertical) {
-      glColor3f(0.598f, 0.598f, 0.677f);
-      f.quad(0, L, -static_cast<double>(r->y), 0);
-    }
     glEnd();
   } else {
     glEnd();
@@ -197,8 +191,10 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
         else
           gwTextDrawVertical(l.text.c_str(), n, static_cast<float>(l.at) + vstep, vstep);
       } else {
+        // The run is placed in window positions, which the ruler's translation does not move:
+        // at the ruler's own place, the labels stay inside its quad, beside their ticks.
         gwTextRun run{0.0f, 0.0f, l.text.c_str(), 0, n, 0};
-        gwTextFitDrawAt(font, &run, static_cast<float>(l.at) + 2.0f, baseline);
+        gwTextFitDrawAt(font, &run, r->x + static_cast<float>(l.at) + 2.0f, r->y + baseline);
       }
     }
     glPopAttrib();

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "area/player.h"
 #include "gw/gw.h"
 #include "io/cell/cellio.h"

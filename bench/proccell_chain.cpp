@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "bench/support/pairs.h"
 #include "flow/workbuf.h"
 #include "proc/bitmap/palette.h"

@@ -1,6 +1,6 @@
 // Redraw notifiers: after an object the slice cell uses changes, every view that shows the slice
 // cell's output is prepared, built when it asks for it, and redrawn with the set's own window.
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "sobj/host.h"
 #include "sobj/set.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "sobj/host.h"
 #include "util/log.h"
 

@@ -3,7 +3,7 @@
 // key routing above it have returned.
 #include "view/closekeys.h"
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "gw/gw.h"
 #include "gw/key.h"
 #include "gw/wgt.h"

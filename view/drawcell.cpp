@@ -9,9 +9,9 @@
 #include <GL/gl.h>
 
 #include "app/app.h"
-#include "app/graph/board.h"
-#include "app/graph/guictrl.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/guictrl.h"
+#include "graph/services.h"
 #include "app/panel/gui.h"
 #include "app/wgt/mlist.h"
 #include "gw/wgt.h"

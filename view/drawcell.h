@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "view/axis.h"
 #include "view/graphstate.h"
 #include "view/sobj_slots.h"

@@ -1,7 +1,7 @@
 // The draw cell's notify operation: the event codes its sources, the panels and the cell
 // itself send, each a few shared steps.
 #include "app/app.h"
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "view/drawarea.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/app.h"
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "util/numconv.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/wgt/mlist.h"
 #include "gw/key.h"
 #include "gw/wgt.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/plugin/plugin.h"
 #include "gw/wgt.h"
 #include "io/desc.h"

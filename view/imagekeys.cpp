@@ -2,7 +2,7 @@
 // the object tools and the object keys; what it does not know goes once to the peer view.
 #include <cmath>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"

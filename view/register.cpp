@@ -1,6 +1,6 @@
 #include "view/register.h"
 
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "view/drawarea.h"
 #include "view/drawcurve.h"
 #include "view/imagegeom.h"

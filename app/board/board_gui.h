@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "app/board_start.h"
-#include "app/graph/board.h"
-#include "app/graph/guictrl.h"
+#include "graph/board.h"
+#include "graph/guictrl.h"
 
 struct gWgt;
 struct gwWindow;

@@ -1,6 +1,6 @@
 // The board and the panel framework fill the graph's service slots.
 #include "app/board/board_gui.h"
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
 #include "gw/window.h"

@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"

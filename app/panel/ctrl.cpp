@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/board/board_gui.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
 #include "gw/layout.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "app/graph/cell.h"
-#include "app/graph/guictrl.h"
+#include "graph/cell.h"
+#include "graph/guictrl.h"
 
 struct Board;
 struct Stream;

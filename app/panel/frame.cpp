@@ -164,3 +164,16 @@ void __gui_frame_paint(gWgt* w) {
   }
   glPopMatrix();
 }
+
+void __gui_frame_redraw(gui* g) {
+  gWgt* f = g ? gWgtValid(g->frame) : nullptr;
+  if (!f || !gWgtShown(f) || !f->window) return;
+  // Listed already, the frame would be drawn before the widgets queued since: the whole
+  // window is repainted instead.
+  for (const ListNode* n = f->window->redrawList.first; n; n = n->next)
+    if (n->data == f) {
+      f->window->repaint = kGwRedrawWhole;
+      return;
+    }
+  gWgtSetState(f, kGwStateRedraw);
+}

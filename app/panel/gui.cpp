@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "app/graph/cell.h"
-#include "app/graph/guictrl.h"
+#include "graph/cell.h"
+#include "graph/guictrl.h"
 
 struct Board;
 struct gWgt;
@@ -98,6 +98,9 @@ void __gui_frame_layout(gui* g);
 void __gui_frame_margins_set(gwGrp* group, uint32_t sides);
 gWgt* __gui_frame_wgt_create(gui* g);
 void __gui_frame_paint(gWgt* w);
+// The group's frame redrawn after the widgets queued for a redraw so far: a widget without
+// frame bits paints one pixel past its box, over the frame's line beside it.
+void __gui_frame_redraw(gui* g);
 
 // ---- building ----
 void __cell_panel_build_all(Cell* cell, gwWindow* win, guiCtrl* slot);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "util/log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "util/list.h"
 
 struct gui;

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "app/app.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/services.h"
+#include "graph/graph_env.h"
+#include "graph/services.h"
 #include "io/cell/save.h"
 #include "io/iocodes.h"
 #include "io/iofile.h"

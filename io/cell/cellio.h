@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "app/graph/board.h"
-#include "app/graph/cell.h"
+#include "graph/board.h"
+#include "graph/cell.h"
 #include "io/input.h"
 #include "io/output.h"
 #include "io/registry.h"

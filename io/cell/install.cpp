@@ -1,7 +1,7 @@
 #include "io/cell/install.h"
 
-#include "app/graph/board.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/services.h"
 #include "app/hooks.h"
 #include "io/cell/cellio.h"
 #include "io/cell/open.h"

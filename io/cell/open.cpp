@@ -9,9 +9,9 @@
 
 #include "app/app.h"
 #include "app/board_start.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/services.h"
-#include "app/strlist.h"
+#include "graph/graph_env.h"
+#include "graph/services.h"
+#include "util/strlist.h"
 #include "io/cell/cellio.h"
 #include "io/cell/dialogs.h"
 #include "io/formats/readers.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "io/request.h"
 
 struct IOFormatIface;

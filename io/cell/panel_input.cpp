@@ -1,7 +1,7 @@
 // The "Input" page: how the stream's file is read, and its corrections.
 #include <cstdio>
 
-#include "app/graph/guictrl.h"
+#include "graph/guictrl.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/panel_ops.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/graph/graph_env.h"
+#include "graph/graph_env.h"
 #include "io/cell/save.h"
 #include "io/datafit.h"
 

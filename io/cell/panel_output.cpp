@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "app/graph/guictrl.h"
+#include "graph/guictrl.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/panel_ops.h"

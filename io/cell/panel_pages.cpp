@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/graph/graph_env.h"
+#include "graph/graph_env.h"
 #include "app/panel/gui.h"
 #include "gw/color.h"
 #include "gw/edit.h"

@@ -12,8 +12,8 @@
 
 #include "app/app.h"
 #include "app/board_start.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/services.h"
+#include "graph/graph_env.h"
+#include "graph/services.h"
 #include "io/cell/dialogs.h"
 #include "io/iocodes.h"
 #include "io/iofile.h"

@@ -6,12 +6,9 @@
 
 #include "io/desc.h"
 
+// The common fields hold what the bitmap says: element type as read, bits per pixel,
+// channels, width and the rows decoded.
 struct BmpHeader : FrmHeader {
-  DataTypeCode readType;  // element type as read
-  int32_t bitsPixel;
-  int32_t bmpChannels;
-  int32_t width;
-  int32_t height;         // rows decoded
   int32_t dpiX;
   int32_t dpiY;
   int32_t os2;

@@ -139,8 +139,8 @@ int checkDepth(BmpState* s, const BmpInfo& in, const char* path) {
   BmpHeader* h = s->header;
   const uint32_t c = in.compression;
   s->decodeType = kDtInt8;
-  h->bmpChannels = 3;
-  h->readType = kDtInt8 | kDtUnsigned;
+  h->channels = 3;
+  h->type = kDtInt8 | kDtUnsigned;
   auto refuse = [&] {
     notSupported(path, in.bits, c);
     return kBmpBadCompression;
@@ -155,7 +155,7 @@ int checkDepth(BmpState* s, const BmpInfo& in, const char* path) {
     case 16:
       if (c == kBmpNone) s->mask[0] = 0x7C00, s->mask[1] = 0x3E0, s->mask[2] = 0x1F;
       else if (c != kBmpBitFields) return refuse();
-      h->readType = kDtInt16 | kDtUnsigned;
+      h->type = kDtInt16 | kDtUnsigned;
       return kIoDone;
     case 24:
       if (c != kBmpNone) return refuse();
@@ -164,9 +164,9 @@ int checkDepth(BmpState* s, const BmpInfo& in, const char* path) {
     case 32:
       if (c == kBmpNone) {
         s->mask[0] = 0xFF0000, s->mask[1] = 0xFF00, s->mask[2] = 0xFF;
-        h->readType = kDtInt32 | kDtUnsigned;
+        h->type = kDtInt32 | kDtUnsigned;
       } else if (c == kBmpBitFields) {
-        h->bmpChannels = 4;
+        h->channels = 4;
       } else {
         return refuse();
       }
@@ -200,7 +200,7 @@ int readMasks(BmpState* s, BmpInfo* in) {
     if (std::fread(m + 12, 1, 4, s->file) != 4) return kBmpNotBitmap;
     in->pos += 4;
     s->mask[3] = le32(m + 12);
-    if (s->mask[3]) h->bmpChannels = 4;
+    if (s->mask[3]) h->channels = 4;
   }
   in->headerEnd = in->pos;
   __frm_BmpMaskShifts(s);
@@ -267,9 +267,9 @@ int __frm_BmpTestType(BmpState* s, const char* path) {
   BmpHeader* h = s->header;
   s->width = s->widthRead = in.width;
   s->height = s->heightRead = in.height;
-  h->width = static_cast<int32_t>(in.width);
-  h->height = static_cast<int32_t>(in.height);
-  h->bitsPixel = in.bits;
+  h->sizeX = static_cast<int32_t>(in.width);
+  h->sizeY = static_cast<int32_t>(in.height);
+  h->bits = in.bits;
   h->compression = in.compression;
   h->paletteCount = s->paletteCount;
   h->decodeType = s->decodeType;
@@ -432,8 +432,8 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
     const int r = __fileFlipRows(out->handle, static_cast<uint32_t>(w), static_cast<uint32_t>(s->rowsDone), s->finalType);
     if (r != 1) return kBmpNotReordered;
   }
-  s->header->width = static_cast<int32_t>(w);
-  s->header->height = static_cast<int32_t>(s->rowsDone);
+  s->header->sizeX = static_cast<int32_t>(w);
+  s->header->sizeY = static_cast<int32_t>(s->rowsDone);
   if (shortWrite) return kIoPartly;
   if (s->rowsDone == 0) return kIoEmpty;
   return s->rowsDone == s->heightRead ? kIoDone : kIoPartly;
@@ -480,9 +480,9 @@ int __frm_ReadBmp(IORequest* req) {
     __IOFileRelease(&req->file);
     return r;
   }
-  h->readType |= kDtPixel;
+  h->type |= kDtPixel;
   b.header = nullptr;  // the attach frees it
-  return __frm_AttachDecoded(req, h, h->width, h->height, s.finalType);
+  return __frm_AttachDecoded(req, h, h->sizeX, h->sizeY, s.finalType);
 }
 
 void __frm_InfoBmp(FrmHeader* fh, int item, char* buf, size_t size) {
@@ -495,7 +495,7 @@ void __frm_InfoBmp(FrmHeader* fh, int item, char* buf, size_t size) {
     t = kNames[h->compression];
     if (h->os2 && size > t.size() + 4 + 1) t += " [OS2]";
   } else if (item == 4) {
-    if (h->compression == kBmpNone && h->bitsPixel <= 8) {
+    if (h->compression == kBmpNone && h->bits <= 8) {
       if (size < 8) return;
       t = "Palette ";
       char n[16];
@@ -503,13 +503,13 @@ void __frm_InfoBmp(FrmHeader* fh, int item, char* buf, size_t size) {
       if (std::strlen(n) <= 8 && t.size() + std::strlen(n) < size) t += n;
       const char* rgb = h->os2 ? "RGB" : "ARGB";
       if (t.size() + std::strlen(rgb) < size) t += rgb;
-    } else if (h->bitsPixel >= 16) {
+    } else if (h->bits >= 16) {
       if (size < 70) return;
       char n[32];
-      if (h->bitsPixel != 24) {
+      if (h->bits != 24) {
         const uint32_t top = h->mask[3] ? h->mask[3] : h->mask[0];
         const int len = top ? 32 - __builtin_clz(top) : 0;
-        const int unused = (h->bitsPixel == 16 ? 16 : 32) - len;
+        const int unused = (h->bits == 16 ? 16 : 32) - len;
         if (unused > 0) std::snprintf(n, sizeof n, "X%d ", unused), t += n;
         if (h->maskWidth[3]) std::snprintf(n, sizeof n, "A%d ", h->maskWidth[3]), t += n;
       }

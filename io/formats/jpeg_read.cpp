@@ -16,12 +16,9 @@
 #include "io/request.h"
 #include "util/log.h"
 
+// The common fields hold the decoder element type, the sample precision, the component
+// count, the width and the height.
 struct JpegHeader : FrmHeader {
-  DataTypeCode decodeType;
-  int32_t precision;
-  int32_t components;
-  int32_t width;
-  int32_t height;
   int32_t colorSpace;
   int32_t progressive;
   int32_t densityX;
@@ -251,11 +248,11 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   h->densityX = ci->X_density;
   h->densityY = ci->Y_density;
   h->progressive = ci->progressive_mode ? 1 : 0;
-  h->width = static_cast<int32_t>(ci->image_width);
-  h->height = static_cast<int32_t>(ci->image_height);
-  h->components = ci->num_components;
-  h->precision = ci->data_precision;
-  h->decodeType = kDtInt8;
+  h->sizeX = static_cast<int32_t>(ci->image_width);
+  h->sizeY = static_cast<int32_t>(ci->image_height);
+  h->channels = ci->num_components;
+  h->bits = ci->data_precision;
+  h->type = kDtInt8;
   ci->dct_method = JDCT_FLOAT;
   ci->quantize_colors = FALSE;
   ci->do_block_smoothing = TRUE;
@@ -388,7 +385,7 @@ int __frm_ReadJpeg(IORequest* req) {
   JpegDecodeResult res{req->flags, 0, 0, 0, h};
   r = jpegDecode(j, req->file, &res, req->path);
   if (r < kIoDone) return rd.fail(r);
-  h->decodeType |= kDtPixel;
+  h->type |= kDtPixel;
   rd.header = nullptr;  // the attach frees it
   return __frm_AttachDecoded(req, h, res.width, res.rows, res.finalType);
 }

@@ -6,7 +6,7 @@
 #include <new>
 #include <type_traits>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "flow/workbuf.h"
 #include "io/desc.h"
 #include "proc/bitmap/transfer.h"

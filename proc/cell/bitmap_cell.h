@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "proc/bitmap/palette.h"
 #include "proc/bitmap/range.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/graph/cell.h"
-#include "app/graph/guictrl.h"
+#include "graph/cell.h"
+#include "graph/guictrl.h"
 #include "proc/bitmap/palette.h"
 #include "proc/bitmap/range.h"
 

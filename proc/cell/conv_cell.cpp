@@ -4,7 +4,7 @@
 #include <new>
 #include <type_traits>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "gw/window.h"
 #include "io/desc.h"
 #include "proc/cell/cellcodes.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/plugin/plugin.h"
 #include "proc/geom/geom_params.h"
 #include "proc/stage_io.h"

@@ -1,5 +1,5 @@
 #include "app/board/board_gui.h"
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "app/plugin/plugin.h"
 #include "proc/cell/bitmap_cell.h"
 #include "proc/cell/conv_cell.h"

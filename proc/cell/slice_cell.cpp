@@ -6,9 +6,9 @@
 #include <new>
 #include <type_traits>
 
-#include "app/graph/cell.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/services.h"
+#include "graph/cell.h"
+#include "graph/graph_env.h"
+#include "graph/services.h"
 #include "proc/cell/conv_cell.h"
 #include "proc/cell/slice_panel.h"
 #include "sobj/object.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "proc/slice/slice_stat.h"
 #include "util/list.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/graph/cell.h"
-#include "app/graph/guictrl.h"
+#include "graph/cell.h"
+#include "graph/guictrl.h"
 
 struct gWgt;
 struct gwWindow;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "io/desc.h"
 #include "proc/cell/cellcodes.h"
 #include "proc/cell/conv_cell.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/graph/drawlayer.h"
+#include "graph/drawlayer.h"
 #include "proc/geom/geom_params.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "gw/window.h"
 #include "gw/wgt.h"
 #include "proc/cell/slice_cell.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/circle.h"
-#include "app/graph/drawlayer.h"
+#include "graph/drawlayer.h"
 #include "app/hooks.h"
 #include "gw/edit.h"
 #include "gw/input.h"

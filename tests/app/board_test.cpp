@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/hooks.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"

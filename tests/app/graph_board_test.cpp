@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
-#include "app/graph/guictrl.h"
-#include "app/graph/services.h"
-#include "app/strlist.h"
+#include "graph/board.h"
+#include "graph/guictrl.h"
+#include "graph/services.h"
+#include "util/strlist.h"
 #include "support_log.h"
 #include "support_tmpdir.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/services.h"
 #include "support_log.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
-#include "app/graph/board.h"
-#include "app/graph/cell.h"
+#include "graph/board.h"
+#include "graph/cell.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
 #include "app/wgt/mlist.h"

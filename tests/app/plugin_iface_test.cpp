@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "app/plugin/plugin.h"
 #include "support_log.h"
 

@@ -21,7 +21,7 @@
 #include "app/board_start.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
-#include "app/strlist.h"
+#include "util/strlist.h"
 #include "plat/core/process.h"
 #include "plat/dialog.h"
 #include "plat/null/null.h"

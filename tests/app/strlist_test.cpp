@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/strlist.h"
+#include "util/strlist.h"
 #include "support_log.h"
 
 namespace {

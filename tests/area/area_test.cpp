@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "area/area.h"
 #include "area/rulers.h"
 #include "gw/gw.h"

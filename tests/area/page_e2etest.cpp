@@ -34,7 +34,7 @@ constexpr Spot kGridSpacingX{30, 297};
 constexpr Spot kCoordRounding{118, 624};
 constexpr Box kCoordX{133, 635, 90, 10};
 constexpr Box kLensCorner{600, 380, 256, 234};  // the canvas's lower right part, where the lens stands
-constexpr Box kRulerH{130, 2, 700, 14};         // the labels of the horizontal ruler
+constexpr Box kRulerH{130, 18, 700, 14};        // the horizontal ruler, its ticks and labels
 // The lens's frame (0.69, 0.69, 0.77).
 constexpr unsigned char kLensFrame[3] = {176, 176, 196};
 

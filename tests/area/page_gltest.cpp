@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/graph/board.h"
+#include "app/app.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
+#include "app/wgt/tab.h"
 #include "area/page.h"
+#include "gw/font.h"
+#include "gw/text.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -163,10 +167,120 @@ TEST_F(PagesGl, EveryWidgetPaintsInsideItsBox) {
   // On the board's tab strip one page shows at a time.
   expectLaidOut(board_win_, board, {kPageLens, kPageInfo, kPageGrid}, blank, false);
 
+  // The information page is one column as wide as its full-width read-outs (the name's): no
+  // row reaches past it, under the draw area beside the column.
+  const gui* info = __drawAreaPage(area_, kPageInfo);
+  const gWgt* name = info->widgets[kInfoName];
+  for (int i = 0; i < kInfoWidgets; ++i)
+    EXPECT_LE(info->widgets[i]->x + info->widgets[i]->outerW, name->x + name->outerW) << "information widget " << i;
+
   const std::vector<uint8_t> area = paint(area_win_);
   save(area_win_, area, "area_pages_area.ppm");
   expectLaidOut(area_win_, area, {kPageCoord, kPageMode, kPageTab},
                 {{kPageCoord, kCoordZ}, {kPageMode, kModeValue2}, {kPageMode, kModeValue3}}, true);
+}
+
+// A source comes up: the information page's read-outs that change are redrawn alone, each
+// painting one pixel past its box, over the left line of the page's frame; the frame is drawn
+// again after them, so that the column reads as after a whole repaint.
+TEST_F(PagesGl, ARefreshOfTheInformationPageKeepsItsFrameWhole) {
+  guiCtrl* ctrl = __guiCtrl_attach_new(&board_, area_, board_win_, kMainSlotFlags);
+  ASSERT_NE(ctrl, nullptr);
+  ctrl->head.window = area_win_;
+  __cell_draw_area_gliph(ctrl, area_win_, kPanelHosted);
+  gui* info = __drawAreaPage(area_, kPageInfo);
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->frame, nullptr);
+  paint(board_win_);
+  ListBeginFreeNodes(&board_win_->redrawList);
+
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&board_, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, "/data/a rather long name.fits"), nullptr);
+  __drawInfoPageRefresh(area_);
+  ASSERT_EQ(board_win_->repaint, uint32_t(kGwRedrawListed));
+  ASSERT_NE(board_win_->redrawList.first, nullptr);
+  // The listed widgets drawn as the toolkit's listed redraw draws them, in their order.
+  ASSERT_EQ(gwWindowMakeCurrent(board_win_), 1);
+  for (ListNode* n = board_win_->redrawList.first; n; n = n->next)
+    if (auto* w = static_cast<gWgt*>(n->data)) gWgtChainDraw(w);
+  glFinish();
+  std::vector<uint8_t> listed(size_t(board_win_->width) * board_win_->height * 4);
+  glReadPixels(0, 0, board_win_->width, board_win_->height, GL_RGBA, GL_UNSIGNED_BYTE, listed.data());
+  ListBeginFreeNodes(&board_win_->redrawList);
+  const std::vector<uint8_t> whole = paint(board_win_);
+
+  const gWgt* f = info->frame;
+  const int x = int(f->x);
+  int differ = 0;
+  for (int y = int(top(f)); y < int(top(f) + f->h); ++y) {
+    const size_t at = (size_t(board_win_->height - 1 - y) * board_win_->width + x) * 4;
+    differ += listed[at] != whole[at] || listed[at + 1] != whole[at + 1] || listed[at + 2] != whole[at + 2];
+  }
+  EXPECT_EQ(differ, 0);
+  // Texts written again before the listed redraw ran: the frame waits ahead of them in the
+  // list, so the whole window is repainted instead.
+  Clt* first = bank->clt;
+  bank->clt = __bank_cltAddUrl(bank, "/data/b.fits");
+  __drawInfoPageRefresh(area_);
+  EXPECT_EQ(board_win_->repaint, uint32_t(kGwRedrawListed));
+  bank->clt = first;
+  __drawInfoPageRefresh(area_);
+  EXPECT_EQ(board_win_->repaint, uint32_t(kGwRedrawWhole));
+}
+
+// Three sources opened in turn: the strip along the top of the area window holds a tab for
+// each, as wide as its name in the strip's font, and nothing else paints over the strip (the
+// horizontal ruler below it once painted its labels' row over it, leaving only the start of
+// the first tab in view).
+TEST_F(PagesGl, TheTabStripShowsEverySourceWholeWithNothingOverIt) {
+  guiCtrl* ctrl = __guiCtrl_attach_new(&board_, area_, board_win_, kMainSlotFlags);
+  ASSERT_NE(ctrl, nullptr);
+  ctrl->head.window = area_win_;
+  __cell_draw_area_gliph(ctrl, area_win_, kPanelHosted);
+  gui* page = __drawAreaPage(area_, kPageTab);
+  ASSERT_NE(page, nullptr);
+  gWgt* tab = page->widgets[0];
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&board_, bank), 1);
+  AppGuiRunning.store(1);
+  for (const char* name : {"/d/squares.fits", "/d/second_file.fits", "/d/alpha.fits"}) {
+    Clt* c = __bank_cltAddUrl(bank, name);
+    ASSERT_NE(c, nullptr);
+    bank->clt = c;
+    __drawTabRefill(area_);
+  }
+  AppGuiRunning.store(0);
+  const wgtTabCtrl* c = wgtTabCtrlOf(tab);
+  ASSERT_TRUE(c && c->current);
+  ASSERT_EQ(c->current->count, 3u);
+  ASSERT_TRUE(tab->font && tab->font->built);
+  float run = 0.0f;
+  for (const ListNode* n = c->current->tabs.first; n; n = n->next) {
+    const wgtTabObj* t = wgtTabOf(n);
+    EXPECT_EQ(t->width, 2.0f * t->inset + gwTextWidth(tab->font, t->label.c_str())) << t->label.c_str();
+    run += c->gap + t->width;
+  }
+  EXPECT_EQ(c->current->firstHidden, nullptr);  // all fit
+
+  const std::vector<uint8_t> whole = paint(area_win_);
+  save(area_win_, whole, "area_pages_tabs.ppm");
+  // The strip painted alone over the window's ground: its rectangle must read the same.
+  ASSERT_EQ(gwWindowMakeCurrent(area_win_), 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  gWgtChainDraw(tab);
+  glFinish();
+  std::vector<uint8_t> alone(whole.size());
+  glReadPixels(0, 0, area_win_->width, area_win_->height, GL_RGBA, GL_UNSIGNED_BYTE, alone.data());
+  int differ = 0;
+  const int x0 = int(tab->x), x1 = int(tab->x + run) + 5, y0 = int(top(tab)), y1 = int(top(tab) + tab->h);
+  ASSERT_LT(x1, area_win_->width);
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const size_t at = (size_t(area_win_->height - 1 - y) * area_win_->width + x) * 4;
+      differ += whole[at] != alone[at] || whole[at + 1] != alone[at + 1] || whole[at + 2] != alone[at + 2];
+    }
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

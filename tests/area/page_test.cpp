@@ -10,8 +10,9 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "app/panel/gui.h"
+#include "app/wgt/tab.h"
 #include "area/page.h"
 #include "area/readout.h"
 #include "area/rulers.h"
@@ -357,6 +358,69 @@ TEST_F(Pages, InformationPage) {
   __drawInfoPageRefresh(area_);
   EXPECT_EQ(at(kInfoName), kInfoNone);
   EXPECT_EQ(at(kInfoLoaded), "0");
+}
+
+// The strip's tabs: their labels and the source each stands for, in order; "*" marks the
+// current one.
+std::string tabsOf(const gWgt* tab) {
+  const wgtTabCtrl* c = wgtTabCtrlOf(tab);
+  std::string said;
+  for (const ListNode* n = c && c->current ? c->current->tabs.first : nullptr; n; n = n->next) {
+    const wgtTabObj* t = wgtTabOf(n);
+    said += std::string(said.empty() ? "" : " ") + (n == c->current->current ? "*" : "") + t->label.c_str();
+  }
+  return said;
+}
+
+TEST_F(Pages, DataListTabListsTheSourcesAndAClickBringsOneUp) {
+  build();
+  gWgt* tab = page(kPageTab, 0);
+  ASSERT_NE(tab, nullptr);
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&board_, bank), 1);
+  AppGuiRunning.store(1);
+  // Selecting in the data list with an empty strip changes nothing.
+  EXPECT_EQ(__drawTabSelect(area_, 6), 0);
+  Clt* clts[3] = {};
+  const char* names[3] = {"/data/a.fits", "/data/bb.fits", "/data/ccc.fits"};
+  for (int i = 0; i < 3; ++i) {
+    clts[i] = __bank_cltAddUrl(bank, names[i]);
+    ASSERT_NE(clts[i], nullptr);
+    Stream* s = __stream_create();
+    ASSERT_EQ(__clt_streamAdd(clts[i], s), 1);
+    // Each opened source comes up in turn: the view refresh adds its tab.
+    ASSERT_EQ(__bank_cltSet(clts[i]), 1);
+    __drawTabRefill(area_);
+  }
+  EXPECT_EQ(tabsOf(tab), "a.fits bb.fits *ccc.fits");
+  // A click on the first tab: that source is the one its project shows now, so that the pages,
+  // Close and Tab act on it; the strip marks it once the views refresh.
+  wgtTabCtrl* c = wgtTabCtrlOf(tab);
+  ListNode* first = c->current->tabs.first;
+  c->current->previous = c->current->current;
+  c->current->current = first;
+  ASSERT_NE(tab->command, nullptr);
+  EXPECT_EQ(tab->command(tab, tab->user), 1);
+  EXPECT_EQ(bank->clt, clts[0]);
+  EXPECT_EQ(bank->cltIndex, 1);
+  __drawTabRefill(area_);
+  EXPECT_EQ(tabsOf(tab), "*a.fits bb.fits ccc.fits");
+  // Removing data that no tab carries refreshes nothing.
+  Clt stray{};
+  EXPECT_EQ(__drawTabRemove(area_, &stray, 6), 0);
+  // A tab whose source went another way goes at its click.
+  wgtTabDesc d;
+  d.user = &stray;
+  d.group = c->current->id;
+  ASSERT_EQ(wgtTabObjAlloc(tab, &d, 1), 1);
+  tab->command(tab, tab->user);
+  EXPECT_EQ(bank->clt, clts[0]);
+  __drawTabRefill(area_);
+  EXPECT_EQ(tabsOf(tab), "*a.fits bb.fits ccc.fits");
+  // A source closed takes its tab along.
+  __clt_close(clts[1], 0);
+  EXPECT_EQ(tabsOf(tab), "*a.fits ccc.fits");
+  AppGuiRunning.store(0);
 }
 
 TEST_F(Pages, DataListTabWithoutTheGuiLoop) {

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "app/app.h"
-#include "app/graph/board.h"
-#include "app/graph/cell.h"
+#include "graph/board.h"
+#include "graph/cell.h"
 #include "area/player.h"
 #include "gw/gw.h"
 #include "gw/window.h"

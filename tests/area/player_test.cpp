@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "area/player_page.h"
 #include "gw/wgt.h"
 #include "player_fixture.h"

@@ -1,9 +1,11 @@
-// The horizontal ruler on SDL's offscreen driver: its labels rise above its quad, so a ruler
-// painted again after a scroll must leave no label of the old origin in the strip above it.
+// The horizontal ruler on SDL's offscreen driver: its labels stand inside its quad beside their
+// ticks, leaving the row above it (the data-list tab strip's) alone, and a ruler painted again
+// after a scroll leaves no label of the old origin.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "area/area.h"
@@ -58,6 +60,34 @@ TEST_F(RulerRender, APaintAfterAScrollLeavesNoOldLabels) {
   // Origin 0 first, then 37 without a clear in between (the view's own redraw after a jump).
   paint(0.0, true);
   EXPECT_EQ(paint(37.0, false), fresh);
+}
+
+TEST_F(RulerRender, LabelsStandInsideTheRulerBesideTheirTicks) {
+  paint(0.0, true);
+  const std::vector<uint8_t> px = readBack();
+  const int top = static_cast<int>(ruler_->y), left = static_cast<int>(ruler_->x);
+  const int bottom = top + static_cast<int>(ruler_->h);
+  auto at = [&](int x, int y) { return &px[(size_t(y) * win_->width + x) * 4]; };
+  // Nothing above the ruler: the window's white stays.
+  int above = 0;
+  for (int y = 0; y < top; ++y)
+    for (int x = 0; x < win_->width; ++x) above += at(x, y)[0] != 255 || at(x, y)[1] != 255 || at(x, y)[2] != 255;
+  EXPECT_EQ(above, 0);
+  // The labels' light grey: "0" begins two pixels after the origin's tick, "100" after the
+  // tick 100 pixels on, both inside the quad.
+  std::vector<int> inked;
+  for (int x = left; x < win_->width - 2; ++x) {
+    bool any = false;
+    for (int y = top; y < bottom; ++y) any = any || (at(x, y)[0] >= 225 && at(x, y)[2] >= 225);
+    if (any) inked.push_back(x);
+  }
+  ASSERT_FALSE(inked.empty());
+  EXPECT_GE(inked.front(), left + 2);
+  EXPECT_LE(inked.front(), left + 4);
+  const auto past = std::lower_bound(inked.begin(), inked.end(), left + 100);
+  ASSERT_NE(past, inked.end());
+  EXPECT_GE(*past, left + 102);
+  EXPECT_LE(*past, left + 104);
 }
 
 }  // namespace

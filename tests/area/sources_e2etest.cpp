@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,72 @@ TEST_F(SourcesE2E, CloseClosesTheSourceInView) {
   ASSERT_TRUE(key(win, "Tab"));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(shown(), rest);
+  EXPECT_TRUE(alive());
+}
+
+// The data-list strip along the top of the draw area: one tab per source, each wide enough for
+// its name (not cut to a letter); a click on a tab brings its source up, and that source is
+// then the one Close closes.
+TEST_F(SourcesE2E, TheDataListTabsListEverySourceAndAClickBringsItUp) {
+  std::string win;
+  const int first = startThree(&win);
+  ASSERT_GE(first, 0) << logText();
+  const zolktest::ScreenBox board = boardPlace();
+  ASSERT_GT(board.w, 0);
+  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  // The third row of the strip, from the right of the board's column to the window's end.
+  auto tabs = [&](int want, std::vector<std::pair<int, int>>* runs) {
+    std::string said;
+    const bool got = waitFor([&] {
+      const std::string png = shot();
+      said = png.empty() ? "" : ask(std::string(ZOLK_SOURCE_DIR) + "/tests/area/tabs_shot.py",
+                                    {png, std::to_string(board.y + 3), std::to_string(board.x + 95),
+                                     std::to_string(board.x + board.w - 20)});
+      return said.rfind("tabs " + std::to_string(want) + " ", 0) == 0 || said == "tabs " + std::to_string(want);
+    });
+    runs->clear();
+    std::istringstream in(said.size() > 7 ? said.substr(7) : "");
+    std::string r;
+    while (in >> r) {
+      int a = 0, b = 0;
+      if (std::sscanf(r.c_str(), "%d-%d", &a, &b) == 2) runs->push_back({a, b});
+    }
+    return got ? testing::AssertionSuccess() : testing::AssertionFailure() << said;
+  };
+  std::vector<std::pair<int, int>> runs;
+  ASSERT_TRUE(tabs(3, &runs));
+  shot("sources_tabs.png");
+  keep("sources_tabs.png");
+  // "down.fits", the shortest name, is some 50 pixels wide.
+  for (const auto& r : runs) EXPECT_GE(r.second - r.first, 40) << r.first << "-" << r.second;
+
+  // Each tab brings a source of its own up.
+  std::vector<int> seen;
+  for (const auto& r : runs) {
+    ASSERT_TRUE(click((r.first + r.second) / 2, board.y + 8));
+    xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+    int now = -1;
+    waitFor([&] { return (now = shown()) >= 0 && std::count(seen.begin(), seen.end(), now) == 0; });
+    ASSERT_GE(now, 0) << "a tab brought no source up";
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), now), 0) << "two tabs bring the same source up";
+    seen.push_back(now);
+  }
+  // A tab other than the last one clicked, then Close: the source in view goes, and Tab never
+  // brings it back.
+  ASSERT_TRUE(click((runs[0].first + runs[0].second) / 2, board.y + 8));
+  ASSERT_TRUE(waitShows(seen[0]));
+  const int inView = seen[0];
+  ASSERT_TRUE(click(board.x + 40, board.y + 42));
+  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  const int after = waitOther(inView);
+  ASSERT_GE(after, 0) << "Close left the source in view";
+  ASSERT_TRUE(tabs(2, &runs));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(key(win, "Tab"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const int now = waitOther(-1);
+    EXPECT_NE(now, inView) << "the closed source came up again";
+  }
   EXPECT_TRUE(alive());
 }
 

@@ -89,6 +89,17 @@ TEST(Peers, BmpMatchesPillow) {
     ASSERT_EQ(o.sets.size(), 1u) << file << " result " << o.result;
     EXPECT_EQ(o.sets[0].desc.core.sizeX, w) << file;
     EXPECT_EQ(o.sets[0].desc.core.sizeY, h) << file;
+    // The kept header's common fields say what the bitmap says (the information page shows
+    // its sizes and element type from them).
+    const FrmHeader* hdr = o.sets[0].header;
+    ASSERT_NE(hdr, nullptr) << file;
+    EXPECT_EQ(hdr->sizeX, w) << file;
+    EXPECT_EQ(hdr->sizeY, h) << file;
+    EXPECT_NE(hdr->type & 0x400000u, 0u) << file;
+    EXPECT_TRUE(hdr->bits == 1 || hdr->bits == 4 || hdr->bits == 8 || hdr->bits == 16 || hdr->bits == 24 ||
+                hdr->bits == 32)
+        << file << " " << hdr->bits;
+    EXPECT_TRUE(hdr->channels == 3 || hdr->channels == 4) << file;
     expectSame(values(o.sets[0]), readF64(dir + "/" + ref), file);
     ++count;
   }
@@ -106,6 +117,13 @@ TEST(Peers, JpegMatchesDjpegFloat) {
     EXPECT_EQ(o.sets[0].desc.core.sizeX, w);
     EXPECT_EQ(o.sets[0].desc.core.sizeY, h);
     EXPECT_EQ(o.sets[0].desc.core.type, std::strcmp(f, "gray") == 0 ? 0x403000u : 0x440000u) << f;
+    const FrmHeader* hdr = o.sets[0].header;
+    ASSERT_NE(hdr, nullptr) << f;
+    EXPECT_EQ(hdr->sizeX, w) << f;
+    EXPECT_EQ(hdr->sizeY, h) << f;
+    EXPECT_EQ(hdr->type, 0x402000u) << f;
+    EXPECT_EQ(hdr->bits, 8) << f;
+    EXPECT_EQ(hdr->channels, std::strcmp(f, "gray") == 0 ? 1 : 3) << f;
     expectSame(values(o.sets[0]), want, f);
   }
   // Cut inside the scan: the rows the library gives; cut in the tables: a clean refusal.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/services.h"
-#include "app/strlist.h"
+#include "graph/services.h"
+#include "util/strlist.h"
 #include "gw/window.h"
 #include "io/cell/cellio.h"
 #include "io/cell/open.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "plat/dialog.h"
 #include "support_tmpdir.h"
 

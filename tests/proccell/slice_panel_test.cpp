@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/drawlayer.h"
+#include "graph/drawlayer.h"
 #include "gw/edit.h"
 #include "io/cell/panel_pages.h"
 #include "proc/cell/slice_cell.h"

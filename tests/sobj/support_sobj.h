@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "sobj/host.h"
 #include "sobj/set.h"
 

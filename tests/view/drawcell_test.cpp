@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/app.h"
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"

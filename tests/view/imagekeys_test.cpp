@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/graph/board.h"
+#include "graph/board.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/key.h"

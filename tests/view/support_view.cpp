@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/graph/services.h"
+#include "graph/services.h"
 #include "flow/workbuf.h"
 #include "util/block.h"
 #include "view/register.h"

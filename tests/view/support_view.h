@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/graph/board.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/services.h"
 #include "io/desc.h"
 #include "view/drawcell.h"
 

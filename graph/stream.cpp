@@ -1,11 +1,11 @@
 // Streams: freeing their cells, switching the views to a stream, and the smoothing switch.
 #include <cstdlib>
 
-#include "app/graph/board.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/graph_internal.h"
-#include "app/graph/guictrl.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/graph_env.h"
+#include "graph/graph_internal.h"
+#include "graph/guictrl.h"
+#include "graph/services.h"
 #include "util/log.h"
 
 namespace {

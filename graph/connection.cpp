@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/graph/board.h"
-#include "app/graph/graph_internal.h"
+#include "graph/board.h"
+#include "graph/graph_internal.h"
 #include "util/log.h"
 
 namespace {

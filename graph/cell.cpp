@@ -1,15 +1,15 @@
 // Cells: listing and freeing, downstream notification, peers, rendering and invalidation.
-#include "app/graph/cell.h"
+#include "graph/cell.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "app/graph/board.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/graph_internal.h"
-#include "app/graph/guictrl.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/graph_env.h"
+#include "graph/graph_internal.h"
+#include "graph/guictrl.h"
+#include "graph/services.h"
 #include "flow/workbuf.h"
 #include "util/block.h"
 #include "util/log.h"

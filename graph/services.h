@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "app/graph/board.h"
-#include "app/graph/guictrl.h"
+#include "graph/board.h"
+#include "graph/guictrl.h"
 
 struct PlugIfaceFilter;
 

@@ -1,4 +1,4 @@
-#include "app/strlist.h"
+#include "util/strlist.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,17 +1,16 @@
 // Board, banks, clts and streams: building, selection, stepping, closing and look-up.
-#include "app/graph/board.h"
+#include "graph/board.h"
 
 #include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cmd.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/graph_internal.h"
-#include "app/graph/guictrl.h"
-#include "app/graph/services.h"
-#include "app/strlist.h"
+#include "graph/graph_env.h"
+#include "graph/graph_internal.h"
+#include "graph/guictrl.h"
+#include "graph/services.h"
+#include "util/strlist.h"
 #include "util/log.h"
 
 namespace {
@@ -417,7 +416,7 @@ void __board_free(Board* board) {
   if (board->guiCtrls) gsvc::__guiCtrl_list_free(board);
   __graphRedrawAll();
   ListBeginFree(&board->openNames, ListDataStringFree);
-  __CmdListFree(&board->commands);
+  __graphCommandsFree(&board->commands);
   board->projectCell = nullptr;
 }
 

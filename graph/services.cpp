@@ -1,4 +1,4 @@
-#include "app/graph/services.h"
+#include "graph/services.h"
 
 #include "util/log.h"
 

@@ -2,10 +2,10 @@
 // that a chain of sources shares, and releasing connections.
 #include <cstdlib>
 
-#include "app/graph/board.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/graph_internal.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/graph_env.h"
+#include "graph/graph_internal.h"
+#include "graph/services.h"
 #include "flow/workbuf.h"
 #include "util/log.h"
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "app/cmd.h"
-#include "app/graph/cell.h"
+#include "graph/cmdctx.h"
+#include "graph/cell.h"
 #include "util/list.h"
 #include "plat/core/file.h"
 #include "util/path.h"

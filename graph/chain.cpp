@@ -1,10 +1,10 @@
 // The default chain of cells behind a new input cell, and the panels it attaches.
 #include <cstdlib>
 
-#include "app/graph/board.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/guictrl.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/graph_env.h"
+#include "graph/guictrl.h"
+#include "graph/services.h"
 #include "util/log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "app/graph/board.h"
+#include "graph/board.h"
 
 // The pin that holds a layer.
 inline Pin* __pinOfLayer(DrawLayer* layer) { return layer ? layer->pin : nullptr; }

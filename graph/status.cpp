@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/graph/board.h"
-#include "app/graph/graph_env.h"
-#include "app/graph/services.h"
+#include "graph/board.h"
+#include "graph/graph_env.h"
+#include "graph/services.h"
 #include "util/log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "flow/cellblock.h"
-#include "app/graph/drawlayer.h"
+#include "graph/drawlayer.h"
 #include "util/list.h"
 
 struct Board;
