@@ -50,4 +50,5 @@ struct DrawLayer {
   // displayed pixel centres, x' = a x + c y + e and y' = b x + d y + f; valid when set.
   double objectsView[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
   uint32_t objectsViewSet = 0;
+  uint32_t objectsResampled = 0;  // the stream had resampled the picture at that time
 };

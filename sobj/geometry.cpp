@@ -10,6 +10,7 @@
 #include "sobj/region/geom.h"
 #include "sobj/region/path.h"
 #include "sobj/region/path_blocks.h"
+#include "sobj/twin.h"
 #include "util/log.h"
 #include "util/numconv.h"
 
@@ -72,6 +73,22 @@ double pathLength(const DataBlock3* path) {
     }
   }
   return len;
+}
+
+// Where the data lie in other pixels than the object, the measure is the twin's: a line's
+// length along its data pixels; an area's product of the twin's corners, or, when a turned view
+// made the twin a polygon, the object's area carried over by the map's area factor.
+void dataMeasure(SobjRecord* o, int reason) {
+  if (reason == kSobjUpdateBoxOnly || reason >= kSobjUpdateBand) return;
+  const SobjRecord* t = __sobj_twin_update(o);
+  if (!t) return;
+  if (t->kind == o->kind) {
+    o->measure = t->measure;
+    return;
+  }
+  double m[6];
+  const SobjHost& h = __sobj_host();
+  if (h.dataMap && h.dataMap(o->layer, m)) o->measure *= std::fabs(m[0] * m[3] - m[1] * m[2]);
 }
 
 // The band box: the band vertices' bounding box moved by the first vertex.
@@ -146,6 +163,7 @@ int lineUpdate(SobjRecord* o, int reason, bool curve) {
   } else {
     copyBox(o);
   }
+  dataMeasure(o, reason);
   return o->project ? o->project(o, reason) : 1;
 }
 
@@ -215,6 +233,7 @@ int areaUpdate(SobjRecord* o, int reason, bool ellipse, AreaBand bandKind) {
     br->originX = fr->originX;
     br->originY = fr->originY;
   }
+  dataMeasure(o, reason);
   return o->project ? o->project(o, reason) : 1;
 }
 

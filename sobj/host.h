@@ -45,6 +45,9 @@ struct SobjHost {
   void (*redrawAll)() = nullptr;
   SobjSet* (*setOf)(Cell* drawCell) = nullptr;
   int (*layerOrigin)(DrawLayer* layer, int32_t out[2]) = nullptr;
+  // Objects' coordinates (pixel centres) to the pixels of the data the layer's source delivers,
+  // x' = m[0] x + m[2] y + m[4] and y' = m[1] x + m[3] y + m[5]; 0 when they are the same.
+  int (*dataMap)(DrawLayer* layer, double m[6]) = nullptr;
 
   // The slice cell.
   void (*offer)(Cell* drawCell, DrawLayer* layer, SobjRecord* o) = nullptr;

@@ -17,6 +17,10 @@ const float* vtx(const SobjRecord* o, uint32_t i) {
   return static_cast<const float*>(o->vertices.data) + size_t{i} * (o->vertices.elemSize ? o->vertices.elemSize : 2);
 }
 
+// The record whose box and vertices the numbers come from: the twin in the data's pixels
+// when there is one (twin.h); the measure is the object's own, kept in those pixels already.
+const SobjRecord* numbersOf(const SobjRecord* o) { return o->twin ? o->twin : o; }
+
 // A number with 8 significant digits; %g drops trailing zeros and a bare decimal point.
 int number(char* out, size_t cap, double v) { return std::snprintf(out, cap, "%.8g", v); }
 
@@ -49,7 +53,8 @@ uint32_t __sobj_label_line1(const SobjRecord* o, char* buf) {
     const char* fmt = o->kind == kSobjCurve ? "  [CtlPts=%u, L=%.1f, A=%u]" : "  [Vrx=%u, L=%.1f, A=%u]";
     n = std::snprintf(info, room, fmt, o->vertices.count, o->measure, o->bandStyle.widthLess1 + 1);
   } else {
-    n = std::snprintf(info, room, "  [W=%.1f, H=%.1f, S=%.1f, A=%u]", o->box[2], o->box[3], o->measure,
+    const SobjRecord* d = numbersOf(o);
+    n = std::snprintf(info, room, "  [W=%.1f, H=%.1f, S=%.1f, A=%u]", d->box[2], d->box[3], o->measure,
                       o->bandStyle.widthLess1);
   }
   // A text cut at the limit counts only what was written.
@@ -61,6 +66,9 @@ uint32_t __sobj_label_line1(const SobjRecord* o, char* buf) {
 uint32_t __sobj_label_line2(const SobjRecord* o, char* buf) {
   const SobjLabelFamily fam = __sobj_label_family(o->kind);
   if (fam == SobjLabelFamily::None || !o->vertices.count) return 0;
+  const int32_t kind = o->kind;
+  o = numbersOf(o);
+  if (!o->vertices.count) return 0;
   double p[4];
   if (fam == SobjLabelFamily::Line) {
     p[0] = static_cast<float>(o->box[0]);
@@ -72,9 +80,11 @@ uint32_t __sobj_label_line2(const SobjRecord* o, char* buf) {
     const float* a = vtx(o, 0);
     p[0] = a[0];
     p[1] = a[1];
-    if (o->kind == kSobjRect && o->vertices.count >= 2) {
-      p[2] = vtx(o, 1)[0];
-      p[3] = vtx(o, 1)[1];
+    // A Rect's twin on a turned view is its outline: the opposite corner is the third point.
+    const uint32_t far = o->kind == kSobjPolygon ? 2 : 1;
+    if (kind == kSobjRect && o->vertices.count > far) {
+      p[2] = vtx(o, far)[0];
+      p[3] = vtx(o, far)[1];
     } else {
       p[2] = a[0] + o->box[2];
       p[3] = a[1] + o->box[3];

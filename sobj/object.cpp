@@ -134,6 +134,7 @@ void __sobj_release(SobjRecord* o) {
   regionRelease(&o->window.bandRegion);
   regionRelease(&o->window.fillRegion);
   __xstrClear(&o->name);
+  __sobj_release(o->twin);
   __alignedFree(o);
 }
 

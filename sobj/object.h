@@ -119,6 +119,7 @@ struct SobjRecord {
   XStr name;
   uint32_t serial;
   int32_t refs;         // holders beyond the first; 0 and 1 both mean one
+  SobjRecord* twin;     // the same shape in the data's pixels when they are not the view's (twin.h)
 };
 
 // Kind table queries.

@@ -7,6 +7,7 @@
 
 #include "sobj/host.h"
 #include "sobj/object.h"
+#include "sobj/twin.h"
 
 namespace {
 
@@ -52,8 +53,9 @@ bool makeRuns(const SobjRecord* o, const float* path, uint32_t segments, DataBlo
 
 }  // namespace
 
-bool __slice_obj_profile(const SobjRecord* o, SliceProfileShape* shape, SliceCorners* corners, DataBlock* runs) {
+bool __slice_obj_profile(SobjRecord* object, SliceProfileShape* shape, SliceCorners* corners, DataBlock* runs) {
   *shape = SliceProfileShape{};
+  const SobjRecord* o = __sobj_data_of(object);
   const DataBlock& trace = o->kind == kSobjPolyLine ? static_cast<const DataBlock&>(o->points)
                                                     : static_cast<const DataBlock&>(o->image.path);
   if (!trace.count || !trace.data || !o->vertices.count || !o->vertices.data) return false;
@@ -61,7 +63,7 @@ bool __slice_obj_profile(const SobjRecord* o, SliceProfileShape* shape, SliceCor
   shape->count = trace.count;
   const auto* first = static_cast<const float*>(o->vertices.data);
   int32_t origin[2];
-  originOf(o, origin);
+  originOf(object, origin);
   shape->offX = first[0] + static_cast<float>(origin[0]);
   shape->offY = first[1] + static_cast<float>(origin[1]);
   *corners = cornersOf(o, origin);
@@ -82,15 +84,16 @@ bool __slice_obj_profile(const SobjRecord* o, SliceProfileShape* shape, SliceCor
   return true;
 }
 
-bool __slice_obj_area(const SobjRecord* o, SliceArea* area, SliceCorners* corners) {
+bool __slice_obj_area(SobjRecord* object, SliceArea* area, SliceCorners* corners) {
   *area = SliceArea{};
+  const SobjRecord* o = __sobj_data_of(object);
   const Region& r = o->image.fillRegion;
   if (!r.count || !r.rects) return false;
   area->rects = r.rects;
   area->count = r.count;
   area->bounds = r.extents;
   int32_t origin[2];
-  originOf(o, origin);
+  originOf(object, origin);
   area->dx = static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.originX} + origin[0], INT32_MIN, INT32_MAX));
   area->dy = static_cast<int32_t>(std::clamp<int64_t>(int64_t{r.originY} + origin[1], INT32_MIN, INT32_MAX));
   const Region& bg = o->image.bandRegion;
@@ -103,6 +106,7 @@ bool __slice_obj_area(const SobjRecord* o, SliceArea* area, SliceCorners* corner
 }
 
 void __slice_obj_marker(SobjRecord* o, float x, float y, float fwhm) {
+  __sobj_data_to_object(o, &x, &y, &fwhm);
   o->marker[0] = x;
   o->marker[1] = y;
   o->marker[2] = fwhm;

@@ -10,6 +10,7 @@
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
 #include "sobj/set.h"
+#include "sobj/twin.h"
 #include "view/imagegeom.h"
 
 namespace {
@@ -57,18 +58,35 @@ Affine pictureMap(const ImageGeometry* g, const GeomParams* p, int32_t w, int32_
 }
 
 bool invert(const Affine& m, Affine* out) {
-  const double det = m.a * m.d - m.b * m.c;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-  Affine r{m.d / det, -m.b / det, -m.c / det, m.a / det, 0, 0};
-  r.e = -(r.a * m.e + r.c * m.f);
-  r.f = -(r.b * m.e + r.d * m.f);
-  *out = r;
+  const double v[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  double r[6];
+  if (!__sobj_affine_invert(v, r)) return false;
+  *out = Affine{r[0], r[1], r[2], r[3], r[4], r[5]};
   return true;
 }
 
 Affine stored(const DrawLayer* l) {
   const double* v = l->objectsView;
   return {v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+// Runs fn on every object of the set that lies on the layer and has vertices; 1 when any did.
+template <typename F>
+int eachOnLayer(SobjSet* s, DrawLayer* layer, F&& fn) {
+  const SobjHost& h = __sobj_host();
+  if (!s || !s->first || !h.objectOf) return 0;
+  int any = 0;
+  uint32_t guard = 0;
+  for (gWgt* w = s->first; w && guard < 0x1000000; ++guard) {
+    gWgt* next = w == s->last || !h.next ? nullptr : h.next(w);
+    SobjRecord* o = h.objectOf(w);
+    if (o && o->layer == layer && o->vertices.count) {
+      fn(o);
+      any = 1;
+    }
+    w = next;
+  }
+  return any;
 }
 
 }  // namespace
@@ -85,6 +103,19 @@ int __sobj_follow_map(DrawLayer* layer, double out[6]) {
   return 1;
 }
 
+int __sobj_follow_data_map(DrawLayer* layer, double m[6]) {
+  if (!layer || __drawStreamResampled(layer)) return 0;
+  double placed[6];
+  if (layer->objectsViewSet) {
+    for (int i = 0; i < 6; ++i) placed[i] = layer->objectsView[i];
+  } else if (!__sobj_follow_map(layer, placed)) {
+    return 0;
+  }
+  const bool identity = placed[0] == 1.0 && placed[1] == 0.0 && placed[2] == 0.0 && placed[3] == 1.0 &&
+                        placed[4] == 0.0 && placed[5] == 0.0;
+  return !identity && __sobj_affine_invert(placed, m) ? 1 : 0;
+}
+
 int __sobj_follow(SobjSet* s, DrawLayer* layer) {
   double now[6];
   if (!layer || !__sobj_follow_map(layer, now)) return 0;
@@ -94,31 +125,27 @@ int __sobj_follow(SobjSet* s, DrawLayer* layer) {
   for (int i = 0; i < 6 && same; ++i) same = now[i] == layer->objectsView[i];
   for (int i = 0; i < 6; ++i) layer->objectsView[i] = now[i];
   layer->objectsViewSet = 1;
+  const uint32_t resampled = __drawStreamResampled(layer) ? 1 : 0;
+  const bool switched = had && resampled != layer->objectsResampled;
+  layer->objectsResampled = resampled;
+  if (same && switched) {
+    return eachOnLayer(s, layer, [](SobjRecord* o) { __sobj_update_recentre(o, kSobjUpdateFull); });
+  }
   Affine back;
   if (same || !had || !invert(before, &back)) return 0;
   const Affine step = Affine{now[0], now[1], now[2], now[3], now[4], now[5]}.then(back);
-  const SobjHost& h = __sobj_host();
-  if (!s || !s->first || !h.objectOf) return 0;
-  int moved = 0;
-  uint32_t guard = 0;
-  for (gWgt* w = s->first; w && guard < 0x1000000; ++guard) {
-    gWgt* next = w == s->last || !h.next ? nullptr : h.next(w);
-    SobjRecord* o = h.objectOf(w);
-    if (o && o->layer == layer && o->vertices.count) {
-      const uint32_t stride = o->vertices.elemSize ? o->vertices.elemSize : 2;
-      for (uint32_t i = 0; i < o->vertices.count; ++i) {
-        float* v = static_cast<float*>(o->vertices.data) + size_t{i} * stride;
-        // A vertex names the pixel it lies on: its centre goes where that image pixel now shows.
-        double x, y;
-        step.apply(double(v[0]) + 0.5, double(v[1]) + 0.5, &x, &y);
-        v[0] = static_cast<float>(x - 0.5);
-        v[1] = static_cast<float>(y - 0.5);
-      }
-      __sobj_update_recentre(o, kSobjUpdateFull);
-      moved = 1;
+  const int moved = eachOnLayer(s, layer, [&step](SobjRecord* o) {
+    const uint32_t stride = o->vertices.elemSize ? o->vertices.elemSize : 2;
+    for (uint32_t i = 0; i < o->vertices.count; ++i) {
+      float* v = static_cast<float*>(o->vertices.data) + size_t{i} * stride;
+      // A vertex names the pixel it lies on: its centre goes where that image pixel now shows.
+      double x, y;
+      step.apply(double(v[0]) + 0.5, double(v[1]) + 0.5, &x, &y);
+      v[0] = static_cast<float>(x - 0.5);
+      v[1] = static_cast<float>(y - 0.5);
     }
-    w = next;
-  }
+    __sobj_update_recentre(o, kSobjUpdateFull);
+  });
   if (moved && s->editing && (s->mode == 6 || s->mode == 7)) __sobj_selbox_place(s);
   return moved;
 }

@@ -140,6 +140,7 @@ constexpr SobjHost kHost = {
     .paintNow = paintNow,
     .redrawAll = redrawAll,
     .setOf = setOf,
+    .dataMap = __sobj_follow_data_map,
     .offer = __cell_2Dto1D_HostOffer,
     .unlinkOwner = __cell_2Dto1D_ObjectUnlink,
     .ownerRefresh = ownerRefresh,

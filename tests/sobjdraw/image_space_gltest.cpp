@@ -1,0 +1,298 @@
+// Objects drawn over a zoomed or turned picture measure and sample the image, not the screen:
+// the real chain (a source of f64 samples, the convertor with its geometry, the bitmap convertor
+// feeding a draw cell, the slice cell behind the convertor) with the geometry drawn by GL
+// (processing off) and resampled by the convertor (processing on). A line and a rectangle are
+// drawn over given image pixels where the picture shows them; their labels must read the
+// image's length and area, and the slice cell must sample the pixels under them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "gw/gw.h"
+#include "gw/wgt.h"
+#include "gw/window.h"
+#include "plat/platform.h"
+#include "proc/cell/bitmap_cell.h"
+#include "proc/cell/cellcodes.h"
+#include "proc/cell/conv_cell.h"
+#include "proc/cell/proc_cells.h"
+#include "proc/cell/slice_cell.h"
+#include "proc/geom/geom_params.h"
+#include "sobj/draw/draw.h"
+#include "sobj/draw/follow.h"
+#include "sobj/label.h"
+#include "sobj/host.h"
+#include "sobj/object.h"
+#include "tests/proccell/support_proccell.h"
+#include "tests/view/support_view.h"
+#include "view/drawcell.h"
+#include "view/imagegeom.h"
+#include "view/sobj_slots.h"
+
+namespace {
+
+constexpr int32_t kImageW = 32, kImageH = 24;
+
+// Every pixel its own value: 100 per row, 1 per column.
+std::vector<double> numbered() {
+  std::vector<double> v(size_t(kImageW) * kImageH);
+  for (int32_t y = 0; y < kImageH; ++y)
+    for (int32_t x = 0; x < kImageW; ++x) v[size_t(y) * kImageW + x] = 100.0 * y + x + 1;
+  return v;
+}
+
+// The block pair a curve view hands the slice cell.
+struct Target {
+  CellBlockPair pair{};
+  CellTarget t{};
+  SliceCurveView view{};
+  ~Target() {
+    __BlockFree(&pair.block);
+    __BlockFree(&pair.second);
+  }
+  int pull(Cell* c) {
+    t.block = &pair.block;
+    return c->process(c, &t, &view);
+  }
+  std::vector<double> values() const {
+    const auto* d = static_cast<const double*>(pair.block.data);
+    return d ? std::vector<double>(d, d + pair.block.count) : std::vector<double>{};
+  }
+};
+
+struct Point {
+  double x, y;
+};
+
+class ImageSpaceGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_NE(gwInit(nullptr), nullptr);
+    ASSERT_STREQ(plat::videoDriver(), "offscreen");
+    AppGuiRunning = 1;
+    ProcCellsRegister();
+    saved_ = &__sobj_host();
+    __sobj_draw_register();
+  }
+  void TearDown() override {
+    drop();
+    __sobj_host_set(saved_);
+    AppGuiRunning = 0;
+    gwExit();
+  }
+  // The objects leave while every cell they repaint through is alive, then the graph goes.
+  void drop() {
+    if (cell_) __drawSobj().detachAll(&cell_->saved.objects, 0);
+    cell_ = nullptr;
+    rig_.reset();
+  }
+  // Source, convertor, bitmap convertor, slice cell and the draw cell that shows the bitmap.
+  void build() {
+    Board* board = &rig_->board;
+    Stream* stream = &rig_->stream;
+    src_ = proctest::makeSource(board, img_, kImageW, kImageH);
+    src_->stream = stream;
+    stream->input = src_;
+    conv_ = __cell_conv_create(board, stream);
+    bitmap_ = __cell_conv_bitmap_create(board, stream);
+    slice_ = __cell_2Dto1D_create(board, stream);
+    ASSERT_TRUE(conv_ && bitmap_ && slice_);
+    conv_->source = src_;
+    bitmap_->source = conv_;
+    slice_->source = conv_;
+    win_ = gwWindowCreate(0, 0, 300, 240, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win_, nullptr);
+    ASSERT_EQ(gwWindowOpen(win_, "image space", kGwStyleShown), 1);
+    cell_ = __cell_draw_create(board);
+    const float rect[4] = {4.0f, 4.0f, 290.0f, 230.0f};
+    ASSERT_NE(cell_, nullptr);
+    ASSERT_TRUE(__drawGliphCreate(win_, cell_, rect));
+    Port* port = rig_->port(cell_, bitmap_);
+    ASSERT_NE(port, nullptr);
+    ASSERT_EQ(__port_connect(port, cell_), 1);
+    layer_ = __drawActive(cell_);
+    ImageGeometry* g = __drawImageOf(layer_);
+    ASSERT_TRUE(g && g->head.geometry);
+    // The view draws with the convertor's own geometry.
+    ASSERT_EQ(g->head.geometry, &__cell_conv_of(conv_)->geom);
+    paint();
+  }
+  void paint() {
+    ASSERT_TRUE(gwWindowMakeCurrent(win_));
+    gwWindowPaint(win_);
+  }
+  // The geometry changed as the convertor tells its views.
+  void change(void (*apply)(GeomParams*)) {
+    apply(&__cell_conv_of(conv_)->geom);
+    CellEvent ev{};
+    ev.code = rig_->stream.filter >= 1 ? 13 : 25;
+    __cell_draw_command(cell_, layer_, &ev, 3);
+    paint();
+  }
+  // The displayed pixel (objects' coordinates) that shows the image pixel.
+  Point shown(Point image) const {
+    double m[6];
+    EXPECT_EQ(__sobj_follow_map(layer_, m), 1);
+    const double x = image.x + 0.5, y = image.y + 0.5;
+    return {std::floor(m[0] * x + m[2] * y + m[4]), std::floor(m[1] * x + m[3] * y + m[5])};
+  }
+  // The image pixel a displayed pixel shows.
+  Point under(Point shownPixel) const {
+    double m[6];
+    EXPECT_EQ(__sobj_follow_map(layer_, m), 1);
+    const double det = m[0] * m[3] - m[1] * m[2];
+    const double x = shownPixel.x + 0.5 - m[4], y = shownPixel.y + 0.5 - m[5];
+    return {std::floor((m[3] * x - m[2] * y) / det), std::floor((m[0] * y - m[1] * x) / det)};
+  }
+  // The displayed point where an image pixel corner lies.
+  Point corner(Point image) const {
+    double m[6];
+    EXPECT_EQ(__sobj_follow_map(layer_, m), 1);
+    return {m[0] * image.x + m[2] * image.y + m[4], m[1] * image.x + m[3] * image.y + m[5]};
+  }
+  // An object drawn from a to b in displayed pixels, as the views' tools make it.
+  SobjRecord* draw(int32_t kind, Point a, Point b) {
+    ImageGeometry* g = __drawImageOf(layer_);
+    const int32_t origin[2] = {g->originX, g->originY};
+    SobjInput in;
+    in.kind = kind;
+    in.forceNew = 1;
+    in.x0 = float(a.x + origin[0]);
+    in.y0 = float(a.y + origin[1]);
+    in.x1 = float(b.x + origin[0]);
+    in.y1 = float(b.y + origin[1]);
+    gWgt* w = __drawSobj().createFromInput(cell_, &in, origin);
+    EXPECT_NE(w, nullptr);
+    SobjRecord* o = w ? static_cast<SobjRecord*>(w->user) : nullptr;
+    if (o && !o->owner) {
+      o->cls = __sobj_is_area_kind(kind) ? kSobjClassAverage : kSobjClassProfile;
+      __cell_2Dto1D_OnSobj(&rig_->stream, o);
+    }
+    return o;
+  }
+  static std::string label(const SobjRecord* o) {
+    char buf[kSobjLabelBuffer] = {};
+    __sobj_label_line1(o, buf);
+    return buf;
+  }
+
+  std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
+  std::vector<double> img_ = numbered();
+  const SobjHost* saved_ = nullptr;  // the table in place before (a static one)
+  proctest::SourceCell* src_ = nullptr;
+  Cell* conv_ = nullptr;
+  Cell* bitmap_ = nullptr;
+  Cell* slice_ = nullptr;
+  gwWindow* win_ = nullptr;
+  CellDraw* cell_ = nullptr;
+  DrawLayer* layer_ = nullptr;
+};
+
+struct View {
+  const char* what;
+  void (*apply)(GeomParams*);
+  // Displayed pixels per image pixel along a line and per image pixel of area.
+  double along, area;
+};
+
+const View kViews[] = {
+    {"as drawn", [](GeomParams*) {}, 1.0, 1.0},
+    {"zoomed 2x",
+     [](GeomParams* p) {
+       __geom_scale_set(p, 0, 2.0);
+       __geom_scale_set(p, 1, 2.0);
+     },
+     2.0, 4.0},
+    {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+    {"zoomed 3x across, turned 90 degrees",
+     [](GeomParams* p) {
+       __geom_scale_set(p, 0, 3.0);
+       __geom_angle_set(p, 90.0);
+     },
+     3.0, 3.0},
+};
+
+// A line along image row 5 from column 3 to 12, and a rectangle over the image pixels
+// [4, 12) x [6, 11), drawn where the picture shows them. With the geometry drawn by GL the
+// convertor passes the image's own pixels: the line measures 9, the rectangle 40, and the
+// slice cell reads exactly the pixels under them, as on a picture shown as it is.
+TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
+  for (const View& v : kViews) {
+    SCOPED_TRACE(v.what);
+    // A fresh graph for each view (the rig gives the services back as it found them).
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    change(v.apply);
+
+    SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->owner, slice_);
+    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+    EXPECT_NE(label(line).find("L=9.0,"), std::string::npos) << label(line);
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    // A line's trace leaves its end vertex to a following segment: columns 3 to 11.
+    std::vector<double> row;
+    for (int x = 3; x < 12; ++x) row.push_back(img_[size_t(5) * kImageW + x]);
+    EXPECT_EQ(t.values(), row);
+
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->owner, slice_);
+    EXPECT_DOUBLE_EQ(box->measure, 40.0);
+    EXPECT_NE(label(box).find("S=40.0,"), std::string::npos) << label(box);
+    Target a;
+    ASSERT_EQ(a.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    EXPECT_EQ(s->values->count, 40u);
+    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+  }
+}
+
+// With processing on the convertor resamples: the layer's image is the picture as shown, and
+// the objects measure its pixels. Switching processing off again (the convertor then passes
+// the image's own pixels) makes the same objects measure the image's.
+TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
+  for (const View& v : kViews) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    rig_->stream.filter = 1;
+    build();
+    if (HasFatalFailure()) return;
+    change(v.apply);
+
+    const Point a = shown({3, 5}), b = shown({12, 5});
+    SobjRecord* line = draw(kSobjPolyLine, a, b);
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_TRUE(line && box);
+    EXPECT_DOUBLE_EQ(line->measure, std::hypot(b.x - a.x, b.y - a.y));
+    EXPECT_NEAR(line->measure, 9.0 * v.along, 1.0);
+    EXPECT_DOUBLE_EQ(box->measure, 40.0 * v.area);
+
+    rig_->stream.filter = 0;
+    CellEvent ev{};
+    ev.code = 17;
+    __cell_draw_command(cell_, layer_, &ev, 3);
+    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+    EXPECT_DOUBLE_EQ(box->measure, 40.0);
+    EXPECT_NE(label(box).find("[W=8.0, H=5.0, S=40.0,"), std::string::npos) << label(box);
+  }
+}
+
+}  // namespace
