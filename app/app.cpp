@@ -49,6 +49,9 @@ bool AppLockType::heldByCurrentThread() const { return owner_.load() == std::thi
 
 namespace {
 
+// Set by "newinstance" on a second start's line: that start runs as an instance of its own.
+int32_t gStartAsNew = 0;
+
 constexpr GraphHost kAppGraphHost = {
     .changeNotice = [] { AppNotify(0, &AppState.tick, 0); },
     .guiRunning = [] { return static_cast<int>(AppGuiRunning.load()); },
@@ -209,7 +212,8 @@ int AppInit(CmdAppContext* context) {
   AppState.lockReady = 1;  // a recursive mutex: nothing to create, nothing that can fail
 
   gCmdNewInst.disabled = 0;
-  gCmdNewInst.user = nullptr;
+  gStartAsNew = 0;
+  gCmdNewInst.user = &gStartAsNew;
   __CmdInstanceInit(context, &gCmdGroupGlobal);
   __CmdInstanceInit(&AppState.board.commands, &gCmdGroupDsp);
   GUIBoardServicesInstall();
@@ -255,13 +259,8 @@ int AppMain(const char* line) {
   const bool empty = !line || !*line;
 
   if (AppState.instance > 1) {
-    int32_t asNew = 0;
-    if (!empty) {
-      gCmdNewInst.user = &asNew;
-      __CmdLineExecOne(&gCmdNewInst, line, context);
-      gCmdNewInst.user = nullptr;
-    }
-    if (!asNew) {
+    if (!empty) __CmdLineExecOne(&gCmdNewInst, line, context);
+    if (!gStartAsNew) {
       const int sent = __CmdSendToInstance(empty ? kHandoverRaiseLine : line);
       if (sent != -1) {
         AppCleanup();

@@ -38,7 +38,7 @@ void clearOwner(AppTick* t) {
   t->windowHandle = nullptr;
   t->target = nullptr;
   t->source.store(nullptr);
-  t->keep[0] = t->keep[1] = 0;
+  t->ownerWords[0] = t->ownerWords[1] = 0;
   t->steps = 0;
   t->startTime = t->lastTime = 0;
   t->shownRate = 0;
@@ -137,7 +137,7 @@ int AppTimerStop(AppTick* t, int restart) {
       t->realTick.store(nullptr);
       if (restart) {
         t->restart = restart;
-        t->saved = AppTickPlay{t->target, t->source.load(), {t->keep[0], t->keep[1]}};
+        t->saved = AppTickPlay{t->target, t->source.load(), {t->ownerWords[0], t->ownerWords[1]}};
       } else {
         clearOwnerHooks(t);
       }

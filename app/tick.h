@@ -38,7 +38,7 @@ constexpr uint32_t kTickCapsMax = 1000000;
 struct AppTickPlay {
   void* target = nullptr;   // the draw cell played in
   void* source = nullptr;   // the source played
-  uintptr_t keep[2] = {0, 0};
+  uintptr_t ownerWords[2] = {0, 0};
 };
 
 struct AppTick {
@@ -49,7 +49,7 @@ struct AppTick {
   plat::Window* windowHandle;
   void* target;                   // the owner's render target; saved for a restart
   std::atomic<void*> source;      // the owner's source: non-null while the tick is owned
-  uintptr_t keep[2];              // the owner's own words; saved for a restart
+  uintptr_t ownerWords[2];        // the owner's own words; saved for a restart
   uint32_t steps;                 // steps since the start (the owner counts them)
   uint32_t startTime, lastTime;   // ms: at the start, at the owner's latest step
   int32_t shownRate;              // the owner's last shown rate; cleared at a start

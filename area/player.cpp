@@ -510,8 +510,8 @@ int __playerStop(AppTick* t, int keep) {
     if (t->restart && t->saved.source && t->saved.target) {
       t->source.store(t->saved.source);
       t->target = t->saved.target;
-      t->keep[0] = t->saved.keep[0];
-      t->keep[1] = t->saved.keep[1];
+      t->ownerWords[0] = t->saved.ownerWords[0];
+      t->ownerWords[1] = t->saved.ownerWords[1];
     } else {
       t->restart = 0;
       return 0;

@@ -39,6 +39,9 @@ from Xlib import X, display
 
 from xvfb import start_xvfb
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from shotlib import longest_run  # noqa: E402
+
 GOAL_RATIO = 0.5
 GOAL_MEMORY = 1.0
 LEVELS = 8           # grey levels that mean a picture is there
@@ -87,18 +90,6 @@ def grey_mask(px):
 def grey_levels(dpy, box):
     px = grab(dpy, box)
     return len(np.unique(px[grey_mask(px)][:, 0]))
-
-
-def longest_run(flags):
-    best, start = (0, 0, -1), None
-    for i, f in enumerate(list(flags) + [False]):
-        if f and start is None:
-            start = i
-        elif not f and start is not None:
-            if i - start > best[0]:
-                best = (i - start, start, i - 1)
-            start = None
-    return best[1], best[2]
 
 
 def xdo(env, *args):

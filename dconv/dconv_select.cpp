@@ -53,26 +53,32 @@ DCONV_TABLES(U8)
 #undef DCONV_TABLES
 
 // The descriptors are shared by every owner; only their entry caches change.
-DConvDest gDests[] = {
-    {kF64, kPlainF64, kSwappedF64, nullptr},         {kF64 | kX, kPlainF64X, kSwappedF64X, nullptr},
-    {kF32, kPlainF32, kSwappedF32, nullptr},         {kF32 | kX, kPlainF32X, kSwappedF32X, nullptr},
-    {kS64, kPlainS64, kSwappedS64, nullptr},         {kS64 | kX, kPlainS64X, kSwappedS64X, nullptr},
-    {kU64, kPlainU64, kSwappedU64, nullptr},         {kU64 | kX, kPlainU64X, kSwappedU64X, nullptr},
-    {kS32, kPlainS32, kSwappedS32, nullptr},         {kS32 | kX, kPlainS32X, kSwappedS32X, nullptr},
-    {kU32, kPlainU32, kSwappedU32, nullptr},         {kU32 | kX, kPlainU32X, kSwappedU32X, nullptr},
-    {kS16, kPlainS16, kSwappedS16, nullptr},         {kS16 | kX, kPlainS16X, kSwappedS16X, nullptr},
-    {kU16, kPlainU16, kSwappedU16, nullptr},         {kU16 | kX, kPlainU16X, kSwappedU16X, nullptr},
-    {kS8, kPlainS8, kSwappedS8, nullptr},            {kU8, kPlainU8, kSwappedU8, nullptr},
-};
+DConvDest gDestF64 = {kF64, kPlainF64, kSwappedF64, nullptr};
+DConvDest gDestF64X = {kF64 | kX, kPlainF64X, kSwappedF64X, nullptr};
+DConvDest gDestF32 = {kF32, kPlainF32, kSwappedF32, nullptr};
+DConvDest gDestF32X = {kF32 | kX, kPlainF32X, kSwappedF32X, nullptr};
+DConvDest gDestS64 = {kS64, kPlainS64, kSwappedS64, nullptr};
+DConvDest gDestS64X = {kS64 | kX, kPlainS64X, kSwappedS64X, nullptr};
+DConvDest gDestU64 = {kU64, kPlainU64, kSwappedU64, nullptr};
+DConvDest gDestU64X = {kU64 | kX, kPlainU64X, kSwappedU64X, nullptr};
+DConvDest gDestS32 = {kS32, kPlainS32, kSwappedS32, nullptr};
+DConvDest gDestS32X = {kS32 | kX, kPlainS32X, kSwappedS32X, nullptr};
+DConvDest gDestU32 = {kU32, kPlainU32, kSwappedU32, nullptr};
+DConvDest gDestU32X = {kU32 | kX, kPlainU32X, kSwappedU32X, nullptr};
+DConvDest gDestS16 = {kS16, kPlainS16, kSwappedS16, nullptr};
+DConvDest gDestS16X = {kS16 | kX, kPlainS16X, kSwappedS16X, nullptr};
+DConvDest gDestU16 = {kU16, kPlainU16, kSwappedU16, nullptr};
+DConvDest gDestU16X = {kU16 | kX, kPlainU16X, kSwappedU16X, nullptr};
+DConvDest gDestS8 = {kS8, kPlainS8, kSwappedS8, nullptr};
+DConvDest gDestU8 = {kU8, kPlainU8, kSwappedU8, nullptr};
 
-enum : int { F64, F64X, F32, F32X, S64, S64X, U64, U64X, S32, S32X, U32, U32X, S16, S16X, U16, U16X, S8, U8 };
-
-// Searched in this order; the first match wins.
-DConvDest* const kPlainList[] = {&gDests[F64], &gDests[F32], &gDests[S64], &gDests[U64], &gDests[S32],
-                                 &gDests[U32], &gDests[S16], &gDests[U16], &gDests[S8],  &gDests[U8],
+// Searched in this order; the first match wins. Single bytes have no byte order, so the
+// swapped list ends at 16 bits.
+DConvDest* const kPlainList[] = {&gDestF64, &gDestF32, &gDestS64, &gDestU64, &gDestS32,
+                                 &gDestU32, &gDestS16, &gDestU16, &gDestS8,  &gDestU8,
                                  nullptr};
-DConvDest* const kSwappedList[] = {&gDests[F64X], &gDests[F32X], &gDests[S64X], &gDests[U64X],
-                                   &gDests[S32X], &gDests[U32X], &gDests[S16X], &gDests[U16X],
+DConvDest* const kSwappedList[] = {&gDestF64X, &gDestF32X, &gDestS64X, &gDestU64X,
+                                   &gDestS32X, &gDestU32X, &gDestS16X, &gDestU16X,
                                    nullptr};
 
 constexpr DConvInfoRow kRows[] = {
@@ -187,5 +193,6 @@ void __DConvSelectDefault(DConvCellFields* owner) {
 }
 
 void __DConvResetCaches() {
-  for (DConvDest& d : gDests) d.cache.store(nullptr, std::memory_order_relaxed);
+  for (DConvDest* const* list : {kPlainList, kSwappedList})
+    for (DConvDest* const* d = list; *d; ++d) (*d)->cache.store(nullptr, std::memory_order_relaxed);
 }

@@ -5,6 +5,7 @@
 
 #include "io/settings.h"
 #include "util/checked.h"
+#include "util/dtype.h"
 #include "util/numconv.h"
 
 namespace {
@@ -38,12 +39,7 @@ int64_t isqrt(int64_t n) {
 }  // namespace
 
 uint32_t __frm_ElemBytes(DataTypeCode type, int32_t bits) {
-  if (type & kDtInt8) return 1;
-  if (type & kDtInt16) return 2;
-  if (type & (kDtInt20 | kDtInt24)) return 3;
-  if (type & (kDtInt32 | kDtFloat32)) return 4;
-  if (type & (kDtInt64 | kDtFloat64)) return 8;
-  if (type & kDtComplex) return 16;
+  if (const uint32_t size = __dtypeElemSize(type)) return size;
   return bits > 0 ? static_cast<uint32_t>((bits + 7) / 8) : 0;
 }
 

@@ -94,8 +94,8 @@ struct FrmDataDesc {
   int32_t verdictProb;
   int32_t validated;
   FrmDescCore core;
-  FrmDescCore saved1;
-  FrmDescCore saved2;
+  FrmDescCore validatedCore;  // the core as it stood when the input was validated
+  FrmDescCore panelCore;      // the core as saved when the I/O panel closed
   int32_t builtX, builtY, builtZ;
   int32_t edited;
   uint32_t setFlags;

@@ -292,8 +292,8 @@ int __io_InputValidate(IOInput* in, const char* path) {
   FrmDataDesc& d = in->desc;
   if (!d.core.sizeX || !d.core.sizeY) return 0;
   d.validated = 1;
-  d.saved1 = d.core;
-  d.saved2 = d.core;
+  d.validatedCore = d.core;
+  d.panelCore = d.core;
   const DataTypeCode t = d.core.type;
   const bool test = (t & kDtIntMask) && !(d.setFlags & kSetSigned);
   if (!test) {
@@ -539,7 +539,7 @@ int __io_InputReread(IOInput* in, DataTypeCode value, int op) {
       break;
     case 7:
     case 8:
-      core = op == 7 ? d.saved1 : d.saved2;
+      core = op == 7 ? d.validatedCore : d.panelCore;
       takeType(core.type);
       d.edited = 0;
       break;

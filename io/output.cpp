@@ -17,16 +17,6 @@ constexpr double kMostNegative = -1.7976931348623157e308;
 // value that BSCALE made is a whole number up to the last bits.
 constexpr double kSnapRelative = 1e-9;
 
-int32_t elemBytesOf(DataTypeCode t) {
-  if (t & kDtInt8) return 1;
-  if (t & kDtInt16) return 2;
-  if (t & (kDtInt20 | kDtInt24)) return 3;
-  if (t & (kDtInt32 | kDtFloat32)) return 4;
-  if (t & (kDtFloat64 | kDtInt64)) return 8;
-  if (t & kDtComplex) return 16;
-  return 0;
-}
-
 int64_t capped(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v; }
 
 void reportType() { __clibError("__output_ExpectedSize", kClibUnknownType); }
@@ -144,7 +134,7 @@ int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
   __output_BlockFree(block);
   *block = IOWriteBlock{};
   block->type = job->outType;
-  block->elemSize = static_cast<uint32_t>(elemBytesOf(job->outType));
+  block->elemSize = __dtypeElemSize(job->outType);
   const int32_t channels = job->conv.channels > 0 ? job->conv.channels : 1;
   block->channels = static_cast<uint32_t>(channels);
   if (!block->elemSize) {

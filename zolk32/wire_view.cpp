@@ -12,12 +12,8 @@
 #include "view/procslots.h"
 #include "view/register.h"
 
-#if ZOLK_AREA
 #include "area/area.h"
-#endif
-#if ZOLK_IOCELL
 #include "io/cell/cellio.h"
-#endif
 
 // The cells up a pin's source chain write their geometry and colour records over the head of
 // the view's kind record.
@@ -32,7 +28,6 @@ constexpr DrawProcOps kProcOps = {
     .pixelSize = __conv_pixel_size,
 };
 
-#if ZOLK_IOCELL
 // The range's owner is the bitmap convertor; its stream leads to the input cell.
 CellIO* inputOf(void* owner) {
   Cell* bitmap = static_cast<Cell*>(owner);
@@ -65,16 +60,11 @@ void wireInputCells() {
   h->rangePanelRefresh = __range_panel_refresh;
   __range_input_hooks_set(&kRangeHooks);
 }
-#endif
 }  // namespace
 
 void ZolkWireView() {
   DrawViewRegister();
-#if ZOLK_AREA
   DrawAreaRegister();
-#endif
   __drawProcOpsSet(&kProcOps);
-#if ZOLK_IOCELL
   wireInputCells();
-#endif
 }

@@ -238,7 +238,7 @@ int __cell_input_ImageValidate(CellIO* cell) {
 
 void __cell_io_descSave(Cell* cell) {
   CellIO* c = __cell_io(cell);
-  if (c && c->type == kIoModeInput) c->in.desc.saved2 = c->in.desc.core;
+  if (c && c->type == kIoModeInput) c->in.desc.panelCore = c->in.desc.core;
 }
 
 void __stream_EnableSync(Stream* stream) {

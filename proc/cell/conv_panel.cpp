@@ -522,16 +522,10 @@ GeomClicked geomClicked(void* user) { return stageClicked(user, __geom_plug_loca
 
 gWgt* geomPanelWgt(gui* g, int i) { return g && g->widgets ? gWgtValid(g->widgets[i]) : nullptr; }
 
-int32_t geomGroupCount() {
-  int32_t n = 0;
-  while (kGeomGroups[n].name) ++n;
-  return n;
-}
-
 void geomPanelShow(gui* g, PlugIfaceInstance* inst) {
   GeomInstance* local = __geom_plug_local(inst);
   CellConv* c = local ? actOn(inst->cell) : nullptr;
-  const int32_t index = local && local->group >= 0 && local->group < geomGroupCount() ? local->group : 0;
+  const int32_t index = local && local->group >= 0 && local->group < kGeomGroupCount ? local->group : 0;
   const char* group = kGeomGroups[index].name;
   text(geomPanelWgt(g, kGpGroup), group ? group : kConvNoPlugName);
   const char* mode = local && local->selected && local->selected->name ? local->selected->name : kConvNoPlugName;
@@ -561,7 +555,7 @@ int onGeomGroup(gWgt* w, void* user) {
   if (!k.local) return 1;
   const bool next = w == geomPanelWgt(k.group, kGpGroupNext);
   const int32_t to = k.local->group + (next ? 1 : -1);
-  if (to < 0 || to >= geomGroupCount() || !__geom_plug_mode_select(k.local, to, k.local->mode)) return 1;
+  if (to < 0 || to >= kGeomGroupCount || !__geom_plug_mode_select(k.local, to, k.local->mode)) return 1;
   __geom_plug_process_select(k.inst);
   geomPanelShow(k.group, k.inst);
   __cell_conv_changed(k.cell, kEvDataChanged, 0.0);

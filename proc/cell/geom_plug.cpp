@@ -11,50 +11,25 @@
 #include "proc/geom/bspline.h"
 #include "util/log.h"
 
-GeomGroup kGeomGroups[] = {
-    {"Scale, Rotate, Flipping", 0, &kGeomModeDefault, kGeomModeList, 0},
-    {nullptr, 0, nullptr, nullptr, 0},
-};
-
 namespace {
 
-int32_t gGroupCount = 0;
 int32_t gInstanceCount = 0;
-
-// Counts the groups and each group's modes (the global init's work; also done on first use
-// by an instance made without it).
-int32_t countGroups() {
-  int32_t n = 0;
-  for (GeomGroup* g = kGeomGroups; g->name; ++g, ++n) {
-    int32_t m = 0;
-    if (g->modes)
-      while (g->modes[m]) ++m;
-    g->modeCount = m;
-  }
-  return n;
-}
-
-int32_t groupCount() {
-  if (gGroupCount <= 0) gGroupCount = countGroups();
-  return gGroupCount;
-}
 
 bool inRange(int32_t i, int32_t count) { return i >= 0 && i < count; }
 
 }  // namespace
 
-int32_t __geom_plug_group_count() { return groupCount(); }
+int32_t __geom_plug_group_count() { return kGeomGroupCount; }
 int32_t __geom_plug_instance_count() { return gInstanceCount; }
 
 int __geom_plug_global_init(void*) {
   if (gInstanceCount > 0) return 1;
-  gGroupCount = countGroups();
-  return gGroupCount > 0 ? 1 : 0;
+  return kGeomGroupCount > 0 ? 1 : 0;
 }
 
 int __geom_plug_mode_select(GeomInstance* local, int32_t group, int32_t mode) {
   if (!local) return 0;
-  const int32_t groups = groupCount();
+  const int32_t groups = kGeomGroupCount;
   if (groups <= 0) return 0;
   const int32_t oldGroup = local->group, oldMode = local->mode;
   const GeomMode* oldSelected = local->selected;
@@ -141,7 +116,7 @@ int __geom_plug_process_reselect(PlugIfaceInstance* instance, const GeomParams* 
 
 const char* __geom_plug_group_get(void* local) {
   const auto* l = static_cast<const GeomInstance*>(local);
-  const int32_t groups = groupCount();
+  const int32_t groups = kGeomGroupCount;
   if (groups <= 0) return nullptr;
   return kGeomGroups[(l && inRange(l->group, groups)) ? l->group : 0].name;
 }

@@ -15,8 +15,15 @@ struct GeomGroup {
   uint32_t zero;
   const GeomMode* defaultMode;
   const GeomMode* const* modes;
-  int32_t modeCount;  // filled by the global init
+  int32_t modeCount;
 };
+
+constexpr int32_t geomModeCount(const GeomMode* const* modes) {
+  int32_t n = 0;
+  if (modes)
+    while (modes[n]) ++n;
+  return n;
+}
 
 // The plug-in's parameters; the instance keeps a copy, which every operation reads and writes.
 struct GeomInstance {
@@ -34,7 +41,15 @@ struct GeomInstance {
 constexpr const char* kMsgGeomNoLocal = "$can`t init conv local...";
 
 // The groups, NULL-terminated (by name).
-extern GeomGroup kGeomGroups[];
+inline constexpr GeomGroup kGeomGroups[] = {
+    {"Scale, Rotate, Flipping", 0, &kGeomModeDefault, kGeomModeList, geomModeCount(kGeomModeList)},
+    {nullptr, 0, nullptr, nullptr, 0},
+};
+inline constexpr int32_t kGeomGroupCount = [] {
+  int32_t n = 0;
+  while (kGeomGroups[n].name) ++n;
+  return n;
+}();
 
 int __geom_plug_global_init(void* argument);
 int __geom_plug_init(PlugIfaceOps* ops, Cell* cell);

@@ -15,10 +15,10 @@ struct ConvKernel {
   const char* name;
   const int32_t* icoef;
   const double* rcoef;
-  uint32_t zero;
+  uint32_t reserved0;  // 0; like the two after the scale, read by nobody
   double scale;
-  int32_t one;
-  int32_t zero2;
+  int32_t reserved1;  // 1
+  int32_t reserved2;  // 0
 };
 
 struct ConvGroup {

@@ -56,8 +56,8 @@ class ShellTick : public testing::Test {
   void own() {
     t.source = &gOwner;
     t.target = &gOwner;
-    t.keep[0] = 3;
-    t.keep[1] = 4;
+    t.ownerWords[0] = 3;
+    t.ownerWords[1] = 4;
     t.realTick = countTick;
   }
   AppTick t;
@@ -129,8 +129,8 @@ TEST_F(ShellTick, AStopWithRestartKeepsTheOwnersWords) {
   EXPECT_EQ(t.restart, 1);
   EXPECT_EQ(t.saved.source, &gOwner);
   EXPECT_EQ(t.saved.target, &gOwner);
-  EXPECT_EQ(t.saved.keep[0], 3u);
-  EXPECT_EQ(t.saved.keep[1], 4u);
+  EXPECT_EQ(t.saved.ownerWords[0], 3u);
+  EXPECT_EQ(t.saved.ownerWords[1], 4u);
   EXPECT_EQ(t.source.load(), nullptr);
   EXPECT_EQ(t.idle, &countIdle);  // kept for the restart
   // Nothing runs, but a restart is pending: the stop still counts.

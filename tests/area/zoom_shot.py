@@ -13,9 +13,13 @@
 #   the rectangle, the skipped ones left out, "box X0 Y0 X1 Y1" (or "none").
 # grey SHOT X Y: the longest run of grey pixels along the row through Y and along the column
 #   through X, as a box "box X0 Y0 X1 Y1".
+import os
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from shotlib import longest_run  # noqa: E402
 
 
 def values(w, h, b):
@@ -105,18 +109,6 @@ def picture_box(args):
         grey[max(sy - y, 0):max(sy - y + sh, 0), max(sx - x, 0):max(sx - x + sw, 0)] = False
     ys, xs = np.nonzero(grey)
     print("box", xs.min() + x, ys.min() + y, xs.max() + x, ys.max() + y) if len(xs) else print("none")
-
-
-def longest_run(flags):
-    best, start = (0, 0, -1), None
-    for i, f in enumerate(list(flags) + [False]):
-        if f and start is None:
-            start = i
-        elif not f and start is not None:
-            if i - start > best[0]:
-                best = (i - start, start, i - 1)
-            start = None
-    return best[1], best[2]
 
 
 def grey_box(args):

@@ -110,7 +110,7 @@ TEST(InputValidate, SignednessVerdictsAndDisplayRanges) {
     ASSERT_EQ(__io_InputValidate(&input.in, path.c_str()), 1);
     const FrmDataDesc& d = input.in.desc;
     EXPECT_EQ(d.validated, 1);
-    EXPECT_EQ(d.saved1.sizeX, c.x);
+    EXPECT_EQ(d.validatedCore.sizeX, c.x);
     EXPECT_EQ(d.sampleCount, c.samples);
     const std::string text = log.text();
     if (c.said) {

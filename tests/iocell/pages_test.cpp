@@ -207,11 +207,11 @@ TEST_F(PagesTest, OptionsWindowCloseKeepsTheDescriptions) {
   __cell_io_PanelCreate(host, options, kPanelOptions);
   ASSERT_NE(host->groupArray, nullptr);
   in->in.desc.core.sizeX = 16;  // as a re-read would leave it
-  ASSERT_NE(in->in.desc.saved2.sizeX, 16);
+  ASSERT_NE(in->in.desc.panelCore.sizeX, 16);
   ASSERT_NE(options->onCloseQuery, nullptr);
   EXPECT_EQ(options->onCloseQuery(options, options->user), 0);
   EXPECT_EQ(gOwnCloses, 1);
-  EXPECT_EQ(in->in.desc.saved2.sizeX, 16);
+  EXPECT_EQ(in->in.desc.panelCore.sizeX, 16);
   __guiCtrl_unbind(host, nullptr);
   __guiCtrl_destroy(&AppState.board, host);
 }

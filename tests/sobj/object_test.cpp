@@ -27,8 +27,8 @@ TEST_F(Fresh, NamesCountPerKindAndSerialsCountAcrossKinds) {
   ASSERT_EQ(__sobj_set_name(c, 0), 1);
   EXPECT_STREQ(c->name.c_str(), "Curve");
   // The style words start as documented.
-  EXPECT_EQ(a->style.word0, 1);
-  EXPECT_FLOAT_EQ(a->style.word7, 1.41421354f);
+  EXPECT_EQ(a->style.reserved0, 1);
+  EXPECT_FLOAT_EQ(a->style.reserved7, 1.41421354f);
   EXPECT_EQ(a->cls, 0);
   EXPECT_EQ(a->refs, 0);
   for (SobjRecord* o : {a, b, c, u}) __sobj_release(o);

@@ -201,7 +201,7 @@ TEST(XStr, AVariableReleasesItsStringAndHandsItOn) {
   EXPECT_EQ(fixed.s, kOpenStr);
 }
 
-TEST(XStr, SharingAndCopyOnWrite) {
+TEST(XStr, SharedHoldersSeeInPlaceWritesUntilOneOutgrowsTheBlock) {
   Var a, b, c;
   ASSERT_EQ(__xstrSet(&a.s, "abcdef"), 1);
   EXPECT_EQ(__xstrShare(&b.s, a.s), 1);
