@@ -136,13 +136,15 @@ int __sobj_follow(SobjSet* s, DrawLayer* layer) {
   const Affine step = Affine{now[0], now[1], now[2], now[3], now[4], now[5]}.then(back);
   const int moved = eachOnLayer(s, layer, [&step](SobjRecord* o) {
     const uint32_t stride = o->vertices.elemSize ? o->vertices.elemSize : 2;
+    // A line's vertex names the pixel it lies on: its centre goes where that image pixel now
+    // shows. An area's vertices are corners between pixels and go where those corners show.
+    const double h = __sobj_is_area_kind(o->kind) ? 0.0 : 0.5;
     for (uint32_t i = 0; i < o->vertices.count; ++i) {
       float* v = static_cast<float*>(o->vertices.data) + size_t{i} * stride;
-      // A vertex names the pixel it lies on: its centre goes where that image pixel now shows.
       double x, y;
-      step.apply(double(v[0]) + 0.5, double(v[1]) + 0.5, &x, &y);
-      v[0] = static_cast<float>(x - 0.5);
-      v[1] = static_cast<float>(y - 0.5);
+      step.apply(double(v[0]) + h, double(v[1]) + h, &x, &y);
+      v[0] = static_cast<float>(x - h);
+      v[1] = static_cast<float>(y - h);
     }
     __sobj_update_recentre(o, kSobjUpdateFull);
   });

@@ -263,6 +263,68 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
   }
 }
 
+// Objects drawn over the picture as it is follow a later change of its geometry: a line's
+// vertices (pixels) go to the pixels that now show theirs, a rectangle's (corners between
+// pixels) to the corners that now bound its image pixels, so both still measure and sample
+// the same image pixels. Flips and turns are where a corner taken for a pixel lands one off.
+TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
+  const View changes[] = {
+      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      {"flipped both ways", [](GeomParams* p) { __geom_flip_set(p, 1, 1); }, 1.0, 1.0},
+      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+      {"zoomed 2x, flipped down",
+       [](GeomParams* p) {
+         __geom_scale_set(p, 0, 2.0);
+         __geom_scale_set(p, 1, 2.0);
+         __geom_flip_set(p, 0, 1);
+       },
+       2.0, 4.0},
+  };
+  for (const View& v : changes) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_TRUE(line && box);
+    change(v.apply);
+
+    // Each line vertex lies over the image pixel it was drawn on.
+    const float* lv = static_cast<const float*>(line->vertices.data);
+    const Point a = under({lv[0], lv[1]}), b = under({lv[2], lv[3]});
+    EXPECT_EQ(a.x, 3.0);
+    EXPECT_EQ(a.y, 5.0);
+    EXPECT_EQ(b.x, 12.0);
+    EXPECT_EQ(b.y, 5.0);
+    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+
+    // The rectangle's corners are where the image corners now show.
+    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
+    const float* bv = static_cast<const float*>(box->vertices.data);
+    constexpr double kNear = 1e-3;
+    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(c0.x, c1.x), kNear);
+    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(c0.x, c1.x), kNear);
+    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(c0.y, c1.y), kNear);
+    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(c0.y, c1.y), kNear);
+    EXPECT_DOUBLE_EQ(box->measure, 40.0);
+    EXPECT_NE(label(box).find("[W=8.0, H=5.0, S=40.0,"), std::string::npos) << label(box);
+
+    // The average still takes exactly the rectangle's image pixels.
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    EXPECT_EQ(s->values->count, 40u);
+    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+  }
+}
+
 // With processing on the convertor resamples: the layer's image is the picture as shown, and
 // the objects measure its pixels. Switching processing off again (the convertor then passes
 // the image's own pixels) makes the same objects measure the image's.
