@@ -26,6 +26,8 @@
 #include "proc/geom/geom_params.h"
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
+#include "sobj/edit/edit.h"
+#include "sobj/set.h"
 #include "sobj/label.h"
 #include "sobj/host.h"
 #include "sobj/object.h"
@@ -322,6 +324,94 @@ TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
       for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
     EXPECT_EQ(s->values->count, 40u);
     EXPECT_DOUBLE_EQ(s->values->flux, sum);
+  }
+}
+
+// A pivot the user put down (the object's centre kept absolute) stays over the same image point
+// when the picture's geometry changes, as the object's vertices do.
+TEST_F(ImageSpaceGl, APlacedPivotFollowsTheGeometryWithItsObject) {
+  const View changes[] = {
+      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+  };
+  for (const View& v : changes) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_NE(box, nullptr);
+    const Point pivot = corner({6, 7});
+    box->centre[0] = pivot.x;
+    box->centre[1] = pivot.y;
+    box->absolute = 1;
+    change(v.apply);
+    const Point now = corner({6, 7});
+    EXPECT_NEAR(box->centre[0], now.x, 1e-3);
+    EXPECT_NEAR(box->centre[1], now.y, 1e-3);
+  }
+}
+
+// Undo after the picture's geometry changed brings an object back over the image pixels it
+// covered before the undone edit, not to where those pixels were shown then.
+TEST_F(ImageSpaceGl, UndoAfterAGeometryChangeRestoresTheSameImagePixels) {
+  const View changes[] = {
+      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+  };
+  for (const View& v : changes) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_NE(box, nullptr);
+    // An edit: the rectangle moved two image pixels to the right.
+    auto* bv = static_cast<float*>(box->vertices.data);
+    const Point a = corner({6, 6}), b = corner({14, 11});
+    bv[0] = float(a.x), bv[1] = float(a.y), bv[2] = float(b.x), bv[3] = float(b.y);
+    __sobj_edit_commit(box, 0);
+    change(v.apply);
+
+    __sobj_undo_redo(&cell_->saved.objects, 1);
+    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
+    bv = static_cast<float*>(box->vertices.data);
+    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(c0.x, c1.x), 1e-3);
+    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(c0.x, c1.x), 1e-3);
+    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(c0.y, c1.y), 1e-3);
+    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(c0.y, c1.y), 1e-3);
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+
+    // Deleted, the view zoomed, the deletion undone: back over the same image pixels.
+    SobjSet* set = &cell_->saved.objects;
+    ASSERT_EQ(set->current, box);
+    box->selected = -1;
+    __sobj_points_delete(set);
+    ASSERT_EQ(set->current, nullptr);
+    change([](GeomParams* p) {
+      __geom_scale_set(p, 0, 2.0);
+      __geom_scale_set(p, 1, 2.0);
+    });
+    __sobj_undo_redo(set, 1);
+    ASSERT_EQ(set->current, box);
+    const Point d0 = corner({4, 6}), d1 = corner({12, 11});
+    bv = static_cast<float*>(box->vertices.data);
+    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(d0.x, d1.x), 1e-3);
+    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(d0.x, d1.x), 1e-3);
+    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(d0.y, d1.y), 1e-3);
+    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(d0.y, d1.y), 1e-3);
+    EXPECT_DOUBLE_EQ(box->measure, 40.0);
   }
 }
 
