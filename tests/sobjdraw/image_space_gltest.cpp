@@ -28,6 +28,7 @@
 #include "sobj/draw/follow.h"
 #include "sobj/edit/edit.h"
 #include "sobj/set.h"
+#include "sobj/twin.h"
 #include "sobj/label.h"
 #include "sobj/host.h"
 #include "sobj/object.h"
@@ -262,6 +263,70 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
       for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
     EXPECT_EQ(s->values->count, 40u);
     EXPECT_DOUBLE_EQ(s->values->flux, sum);
+  }
+}
+
+// The band drawn is the band the slice cell averages over: its widths count the image's pixels,
+// so a zoomed view shows it as much wider as the picture.
+TEST_F(ImageSpaceGl, TheBandShownIsTheBandAveraged) {
+  struct Case {
+    View view;
+    double across;  // displayed pixels per image pixel across the line (image rows)
+    bool turned;    // image columns run down the display
+  };
+  const Case cases[] = {
+      {kViews[0], 1.0, false},
+      {kViews[1], 2.0, false},
+      {kViews[2], 1.0, true},
+      {kViews[3], 1.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    change(c.view.apply);
+
+    const Point a = shown({3, 5}), b = shown({12, 5});
+    SobjRecord* line = draw(kSobjPolyLine, a, b);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->bandStyle.widthLess1, 8u);
+    double box[4];
+    const auto bandBox = [&box](const DataBlockE& band) {
+      box[0] = box[1] = HUGE_VAL;
+      box[2] = box[3] = -HUGE_VAL;
+      for (uint32_t i = 0; i < band.count; ++i) {
+        const float* p = static_cast<const float*>(band.data) + 2 * size_t{i};
+        box[0] = std::min(box[0], double(p[0])), box[1] = std::min(box[1], double(p[1]));
+        box[2] = std::max(box[2], double(p[0])), box[3] = std::max(box[3], double(p[1]));
+      }
+    };
+    ASSERT_GE(line->image.band.count, 4u);
+    bandBox(line->image.band);
+    // Inner 5 and outer 4 image pixels: 9 rows of the image across the line.
+    const bool flat = std::fabs(b.x - a.x) > std::fabs(b.y - a.y);
+    EXPECT_NEAR(flat ? box[3] - box[1] : box[2] - box[0], 9.0 * c.across, 1e-3);
+
+    // A rectangle over [4, 12) x [6, 11) with its ring 4 image pixels wide all round.
+    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
+    SobjRecord* rect = draw(kSobjRect, c0, c1);
+    ASSERT_NE(rect, nullptr);
+    ASSERT_EQ(rect->bandStyle.widthLess1, 4u);
+    const Region& ring = rect->image.bandRegion;
+    ASSERT_GT(ring.count, 0u);
+    // 8 image columns and 5 rows, grown by 4 on every side: 16 by 13 (a turned view swaps
+    // the displayed axes).
+    const double w = std::fabs(c1.x - c0.x), h = std::fabs(c1.y - c0.y);
+    EXPECT_NEAR(ring.extents.right - ring.extents.left, c.turned ? w * 13.0 / 5.0 : w * 16.0 / 8.0, 1.0);
+    EXPECT_NEAR(ring.extents.bottom - ring.extents.top, c.turned ? h * 16.0 / 8.0 : h * 13.0 / 5.0, 1.0);
+    // What the slice cell reads: the ring in image pixels, 16 x 13 less the 8 x 5 inside.
+    const Region& data = __sobj_data_of(rect)->image.bandRegion;
+    int64_t pixels = 0;
+    for (uint32_t i = 0; i < data.count; ++i)
+      pixels += int64_t{data.rects[i].right - data.rects[i].left} * (data.rects[i].bottom - data.rects[i].top);
+    EXPECT_EQ(pixels, 16 * 13 - 8 * 5);
   }
 }
 
