@@ -110,6 +110,40 @@ bool reserveBand(DataBlockE* b, uint64_t n) {
   return true;
 }
 
+// Where the data lie in other pixels, the band the slice cell averages over is the twin's, in
+// the data's pixels; the band drawn is that band put back into the object's pixels, so that
+// what is shown is what is averaged (a 2x view shows a band twice as wide). base: the point
+// the band vertices are relative to (floored: the floor of the first vertex); pixel: the
+// vertices name pixels (line kinds).
+bool bandFromTwin(SobjRecord* o, int reason, bool floored, bool pixel) {
+  if (!o->bandStyle.widthLess1 || reason == kSobjUpdateBoxOnly || !o->vertices.count) return false;
+  const SobjRecord* t = reason >= kSobjUpdateBand ? __sobj_twin_update(o) : o->twin;
+  if (!t || t->kind != o->kind || !t->vertices.count || t->image.band.count < 3) return false;
+  double m[6], back[6];
+  const SobjHost& h = __sobj_host();
+  if (!h.dataMap || !h.dataMap(o->layer, m) || !__sobj_affine_invert(m, back)) return false;
+  const uint32_t n = t->image.band.count;
+  if (!reserveBand(&o->image.band, n)) return false;
+  const auto baseOf = [floored](const SobjRecord* r, double* b) {
+    const float* v = vtx(r, 0);
+    b[0] = floored ? std::floor(double{v[0]}) : double{v[0]};
+    b[1] = floored ? std::floor(double{v[1]}) : double{v[1]};
+  };
+  double tb[2], ob[2];
+  baseOf(t, tb);
+  baseOf(o, ob);
+  const double hp = pixel ? 0.5 : 0.0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const float* q = __sobj_point_at(&t->image.band, i);
+    const double x = tb[0] + q[0] + hp, y = tb[1] + q[1] + hp;
+    float* d = __sobj_point_at(&o->image.band, i);
+    d[0] = static_cast<float>(back[0] * x + back[2] * y + back[4] - hp - ob[0]);
+    d[1] = static_cast<float>(back[1] * x + back[3] * y + back[5] - hp - ob[1]);
+  }
+  o->image.band.count = n;
+  return true;
+}
+
 const float* normalAt(const DataBlock3* path, uint32_t seg) {
   return static_cast<const float*>(path->area2) + 2 * size_t{seg};
 }
@@ -156,6 +190,8 @@ int lineUpdate(SobjRecord* o, int reason, bool curve) {
     band = curve ? __sobj_band_strip(&o->image, &o->bandStyle, &o->image.path)
                  : __sobj_band_quads(&o->image, &o->bandStyle, &o->vertices);
   }
+  dataMeasure(o, reason);
+  if (band) bandFromTwin(o, reason, false, true);
   if (band) {
     bandBoxFrom(o, &o->image.band);
   } else if (curve && o->image.path.count) {
@@ -163,7 +199,6 @@ int lineUpdate(SobjRecord* o, int reason, bool curve) {
   } else {
     copyBox(o);
   }
-  dataMeasure(o, reason);
   return o->project ? o->project(o, reason) : 1;
 }
 
@@ -234,6 +269,15 @@ int areaUpdate(SobjRecord* o, int reason, bool ellipse, AreaBand bandKind) {
     br->originY = fr->originY;
   }
   dataMeasure(o, reason);
+  // The rounded band of a Rect lies relative to its fill region's integer anchor.
+  if (bandFromTwin(o, reason, bandKind == AreaBand::Rounded && !ellipse, false)) {
+    RegionEmpty(br);
+    br->originX = br->originY = 0;
+    br->originFX = br->originFY = 0.0f;
+    __sobj_fill_polygon(br, &o->image.band);
+    br->originX = fr->originX;
+    br->originY = fr->originY;
+  }
   return o->project ? o->project(o, reason) : 1;
 }
 

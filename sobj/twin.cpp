@@ -32,8 +32,13 @@ void toData(const double m[6], bool pixel, double x, double y, float out[2]) {
   out[1] = static_cast<float>(std::floor(dy + 0.5 - h));
 }
 
-// Scales, flips and quarter turns keep boxes boxes.
-bool keepsBoxes(const double m[6]) { return (m[1] == 0.0 && m[2] == 0.0) || (m[0] == 0.0 && m[3] == 0.0); }
+// Scales, flips and quarter turns keep boxes boxes. A quarter turn's cosine is not exactly 0
+// in doubles: terms far below the others count as 0.
+bool keepsBoxes(const double m[6]) {
+  const double big = std::fmax(std::fmax(std::fabs(m[0]), std::fabs(m[1])), std::fmax(std::fabs(m[2]), std::fabs(m[3])));
+  const auto none = [big](double v) { return std::fabs(v) <= big * 1e-9; };
+  return (none(m[1]) && none(m[2])) || (none(m[0]) && none(m[3]));
+}
 
 bool hasUpdate(int32_t kind) { return kind == kSobjPolyLine || kind == kSobjCurve || __sobj_is_area_kind(kind); }
 

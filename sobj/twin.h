@@ -1,7 +1,8 @@
 // Objects lie in the displayed picture's pixels, where the user drew and edits them. Where the
 // view draws the picture's geometry itself, the data under an object are the image's own
 // pixels: the object's twin is the same shape in those pixels, and what is measured or sampled
-// (length, area, label numbers, the slice cell's trace and regions) is taken from the twin.
+// (length, area, label numbers, the slice cell's trace and regions) is taken from the twin, and
+// the band is drawn as the twin's band put back into the object's pixels.
 #pragma once
 
 struct SobjRecord;

@@ -70,6 +70,43 @@ Affine stored(const DrawLayer* l) {
   return {v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
+// A line's vertex names the pixel it lies on: its centre goes where that image pixel now
+// shows. An area's vertices are corners between pixels and go where those corners show.
+double half(int32_t kind) { return __sobj_is_area_kind(kind) ? 0.0 : 0.5; }
+
+void movePoint(const Affine& step, double h, double p[2]) {
+  double x, y;
+  step.apply(p[0] + h, p[1] + h, &x, &y);
+  p[0] = x - h;
+  p[1] = y - h;
+}
+
+void movePoints(const Affine& step, double h, DataBlockE* b) {
+  if (!b->data) return;
+  const uint32_t stride = b->elemSize ? b->elemSize : 2;
+  for (uint32_t i = 0; i < b->count; ++i) {
+    float* v = static_cast<float*>(b->data) + size_t{i} * stride;
+    double p[2] = {v[0], v[1]};
+    movePoint(step, h, p);
+    v[0] = static_cast<float>(p[0]);
+    v[1] = static_cast<float>(p[1]);
+  }
+}
+
+// A box (x, y, width, height) becomes the box around its moved corners.
+void moveBox(const Affine& step, double h, double box[4]) {
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  for (int i = 0; i < 4; ++i) {
+    double p[2] = {box[0] + (i & 1 ? box[2] : 0.0), box[1] + (i & 2 ? box[3] : 0.0)};
+    movePoint(step, h, p);
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::fmin(lo[k], p[k]);
+      hi[k] = std::fmax(hi[k], p[k]);
+    }
+  }
+  box[0] = lo[0], box[1] = lo[1], box[2] = hi[0] - lo[0], box[3] = hi[1] - lo[1];
+}
+
 // Runs fn on every object of the set that lies on the layer and has vertices; 1 when any did.
 template <typename F>
 int eachOnLayer(SobjSet* s, DrawLayer* layer, F&& fn) {
@@ -134,18 +171,39 @@ int __sobj_follow(SobjSet* s, DrawLayer* layer) {
   Affine back;
   if (same || !had || !invert(before, &back)) return 0;
   const Affine step = Affine{now[0], now[1], now[2], now[3], now[4], now[5]}.then(back);
-  const int moved = eachOnLayer(s, layer, [&step](SobjRecord* o) {
-    const uint32_t stride = o->vertices.elemSize ? o->vertices.elemSize : 2;
-    for (uint32_t i = 0; i < o->vertices.count; ++i) {
-      float* v = static_cast<float*>(o->vertices.data) + size_t{i} * stride;
-      // A vertex names the pixel it lies on: its centre goes where that image pixel now shows.
-      double x, y;
-      step.apply(double(v[0]) + 0.5, double(v[1]) + 0.5, &x, &y);
-      v[0] = static_cast<float>(x - 0.5);
-      v[1] = static_cast<float>(y - 0.5);
-    }
+  const auto move = [&step](SobjRecord* o) {
+    const double h = half(o->kind);
+    movePoints(step, h, &o->vertices);
+    // A pivot the user put down stays over its image point; any other centre follows the box.
+    if (o->absolute) movePoint(step, h, o->centre);
     __sobj_update_recentre(o, kSobjUpdateFull);
-  });
+  };
+  const int moved = eachOnLayer(s, layer, move);
+  // The states undo goes back to lie in the same pixels as the objects, and so do the objects
+  // that undo or redo can bring back.
+  if (SobjEditState* st = __sobj_edit_state(s)) {
+    SobjRecord* gone[kSobjUndoRing];
+    int goneCount = 0;
+    for (SobjUndoRecord& r : st->ring) {
+      SobjRecord* o = r.object;
+      if ((r.type != kSobjUndoCreated && r.type != kSobjUndoDestroyed) || !r.held || !o || o->layer != layer ||
+          __sobj_in_set(s, o))
+        continue;
+      bool seen = false;
+      for (int i = 0; i < goneCount && !seen; ++i) seen = gone[i] == o;
+      if (seen) continue;
+      gone[goneCount++] = o;
+      move(o);
+    }
+    for (SobjUndoRecord& r : st->ring) {
+      if (r.type != kSobjUndoChanged || !r.object || r.object->layer != layer) continue;
+      const double h = half(r.kind);
+      movePoints(step, h, &r.vertices);
+      moveBox(step, h, r.geom.box);
+      moveBox(step, h, r.geom.bandBox);
+      movePoint(step, h, r.geom.centre);
+    }
+  }
   if (moved && s->editing && (s->mode == 6 || s->mode == 7)) __sobj_selbox_place(s);
   return moved;
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+#include <algorithm>
 
 #include "sobj/geometry.h"
+#include "sobj/region/path_blocks.h"
 #include "support_log.h"
 #include "support_sobj.h"
 
@@ -366,3 +369,151 @@ TEST(SobjNotify, PrepareDecidesBuildAndFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<float> bandOf(const SobjView& v) {
+  const auto* p = static_cast<const float*>(v.band.data);
+  return p ? std::vector<float>(p, p + 2 * size_t{v.band.count}) : std::vector<float>{};
+}
+
+}  // namespace
+
+// The axis-aligned direction (edit mode 1) takes the second style word across a steep segment
+// and the third along a flat one, signed by the segment's direction; the vector then is scaled
+// to the third word's length.
+TEST(SobjBand, AxisAlignedDirectionBySegment) {
+  Scene sc;
+  struct Case {
+    float x0, y0, x1, y1;
+    float dx, dy;
+  } cases[] = {
+      {0, 0, 10, 0, 0, -3},   // flat, rightwards
+      {10, 0, 0, 0, 0, 3},    // flat, leftwards
+      {0, 0, 10, 10, 0, -3},  // |dy| = |dx| counts as flat
+      {0, 0, 0, 10, -3, 0},   // steep, downwards
+      {0, 10, 0, 0, 3, 0},    // steep, upwards
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " -> " << c.x1 << "," << c.y1);
+    SobjRecord* o = sc.input(kSobjPolyLine, c.x0, c.y0, c.x1, c.y1, 0, 0, 1);
+    ASSERT_NE(o, nullptr);
+    o->style.spacing = 2.0f;
+    o->style.dirLength = 3.0f;
+    __sobj_edit_mode_apply(o, 1);
+    ASSERT_EQ(__sobj_band_direction(&o->image, &o->bandStyle, o, &o->style), 1);
+    EXPECT_FLOAT_EQ(o->image.direction[0], c.dx);
+    EXPECT_FLOAT_EQ(o->image.direction[1], c.dy);
+  }
+}
+
+// Setting a direction: zero clears the band, a unit vector is kept as it is, a vector too short
+// to scale empties the band, any other is scaled to the third style word. The band handle
+// takes its width from the drag's length times the fifth word, rounded up.
+TEST(SobjBand, DirectionSetAndHandleDrag) {
+  SobjStyle st;
+  st.dirLength = 2.0f;
+  st.bandFactor = 4;
+  SobjView v;
+  float ring[8] = {};
+  v.band.data = ring;
+  v.band.elemSize = 2;
+  v.band.count = 4;
+  const float zero[2] = {0, 0};
+  EXPECT_EQ(__sobj_band_dir_set(&v, zero, &st), 0);
+  EXPECT_EQ(v.band.count, 0u);
+
+  const float unit[2] = {0.6f, 0.8f};
+  EXPECT_EQ(__sobj_band_dir_set(&v, unit, &st), 1);
+  EXPECT_FLOAT_EQ(v.direction[0], 0.6f);
+  EXPECT_FLOAT_EQ(v.direction[1], 0.8f);
+  const float long_[2] = {3.0f, 4.0f};
+  EXPECT_EQ(__sobj_band_dir_set(&v, long_, &st), 1);
+  EXPECT_FLOAT_EQ(v.direction[0], 1.2f);
+  EXPECT_FLOAT_EQ(v.direction[1], 1.6f);
+  v.band.count = 4;
+  const float tiny[2] = {1e-20f, 0.0f};
+  EXPECT_EQ(__sobj_band_dir_set(&v, tiny, &st), 0);
+  EXPECT_EQ(v.band.count, 0u);
+  EXPECT_FLOAT_EQ(v.direction[0], 1.2f) << "a direction too short is not stored";
+
+  SobjBandStyle bs;
+  bs.inner = 5;
+  bs.outer = 4;
+  bs.widthLess1 = 8;
+  EXPECT_EQ(__sobj_band_dir_drag(&v, &bs, zero, &st), 0);
+  const float right[2] = {1.0f, 0.0f};
+  EXPECT_EQ(__sobj_band_dir_drag(&v, &bs, right, &st), 1);
+  EXPECT_EQ(v.direction[0], 1.0f) << "a unit drag is the direction itself";
+  EXPECT_EQ(bs.inner, 4u) << "width: the fifth word";
+  const float down[2] = {0.0f, 2.5f};
+  EXPECT_EQ(__sobj_band_dir_drag(&v, &bs, down, &st), 1);
+  EXPECT_FLOAT_EQ(v.direction[1], 2.0f);
+  EXPECT_EQ(bs.inner, 10u) << "ceil(2.5 x 4)";
+  EXPECT_EQ(__sobj_band_dir_drag(&v, &bs, down, &st), 0) << "nothing changed";
+  __BlockFreeZero20(&v.band);
+}
+
+// The band outlines: the ring around an area's two corners grown outward whichever way they
+// were drawn, the strip along a path and the quads along the vertices with per-segment
+// normals (edit mode 3) scaled to the third style word.
+TEST(SobjBand, RingStripAndNormals) {
+  SobjBandStyle bs;
+  bs.inner = 2;
+  bs.outer = 1;
+  bs.widthLess1 = 2;
+  float pts[6] = {0, 0, 4, 3};
+  DataBlockE two;
+  two.data = pts;
+  two.elemSize = 2;
+  two.count = 2;
+  SobjView v;
+  ASSERT_EQ(__sobj_band_box(&v, &bs, &two), 1);
+  EXPECT_EQ(bandOf(v), (std::vector<float>{-2, -2, 6, -2, 6, 5, -2, 5}));
+  const float back[4] = {4, 3, 0, 0};
+  std::copy(back, back + 4, pts);
+  ASSERT_EQ(__sobj_band_box(&v, &bs, &two), 1);
+  EXPECT_EQ(bandOf(v), (std::vector<float>{2, 2, -6, 2, -6, -5, 2, -5}));
+
+  // A strip along (0,0) (2,0): i = 1.5, o = 1.5 with the direction (0, -1).
+  const float line[4] = {0, 0, 2, 0};
+  std::copy(line, line + 4, pts);
+  v.direction[0] = 0.0f;
+  v.direction[1] = -1.0f;
+  ASSERT_EQ(__sobj_band_strip(&v, &bs, &two), 1);
+  EXPECT_EQ(bandOf(v), (std::vector<float>{0, 1.5f, 0, -1.5f, 2, 1.5f, 2, -1.5f}));
+
+  // Normals of the path (0,0) (2,0) (2,3): (dy, -dx) scaled to length 2.
+  SobjStyle st;
+  st.dirLength = 2.0f;
+  const float path[6] = {0, 0, 2, 0, 2, 3};
+  ASSERT_TRUE(__sobj_points_reserve(&v.path, 3));
+  std::copy(path, path + 6, static_cast<float*>(v.path.data));
+  v.path.count = 3;
+  ASSERT_EQ(__sobj_band_normals(&v, &st), 1);
+  const auto* n = static_cast<const float*>(v.path.area2);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ((std::vector<float>(n, n + 4)), (std::vector<float>{0, -2, 2, 0}));
+  v.path.count = 1;
+  EXPECT_EQ(__sobj_band_normals(&v, &st), 0);
+  EXPECT_EQ(v.path.area2, nullptr);
+  __BlockFreeZero28(&v.path);
+  __BlockFreeZero20(&v.band);
+}
+
+// A PolyLine whose vertices all coincide has no length, no band and nothing to sample.
+TEST(SobjBand, CoincidingVerticesMeasureNothing) {
+  Scene sc;
+  SobjRecord* o = sc.input(kSobjPolyLine, 2, 2, 9, 2, 0, 0, 1);
+  ASSERT_NE(o, nullptr);
+  ASSERT_GT(o->image.band.count, 0u);
+  auto* v = static_cast<float*>(o->vertices.data);
+  v[2] = v[0];
+  v[3] = v[1];
+  o->winPoints.count = 5;
+  __sobj_update_recentre(o, kSobjUpdateFull);
+  EXPECT_EQ(o->measure, 0.0);
+  EXPECT_EQ(o->activeBand, nullptr);
+  EXPECT_EQ(o->image.band.count, 0u);
+  EXPECT_EQ(o->winPoints.count, 0u);
+}

@@ -26,6 +26,9 @@
 #include "proc/geom/geom_params.h"
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
+#include "sobj/edit/edit.h"
+#include "sobj/set.h"
+#include "sobj/twin.h"
 #include "sobj/label.h"
 #include "sobj/host.h"
 #include "sobj/object.h"
@@ -260,6 +263,220 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
       for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
     EXPECT_EQ(s->values->count, 40u);
     EXPECT_DOUBLE_EQ(s->values->flux, sum);
+  }
+}
+
+// The band drawn is the band the slice cell averages over: its widths count the image's pixels,
+// so a zoomed view shows it as much wider as the picture.
+TEST_F(ImageSpaceGl, TheBandShownIsTheBandAveraged) {
+  struct Case {
+    View view;
+    double across;  // displayed pixels per image pixel across the line (image rows)
+    bool turned;    // image columns run down the display
+  };
+  const Case cases[] = {
+      {kViews[0], 1.0, false},
+      {kViews[1], 2.0, false},
+      {kViews[2], 1.0, true},
+      {kViews[3], 1.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    change(c.view.apply);
+
+    const Point a = shown({3, 5}), b = shown({12, 5});
+    SobjRecord* line = draw(kSobjPolyLine, a, b);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->bandStyle.widthLess1, 8u);
+    double box[4];
+    const auto bandBox = [&box](const DataBlockE& band) {
+      box[0] = box[1] = HUGE_VAL;
+      box[2] = box[3] = -HUGE_VAL;
+      for (uint32_t i = 0; i < band.count; ++i) {
+        const float* p = static_cast<const float*>(band.data) + 2 * size_t{i};
+        box[0] = std::min(box[0], double(p[0])), box[1] = std::min(box[1], double(p[1]));
+        box[2] = std::max(box[2], double(p[0])), box[3] = std::max(box[3], double(p[1]));
+      }
+    };
+    ASSERT_GE(line->image.band.count, 4u);
+    bandBox(line->image.band);
+    // Inner 5 and outer 4 image pixels: 9 rows of the image across the line.
+    const bool flat = std::fabs(b.x - a.x) > std::fabs(b.y - a.y);
+    EXPECT_NEAR(flat ? box[3] - box[1] : box[2] - box[0], 9.0 * c.across, 1e-3);
+
+    // A rectangle over [4, 12) x [6, 11) with its ring 4 image pixels wide all round.
+    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
+    SobjRecord* rect = draw(kSobjRect, c0, c1);
+    ASSERT_NE(rect, nullptr);
+    ASSERT_EQ(rect->bandStyle.widthLess1, 4u);
+    const Region& ring = rect->image.bandRegion;
+    ASSERT_GT(ring.count, 0u);
+    // 8 image columns and 5 rows, grown by 4 on every side: 16 by 13 (a turned view swaps
+    // the displayed axes).
+    const double w = std::fabs(c1.x - c0.x), h = std::fabs(c1.y - c0.y);
+    EXPECT_NEAR(ring.extents.right - ring.extents.left, c.turned ? w * 13.0 / 5.0 : w * 16.0 / 8.0, 1.0);
+    EXPECT_NEAR(ring.extents.bottom - ring.extents.top, c.turned ? h * 16.0 / 8.0 : h * 13.0 / 5.0, 1.0);
+    // What the slice cell reads: the ring in image pixels, 16 x 13 less the 8 x 5 inside.
+    const Region& data = __sobj_data_of(rect)->image.bandRegion;
+    int64_t pixels = 0;
+    for (uint32_t i = 0; i < data.count; ++i)
+      pixels += int64_t{data.rects[i].right - data.rects[i].left} * (data.rects[i].bottom - data.rects[i].top);
+    EXPECT_EQ(pixels, 16 * 13 - 8 * 5);
+  }
+}
+
+// Objects drawn over the picture as it is follow a later change of its geometry: a line's
+// vertices (pixels) go to the pixels that now show theirs, a rectangle's (corners between
+// pixels) to the corners that now bound its image pixels, so both still measure and sample
+// the same image pixels. Flips and turns are where a corner taken for a pixel lands one off.
+TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
+  const View changes[] = {
+      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      {"flipped both ways", [](GeomParams* p) { __geom_flip_set(p, 1, 1); }, 1.0, 1.0},
+      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+      {"zoomed 2x, flipped down",
+       [](GeomParams* p) {
+         __geom_scale_set(p, 0, 2.0);
+         __geom_scale_set(p, 1, 2.0);
+         __geom_flip_set(p, 0, 1);
+       },
+       2.0, 4.0},
+  };
+  for (const View& v : changes) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_TRUE(line && box);
+    change(v.apply);
+
+    // Each line vertex lies over the image pixel it was drawn on.
+    const float* lv = static_cast<const float*>(line->vertices.data);
+    const Point a = under({lv[0], lv[1]}), b = under({lv[2], lv[3]});
+    EXPECT_EQ(a.x, 3.0);
+    EXPECT_EQ(a.y, 5.0);
+    EXPECT_EQ(b.x, 12.0);
+    EXPECT_EQ(b.y, 5.0);
+    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+
+    // The rectangle's corners are where the image corners now show.
+    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
+    const float* bv = static_cast<const float*>(box->vertices.data);
+    constexpr double kNear = 1e-3;
+    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(c0.x, c1.x), kNear);
+    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(c0.x, c1.x), kNear);
+    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(c0.y, c1.y), kNear);
+    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(c0.y, c1.y), kNear);
+    EXPECT_DOUBLE_EQ(box->measure, 40.0);
+    EXPECT_NE(label(box).find("[W=8.0, H=5.0, S=40.0,"), std::string::npos) << label(box);
+
+    // The average still takes exactly the rectangle's image pixels.
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    EXPECT_EQ(s->values->count, 40u);
+    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+  }
+}
+
+// A pivot the user put down (the object's centre kept absolute) stays over the same image point
+// when the picture's geometry changes, as the object's vertices do.
+TEST_F(ImageSpaceGl, APlacedPivotFollowsTheGeometryWithItsObject) {
+  const View changes[] = {
+      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+  };
+  for (const View& v : changes) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_NE(box, nullptr);
+    const Point pivot = corner({6, 7});
+    box->centre[0] = pivot.x;
+    box->centre[1] = pivot.y;
+    box->absolute = 1;
+    change(v.apply);
+    const Point now = corner({6, 7});
+    EXPECT_NEAR(box->centre[0], now.x, 1e-3);
+    EXPECT_NEAR(box->centre[1], now.y, 1e-3);
+  }
+}
+
+// Undo after the picture's geometry changed brings an object back over the image pixels it
+// covered before the undone edit, not to where those pixels were shown then.
+TEST_F(ImageSpaceGl, UndoAfterAGeometryChangeRestoresTheSameImagePixels) {
+  const View changes[] = {
+      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+  };
+  for (const View& v : changes) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) return;
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_NE(box, nullptr);
+    // An edit: the rectangle moved two image pixels to the right.
+    auto* bv = static_cast<float*>(box->vertices.data);
+    const Point a = corner({6, 6}), b = corner({14, 11});
+    bv[0] = float(a.x), bv[1] = float(a.y), bv[2] = float(b.x), bv[3] = float(b.y);
+    __sobj_edit_commit(box, 0);
+    change(v.apply);
+
+    __sobj_undo_redo(&cell_->saved.objects, 1);
+    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
+    bv = static_cast<float*>(box->vertices.data);
+    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(c0.x, c1.x), 1e-3);
+    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(c0.x, c1.x), 1e-3);
+    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(c0.y, c1.y), 1e-3);
+    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(c0.y, c1.y), 1e-3);
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+
+    // Deleted, the view zoomed, the deletion undone: back over the same image pixels.
+    SobjSet* set = &cell_->saved.objects;
+    ASSERT_EQ(set->current, box);
+    box->selected = -1;
+    __sobj_points_delete(set);
+    ASSERT_EQ(set->current, nullptr);
+    change([](GeomParams* p) {
+      __geom_scale_set(p, 0, 2.0);
+      __geom_scale_set(p, 1, 2.0);
+    });
+    __sobj_undo_redo(set, 1);
+    ASSERT_EQ(set->current, box);
+    const Point d0 = corner({4, 6}), d1 = corner({12, 11});
+    bv = static_cast<float*>(box->vertices.data);
+    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(d0.x, d1.x), 1e-3);
+    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(d0.x, d1.x), 1e-3);
+    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(d0.y, d1.y), 1e-3);
+    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(d0.y, d1.y), 1e-3);
+    EXPECT_DOUBLE_EQ(box->measure, 40.0);
   }
 }
 
