@@ -2,6 +2,7 @@
 // the object tools and the object keys; what it does not know goes once to the peer view.
 #include <cmath>
 
+#include "app/app.h"
 #include "graph/board.h"
 #include "gw/key.h"
 #include "gw/wgt.h"
@@ -145,16 +146,20 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
     ny = s[1] * ratio;
     if (plus ? ny > kScaleMax : ny < mins[1]) return;
   }
-  if (ay) {
-    __drawImageScaleSet(p, 1, ax ? ny : ns);
-    __drawImageZoomY(c, ratio);
-    if (__drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
+  {
+    // Scale and scroll change together for the timer thread, which checks the layers under the lock.
+    AppLockGuard lock;
+    if (ay) {
+      __drawImageScaleSet(p, 1, ax ? ny : ns);
+      __drawImageZoomY(c, ratio);
+    }
+    if (ax) {
+      __drawImageScaleSet(p, 0, ns);
+      __drawImageZoomX(c, ratio);
+    }
   }
-  if (ax) {
-    __drawImageScaleSet(p, 0, ns);
-    __drawImageZoomX(c, ratio);
-    if (__drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
-  }
+  if (ay && __drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
+  if (ax && __drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
   __drawImageNotifySelf(c, 13);
 }
 
@@ -184,7 +189,11 @@ int stepFour(int32_t& v) {
 
 }  // namespace
 
-void __drawImageScaleSet(GeomParams* p, int y, double s) { __geom_scale_set(p, y, s); }
+// The frame player's timer thread reads the geometry while it checks the layers under the lock.
+void __drawImageScaleSet(GeomParams* p, int y, double s) {
+  AppLockGuard lock;
+  __geom_scale_set(p, y, s);
+}
 
 int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
   ImageGeometry* g = __drawImageCurrent(c);
@@ -261,14 +270,17 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         GeomParams* p = g->head.geometry;
         if (!p || p->scaleX == 1.0) return 1;
         const double oldX = p->scaleX, oldY = p->scaleY;
-        __drawImageScaleSet(p, 0, 1.0);
-        __drawImageScaleSet(p, 1, 1.0);
+        {
+          AppLockGuard guard;
+          __drawImageScaleSet(p, 0, 1.0);
+          __drawImageScaleSet(p, 1, 1.0);
+          // Each axis comes back by its own scale: a picture stretched in X alone keeps its rows
+          // where they are.
+          __drawImageZoomX(c, 1.0 / oldX);
+          if (oldY > 0.0) __drawImageZoomY(c, 1.0 / oldY);
+        }
         if (__drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
         if (__drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
-        // Each axis comes back by its own scale: a picture stretched in X alone keeps its rows
-        // where they are.
-        __drawImageZoomX(c, 1.0 / oldX);
-        if (oldY > 0.0) __drawImageZoomY(c, 1.0 / oldY);
         if (g->head.layer && g->head.layer->source) __drawImageNotifySelf(c, 13);
         return 1;
       }

@@ -98,6 +98,10 @@ double angleStep(uint32_t keys) {
   return shift ? 180.0 : 90.0;
 }
 
+// The frame player's timer thread reads the geometry while it checks the layers under the
+// global lock: the panel writes it under the same lock.
+using GeomWrite = AppLockGuard;
+
 double scaleStep(uint32_t keys, uint32_t repeat) {
   double step = 0.01;
   if (has(keys, kGwKeyCtrl)) step = has(keys, kGwKeyShift) ? 0.001 : 0.0001;
@@ -114,18 +118,22 @@ int scaleApply(CellConv* c, int axis, double v) {
   if (v == old) return 0;
   const int other = axis ? 0 : 1;
   const double otherOld = scaleOf(g, other);
-  __geom_scale_set(&g, axis, v);
-  const double ratio = scaleOf(g, axis) / old;
+  double ratio;
   bool linked = false;
-  if (c->filter.link) {
-    double bounds[2];
-    __conv_panel_scale_bounds(c, other, bounds);
-    const bool up = v > old;
-    const bool atBound = up ? otherOld >= bounds[1] : otherOld <= bounds[0];
-    if (!atBound) {
-      const double nv = otherOld == old ? scaleOf(g, axis) : clampTo(otherOld * ratio, bounds);
-      __geom_scale_set(&g, other, nv);
-      linked = scaleOf(g, other) != otherOld;
+  {
+    GeomWrite lock;
+    __geom_scale_set(&g, axis, v);
+    ratio = scaleOf(g, axis) / old;
+    if (c->filter.link) {
+      double bounds[2];
+      __conv_panel_scale_bounds(c, other, bounds);
+      const bool up = v > old;
+      const bool atBound = up ? otherOld >= bounds[1] : otherOld <= bounds[0];
+      if (!atBound) {
+        const double nv = otherOld == old ? scaleOf(g, axis) : clampTo(otherOld * ratio, bounds);
+        __geom_scale_set(&g, other, nv);
+        linked = scaleOf(g, other) != otherOld;
+      }
     }
   }
   showScale(c, axis);
@@ -140,7 +148,10 @@ int scaleApply(CellConv* c, int axis, double v) {
 
 bool resetAxis(CellConv* c, int axis) {
   if (scaleOf(c->geom, axis) == 1.0) return false;
-  __geom_scale_set(&c->geom, axis, 1.0);
+  {
+    GeomWrite lock;
+    __geom_scale_set(&c->geom, axis, 1.0);
+  }
   showScale(c, axis);
   return true;
 }
@@ -169,7 +180,10 @@ int onOrder(gWgt* w, void* user) {
   }
   const uint32_t order = w->pressed ? 0 : 1;
   if (order != c->geom.order) {
-    c->geom.order = order;
+    {
+      GeomWrite lock;
+      c->geom.order = order;
+    }
     text(w, kGeomOrderNames[order]);
     __cell_conv_changed(c, kEvDataChanged, 0.0);
   }
@@ -197,8 +211,11 @@ int onFlip(gWgt* w, void* user) {
     pressed(w, flip);
     return 1;
   }
-  flip = w->pressed ? 1 : 0;
-  __geom_flip_apply(&c->geom);
+  {
+    GeomWrite lock;
+    flip = w->pressed ? 1 : 0;
+    __geom_flip_apply(&c->geom);
+  }
   __cell_conv_changed(c, kEvFlip, 0.0);
   return 1;
 }
@@ -828,7 +845,10 @@ int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys) {
   }
   AngleNormalize(&a);
   if (a == c->geom.angle) return 0;
-  __geom_angle_set(&c->geom, a);
+  {
+    GeomWrite lock;
+    __geom_angle_set(&c->geom, a);
+  }
   showAngle(c);
   __cell_conv_changed(c, kEvDataChanged, 0.0);
   return 1;
@@ -839,7 +859,10 @@ int __conv_panel_angle_enter(Cell* cell, double degrees) {
   if (!c || locked(c) || !std::isfinite(degrees)) return 0;
   const double r = std::fmod(degrees, 360.0);
   if (std::fabs(r - c->geom.angle) < kAngleEqual) return 0;
-  __geom_angle_set(&c->geom, r);
+  {
+    GeomWrite lock;
+    __geom_angle_set(&c->geom, r);
+  }
   showAngle(c);
   __cell_conv_changed(c, kEvDataChanged, 0.0);
   return 1;
@@ -848,7 +871,10 @@ int __conv_panel_angle_enter(Cell* cell, double degrees) {
 int __conv_panel_angle_zero(Cell* cell) {
   CellConv* c = actOn(cell);
   if (!c || locked(c) || c->geom.angle == 0.0) return 0;
-  __geom_angle_set(&c->geom, 0.0);
+  {
+    GeomWrite lock;
+    __geom_angle_set(&c->geom, 0.0);
+  }
   showAngle(c);
   __cell_conv_changed(c, kEvDataChanged, 0.0);
   return 1;

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "player_fixture.h"
+#include "proc/geom/geom_params.h"
+#include "view/imageinput.h"
 
 namespace {
 
@@ -103,6 +105,45 @@ TEST_F(PlayerBoard, ThreadedCyclesNeitherDeadlockNorMoveFramesUnderTheLock) {
   EXPECT_EQ(lockedMoves, 0);
   EXPECT_GT(started, kCycles / 2);
   EXPECT_GT(moved, kCycles / 4);  // the timer thread did step
+}
+
+// The keypad zoom writes the convertor's scales on this thread while the timer thread checks
+// the shown layer, which reads them, under the lock: the writes take the same lock, or
+// ThreadSanitizer reports the race.
+GeomParams gZoomed;
+std::atomic<int> gChecks{0};
+
+int readScales(Cell*, DrawLayer*, DrawViewState*) {
+  volatile double sum = gZoomed.scaleX + gZoomed.scaleY + gZoomed.factorX + gZoomed.factorY;
+  (void)sum;
+  gChecks.fetch_add(1);
+  return 0;
+}
+
+TEST_F(PlayerBoard, ZoomWhilePlayingWritesTheScalesUnderTheLockTheTimerReadsThemUnder) {
+  Source a = source(12, "/data/stress_zoom.raw");
+  a.input->in.period = 1;
+  a.input->in.frameFlags = kFrameLoop;
+  __geom_params_init(&gZoomed);
+  gChecks = 0;
+  DrawLayer shown;
+  shown.prepare = readScales;
+  a.draw->live.active = &shown;
+  AppState.tick.mmMode = 1;
+  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  for (int i = 0; (i < 4000 || gChecks.load() < 50) && Clock::now() < until; ++i) {
+    __drawImageScaleSet(&gZoomed, i & 1, 0.25 + 0.05 * (i % 30));
+    if (i % 16 == 0) {
+      pump();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  __playerStop(&AppState.tick, 0);
+  pump();
+  a.draw->live.active = nullptr;
+  EXPECT_FALSE(playing());
+  EXPECT_GE(gChecks.load(), 50);  // the timer thread did read them while this one wrote
 }
 
 }  // namespace
