@@ -237,6 +237,19 @@ TEST(Writers, TextVectorsAndRawLayouts) {
     EXPECT_EQ(w.job.frames, 3);
   }
   {
+    // Row numbers past 65535 keep their low 16 bits.
+    Writing w(std::vector<double>(70000, 5.0), 1, 70000, kDtInt8 | kDtUnsigned);
+    const std::string p = tempFile("v70000.bvc");
+    ASSERT_EQ(__frm_WriteVectors(&w.job, p.c_str()), kIoDone);
+    const std::string bytes = readFile(p);
+    ASSERT_EQ(bytes.size(), 70000u * 3);
+    for (const int r : {65535, 65536, 69999}) {
+      const auto at = static_cast<size_t>(r) * 3;
+      EXPECT_EQ((static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8), r & 0xFFFF) << r;
+      EXPECT_EQ(bytes[at + 2], 5) << r;
+    }
+  }
+  {
     // A 100 x 50 region of 16-bit samples is 50 rows of 200 bytes.
     Writing w(ramp(5000), 100, 50, kDtInt16 | kDtSwapped);
     const std::string p = tempFile("r.raw");
