@@ -57,7 +57,7 @@ struct BmpState {
 constexpr uint32_t kBmpNone = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitFields = 3;
 constexpr int64_t kBmpMaxWidth = 0x200000;
 constexpr int64_t kBmpMaxPixels = int64_t{1} << 28;
-constexpr int64_t kBmpChunkPixels = 0x10000;  // pixels decoded and written at a time
+constexpr int64_t kBmpChunkPixels = 0x20000;  // pixels decoded and written at a time
 // Run-length images above this many pixels must have at least one byte of codes for every
 // kBmpRlePixelsPerByte pixels (a run code gives at most 255 pixels for two bytes).
 constexpr int64_t kBmpRleFreePixels = int64_t{1} << 24;

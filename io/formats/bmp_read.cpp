@@ -59,7 +59,9 @@ void __frm_BmpMaskShifts(BmpState* s) {
   const int bits = bitsOfType(s->decodeType);
   for (int c = 0; c < 4; ++c) {
     const int w = h->maskWidth[c];
-    // A channel is scaled up to the decoder's width; a wider one is cut down to it.
+    // A channel is scaled up to the decoder's width; a wider one is cut down to it. The shift
+    // is the difference of the widths: ceil(log2(range / max)) overflows channels of 1 to 4
+    // bits (a 4-bit 15 would become 480 in an 8-bit value).
     if (w > bits) {
       s->shiftRight[c] += w - bits;
       s->shiftLeft[c] = 0;
@@ -390,6 +392,7 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   int64_t pixels = 0;
   if (w == 0 || w > kBmpMaxWidth || hgt == 0 || s->channels > 3 || __builtin_mul_overflow(w, hgt, &pixels) ||
       pixels > kBmpMaxPixels || rleBomb(s, pixels)) {
+    // The path goes in with %s: the line's "s%" of old was a broken conversion.
     __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w),
                         static_cast<int>(hgt));
     return kIoBadSize;

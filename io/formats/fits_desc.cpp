@@ -251,6 +251,8 @@ int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* d) {
   // BITPIX fixes the signedness of the stored values; nothing may flip it later.
   if (standardBitpix(h)) d->setFlags |= kSetSigned;
   __frm_FitsTypeDerive(h, &d->setFlags, d, k);
+  // FITS data are big-endian; bytes have no order, and a swap bit on them would only make an
+  // 8-bit type differ from the same type elsewhere.
   if (!(d->setFlags & kSetByteOrder) && !(h->type & kDtInt8)) h->type |= kDtSwapped;
   d->core.frames = h->frames;
   d->core.bits = h->bits;

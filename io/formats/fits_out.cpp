@@ -109,6 +109,8 @@ int __fits_PutKeyValue(std::string* out, const char* keyword, const char* value,
     __fits_PutComment(out, comment);
     return static_cast<int>(out->size() - start);
   }
+  // A longer value goes whole from column 11: cut to 20 columns a string would lose its
+  // closing quote and a number its last digits.
   out->append(value);
   const size_t room = kCard - (out->size() - start);
   if (comment && *comment && room > 4) {

@@ -12,7 +12,8 @@ namespace {
 int64_t roundUpBlock(int64_t v) { return (v + kFitsBlock - 1) / kFitsBlock * kFitsBlock; }
 
 // A row matches when its keyword stands alone in columns 1-8: followed by a blank or "="
-// (or a digit for an indexed row), or filling all eight columns.
+// (or a digit for an indexed row), or filling all eight columns. A bare prefix match would
+// take ENDTIME for END and end the header there.
 const FitsKeyword* matchRow(const char* card) {
   for (const FitsKeyword* k = __frm_FitsKeyTable(); k->keyword; ++k) {
     const size_t len = std::strlen(k->keyword);
@@ -188,7 +189,12 @@ int onValue(FitsHeader* h, const FitsKeyword* row, const char* text, int test, i
 int64_t scanCard(FitsHeader* h, const ScanPos& at, int test, bool* stop) {
   const char* card = at.buffer + at.off;
   h->cardTest = test;
-  if (h->firstValid < 0) h->firstValid = h->scanPos;
+  if (h->firstValid < 0) {
+    h->firstValid = h->scanPos;
+    // Byte-wise stepping only finds the first card: past it a card that fails both tests goes
+    // whole, or a blank run inside it would pass as a card and shift every later one.
+    h->options &= ~kFitsFirstTolerant;
+  }
   char text[kFitsCard + 1];
   std::memcpy(text, card, kFitsCard);
   text[kFitsCard] = 0;
@@ -288,8 +294,10 @@ int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
         break;
       }
       if (test == kCardInvalid) {
-        // Card-aligned stepping drops the card whole (once the first valid card was seen).
-        if ((h->options & kFitsCardAligned) && !(h->options & kFitsFirstTolerant)) {
+        // Card-aligned stepping drops the card whole (once the first valid card was seen). So
+        // does any header once its SIMPLE or XTENSION card fixed where its cards stand: a byte-wise
+        // search would stop at a blank run inside the card and shift every card after it.
+        if (((h->options & kFitsCardAligned) && !(h->options & kFitsFirstTolerant)) || h->hduStart >= 0) {
           step = kFitsCard;
         } else {
           at.off = resync(h, at);

@@ -124,6 +124,16 @@ TEST(Peers, JpegMatchesDjpegFloat) {
     EXPECT_EQ(hdr->type, 0x402000u) << f;
     EXPECT_EQ(hdr->bits, 8) << f;
     EXPECT_EQ(hdr->channels, std::strcmp(f, "gray") == 0 ? 1 : 3) << f;
+    // The info texts name the compression and the colour space the file was coded in.
+    char info[32] = "";
+    __frm_InfoJpeg(o.sets[0].header, 1, info, sizeof info);
+    EXPECT_STREQ(info, "Jpeg");
+    info[0] = 0;
+    __frm_InfoJpeg(o.sets[0].header, 4, info, sizeof info);
+    EXPECT_STREQ(info, std::strcmp(f, "gray") == 0 ? "Gray" : "YCbCr (YUV)") << f;
+    char small[4] = "";
+    __frm_InfoJpeg(o.sets[0].header, 4, small, sizeof small);
+    EXPECT_STREQ(small, "") << f;
     expectSame(values(o.sets[0]), want, f);
   }
   // Cut inside the scan: the rows the library gives; cut in the tables: a clean refusal.

@@ -213,6 +213,27 @@ TEST(Writers, TextVectorsAndRawLayouts) {
     EXPECT_EQ(readFile(p), "200\n1\n");
   }
   {
+    // Floats in G form with 8 (float32) or 20 (float64) significant digits; signed bytes keep
+    // their sign; a byte-swapped type is written as native numbers.
+    struct Case {
+      std::vector<double> v;
+      DataTypeCode type;
+      const char* text;
+    };
+    const Case cases[] = {
+        {{0.1, 1e-5, 3e38}, kDtFloat32 | kDtSwapped, "0.1\n9.9999997E-06\n3E+38\n"},
+        {{0.1, 1e300}, kDtFloat64, "0.10000000000000000555\n1.0000000000000000525E+300\n"},
+        {{-56, 127}, kDtInt8, "-56\n127\n"},
+        {{-70000, 4000000000.0}, kDtInt64 | kDtSwapped, "-70000\n4000000000\n"},
+    };
+    for (const Case& c : cases) {
+      Writing w(c.v, static_cast<int32_t>(c.v.size()), 1, c.type);
+      const std::string p = tempFile("g.txt");
+      ASSERT_EQ(__frm_WriteText(&w.job, p.c_str()), kIoDone) << c.text;
+      EXPECT_EQ(readFile(p), c.text);
+    }
+  }
+  {
     // N float32 samples: the row number, then 4 N bytes.
     Writing w(ramp(5, 0.5), 5, 1, kDtFloat32);
     const std::string p = tempFile("v.bvc");
@@ -235,6 +256,19 @@ TEST(Writers, TextVectorsAndRawLayouts) {
     ASSERT_EQ(bytes.size(), 3u * (2 + 4));
     for (int r = 0; r < 3; ++r) EXPECT_EQ(static_cast<int>(bytes[static_cast<size_t>(r) * 6]), r);
     EXPECT_EQ(w.job.frames, 3);
+  }
+  {
+    // Row numbers past 65535 keep their low 16 bits.
+    Writing w(std::vector<double>(70000, 5.0), 1, 70000, kDtInt8 | kDtUnsigned);
+    const std::string p = tempFile("v70000.bvc");
+    ASSERT_EQ(__frm_WriteVectors(&w.job, p.c_str()), kIoDone);
+    const std::string bytes = readFile(p);
+    ASSERT_EQ(bytes.size(), 70000u * 3);
+    for (const int r : {65535, 65536, 69999}) {
+      const auto at = static_cast<size_t>(r) * 3;
+      EXPECT_EQ((static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8), r & 0xFFFF) << r;
+      EXPECT_EQ(bytes[at + 2], 5) << r;
+    }
   }
   {
     // A 100 x 50 region of 16-bit samples is 50 rows of 200 bytes.

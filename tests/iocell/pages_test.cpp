@@ -16,6 +16,7 @@
 #include "io/settings.h"
 #include "plat/platform.h"
 #include "support_iocell.h"
+#include "support_log.h"
 #include "util/xstr.h"
 
 using namespace iocelltest;
@@ -181,8 +182,10 @@ TEST_F(PagesTest, OutputPageTypesScalingAndSource) {
   click(w(kIoPageOutput, kOutSrcInput));
   EXPECT_TRUE(w(kIoPageOutput, kOutSrcInput)->pressed);
   EXPECT_EQ(textOf(w(kIoPageOutput, kOutSourceText)), "64Bits IEEE-754, Channels 1, Layers 1");
-  // "Slice tools" without a slice cell leaves the source as it was.
+  // "Slice tools" without a slice cell leaves the source as it was, and says why.
+  zolktest::LogCapture log;
   click(w(kIoPageOutput, kOutSrcSlice));
+  EXPECT_TRUE(hasLine(log.lines(), "***Can`t connect to source..."));
   EXPECT_FALSE(w(kIoPageOutput, kOutSrcSlice)->pressed);
   EXPECT_TRUE(w(kIoPageOutput, kOutSrcInput)->pressed);
 }

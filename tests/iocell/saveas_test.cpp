@@ -1,0 +1,73 @@
+// "Save As" on the program's board with the scripted dialogs: which file type the dialog
+// proposes, how a type picked in the dialog reaches the output format, and a save through it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/app.h"
+#include "graph/board.h"
+#include "io/cell/cellio.h"
+#include "io/cell/save.h"
+#include "io/registry.h"
+#include "support_iocell.h"
+
+using namespace iocelltest;
+
+namespace {
+
+// The 1-based entry of the save dialog's filter that writes with the named format.
+int saveEntry(const char* name) {
+  const IOFilterRecord* f = IOFormatSaveFilter();
+  for (uint32_t i = 0; i < f->entries; ++i)
+    if (f->byEntry[i] && std::strcmp(f->byEntry[i]->name, name) == 0) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(RoadTest, SaveAsProposesFitsOrVectorsThenTheTypeLastPicked) {
+  const int fits = saveEntry("FITS"), text = saveEntry("Text"), vectors = saveEntry("Vectors [Binary]");
+  ASSERT_GT(fits, 0);
+  ASSERT_GT(text, 0);
+  ASSERT_GT(vectors, 0);
+  file("a.%dat", "  4  2\n  0  0\n  BITPIX=16\n");
+  Stream* s = openOne(file("a.dat", std::string(16, '\x01')));
+  ASSERT_NE(s, nullptr);
+  CellIO* in = __cell_io(s->input);
+  ASSERT_NE(in, nullptr);
+  __output_SetLastFilter(-1);
+  // The input itself is the source here: the board of these tests builds no chain behind it.
+  __output_Param(in)->sourceKind = kSourceInput;
+
+  // The first save of the run proposes FITS; picking Text in the dialog makes Text the output
+  // format at once, and a cancel keeps that pick for the next save.
+  plat::ScriptAnswer pick;
+  pick.kind = plat::ScriptAnswer::kCancel;
+  pick.filterChanges = {text};
+  dialogs().answer(pick);
+  __cmd_SaveAs(0);
+  ASSERT_EQ(dialogs().calls().size(), 1u);
+  EXPECT_EQ(dialogs().calls()[0].request.title, "Save As");
+  EXPECT_EQ(dialogs().calls()[0].request.filterIndex, fits);
+  ASSERT_NE(in->rec.outFormat, nullptr);
+  EXPECT_STREQ(in->rec.outFormat->name, "Text");
+  EXPECT_EQ(in->saveInProgress, 0);
+  EXPECT_EQ(s->lock, 0);
+
+  const std::string target = tempDir() + "/out.txt";
+  dialogs().answerFiles({target});
+  __cmd_SaveAs(0);
+  ASSERT_EQ(dialogs().calls().size(), 2u);
+  EXPECT_EQ(dialogs().calls()[1].request.filterIndex, text);
+  EXPECT_EQ(readBytes(target), "257\n257\n257\n257\n257\n257\n257\n257\n");
+
+  // A save that names its source proposes again: binary vectors for the slice cell's output.
+  s->slice = s->input;
+  dialogs().answerCancel();
+  __cmd_SaveAs(8);
+  s->slice = nullptr;
+  ASSERT_EQ(dialogs().calls().size(), 3u);
+  EXPECT_EQ(dialogs().calls()[2].request.filterIndex, vectors);
+  EXPECT_EQ(__output_LastFilter(), vectors);
+}
