@@ -27,6 +27,8 @@ void __cb_image_cursor(gWgt* gliph, const int32_t* pos);
 // through the geometry when it rotates, flips or scales, else unchanged.
 struct ImageGeometry;
 void __drawImageToWin(const ImageGeometry* g, double point[2], const int32_t size[2]);
+// The reverse: a point of the picture (from its origin) to image pixel coordinates.
+void __drawImageWinToImage(const ImageGeometry* g, double point[2], const int32_t size[2]);
 // The cross-hair put on a point of its own frame (none while an object is being drawn): the
 // read-out follows and the window is marked for a repaint.
 void __drawImageCursorSet(CellDraw* cell, const float cross[2]);
