@@ -277,8 +277,26 @@ void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys) {
   int32_t d = delta / 120;
   if (keys & 0x4) d *= 10;
   const bool sideways = keys & (0x2 | 0x8 | 0x10), middle = keys & 0x10;
+  ImageGeometry* g = __drawImageCurrent(c);
+  SobjSet& set = c->saved.objects;
+  const DrawSobjOps& ops = __drawSobj();
+  if (set.editing && set.current && ops.move) {
+    // The object being edited moves with the cross-hair instead of the picture.
+    if (sideways) {
+      g->crossX += static_cast<float>(d);
+      if (!middle) {
+        updateLocked(c);
+        ops.move(&set, d, 0);
+      }
+    }
+    g->crossY += static_cast<float>(d);
+    c->axes.y.origin = g->originY;
+    __drawImageUpdateLocked(c);
+    ops.move(&set, middle ? d : 0, d);
+    __drawImageRepaint(c);
+    return;
+  }
   if (sideways) {
-    ImageGeometry* g = __drawImageCurrent(c);
     g->panX = satAdd(g->panX, d);
     g->originX = g->layoutX + g->centringX + g->panX;
     c->axes.x.origin = g->originX;

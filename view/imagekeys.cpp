@@ -221,7 +221,8 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
           __drawImageObjectCommit(c, 0);
           return 1;
         }
-        if (ops.editReset && ops.editReset(&set)) {
+        // Not while a button drags on the gliph: the drag owns the editing until its release.
+        if ((c->gliph->flags & kGwDragMouse) && !c->gliph->pressed && ops.editReset && ops.editReset(&set)) {
           __drawWindowRedraw(c);
           return 1;
         }
@@ -249,6 +250,8 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         return 1;
       case 3:
         g->shiftX = g->shiftY = 0.0f;
+        __cell_pinInvalidate(c, 0);
+        if (ops.updateCurrent) ops.updateCurrent(&set);
         __drawImageNotify(c, 17);
         __drawImageRepaint(c);
         return 1;

@@ -18,6 +18,7 @@
 #include "plat/platform.h"
 #include "sobj/object.h"
 #include "support_view.h"
+#include "view/graph.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 #include "view/imageview.h"
@@ -343,6 +344,131 @@ TEST_F(ImageKeys, ObjectsDrawnWithTheMouse) {
   EXPECT_EQ(cell_->input.active, 1u);
   EXPECT_EQ(key(special(kGwKeyEscape)), 1);
   EXPECT_EQ(cell_->input.active, 0u);
+  __drawSobjOpsSet(nullptr);
+}
+
+std::vector<std::pair<int32_t, int32_t>> gMoves;
+void captureMove(SobjSet*, int32_t dx, int32_t dy) { gMoves.emplace_back(dx, dy); }
+
+// The wheel pans the picture; while an object is being edited it moves the cross-hair and
+// the object instead, the picture staying where it is. Sideways (right button, Ctrl or the
+// middle button) it moves along X first; with the middle button both steps go with the Y one.
+TEST_F(ImageKeys, TheWheelMovesTheObjectBeingEdited) {
+  DrawSobjOps ops = __drawSobj();
+  ops.move = captureMove;
+  __drawSobjOpsSet(&ops);
+  struct Case {
+    bool editing;
+    int delta;
+    uint32_t keys;
+    int32_t pan[2];   // the pan's change
+    float cross[2];   // the cross-hair's change
+    std::vector<std::pair<int32_t, int32_t>> moves;
+  };
+  const Case cases[] = {
+      {false, 120, 0, {0, 1}, {0, 0}, {}},
+      {false, -240, 0x8, {-2, -2}, {0, 0}, {}},
+      {false, 120, 0x4, {0, 10}, {0, 0}, {}},
+      {true, 120, 0, {0, 0}, {0, 1}, {{0, 1}}},
+      {true, -120, 0x4 | 0x8, {0, 0}, {-10, -10}, {{-10, 0}, {0, -10}}},
+      {true, 240, 0x10, {0, 0}, {2, 2}, {{2, 2}}},
+  };
+  SobjSet& set = cell_->saved.objects;
+  SobjRecord current{};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.editing << " " << k.delta << " keys " << k.keys);
+    set.editing = k.editing ? 1 : 0;
+    set.current = k.editing ? &current : nullptr;
+    gMoves.clear();
+    const int32_t pan[2] = {g_->panX, g_->panY};
+    const float cross[2] = {g_->crossX, g_->crossY};
+    __cb_image_wheel(cell_->gliph, k.delta, k.keys);
+    EXPECT_EQ(g_->panX - pan[0], k.pan[0]);
+    EXPECT_EQ(g_->panY - pan[1], k.pan[1]);
+    EXPECT_FLOAT_EQ(g_->crossX - cross[0], k.cross[0]);
+    EXPECT_FLOAT_EQ(g_->crossY - cross[1], k.cross[1]);
+    EXPECT_EQ(gMoves, k.moves);
+    EXPECT_EQ(cell_->axes.y.origin, g_->originY);
+  }
+  set.editing = 0;
+  set.current = nullptr;
+  __drawSobjOpsSet(nullptr);
+}
+
+int gUpdated = 0;
+int countUpdate(SobjSet*) { return ++gUpdated, 0; }
+
+// F3 takes the sub-pixel shift off; the picture's data is asked for again and the current
+// object is laid out again over it.
+TEST_F(ImageKeys, F3ResetsTheShiftAndRefreshesThePictureAndTheObject) {
+  DrawSobjOps ops = __drawSobj();
+  ops.updateCurrent = countUpdate;
+  __drawSobjOpsSet(&ops);
+  gUpdated = 0;
+  DrawLayer* layer = __drawActive(cell_);
+  ASSERT_NE(layer, nullptr);
+  ASSERT_NE(layer->pin, nullptr);
+  layer->pin->dirty = 0;
+  g_->shiftX = 0.25f;
+  g_->shiftY = -0.5f;
+  EXPECT_EQ(key(special(3)), 1);
+  EXPECT_EQ(g_->shiftX, 0.0f);
+  EXPECT_EQ(g_->shiftY, 0.0f);
+  EXPECT_EQ(gUpdated, 1);
+  // Marked stale, or pulled again already by the notice: either way a fresh pull was asked for.
+  auto* src = static_cast<viewtest::BitmapSource*>(layer->source);
+  const int pulls = src->pulls;
+  g_->shiftX = 0.25f;
+  layer->pin->dirty = 0;
+  EXPECT_EQ(key(special(3)), 1);
+  EXPECT_TRUE(layer->pin->dirty == 1 || src->pulls > pulls);
+  __drawSobjOpsSet(nullptr);
+}
+
+// The image layer made active again after a curve layer of the same view had the gliph gets
+// its mouse, wheel and hover moves back, also when a selection line was shown.
+TEST_F(ImageKeys, AnImageLayerActiveAgainTakesTheMouseBack) {
+  gWgt* gl = cell_->gliph;
+  DrawLayer* image = __drawActive(cell_);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(cell_->port, nullptr);
+  Cell* curves = viewtest::makeCurveSource(&rig_->board);
+  curves->stream = &rig_->stream;
+  ASSERT_NE(__port_createAndPinAdd(rig_->conn, cell_->port, curves, cell_, 0), nullptr);
+  DrawLayer* curve = nullptr;
+  for (Pin* p = cell_->port->pins; p; p = p->portNext)
+    if (p->data.type == kPinCurve) curve = &p->data;
+  ASSERT_NE(curve, nullptr);
+  for (bool line : {false, true}) {
+    SCOPED_TRACE(line ? "with a selection line" : "without");
+    CellEvent activate{3};
+    __cell_draw_command(cell_, curve, &activate, kLevelMark);
+    ASSERT_EQ(__drawActive(cell_), curve);
+    EXPECT_EQ(gl->mouse, __cb_graph_mouse);
+    cell_->selLineShown = line ? 1 : 0;
+    __cell_draw_command(cell_, image, &activate, kLevelMark);
+    ASSERT_EQ(__drawActive(cell_), image);
+    EXPECT_EQ(gl->mouse, __cb_image_cursor);
+    EXPECT_EQ(gl->wheel, __cb_image_wheel);
+    EXPECT_NE(gl->flags & kGwDragHoverMoves, 0u);
+  }
+}
+
+int gResets = 0;
+int countReset(SobjSet*) { return ++gResets, 1; }
+
+// Escape ends the editing of the objects, but not while a button is held on the gliph.
+TEST_F(ImageKeys, EscapeEndsTheEditingUnlessAButtonIsHeld) {
+  DrawSobjOps ops = __drawSobj();
+  ops.editReset = countReset;
+  __drawSobjOpsSet(&ops);
+  gResets = 0;
+  cell_->gliph->pressed = 1;
+  EXPECT_EQ(key(special(kGwKeyEscape)), 0);
+  EXPECT_EQ(gResets, 0);
+  cell_->gliph->pressed = 0;
+  EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+  EXPECT_EQ(gResets, 1);
   __drawSobjOpsSet(nullptr);
 }
 
