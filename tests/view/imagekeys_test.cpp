@@ -472,6 +472,39 @@ TEST_F(ImageKeys, EscapeEndsTheEditingUnlessAButtonIsHeld) {
   __drawSobjOpsSet(nullptr);
 }
 
+// A picture scrolled wholly off the gliph is drawn once more and then skipped until it comes
+// back; past each of the four edges, and not while its last column or row is still on it.
+TEST_F(ImageKeys, APictureOffTheGliphIsDrawnOnceMoreThenSkipped) {
+  DrawLayer* layer = __drawActive(cell_);
+  ASSERT_NE(layer, nullptr);
+  const float size[2] = {200.0f, 200.0f};
+  // Where the picture's corner lies without scroll (a cell without a draw area counts the
+  // gliph's own place too), and its 100 x 60 size.
+  ASSERT_EQ(cell_->area, nullptr);
+  const int32_t bx = g_->originX + static_cast<int32_t>(cell_->gliph->x);
+  const int32_t by = g_->originY + static_cast<int32_t>(cell_->gliph->y);
+  const struct {
+    int32_t sx, sy;
+    bool off;
+  } cases[] = {{200 - bx + 1, 0, true},  {200 - bx, 0, false}, {-bx - 100 - 1, 0, true}, {-bx - 100, 0, false},
+               {0, 200 - by + 1, true},  {0, 200 - by, false}, {0, -by - 60 - 1, true},  {0, -by - 60, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.sx << "," << k.sy);
+    cell_->saved.scrollX = k.sx;
+    cell_->saved.scrollY = k.sy;
+    if (k.off) {
+      EXPECT_EQ(__drawImageCheck(cell_, layer, size), 2);
+      EXPECT_EQ(__drawImageCheck(cell_, layer, size), 1);
+      EXPECT_EQ(__drawImageCheck(cell_, layer, size), 1);
+    } else {
+      EXPECT_GE(__drawImageCheck(cell_, layer, size), 2);
+    }
+    cell_->saved.scrollX = cell_->saved.scrollY = 0;
+    EXPECT_GE(__drawImageCheck(cell_, layer, size), 2);  // back in view
+    EXPECT_EQ(g_->head.outside, 0u);
+  }
+}
+
 TEST_F(ImageKeys, SpaceBarPanMode) {
   gWgt* gl = cell_->gliph;
   EXPECT_EQ(gl->mouse, __cb_image_cursor);
