@@ -120,6 +120,8 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
   if (!plus) delta = -delta;
   const int lead = ax ? 0 : 1;
   const double sl = s[lead], f = 1.0 / sl, m = mins[lead];
+  // Float noise is taken off by rounding to the 0.0001 grid, on either side of it: a step
+  // down that lands just below a grid value (0.3 - 0.1) comes out on it too.
   auto clean = [](double v) { return v > 0 ? std::round(v * 10000.0) / 10000.0 : v; };
   double ns, ratio;
   if (!plus) {
