@@ -376,6 +376,8 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
   if (!end || (mode != 0 && !same)) {
     const DrawSobjOps& ops = __drawSobj();
     ImageGeometry* g = __drawImageCurrent(c);
+    // The press and a key's starting point are clamped into the picture beforehand, so the
+    // segment is not clipped to it again here.
     if (ops.createFromInput && g) {
       SobjInput si;
       si.active = 1;
