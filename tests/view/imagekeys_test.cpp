@@ -505,6 +505,69 @@ TEST_F(ImageKeys, APictureOffTheGliphIsDrawnOnceMoreThenSkipped) {
   }
 }
 
+// Zoom about the cross-hair: a cross-hair on the centring point keeps the centring; elsewhere
+// the centring's distance from it grows by the factor.
+TEST_F(ImageKeys, ZoomAboutTheCrossHair) {
+  const int32_t cx = g_->centringX, cy = g_->centringY;
+  g_->crossX = static_cast<float>(cx + g_->panX);
+  g_->crossY = static_cast<float>(cy + g_->panY);
+  __drawImageZoomXY(cell_, 2.0);
+  EXPECT_EQ(g_->centringX, cx);
+  EXPECT_EQ(g_->centringY, cy);
+  g_->crossX += 10.0f;
+  g_->crossY -= 4.0f;
+  __drawImageZoomXY(cell_, 2.0);
+  EXPECT_EQ(g_->centringX, cx - 10);
+  EXPECT_EQ(g_->centringY, cy + 4);
+  EXPECT_EQ(g_->originX, g_->layoutX + g_->centringX + g_->panX);
+  EXPECT_EQ(cell_->axes.x.origin, g_->originX);
+  EXPECT_EQ(cell_->axes.y.origin, g_->originY);
+}
+
+// F10 returns the view to neutral: scale 1, no rotation, the stored pan, no scroll, the
+// picture centred and the cross-hair in the gliph's middle. With Lock on it changes nothing.
+TEST_F(ImageKeys, F10TheNeutralViewAndLock) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  auto disturb = [&] {
+    __drawImageScaleSet(p, 0, 2.0);
+    __drawImageScaleSet(p, 1, 0.5);
+    __geom_angle_set(p, 30.0);
+    g_->panX = 17;
+    g_->panY = -9;
+    cell_->saved.scrollX = 5;
+    cell_->saved.scrollY = 6;
+    g_->crossX = 3.5f;
+    g_->crossY = 4.5f;
+  };
+  disturb();
+  g_->defaults.words.lock = 1;
+  EXPECT_EQ(key(special(10)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 2.0);
+  EXPECT_DOUBLE_EQ(p->angle, 30.0);
+  EXPECT_EQ(g_->panX, 17);
+  EXPECT_EQ(cell_->saved.scrollX, 5);
+  EXPECT_FLOAT_EQ(g_->crossX, 3.5f);
+  g_->defaults.words.lock = 0;
+  EXPECT_EQ(key(special(10)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 1.0);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
+  EXPECT_EQ(p->scaling, 0u);
+  EXPECT_DOUBLE_EQ(p->angle, 0.0);
+  EXPECT_EQ(p->rotated, 0u);
+  EXPECT_EQ(g_->panX, cell_->panX);
+  EXPECT_EQ(g_->panY, cell_->panY);
+  EXPECT_EQ(cell_->saved.scrollX, 0);
+  EXPECT_EQ(cell_->saved.scrollY, 0);
+  // 100 x 60 centred in 200 x 200, the cross-hair in the middle.
+  EXPECT_EQ(g_->shownW, 100);
+  EXPECT_EQ(g_->centringX, 50);
+  EXPECT_EQ(g_->centringY, 70);
+  EXPECT_FLOAT_EQ(g_->crossX, 100.5f);
+  EXPECT_FLOAT_EQ(g_->crossY, 100.5f);
+  EXPECT_EQ(cell_->axes.x.origin, g_->originX);
+}
+
 TEST_F(ImageKeys, SpaceBarPanMode) {
   gWgt* gl = cell_->gliph;
   EXPECT_EQ(gl->mouse, __cb_image_cursor);
