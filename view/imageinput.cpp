@@ -11,6 +11,7 @@
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/input.h"
 #include "sobj/object.h"
 #include "util/numconv.h"
 #include "view/drawarea.h"
@@ -39,9 +40,24 @@ bool roundKind(int32_t kind) { return __sobj_is_box_kind(kind); }
 
 int32_t satAdd(int32_t a, int32_t b) { return satTrunc<int32_t>(static_cast<double>(a) + b); }
 
+constexpr uint32_t kDrawingCursor = 12;  // the toolkit's cross
+
 }  // namespace
 
 uint32_t DrawLineSnap = 1;
+
+void __drawImageGliphCursor(CellDraw* c, int drawing) {
+  gWgt* g = c ? gWgtValid(c->gliph) : nullptr;
+  if (!g) return;
+  void* cursor = drawing ? gwCursorGet(kDrawingCursor) : g->cursorAlt;
+  if (!cursor) return;
+  g->cursor = cursor;
+  // Shown at once while the pointer is over the window; the toolkit keeps it from then on.
+  if (gwWindow* w = g->window; w && w->cursor && w->cursor != cursor) {
+    w->cursor = cursor;
+    plat::cursorSet(static_cast<plat::Cursor*>(cursor));
+  }
+}
 
 void __drawImageSnapPoint(const float start[2], const float cross[2], int snap, float out[2]) {
   out[0] = cross[0];
@@ -329,6 +345,7 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return;
   DrawObjectInput& in = c->input;
+  __drawImageGliphCursor(c, 1);
   float start[2] = {in.startX, in.startY};
   float last[2];
   const DrawSobjOps& ops = __drawSobj();
@@ -405,6 +422,7 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
     in.rubber = 0;
     in.extending = 0;
     c->selLineShown = 0;
+    __drawImageGliphCursor(c, 0);
     if (__drawSobj().editReset) __drawSobj().editReset(&c->saved.objects);
   } else if (mode != 2) {
     in.rubber = 0;

@@ -46,6 +46,8 @@ void __drawImageCheckBuild(CellDraw* cell);
 // 1 inside the shown picture, -1 when the point had to be moved into it.
 int __drawImageClampToPicture(CellDraw* cell, float point[2], int centre);
 void __drawImageObjectBegin(CellDraw* cell, int fromKey, int source);
+// The gliph's cursor: the drawing cross while an object is being drawn (1), else its own (0).
+void __drawImageGliphCursor(CellDraw* cell, int drawing);
 // Mode 0 end, 1 add a point, 2 continue, 3 finish: 1 when an object was made or extended.
 int __drawImageObjectCommit(CellDraw* cell, int mode);
 

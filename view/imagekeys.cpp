@@ -199,6 +199,7 @@ int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
     return 1;
   }
   if (!code && (e & kGwKeyCharMask) == ' ') {
+    __drawImageGliphCursor(c, c->input.active ? 1 : 0);
     if (c->gliph->mouse != __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 1);
     return 1;
   }

@@ -568,6 +568,28 @@ TEST_F(ImageKeys, F10TheNeutralViewAndLock) {
   EXPECT_EQ(cell_->axes.x.origin, g_->originX);
 }
 
+// While an object is being drawn the gliph shows the drawing cross, also after the space bar's
+// pan mode; when the drawing ends its own cursor comes back.
+TEST_F(ImageKeys, TheGliphShowsTheDrawingCursorWhileAnObjectIsDrawn) {
+  gWgt* gl = cell_->gliph;
+  void* own = gl->cursorAlt;
+  void* cross = gwCursorGet(12);
+  ASSERT_NE(cross, nullptr);
+  ASSERT_NE(own, cross);
+  EXPECT_EQ(gl->cursor, own);
+  EXPECT_EQ(key(special(7)), 1);
+  EXPECT_EQ(gl->cursor, cross);
+  EXPECT_EQ(key(' '), 1);
+  const uint32_t up[3] = {' ', 0, 0};
+  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  EXPECT_EQ(gl->cursor, cross);
+  EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+  EXPECT_EQ(cell_->input.active, 0u);
+  EXPECT_EQ(gl->cursor, own);
+  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  EXPECT_EQ(gl->cursor, own);
+}
+
 TEST_F(ImageKeys, SpaceBarPanMode) {
   gWgt* gl = cell_->gliph;
   EXPECT_EQ(gl->mouse, __cb_image_cursor);
