@@ -350,7 +350,9 @@ void emptyView(CellDraw* c) {
   if (gWgt* g = c->gliph) {
     g->flags = 0;
     g->cursor = g->cursorAlt = gwCursorGet(4);
-    g->mouse = nullptr;
+    g->press = g->command = nullptr;
+    g->wheel = nullptr;
+    gWgtMouseCallbackSet(g, nullptr);
   }
   c->port = nullptr;
   c->viewKey = 0;

@@ -439,6 +439,21 @@ TEST_F(ImageKeys, AnImageLayerActiveAgainTakesTheMouseBack) {
   for (Pin* p = cell_->port->pins; p; p = p->portNext)
     if (p->data.type == kPinCurve) curve = &p->data;
   ASSERT_NE(curve, nullptr);
+  // A view state left for none leaves the gliph without input operations; the image layer
+  // made active again gives them back.
+  {
+    ASSERT_EQ(__cell_draw_StateSelect(cell_, nullptr), 1);
+    EXPECT_EQ(gl->mouse, nullptr);
+    EXPECT_EQ(gl->press, nullptr);
+    EXPECT_EQ(gl->command, nullptr);
+    EXPECT_EQ(gl->wheel, nullptr);
+    CellEvent activate{3};
+    __cell_draw_command(cell_, image, &activate, kLevelMark);
+    ASSERT_EQ(__drawActive(cell_), image);
+    EXPECT_EQ(gl->mouse, __cb_image_cursor);
+    EXPECT_EQ(gl->command, __cb_image_mouse);
+    EXPECT_EQ(gl->wheel, __cb_image_wheel);
+  }
   for (bool line : {false, true}) {
     SCOPED_TRACE(line ? "with a selection line" : "without");
     CellEvent activate{3};
