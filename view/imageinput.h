@@ -43,7 +43,8 @@ void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys);
 void __drawImagePanBy(CellDraw* cell, int32_t dx, int32_t dy);
 // The layer's check and, when it asks, its build (under the lock).
 void __drawImageCheckBuild(CellDraw* cell);
-// 1 inside the shown picture, -1 when the point had to be moved into it.
+// 1 inside the shown picture, -1 when the point had to be moved into it. The picture is taken
+// as cut to the gliph, the only rectangle its callers clamp to, so none is passed.
 int __drawImageClampToPicture(CellDraw* cell, float point[2], int centre);
 void __drawImageObjectBegin(CellDraw* cell, int fromKey, int source);
 // The gliph's cursor: the drawing cross while an object is being drawn (1), else its own (0).
