@@ -190,6 +190,8 @@ void invertingCross(float cx, float cy, float r) {
 void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g || g->head.hidden || !g->tex.count || !g->tex.list) return;
+  // Drawn while either flag is on: the setting is what the mouse leaves, the shown flag what the
+  // keys make of it, so that C turns a cross-hair off however it came to be shown.
   if (!g->crossShown && !g->crossSetting) return;
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();

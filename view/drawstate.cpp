@@ -189,8 +189,9 @@ void __drawGroupHiddenSet(DrawGroup* group) {
 
 void __drawSelLineOff(CellDraw* c) {
   if (!c || !c->selLineShown) return;
+  // No drawing flag of the gliph to clear: here bit 0x10000 of its flags is the toolkit's
+  // hover-moves switch, which keeps the cross-hair following the pointer.
   c->selLineShown = 0;
-  if (c->gliph) c->gliph->flags &= ~0x10000u;
 }
 
 void __drawViewLayerSetup(CellDraw* c) {
@@ -215,6 +216,11 @@ void __drawViewLayerSetup(CellDraw* c) {
   if (gWgt* g = c->gliph) {
     void* arrow = gwCursorGet(4);
     g->cursor = g->cursorAlt = arrow;
+    // The image's mouse and wheel back, also after a curve layer or an empty view had the gliph
+    // (pan mode, while the space bar is held, is left as it is).
+    if (g->mouse != __cb_image_cursor && g->mouse != __drawImagePanMotion) __drawImageMouseOpsSet(g, 1);
+    g->wheel = __cb_image_wheel;
+    g->flags |= kGwDragHoverMoves;
   }
   ImageGeometry* g = __drawImageOf(k);
   if (g->head.geometry) {
@@ -344,7 +350,9 @@ void emptyView(CellDraw* c) {
   if (gWgt* g = c->gliph) {
     g->flags = 0;
     g->cursor = g->cursorAlt = gwCursorGet(4);
-    g->mouse = nullptr;
+    g->press = g->command = nullptr;
+    g->wheel = nullptr;
+    gWgtMouseCallbackSet(g, nullptr);
   }
   c->port = nullptr;
   c->viewKey = 0;

@@ -182,24 +182,60 @@ double sampleAt(const Cell* src, double col, double row) {
   return static_cast<const double*>(b->data)[at];
 }
 
-// Column and row under the cross-hair. A geometry the view applies itself is undone for its
-// scales and flips; under a rotation there is no column to name.
+// A point of the picture (from its origin) back through the rotation about the pivot and the
+// scales to image coordinates, flips not yet undone.
+void unrotate(const ImageGeometry* g, const GeomParams* p, const int32_t size[2], double point[2]) {
+  const double fx = p->scaledX ? p->factorX : 1.0, fy = p->scaledY ? p->factorY : 1.0;
+  const double bx = 0.5 * size[0] + (p->shiftX != 0.0 ? p->shiftX * p->factorX : 0.0);
+  const double by = 0.5 * size[1] + (p->shiftY != 0.0 ? p->shiftY * p->factorY : 0.0);
+  // The vertical axis turned over: y grows upwards about the pivot.
+  double dx = point[0] + g->layoutX - g->pivotX, dy = g->pivotY - g->layoutY - point[1];
+  const double cs = p->cosine, sn = p->sine;
+  if (p->order) {
+    point[0] = bx + (dx * cs + dy * sn) * fx;
+    point[1] = by + (dx * sn - dy * cs) * fy;
+  } else {
+    dx *= fx;
+    dy *= fy;
+    point[0] = bx + dx * cs + dy * sn;
+    point[1] = by + dx * sn - dy * cs;
+  }
+}
+
+// Column and row under the cross-hair. A geometry the view applies itself is undone: its
+// rotation about the pivot, its scales and its flips.
 bool pixelUnder(ImageGeometry* g, double ix, double iy, double* col, double* row) {
   *col = std::ceil(ix) - 1.0;
   *row = std::ceil(iy) - 1.0;
   const GeomParams* p = g->head.geometry;
   if (!p || __drawStreamResampled(g->head.layer)) return true;
-  if (p->rotated) return false;
-  if (p->scaledX) *col = std::floor(ix * p->factorX);
-  if (p->scaledY) *row = std::floor(iy * p->factorY);
   int32_t size[2];
-  if ((p->flipX || p->flipY) && !__drawImageSourceSize(g, size)) return false;
+  const bool sized = __drawImageSourceSize(g, size);
+  if (p->rotated) {
+    if (!sized) return false;
+    double pt[2] = {ix, iy};
+    unrotate(g, p, size, pt);
+    *col = std::floor(pt[0]);
+    *row = std::floor(pt[1]);
+  } else {
+    if (p->scaledX) *col = std::floor(ix * p->factorX);
+    if (p->scaledY) *row = std::floor(iy * p->factorY);
+  }
+  if ((p->flipX || p->flipY) && !sized) return false;
   if (p->flipX) *col = size[0] - 1 - *col;
   if (p->flipY) *row = size[1] - 1 - *row;
   return true;
 }
 
 }  // namespace
+
+void __drawImageWinToImage(const ImageGeometry* g, double point[2], const int32_t size[2]) {
+  const GeomParams* p = g ? g->head.geometry : nullptr;
+  if (!p || !point || !size) return;
+  unrotate(g, p, size, point);
+  if (p->flipX) point[0] = size[0] - 1.0 - point[0];
+  if (p->flipY) point[1] = size[1] - 1.0 - point[1];
+}
 
 void __drawImageUpdate(CellDraw* c) {
   ImageGeometry* g = __drawImageCurrent(c);

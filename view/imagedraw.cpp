@@ -4,11 +4,14 @@
 // marker.
 #include <GL/gl.h>
 
+#include <cmath>
 
 #include "app/circle.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "sobj/object.h"
 #include "view/imagegeom.h"
+#include "view/sobj_slots.h"
 
 namespace {
 
@@ -71,6 +74,68 @@ int geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, i
     glTranslatef(g->shiftX, g->shiftY, 0.0f);
   }
   return pushed;
+}
+
+// Whole pixels away from zero, then halved by a shift: the half-axes of a round rubber band.
+int32_t halfAway(float d) {
+  const double r = d < 0.0f ? std::floor(d) : std::ceil(d);
+  return static_cast<int32_t>(std::fmax(std::fmin(r, 1.0e9), -1.0e9)) >> 1;
+}
+
+// The outline of the object being drawn, from its start to the cursor point. Those points are
+// the gliph's, scroll included, so the scroll the picture was drawn with is taken off again.
+void rubberBandDraw(CellDraw* c, const ImageGeometry* g) {
+  const DrawObjectInput& in = c->input;
+  if (!in.active || !in.rubber) return;
+  const float sx = static_cast<float>(c->saved.scrollX), sy = static_cast<float>(c->saved.scrollY);
+  const float x0 = in.startX - sx, y0 = in.startY - sy;
+  const float dx = in.cursorX - in.startX, dy = in.cursorY - in.startY;
+  const DrawSobjOps& ops = __drawSobj();
+  const SobjRecord* current = c->saved.objects.current;
+  glPushMatrix();
+  glColor3f(1.0f, 1.0f, 0.6f);
+  glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
+  glEnable(GL_BLEND);
+  switch (static_cast<int32_t>(in.kind)) {
+    case kSobjRect:
+    case kSobjPolygon:
+      glTranslatef(x0, y0, 0.0f);
+      if (dx != 0.0f && dy != 0.0f) {
+        glBegin(GL_LINE_LOOP);
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(dx, 0.0f);
+        glVertex2f(dx, dy);
+        glVertex2f(0.0f, dy);
+        glEnd();
+      }
+      break;
+    case kSobjCircle:
+    case kSobjEllipse: {
+      const int32_t hx = halfAway(dx), hy = halfAway(dy);
+      glTranslatef(x0 + static_cast<float>(hx), y0 + static_cast<float>(hy), 0.0f);
+      GLEllipsePoints(hx, hy);
+      break;
+    }
+    case kSobjCurve:
+      if (current && current->vertices.count >= 2 && current->vertices.data && current->vertices.elemSize <= 2 &&
+          ops.curvePreview) {
+        // The object's vertices are held in the picture's frame, from its origin.
+        glTranslated(g->originX, g->originY, 0.0);
+        const float cursor[2] = {in.cursorX - sx - static_cast<float>(g->originX),
+                                 in.cursorY - sy - static_cast<float>(g->originY)};
+        ops.curvePreview(static_cast<const float*>(current->vertices.data), current->vertices.count, cursor);
+        break;
+      }
+      [[fallthrough]];
+    case kSobjPolyLine:
+      glTranslatef(x0, y0, 0.0f);
+      if (ops.linePoints) ops.linePoints(dx, dy);
+      break;
+    default:
+      break;
+  }
+  glDisable(GL_BLEND);
+  glPopMatrix();
 }
 
 }  // namespace
@@ -140,6 +205,7 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
   }
   if (g->marker) markerDraw(c, g);
   glPopMatrix();
+  rubberBandDraw(c, g);
   __drawClipOff();
 }
 

@@ -78,7 +78,8 @@ void __drawImageCentring(ImageGeometry* g, CellDraw* cell);
 void __drawImageFit(CellDraw* cell);
 AxisStatePair* __drawImageAxisPrepare(AxisStatePair* pair);
 ImageGeometry* __drawImageCurrent(CellDraw* cell);
-// The image size the layout works with: the source's description.
+// The image size the layout works with: the source's description. It is also the layer's image
+// size that the vector objects ask for.
 bool __drawImageSourceSize(ImageGeometry* g, int32_t size[2]);
 
 // --- texture tiles ---

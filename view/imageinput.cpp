@@ -11,6 +11,7 @@
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/input.h"
 #include "sobj/object.h"
 #include "util/numconv.h"
 #include "view/drawarea.h"
@@ -39,9 +40,24 @@ bool roundKind(int32_t kind) { return __sobj_is_box_kind(kind); }
 
 int32_t satAdd(int32_t a, int32_t b) { return satTrunc<int32_t>(static_cast<double>(a) + b); }
 
+constexpr uint32_t kDrawingCursor = 12;  // the toolkit's cross
+
 }  // namespace
 
 uint32_t DrawLineSnap = 1;
+
+void __drawImageGliphCursor(CellDraw* c, int drawing) {
+  gWgt* g = c ? gWgtValid(c->gliph) : nullptr;
+  if (!g) return;
+  void* cursor = drawing ? gwCursorGet(kDrawingCursor) : g->cursorAlt;
+  if (!cursor) return;
+  g->cursor = cursor;
+  // Shown at once while the pointer is over the window; the toolkit keeps it from then on.
+  if (gwWindow* w = g->window; w && w->cursor && w->cursor != cursor) {
+    w->cursor = cursor;
+    plat::cursorSet(static_cast<plat::Cursor*>(cursor));
+  }
+}
 
 void __drawImageSnapPoint(const float start[2], const float cross[2], int snap, float out[2]) {
   out[0] = cross[0];
@@ -277,8 +293,26 @@ void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys) {
   int32_t d = delta / 120;
   if (keys & 0x4) d *= 10;
   const bool sideways = keys & (0x2 | 0x8 | 0x10), middle = keys & 0x10;
+  ImageGeometry* g = __drawImageCurrent(c);
+  SobjSet& set = c->saved.objects;
+  const DrawSobjOps& ops = __drawSobj();
+  if (set.editing && set.current && ops.move) {
+    // The object being edited moves with the cross-hair instead of the picture.
+    if (sideways) {
+      g->crossX += static_cast<float>(d);
+      if (!middle) {
+        updateLocked(c);
+        ops.move(&set, d, 0);
+      }
+    }
+    g->crossY += static_cast<float>(d);
+    c->axes.y.origin = g->originY;
+    __drawImageUpdateLocked(c);
+    ops.move(&set, middle ? d : 0, d);
+    __drawImageRepaint(c);
+    return;
+  }
   if (sideways) {
-    ImageGeometry* g = __drawImageCurrent(c);
     g->panX = satAdd(g->panX, d);
     g->originX = g->layoutX + g->centringX + g->panX;
     c->axes.x.origin = g->originX;
@@ -311,6 +345,7 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return;
   DrawObjectInput& in = c->input;
+  __drawImageGliphCursor(c, 1);
   float start[2] = {in.startX, in.startY};
   float last[2];
   const DrawSobjOps& ops = __drawSobj();
@@ -358,6 +393,8 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
   if (!end || (mode != 0 && !same)) {
     const DrawSobjOps& ops = __drawSobj();
     ImageGeometry* g = __drawImageCurrent(c);
+    // The press and a key's starting point are clamped into the picture beforehand, so the
+    // segment is not clipped to it again here.
     if (ops.createFromInput && g) {
       SobjInput si;
       si.active = 1;
@@ -385,6 +422,7 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
     in.rubber = 0;
     in.extending = 0;
     c->selLineShown = 0;
+    __drawImageGliphCursor(c, 0);
     if (__drawSobj().editReset) __drawSobj().editReset(&c->saved.objects);
   } else if (mode != 2) {
     in.rubber = 0;

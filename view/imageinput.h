@@ -27,6 +27,8 @@ void __cb_image_cursor(gWgt* gliph, const int32_t* pos);
 // through the geometry when it rotates, flips or scales, else unchanged.
 struct ImageGeometry;
 void __drawImageToWin(const ImageGeometry* g, double point[2], const int32_t size[2]);
+// The reverse: a point of the picture (from its origin) to image pixel coordinates.
+void __drawImageWinToImage(const ImageGeometry* g, double point[2], const int32_t size[2]);
 // The cross-hair put on a point of its own frame (none while an object is being drawn): the
 // read-out follows and the window is marked for a repaint.
 void __drawImageCursorSet(CellDraw* cell, const float cross[2]);
@@ -41,9 +43,12 @@ void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys);
 void __drawImagePanBy(CellDraw* cell, int32_t dx, int32_t dy);
 // The layer's check and, when it asks, its build (under the lock).
 void __drawImageCheckBuild(CellDraw* cell);
-// 1 inside the shown picture, -1 when the point had to be moved into it.
+// 1 inside the shown picture, -1 when the point had to be moved into it. The picture is taken
+// as cut to the gliph, the only rectangle its callers clamp to, so none is passed.
 int __drawImageClampToPicture(CellDraw* cell, float point[2], int centre);
 void __drawImageObjectBegin(CellDraw* cell, int fromKey, int source);
+// The gliph's cursor: the drawing cross while an object is being drawn (1), else its own (0).
+void __drawImageGliphCursor(CellDraw* cell, int drawing);
 // Mode 0 end, 1 add a point, 2 continue, 3 finish: 1 when an object was made or extended.
 int __drawImageObjectCommit(CellDraw* cell, int mode);
 

@@ -121,6 +121,8 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
   if (!plus) delta = -delta;
   const int lead = ax ? 0 : 1;
   const double sl = s[lead], f = 1.0 / sl, m = mins[lead];
+  // Float noise is taken off by rounding to the 0.0001 grid, on either side of it: a step
+  // down that lands just below a grid value (0.3 - 0.1) comes out on it too.
   auto clean = [](double v) { return v > 0 ? std::round(v * 10000.0) / 10000.0 : v; };
   double ns, ratio;
   if (!plus) {
@@ -206,6 +208,7 @@ int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
     return 1;
   }
   if (!code && (e & kGwKeyCharMask) == ' ') {
+    __drawImageGliphCursor(c, c->input.active ? 1 : 0);
     if (c->gliph->mouse != __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 1);
     return 1;
   }
@@ -230,7 +233,8 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
           __drawImageObjectCommit(c, 0);
           return 1;
         }
-        if (ops.editReset && ops.editReset(&set)) {
+        // Not while a button drags on the gliph: the drag owns the editing until its release.
+        if ((c->gliph->flags & kGwDragMouse) && !c->gliph->pressed && ops.editReset && ops.editReset(&set)) {
           __drawWindowRedraw(c);
           return 1;
         }
@@ -258,6 +262,8 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         return 1;
       case 3:
         g->shiftX = g->shiftY = 0.0f;
+        __cell_pinInvalidate(c, 0);
+        if (ops.updateCurrent) ops.updateCurrent(&set);
         __drawImageNotify(c, 17);
         __drawImageRepaint(c);
         return 1;

@@ -45,6 +45,8 @@ struct DrawSobjOps {
   // the current object or its selected vertices.
   int (*editKey)(SobjSet* set, uint32_t key, uint32_t mods) = nullptr;
   void (*move)(SobjSet* set, int32_t dx, int32_t dy) = nullptr;
+  // The current object laid out again after its picture moved (1 when views were redrawn).
+  int (*updateCurrent)(SobjSet* set) = nullptr;
 };
 
 // The table in use: the stand-in until the vector objects install theirs.

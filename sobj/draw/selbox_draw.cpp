@@ -568,6 +568,7 @@ void __sobj_selbox_register() {
   gOps.editReset = __sobj_edit_reset;
   gOps.editKey = __sobj_edit_key;
   gOps.move = __sobj_move;
+  gOps.updateCurrent = __sobj_update_current;
   __drawSobjOpsSet(&gOps);
   // The clipboard and the rings live until the shell's clean-up frees the object state.
   gAppHooks.sobj.clipboardFree = __sobj_objects_end;

@@ -1,7 +1,7 @@
 // The image view under the mouse, in the running program on a private Xvfb (SDL's x11
 // driver, asserted through the log) with xdotool's pointer: the cross-hair follows the
 // pointer (the lens shows the pixels under it), and the rectangle tool draws with F7 and a
-// drag, its label showing after V twice. The screenshots stay in the test's folder while it
+// drag, its rubber band showing while the button is held and its label after V twice. The screenshots stay in the test's folder while it
 // runs; ZOLK_KEEP_SHOTS names a folder to copy them to.
 #include <gtest/gtest.h>
 
@@ -113,6 +113,16 @@ TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
   ASSERT_TRUE(xdo({"mousedown", "1"}));
   for (int i = 1; i <= 10; ++i)
     ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(ay + (by - ay) * i / 10)}));
+  // While the button is held the rubber band shows the rectangle from the press to the
+  // pointer (the cross-hair alone would change only the pixels around the pointer).
+  const std::string band = waitFor(
+      "rect-band.png", {"diff", before, "SHOT", std::to_string(ax - 20), std::to_string(ay - 20), "160", "110"}, wideBox);
+  int b0, b1, b2, b3;
+  ASSERT_EQ(std::sscanf(band.c_str(), "box %d %d %d %d", &b0, &b1, &b2, &b3), 4) << band;
+  EXPECT_NEAR(b0, ax, 2) << band;
+  EXPECT_NEAR(b1, ay, 2) << band;
+  EXPECT_GE(b2, bx) << band;
+  EXPECT_GE(b3, by) << band;
   ASSERT_TRUE(xdo({"mouseup", "1"}));
   // The pointer away from the rectangle again: the lens and the cross-hair as before, once the
   // lens shows that the view has followed it.

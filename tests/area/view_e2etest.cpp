@@ -147,19 +147,22 @@ TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
   struct Step {
     const char* keys;
     int dx;
+    bool tool;  // a tool's rubber band may follow the pointer over the picture and beside it
   };
   const Step steps[] = {
-      {"shift+alt+Right", 60},  // half the shown width
-      {"ctrl+5", 0},            // centred
-      {"ctrl+0", 60},           // back to before the first jump
-      {"F7", 60},               // the rectangle tool starts ...
-      {"Escape", 60},           // ... and ends
-      {"shift+F7", 60},         // the ellipse tool likewise
-      {"Escape", 60},
+      {"shift+alt+Right", 60, false},  // half the shown width
+      {"ctrl+5", 0, false},            // centred
+      {"ctrl+0", 60, false},           // back to before the first jump
+      {"F7", 60, true},                // the rectangle tool starts ...
+      {"Escape", 60, false},           // ... and ends, its band gone, the picture not moved
+      {"shift+F7", 60, true},          // the ellipse tool likewise
+      {"Escape", 60, false},
   };
   for (const Step& s : steps) {
     ASSERT_TRUE(xdo({"key", "--window", win, s.keys})) << s.keys;
-    EXPECT_TRUE(waitBox(shifted(s.dx))) << s.keys << ": " << box();
+    if (!s.tool) {
+      EXPECT_TRUE(waitBox(shifted(s.dx))) << s.keys << ": " << box();
+    }
     ASSERT_TRUE(alive()) << s.keys;
   }
 }

@@ -18,6 +18,7 @@
 #include "plat/platform.h"
 #include "sobj/object.h"
 #include "support_view.h"
+#include "view/graph.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 #include "view/imageview.h"
@@ -344,6 +345,264 @@ TEST_F(ImageKeys, ObjectsDrawnWithTheMouse) {
   EXPECT_EQ(key(special(kGwKeyEscape)), 1);
   EXPECT_EQ(cell_->input.active, 0u);
   __drawSobjOpsSet(nullptr);
+}
+
+std::vector<std::pair<int32_t, int32_t>> gMoves;
+void captureMove(SobjSet*, int32_t dx, int32_t dy) { gMoves.emplace_back(dx, dy); }
+
+// The wheel pans the picture; while an object is being edited it moves the cross-hair and
+// the object instead, the picture staying where it is. Sideways (right button, Ctrl or the
+// middle button) it moves along X first; with the middle button both steps go with the Y one.
+TEST_F(ImageKeys, TheWheelMovesTheObjectBeingEdited) {
+  DrawSobjOps ops = __drawSobj();
+  ops.move = captureMove;
+  __drawSobjOpsSet(&ops);
+  struct Case {
+    bool editing;
+    int delta;
+    uint32_t keys;
+    int32_t pan[2];   // the pan's change
+    float cross[2];   // the cross-hair's change
+    std::vector<std::pair<int32_t, int32_t>> moves;
+  };
+  const Case cases[] = {
+      {false, 120, 0, {0, 1}, {0, 0}, {}},
+      {false, -240, 0x8, {-2, -2}, {0, 0}, {}},
+      {false, 120, 0x4, {0, 10}, {0, 0}, {}},
+      {true, 120, 0, {0, 0}, {0, 1}, {{0, 1}}},
+      {true, -120, 0x4 | 0x8, {0, 0}, {-10, -10}, {{-10, 0}, {0, -10}}},
+      {true, 240, 0x10, {0, 0}, {2, 2}, {{2, 2}}},
+  };
+  SobjSet& set = cell_->saved.objects;
+  SobjRecord current{};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.editing << " " << k.delta << " keys " << k.keys);
+    set.editing = k.editing ? 1 : 0;
+    set.current = k.editing ? &current : nullptr;
+    gMoves.clear();
+    const int32_t pan[2] = {g_->panX, g_->panY};
+    const float cross[2] = {g_->crossX, g_->crossY};
+    __cb_image_wheel(cell_->gliph, k.delta, k.keys);
+    EXPECT_EQ(g_->panX - pan[0], k.pan[0]);
+    EXPECT_EQ(g_->panY - pan[1], k.pan[1]);
+    EXPECT_FLOAT_EQ(g_->crossX - cross[0], k.cross[0]);
+    EXPECT_FLOAT_EQ(g_->crossY - cross[1], k.cross[1]);
+    EXPECT_EQ(gMoves, k.moves);
+    EXPECT_EQ(cell_->axes.y.origin, g_->originY);
+  }
+  set.editing = 0;
+  set.current = nullptr;
+  __drawSobjOpsSet(nullptr);
+}
+
+int gUpdated = 0;
+int countUpdate(SobjSet*) { return ++gUpdated, 0; }
+
+// F3 takes the sub-pixel shift off; the picture's data is asked for again and the current
+// object is laid out again over it.
+TEST_F(ImageKeys, F3ResetsTheShiftAndRefreshesThePictureAndTheObject) {
+  DrawSobjOps ops = __drawSobj();
+  ops.updateCurrent = countUpdate;
+  __drawSobjOpsSet(&ops);
+  gUpdated = 0;
+  DrawLayer* layer = __drawActive(cell_);
+  ASSERT_NE(layer, nullptr);
+  ASSERT_NE(layer->pin, nullptr);
+  layer->pin->dirty = 0;
+  g_->shiftX = 0.25f;
+  g_->shiftY = -0.5f;
+  EXPECT_EQ(key(special(3)), 1);
+  EXPECT_EQ(g_->shiftX, 0.0f);
+  EXPECT_EQ(g_->shiftY, 0.0f);
+  EXPECT_EQ(gUpdated, 1);
+  // Marked stale, or pulled again already by the notice: either way a fresh pull was asked for.
+  auto* src = static_cast<viewtest::BitmapSource*>(layer->source);
+  const int pulls = src->pulls;
+  g_->shiftX = 0.25f;
+  layer->pin->dirty = 0;
+  EXPECT_EQ(key(special(3)), 1);
+  EXPECT_TRUE(layer->pin->dirty == 1 || src->pulls > pulls);
+  __drawSobjOpsSet(nullptr);
+}
+
+// The image layer made active again after a curve layer of the same view had the gliph gets
+// its mouse, wheel and hover moves back, also when a selection line was shown.
+TEST_F(ImageKeys, AnImageLayerActiveAgainTakesTheMouseBack) {
+  gWgt* gl = cell_->gliph;
+  DrawLayer* image = __drawActive(cell_);
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(cell_->port, nullptr);
+  Cell* curves = viewtest::makeCurveSource(&rig_->board);
+  curves->stream = &rig_->stream;
+  ASSERT_NE(__port_createAndPinAdd(rig_->conn, cell_->port, curves, cell_, 0), nullptr);
+  DrawLayer* curve = nullptr;
+  for (Pin* p = cell_->port->pins; p; p = p->portNext)
+    if (p->data.type == kPinCurve) curve = &p->data;
+  ASSERT_NE(curve, nullptr);
+  // A view state left for none leaves the gliph without input operations; the image layer
+  // made active again gives them back.
+  {
+    ASSERT_EQ(__cell_draw_StateSelect(cell_, nullptr), 1);
+    EXPECT_EQ(gl->mouse, nullptr);
+    EXPECT_EQ(gl->press, nullptr);
+    EXPECT_EQ(gl->command, nullptr);
+    EXPECT_EQ(gl->wheel, nullptr);
+    CellEvent activate{3};
+    __cell_draw_command(cell_, image, &activate, kLevelMark);
+    ASSERT_EQ(__drawActive(cell_), image);
+    EXPECT_EQ(gl->mouse, __cb_image_cursor);
+    EXPECT_EQ(gl->command, __cb_image_mouse);
+    EXPECT_EQ(gl->wheel, __cb_image_wheel);
+  }
+  for (bool line : {false, true}) {
+    SCOPED_TRACE(line ? "with a selection line" : "without");
+    CellEvent activate{3};
+    __cell_draw_command(cell_, curve, &activate, kLevelMark);
+    ASSERT_EQ(__drawActive(cell_), curve);
+    EXPECT_EQ(gl->mouse, __cb_graph_mouse);
+    cell_->selLineShown = line ? 1 : 0;
+    __cell_draw_command(cell_, image, &activate, kLevelMark);
+    ASSERT_EQ(__drawActive(cell_), image);
+    EXPECT_EQ(gl->mouse, __cb_image_cursor);
+    EXPECT_EQ(gl->wheel, __cb_image_wheel);
+    EXPECT_NE(gl->flags & kGwDragHoverMoves, 0u);
+  }
+}
+
+int gResets = 0;
+int countReset(SobjSet*) { return ++gResets, 1; }
+
+// Escape ends the editing of the objects, but not while a button is held on the gliph.
+TEST_F(ImageKeys, EscapeEndsTheEditingUnlessAButtonIsHeld) {
+  DrawSobjOps ops = __drawSobj();
+  ops.editReset = countReset;
+  __drawSobjOpsSet(&ops);
+  gResets = 0;
+  cell_->gliph->pressed = 1;
+  EXPECT_EQ(key(special(kGwKeyEscape)), 0);
+  EXPECT_EQ(gResets, 0);
+  cell_->gliph->pressed = 0;
+  EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+  EXPECT_EQ(gResets, 1);
+  __drawSobjOpsSet(nullptr);
+}
+
+// A picture scrolled wholly off the gliph is drawn once more and then skipped until it comes
+// back; past each of the four edges, and not while its last column or row is still on it.
+TEST_F(ImageKeys, APictureOffTheGliphIsDrawnOnceMoreThenSkipped) {
+  DrawLayer* layer = __drawActive(cell_);
+  ASSERT_NE(layer, nullptr);
+  const float size[2] = {200.0f, 200.0f};
+  // Where the picture's corner lies without scroll (a cell without a draw area counts the
+  // gliph's own place too), and its 100 x 60 size.
+  ASSERT_EQ(cell_->area, nullptr);
+  const int32_t bx = g_->originX + static_cast<int32_t>(cell_->gliph->x);
+  const int32_t by = g_->originY + static_cast<int32_t>(cell_->gliph->y);
+  const struct {
+    int32_t sx, sy;
+    bool off;
+  } cases[] = {{200 - bx + 1, 0, true},  {200 - bx, 0, false}, {-bx - 100 - 1, 0, true}, {-bx - 100, 0, false},
+               {0, 200 - by + 1, true},  {0, 200 - by, false}, {0, -by - 60 - 1, true},  {0, -by - 60, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.sx << "," << k.sy);
+    cell_->saved.scrollX = k.sx;
+    cell_->saved.scrollY = k.sy;
+    if (k.off) {
+      EXPECT_EQ(__drawImageCheck(cell_, layer, size), 2);
+      EXPECT_EQ(__drawImageCheck(cell_, layer, size), 1);
+      EXPECT_EQ(__drawImageCheck(cell_, layer, size), 1);
+    } else {
+      EXPECT_GE(__drawImageCheck(cell_, layer, size), 2);
+    }
+    cell_->saved.scrollX = cell_->saved.scrollY = 0;
+    EXPECT_GE(__drawImageCheck(cell_, layer, size), 2);  // back in view
+    EXPECT_EQ(g_->head.outside, 0u);
+  }
+}
+
+// Zoom about the cross-hair: a cross-hair on the centring point keeps the centring; elsewhere
+// the centring's distance from it grows by the factor.
+TEST_F(ImageKeys, ZoomAboutTheCrossHair) {
+  const int32_t cx = g_->centringX, cy = g_->centringY;
+  g_->crossX = static_cast<float>(cx + g_->panX);
+  g_->crossY = static_cast<float>(cy + g_->panY);
+  __drawImageZoomXY(cell_, 2.0);
+  EXPECT_EQ(g_->centringX, cx);
+  EXPECT_EQ(g_->centringY, cy);
+  g_->crossX += 10.0f;
+  g_->crossY -= 4.0f;
+  __drawImageZoomXY(cell_, 2.0);
+  EXPECT_EQ(g_->centringX, cx - 10);
+  EXPECT_EQ(g_->centringY, cy + 4);
+  EXPECT_EQ(g_->originX, g_->layoutX + g_->centringX + g_->panX);
+  EXPECT_EQ(cell_->axes.x.origin, g_->originX);
+  EXPECT_EQ(cell_->axes.y.origin, g_->originY);
+}
+
+// F10 returns the view to neutral: scale 1, no rotation, the stored pan, no scroll, the
+// picture centred and the cross-hair in the gliph's middle. With Lock on it changes nothing.
+TEST_F(ImageKeys, F10TheNeutralViewAndLock) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  auto disturb = [&] {
+    __drawImageScaleSet(p, 0, 2.0);
+    __drawImageScaleSet(p, 1, 0.5);
+    __geom_angle_set(p, 30.0);
+    g_->panX = 17;
+    g_->panY = -9;
+    cell_->saved.scrollX = 5;
+    cell_->saved.scrollY = 6;
+    g_->crossX = 3.5f;
+    g_->crossY = 4.5f;
+  };
+  disturb();
+  g_->defaults.words.lock = 1;
+  EXPECT_EQ(key(special(10)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 2.0);
+  EXPECT_DOUBLE_EQ(p->angle, 30.0);
+  EXPECT_EQ(g_->panX, 17);
+  EXPECT_EQ(cell_->saved.scrollX, 5);
+  EXPECT_FLOAT_EQ(g_->crossX, 3.5f);
+  g_->defaults.words.lock = 0;
+  EXPECT_EQ(key(special(10)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 1.0);
+  EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
+  EXPECT_EQ(p->scaling, 0u);
+  EXPECT_DOUBLE_EQ(p->angle, 0.0);
+  EXPECT_EQ(p->rotated, 0u);
+  EXPECT_EQ(g_->panX, cell_->panX);
+  EXPECT_EQ(g_->panY, cell_->panY);
+  EXPECT_EQ(cell_->saved.scrollX, 0);
+  EXPECT_EQ(cell_->saved.scrollY, 0);
+  // 100 x 60 centred in 200 x 200, the cross-hair in the middle.
+  EXPECT_EQ(g_->shownW, 100);
+  EXPECT_EQ(g_->centringX, 50);
+  EXPECT_EQ(g_->centringY, 70);
+  EXPECT_FLOAT_EQ(g_->crossX, 100.5f);
+  EXPECT_FLOAT_EQ(g_->crossY, 100.5f);
+  EXPECT_EQ(cell_->axes.x.origin, g_->originX);
+}
+
+// While an object is being drawn the gliph shows the drawing cross, also after the space bar's
+// pan mode; when the drawing ends its own cursor comes back.
+TEST_F(ImageKeys, TheGliphShowsTheDrawingCursorWhileAnObjectIsDrawn) {
+  gWgt* gl = cell_->gliph;
+  void* own = gl->cursorAlt;
+  void* cross = gwCursorGet(12);
+  ASSERT_NE(cross, nullptr);
+  ASSERT_NE(own, cross);
+  EXPECT_EQ(gl->cursor, own);
+  EXPECT_EQ(key(special(7)), 1);
+  EXPECT_EQ(gl->cursor, cross);
+  EXPECT_EQ(key(' '), 1);
+  const uint32_t up[3] = {' ', 0, 0};
+  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  EXPECT_EQ(gl->cursor, cross);
+  EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+  EXPECT_EQ(cell_->input.active, 0u);
+  EXPECT_EQ(gl->cursor, own);
+  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  EXPECT_EQ(gl->cursor, own);
 }
 
 TEST_F(ImageKeys, SpaceBarPanMode) {

@@ -81,10 +81,15 @@ TEST_F(ValueUnder, TheViewsOwnScaleAndFlipsAreUndone) {
   p->flipX = p->flipY = p->flipped = p->transform = 1;
   EXPECT_EQ(at(5, 3), 202);
   p->flipX = p->flipY = p->flipped = p->transform = 0;
-  // Rotated: no column to name.
-  p->rotated = p->transform = 1;
-  EXPECT_EQ(at(3, 2), -DBL_MAX);
-  p->rotated = p->transform = 0;
+  // Turned half round about its centre: screen (5, 3) shows column 2, row 2 as the flips did,
+  // and screen (2, 1) column 5, row 4, which lies off the samples.
+  __geom_angle_set(p, 180.0);
+  __drawImageGeometry(g_, 8, 6);
+  EXPECT_EQ(at(5, 3), 202);
+  EXPECT_EQ(at(4, 2), 303);
+  EXPECT_EQ(at(2, 1), -DBL_MAX);
+  __geom_angle_set(p, 0.0);
+  __drawImageGeometry(g_, 8, 6);
 }
 
 // Of a reduced picture (each sample the middle pixel of a 2 x 2 cell, the block's origin and

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 #include "view/imageview.h"
+#include "sobj/object.h"
 #include "view/texlimits.h"
 
 namespace {
@@ -268,6 +270,119 @@ TEST_F(ViewRender, AResampledViewPullsAgainAfterAGeometryChange) {
   CellEvent repaint{24};
   __cell_draw_command(cell, __drawActive(cell), &repaint, kLevelMark);
   EXPECT_EQ(src->pulls, pulls + 1);
+}
+
+// While an object is being drawn, its rubber band is drawn over the picture at the gliph's
+// points (whatever the scroll): a rectangle's outline, nothing for a rectangle without height,
+// and an ellipse whose half-axes are the differences rounded away from zero and halved.
+TEST_F(ViewRender, TheObjectBeingDrawnShowsItsRubberBand) {
+  struct Case {
+    const char* name;
+    int32_t kind;
+    int32_t scrollY;
+    float x0, y0, x1, y1;
+    int box[4];  // the changed pixels' box: left, top, right, bottom; none when left > right
+    int slack;   // how far the box may lie from it (line rasterisation)
+  };
+  const Case cases[] = {
+      {"rect", kSobjRect, 0, 3.0f, 20.0f, 25.0f, 50.0f, {3, 20, 25, 50}, 1},
+      {"rect scrolled", kSobjRect, 30, 3.0f, 20.0f, 25.0f, 50.0f, {3, 20, 25, 50}, 1},
+      {"rect without height", kSobjRect, 0, 3.0f, 20.0f, 25.0f, 20.0f, {1, 0, 0, 0}, 0},
+      // 7.2 whole pixels away from zero is 8, halved 4: a circle of radius 4 about (9, 9).
+      {"circle", kSobjCircle, 0, 5.0f, 5.0f, 12.2f, 12.2f, {5, 5, 13, 13}, 1},
+      {"ellipse upwards", kSobjEllipse, 0, 20.0f, 60.0f, 8.0f, 50.0f, {8, 50, 20, 60}, 1},
+  };
+  gwWindow* win = open(128, 96);
+  ASSERT_NE(win, nullptr);
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(64, 64), 64, 64);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    cell->saved.scrollY = k.scrollY;
+    cell->input = DrawObjectInput{};
+    const auto before = picture(win);
+    cell->input.active = 1;
+    cell->input.rubber = 1;
+    cell->input.kind = static_cast<uint32_t>(k.kind);
+    cell->input.startX = k.x0;
+    cell->input.startY = k.y0;
+    cell->input.cursorX = k.x1;
+    cell->input.cursorY = k.y1;
+    const auto after = picture(win);
+    int box[4] = {win->width, win->height, -1, -1}, changed = 0;
+    for (int y = 0; y < win->height; ++y)
+      for (int x = 0; x < win->width; ++x) {
+        const size_t at = (size_t(y) * win->width + x) * 4;
+        if (before[at] == after[at] && before[at + 1] == after[at + 1] && before[at + 2] == after[at + 2]) continue;
+        ++changed;
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+      }
+    if (k.box[0] > k.box[2]) {
+      EXPECT_EQ(changed, 0);
+      continue;
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], k.box[i], k.slack) << i;
+    if (k.kind == kSobjRect) {
+      // An outline, not a filled box: the inside keeps the picture's pixels.
+      EXPECT_LE(changed, 2 * (k.box[2] - k.box[0] + k.box[3] - k.box[1] + 4));
+      EXPECT_GE(changed, 2 * (k.box[2] - k.box[0] + k.box[3] - k.box[1]) - 4);
+    }
+  }
+  cell->input = DrawObjectInput{};
+}
+
+// Whatever the view's own rotation and scale, the value under the cross-hair is the sample of
+// the pixel the view shows there: every shown pixel's colour names its column and row, and
+// the read-out with the cross-hair on that pixel must give that sample.
+TEST_F(ViewRender, TheValueUnderTheCrossHairIsThePixelShownThere) {
+  const struct {
+    double angle, scale;
+    uint32_t order;
+  } cases[] = {{90.0, 1.0, 0}, {270.0, 1.0, 0}, {180.0, 1.0, 0}, {90.0, 2.0, 0}, {90.0, 2.0, 1}};
+  gwWindow* win = open(96, 96);
+  ASSERT_NE(win, nullptr);
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(16, 12), 16, 12);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  ImageGeometry* g = __drawImageCurrent(cell);
+  GeomParams* p = g->head.geometry;
+  ASSERT_NE(p, nullptr);
+  std::vector<double> samples(16 * 12);
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 16; ++c) samples[size_t(r) * 16 + c] = 100.0 * r + c;
+  CellDataBlock block;
+  block.data = samples.data();
+  block.fullW = 16;
+  block.fullH = 12;
+  block.channels = 1;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.angle << " x" << k.scale << " order " << k.order);
+    p->order = k.order;
+    __drawImageScaleSet(p, 0, k.scale);
+    __drawImageScaleSet(p, 1, k.scale);
+    __geom_angle_set(p, k.angle);
+    CellEvent changed{13};
+    __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
+    src->fill.block = &block;
+    const auto shot = picture(win);
+    int seen = 0, bad = 0;
+    for (int y = 0; y < win->height; ++y)
+      for (int x = 0; x < win->width; ++x) {
+        const uint8_t* px = &shot[(size_t(y) * win->width + x) * 4];
+        const int row = px[2], red = px[0] - 3 * row;
+        if (row >= 12 || red < 0 || red % 4 || red / 4 >= 16 || px[1] != 255 - px[0]) continue;
+        ++seen;
+        g->crossX = float(x) + 0.5f;
+        g->crossY = float(y) + 0.5f;
+        __drawImageUpdate(cell);
+        bad += cell->cursor.value != 100.0 * row + red / 4;
+      }
+    src->fill.block = nullptr;
+    EXPECT_GE(seen, int(16 * 12 * k.scale * k.scale));
+    EXPECT_EQ(bad, 0);
+  }
 }
 
 }  // namespace
