@@ -12,6 +12,7 @@
 
 #include "graph_support.h"
 #include "gw/key.h"
+#include "io/desc.h"
 #include "proc/slice/slice_stat.h"
 #include "view/drawarea.h"
 #include "view/imagegeom.h"
@@ -145,6 +146,27 @@ TEST_F(Graph, TheMarkerPicksItsSample) {
   EXPECT_FLOAT_EQ(curve()->markerColumn, c->cursor.px);
 }
 
+// A curve whose input is hidden, or that draws neither line nor points, adds no samples to the
+// view; a marker beyond the new count comes back to it.
+TEST_F(Graph, HiddenCurvesDoNotCountTowardsTheSampleCount) {
+  CellDraw* c = show(graphtest::ramp(100));
+  ASSERT_EQ(c->sampleCount, 100u);
+  __graphMarker(c) = 60.0;
+  c->graph.markerIndex = 59;
+  curve()->head.hidden = 1;
+  __drawGraphReset(c);
+  EXPECT_EQ(c->sampleCount, 0u);
+  EXPECT_EQ(__graphMarker(c), 0.0);
+  EXPECT_EQ(c->graph.markerIndex, 0u);
+  curve()->head.hidden = 0;
+  __drawGraphReset(c);
+  EXPECT_EQ(c->sampleCount, 100u);
+  curve()->hidden = 1;
+  __drawGraphReset(c);
+  EXPECT_EQ(c->sampleCount, 0u);
+  curve()->hidden = 0;
+}
+
 TEST_F(Graph, YRangeRules) {
   CellDraw* c = show(graphtest::ramp(10));
   const double pair[2] = {0.0, 10.0};
@@ -174,6 +196,35 @@ TEST_F(Graph, YRangeRules) {
   }
   __drawGraphSpan(4.0, &span, &scale);
   EXPECT_DOUBLE_EQ(scale, 0.25);
+}
+
+// Auto with the global bit follows the data set's range from the stream's input, except for a
+// curve whose data says never to use it.
+TEST_F(Graph, TheGlobalRangeUnlessTheCurveRefusesIt) {
+  CellDraw* c = show({0.0, 1.0, 2.0, 3.0, 4.0});
+  FrmDataDesc desc{};
+  desc.stat.min = -10.0;
+  desc.stat.max = 30.0;
+  desc.stat.valid = 1;
+  Cell input{};
+  input.desc = &desc;
+  rig_.stream.input = &input;
+  c->stream = &rig_.stream;
+  __graphRangeFlags(c) = kGraphRangeAuto | kGraphRangeGlobal;
+  __drawGraphRangeFollow(c);
+  EXPECT_DOUBLE_EQ(c->yOrigin, -10.0);
+  EXPECT_DOUBLE_EQ(c->graph.ySpan, 40.0);
+  curve()->head.layer->data->changed |= kGraphDataNoGlobal;
+  __drawGraphRangeFollow(c);
+  EXPECT_DOUBLE_EQ(c->yOrigin, 0.0);
+  EXPECT_DOUBLE_EQ(c->graph.ySpan, 4.0);
+  // Local mode takes the curve's own range whatever the data set's.
+  curve()->head.layer->data->changed &= ~kGraphDataNoGlobal;
+  __graphRangeFlags(c) = kGraphRangeAuto;
+  __drawGraphRangeFollow(c);
+  EXPECT_DOUBLE_EQ(c->graph.ySpan, 4.0);
+  c->stream = nullptr;
+  rig_.stream.input = nullptr;
 }
 
 TEST_F(Graph, LowestAndHighest) {
