@@ -12,6 +12,7 @@
 
 #include "graph_support.h"
 #include "gw/key.h"
+#include "gw/wgt.h"
 #include "io/desc.h"
 #include "proc/slice/slice_stat.h"
 #include "view/drawarea.h"
@@ -165,6 +166,45 @@ TEST_F(Graph, HiddenCurvesDoNotCountTowardsTheSampleCount) {
   __drawGraphReset(c);
   EXPECT_EQ(c->sampleCount, 0u);
   curve()->hidden = 0;
+}
+
+// The read-out of a marker past the input's last sample holds the lowest double, once.
+TEST_F(Graph, AMarkerPastTheLastSampleReadsNoValue) {
+  CellDraw* c = show(graphtest::ramp(10));
+  __graphMarker(c) = 10.5;
+  c->graph.markerIndex = 10;
+  EXPECT_EQ(__drawGraphUpdate(c, nullptr), 1);
+  EXPECT_EQ(c->cursor.value, -DBL_MAX);
+  EXPECT_EQ(__drawGraphUpdate(c, nullptr), 0);
+  __graphMarker(c) = 3.5;
+  c->graph.markerIndex = 3;
+  EXPECT_EQ(__drawGraphUpdate(c, nullptr), 1);
+  EXPECT_NE(c->cursor.value, -DBL_MAX);
+}
+
+// The mouse left of the plot pulls the view towards the start, unless the bounds are locked.
+TEST_F(Graph, TheMouseLeftOfThePlotScrollsUnlessTheBoundsAreLocked) {
+  for (uint32_t lock : {0u, 1u}) {
+    CellDraw* c = show(graphtest::ramp(1000));
+    __drawGraphVisibleSet(c, 100);  // 4 pixels a sample
+    __drawGraphScrollTo(c, 500);
+    ASSERT_EQ(__graphFirst(c), 500u);
+    __drawGraphMarkerSet(c, 0, 520.0);
+    ASSERT_EQ(__graphFirst(c), 500u);
+    c->graph.boundsLock = lock;
+    gWgt gliph{};
+    gliph.user = c;
+    gliph.h = 208.0f;
+    const int32_t at[2] = {-40, 50};
+    __cb_graph_mouse(&gliph, at);
+    if (lock) {
+      EXPECT_EQ(__graphFirst(c), 500u);
+      EXPECT_DOUBLE_EQ(__graphMarker(c), 520.0);
+    } else {
+      EXPECT_LT(__graphFirst(c), 500u);
+      EXPECT_LT(__graphMarker(c), 500.0);
+    }
+  }
 }
 
 TEST_F(Graph, YRangeRules) {
