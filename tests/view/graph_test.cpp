@@ -370,6 +370,39 @@ TEST_F(Graph, YZoomInMakesTheCurveTwoRowsTaller) {
   EXPECT_NEAR((4.5 - c->yOrigin) / c->graph.ySpan, 0.5, 1e-12);
 }
 
+// Y zoom steps of a curve 10 rows high on a plot of 200: Ctrl adds or takes half the plot
+// (made odd), plain steps two rows.
+TEST_F(Graph, YZoomStepsWithAndWithoutCtrl) {
+  CellDraw* c = show(graphtest::ramp(10), 400, 208);
+  ASSERT_EQ(c->graph.plotBottom, 200);
+  const double pair[2] = {0.0, 180.0};
+  __drawGraphRangeYSet(c, pair);
+  __drawGraphMapY(c);
+  ASSERT_NEAR(curve()->height, 10.0, 1e-9);
+  c->cursor.y = 4.5;
+  const struct {
+    uint32_t key, mods;
+    double rows;
+  } steps[] = {{kGwKeyPadAdd, kGwKeyLCtrl, 111.0},
+               {kGwKeyPadSubtract, kGwKeyLCtrl, 11.0},
+               {kGwKeyPadSubtract, 0, 9.0},
+               {kGwKeyPadAdd, 0, 11.0}};
+  for (const auto& k : steps) {
+    const uint32_t e[3] = {gwKeyWordOf(k.key) | k.mods, 0, 0};
+    EXPECT_EQ(__drawGraphEvent(c, e, 0), 1);
+    EXPECT_NEAR(curve()->height, k.rows, 1e-6) << k.rows;
+  }
+}
+
+// Tab is always taken, whatever the modifiers.
+TEST_F(Graph, TabIsAlwaysTaken) {
+  CellDraw* c = show(graphtest::ramp(10));
+  for (uint32_t mods : {0u, kGwKeyLShift, kGwKeyLCtrl, kGwKeyLAlt, kGwKeyLShift | kGwKeyLCtrl}) {
+    const uint32_t e[3] = {gwKeyWordOf(kGwKeyTab) | mods, 0, 0};
+    EXPECT_EQ(__drawGraphEvent(c, e, 0), 1) << std::hex << mods;
+  }
+}
+
 TEST_F(Graph, ArrowKeysMoveTheMarkerAndStopAtTheLastSample) {
   CellDraw* c = show(graphtest::ramp(100));
   const uint32_t right[3] = {gwKeyWordOf(kGwKeyRight), 0, 0};
