@@ -228,6 +228,8 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
     if (!r) return 0;
   a->rulers[kRulerH]->flags |= kRulerMoveFlags;
   a->rulers[kRulerV]->flags |= kRulerMoveFlags;
+  __drawRulerSyncSet(a->rulers[kRulerH], a, 0);
+  __drawRulerSyncSet(a->rulers[kRulerV], a, 1);
   a->rulers[kRulerH2]->visible = 0;
   a->rulers[kRulerV2]->visible = 0;
   const float side = lensSide(a);

@@ -313,6 +313,41 @@ TEST_F(AreaNull, ASmallZoomKeepsTheLensWithinTheBoardWindowsCanvasRoom) {
   board_.windows[0] = BoardWindow{};
 }
 
+// The first horizontal ruler dragged into the canvas floats and shows its partner in its place;
+// let go near the partner it snaps back onto it and hides it. The vertical pair likewise.
+TEST_F(AreaNull, ARulerDraggedOffFloatsAndSnapsBack) {
+  gwWindow* win = open(600, 400);
+  ASSERT_NE(win, nullptr);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  for (bool vertical : {false, true}) {
+    gWgt* R = area->rulers[vertical ? kRulerV : kRulerH];
+    gWgt* Q = area->rulers[vertical ? kRulerV2 : kRulerH2];
+    const uint32_t fixed = vertical ? kRulerFixedV : kRulerFixedH;
+    const uint32_t floating = vertical ? kRulerFloatV : kRulerFloatH;
+    ASSERT_EQ(R->kind, fixed);
+    ASSERT_NE(R->moved, nullptr) << vertical;
+    ASSERT_NE(R->command, nullptr) << vertical;
+    const float qx = Q->x, qy = Q->y;
+    // Dragged well into the canvas.
+    (vertical ? R->x : R->y) += 80.0f;
+    R->moved(R);
+    EXPECT_EQ(R->kind, floating) << vertical;
+    EXPECT_EQ(Q->visible, 1) << vertical;
+    // Let go there: it stays floating.
+    R->command(R, R->user);
+    EXPECT_EQ(R->kind, floating) << vertical;
+    // Let go 4 pixels beyond the partner's far edge, a little aside: back onto the partner.
+    (vertical ? R->x : R->y) = (vertical ? Q->x + Q->w : Q->y + Q->h) + 4.0f;
+    (vertical ? R->y : R->x) += 7.0f;
+    R->command(R, R->user);
+    EXPECT_EQ(R->x, qx) << vertical;
+    EXPECT_EQ(R->y, qy) << vertical;
+    EXPECT_EQ(R->kind, fixed) << vertical;
+    EXPECT_EQ(Q->visible, 0) << vertical;
+  }
+}
+
 uint32_t gMods = 0;
 uint32_t fakeMods() { return gMods; }
 
@@ -387,6 +422,24 @@ TEST_F(AreaKeys, ShiftSnapsTheLineOnceAndTheKeysHeldWithItReachThePicture) {
   EXPECT_EQ(cell_->snapInvert, 1u);
   EXPECT_EQ(DrawLineSnap, 1u);
   EXPECT_FLOAT_EQ(cell_->input.cursorY, 50.0f);
+}
+
+// The wheel over a ruler scrolls the picture by a pixel a notch, ten with Ctrl; less than a
+// notch scrolls nothing.
+TEST_F(AreaKeys, TheWheelOverARulerScrollsThePicture) {
+  for (int vertical : {0, 1}) {
+    gWgt* r = area_->rulers[vertical ? kRulerV : kRulerH];
+    ASSERT_NE(r->wheel, nullptr) << vertical;
+    int32_t& pan = vertical ? g_->panY : g_->panX;
+    const int32_t before = pan;
+    r->wheel(r, 240, 0x8);
+    EXPECT_EQ(pan, before + 20) << vertical;
+    r->wheel(r, 119, 0);
+    EXPECT_EQ(pan, before + 20) << vertical;
+    r->wheel(r, -120, 0);
+    EXPECT_EQ(pan, before + 19) << vertical;
+    EXPECT_EQ((vertical ? cell_->axes.y.origin : cell_->axes.x.origin), double(vertical ? g_->originY : g_->originX));
+  }
 }
 
 TEST_F(AreaKeys, WithoutASelectionLineShiftIsOnlyTaken) {
