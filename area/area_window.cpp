@@ -12,6 +12,7 @@
 #include "area/area.h"
 #include "area/lens.h"
 #include "area/page.h"
+#include "area/player.h"
 #include "area/rulers.h"
 #include "gw/color.h"
 #include "gw/font.h"
@@ -96,6 +97,10 @@ void __drawAreaRedraw(Cell* cell) {
   if (!gwWindowMakeCurrent(win)) return;
   gwWindowPaint(win);
   gwWindowPresent(win);
+}
+
+void __drawAreaRenderCurrent(CellDrawArea* a) {
+  if (a && a->current) __drawRenderMain(a->current);
 }
 
 void __drawFrameDraw(gWgt* w) {

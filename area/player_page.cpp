@@ -168,10 +168,7 @@ void sliderGet(void* user, double* v) {
   if (range >= 1 && offset >= 1) *v = static_cast<double>(offset) / range;
 }
 
-void sliderAfter(void* user) {
-  Ctx c = ctxOf(user);
-  if (c.draw) __drawRenderMain(c.draw);
-}
+void sliderAfter(void* user) { __drawAreaRenderCurrent(ctxOf(user).area); }
 
 // ---- buttons ----
 
