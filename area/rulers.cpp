@@ -354,8 +354,9 @@ void sync(gWgt* R, CellDrawArea* a, bool vertical, bool dragged) {
     } else if ((vertical ? R->y : R->x) != (vertical ? Q->y : Q->x)) {
       (vertical ? R->y : R->x) = vertical ? Q->y : Q->x;
     }
-    if (a->canvas) gwWindowRedrawMode(a->canvas, kGwStateRedraw);
-    gwWindowRedrawMode(R, kGwStateRedraw);
+    // The picture is a widget of its own over the canvas: repainting the canvas alone would
+    // cover it, so the whole window is repainted (at the release that follows).
+    if (R->window) R->window->repaint = kGwRedrawWhole;
     if (Q->visible) {
       R->kind = vertical ? kRulerFixedV : kRulerFixedH;
       Q->visible = 0;

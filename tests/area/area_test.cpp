@@ -340,7 +340,10 @@ TEST_F(AreaNull, ARulerDraggedOffFloatsAndSnapsBack) {
     // Let go 4 pixels beyond the partner's far edge, a little aside: back onto the partner.
     (vertical ? R->x : R->y) = (vertical ? Q->x + Q->w : Q->y + Q->h) + 4.0f;
     (vertical ? R->y : R->x) += 7.0f;
+    win->repaint = kGwRedrawNone;
     R->command(R, R->user);
+    // The whole window is repainted: the canvas alone would be painted over the picture.
+    EXPECT_EQ(win->repaint, kGwRedrawWhole) << vertical;
     EXPECT_EQ(R->x, qx) << vertical;
     EXPECT_EQ(R->y, qy) << vertical;
     EXPECT_EQ(R->kind, fixed) << vertical;
