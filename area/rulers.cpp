@@ -56,6 +56,11 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
   CellDrawArea* a = areaOf(r);
   gwWindow* win = r ? r->window : nullptr;
   if (!a || !win) return;
+  // A hit test needs the ruler's own box only: its ticks and labels would reach past it.
+  if (win->picking) {
+    glRectf(r->x, r->y, r->x + r->w, r->y + r->h);
+    return;
+  }
   const AxisStatePair& P = a->axesInUse ? *a->axesInUse : a->axes;
   const AxisRecord& ax = vertical ? P.y : P.x;
   const bool floating = floatingKind(r->kind);
