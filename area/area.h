@@ -38,6 +38,8 @@ void __drawAreaLayoutCb(gwWindow* window);
 void __drawAreaPlacement(gwWindow* window);
 void __drawAreaRulerPaintersSet(CellDrawArea* area);
 void __drawAreaRedraw(Cell* cell);
+// The current draw cell drawn at once by the frame renderer (the player slider's after-set).
+void __drawAreaRenderCurrent(CellDrawArea* area);
 int __drawAreaKeyCb(gwWindow* window, uint32_t event);
 // The key with the character it types and its repeat count (the layer's key record).
 int __drawAreaKeyRecord(gwWindow* window, uint32_t event, uint32_t typed, uint32_t repeat);

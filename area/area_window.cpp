@@ -12,6 +12,7 @@
 #include "area/area.h"
 #include "area/lens.h"
 #include "area/page.h"
+#include "area/player.h"
 #include "area/rulers.h"
 #include "gw/color.h"
 #include "gw/font.h"
@@ -41,7 +42,9 @@ constexpr uint32_t kCursorButtonBody = 0x4343434;
 constexpr uint32_t kCursorButtonText1 = 0x440407F;
 constexpr uint32_t kCursorButtonText2 = 0x420207F;
 constexpr uint32_t kCursorButtonMoveFlags = 0x8000;
-constexpr uint32_t kCursorCursor = 12;  // the cross
+// Shown while the button is held: the cross. The board has no shape of its own for this
+// cursor and would fall back to the arrow, and the button would then change nothing visible.
+constexpr uint32_t kCursorCursor = 12;
 constexpr uint32_t kArrowCursor = 4;
 
 constexpr uint32_t kVkPlus = 0xBB, kVkMinus = 0xBD, kVkBackslash = 0xDC;
@@ -94,6 +97,10 @@ void __drawAreaRedraw(Cell* cell) {
   if (!gwWindowMakeCurrent(win)) return;
   gwWindowPaint(win);
   gwWindowPresent(win);
+}
+
+void __drawAreaRenderCurrent(CellDrawArea* a) {
+  if (a && a->current) __drawRenderMain(a->current);
 }
 
 void __drawFrameDraw(gWgt* w) {
@@ -209,6 +216,8 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   gwWindowPainterSet(win, nullptr, kAreaBackground);
   gwWindowDestroyCallbackSet(win, __drawAreaFontsRelease);
   gWgtStyleDefaultClear(win, kGwStyleFrameMask);
+  // Every widget below is made with kGwAddNotPlaced and keeps the place it is given: the window's
+  // first layout group is left as the pages set it rather than switched to not placing.
   a->marginB = bottomMargin(a, win);
   a->marginH = a->marginL + a->marginR;
   a->marginV = a->marginT + a->marginB;
@@ -224,6 +233,8 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
     if (!r) return 0;
   a->rulers[kRulerH]->flags |= kRulerMoveFlags;
   a->rulers[kRulerV]->flags |= kRulerMoveFlags;
+  __drawRulerSyncSet(a->rulers[kRulerH], a, 0);
+  __drawRulerSyncSet(a->rulers[kRulerV], a, 1);
   a->rulers[kRulerH2]->visible = 0;
   a->rulers[kRulerV2]->visible = 0;
   const float side = lensSide(a);

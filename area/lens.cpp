@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "flow/workbuf.h"
+#include "graph/board.h"
 #include "gw/font.h"
 #include "gw/text.h"
 #include "gw/wgt.h"
@@ -50,8 +51,16 @@ int32_t __drawLensMaxSize(CellDrawArea* a, float zoom) {
   gWgt* g = c ? gWgtValid(c->gliph) : nullptr;
   gwWindow* parent = g && g->window ? g->window->parent : nullptr;
   if (!parent) return kLensSizeMax;
-  const int32_t w = parent->width - satTrunc<int32_t>(a->marginH) - 1;
-  const int32_t h = parent->height - satTrunc<int32_t>(a->marginV) + 1;
+  // The area window stands in its board window beside the column on the left and above the
+  // row at the foot: the square is kept within what is left for the canvas.
+  int32_t left = 0, bottom = 0;
+  for (int k = 0; a->board && k < kBoardWindows; ++k)
+    if (a->board->windows[k].window == parent) {
+      left = a->board->windows[k].leftWidth;
+      bottom = a->board->windows[k].bottomHeight;
+    }
+  const int32_t w = parent->width - satTrunc<int32_t>(a->marginH) - left - 1;
+  const int32_t h = parent->height - satTrunc<int32_t>(a->marginV) - bottom + 1;
   return std::clamp(std::min(w, h), kStepSizeMin, kLensSizeMax);
 }
 

@@ -1,5 +1,7 @@
 // The coordinate page (X, Y and Z read-outs with the rounding switch) and the view/work mode
 // page (the value under the cursor, its rounding switch and the stream's mode switch).
+#include <GL/gl.h>
+
 #include <cstdio>
 
 #include "app/app.h"
@@ -148,8 +150,12 @@ void __drawValueFormat(CellDrawArea* a) {
 void __drawValueUpdateNow(CellDrawArea* a, const DrawCursor* cursor) {
   __drawValueUpdate(a, cursor);
   gWgt* field = wgt(__drawAreaPage(a, kPageMode), kModeValue1);
-  if (!field || !gWgtShown(field) || !AppGuiRunning.load()) return;
-  gWgtRedrawNow(field);
+  if (!field || !gWgtShown(field) || !field->draw || !AppGuiRunning.load()) return;
+  // Drawn into the frame being rendered: the renderer swaps the buffers once, after it.
+  if (!gwWindowMakeCurrentIfDrawable(field->window)) return;
+  __drawWidgetProjection(field);
+  field->draw(field);
+  glLoadIdentity();
 }
 
 void __drawModePageCreate(gwWindow* win, gui* g, gWgt** w) {

@@ -168,10 +168,7 @@ void sliderGet(void* user, double* v) {
   if (range >= 1 && offset >= 1) *v = static_cast<double>(offset) / range;
 }
 
-void sliderAfter(void* user) {
-  Ctx c = ctxOf(user);
-  if (c.draw) __drawRenderMain(c.draw);
-}
+void sliderAfter(void* user) { __drawAreaRenderCurrent(ctxOf(user).area); }
 
 // ---- buttons ----
 
@@ -316,6 +313,7 @@ int onReturn(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (c.source && AppGuiRunning.load() && c.page->window) {
     const uint32_t f = flagSet(c.source, kFrameReturn, b->pressed);
+    // While a source plays the lens stays as its render kind keeps it.
     if (b->pressed && c.area && c.area->lensWidget && c.area->lensWidget->hidden && !playingNow())
       c.area->lensWidget->hidden = 0;
     tick().defaultFrameFlags = f;
@@ -380,6 +378,7 @@ int renderFlag(gWgt* b, void* user, uint32_t bit) {
     if (!b->pressed && playingNow()) c.area->lensWidget->hidden = 1;
     if (b->pressed) c.area->lensWidget->hidden = 0;
   }
+  // Only a running playback has a step to replace: a start chooses it from the flags anew.
   if (playingNow()) tick().realTick.store(__playerStepFnSelect(tick().mmMode, f));
   return 1;
 }

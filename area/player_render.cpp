@@ -7,6 +7,7 @@
 #include "graph/board.h"
 #include "graph/cell.h"
 #include "area/area.h"
+#include "area/page.h"
 #include "area/readout.h"
 #include "area/player.h"
 #include "area/rulers.h"
@@ -115,8 +116,10 @@ void lensDraw(CellDrawArea* a, bool testShown) {
   glLoadIdentity();
 }
 
+// The value read-out drawn into the frame: a played frame repaints neither the window nor its
+// pages.
 void valueNow(CellDraw* d) {
-  if (d->area) __drawValueUpdate(d->area, &d->cursor);
+  if (d->area) __drawValueUpdateNow(d->area, &d->cursor);
 }
 
 struct KindRule {

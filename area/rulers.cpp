@@ -17,6 +17,7 @@
 #include "gw/window.h"
 #include "util/numconv.h"
 #include "view/imagegeom.h"
+#include "view/imageinput.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
   CellDrawArea* a = areaOf(r);
   gwWindow* win = r ? r->window : nullptr;
   if (!a || !win) return;
+  // A hit test needs the ruler's own box only: its ticks and labels would reach past it.
+  if (win->picking) {
+    glRectf(r->x, r->y, r->x + r->w, r->y + r->h);
+    return;
+  }
   const AxisStatePair& P = a->axesInUse ? *a->axesInUse : a->axes;
   const AxisRecord& ax = vertical ? P.y : P.x;
   const bool floating = floatingKind(r->kind);
@@ -310,6 +316,7 @@ gWgt* __drawRulerHCreate(gwWindow* window, CellDrawArea* a, void* owner) {
     gwFontSelect(&r->font, a->font);
   else if (r->font)
     a->labelBaseline = r->font->lineHeight;
+  r->wheel = __cb_ruler_h_wheel;
   return r;
 }
 
@@ -323,6 +330,7 @@ gWgt* __drawRulerVCreate(gwWindow* window, CellDrawArea* a, void* owner) {
     gwFontSelect(&r->font, a->font);
   else if (r->font)
     a->labelStepV = r->font->lineHeight + 1.0f;
+  r->wheel = __cb_ruler_v_wheel;
   return r;
 }
 
@@ -333,12 +341,15 @@ void __drawRulerVPaintGrid(gWgt* r) { paintRuler(r, true, true); }
 
 namespace {
 
-void sync(gWgt* R, CellDrawArea* a, bool vertical) {
+bool draggedNow(const gWgt* R) {
+  const gwInputState& in = gwInput();
+  return in.press == R || in.capture == R;
+}
+
+void sync(gWgt* R, CellDrawArea* a, bool vertical, bool dragged) {
   if (!R || !a) return;
   gWgt* Q = a->rulers[vertical ? kRulerV2 : kRulerH2];
   if (!Q) return;
-  const gwInputState& in = gwInput();
-  const bool dragged = in.press == R || in.capture == R;
   const float nearEdge = vertical ? Q->x + Q->w + kSnapSlack : Q->y + Q->h + kSnapSlack;
   const float pos = vertical ? R->x : R->y;
   if (!dragged && pos <= nearEdge) {
@@ -348,8 +359,9 @@ void sync(gWgt* R, CellDrawArea* a, bool vertical) {
     } else if ((vertical ? R->y : R->x) != (vertical ? Q->y : Q->x)) {
       (vertical ? R->y : R->x) = vertical ? Q->y : Q->x;
     }
-    if (a->canvas) gwWindowRedrawMode(a->canvas, kGwStateRedraw);
-    gwWindowRedrawMode(R, kGwStateRedraw);
+    // The picture is a widget of its own over the canvas: repainting the canvas alone would
+    // cover it, so the whole window is repainted (at the release that follows).
+    if (R->window) R->window->repaint = kGwRedrawWhole;
     if (Q->visible) {
       R->kind = vertical ? kRulerFixedV : kRulerFixedH;
       Q->visible = 0;
@@ -384,13 +396,36 @@ void wheel(gWgt* r, int32_t delta, uint32_t keys, bool vertical) {
     else
       d->axes.x.origin = cur->originX;
   }
-  if (d->gliph) __drawAreaRedraw(a);
+  if (d->gliph) __drawImageCursorMoved(d, 0);
+}
+
+// While the toolkit drags the ruler it floats off its place; let go, it may snap back. The
+// drag moved it already, so the window is repainted here as the toolkit would without us.
+template <bool vertical>
+void dragged(gWgt* r) {
+  sync(r, areaOf(r), vertical, true);
+  if (gwWindow* win = r ? r->window : nullptr; win && gwWindowMakeCurrent(win)) {
+    gwWindowPaint(win);
+    gwWindowPresent(win);
+  }
+}
+
+template <bool vertical>
+int released(gWgt* r, void* area) {
+  sync(r, __cell_draw_area_of(static_cast<Cell*>(area)), vertical, false);
+  return 1;
 }
 
 }  // namespace
 
-void __cb_ruler_h_sync(gWgt* ruler, CellDrawArea* area) { sync(ruler, area, false); }
-void __cb_ruler_v_sync(gWgt* ruler, CellDrawArea* area) { sync(ruler, area, true); }
+void __cb_ruler_h_sync(gWgt* ruler, CellDrawArea* area) { sync(ruler, area, false, draggedNow(ruler)); }
+void __cb_ruler_v_sync(gWgt* ruler, CellDrawArea* area) { sync(ruler, area, true, draggedNow(ruler)); }
+
+void __drawRulerSyncSet(gWgt* ruler, CellDrawArea* area, int vertical) {
+  if (!ruler) return;
+  ruler->moved = vertical ? dragged<true> : dragged<false>;
+  gWgtSetCallback(ruler, vertical ? released<true> : released<false>, area);
+}
 void __cb_ruler_h_wheel(gWgt* ruler, int32_t delta, uint32_t keys) { wheel(ruler, delta, keys, false); }
 void __cb_ruler_v_wheel(gWgt* ruler, int32_t delta, uint32_t keys) { wheel(ruler, delta, keys, true); }
 

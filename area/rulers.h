@@ -52,6 +52,8 @@ void __drawRulerHPaint(gWgt* ruler);
 void __drawRulerVPaint(gWgt* ruler);
 void __drawRulerHPaintGrid(gWgt* ruler);
 void __drawRulerVPaintGrid(gWgt* ruler);
+// The pair synchronisation of a first ruler, run while the toolkit drags it and when it is let go.
+void __drawRulerSyncSet(gWgt* ruler, CellDrawArea* area, int vertical);
 void __cb_ruler_h_sync(gWgt* ruler, CellDrawArea* area);
 void __cb_ruler_v_sync(gWgt* ruler, CellDrawArea* area);
 void __cb_ruler_h_wheel(gWgt* ruler, int32_t delta, uint32_t keys);

@@ -198,7 +198,8 @@ int sliceKey(CellDraw* c, uint32_t ch, uint32_t e) {
     t->rule = t->rule == 0 ? kTaskModeMax : t->rule - 1;
   }
   if (!__drawGraphCursorCurve(c)) return 1;
-  // The cached output goes, so that the next pull works it out again.
+  // The slice cell keeps no output between pulls: a fresh check pulls the curve again with the
+  // task's new parameters.
   if (DrawLayer* a = __drawActive(c)) {
     bool skipped = true;
     {

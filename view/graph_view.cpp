@@ -574,6 +574,8 @@ void __drawGraphRatioText(double pps, double spp, char* out, size_t cap) {
   std::snprintf(out, cap, "%s", text);
 }
 
+// The tick functions are called by name from the redraw paths: the axis record keeps no slot
+// for them.
 void __drawGraphAxisInit(CellDraw* c) {
   AxisRecord& x = c->axes.x;
   AxisRecord& y = c->axes.y;

@@ -53,6 +53,7 @@ gWgt* create(SobjSet* s, SobjRecord* o) {
     ref = s->selBox[kSobjSelBoxFrame];
     flags = kGwAddBefore;
   }
+  // The draw area keeps no anchor widget of its own for objects: the gliph stands in for it.
   if (!ref) {
     ref = c->gliph;  // before the gliph's own widget run: after it in the list
     flags = kGwAddAfter;

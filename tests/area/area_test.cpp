@@ -8,6 +8,7 @@
 
 #include "graph/board.h"
 #include "area/area.h"
+#include "area/lens.h"
 #include "area/rulers.h"
 #include "gw/gw.h"
 #include "gw/input.h"
@@ -222,6 +223,134 @@ TEST_F(AreaNull, PlacementTogglesMaximised) {
   EXPECT_FALSE(win->state & kGwStateMaximized);
 }
 
+// The keys that work the axis switches of the pair in use (here the area's own, without a
+// draw cell), each switch mirrored in the record's saved flags, and D for whole-number
+// read-outs on X.
+TEST_F(AreaNull, AxisSwitchKeys) {
+  gwWindow* win = open(600, 400);
+  ASSERT_NE(win, nullptr);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  AxisRecord& x = area->axes.x;
+  AxisRecord& y = area->axes.y;
+  struct Step {
+    uint32_t key;
+    bool xOn, yOn;
+    uint32_t ySaved;
+  };
+  // From both off: '+' turns both on, again both off; '\\' and '-' toggle one each. X going
+  // off while Y is on with nothing saved leaves Y's switch saved.
+  const Step steps[] = {
+      {0xBB, true, true, 0x2},  {0xBB, false, false, 0},  {0xBD, false, true, 0x2}, {0xBB, true, true, 0x2},
+      {0xDC, false, true, 0x2}, {0xDC, true, true, 0x2},
+  };
+  x.flags = y.flags = x.savedFlags = y.savedFlags = 0;
+  for (const Step& s : steps) {
+    EXPECT_EQ(__drawAreaKeyCb(win, s.key), 1) << std::hex << s.key;
+    EXPECT_EQ((x.flags & 0x2u) != 0, s.xOn) << std::hex << s.key;
+    EXPECT_EQ((y.flags & 0x2u) != 0, s.yOn) << std::hex << s.key;
+    EXPECT_EQ(x.savedFlags & 0x2u, x.flags & 0x2u) << "mirrored";
+    EXPECT_EQ(y.savedFlags, s.ySaved) << std::hex << s.key;
+  }
+  // Y's saved flags 0 while it is on, X switched off: Y's switch is saved again.
+  x.flags = y.flags = 0x2;
+  x.savedFlags = 0x2;
+  y.savedFlags = 0;
+  EXPECT_EQ(__drawAreaKeyCb(win, 0xDC), 1);
+  EXPECT_EQ(y.savedFlags, 0x2u);
+  // With a modifier the keys are not the switches.
+  EXPECT_EQ(__drawAreaKeyCb(win, 0xBB | kGwKeyLCtrl), 0);
+  EXPECT_EQ(y.flags & 0x2u, 0x2u);
+  const uint32_t whole = x.flags & 0x1000u;
+  EXPECT_EQ(__drawAreaKeyCb(win, 'D'), 1);
+  EXPECT_NE(x.flags & 0x1000u, whole);
+  EXPECT_EQ(__drawAreaKeyCb(win, 'D'), 1);
+  EXPECT_EQ(x.flags & 0x1000u, whole);
+  EXPECT_EQ(__drawAreaKeyCb(win, 'Q'), 0);
+}
+
+// Fonts belong to one window's context: two area windows get one each, a third none.
+TEST_F(AreaNull, TwoAreaWindowsHaveFontsAThirdNone) {
+  gwWindow* wins[3];
+  for (gwWindow*& w : wins) ASSERT_NE(w = open(300, 200), nullptr);
+  gwFont* first = __drawAreaFontGet(wins[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(__drawAreaFontGet(wins[0]), first) << "cached for its window";
+  gwFont* second = __drawAreaFontGet(wins[1]);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(__drawAreaFontGet(wins[2]), nullptr);
+  __drawAreaFontsRelease(wins[0], nullptr);
+  EXPECT_NE(__drawAreaFontGet(wins[2]), nullptr) << "released slots are free again";
+  __drawAreaFontsRelease(wins[2], nullptr);
+}
+
+// Below zoom 1 the lens's square is kept within the canvas room the area window has in its
+// board window, which the column on the left and the row at the foot take from.
+TEST_F(AreaNull, ASmallZoomKeepsTheLensWithinTheBoardWindowsCanvasRoom) {
+  gwWindow* parent = open(500, 400);
+  ASSERT_NE(parent, nullptr);
+  board_.windows[0].window = parent;
+  board_.windows[0].leftWidth = 120;
+  board_.windows[0].bottomHeight = 90;
+  gwWindow* win = gwWindowCreate(120, 0, 380, 310, parent, nullptr, kGwStyleChild | kGwStyleShown);
+  ASSERT_NE(win, nullptr);
+  ASSERT_EQ(gwWindowOpen(win, "area", kGwStyleShown), 1);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  CellDraw* cell = __cell_draw_create(&board_);
+  ASSERT_EQ(__drawAreaCellAttach(area, cell, 0), 1);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win), 1);
+  ASSERT_EQ(area->marginH, 16.0f);
+  ASSERT_EQ(area->marginV, 80.0f);
+  EXPECT_EQ(__drawLensMaxSize(area, 1.0f), 800);
+  // Across 500 - 16 - 120 - 1 = 363, down 400 - 80 - 90 + 1 = 231.
+  EXPECT_EQ(__drawLensMaxSize(area, 0.5f), 231);
+  board_.windows[0].bottomHeight = 0;
+  EXPECT_EQ(__drawLensMaxSize(area, 0.5f), 321);
+  board_.windows[0].leftWidth = 200;
+  EXPECT_EQ(__drawLensMaxSize(area, 0.5f), 283);
+  board_.windows[0] = BoardWindow{};
+}
+
+// The first horizontal ruler dragged into the canvas floats and shows its partner in its place;
+// let go near the partner it snaps back onto it and hides it. The vertical pair likewise.
+TEST_F(AreaNull, ARulerDraggedOffFloatsAndSnapsBack) {
+  gwWindow* win = open(600, 400);
+  ASSERT_NE(win, nullptr);
+  CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
+  ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
+  for (bool vertical : {false, true}) {
+    gWgt* R = area->rulers[vertical ? kRulerV : kRulerH];
+    gWgt* Q = area->rulers[vertical ? kRulerV2 : kRulerH2];
+    const uint32_t fixed = vertical ? kRulerFixedV : kRulerFixedH;
+    const uint32_t floating = vertical ? kRulerFloatV : kRulerFloatH;
+    ASSERT_EQ(R->kind, fixed);
+    ASSERT_NE(R->moved, nullptr) << vertical;
+    ASSERT_NE(R->command, nullptr) << vertical;
+    const float qx = Q->x, qy = Q->y;
+    // Dragged well into the canvas.
+    (vertical ? R->x : R->y) += 80.0f;
+    R->moved(R);
+    EXPECT_EQ(R->kind, floating) << vertical;
+    EXPECT_EQ(Q->visible, 1) << vertical;
+    // Let go there: it stays floating.
+    R->command(R, R->user);
+    EXPECT_EQ(R->kind, floating) << vertical;
+    // Let go 4 pixels beyond the partner's far edge, a little aside: back onto the partner.
+    (vertical ? R->x : R->y) = (vertical ? Q->x + Q->w : Q->y + Q->h) + 4.0f;
+    (vertical ? R->y : R->x) += 7.0f;
+    win->repaint = kGwRedrawNone;
+    R->command(R, R->user);
+    // The whole window is repainted: the canvas alone would be painted over the picture.
+    EXPECT_EQ(win->repaint, kGwRedrawWhole) << vertical;
+    EXPECT_EQ(R->x, qx) << vertical;
+    EXPECT_EQ(R->y, qy) << vertical;
+    EXPECT_EQ(R->kind, fixed) << vertical;
+    EXPECT_EQ(Q->visible, 0) << vertical;
+  }
+}
+
 uint32_t gMods = 0;
 uint32_t fakeMods() { return gMods; }
 
@@ -296,6 +425,24 @@ TEST_F(AreaKeys, ShiftSnapsTheLineOnceAndTheKeysHeldWithItReachThePicture) {
   EXPECT_EQ(cell_->snapInvert, 1u);
   EXPECT_EQ(DrawLineSnap, 1u);
   EXPECT_FLOAT_EQ(cell_->input.cursorY, 50.0f);
+}
+
+// The wheel over a ruler scrolls the picture by a pixel a notch, ten with Ctrl; less than a
+// notch scrolls nothing.
+TEST_F(AreaKeys, TheWheelOverARulerScrollsThePicture) {
+  for (int vertical : {0, 1}) {
+    gWgt* r = area_->rulers[vertical ? kRulerV : kRulerH];
+    ASSERT_NE(r->wheel, nullptr) << vertical;
+    int32_t& pan = vertical ? g_->panY : g_->panX;
+    const int32_t before = pan;
+    r->wheel(r, 240, 0x8);
+    EXPECT_EQ(pan, before + 20) << vertical;
+    r->wheel(r, 119, 0);
+    EXPECT_EQ(pan, before + 20) << vertical;
+    r->wheel(r, -120, 0);
+    EXPECT_EQ(pan, before + 19) << vertical;
+    EXPECT_EQ((vertical ? cell_->axes.y.origin : cell_->axes.x.origin), double(vertical ? g_->originY : g_->originX));
+  }
 }
 
 TEST_F(AreaKeys, WithoutASelectionLineShiftIsOnlyTaken) {

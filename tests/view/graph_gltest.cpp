@@ -117,6 +117,24 @@ TEST_F(GraphRender, PointsBesideTheLineAndTheAreaBeyondTheData) {
   EXPECT_EQ(at(79, 67), kBeyond);
 }
 
+// Points no larger than the line beside them are drawn two pixels wider than the line: size 2
+// on a line 3 wide covers 5 rows.
+TEST_F(GraphRender, PointsNoLargerThanTheLineAreDrawnWiderThanIt) {
+  CellDraw* c = show({-5.0, -5.0, 5.0, 5.0});
+  ASSERT_NE(c, nullptr);
+  __drawGraphShowSet(c, kFilter1DDrawPoints, 1);
+  DrawCurve* k = __drawGraphCursorCurve(c);
+  ASSERT_NE(k, nullptr);
+  k->lineWidth = 3.0f;
+  k->pointSize = 2.0f;
+  shoot();
+  // Sample 0 at x = 10, row 63: the point spans rows 61 to 65, the line rows 62 to 64.
+  EXPECT_EQ(at(10, 61), kPoint);
+  EXPECT_EQ(at(10, 65), kPoint);
+  EXPECT_EQ(at(10, 63), kBlack);
+  EXPECT_EQ(at(10, 59), kWhite);
+}
+
 TEST_F(GraphRender, AViewWithoutSamplesShowsOnlyTheAreaBeyondTheData) {
   CellDraw* c = show({});
   ASSERT_NE(c, nullptr);

@@ -7,6 +7,8 @@
 #include "app/app.h"
 #include "app/panel/gui.h"
 #include "view/drawarea.h"
+#include "gw/input.h"
+#include "gw/key.h"
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "graph_support.h"
@@ -92,6 +94,51 @@ TEST_F(GraphPanel, FieldsCorrectWhatIsTyped) {
   // A threshold below 1 is stored as 1 and turns the adaptive drawing on.
   EXPECT_EQ(type(kThresh, "-0.3"), "1");
   EXPECT_TRUE(__drawGraphCursorCurve(cell_)->interp.flags & kFilter1DAdaptive);
+}
+
+// "M2" with Shift stores the shown range, a plain press brings it back, a right press (or Ctrl)
+// empties the slot; each change shows in the button's colour.
+TEST_F(GraphPanel, StoredRangesComeBackUntilEmptied) {
+  show(graphtest::ramp(10));
+  type(kMax, "10");
+  type(kMin, "0");
+  gWgt* m2 = w(30);
+  auto press = [&](uint32_t keys, uint32_t buttons) {
+    gwKeyDown().key = keys;
+    gwInput().buttons = buttons;
+    ASSERT_NE(m2->command, nullptr);
+    m2->command(m2, m2->user);
+    gwKeyDown().key = 0;
+    gwInput().buttons = 0;
+  };
+  press(kGwKeyLShift, 0);
+  EXPECT_EQ(m2->color, 0x439407du);
+  type(kMax, "20");
+  ASSERT_DOUBLE_EQ(cell_->saved.yMax, 20.0);
+  press(0, 0);
+  EXPECT_DOUBLE_EQ(cell_->saved.yMin, 0.0);
+  EXPECT_DOUBLE_EQ(cell_->saved.yMax, 10.0);
+  EXPECT_EQ(textOf(w(kMax)), "10");
+  press(0, 5);
+  EXPECT_EQ(m2->color, 0x4625a5au);
+  type(kMax, "30");
+  press(0, 0);
+  EXPECT_DOUBLE_EQ(cell_->saved.yMax, 30.0) << "an empty slot changes nothing";
+}
+
+// With auto on, "In" follows the whole data set and says so; "Out" goes back to the curve.
+TEST_F(GraphPanel, InAndOutWithAutoOn) {
+  show(graphtest::ramp(10));
+  gWgt* autoOn = w(24);
+  autoOn->pressed = 1;
+  autoOn->command(autoOn, autoOn->user);
+  ASSERT_TRUE(__graphRangeFlags(cell_) & kGraphRangeAuto);
+  w(22)->command(w(22), w(22)->user);
+  EXPECT_TRUE(__graphRangeFlags(cell_) & kGraphRangeGlobal);
+  EXPECT_EQ(textOf(w(kKind)), "Range global");
+  w(23)->command(w(23), w(23)->user);
+  EXPECT_FALSE(__graphRangeFlags(cell_) & kGraphRangeGlobal);
+  EXPECT_EQ(textOf(w(kKind)), "Range local");
 }
 
 TEST_F(GraphPanel, WithoutACurveTheFieldsGoBack) {

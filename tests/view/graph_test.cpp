@@ -12,6 +12,8 @@
 
 #include "graph_support.h"
 #include "gw/key.h"
+#include "gw/wgt.h"
+#include "io/desc.h"
 #include "proc/slice/slice_stat.h"
 #include "view/drawarea.h"
 #include "view/imagegeom.h"
@@ -145,6 +147,66 @@ TEST_F(Graph, TheMarkerPicksItsSample) {
   EXPECT_FLOAT_EQ(curve()->markerColumn, c->cursor.px);
 }
 
+// A curve whose input is hidden, or that draws neither line nor points, adds no samples to the
+// view; a marker beyond the new count comes back to it.
+TEST_F(Graph, HiddenCurvesDoNotCountTowardsTheSampleCount) {
+  CellDraw* c = show(graphtest::ramp(100));
+  ASSERT_EQ(c->sampleCount, 100u);
+  __graphMarker(c) = 60.0;
+  c->graph.markerIndex = 59;
+  curve()->head.hidden = 1;
+  __drawGraphReset(c);
+  EXPECT_EQ(c->sampleCount, 0u);
+  EXPECT_EQ(__graphMarker(c), 0.0);
+  EXPECT_EQ(c->graph.markerIndex, 0u);
+  curve()->head.hidden = 0;
+  __drawGraphReset(c);
+  EXPECT_EQ(c->sampleCount, 100u);
+  curve()->hidden = 1;
+  __drawGraphReset(c);
+  EXPECT_EQ(c->sampleCount, 0u);
+  curve()->hidden = 0;
+}
+
+// The read-out of a marker past the input's last sample holds the lowest double, once.
+TEST_F(Graph, AMarkerPastTheLastSampleReadsNoValue) {
+  CellDraw* c = show(graphtest::ramp(10));
+  __graphMarker(c) = 10.5;
+  c->graph.markerIndex = 10;
+  EXPECT_EQ(__drawGraphUpdate(c, nullptr), 1);
+  EXPECT_EQ(c->cursor.value, -DBL_MAX);
+  EXPECT_EQ(__drawGraphUpdate(c, nullptr), 0);
+  __graphMarker(c) = 3.5;
+  c->graph.markerIndex = 3;
+  EXPECT_EQ(__drawGraphUpdate(c, nullptr), 1);
+  EXPECT_NE(c->cursor.value, -DBL_MAX);
+}
+
+// The mouse left of the plot pulls the view towards the start, unless the bounds are locked.
+TEST_F(Graph, TheMouseLeftOfThePlotScrollsUnlessTheBoundsAreLocked) {
+  for (uint32_t lock : {0u, 1u}) {
+    CellDraw* c = show(graphtest::ramp(1000));
+    __drawGraphVisibleSet(c, 100);  // 4 pixels a sample
+    __drawGraphScrollTo(c, 500);
+    ASSERT_EQ(__graphFirst(c), 500u);
+    __drawGraphMarkerSet(c, 0, 520.0);
+    ASSERT_EQ(__graphFirst(c), 500u);
+    c->graph.boundsLock = lock;
+    gWgt gliph{};
+    gliph.user = c;
+    gliph.h = 208.0f;
+    const int32_t at[2] = {-40, 50};
+    __cb_graph_mouse(&gliph, at);
+    if (lock) {
+      EXPECT_EQ(__graphFirst(c), 500u);
+      EXPECT_DOUBLE_EQ(__graphMarker(c), 520.0);
+    } else {
+      EXPECT_LT(__graphFirst(c), 500u);
+      EXPECT_LT(__graphMarker(c), 500.0);
+    }
+  }
+}
+
 TEST_F(Graph, YRangeRules) {
   CellDraw* c = show(graphtest::ramp(10));
   const double pair[2] = {0.0, 10.0};
@@ -174,6 +236,35 @@ TEST_F(Graph, YRangeRules) {
   }
   __drawGraphSpan(4.0, &span, &scale);
   EXPECT_DOUBLE_EQ(scale, 0.25);
+}
+
+// Auto with the global bit follows the data set's range from the stream's input, except for a
+// curve whose data says never to use it.
+TEST_F(Graph, TheGlobalRangeUnlessTheCurveRefusesIt) {
+  CellDraw* c = show({0.0, 1.0, 2.0, 3.0, 4.0});
+  FrmDataDesc desc{};
+  desc.stat.min = -10.0;
+  desc.stat.max = 30.0;
+  desc.stat.valid = 1;
+  Cell input{};
+  input.desc = &desc;
+  rig_.stream.input = &input;
+  c->stream = &rig_.stream;
+  __graphRangeFlags(c) = kGraphRangeAuto | kGraphRangeGlobal;
+  __drawGraphRangeFollow(c);
+  EXPECT_DOUBLE_EQ(c->yOrigin, -10.0);
+  EXPECT_DOUBLE_EQ(c->graph.ySpan, 40.0);
+  curve()->head.layer->data->changed |= kGraphDataNoGlobal;
+  __drawGraphRangeFollow(c);
+  EXPECT_DOUBLE_EQ(c->yOrigin, 0.0);
+  EXPECT_DOUBLE_EQ(c->graph.ySpan, 4.0);
+  // Local mode takes the curve's own range whatever the data set's.
+  curve()->head.layer->data->changed &= ~kGraphDataNoGlobal;
+  __graphRangeFlags(c) = kGraphRangeAuto;
+  __drawGraphRangeFollow(c);
+  EXPECT_DOUBLE_EQ(c->graph.ySpan, 4.0);
+  c->stream = nullptr;
+  rig_.stream.input = nullptr;
 }
 
 TEST_F(Graph, LowestAndHighest) {
@@ -277,6 +368,39 @@ TEST_F(Graph, YZoomInMakesTheCurveTwoRowsTaller) {
   EXPECT_NEAR(curve()->height, 13.0, 1e-9);
   // The cursor value keeps its height: the same share of the range lies below it.
   EXPECT_NEAR((4.5 - c->yOrigin) / c->graph.ySpan, 0.5, 1e-12);
+}
+
+// Y zoom steps of a curve 10 rows high on a plot of 200: Ctrl adds or takes half the plot
+// (made odd), plain steps two rows.
+TEST_F(Graph, YZoomStepsWithAndWithoutCtrl) {
+  CellDraw* c = show(graphtest::ramp(10), 400, 208);
+  ASSERT_EQ(c->graph.plotBottom, 200);
+  const double pair[2] = {0.0, 180.0};
+  __drawGraphRangeYSet(c, pair);
+  __drawGraphMapY(c);
+  ASSERT_NEAR(curve()->height, 10.0, 1e-9);
+  c->cursor.y = 4.5;
+  const struct {
+    uint32_t key, mods;
+    double rows;
+  } steps[] = {{kGwKeyPadAdd, kGwKeyLCtrl, 111.0},
+               {kGwKeyPadSubtract, kGwKeyLCtrl, 11.0},
+               {kGwKeyPadSubtract, 0, 9.0},
+               {kGwKeyPadAdd, 0, 11.0}};
+  for (const auto& k : steps) {
+    const uint32_t e[3] = {gwKeyWordOf(k.key) | k.mods, 0, 0};
+    EXPECT_EQ(__drawGraphEvent(c, e, 0), 1);
+    EXPECT_NEAR(curve()->height, k.rows, 1e-6) << k.rows;
+  }
+}
+
+// Tab is always taken, whatever the modifiers.
+TEST_F(Graph, TabIsAlwaysTaken) {
+  CellDraw* c = show(graphtest::ramp(10));
+  for (uint32_t mods : {0u, kGwKeyLShift, kGwKeyLCtrl, kGwKeyLAlt, kGwKeyLShift | kGwKeyLCtrl}) {
+    const uint32_t e[3] = {gwKeyWordOf(kGwKeyTab) | mods, 0, 0};
+    EXPECT_EQ(__drawGraphEvent(c, e, 0), 1) << std::hex << mods;
+  }
 }
 
 TEST_F(Graph, ArrowKeysMoveTheMarkerAndStopAtTheLastSample) {
