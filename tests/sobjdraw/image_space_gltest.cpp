@@ -295,4 +295,52 @@ TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
   }
 }
 
+// With processing on the objects lie on the resampled picture, which is larger or turned
+// against the image: the slice cell must read that picture under them, wherever it extends
+// past the image's own size. Nearest neighbour shows each picture pixel as the image pixel
+// under it; the line's band is taken off so that each sample is the pixel itself.
+TEST_F(ImageSpaceGl, ResampledPictureIsSampledUnderTheObjects) {
+  for (const View& v : kViews) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    rig_->stream.filter = 1;
+    build();
+    if (HasFatalFailure()) return;
+    change(v.apply);
+
+    SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->owner, slice_);
+    line->bandStyle.widthLess1 = 0;
+    const uint32_t traced = line->points.count;
+    ASSERT_GT(traced, 0u);
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const std::vector<double> got = t.values();
+    EXPECT_EQ(got.size(), size_t{traced});
+    const auto* xy = static_cast<const float*>(t.pair.second.data);
+    for (size_t i = 0; i < got.size(); ++i) {
+      const Point u = under({std::floor(xy[2 * i]), std::floor(xy[2 * i + 1])});
+      ASSERT_TRUE(u.x >= 0 && u.x < kImageW && u.y >= 0 && u.y < kImageH) << i;
+      EXPECT_EQ(got[i], img_[size_t(u.y) * kImageW + size_t(u.x)]) << "sample " << i << " at " << xy[2 * i] << ", "
+                                                                    << xy[2 * i + 1];
+    }
+
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_NE(box, nullptr);
+    Target a;
+    ASSERT_EQ(a.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    // Every image pixel shows as `area` picture pixels.
+    EXPECT_EQ(s->values->count, uint32_t(40 * v.area));
+    EXPECT_DOUBLE_EQ(s->values->flux, sum * v.area);
+  }
+}
+
 }  // namespace
