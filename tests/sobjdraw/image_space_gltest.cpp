@@ -136,6 +136,17 @@ class ImageSpaceGl : public ::testing::Test {
     __cell_draw_command(cell_, layer_, &ev, 3);
     paint();
   }
+  // A fresh graph (the rig gives the services back as it found them) with processing on or
+  // off, shown with the view's geometry.
+  void fresh(void (*apply)(GeomParams*), int32_t processing) {
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    rig_->stream.filter = processing;
+    build();
+    if (HasFatalFailure()) return;
+    change(apply);
+  }
   // The displayed pixel (objects' coordinates) that shows the image pixel.
   Point shown(Point image) const {
     double m[6];
@@ -226,13 +237,8 @@ const View kViews[] = {
 TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.what);
-    // A fresh graph for each view (the rig gives the services back as it found them).
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    build();
+    fresh(v.apply, 0);
     if (HasFatalFailure()) return;
-    change(v.apply);
 
     SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
     ASSERT_NE(line, nullptr);
@@ -269,13 +275,8 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
 TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    rig_->stream.filter = 1;
-    build();
+    fresh(v.apply, 1);
     if (HasFatalFailure()) return;
-    change(v.apply);
 
     const Point a = shown({3, 5}), b = shown({12, 5});
     SobjRecord* line = draw(kSobjPolyLine, a, b);
@@ -302,13 +303,8 @@ TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
 TEST_F(ImageSpaceGl, ResampledPictureIsSampledUnderTheObjects) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    rig_->stream.filter = 1;
-    build();
+    fresh(v.apply, 1);
     if (HasFatalFailure()) return;
-    change(v.apply);
 
     SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
     ASSERT_NE(line, nullptr);
