@@ -48,6 +48,9 @@ struct SobjHost {
   // Objects' coordinates (pixel centres) to the pixels of the data the layer's source delivers,
   // x' = m[0] x + m[2] y + m[4] and y' = m[1] x + m[3] y + m[5]; 0 when they are the same.
   int (*dataMap)(DrawLayer* layer, double m[6]) = nullptr;
+  // Width and height of the picture the layer's source delivers when that picture is resampled
+  // (it is then larger or turned against the image); 0 when the image's own size holds.
+  int (*dataSize)(DrawLayer* layer, int32_t out[2]) = nullptr;
 
   // The slice cell.
   void (*offer)(Cell* drawCell, DrawLayer* layer, SobjRecord* o) = nullptr;

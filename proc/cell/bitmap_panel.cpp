@@ -338,6 +338,21 @@ const char* widestPaletteName() {
   return widest;
 }
 
+// Every widget of the panel's groups shown or hidden.
+void groupsShow(guiCtrl* slot, uintptr_t key, bool show) {
+  __guiCtrl_each(slot, [key, show](gui* g) {
+    if (!g || g->key != key || !g->widgets) return;
+    bool changed = false;
+    for (int32_t i = 0; i < g->count; ++i) {
+      gWgt* w = gWgtValid(g->widgets[i]);
+      if (!w || (w->hidden == 0) == show) continue;
+      w->hidden = show ? 0 : 1;
+      changed = true;
+    }
+    if (changed && g->window) g->window->repaint = kGwRedrawWhole;
+  });
+}
+
 }  // namespace
 
 void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
@@ -346,11 +361,20 @@ void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (!win) win = slot->head.window;
   // A control cell asks before its window exists: the panel waits for the window.
   if (!win) return;
-  if (!__cell_conv_bitmap_of(slot->cell) && message != kPanelLookUp) return;
-  if (__xstrLen(slot->head.title) == 0) __xstrAssign(&slot->head.title, "V");
   const uintptr_t key = __gui_key(__cell_conv_bitmap_panel);
+  if (!__cell_conv_bitmap_of(slot->cell) && message != kPanelLookUp) {
+    // The cell is gone (a view left its chain): the widgets would go on showing a range and a
+    // palette they no longer act on.
+    groupsShow(slot, key, false);
+    return;
+  }
+  if (__xstrLen(slot->head.title) == 0) __xstrAssign(&slot->head.title, "V");
   __gui_group_create(win, slot, 0, key, kRgWidgets, kGroupRange, kGroups, message, rangeCreate, rangeUpdate);
   __gui_group_create(win, slot, 0, key, kPlWidgets, kGroupPalette, kGroups, message, paletteCreate, paletteUpdate);
+  // Shown again with a cell. The draw cell's image group is not asked whether its pictures
+  // are hidden: the default chain builds this panel before the draw cell pins the cell, and
+  // the panel would stay hidden.
+  if (message != kPanelLookUp) groupsShow(slot, key, true);
   if (message != kPanelOptions) return;
   slot->head.message = kPanelOptions;
   __gui_group_create(win, slot, 0, key, kC1Widgets, kGroupConv1d, kGroups, message, conv1dCreate, conv1dUpdate);

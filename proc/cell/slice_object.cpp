@@ -113,3 +113,12 @@ void __slice_obj_marker(SobjRecord* o, float x, float y, float fwhm) {
 }
 
 void __slice_obj_marker_clear(SobjRecord* o) { o->marker[0] = -1.0f; }
+
+bool __slice_obj_picture_size(const SobjRecord* o, int32_t out[2]) {
+  const SobjHost& h = __sobj_host();
+  int32_t size[2] = {0, 0};
+  if (!o || !o->layer || !h.dataSize || !h.dataSize(o->layer, size) || size[0] <= 0 || size[1] <= 0) return false;
+  out[0] = size[0];
+  out[1] = size[1];
+  return true;
+}

@@ -26,3 +26,6 @@ bool __slice_obj_area(SobjRecord* o, SliceArea* area, SliceCorners* corners);
 // pixels and kept in the object's.
 void __slice_obj_marker(SobjRecord* o, float x, float y, float fwhm);
 void __slice_obj_marker_clear(SobjRecord* o);
+// The size of the picture the object lies on when its view shows a resampled picture (the
+// objects' pixels are then that picture's); false when the data's own description holds it.
+bool __slice_obj_picture_size(const SobjRecord* o, int32_t out[2]);

@@ -24,8 +24,13 @@ struct ImageSize {
   int32_t w = 0, h = 0;
 };
 
-// The image the object lies on: the data description that reaches the cell.
-ImageSize imageSize(const Cell* c) {
+// The image the object lies on: the data description that reaches the cell, unless the
+// object's view shows the picture the convertor resampled (processing on). The objects then
+// lie in that picture's pixels and the convertor delivers it at any size and turn, so the
+// picture's size is the image's; the source's size would cut a zoomed or turned picture off.
+ImageSize imageSize(const Cell* c, const SobjRecord* o) {
+  int32_t picture[2];
+  if (__slice_obj_picture_size(o, picture)) return {picture[0], picture[1]};
   const FrmDataDesc* d = __cell_conv_desc(c);
   if (!d) return {};
   return {d->core.sizeX > 0 ? d->core.sizeX : 0, d->core.sizeY > 0 ? d->core.sizeY : 0};
@@ -135,7 +140,7 @@ int __cell_2Dto1D_Process(Cell* cell, CellTarget* target, void* view) {
     target->block = nullptr;
     return kProcNothing;
   }
-  const ImageSize im = imageSize(c);
+  const ImageSize im = imageSize(c, o);
   if (!im.w || !im.h || outside(k.x0, k.x1, im.w) || outside(k.y0, k.y1, im.h) ||
       (shape.count == 1 && (k.x0 < 0 || k.x0 >= im.w || k.y0 < 0 || k.y0 >= im.h))) {
     target->block = nullptr;
@@ -226,7 +231,7 @@ int __cell_2Dto1D_ProcessAverage(Cell* cell, CellTarget* target, void* view) {
   SliceCorners k;
   if (!__slice_obj_area(o, &area, &k) || area.bounds.top == area.bounds.bottom || k.x0 == k.x1 || k.y0 == k.y1)
     return averageNothing(c, target, kProcNothing);
-  const ImageSize im = imageSize(c);
+  const ImageSize im = imageSize(c, o);
   const IRect box = rectClip(IRect{std::min(k.x0, k.x1), std::min(k.y0, k.y1), std::max(k.x0, k.x1),
                                    std::max(k.y0, k.y1)},
                              im.w, im.h);

@@ -153,6 +153,14 @@ int __sobj_follow_data_map(DrawLayer* layer, double m[6]) {
   return !identity && __sobj_affine_invert(placed, m) ? 1 : 0;
 }
 
+int __sobj_follow_data_size(DrawLayer* layer, int32_t out[2]) {
+  const ImageGeometry* g = __drawImageOf(layer);
+  if (!g || !__drawStreamResampled(layer) || g->shownW <= 0 || g->shownH <= 0) return 0;
+  out[0] = g->shownW;
+  out[1] = g->shownH;
+  return 1;
+}
+
 int __sobj_follow(SobjSet* s, DrawLayer* layer) {
   double now[6];
   if (!layer || !__sobj_follow_map(layer, now)) return 0;

@@ -4,6 +4,8 @@
 // image pixels it lay over.
 #pragma once
 
+#include <cstdint>
+
 struct DrawLayer;
 struct SobjSet;
 
@@ -14,6 +16,9 @@ int __sobj_follow_map(DrawLayer* layer, double m[6]);
 // centres: the picture's own when the stream resampled it (0: the same), the image's when the
 // view draws the geometry itself (the inverse of the mapping the objects were placed by).
 int __sobj_follow_data_map(DrawLayer* layer, double m[6]);
+// The resampled picture's width and height (the objects' pixels run over it); 0 when the
+// stream has not resampled it.
+int __sobj_follow_data_size(DrawLayer* layer, int32_t out[2]);
 // Moves the set's objects on the layer from the mapping they were placed by to the current
 // one and keeps the current one. The first call only keeps it. 1 when objects moved. When
 // only the stream's processing switch changed, the objects are updated where they are: their

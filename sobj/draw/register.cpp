@@ -142,6 +142,7 @@ constexpr SobjHost kHost = {
     .redrawAll = redrawAll,
     .setOf = setOf,
     .dataMap = __sobj_follow_data_map,
+    .dataSize = __sobj_follow_data_size,
     .offer = __cell_2Dto1D_HostOffer,
     .unlinkOwner = __cell_2Dto1D_ObjectUnlink,
     .ownerRefresh = ownerRefresh,

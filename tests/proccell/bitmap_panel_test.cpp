@@ -113,6 +113,30 @@ TEST_F(BitmapPanel, BuiltFromTheCell) {
   EXPECT_EQ(textOf(row(1, kRrDir)), "-");
 }
 
+// A view that leaves the chain takes the panel's cell away (the control's cell is cleared and
+// the panel refreshed): the panel then shows nothing of a range and palette it no longer acts
+// on, and shows itself again once the cell is bound back.
+TEST_F(BitmapPanel, HiddenWhileItsCellIsGone) {
+  auto expectHidden = [&](bool hidden) {
+    for (int gi = 0; gi < 2; ++gi) {
+      const gui* g = slot_->groupArray[gi];
+      ASSERT_NE(g, nullptr);
+      for (int32_t i = 0; i < g->count; ++i)
+        if (const gWgt* w = gWgtValid(g->widgets[i])) {
+          EXPECT_EQ(w->hidden != 0, hidden) << "group " << gi << " widget " << i;
+        }
+    }
+  };
+  expectHidden(false);
+  slot_->cell = nullptr;
+  __cell_panel_refresh(bitmap_);
+  expectHidden(true);
+  slot_->cell = bitmap_;
+  __cell_panel_refresh(bitmap_);
+  expectHidden(false);
+  EXPECT_EQ(textOf(row(0, kRrField)), "1000");
+}
+
 TEST_F(BitmapPanel, FieldsKeepTheRangeOrdered) {
   setRange(100.0, 200.0);
   // A maximum below the minimum: the range is empty, with factor 1.

@@ -139,6 +139,17 @@ class ImageSpaceGl : public ::testing::Test {
     __cell_draw_command(cell_, layer_, &ev, 3);
     paint();
   }
+  // A fresh graph (the rig gives the services back as it found them) with processing on or
+  // off, shown with the view's geometry.
+  void fresh(void (*apply)(GeomParams*), int32_t processing) {
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    rig_->stream.filter = processing;
+    build();
+    if (HasFatalFailure()) return;
+    change(apply);
+  }
   // The displayed pixel (objects' coordinates) that shows the image pixel.
   Point shown(Point image) const {
     double m[6];
@@ -229,13 +240,8 @@ const View kViews[] = {
 TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.what);
-    // A fresh graph for each view (the rig gives the services back as it found them).
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    build();
+    fresh(v.apply, 0);
     if (HasFatalFailure()) return;
-    change(v.apply);
 
     SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
     ASSERT_NE(line, nullptr);
@@ -486,13 +492,8 @@ TEST_F(ImageSpaceGl, UndoAfterAGeometryChangeRestoresTheSameImagePixels) {
 TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
   for (const View& v : kViews) {
     SCOPED_TRACE(v.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    rig_->stream.filter = 1;
-    build();
+    fresh(v.apply, 1);
     if (HasFatalFailure()) return;
-    change(v.apply);
 
     const Point a = shown({3, 5}), b = shown({12, 5});
     SobjRecord* line = draw(kSobjPolyLine, a, b);
@@ -509,6 +510,49 @@ TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
     EXPECT_DOUBLE_EQ(line->measure, 9.0);
     EXPECT_DOUBLE_EQ(box->measure, 40.0);
     EXPECT_NE(label(box).find("[W=8.0, H=5.0, S=40.0,"), std::string::npos) << label(box);
+  }
+}
+
+// With processing on the objects lie on the resampled picture, which is larger or turned
+// against the image: the slice cell must read that picture under them, wherever it extends
+// past the image's own size. Nearest neighbour shows each picture pixel as the image pixel
+// under it; the line's band is taken off so that each sample is the pixel itself.
+TEST_F(ImageSpaceGl, ResampledPictureIsSampledUnderTheObjects) {
+  for (const View& v : kViews) {
+    SCOPED_TRACE(v.what);
+    fresh(v.apply, 1);
+    if (HasFatalFailure()) return;
+
+    SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->owner, slice_);
+    line->bandStyle.widthLess1 = 0;
+    const uint32_t traced = line->points.count;
+    ASSERT_GT(traced, 0u);
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const std::vector<double> got = t.values();
+    EXPECT_EQ(got.size(), size_t{traced});
+    const auto* xy = static_cast<const float*>(t.pair.second.data);
+    for (size_t i = 0; i < got.size(); ++i) {
+      const Point u = under({std::floor(xy[2 * i]), std::floor(xy[2 * i + 1])});
+      ASSERT_TRUE(u.x >= 0 && u.x < kImageW && u.y >= 0 && u.y < kImageH) << i;
+      EXPECT_EQ(got[i], img_[size_t(u.y) * kImageW + size_t(u.x)]) << "sample " << i << " at " << xy[2 * i] << ", "
+                                                                    << xy[2 * i + 1];
+    }
+
+    SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
+    ASSERT_NE(box, nullptr);
+    Target a;
+    ASSERT_EQ(a.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    // Every image pixel shows as `area` picture pixels.
+    EXPECT_EQ(s->values->count, uint32_t(40 * v.area));
+    EXPECT_DOUBLE_EQ(s->values->flux, sum * v.area);
   }
 }
 
