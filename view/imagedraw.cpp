@@ -8,6 +8,7 @@
 #include "app/circle.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "view/imagegeom.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
 
 void markerDraw(CellDraw* c, const ImageGeometry* g) {
-  glPushMatrix();
+  const plat::GlScope matrix;
   glTranslated(g->pivotX, g->pivotY, 0.0);
   glColor3f(1.0f, 0.3f, 0.3f);
   glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
@@ -33,18 +34,14 @@ void markerDraw(CellDraw* c, const ImageGeometry* g) {
     glEndList();
   }
   glDisable(GL_BLEND);
-  glPopMatrix();
 }
 
 // The geometry in GL (the stream has not resampled): scale, rotation about the pivot and
-// flips, in the order the geometry's order flag gives. Returns the matrices pushed.
-int geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, int32_t imageH) {
-  int pushed = 0;
+// flips, in the order the geometry's order flag gives, onto the model-view matrix.
+void geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, int32_t imageH) {
   bool applied = false;
   if (!p->order && p->scaling) {
     glScaled(p->scaleX, p->scaleY, 1.0);
-    glPushMatrix();
-    ++pushed;
     applied = true;
   }
   if (p->rotated) {
@@ -65,12 +62,9 @@ int geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, i
   if (p->order && p->scaling) {
     glScaled(p->scaleX, p->scaleY, 1.0);
     if (g->shiftX != 0.0f || g->shiftY != 0.0f) glTranslatef(g->shiftX, g->shiftY, 0.0f);
-    glPushMatrix();
-    ++pushed;
   } else if (g->shiftX != 0.0f || g->shiftY != 0.0f) {
     glTranslatef(g->shiftX, g->shiftY, 0.0f);
   }
-  return pushed;
 }
 
 }  // namespace
@@ -94,7 +88,7 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
   if (!g || g->head.hidden) return;
   __drawClipOn(c->gliphW, c->gliphH);
   glTranslatef(static_cast<float>(c->saved.scrollX), static_cast<float>(c->saved.scrollY), 0.0f);
-  glPushMatrix();
+  const plat::GlScope placed;
   glTranslatef(static_cast<float>(g->centringX + g->panX), static_cast<float>(g->centringY + g->panY), 0.0f);
   DrawLayer* layer = g->head.layer;
   const bool resampled = __drawStreamResampled(layer) != 0;
@@ -105,10 +99,9 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
   int32_t size[2] = {g->tex.width, g->tex.height};
   __drawImageSourceSize(g, size);
   if (g->tex.count && g->tex.list) {
-    glPushMatrix();
-    int pushed = 1;
+    const plat::GlScope geometry;
     if (!resampled && p) {
-      pushed += geometryApply(g, p, size[0], size[1]);
+      geometryApply(g, p, size[0], size[1]);
     } else if (g->shiftX != 0.0f || g->shiftY != 0.0f) {
       glTranslatef(g->shiftX, g->shiftY, 0.0f);
     }
@@ -122,11 +115,12 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     // The bitmap holds the part of the picture the source delivered, a reduced picture's
     // pixels standing for step x step source pixels each.
-    glPushMatrix();
-    if (g->tex.stepX != 1 || g->tex.stepY != 1) glScaled(g->tex.stepX, g->tex.stepY, 1.0);
-    glTranslatef(static_cast<float>(g->tex.originX), static_cast<float>(g->tex.originY), 0.0f);
-    glCallList(g->tex.list);
-    glPopMatrix();
+    {
+      const plat::GlScope reduced;
+      if (g->tex.stepX != 1 || g->tex.stepY != 1) glScaled(g->tex.stepX, g->tex.stepY, 1.0);
+      glTranslatef(static_cast<float>(g->tex.originX), static_cast<float>(g->tex.originY), 0.0f);
+      glCallList(g->tex.list);
+    }
     if (effects & kRgbaSwitchB) {
       glColor3f(0.2f, 0.2f, 0.2f);
       glBlendFunc(GL_ONE, GL_ONE);
@@ -134,12 +128,10 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
       glRecti(0, 0, size[0], size[1]);
     }
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-    while (pushed-- > 0) glPopMatrix();
     if (effects & (kRgbaSwitchI | kRgbaSwitchB)) glDisable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   }
   if (g->marker) markerDraw(c, g);
-  glPopMatrix();
   __drawClipOff();
 }
 
