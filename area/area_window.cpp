@@ -20,6 +20,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 
@@ -110,7 +111,7 @@ void __drawFrameDraw(gWgt* w) {
   if (auto* a = static_cast<CellDrawArea*>(w->user); a && a->canvas == w && bottomMargin(a, w->window) != a->marginB)
     __drawAreaLayout(w->window, nullptr);
   const float W = w->w, H = w->h;
-  glPushMatrix();
+  const plat::GlScope matrix;
   glTranslatef(w->x, w->y, 0.0f);
   glColor3f(0.41f, 0.41f, 0.47f);
   glRectf(0.0f, 0.0f, W, H + 1.0f);
@@ -133,7 +134,6 @@ void __drawFrameDraw(gWgt* w) {
   glColor3f(0.73f, 0.73f, 0.8f);
   glVertex2f(1.0f, H - 1.0f), glVertex2f(W, H - 1.0f), glVertex2f(W, H + 1.0f), glVertex2f(1.0f, H + 1.0f);
   glEnd();
-  glPopMatrix();
 }
 
 int __drawAreaCursorCb(gWgt* button, void* user) {

@@ -15,6 +15,7 @@
 #include "gw/text.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "util/numconv.h"
 #include "view/imagegeom.h"
 
@@ -202,12 +203,11 @@ void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
   // Drawn while either flag is on: the setting is what the mouse leaves, the shown flag what the
   // keys make of it, so that C turns a cross-hair off however it came to be shown.
   if (!g->crossShown && !g->crossSetting) return;
+  const plat::GlScope matrices(plat::kGlModelView | plat::kGlProjection);
   glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
   glLoadIdentity();
   glOrtho(0, win->width, win->height, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
   glLoadIdentity();
   glTranslatef(gliph->x, gliph->y, 0.0f);
   __drawClipOn(c->gliphW, c->gliphH);
@@ -221,10 +221,6 @@ void crossHair(gwWindow* win, gWgt* gliph, CellDraw* c) {
   glEnd();
   glDisable(GL_BLEND);
   __drawClipOff();
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace
@@ -237,12 +233,11 @@ void __drawLensDraw(gWgt* w) {
   CellDraw* c = a->current;
   gWgt* gl = c ? gWgtValid(c->gliph) : nullptr;
   if (L.on) {
+    const plat::GlScope matrices(plat::kGlModelView | plat::kGlProjection);
     glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
     glLoadIdentity();
     glOrtho(0, win->width, 0, win->height, -1, 1);
     glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
     glLoadIdentity();
     glTranslatef(w->x, w->y - 1.0f, 0.0f);
     const float W = w->w + 1.0f, H = w->h + 1.0f, z2 = L.zoom * 0.5f;
@@ -296,10 +291,6 @@ void __drawLensDraw(gWgt* w) {
     glEnd();
     glColor3f(0.4f, 0.4f, 1.0f);
     invertingCross(W * 0.5f + z2, H * 0.5f - z2, 10.0f);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
   }
   if (gl) crossHair(win, gl, c);
 }

@@ -15,6 +15,7 @@
 #include "gw/text.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "util/numconv.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
@@ -72,7 +73,7 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
   if (L <= 0.0) return;
   const Frame f{vertical};
   const double D = kRulerDepth;
-  glPushMatrix();
+  const plat::GlScope matrix;
   glTranslatef(r->x, r->y, 0.0f);
   glBegin(GL_QUADS);
   if (!floating) {
@@ -110,7 +111,6 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
       glBegin(GL_TRIANGLES);
       f.vertex(-6, D * 0.5), f.vertex(0, 2), f.vertex(0, D - 2);
       glEnd();
-      glPopMatrix();
       return;
     }
   }
@@ -130,7 +130,6 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
   const double step = ax.step > 0.0 ? ax.step : kAxisStepDefault;
   const RulerOrigin ro = floating && !vertical ? RulerOrigin{} : __drawRulerOrigin(o, step, L, reduce);
   if (ro.none) {
-    glPopMatrix();
     return;
   }
   if (grid && ((!floating && P.gridMaster && ax.gridOn) || (floating && P.ruleMaster && ax.ruleOn))) {
@@ -186,7 +185,7 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
     const auto labels = vertical ? __drawRulerLabels(ax, ro, L, true, floating, verticalHeight, &vstep)
                                  : __drawRulerLabels(ax, ro, L, false, floating, textWidth, font);
     const float baseline = a->fontHeight > 0.0f ? std::min(a->fontHeight, static_cast<float>(D) - 2.0f) : 11.0f;
-    glPushAttrib(GL_LIST_BIT);
+    const plat::GlScope listBase(0, GL_LIST_BIT);
     glListBase(font->listBase);
     for (const RulerLabel& l : labels) {
       const int n = static_cast<int>(l.text.size());
@@ -203,9 +202,7 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
         gwTextFitDrawAt(font, &run, r->x + static_cast<float>(l.at) + 2.0f, r->y + baseline);
       }
     }
-    glPopAttrib();
   }
-  glPopMatrix();
 }
 
 }  // namespace

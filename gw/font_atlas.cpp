@@ -25,6 +25,7 @@
 #include "gw/font.h"
 #include "gw/font_internal.h"
 #include "gw/text.h"
+#include "plat/glscope.h"
 
 struct gwAtlasGlyph {
   int32_t x, y, width, height;  // in the texture
@@ -122,8 +123,9 @@ bool stateAllowsQuads() {
 
 constexpr int kPlaneCount = 6;
 
-// What the quads change of the caller's state, taken before and put back after. Texturing and
-// alpha testing are off on entry (they block the quads).
+// What the quads change of the caller's state besides the matrices, taken before and put back
+// when the drawing's scope ends. Texturing and alpha testing are off on entry (they block the
+// quads).
 struct SavedState {
   GLboolean lighting, cull, planes[kPlaneCount];
   GLint polygon[2], texture, env, alphaFunc, matrixMode;
@@ -152,7 +154,7 @@ struct SavedState {
     if (alphaFunc != GL_GREATER || alphaRef != 0.0f) glAlphaFunc(GL_GREATER, 0.0f);
   }
 
-  void restore() const {
+  ~SavedState() {
     glDisable(GL_ALPHA_TEST);
     if (alphaFunc != GL_GREATER || alphaRef != 0.0f) glAlphaFunc(GLenum(alphaFunc), alphaRef);
     if (env != GL_MODULATE) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, env);
@@ -280,20 +282,16 @@ void texQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u
   glVertex2f(x0, y1);
 }
 
-// Window coordinates for quads whose corners land on pixel edges, and the caller's back.
+// Both matrices of the caller, given back when the quads are drawn.
+constexpr unsigned kQuadMatrices = plat::kGlModelView | plat::kGlProjection;
+
+// Window coordinates for quads whose corners land on pixel edges.
 void windowMatrices(const GLint viewport[4]) {
   glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
   glLoadIdentity();
   glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
   glLoadIdentity();
-}
-void callerMatrices() {
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
 }
 
 // The slot of a run, made on first use; null when the run goes glyph by glyph.
@@ -425,43 +423,44 @@ int __gwFontAtlasDraw(const gwFontAtlas* atlas, const uint8_t* bytes, int count)
 
   // The state the quads need, saved and put back word by word: pushing the texture group
   // copies every unit's texture objects, which costs a software renderer more than the quads.
-  SavedState saved;
-  // The run texture is the atlas's cache: filling it changes nothing the caller sees.
-  const RunSlot* run = runSlot(const_cast<gwFontAtlas*>(atlas), bytes, count);
-  windowMatrices(viewport);
-  if (saved.lighting) glDisable(GL_LIGHTING);
-  if (saved.cull) glDisable(GL_CULL_FACE);
-  for (int i = 0; i < kPlaneCount; ++i) {
-    if (saved.planes[i]) glDisable(kClipPlanes[i]);
-  }
-  if (saved.polygon[0] != GL_FILL || saved.polygon[1] != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  saved.texturedQuads(run ? atlas->pages[size_t(run->page)].texture : atlas->texture);
-  glColor4fv(rasterColor);
-
   float x = raster[0];
-  const float y = raster[1];
-  glBegin(GL_QUADS);
-  if (run) {
-    const float k = 1.0f / float(atlas->pageSide);
-    const float x0 = std::floor(x) + float(run->left), y0 = std::floor(y) + float(run->bottom);
-    texQuad(x0, y0, x0 + float(run->width), y0 + float(run->height), float(run->x) * k, float(run->y) * k,
-         float(run->x + run->width) * k, float(run->y + run->height) * k);
-    for (int i = 0; i < count; ++i) x += atlas->glyphs[bytes[i]].move;
-  } else {
-    const float su = 1.0f / float(atlas->width), sv = 1.0f / float(atlas->height);
-    for (int i = 0; i < count; ++i) {
-      const gwAtlasGlyph& g = atlas->glyphs[bytes[i]];
-      if (g.width) {
-        const float x0 = std::floor(x - g.xOrigin), y0 = std::floor(y - g.yOrigin);
-        texQuad(x0, y0, x0 + float(g.width), y0 + float(g.height), float(g.x) * su, float(g.y) * sv,
-             float(g.x + g.width) * su, float(g.y + g.height) * sv);
-      }
-      x += g.move;
+  {
+    SavedState saved;
+    // The run texture is the atlas's cache: filling it changes nothing the caller sees.
+    const RunSlot* run = runSlot(const_cast<gwFontAtlas*>(atlas), bytes, count);
+    const plat::GlScope matrices(kQuadMatrices);
+    windowMatrices(viewport);
+    if (saved.lighting) glDisable(GL_LIGHTING);
+    if (saved.cull) glDisable(GL_CULL_FACE);
+    for (int i = 0; i < kPlaneCount; ++i) {
+      if (saved.planes[i]) glDisable(kClipPlanes[i]);
     }
+    if (saved.polygon[0] != GL_FILL || saved.polygon[1] != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    saved.texturedQuads(run ? atlas->pages[size_t(run->page)].texture : atlas->texture);
+    glColor4fv(rasterColor);
+
+    const float y = raster[1];
+    glBegin(GL_QUADS);
+    if (run) {
+      const float k = 1.0f / float(atlas->pageSide);
+      const float x0 = std::floor(x) + float(run->left), y0 = std::floor(y) + float(run->bottom);
+      texQuad(x0, y0, x0 + float(run->width), y0 + float(run->height), float(run->x) * k, float(run->y) * k,
+           float(run->x + run->width) * k, float(run->y + run->height) * k);
+      for (int i = 0; i < count; ++i) x += atlas->glyphs[bytes[i]].move;
+    } else {
+      const float su = 1.0f / float(atlas->width), sv = 1.0f / float(atlas->height);
+      for (int i = 0; i < count; ++i) {
+        const gwAtlasGlyph& g = atlas->glyphs[bytes[i]];
+        if (g.width) {
+          const float x0 = std::floor(x - g.xOrigin), y0 = std::floor(y - g.yOrigin);
+          texQuad(x0, y0, x0 + float(g.width), y0 + float(g.height), float(g.x) * su, float(g.y) * sv,
+               float(g.x + g.width) * su, float(g.y + g.height) * sv);
+        }
+        x += g.move;
+      }
+    }
+    glEnd();
   }
-  glEnd();
-  callerMatrices();
-  saved.restore();
   // The raster position moves on and keeps its colour, as after the bitmaps; the current
   // colour stays the caller's.
   glColor4fv(rasterColor);
@@ -682,28 +681,26 @@ int __gwFontAtlasLabel(const gwFontAtlas* atlas, const float box[4], const float
   if (!planesKeep(map, corners)) return 0;
   LabelPlan plan;
   if (!labelPlan(atlas, map, corners, lines, n, textColor, &plan)) return 0;
-  SavedState saved;
-  const RunSlot* slot = labelSlot(const_cast<gwFontAtlas*>(atlas), lines, n, plan);
-  if (!slot) {
-    saved.restore();
-    return 0;
+  {
+    SavedState saved;
+    const RunSlot* slot = labelSlot(const_cast<gwFontAtlas*>(atlas), lines, n, plan);
+    if (!slot) return 0;
+    const plat::GlScope matrices(kQuadMatrices);
+    windowMatrices(map.vp);
+    for (int i = 0; i < kPlaneCount; ++i) {
+      if (saved.planes[i]) glDisable(kClipPlanes[i]);
+    }
+    saved.texturedQuads(atlas->labelPages[size_t(slot->page)].texture);
+    // The box colour times white or the black of the ink; what is neither stays as it was.
+    glColor3fv(boxColor);
+    const float k = 1.0f / float(atlas->pageSide);
+    const float x0 = float(plan.x0), y0 = float(plan.y0), x1 = x0 + float(plan.w), y1 = y0 + float(plan.h);
+    const float u0 = float(slot->x) * k, v0 = float(slot->y) * k;
+    const float u1 = float(slot->x + slot->width) * k, v1 = float(slot->y + slot->height) * k;
+    glBegin(GL_QUADS);
+    texQuad(x0, y0, x1, y1, u0, v0, u1, v1);
+    glEnd();
   }
-  windowMatrices(map.vp);
-  for (int i = 0; i < kPlaneCount; ++i) {
-    if (saved.planes[i]) glDisable(kClipPlanes[i]);
-  }
-  saved.texturedQuads(atlas->labelPages[size_t(slot->page)].texture);
-  // The box colour times white or the black of the ink; what is neither stays as it was.
-  glColor3fv(boxColor);
-  const float k = 1.0f / float(atlas->pageSide);
-  const float x0 = float(plan.x0), y0 = float(plan.y0), x1 = x0 + float(plan.w), y1 = y0 + float(plan.h);
-  const float u0 = float(slot->x) * k, v0 = float(slot->y) * k;
-  const float u1 = float(slot->x + slot->width) * k, v1 = float(slot->y + slot->height) * k;
-  glBegin(GL_QUADS);
-  texQuad(x0, y0, x1, y1, u0, v0, u1, v1);
-  glEnd();
-  callerMatrices();
-  saved.restore();
   // As after the bitmaps: the raster position after the last line, in the text colour.
   glColor3fv(textColor);
   glWindowPos3f(plan.endX, plan.endY, plan.endZ);

@@ -11,6 +11,7 @@
 #include "gw/text.h"
 #include "gw/wclass.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 
 namespace {
 
@@ -51,7 +52,6 @@ void colorWord(const gWgt* w, uint32_t word) {
 class Oriented {
  public:
   Oriented(const gWgt* w, const Rect& r) {
-    glPushMatrix();
     const uint32_t sel = w->style & kGwSelectorMask;
     if (sel && sel < kGwSelectorBottom) {
       if (sel & kGwSelectorLeft) {
@@ -67,9 +67,9 @@ class Oriented {
       glRotatef(-180.0f, 0.0f, 1.0f, 0.0f);
     }
   }
-  ~Oriented() { glPopMatrix(); }
-  Oriented(const Oriented&) = delete;
-  Oriented& operator=(const Oriented&) = delete;
+
+ private:
+  const plat::GlScope matrix_;
 };
 
 // A one-pixel bevel inside r: the x0 and y1 sides in a, the x1 and y0 sides in b. A quad of a

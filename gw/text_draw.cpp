@@ -8,25 +8,17 @@
 
 #include "gw/font_internal.h"
 #include "gw/text.h"
+#include "plat/glscope.h"
 
 namespace {
 
 int lengthOf(const char* text, int count) { return count < 0 ? int(std::strlen(text)) : count; }
 
-// Saves what a text call must leave as it found it: list base and matrices.
+// Saves what a text call must leave as it found it: list base and matrices; the call works
+// on the model-view matrix.
 struct TextState {
-  TextState() {
-    glPushAttrib(GL_LIST_BIT | GL_TRANSFORM_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-  }
-  ~TextState() {
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-  }
-  TextState(const TextState&) = delete;
-  TextState& operator=(const TextState&) = delete;
+  TextState() { glMatrixMode(GL_MODELVIEW); }
+  const plat::GlScope saved{plat::kGlModelView, GL_LIST_BIT | GL_TRANSFORM_BIT};
 };
 
 // The window position (GL window coordinates, y upwards) of a box's lower-left corner.
@@ -57,14 +49,13 @@ void bitmapPass(const gwFont* font, const gwTextBox& box, float dx, float dy, co
 
 // An outline run: geometry under the widget's projection, unmirrored and scaled to pixels.
 void outlinePass(const gwFont* font, const gwTextBox& box, float dx, float dy, const char* text, int n, int cut) {
-  glPushMatrix();
+  const plat::GlScope matrix;
   const bool left = box.style & kGwSelectorLeft || !(box.style & kGwSelectorMask);
   const bool bottom = box.style & kGwSelectorBottom || !(box.style & kGwSelectorMask);
   glTranslatef(box.x + (left ? dx : box.outerWidth - dx), box.y + (bottom ? dy : box.outerHeight - dy), 0.0f);
   glScalef(left ? kGwOutlineScale : -kGwOutlineScale, bottom ? kGwOutlineScale : -kGwOutlineScale, kGwOutlineScale);
   gwFontDrawBytes(font, text, n);
   if (cut) gwFontDrawBytes(font, kGwTextEllipsis, 3);
-  glPopMatrix();
 }
 
 void runPass(const gwFont* font, const gwTextBox& box, float dx, float dy, const char* text, int n, int cut) {
@@ -170,10 +161,9 @@ void gwFontDrawBytes(const gwFont* font, const char* bytes, int count) {
   if (!font || !font->built || !bytes || count <= 0) return;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
   if (font->built == 1 && __gwFontAtlasDraw(font->atlas, b, count)) return;
-  glPushAttrib(GL_LIST_BIT);
+  const plat::GlScope listBase(0, GL_LIST_BIT);
   glListBase(font->listBase);
   glCallLists(count, GL_UNSIGNED_BYTE, b);
-  glPopAttrib();
 }
 
 void gwFontLabelDraw(const gwFont* font, const float box[4], const float boxColor[3], const float textColor[3],

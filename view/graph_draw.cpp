@@ -9,6 +9,7 @@
 #include "gw/text.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "view/drawarea.h"
 #include "view/graph.h"
 #include "view/imagegeom.h"
@@ -143,12 +144,11 @@ void __drawGraphDrawCurves(gWgt* gliph, CellDraw* c) {
     const float pps = static_cast<float>(__graphPps(c));
     __drawGraphForEach(c, [&](DrawCurve* k) {
       if (k->head.hidden || !k->visible || !k->samples.data) return;
-      glPushMatrix();
+      const plat::GlScope matrix;
       if (k->yOffset != 0.0) glTranslated(0.0, k->yOffset, 0.0);
       glScalef(pps, static_cast<float>(k->height), 1.0f);
       if (k->interp.flags & kFilter1DDrawPoints) pointsDraw(c, k);
       if (k->interp.flags & kFilter1DDrawLine) lineDraw(c, k);
-      glPopMatrix();
     });
     glLineWidth(1.0f);
     glPointSize(1.0f);

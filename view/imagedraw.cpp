@@ -9,6 +9,7 @@
 #include "app/circle.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "sobj/object.h"
 #include "view/imagegeom.h"
 #include "view/sobj_slots.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
 
 void markerDraw(CellDraw* c, const ImageGeometry* g) {
-  glPushMatrix();
+  const plat::GlScope matrix;
   glTranslated(g->pivotX, g->pivotY, 0.0);
   glColor3f(1.0f, 0.3f, 0.3f);
   glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
@@ -36,18 +37,14 @@ void markerDraw(CellDraw* c, const ImageGeometry* g) {
     glEndList();
   }
   glDisable(GL_BLEND);
-  glPopMatrix();
 }
 
 // The geometry in GL (the stream has not resampled): scale, rotation about the pivot and
-// flips, in the order the geometry's order flag gives. Returns the matrices pushed.
-int geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, int32_t imageH) {
-  int pushed = 0;
+// flips, in the order the geometry's order flag gives, onto the model-view matrix.
+void geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, int32_t imageH) {
   bool applied = false;
   if (!p->order && p->scaling) {
     glScaled(p->scaleX, p->scaleY, 1.0);
-    glPushMatrix();
-    ++pushed;
     applied = true;
   }
   if (p->rotated) {
@@ -68,12 +65,9 @@ int geometryApply(const ImageGeometry* g, const GeomParams* p, int32_t imageW, i
   if (p->order && p->scaling) {
     glScaled(p->scaleX, p->scaleY, 1.0);
     if (g->shiftX != 0.0f || g->shiftY != 0.0f) glTranslatef(g->shiftX, g->shiftY, 0.0f);
-    glPushMatrix();
-    ++pushed;
   } else if (g->shiftX != 0.0f || g->shiftY != 0.0f) {
     glTranslatef(g->shiftX, g->shiftY, 0.0f);
   }
-  return pushed;
 }
 
 // Whole pixels away from zero, then halved by a shift: the half-axes of a round rubber band.
@@ -92,7 +86,7 @@ void rubberBandDraw(CellDraw* c, const ImageGeometry* g) {
   const float dx = in.cursorX - in.startX, dy = in.cursorY - in.startY;
   const DrawSobjOps& ops = __drawSobj();
   const SobjRecord* current = c->saved.objects.current;
-  glPushMatrix();
+  const plat::GlScope band;
   glColor3f(1.0f, 1.0f, 0.6f);
   glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO);
   glEnable(GL_BLEND);
@@ -135,7 +129,6 @@ void rubberBandDraw(CellDraw* c, const ImageGeometry* g) {
       break;
   }
   glDisable(GL_BLEND);
-  glPopMatrix();
 }
 
 }  // namespace
@@ -159,52 +152,52 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
   if (!g || g->head.hidden) return;
   __drawClipOn(c->gliphW, c->gliphH);
   glTranslatef(static_cast<float>(c->saved.scrollX), static_cast<float>(c->saved.scrollY), 0.0f);
-  glPushMatrix();
-  glTranslatef(static_cast<float>(g->centringX + g->panX), static_cast<float>(g->centringY + g->panY), 0.0f);
-  DrawLayer* layer = g->head.layer;
-  const bool resampled = __drawStreamResampled(layer) != 0;
-  if (resampled) glTranslatef(static_cast<float>(g->layoutX), static_cast<float>(g->layoutY), 0.0f);
-  const GeomParams* p = g->head.geometry;
-  const RgbaMask* colour = g->head.rgba;
-  const uint32_t effects = colour ? colour->switches : 0;
-  int32_t size[2] = {g->tex.width, g->tex.height};
-  __drawImageSourceSize(g, size);
-  if (g->tex.count && g->tex.list) {
-    glPushMatrix();
-    int pushed = 1;
-    if (!resampled && p) {
-      pushed += geometryApply(g, p, size[0], size[1]);
-    } else if (g->shiftX != 0.0f || g->shiftY != 0.0f) {
-      glTranslatef(g->shiftX, g->shiftY, 0.0f);
+  {
+    const plat::GlScope placed;
+    glTranslatef(static_cast<float>(g->centringX + g->panX), static_cast<float>(g->centringY + g->panY), 0.0f);
+    DrawLayer* layer = g->head.layer;
+    const bool resampled = __drawStreamResampled(layer) != 0;
+    if (resampled) glTranslatef(static_cast<float>(g->layoutX), static_cast<float>(g->layoutY), 0.0f);
+    const GeomParams* p = g->head.geometry;
+    const RgbaMask* colour = g->head.rgba;
+    const uint32_t effects = colour ? colour->switches : 0;
+    int32_t size[2] = {g->tex.width, g->tex.height};
+    __drawImageSourceSize(g, size);
+    if (g->tex.count && g->tex.list) {
+      const plat::GlScope geometry;
+      if (!resampled && p) {
+        geometryApply(g, p, size[0], size[1]);
+      } else if (g->shiftX != 0.0f || g->shiftY != 0.0f) {
+        glTranslatef(g->shiftX, g->shiftY, 0.0f);
+      }
+      if (effects & kRgbaSwitchI) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glRecti(0, 0, size[0], size[1]);
+        glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
+        glEnable(GL_BLEND);
+      }
+      if (colour && !colour->passThrough) glColor4fv(colour->multipliers);
+      glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+      // The bitmap holds the part of the picture the source delivered, a reduced picture's
+      // pixels standing for step x step source pixels each.
+      {
+        const plat::GlScope reduced;
+        if (g->tex.stepX != 1 || g->tex.stepY != 1) glScaled(g->tex.stepX, g->tex.stepY, 1.0);
+        glTranslatef(static_cast<float>(g->tex.originX), static_cast<float>(g->tex.originY), 0.0f);
+        glCallList(g->tex.list);
+      }
+      if (effects & kRgbaSwitchB) {
+        glColor3f(0.2f, 0.2f, 0.2f);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glEnable(GL_BLEND);
+        glRecti(0, 0, size[0], size[1]);
+      }
+      glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+      if (effects & (kRgbaSwitchI | kRgbaSwitchB)) glDisable(GL_BLEND);
+      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    if (effects & kRgbaSwitchI) {
-      glColor3f(1.0f, 1.0f, 1.0f);
-      glRecti(0, 0, size[0], size[1]);
-      glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_COLOR);
-      glEnable(GL_BLEND);
-    }
-    if (colour && !colour->passThrough) glColor4fv(colour->multipliers);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    // The bitmap holds the part of the picture the source delivered, a reduced picture's
-    // pixels standing for step x step source pixels each.
-    glPushMatrix();
-    if (g->tex.stepX != 1 || g->tex.stepY != 1) glScaled(g->tex.stepX, g->tex.stepY, 1.0);
-    glTranslatef(static_cast<float>(g->tex.originX), static_cast<float>(g->tex.originY), 0.0f);
-    glCallList(g->tex.list);
-    glPopMatrix();
-    if (effects & kRgbaSwitchB) {
-      glColor3f(0.2f, 0.2f, 0.2f);
-      glBlendFunc(GL_ONE, GL_ONE);
-      glEnable(GL_BLEND);
-      glRecti(0, 0, size[0], size[1]);
-    }
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
-    while (pushed-- > 0) glPopMatrix();
-    if (effects & (kRgbaSwitchI | kRgbaSwitchB)) glDisable(GL_BLEND);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    if (g->marker) markerDraw(c, g);
   }
-  if (g->marker) markerDraw(c, g);
-  glPopMatrix();
   rubberBandDraw(c, g);
   __drawClipOff();
 }

@@ -7,6 +7,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 
 namespace {
 
@@ -123,14 +124,13 @@ void __gui_frame_paint(gWgt* w) {
   const gui* g = static_cast<const gui*>(w->user);
   const gwGrp* group = g ? g->group : nullptr;
   const bool horizontal = group && (group->p.value & 1);
-  glPushMatrix();
+  const plat::GlScope matrix;
   glTranslatef(w->x, w->y, 0.0f);
   if (w->window->picking) {
     if (horizontal)
       glRectf(0.0f, 0.0f, w->outerW, 3.0f);
     else
       glRectf(0.0f, 0.0f, 3.0f, w->outerH);
-    glPopMatrix();
     return;
   }
   gwColorSelect(w->window, w->hover || w->pressed ? w->shade : w->color);
@@ -162,7 +162,6 @@ void __gui_frame_paint(gWgt* w) {
     }
     glEnd();
   }
-  glPopMatrix();
 }
 
 void __gui_frame_redraw(gui* g) {

@@ -11,6 +11,7 @@
 #include "gw/text.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "util/log.h"
 
 namespace {
@@ -428,12 +429,11 @@ void wgtTabPaint(gWgt* w) {
   const float end = c->stripEnd, h = w->h;
   const wgtTabGroup* g = c->current;
   const bool over = g && g->overflow;
-  glPushMatrix();
+  const plat::GlScope matrix;
   glTranslatef(w->x, w->y, 0.0f);
   if (w->window->picking) {
     glRectf(0.0f, 0.0f, end, h);
     if (over) glRectf(end + 2.0f, 0.0f, end + kWgtTabArrowsWidth, h);
-    glPopMatrix();
     return;
   }
   glColor3f(0.598f, 0.598f, 0.677f);
@@ -461,5 +461,4 @@ void wgtTabPaint(gWgt* w) {
     glVertex2f(end + 8.0f, 12.0f);
     glEnd();
   }
-  glPopMatrix();
 }

@@ -10,6 +10,7 @@
 #include "app/circle.h"
 #include "gw/window.h"
 #include "gw/wgt.h"
+#include "plat/glscope.h"
 #include "sobj/region/curve.h"
 #include "sobj/region/path_blocks.h"
 
@@ -229,19 +230,20 @@ void drawLine(gWgt* w, bool curve) {
     color(kLineBand[c.scheme]);
     if (c.fill >= 2) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     inverse(inverts(c.fill));
-    glPushMatrix();
-    glTranslatef(x0, y0, 0);
-    // A PolyLine's band is a quad per segment (the slice samples each); drawn as one polygon
-    // the quads of a bent line would fill the space between its segments.
-    array(curve ? GL_QUAD_STRIP : GL_QUADS, o->image.band);
-    if (o->bandStyle.editMode == 2) {
-      const float* b = static_cast<const float*>(o->image.band.data);
-      glColor3f(1.0f, 1.0f, 1.0f);
-      stipple(0xAAAA);
-      segment(b[0] * 1.5f, b[1] * 1.5f, b[2] * 1.5f, b[3] * 1.5f);
-      glDisable(GL_LINE_STIPPLE);
+    {
+      const plat::GlScope matrix;
+      glTranslatef(x0, y0, 0);
+      // A PolyLine's band is a quad per segment (the slice samples each); drawn as one polygon
+      // the quads of a bent line would fill the space between its segments.
+      array(curve ? GL_QUAD_STRIP : GL_QUADS, o->image.band);
+      if (o->bandStyle.editMode == 2) {
+        const float* b = static_cast<const float*>(o->image.band.data);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        stipple(0xAAAA);
+        segment(b[0] * 1.5f, b[1] * 1.5f, b[2] * 1.5f, b[3] * 1.5f);
+        glDisable(GL_LINE_STIPPLE);
+      }
     }
-    glPopMatrix();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   }
   // Box and frame. Without them the blending of the band goes on into the shape, which takes
@@ -250,41 +252,40 @@ void drawLine(gWgt* w, bool curve) {
   const bool dashed = bw != 0 && bh != 0 && c.s && c.s->drag;
   if (dashed || c.label == 1) inverse(false);
   if (dashed) {
-    glPushMatrix();
+    const plat::GlScope matrix;
     glTranslatef(static_cast<float>(o->box[0]), static_cast<float>(o->box[1]), 0);
     glColor3f(0.7f, 0.7f, 0.7f);
     stipple(0xCCCC);
     loop(0, 0, bw, bh);
     glDisable(GL_LINE_STIPPLE);
-    glPopMatrix();
   } else if (c.label == 1) {
-    glPushMatrix();
+    const plat::GlScope matrix;
     glTranslatef(static_cast<float>(o->box[0]), static_cast<float>(o->box[1]), 0);
     const float g = std::fabs(bh) >= 3 ? 0.0f : 5.0f;
     glColor3f(0.95f, 0.95f, 0.3f);
     loop(-g, -g, bw + g, bh + g);
     glColor3f(0.0f, 0.3f, 0.95f);
     loop(-1 - g, -1 - g, bw + 1 + g, bh + 1 + g);
-    glPopMatrix();
   }
   // Shape.
   color(kLineShape[c.scheme]);
-  glPushMatrix();
-  glTranslatef(x0, y0, 0);
-  inverse(inverts(c.fill));
-  if (!curve) {
-    if (o->points.count == 0 || (bw == 0 && bh == 0)) {
+  {
+    const plat::GlScope matrix;
+    glTranslatef(x0, y0, 0);
+    inverse(inverts(c.fill));
+    if (!curve) {
+      if (o->points.count == 0 || (bw == 0 && bh == 0)) {
+        cross();
+      } else {
+        glPointSize(1.0f);
+        array(GL_POINTS, o->points);
+      }
+    } else if (o->image.path.count < 2) {
       cross();
     } else {
-      glPointSize(1.0f);
-      array(GL_POINTS, o->points);
+      array(GL_LINE_STRIP, o->image.path);
     }
-  } else if (o->image.path.count < 2) {
-    cross();
-  } else {
-    array(GL_LINE_STRIP, o->image.path);
   }
-  glPopMatrix();
   // Vertex marks.
   if (marks) {
     if (curve) {
@@ -449,129 +450,130 @@ void drawArea(gWgt* w, Area kind) {
     const float* b = __sobj_point_at(&o->editCopy, 1);
     const float sdx = b[0] - a[0], sdy = b[1] - a[1];
     inverse(true);
-    glPushMatrix();
-    if (kind == Area::Rect) {
-      glColor3f(0.7f, 0.7f, 1.0f);
-      glTranslatef(a[0], a[1], 0);
-      if (sdx == 0 || sdy == 0) {
-        segment(0, 0, sdx, sdy);
+    {
+      const plat::GlScope matrix;
+      if (kind == Area::Rect) {
+        glColor3f(0.7f, 0.7f, 1.0f);
+        glTranslatef(a[0], a[1], 0);
+        if (sdx == 0 || sdy == 0) {
+          segment(0, 0, sdx, sdy);
+        } else {
+          loop(0, 0, sdx, sdy);
+        }
       } else {
-        loop(0, 0, sdx, sdy);
-      }
-    } else {
-      glColor3f(0.7f, 0.6f, 1.0f);
-      const int32_t rx = static_cast<int32_t>(std::floor(std::ceil(sdx) / 2.0f));
-      const int32_t ry = static_cast<int32_t>(std::floor(std::ceil(sdy) / 2.0f));
-      glTranslatef(a[0] + static_cast<float>(rx), a[1] + static_cast<float>(ry), 0);
-      if (kind != Area::Polygon && rx == 0 && ry == 0) {
-        cross();
-      } else {
-        GLEllipsePoints(rx, ry);
+        glColor3f(0.7f, 0.6f, 1.0f);
+        const int32_t rx = static_cast<int32_t>(std::floor(std::ceil(sdx) / 2.0f));
+        const int32_t ry = static_cast<int32_t>(std::floor(std::ceil(sdy) / 2.0f));
+        glTranslatef(a[0] + static_cast<float>(rx), a[1] + static_cast<float>(ry), 0);
+        if (kind != Area::Polygon && rx == 0 && ry == 0) {
+          cross();
+        } else {
+          GLEllipsePoints(rx, ry);
+        }
       }
     }
-    glPopMatrix();
     inverse(false);
   }
-  glPushMatrix();
-  glTranslatef(x0, y0, 0);
-  // Band.
-  const uint32_t bandMin = kind == Area::Polygon ? 1 : 3;
-  if (o->image.band.count > bandMin) {
-    color(kAreaBand[c.scheme]);
-    inverse(inverts(c.fill));
-    if (kind == Area::Polygon) {
-      array(GL_POLYGON, o->image.band);
-    } else if (c.fill <= 1) {
-      regionRects(o->image.bandRegion);
-    } else {
-      array(GL_LINE_LOOP, o->image.band);
-    }
-    // The shape takes the same blending unless a frame comes between.
-    if (o->bandStyle.widthLess1 == 0) inverse(false);
-  }
-  // Box and frame.
-  if (o->bandStyle.widthLess1 == 0) {
-    if (dx != 0 && dy != 0 && c.s && c.s->drag) {
-      glColor3f(1.0f, 1.0f, 1.0f);
-      stipple(0xCCCC);
-      loop(0, 0, dx, dy);
-      glDisable(GL_LINE_STIPPLE);
-    } else if (c.label == 1) {
-      const float ax = dx >= 0 ? -5.0f : 5.0f, ay = dy >= 0 ? -5.0f : 5.0f;
-      glColor3f(1.0f, 0.3f, 0.3f);
-      loop(ax, ay, dx - ax, dy - ay);
-      glColor3f(0.0f, 0.8f, 0.95f);
-      loop(ax - 1, ay - 1, dx - ax + 1, dy - ay + 1);
-    }
-  }
-  // Shape.
-  color(kAreaShape[c.scheme]);
-  inverse(inverts(c.fill));
-  switch (kind) {
-    case Area::Rect:
-      if (dx == 0 || dy == 0) {
-        flatShape(dx, dy);
+  {
+    const plat::GlScope matrix;
+    glTranslatef(x0, y0, 0);
+    // Band.
+    const uint32_t bandMin = kind == Area::Polygon ? 1 : 3;
+    if (o->image.band.count > bandMin) {
+      color(kAreaBand[c.scheme]);
+      inverse(inverts(c.fill));
+      if (kind == Area::Polygon) {
+        array(GL_POLYGON, o->image.band);
+      } else if (c.fill <= 1) {
+        regionRects(o->image.bandRegion);
       } else {
-        glRectf(0, 0, dx, dy);
+        array(GL_LINE_LOOP, o->image.band);
       }
-      break;
-    case Area::Ellipse:
-      if (o->image.path.count && dx != 0 && dy != 0) {
-        if (c.fill <= 1) {
-          regionRects(o->image.fillRegion);
+      // The shape takes the same blending unless a frame comes between.
+      if (o->bandStyle.widthLess1 == 0) inverse(false);
+    }
+    // Box and frame.
+    if (o->bandStyle.widthLess1 == 0) {
+      if (dx != 0 && dy != 0 && c.s && c.s->drag) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        stipple(0xCCCC);
+        loop(0, 0, dx, dy);
+        glDisable(GL_LINE_STIPPLE);
+      } else if (c.label == 1) {
+        const float ax = dx >= 0 ? -5.0f : 5.0f, ay = dy >= 0 ? -5.0f : 5.0f;
+        glColor3f(1.0f, 0.3f, 0.3f);
+        loop(ax, ay, dx - ax, dy - ay);
+        glColor3f(0.0f, 0.8f, 0.95f);
+        loop(ax - 1, ay - 1, dx - ax + 1, dy - ay + 1);
+      }
+    }
+    // Shape.
+    color(kAreaShape[c.scheme]);
+    inverse(inverts(c.fill));
+    switch (kind) {
+      case Area::Rect:
+        if (dx == 0 || dy == 0) {
+          flatShape(dx, dy);
+        } else {
+          glRectf(0, 0, dx, dy);
+        }
+        break;
+      case Area::Ellipse:
+        if (o->image.path.count && dx != 0 && dy != 0) {
+          if (c.fill <= 1) {
+            regionRects(o->image.fillRegion);
+          } else {
+            outlineShape(o->image.path);
+          }
+        } else if (dx == 0 && dy == 0) {
+          cross();
+        } else if (dx == 0) {
+          flatShape(0, dy);
+        } else {
+          segment(0, 0, dx, dy);
+          cross(std::floor(dx * 0.5f), 0);
+        }
+        break;
+      case Area::Polygon:
+        if (!o->image.path.count || dx == 0 || dy == 0) {
+          if (dx == 0 && dy == 0) {
+            point(0, 0, 1.0f);
+          } else {
+            segment(0, 0, dx, dy);
+          }
         } else {
           outlineShape(o->image.path);
         }
-      } else if (dx == 0 && dy == 0) {
-        cross();
-      } else if (dx == 0) {
-        flatShape(0, dy);
-      } else {
-        segment(0, 0, dx, dy);
-        cross(std::floor(dx * 0.5f), 0);
-      }
-      break;
-    case Area::Polygon:
-      if (!o->image.path.count || dx == 0 || dy == 0) {
-        if (dx == 0 && dy == 0) {
-          point(0, 0, 1.0f);
-        } else {
-          segment(0, 0, dx, dy);
-        }
-      } else {
-        outlineShape(o->image.path);
-      }
-      break;
-  }
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  // Vertex marks.
-  if (marksOn(c)) {
-    glPointSize(5.0f);
-    const uint8_t* m = o->vertices.mask;
-    if (kind != Area::Polygon && dx == 0 && dy == 0) {
-      o->selected ? glColor3f(1.0f, 1.0f, 1.0f) : glColor3f(1.0f, 0.6f, 0.6f);
-      point(0, 0, 5.0f);
-    } else if (o->selected < 0) {
-      glColor3f(1.0f, 1.0f, 1.0f);
-      glBegin(GL_POINTS);
-      glVertex2f(0, 0);
-      glVertex2f(dx, dy);
-      glEnd();
-    } else {
-      const bool s0 = m && m[0], s1 = m && o->vertices.count > 1 && m[1];
-      s0 ? glColor3f(1.0f, 1.0f, 1.0f) : glColor3f(1.0f, 0.6f, 0.6f);
-      point(0, 0, 5.0f);
-      s1 ? glColor3f(1.0f, 1.0f, 1.0f) : glColor3f(1.0f, 0.6f, 0.6f);
-      point(dx, dy, 5.0f);
+        break;
     }
-    glPointSize(1.0f);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // Vertex marks.
+    if (marksOn(c)) {
+      glPointSize(5.0f);
+      const uint8_t* m = o->vertices.mask;
+      if (kind != Area::Polygon && dx == 0 && dy == 0) {
+        o->selected ? glColor3f(1.0f, 1.0f, 1.0f) : glColor3f(1.0f, 0.6f, 0.6f);
+        point(0, 0, 5.0f);
+      } else if (o->selected < 0) {
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glBegin(GL_POINTS);
+        glVertex2f(0, 0);
+        glVertex2f(dx, dy);
+        glEnd();
+      } else {
+        const bool s0 = m && m[0], s1 = m && o->vertices.count > 1 && m[1];
+        s0 ? glColor3f(1.0f, 1.0f, 1.0f) : glColor3f(1.0f, 0.6f, 0.6f);
+        point(0, 0, 5.0f);
+        s1 ? glColor3f(1.0f, 1.0f, 1.0f) : glColor3f(1.0f, 0.6f, 0.6f);
+        point(dx, dy, 5.0f);
+      }
+      glPointSize(1.0f);
+    }
+    inverse(false);
   }
-  inverse(false);
-  glPopMatrix();
   if (c.label > 1 && w->font) {
-    glPushMatrix();
+    const plat::GlScope matrix;
     __sobj_label_draw(w, o, c.f, 0);
-    glPopMatrix();
   }
   // Statistics marker. A marker never written (all 0) draws at (0, 0.5): the record starts so.
   if (c.s && !c.s->markerOff && o->marker[0] >= 0.0f) {

@@ -19,6 +19,7 @@
 #include "gw/wclass.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/glscope.h"
 #include "plat/input.h"
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
@@ -506,13 +507,12 @@ void __sobj_selbox_pivot_paint(gWgt* w) {
   gOrigin(s, org);
   int32_t lo[2] = {0, 0};
   if (o->layer && __sobj_host().layerOrigin) __sobj_host().layerOrigin(o->layer, lo);
-  glPushMatrix();
+  const plat::GlScope matrix;
   glLoadIdentity();
   glTranslatef(org[0] + static_cast<float>(o->centre[0] + lo[0]), org[1] + static_cast<float>(o->centre[1] + lo[1]),
                0.0f);
   if (picking(w)) {
     rect(-5, -5, 5, 5);
-    glPopMatrix();
     return;
   }
   if (o->absolute)
@@ -527,13 +527,12 @@ void __sobj_selbox_pivot_paint(gWgt* w) {
     glVertex2f(q[2], q[3]);
   }
   glEnd();
-  glPopMatrix();
 }
 
 // The label lies in window coordinates: drawn from the identity, not the frame's translation.
 void __sobj_selbox_label_paint(gWgt* w) {
   if (!gWgtShown(w)) return;
-  glPushMatrix();
+  const plat::GlScope matrix;
   glLoadIdentity();
   if (picking(w)) {
     rect(w->x, w->y, w->x + w->w, w->y + w->h);
@@ -543,7 +542,6 @@ void __sobj_selbox_label_paint(gWgt* w) {
     rect(w->x, w->y - 1, w->x + w->w, w->y + w->h + 1);
     gwEditPaint(w);
   }
-  glPopMatrix();
 }
 
 void __sobj_objects_end() {
