@@ -3,6 +3,7 @@
 // samples without a source with its substrate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/plugin/plugin.h"
@@ -18,13 +19,12 @@ struct GeomGroup {
   int32_t modeCount;
 };
 
-constexpr int32_t geomModeCount(const GeomMode* const* modes) {
-  int32_t n = 0;
-  if (modes)
-    while (modes[n]) ++n;
-  return n;
+// Lists of modes and groups end with a null entry. (Counted by size: with the null-pointer
+// sanitizer a comparison of an object's address with null is not a constant expression.)
+template <typename T, size_t N>
+constexpr int32_t geomCountBeforeEnd(const T (&)[N]) {
+  return static_cast<int32_t>(N) - 1;
 }
-
 // The plug-in's parameters; the instance keeps a copy, which every operation reads and writes.
 struct GeomInstance {
   uint32_t substrateOn;  // 0: samples without a source are excluded
@@ -42,14 +42,10 @@ constexpr const char* kMsgGeomNoLocal = "$can`t init conv local...";
 
 // The groups, NULL-terminated (by name).
 inline constexpr GeomGroup kGeomGroups[] = {
-    {"Scale, Rotate, Flipping", 0, &kGeomModeDefault, kGeomModeList, geomModeCount(kGeomModeList)},
+    {"Scale, Rotate, Flipping", 0, &kGeomModeDefault, kGeomModeList, geomCountBeforeEnd(kGeomModeList)},
     {nullptr, 0, nullptr, nullptr, 0},
 };
-inline constexpr int32_t kGeomGroupCount = [] {
-  int32_t n = 0;
-  while (kGeomGroups[n].name) ++n;
-  return n;
-}();
+inline constexpr int32_t kGeomGroupCount = geomCountBeforeEnd(kGeomGroups);
 
 int __geom_plug_global_init(void* argument);
 int __geom_plug_init(PlugIfaceOps* ops, Cell* cell);
