@@ -1,4 +1,6 @@
 // The SDL back-end: start, events and waiting.
+#include <X11/Xlib.h>
+
 #include <cstring>
 
 #include "plat/gl.h"
@@ -12,6 +14,14 @@ bool gHeadless = false;
 std::string gDriver;
 Uint32 gWakeEvent = 0;
 bool gLastWasKeyDown = false;
+
+// Xlib's own handler ends the process on any protocol error, e.g. a wake-up sent to a window
+// that was destroyed a moment before: a desktop program logs it and goes on.
+int xErrorLogged(Display*, XErrorEvent* e) {
+  __clibLog("platform: X error %d (request %d) on 0x%lx, ignored", static_cast<int>(e->error_code),
+            static_cast<int>(e->request_code), static_cast<unsigned long>(e->resourceid));
+  return 0;
+}
 
 // Drivers without native events wait on a flag.
 detail::WakeFlag gHeadlessWake;
@@ -29,6 +39,7 @@ bool init() {
   const char* drv = SDL_GetCurrentVideoDriver();
   gDriver = drv ? drv : "";
   gHeadless = gDriver == "offscreen" || gDriver == "dummy";
+  if (gDriver == "x11") XSetErrorHandler(xErrorLogged);
   gWakeEvent = SDL_RegisterEvents(1);
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);

@@ -1,6 +1,7 @@
 // Keyboard, mouse and clipboard through a real X server: each test on its own Xvfb,
 // input injected with xdotool (XTest).
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include "plat/platform.h"
 #include "plat/core/process.h"
 #include "plat/window.h"
+#include "support_log.h"
 #include "support_platgl.h"
 
 extern char** environ;
@@ -97,6 +99,23 @@ TEST_F(PlatXInput, ShiftAAndDeleteAsTheToolkitExpects) {
   EXPECT_EQ(del.ch, -1);
   EXPECT_EQ(gKeys[5].msg, plat::kMsgKeyUp);
   EXPECT_TRUE(plat::keyIsExtended(gKeys[5].l));
+}
+
+// Xlib's default handler would end this process with status 1.
+TEST_F(PlatXInput, AnXErrorIsLoggedAndTheProgramGoesOn) {
+  zolktest::LogCapture log;
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = gone;
+  e.xclient.format = 32;
+  XSendEvent(d, gone, False, 0, &e);
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_NE(log.text().find("platform: X error 3 (request 25)"), std::string::npos) << log.text();
 }
 
 TEST_F(PlatXInput, CtrlLetterTypesAControlCode) {
