@@ -53,24 +53,26 @@ DCONV_TABLES(U8)
 #undef DCONV_TABLES
 
 // The descriptors are shared by every owner; only their entry caches change.
-DConvDest gDestF64 = {kF64, kPlainF64, kSwappedF64, nullptr};
-DConvDest gDestF64X = {kF64 | kX, kPlainF64X, kSwappedF64X, nullptr};
-DConvDest gDestF32 = {kF32, kPlainF32, kSwappedF32, nullptr};
-DConvDest gDestF32X = {kF32 | kX, kPlainF32X, kSwappedF32X, nullptr};
-DConvDest gDestS64 = {kS64, kPlainS64, kSwappedS64, nullptr};
-DConvDest gDestS64X = {kS64 | kX, kPlainS64X, kSwappedS64X, nullptr};
-DConvDest gDestU64 = {kU64, kPlainU64, kSwappedU64, nullptr};
-DConvDest gDestU64X = {kU64 | kX, kPlainU64X, kSwappedU64X, nullptr};
-DConvDest gDestS32 = {kS32, kPlainS32, kSwappedS32, nullptr};
-DConvDest gDestS32X = {kS32 | kX, kPlainS32X, kSwappedS32X, nullptr};
-DConvDest gDestU32 = {kU32, kPlainU32, kSwappedU32, nullptr};
-DConvDest gDestU32X = {kU32 | kX, kPlainU32X, kSwappedU32X, nullptr};
-DConvDest gDestS16 = {kS16, kPlainS16, kSwappedS16, nullptr};
-DConvDest gDestS16X = {kS16 | kX, kPlainS16X, kSwappedS16X, nullptr};
-DConvDest gDestU16 = {kU16, kPlainU16, kSwappedU16, nullptr};
-DConvDest gDestU16X = {kU16 | kX, kPlainU16X, kSwappedU16X, nullptr};
-DConvDest gDestS8 = {kS8, kPlainS8, kSwappedS8, nullptr};
-DConvDest gDestU8 = {kU8, kPlainU8, kSwappedU8, nullptr};
+#define DCONV_DEST(D, T) DConvDest gDest##D = {T, kPlain##D, kSwapped##D, nullptr};
+DCONV_DEST(F64, kF64)
+DCONV_DEST(F64X, kF64 | kX)
+DCONV_DEST(F32, kF32)
+DCONV_DEST(F32X, kF32 | kX)
+DCONV_DEST(S64, kS64)
+DCONV_DEST(S64X, kS64 | kX)
+DCONV_DEST(U64, kU64)
+DCONV_DEST(U64X, kU64 | kX)
+DCONV_DEST(S32, kS32)
+DCONV_DEST(S32X, kS32 | kX)
+DCONV_DEST(U32, kU32)
+DCONV_DEST(U32X, kU32 | kX)
+DCONV_DEST(S16, kS16)
+DCONV_DEST(S16X, kS16 | kX)
+DCONV_DEST(U16, kU16)
+DCONV_DEST(U16X, kU16 | kX)
+DCONV_DEST(S8, kS8)
+DCONV_DEST(U8, kU8)
+#undef DCONV_DEST
 
 // Searched in this order; the first match wins. Single bytes have no byte order, so the
 // swapped list ends at 16 bits.
