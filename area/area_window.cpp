@@ -28,7 +28,6 @@ namespace {
 
 constexpr uint32_t kLensKind = 514;
 constexpr uint32_t kLensSelector = 0x84000;  // measured from the bottom-left corner
-constexpr float kLensGap = 4.0f;
 constexpr float kBottomMin = 48.0f;
 constexpr uint32_t kBottomPages = 0x84000;
 constexpr float kCursorButtonSide = 13.0f;
@@ -71,9 +70,6 @@ gWgt* customWidget(gwWindow* win, uint32_t kind, uint32_t style, float x, float 
   return g;
 }
 
-float lensSide(const CellDrawArea* a) { return std::round(a->lens.size * a->lens.zoom); }
-
-
 bool hasModifiers(uint32_t e) { return (e & kGwKeyModMask) != 0; }
 
 // Room under the canvas for the bottom pages: their height + 2, even, at least 48. Framed
@@ -89,6 +85,9 @@ float bottomMargin(CellDrawArea* a, gwWindow* win) {
 
 // The lens stands on the bottom margin, its values strip (when shown) between them.
 float lensY(const CellDrawArea* a) { return a->marginB + 2.0f + (a->lens.values ? 1.0f + a->lens.strip : 0.0f); }
+
+// The lens cursor of the board, else the arrow.
+constexpr int kBoardLensCursor = 4;
 
 }  // namespace
 
@@ -171,7 +170,7 @@ int __drawAreaLayout(gwWindow* window, guiCtrl*) {
   if (w < 0.0f) w = 1.0f;
   if (w != canvas->w) {
     canvas->w = canvas->outerW = w;
-    a->lensWidget->x = (window->width - a->marginR) - a->lensWidget->w - kLensGap;
+    __drawLensRect(a, &a->lensWidget->x, nullptr, window->width - a->marginR);
     for (int i : {kRulerH, kRulerH2})
       if (gWgt* r = a->rulers[i]) r->w = r->outerW = w;
     if (gui* tab = __drawAreaPage(a, kPageTab)) __drawTabRelayout(tab->widgets[0]);
@@ -237,15 +236,7 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   __drawRulerSyncSet(a->rulers[kRulerV], a, 1);
   a->rulers[kRulerH2]->visible = 0;
   a->rulers[kRulerV2]->visible = 0;
-  const float side = lensSide(a);
-  a->lensWidget = customWidget(win, kLensKind, kGwStyleFree | kLensSelector,
-                               (win->width - a->marginR) - kLensGap - side, a->marginB + 2.0f, side, side, __drawLensDraw, a);
-  if (!a->lensWidget) return 0;
-  // The values strip under the lens is written with the area's font.
-  if (a->font) gwFontSelect(&a->lensWidget->font, a->font);
-  if (a->lensWidget->font && a->lensWidget->font->lineHeight > 0.0f)
-    a->lens.strip = 4.0f + a->lensWidget->font->lineHeight;
-  a->lensWidget->y = a->lensWidget->savedY = lensY(a);
+  if (!(a->lensWidget = __drawLensCreate(win, a))) return 0;
   gwGrpSelectorSet(win, kCursorButtonSelector);
   gWgtDesc d{};
   d.version = kGwDescVersion;
@@ -281,6 +272,23 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   for (CellDraw* c : a->slots)
     if (c && !c->gliph) __cell_draw_gliph_build(c, win);
   return 1;
+}
+
+gWgt* __drawLensCreate(gwWindow* win, CellDrawArea* a) {
+  if (!win || !a) return nullptr;
+  float x = 0.0f, side = 0.0f;
+  __drawLensRect(a, &x, &side, win->width - a->marginR);
+  gWgt* w = customWidget(win, kLensKind, kGwStyleFree | kLensSelector, x, a->marginB + 2.0f, side, side,
+                         __drawLensDraw, a);
+  if (!w) return nullptr;
+  void* cursor = GUIBoardCursor(kBoardLensCursor);
+  w->cursor = w->cursorAlt = cursor ? cursor : gwCursorGet(kArrowCursor);
+  // The values strip under the lens is written with the area's font.
+  if (a->font) gwFontSelect(&w->font, a->font);
+  if (w->font && w->font->lineHeight > 0.0f) a->lens.strip = 4.0f + w->font->lineHeight;
+  if (a->lens.values) __drawLensSideFit(a, w);
+  w->savedY = w->y;
+  return w;
 }
 
 void __cell_draw_area_gliph(guiCtrl* ctrl, gwWindow* window, int32_t request) {

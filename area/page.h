@@ -67,6 +67,17 @@ void __drawLensNotify(CellDrawArea* area);
 void __drawLensUpdate(CellDrawArea* area);
 void __drawLensSideSet(CellDrawArea* area, uint32_t on);
 void __drawLensPageDraw(gWgt* toggle);
+// The lens page's commands (the page is the user word).
+int __cb_lens_on(gWgt* toggle, void* page);
+int __cb_lens_side(gWgt* toggle, void* page);
+int __cb_lens_size_inc(gWgt* button, void* page);
+int __cb_lens_size_dec(gWgt* button, void* page);
+int __cb_lens_size_edit(gWgt* field, void* page);
+int __cb_lens_size_reset(gWgt* button, void* page);
+int __cb_lens_zoom_inc(gWgt* button, void* page);
+int __cb_lens_zoom_dec(gWgt* button, void* page);
+int __cb_lens_zoom_edit(gWgt* field, void* page);
+int __cb_lens_zoom_reset(gWgt* button, void* page);
 
 // --- coordinate and mode pages ---
 void __drawCoordPageCreate(gwWindow* win, gui* g, gWgt** w);
@@ -82,11 +93,25 @@ void __drawValueUpdateNow(CellDrawArea* area, const DrawCursor* cursor);
 void __drawModePageCreate(gwWindow* win, gui* g, gWgt** w);
 void __drawModePageUpdate(gwWindow* win, guiCtrl* ctrl, gui* g, int32_t message);
 void __drawModePageRefresh(CellDrawArea* area);
+// "Work mode" when work is non-zero, else "View mode".
+void __drawModeText(gWgt* toggle, int32_t work);
+// The mode toggle follows the current draw cell's stream ("View mode" and off without one).
+void __drawModeToggleSync(gWgt* toggle, CellDrawArea* area);
 
 // --- grid page ---
 void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w);
 void __drawGridPageUpdate(gwWindow* win, guiCtrl* ctrl, gui* g, int32_t message);
 void __drawGridPageRefresh(CellDrawArea* area);
+// The page's switches of the grid row ("Grid", "H", "V", "x 2") from the pair.
+void __drawGridToggleShow(gui* page, const AxisStatePair* pair);
+// "Free X" and "Free Y" from the draw cell (off without one).
+void __drawGridCursorOptShow(gui* page, const CellDraw* cell);
+// The four spacing fields from the pair.
+void __drawGridSpacingShow(gui* page, const AxisStatePair* pair);
+// The grid (rule) master follows the axes: on with either axis's grid (rule) on; the toggle
+// follows and the ruler painters are chosen again.
+void __drawGridMasterSync(CellDrawArea* area, gui* page);
+void __drawRuleMasterSync(CellDrawArea* area, gui* page);
 
 // --- information page ---
 void __drawInfoPageCreate(gwWindow* win, gui* g, gWgt** w);

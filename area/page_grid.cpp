@@ -68,6 +68,13 @@ int masterCb(gui* g, gWgt* w, const Switches& s) {
   return 1;
 }
 
+void masterSync(CellDrawArea* a, gui* g, const Switches& s) {
+  AxisStatePair* p = pairOf(a);
+  p->*s.master = (p->x.*s.on || p->y.*s.on) ? 1 : 0;
+  pressed(wgt(g, s.masterWgt), p->*s.master);
+  __drawAreaRulerPaintersSet(a);
+}
+
 int axisCb(gui* g, gWgt* w, const Switches& s, int y) {
   CellDrawArea* a = __drawAreaOfPage(g);
   if (!a) return 0;
@@ -75,11 +82,7 @@ int axisCb(gui* g, gWgt* w, const Switches& s, int y) {
   const uint32_t on = w->pressed ? 1 : 0;
   AxisRecord& r = y ? p->y : p->x;
   r.*s.on = on;
-  if (p->*s.master || on) {
-    p->*s.master = (p->x.*s.on || p->y.*s.on) ? 1 : 0;
-    pressed(wgt(g, s.masterWgt), p->*s.master);
-    __drawAreaRulerPaintersSet(a);
-  }
+  if (p->*s.master || on) masterSync(a, g, s);
   redraw(a);
   return 1;
 }
@@ -106,19 +109,6 @@ int styleCb(gWgt* w, void* u) {
   return 1;
 }
 
-void spacingShow(gui* g, const AxisStatePair* p) {
-  const struct {
-    int index;
-    int32_t value;
-  } rows[] = {{kGridSpacingX, p->x.spacing}, {kGridSpacingY, p->y.spacing},
-              {kGridStepX, p->x.curveSpacing}, {kGridStepY, p->y.curveSpacing}};
-  char buf[16];
-  for (const auto& r : rows) {
-    std::snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(r.value));
-    text(wgt(g, r.index), buf);
-  }
-}
-
 int spacingCb(gWgt* w, void* u) {
   gui* g = static_cast<gui*>(u);
   CellDrawArea* a = __drawAreaOfPage(g);
@@ -138,7 +128,7 @@ int spacingCb(gWgt* w, void* u) {
     const uint32_t typed = v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
     if (__drawGridSpacingSet(a->current, r, curve, typed)) redraw(a);
   }
-  spacingShow(g, p);
+  __drawGridSpacingShow(g, p);
   return 1;
 }
 
@@ -162,12 +152,38 @@ int boundsLock(gWgt* w, void* u) {
   return 1;
 }
 
-void cursorOptShow(gui* g, const CellDraw* c) {
+}  // namespace
+
+void __drawGridSpacingShow(gui* g, const AxisStatePair* p) {
+  const struct {
+    int index;
+    int32_t value;
+  } rows[] = {{kGridSpacingX, p->x.spacing}, {kGridSpacingY, p->y.spacing},
+              {kGridStepX, p->x.curveSpacing}, {kGridStepY, p->y.curveSpacing}};
+  char buf[16];
+  for (const auto& r : rows) {
+    std::snprintf(buf, sizeof buf, "%u", static_cast<uint32_t>(r.value));
+    text(wgt(g, r.index), buf);
+  }
+}
+
+void __drawGridCursorOptShow(gui* g, const CellDraw* c) {
   pressed(wgt(g, kGridFreeX), c ? c->graph.freeX : 0);
   pressed(wgt(g, kGridFreeY), c ? c->axes.cursorFollow : 0);
 }
 
-}  // namespace
+void __drawGridToggleShow(gui* g, const AxisStatePair* p) {
+  switchesShow(g, p, kGrid);
+  pressed(wgt(g, kGridDouble), p->halfStep == 1);
+}
+
+void __drawGridMasterSync(CellDrawArea* a, gui* g) {
+  if (a) masterSync(a, g, kGrid);
+}
+
+void __drawRuleMasterSync(CellDrawArea* a, gui* g) {
+  if (a) masterSync(a, g, kRule);
+}
 
 void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w) {
   if (!g || !w) return;
@@ -231,20 +247,19 @@ void __drawGridPageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
   if (!a || !g || !g->widgets) return;
   if (g->window) g->window->repaint = kGwRedrawWhole;
   const AxisStatePair* p = pairOf(a);
-  switchesShow(g, p, kGrid);
+  __drawGridToggleShow(g, p);
+  __drawGridCursorOptShow(g, a->current);
   switchesShow(g, p, kRule);
-  pressed(wgt(g, kGridDouble), p->halfStep == 1);
-  cursorOptShow(g, a->current);
   pressed(wgt(g, kGridColor), p->presetColor);
   pressed(wgt(g, kGridBold), p->presetBold);
   pressed(wgt(g, kGridStipple), p->stipple);
   pressed(wgt(g, kGridBlend), p->blend);
-  spacingShow(g, p);
+  __drawGridSpacingShow(g, p);
 }
 
 void __drawGridPageRefresh(CellDrawArea* a) {
   gui* g = __drawAreaPage(a, kPageGrid);
   if (!g || !AppGuiRunning.load()) return;
-  cursorOptShow(g, a->current);
+  __drawGridCursorOptShow(g, a->current);
   gwWindowRedrawPending(g->window);
 }

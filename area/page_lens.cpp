@@ -74,30 +74,6 @@ int editCb(gWgt* w, void* user) {
   return changed(g, a, ok ? fn(a, v) : 0);
 }
 
-int lensOn(gWgt* w, void* user) {
-  CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
-  if (!a) return 0;
-  a->lens.on = w->pressed ? 1 : 0;
-  a->lens.userSet = 1;
-  __drawAreaRedraw(a);
-  return 1;
-}
-
-int lensSide(gWgt* w, void* user) {
-  gui* g = static_cast<gui*>(user);
-  CellDrawArea* a = __drawAreaOfPage(g);
-  if (!a) return 0;
-  const uint32_t on = w->pressed ? 1 : 0;
-  if (on && !a->lens.on) {
-    a->lens.on = 1;
-    a->lens.userSet = 1;
-    pressed(wgt(g, kLensOn), 1);
-    gWgtSetState(wgt(g, kLensOn), kGwStateRedraw);
-  }
-  __drawLensSideSet(a, on);
-  return 1;
-}
-
 gWgt* field(gwWindow* win, const char* t, uint32_t type, gui* g, int (*enter)(gWgt*, void*)) {
   return put(win, {.kind = kKindField, .width = 22.0f, .text = t, .align = kAlignNumber, .color = kColorField,
                    .valueType = type},
@@ -112,6 +88,39 @@ bool lensShown(const gWgt* w) { return w && gWgtShown(w); }
 
 }  // namespace
 
+int __cb_lens_on(gWgt* w, void* user) {
+  CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
+  if (!a) return 0;
+  a->lens.on = w->pressed ? 1 : 0;
+  a->lens.userSet = 1;
+  __drawAreaRedraw(a);
+  return 1;
+}
+
+int __cb_lens_side(gWgt* w, void* user) {
+  gui* g = static_cast<gui*>(user);
+  CellDrawArea* a = __drawAreaOfPage(g);
+  if (!a) return 0;
+  const uint32_t on = w->pressed ? 1 : 0;
+  if (on && !a->lens.on) {
+    a->lens.on = 1;
+    a->lens.userSet = 1;
+    pressed(wgt(g, kLensOn), 1);
+    gWgtSetState(wgt(g, kLensOn), kGwStateRedraw);
+  }
+  __drawLensSideSet(a, on);
+  return 1;
+}
+
+int __cb_lens_size_inc(gWgt* w, void* user) { return stepCb<__drawLensSizeInc>(w, user); }
+int __cb_lens_size_dec(gWgt* w, void* user) { return stepCb<__drawLensSizeDec>(w, user); }
+int __cb_lens_size_reset(gWgt* w, void* user) { return stepCb<__drawLensSizeReset>(w, user); }
+int __cb_lens_size_edit(gWgt* w, void* user) { return editCb<sizeTyped, kSizeFallback>(w, user); }
+int __cb_lens_zoom_inc(gWgt* w, void* user) { return stepCb<__drawLensZoomInc>(w, user); }
+int __cb_lens_zoom_dec(gWgt* w, void* user) { return stepCb<__drawLensZoomDec>(w, user); }
+int __cb_lens_zoom_reset(gWgt* w, void* user) { return stepCb<__drawLensZoomReset>(w, user); }
+int __cb_lens_zoom_edit(gWgt* w, void* user) { return editCb<__drawLensZoomEdit, kZoomFallback>(w, user); }
+
 void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   if (!g || !w) return;
   if (__xstrLen(g->title) == 0) __xstrAssign(&g->title, "L");
@@ -120,21 +129,21 @@ void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   gwGrpSpacingYSet(win, 2.0f);
   auto sizeRow = [&] {
     w[kLensShown] = put(win, {.kind = kKindReadout, .width = 26.0f, .text = "50", .align = kAlignNumber});
-    w[kLensSize] = field(win, "50", kGwEditInt, g, editCb<sizeTyped, kSizeFallback>);
-    reset(win, g, stepCb<__drawLensSizeReset>);
-    step(win, kStepBack, g, stepCb<__drawLensSizeDec>);
-    step(win, kStepNext, g, stepCb<__drawLensSizeInc>);
+    w[kLensSize] = field(win, "50", kGwEditInt, g, __cb_lens_size_edit);
+    reset(win, g, __cb_lens_size_reset);
+    step(win, kStepBack, g, __cb_lens_size_dec);
+    step(win, kStepNext, g, __cb_lens_size_inc);
     rowEnd(win);
   };
   auto zoomRow = [&] {
-    w[kLensOn] = caption(win, 24.0f, "Lns", g, lensOn);
+    w[kLensOn] = caption(win, 24.0f, "Lns", g, __cb_lens_on);
     w[kLensValues] = put(win, {.kind = kKindToggle, .width = 8.0f, .height = 11.0f, .text = "V", .align = kAlignCaption},
-                         g, lensSide);
+                         g, __cb_lens_side);
     if (w[kLensValues]) w[kLensValues]->draw = w[kLensValues]->paint = __drawLensPageDraw;
-    w[kLensZoom] = field(win, "6.0", kGwEditFloat, g, editCb<__drawLensZoomEdit, kZoomFallback>);
-    reset(win, g, stepCb<__drawLensZoomReset>);
-    step(win, kStepBack, g, stepCb<__drawLensZoomDec>);
-    step(win, kStepNext, g, stepCb<__drawLensZoomInc>);
+    w[kLensZoom] = field(win, "6.0", kGwEditFloat, g, __cb_lens_zoom_edit);
+    reset(win, g, __cb_lens_zoom_reset);
+    step(win, kStepBack, g, __cb_lens_zoom_dec);
+    step(win, kStepNext, g, __cb_lens_zoom_inc);
     rowEnd(win);
   };
   // The switches' row stands above the size row: rows of a group measured from the bottom
@@ -165,14 +174,21 @@ void __drawLensNotify(CellDrawArea* a) {
   gWgtSetState(on, kGwStateRedraw);
 }
 
+void __drawLensRect(const CellDrawArea* a, float* x, float* size, float width) {
+  const float side = std::round(a->lens.size * a->lens.zoom);
+  if (size) *size = side;
+  if (x) *x = width - kLensGap - side;
+}
+
 void __drawLensUpdate(CellDrawArea* a) {
   gWgt* w = a ? gWgtValid(a->lensWidget) : nullptr;
   gwWindow* win = w ? w->window : nullptr;
   if (!win) return;
-  const float side = std::round(a->lens.size * a->lens.zoom);
+  float x = 0.0f, side = 0.0f;
+  __drawLensRect(a, &x, &side, win->width - a->marginR);
   w->w = w->outerW = side;
   w->h = w->outerH = side;
-  w->x = (win->width - a->marginR) - kLensGap - side;
+  w->x = x;
   win->repaint = kGwRedrawWhole;
   if (!AppGuiRunning.load() || !lensShown(w) || (win->state & kGwStateNotDrawable)) return;
   if (!gwWindowMakeCurrent(win)) return;
@@ -180,16 +196,19 @@ void __drawLensUpdate(CellDrawArea* a) {
   gwWindowPresent(win);
 }
 
+int __drawLensSideFit(CellDrawArea* a, gWgt* w) {
+  if (!a || !(w = gWgtValid(w)) || !w->font) return 0;
+  if (a->lens.strip <= 0.0f) a->lens.strip = kStripPad + w->font->lineHeight;
+  // The widget sits on the bottom margin: the strip goes below it.
+  const float lowest = a->marginB + 2.0f;
+  w->y = a->lens.values ? w->y + 1.0f + a->lens.strip : std::max(lowest, w->y - 1.0f - a->lens.strip);
+  return 1;
+}
+
 void __drawLensSideSet(CellDrawArea* a, uint32_t on) {
-  gWgt* w = a ? gWgtValid(a->lensWidget) : nullptr;
   if (!a || a->lens.values == on) return;
   a->lens.values = on;
-  if (w && w->font) {
-    if (a->lens.strip <= 0.0f) a->lens.strip = kStripPad + w->font->lineHeight;
-    // The widget sits on the bottom margin: the strip goes below it.
-    const float lowest = a->marginB + 2.0f;
-    w->y = on ? w->y + 1.0f + a->lens.strip : std::max(lowest, w->y - 1.0f - a->lens.strip);
-  }
+  __drawLensSideFit(a, a->lensWidget);
   __drawAreaRedraw(a);
 }
 

@@ -65,18 +65,7 @@ int valueRounding(gWgt* w, void* user) {
   return 1;
 }
 
-void modeText(gWgt* toggle, int32_t work) { text(toggle, work ? kModeWork : kModeView); }
-
 Stream* streamOf(CellDrawArea* a) { return a && a->current ? a->current->stream : nullptr; }
-
-void toggleSync(gWgt* toggle, CellDrawArea* a) {
-  if (!(toggle = gWgtValid(toggle))) return;
-  if (!toggle->drawable) toggle->drawable = 1;
-  Stream* s = streamOf(a);
-  const uint32_t work = s && s->filter >= 1 ? 1 : 0;
-  pressed(toggle, work);
-  modeText(toggle, work);
-}
 
 int modeToggle(gWgt* w, void* user) {
   CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
@@ -92,11 +81,22 @@ int modeToggle(gWgt* w, void* user) {
     gWgtCheckSet(w, s->filter ? 1 : 0);
     gWgtSetState(w, kGwStateRedraw);
   }
-  modeText(w, s->filter);
+  __drawModeText(w, s->filter);
   return 1;
 }
 
 }  // namespace
+
+void __drawModeText(gWgt* toggle, int32_t work) { text(toggle, work ? kModeWork : kModeView); }
+
+void __drawModeToggleSync(gWgt* toggle, CellDrawArea* a) {
+  if (!(toggle = gWgtValid(toggle))) return;
+  if (!toggle->drawable) toggle->drawable = 1;
+  Stream* s = streamOf(a);
+  const uint32_t work = s && s->filter >= 1 ? 1 : 0;
+  pressed(toggle, work);
+  __drawModeText(toggle, work);
+}
 
 void __drawCoordPageCreate(gwWindow* win, gui* g, gWgt** w) {
   if (!g || !w) return;
@@ -185,7 +185,7 @@ void __drawModePageCreate(gwWindow* win, gui* g, gWgt** w) {
 void __drawModePageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
   CellDrawArea* a = __cell_draw_area_of(ctrl ? ctrl->cell : nullptr);
   if (!a || !g || !g->widgets) return;
-  toggleSync(wgt(g, kModeToggle), a);
+  __drawModeToggleSync(wgt(g, kModeToggle), a);
   valueShow(a, g);
   for (int i : {kModeValue2, kModeValue3}) {
     text(wgt(g, i), "");
@@ -196,5 +196,5 @@ void __drawModePageUpdate(gwWindow*, guiCtrl* ctrl, gui* g, int32_t) {
 }
 
 void __drawModePageRefresh(CellDrawArea* a) {
-  if (gui* g = __drawAreaPage(a, kPageMode)) toggleSync(wgt(g, kModeToggle), a);
+  if (gui* g = __drawAreaPage(a, kPageMode)) __drawModeToggleSync(wgt(g, kModeToggle), a);
 }
