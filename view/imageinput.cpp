@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "gw/input.h"
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/input.h"
 #include "sobj/object.h"
+#include "sobj/set.h"
 #include "util/numconv.h"
 #include "view/drawarea.h"
 #include "view/imagegeom.h"
@@ -42,14 +44,47 @@ int32_t satAdd(int32_t a, int32_t b) { return satTrunc<int32_t>(static_cast<doub
 
 constexpr uint32_t kDrawingCursor = 12;  // the toolkit's cross
 
+// The board's move cursor; the platform's own when the board has not loaded its cursors.
+constexpr int kBoardPanCursor = 6;
+void* panCursor() {
+  if (void* c = GUIBoardCursor(kBoardPanCursor)) return c;
+  return plat::cursorSystem(plat::kCursorSizeAll);
+}
+
+// While an object is being drawn the objects already there take no clicks: every press goes
+// to the gliph and adds to the drawing. Marked again when the drawing ends.
+void objectsPickable(CellDraw* c, int on) {
+  SobjSet& s = c->saved.objects;
+  uint32_t guard = 0;
+  for (gWgt* w = s.first; w && guard < 0x1000000; ++guard) {
+    if (w->kind == kSobjWidgetClass) w->noPick = on ? 0 : 1;
+    w = w == s.last || !w->link.next ? nullptr : reinterpret_cast<gWgt*>(w->link.next);
+  }
+}
+
+// A key began the object at the pointer, which lay off the picture: the pointer goes to the
+// point taken, within the window.
+void pointerTo(CellDraw* c, const float p[2]) {
+  gWgt* g = gWgtValid(c->gliph);
+  gwWindow* win = g ? g->window : nullptr;
+  if (!win || !win->hwnd) return;
+  const float right = std::max(0.0f, win->width - 1.0f), bottom = std::max(0.0f, win->height - 1.0f);
+  int x = satTrunc<int>(std::clamp(p[0] + g->x, 0.0f, right));
+  int y = satTrunc<int>(std::clamp(p[1] + g->y, 0.0f, bottom));
+  plat::windowClientToScreen(win->hwnd, &x, &y);
+  plat::cursorWarp(x, y);
+}
+
 }  // namespace
 
 uint32_t DrawLineSnap = 1;
 
-void __drawImageGliphCursor(CellDraw* c, int drawing) {
+void __drawImageGliphCursor(CellDraw* c, int which) {
   gWgt* g = c ? gWgtValid(c->gliph) : nullptr;
   if (!g) return;
-  void* cursor = drawing ? gwCursorGet(kDrawingCursor) : g->cursorAlt;
+  void* cursor = which == kGliphCursorPan       ? panCursor()
+                 : which == kGliphCursorDrawing ? gwCursorGet(kDrawingCursor)
+                                                : g->cursorAlt;
   if (!cursor) return;
   g->cursor = cursor;
   // Shown at once while the pointer is over the window; the toolkit keeps it from then on.
@@ -345,7 +380,8 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return;
   DrawObjectInput& in = c->input;
-  __drawImageGliphCursor(c, 1);
+  __drawImageGliphCursor(c, kGliphCursorDrawing);
+  objectsPickable(c, 0);
   float start[2] = {in.startX, in.startY};
   float last[2];
   const DrawSobjOps& ops = __drawSobj();
@@ -365,6 +401,7 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
       p[1] = g->crossY + static_cast<float>(c->saved.scrollY) - 0.5f;
     }
     const int inside = fromKey ? __drawImageClampToPicture(c, p, 2) : 1;
+    if (source == 0 && inside < 0) pointerTo(c, p);
     in.rubber = source == 2 ? (inside > 0 ? 1 : 0) : 1;
     in.cursorX = p[0];
     in.cursorY = p[1];
@@ -422,7 +459,8 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
     in.rubber = 0;
     in.extending = 0;
     c->selLineShown = 0;
-    __drawImageGliphCursor(c, 0);
+    __drawImageGliphCursor(c, kGliphCursorOwn);
+    objectsPickable(c, 1);
     if (__drawSobj().editReset) __drawSobj().editReset(&c->saved.objects);
   } else if (mode != 2) {
     in.rubber = 0;

@@ -47,8 +47,10 @@ void __drawImageCheckBuild(CellDraw* cell);
 // as cut to the gliph, the only rectangle its callers clamp to, so none is passed.
 int __drawImageClampToPicture(CellDraw* cell, float point[2], int centre);
 void __drawImageObjectBegin(CellDraw* cell, int fromKey, int source);
-// The gliph's cursor: the drawing cross while an object is being drawn (1), else its own (0).
-void __drawImageGliphCursor(CellDraw* cell, int drawing);
+// The gliph's cursor: its own, the drawing cross while an object is being drawn, or the pan
+// cursor while the space bar is held.
+enum GliphCursor { kGliphCursorOwn = 0, kGliphCursorDrawing = 1, kGliphCursorPan = 2 };
+void __drawImageGliphCursor(CellDraw* cell, int which);
 // Mode 0 end, 1 add a point, 2 continue, 3 finish: 1 when an object was made or extended.
 int __drawImageObjectCommit(CellDraw* cell, int mode);
 

@@ -208,7 +208,7 @@ int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
     return 1;
   }
   if (!code && (e & kGwKeyCharMask) == ' ') {
-    __drawImageGliphCursor(c, c->input.active ? 1 : 0);
+    __drawImageGliphCursor(c, c->input.active ? kGliphCursorDrawing : kGliphCursorOwn);
     if (c->gliph->mouse != __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 1);
     return 1;
   }
@@ -393,6 +393,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       if (owner && __drawProcOps().smoothToggle) __drawProcOps().smoothToggle(owner);
       return 1;
     } else if (ch == ' ' && plain) {
+      __drawImageGliphCursor(c, kGliphCursorPan);
       if (c->gliph->mouse == __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 0);
       return 1;
     } else if (ch == ' ' && ctrl && !alt && !shift) {

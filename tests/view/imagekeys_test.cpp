@@ -14,9 +14,12 @@
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/input.h"
 #include "plat/loop.h"
 #include "plat/platform.h"
+#include "plat/window.h"
 #include "sobj/object.h"
+#include "sobj/set.h"
 #include "support_view.h"
 #include "view/graph.h"
 #include "view/imagegeom.h"
@@ -607,15 +610,88 @@ TEST_F(ImageKeys, TheGliphShowsTheDrawingCursorWhileAnObjectIsDrawn) {
 
 TEST_F(ImageKeys, SpaceBarPanMode) {
   gWgt* gl = cell_->gliph;
+  void* own = gl->cursorAlt;
+  void* pan = plat::cursorSystem(plat::kCursorSizeAll);  // the board has loaded no cursors here
+  ASSERT_NE(pan, nullptr);
+  ASSERT_NE(pan, own);
   EXPECT_EQ(gl->mouse, __cb_image_cursor);
   EXPECT_EQ(key(' '), 1);
   EXPECT_EQ(gl->mouse, __drawImagePanMotion);
   EXPECT_EQ(gl->command, nullptr);
-  // The release of the key gives the tracker and the button operation back.
+  EXPECT_EQ(gl->cursor, pan);
+  // The release of the key gives the tracker, the button operation and the cursor back.
   const uint32_t up[3] = {' ', 0, 0};
   EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
   EXPECT_EQ(gl->mouse, __cb_image_cursor);
   EXPECT_EQ(gl->command, __cb_image_mouse);
+  EXPECT_EQ(gl->cursor, own);
+}
+
+void noPaint(gWgt*) {}
+
+// While an object is being drawn the objects already there take no clicks (the presses go to
+// the gliph and add to the drawing); when the drawing ends they take them again.
+TEST_F(ImageKeys, ObjectsTakeNoClicksWhileAnObjectIsDrawn) {
+  gWgt* objects[2] = {};
+  for (gWgt*& o : objects) {
+    gWgtItem it{};
+    it.d.version = kGwDescVersion;
+    it.d.kind = kSobjWidgetClass;
+    it.d.style = kGwStyleFree;
+    it.d.width = it.d.height = 20.0f;
+    it.d.paint = noPaint;
+    it.drawable = it.active = it.visible = 1;
+    o = gWgtCreate(win_, nullptr, &it, kGwAddNotPlaced);
+    ASSERT_NE(o, nullptr);
+  }
+  SobjSet& set = cell_->saved.objects;
+  set.first = objects[0];
+  set.last = objects[1];
+  for (uint32_t tool : {special(5), special(7), special(5, kGwKeyAlt)}) {
+    EXPECT_EQ(key(tool), 1);
+    ASSERT_EQ(cell_->input.active, 1u);
+    for (gWgt* o : objects) EXPECT_EQ(o->noPick, 1) << tool;
+    EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+    for (gWgt* o : objects) EXPECT_EQ(o->noPick, 0) << tool;
+  }
+  set.first = set.last = nullptr;
+}
+
+// A tool key with Alt starts at the pointer; a pointer off the picture gives the nearest point
+// (a coordinate outside goes to the middle) and the pointer is moved there.
+TEST_F(ImageKeys, AnAltToolKeyOffThePictureMovesThePointer) {
+  gWgt* gl = cell_->gliph;
+  // 100 x 60 centred in the 200 x 200 gliph: x 50..150, y 70..130.
+  struct Case {
+    float x, y;
+    bool moved;
+    float wantX, wantY;
+  };
+  const Case kCases[] = {
+      {80.0f, 90.0f, false, 80.0f, 90.0f},
+      {10.0f, 90.0f, true, 100.0f, 90.0f},
+      {120.0f, 190.0f, true, 120.0f, 100.0f},
+      {5.0f, 5.0f, true, 100.0f, 100.0f},
+  };
+  for (const Case& c : kCases) {
+    plat::cursorWarp(-7, -9);
+    gwInput().x = static_cast<int32_t>(gl->x + c.x);
+    gwInput().y = static_cast<int32_t>(gl->y + c.y);
+    EXPECT_EQ(key(special(5, kGwKeyAlt)), 1);
+    EXPECT_FLOAT_EQ(cell_->input.cursorX, c.wantX) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(cell_->input.cursorY, c.wantY) << c.x << "," << c.y;
+    int want[2] = {-7, -9};
+    if (c.moved) {
+      want[0] = static_cast<int>(gl->x + c.wantX);
+      want[1] = static_cast<int>(gl->y + c.wantY);
+      plat::windowClientToScreen(win_->hwnd, &want[0], &want[1]);
+    }
+    int at[2] = {};
+    plat::cursorPos(&at[0], &at[1]);
+    EXPECT_EQ(at[0], want[0]) << c.x << "," << c.y;
+    EXPECT_EQ(at[1], want[1]) << c.x << "," << c.y;
+    EXPECT_EQ(key(special(kGwKeyEscape)), 1);
+  }
 }
 
 TEST_F(ImageKeys, SnapInvertWithTheRubberBand) {
