@@ -2,6 +2,7 @@
 // value range and its copy of the samples, normalised to that range.
 #pragma once
 
+#include "proc/geom/geom_params.h"
 #include "util/block.h"
 #include "view/drawcell.h"
 #include "view/interp/filter1d_block.h"
@@ -17,6 +18,7 @@ struct DrawCurve {
   float lineWidth = 1.0f;     // 1 to 3
   float pointSize = 3.0f;     // odd, 1 to 11
   Filter1DBlock interp;
+  GeomView defaults;          // geometry and colour when no upstream cell gives them
   double localScale = 1.0, localSpan = 1.0, localOrigin = 0.0;
   double high = 0.0;
   DataBlock samples;          // doubles, count = samples

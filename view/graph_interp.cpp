@@ -4,7 +4,7 @@
 
 #include "view/graph.h"
 
-void Filter1DViewInit(DrawCurve* k, CellDraw*) {
+void Filter1DViewInit(DrawCurve* k, CellDraw* c) {
   if (!k) return;
   k->hidden = 0;
   k->lineColor[0] = k->lineColor[1] = k->lineColor[2] = 0.0f;
@@ -14,6 +14,11 @@ void Filter1DViewInit(DrawCurve* k, CellDraw*) {
   k->lineWidth = 1.0f;
   k->pointSize = 3.0f;
   Filter1DBlockInit(&k->interp);
+  // A convertor up the chain writes its own records over these when the pin is made.
+  __geom_params_reset(c, &k->defaults);
+  k->head.geometry = &k->defaults.geom;
+  k->head.rgba = &k->defaults.rgba;
+  if (c) k->head.group = &c->curve;
 }
 
 void Filter1DViewFree(void* curveView) {

@@ -75,6 +75,19 @@ TEST_F(Graph, ANewCurveShowsAllItsSamplesWithTheBoxLine) {
   EXPECT_EQ(c->graph.plotBottom, 200);
 }
 
+// A curve fed by no convertor keeps a geometry of its own, owned by its view, and belongs to
+// the view's curve group.
+TEST_F(Graph, ANewCurveHasItsOwnGeometryAndJoinsTheCurveGroup) {
+  CellDraw* c = show(graphtest::ramp(10));
+  DrawCurve* k = curve();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->head.group, &c->curve);
+  EXPECT_EQ(k->head.geometry, &k->defaults.geom);
+  EXPECT_EQ(k->head.rgba, &k->defaults.rgba);
+  EXPECT_EQ(k->defaults.words.owner, static_cast<void*>(c));
+  EXPECT_EQ(k->defaults.words.link, 1u);
+}
+
 TEST_F(Graph, ZoomCodesAndTheirRatios) {
   CellDraw* c = show(graphtest::ramp(5000));
   for (int32_t k : {0, -1, -2}) {
