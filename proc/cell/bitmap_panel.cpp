@@ -356,12 +356,17 @@ void groupsShow(guiCtrl* slot, uintptr_t key, bool show) {
 }  // namespace
 
 void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
-  if (!slot || !__gui_owner_test(slot, __cell_conv_bitmap_panel)) return;
+  if (!slot) return;
+  const uintptr_t key = __gui_key(__cell_conv_bitmap_panel);
+  if (!__gui_owner_test(slot, __cell_conv_bitmap_panel)) {
+    // The slot went to another builder: what this one left in it stays out of sight.
+    groupsShow(slot, key, false);
+    return;
+  }
   if (!slot->head.window) slot->head.window = win;
   if (!win) win = slot->head.window;
   // A control cell asks before its window exists: the panel waits for the window.
   if (!win) return;
-  const uintptr_t key = __gui_key(__cell_conv_bitmap_panel);
   if (!__cell_conv_bitmap_of(slot->cell) && message != kPanelLookUp) {
     // The cell is gone (a view left its chain): the widgets would go on showing a range and a
     // palette they no longer act on.

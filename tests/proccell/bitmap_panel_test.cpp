@@ -135,6 +135,16 @@ TEST_F(BitmapPanel, HiddenWhileItsCellIsGone) {
   __cell_panel_refresh(bitmap_);
   expectHidden(false);
   EXPECT_EQ(textOf(row(0, kRrField)), "1000");
+  // The slot now bound to a cell with a panel of its own: the builder is not its owner and
+  // its widgets go out of sight as well.
+  Cell other{};
+  other.panel = [](guiCtrl*, gwWindow*, int32_t) {};
+  slot_->cell = &other;
+  rebuild();
+  expectHidden(true);
+  slot_->cell = bitmap_;
+  rebuild();
+  expectHidden(false);
 }
 
 TEST_F(BitmapPanel, FieldsKeepTheRangeOrdered) {
