@@ -11,6 +11,7 @@
 #include "sobj/draw/follow.h"
 #include "sobj/draw/selbox_draw.h"
 #include "sobj/host.h"
+#include "view/drawarea.h"
 #include "view/drawcell.h"
 #include "view/imagegeom.h"
 #include "view/sobj_slots.h"
@@ -36,6 +37,15 @@ void setDraw(gWgt* w, SobjRecord* o) {
   w->draw = fn;
 }
 
+// The draw area's anchor for objects: its first ruler, the first widget after the canvas and the
+// gliphs that follow it. Objects linked before it come after every picture of the area and
+// under the rulers and the lens.
+gWgt* areaAnchor(const CellDraw* c) {
+  const CellDrawArea* a = c ? c->area : nullptr;
+  gWgt* r = a ? gWgtValid(a->rulers[kRulerH]) : nullptr;
+  return r && c->gliph && r->window == c->gliph->window ? r : nullptr;
+}
+
 gWgt* create(SobjSet* s, SobjRecord* o) {
   CellDraw* c = drawOf(s->owner);
   if (!c || !c->gliph) return nullptr;
@@ -53,7 +63,7 @@ gWgt* create(SobjSet* s, SobjRecord* o) {
     ref = s->selBox[kSobjSelBoxFrame];
     flags = kGwAddBefore;
   }
-  // The draw area keeps no anchor widget of its own for objects: the gliph stands in for it.
+  if (!ref && (ref = areaAnchor(c))) flags = kGwAddBefore;
   if (!ref) {
     ref = c->gliph;  // before the gliph's own widget run: after it in the list
     flags = kGwAddAfter;
@@ -70,8 +80,8 @@ void remove(gWgt* w) { gWgtRemove(w); }
 int insert(SobjSet* s, gWgt* anchor, gWgt* w, int before) {
   if (!anchor) {
     CellDraw* c = drawOf(s->owner);
-    anchor = c ? c->gliph : nullptr;
-    before = 0;
+    before = (anchor = areaAnchor(c)) != nullptr;
+    if (!anchor) anchor = c ? c->gliph : nullptr;
   }
   return anchor ? gWgtInsert(anchor, w, before ? kGwAddBefore : kGwAddAfter) : 0;
 }

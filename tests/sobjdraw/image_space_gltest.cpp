@@ -34,6 +34,7 @@
 #include "sobj/object.h"
 #include "tests/proccell/support_proccell.h"
 #include "tests/view/support_view.h"
+#include "view/drawarea.h"
 #include "view/drawcell.h"
 #include "view/imagegeom.h"
 #include "view/sobj_slots.h"
@@ -396,6 +397,39 @@ TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
     EXPECT_EQ(s->values->count, 40u);
     EXPECT_DOUBLE_EQ(s->values->flux, sum);
   }
+}
+
+void nothingPainted(gWgt*) {}
+
+// The first object of a view in a draw area goes before the area's first ruler: after every
+// picture of the area (here a widget stands between the gliph and the ruler), under the rulers.
+TEST_F(ImageSpaceGl, AFirstObjectIsLinkedBeforeTheAreasFirstRuler) {
+  build();
+  if (HasFatalFailure()) return;
+  gWgt* made[2] = {};
+  for (gWgt*& w : made) {
+    gWgtItem it{};
+    it.d.version = kGwDescVersion;
+    it.d.kind = kGwKindCustom;
+    it.d.style = kGwStyleFree;
+    it.d.width = it.d.height = 10.0f;
+    it.d.paint = nothingPainted;
+    it.drawable = it.active = it.visible = 1;
+    w = gWgtCreate(win_, nullptr, &it, kGwAddNotPlaced);
+    ASSERT_NE(w, nullptr);
+  }
+  CellDrawArea area;
+  area.rulers[kRulerH] = made[1];
+  cell_->area = &area;
+  SobjRecord* o = draw(kSobjPolyLine, {10, 10}, {30, 20});
+  cell_->area = nullptr;
+  ASSERT_TRUE(o && o->widget);
+  // Right after the widget that stood before the ruler; the ruler still to come (the select box
+  // made with the first object goes in between).
+  EXPECT_EQ(o->widget->link.prev, &made[0]->link);
+  bool ahead = false;
+  for (gwIListElem* e = o->widget->link.next; e && !ahead; e = e->next) ahead = e == &made[1]->link;
+  EXPECT_TRUE(ahead);
 }
 
 // A pivot the user put down (the object's centre kept absolute) stays over the same image point
