@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "player_fixture.h"
 #include "proc/geom/geom_params.h"
+#include "view/drawcell.h"
+#include "view/imagegeom.h"
 #include "view/imageinput.h"
 
 namespace {
@@ -144,6 +147,55 @@ TEST_F(PlayerBoard, ZoomWhilePlayingWritesTheScalesUnderTheLockTheTimerReadsThem
   a.draw->live.active = nullptr;
   EXPECT_FALSE(playing());
   EXPECT_GE(gChecks.load(), 50);  // the timer thread did read them while this one wrote
+}
+
+// F10 puts the scales back to 1 and centres the picture again on this thread while the timer
+// thread checks the shown layer, which reads the geometry and the scroll, under the lock.
+ImageGeometry* gFitted = nullptr;
+
+int readFit(Cell* cell, DrawLayer*, DrawViewState*) {
+  const CellDraw* c = __cell_draw_of(cell);
+  const GeomParams* p = gFitted->head.geometry;
+  volatile double sum = p->scaleX + p->scaleY + p->angle + gFitted->panX + gFitted->originX + c->saved.scrollX;
+  (void)sum;
+  gChecks.fetch_add(1);
+  return 0;
+}
+
+TEST_F(PlayerBoard, FitWhilePlayingWritesTheGeometryUnderTheLockTheTimerReadsItUnder) {
+  Source a = source(12, "/data/stress_fit.raw");
+  a.input->in.period = 1;
+  a.input->in.frameFlags = kFrameLoop;
+  auto geo = std::make_unique<ImageGeometry>();
+  __geom_params_init(&geo->defaults.geom);
+  DrawLayer shown;
+  shown.type = kPinImage;
+  shown.kind = &geo->head;
+  shown.prepare = readFit;
+  geo->head.layer = &shown;
+  geo->head.geometry = &geo->defaults.geom;
+  gFitted = geo.get();
+  gChecks = 0;
+  a.draw->image.current = &geo->head;
+  a.draw->live.active = &shown;
+  AppState.tick.mmMode = 1;
+  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  for (int i = 0; (i < 4000 || gChecks.load() < 50) && Clock::now() < until; ++i) {
+    __drawImageScaleSet(geo->head.geometry, i & 1, 2.0);
+    __drawImageFit(a.draw);
+    ASSERT_EQ(geo->head.geometry->scaleX, 1.0);
+    if (i % 16 == 0) {
+      pump();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  __playerStop(&AppState.tick, 0);
+  pump();
+  a.draw->live.active = nullptr;
+  a.draw->image.current = nullptr;
+  EXPECT_FALSE(playing());
+  EXPECT_GE(gChecks.load(), 50);  // the timer thread did read it while this one wrote
 }
 
 }  // namespace
