@@ -198,4 +198,34 @@ TEST_F(PlayerBoard, FitWhilePlayingWritesTheGeometryUnderTheLockTheTimerReadsItU
   EXPECT_GE(gChecks.load(), 50);  // the timer thread did read it while this one wrote
 }
 
+// The window is hidden and shown on this thread while the timer thread decides, by the
+// window's state, whether a step sends the draw message: the state word is read there without
+// the lock, so it must be atomic, or ThreadSanitizer reports the race.
+TEST_F(PlayerBoard, HidingAndShowingWhilePlayingDoesNotRaceTheTimersLookAtTheWindow) {
+  Source a = source(12, "/data/stress_hide.raw");
+  a.input->in.period = 1;
+  a.input->in.frameFlags = kFrameLoop;
+  AppState.tick.mmMode = 1;
+  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
+  gwWindowShow(win_, 0);
+  ASSERT_TRUE(win_->state & kGwStateHidden);
+  gwWindowShow(win_, 1);
+  ASSERT_FALSE(win_->state & kGwStateHidden);
+  int moves = 0;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  for (int i = 0; (i < 2000 || moves < 50) && Clock::now() < until; ++i) {
+    gwWindowShow(win_, i & 1);
+    const int32_t before = frameGet(a.input->in.curFrame);
+    pump();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    pump();
+    if (frameGet(a.input->in.curFrame) != before) ++moves;
+  }
+  gwWindowShow(win_, 1);
+  __playerStop(&AppState.tick, 0);
+  pump();
+  EXPECT_FALSE(playing());
+  EXPECT_GE(moves, 50);  // the timer thread stepped while the state changed
+}
+
 }  // namespace
