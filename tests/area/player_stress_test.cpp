@@ -110,11 +110,38 @@ TEST_F(PlayerBoard, ThreadedCyclesNeitherDeadlockNorMoveFramesUnderTheLock) {
   EXPECT_GT(moved, kCycles / 4);  // the timer thread did step
 }
 
+// The timer thread's layer checks that a threaded stress case counts.
+std::atomic<int> gChecks{0};
+
+// Threaded playback at 1 ms steps with `shown` as the draw cell's active layer while this thread
+// runs write(i), pumping the timer thread's messages now and then: at least 4000 writes and 50
+// layer checks (or 20 s).
+template <typename Write>
+void writeWhilePlaying(const Source& a, DrawLayer* shown, void (*pumpMessages)(), Write write) {
+  a.input->in.period = 1;
+  a.input->in.frameFlags = kFrameLoop;
+  gChecks = 0;
+  a.draw->live.active = shown;
+  AppState.tick.mmMode = 1;
+  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  for (int i = 0; (i < 4000 || gChecks.load() < 50) && Clock::now() < until; ++i) {
+    write(i);
+    if (i % 16 == 0) {
+      pumpMessages();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  __playerStop(&AppState.tick, 0);
+  pumpMessages();
+  a.draw->live.active = nullptr;
+  EXPECT_GE(gChecks.load(), 50);  // the timer thread did read while this one wrote
+}
+
 // The keypad zoom writes the convertor's scales on this thread while the timer thread checks
 // the shown layer, which reads them, under the lock: the writes take the same lock, or
 // ThreadSanitizer reports the race.
 GeomParams gZoomed;
-std::atomic<int> gChecks{0};
 
 int readScales(Cell*, DrawLayer*, DrawViewState*) {
   volatile double sum = gZoomed.scaleX + gZoomed.scaleY + gZoomed.factorX + gZoomed.factorY;
@@ -125,28 +152,11 @@ int readScales(Cell*, DrawLayer*, DrawViewState*) {
 
 TEST_F(PlayerBoard, ZoomWhilePlayingWritesTheScalesUnderTheLockTheTimerReadsThemUnder) {
   Source a = source(12, "/data/stress_zoom.raw");
-  a.input->in.period = 1;
-  a.input->in.frameFlags = kFrameLoop;
   __geom_params_init(&gZoomed);
-  gChecks = 0;
   DrawLayer shown;
   shown.prepare = readScales;
-  a.draw->live.active = &shown;
-  AppState.tick.mmMode = 1;
-  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  for (int i = 0; (i < 4000 || gChecks.load() < 50) && Clock::now() < until; ++i) {
-    __drawImageScaleSet(&gZoomed, i & 1, 0.25 + 0.05 * (i % 30));
-    if (i % 16 == 0) {
-      pump();
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  }
-  __playerStop(&AppState.tick, 0);
-  pump();
-  a.draw->live.active = nullptr;
+  writeWhilePlaying(a, &shown, pump, [](int i) { __drawImageScaleSet(&gZoomed, i & 1, 0.25 + 0.05 * (i % 30)); });
   EXPECT_FALSE(playing());
-  EXPECT_GE(gChecks.load(), 50);  // the timer thread did read them while this one wrote
 }
 
 // F10 puts the scales back to 1 and centres the picture again on this thread while the timer
@@ -164,8 +174,6 @@ int readFit(Cell* cell, DrawLayer*, DrawViewState*) {
 
 TEST_F(PlayerBoard, FitWhilePlayingWritesTheGeometryUnderTheLockTheTimerReadsItUnder) {
   Source a = source(12, "/data/stress_fit.raw");
-  a.input->in.period = 1;
-  a.input->in.frameFlags = kFrameLoop;
   auto geo = std::make_unique<ImageGeometry>();
   __geom_params_init(&geo->defaults.geom);
   DrawLayer shown;
@@ -175,27 +183,15 @@ TEST_F(PlayerBoard, FitWhilePlayingWritesTheGeometryUnderTheLockTheTimerReadsItU
   geo->head.layer = &shown;
   geo->head.geometry = &geo->defaults.geom;
   gFitted = geo.get();
-  gChecks = 0;
   a.draw->image.current = &geo->head;
-  a.draw->live.active = &shown;
-  AppState.tick.mmMode = 1;
-  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  for (int i = 0; (i < 4000 || gChecks.load() < 50) && Clock::now() < until; ++i) {
+  writeWhilePlaying(a, &shown, pump, [&](int i) {
     __drawImageScaleSet(geo->head.geometry, i & 1, 2.0);
     __drawImageFit(a.draw);
-    ASSERT_EQ(geo->head.geometry->scaleX, 1.0);
-    if (i % 16 == 0) {
-      pump();
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  }
-  __playerStop(&AppState.tick, 0);
-  pump();
-  a.draw->live.active = nullptr;
+  });
   a.draw->image.current = nullptr;
   EXPECT_FALSE(playing());
-  EXPECT_GE(gChecks.load(), 50);  // the timer thread did read it while this one wrote
+  EXPECT_EQ(geo->head.geometry->scaleX, 1.0);
+  EXPECT_EQ(geo->head.geometry->scaleY, 1.0);
 }
 
 // The window is hidden and shown on this thread while the timer thread decides, by the
