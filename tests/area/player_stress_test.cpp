@@ -16,6 +16,7 @@
 #include "view/drawcell.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
+#include "view/imageview.h"
 
 namespace {
 
@@ -159,39 +160,59 @@ TEST_F(PlayerBoard, ZoomWhilePlayingWritesTheScalesUnderTheLockTheTimerReadsThem
   EXPECT_FALSE(playing());
 }
 
-// F10 puts the scales back to 1 and centres the picture again on this thread while the timer
-// thread checks the shown layer, which reads the geometry and the scroll, under the lock.
+// F10 puts the scales back to 1 and centres the picture again, and the convertor panel's scale
+// events zoom the view, on this thread while the timer thread checks the shown layer, which
+// reads the geometry, the origin and the scroll, under the lock.
 ImageGeometry* gFitted = nullptr;
 
 int readFit(Cell* cell, DrawLayer*, DrawViewState*) {
   const CellDraw* c = __cell_draw_of(cell);
   const GeomParams* p = gFitted->head.geometry;
-  volatile double sum = p->scaleX + p->scaleY + p->angle + gFitted->panX + gFitted->originX + c->saved.scrollX;
+  volatile double sum = p->scaleX + p->scaleY + p->angle + gFitted->panX + gFitted->originX + gFitted->originY +
+                        c->saved.scrollX;
   (void)sum;
   gChecks.fetch_add(1);
   return 0;
 }
 
-TEST_F(PlayerBoard, FitWhilePlayingWritesTheGeometryUnderTheLockTheTimerReadsItUnder) {
-  Source a = source(12, "/data/stress_fit.raw");
-  auto geo = std::make_unique<ImageGeometry>();
-  __geom_params_init(&geo->defaults.geom);
-  DrawLayer shown;
-  shown.type = kPinImage;
-  shown.kind = &geo->head;
-  shown.prepare = readFit;
-  geo->head.layer = &shown;
-  geo->head.geometry = &geo->defaults.geom;
-  gFitted = geo.get();
-  a.draw->image.current = &geo->head;
-  writeWhilePlaying(a, &shown, pump, [&](int i) {
-    __drawImageScaleSet(geo->head.geometry, i & 1, 2.0);
-    __drawImageFit(a.draw);
-  });
-  a.draw->image.current = nullptr;
-  EXPECT_FALSE(playing());
-  EXPECT_EQ(geo->head.geometry->scaleX, 1.0);
-  EXPECT_EQ(geo->head.geometry->scaleY, 1.0);
+TEST_F(PlayerBoard, FitAndPanelZoomWhilePlayingWriteTheViewUnderTheLockTheTimerReadsItUnder) {
+  struct Case {
+    const char* url;
+    void (*write)(CellDraw* c, GeomParams* p, int i);
+    bool fits;  // the scales end at 1
+  };
+  const Case cases[] = {
+      {"/data/stress_fit.raw",
+       [](CellDraw* c, GeomParams* p, int i) {
+         __drawImageScaleSet(p, i & 1, 2.0);
+         __drawImageFit(c);
+       },
+       true},
+      {"/data/stress_panel_zoom.raw",
+       [](CellDraw* c, GeomParams*, int i) { (i & 1 ? __drawImageZoomY : __drawImageZoomX)(c, i & 2 ? 1.25 : 0.8); },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.url);
+    Source a = source(12, k.url);
+    auto geo = std::make_unique<ImageGeometry>();
+    __geom_params_init(&geo->defaults.geom);
+    DrawLayer shown;
+    shown.type = kPinImage;
+    shown.kind = &geo->head;
+    shown.prepare = readFit;
+    geo->head.layer = &shown;
+    geo->head.geometry = &geo->defaults.geom;
+    gFitted = geo.get();
+    a.draw->image.current = &geo->head;
+    writeWhilePlaying(a, &shown, pump, [&](int i) { k.write(a.draw, geo->head.geometry, i); });
+    a.draw->image.current = nullptr;
+    EXPECT_FALSE(playing());
+    if (k.fits) {
+      EXPECT_EQ(geo->head.geometry->scaleX, 1.0);
+      EXPECT_EQ(geo->head.geometry->scaleY, 1.0);
+    }
+  }
 }
 
 // The window is hidden and shown on this thread while the timer thread decides, by the
