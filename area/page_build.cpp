@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "graph/guictrl.h"
 #include "app/panel/gui.h"
+#include "app/panel/wgtput.h"
 #include "area/page.h"
 #include "area/player_page.h"
 #include "gw/edit.h"
@@ -131,22 +132,15 @@ void __drawAreaPagesRefresh(CellDrawArea* a, CellDraw* c, int32_t what) {
 namespace areapage {
 
 gWgt* put(gwWindow* win, const Spec& s, gui* page, int (*command)(gWgt*, void*), int (*enter)(gWgt*, void*)) {
-  gWgtDesc d{};
-  d.version = kGwDescVersion;
-  d.kind = s.kind;
-  d.style = kGwStyleInGroup;
-  d.width = s.width;
-  d.height = s.height;
-  d.text = s.text ? s.text : "";
-  d.align = s.align;
-  d.color = s.color ? s.color : kGwColorClassDefault;
-  d.shade = s.shade ? s.shade : kGwShadeDefault;
-  d.valueType = s.valueType;
-  gWgt* w = gWgtAdd(win, nullptr, &d, 0);
-  if (!w) return nullptr;
-  if (command) gWgtSetCallback(w, command, page);
-  if (enter) gWgtSetCallback2(w, enter, page);
-  return w;
+  const guiWgtSpec spec{.kind = s.kind,
+                        .width = s.width,
+                        .height = s.height,
+                        .text = s.text,
+                        .align = s.align,
+                        .color = s.color,
+                        .shade = s.shade,
+                        .valueType = s.valueType};
+  return __gui_wgt_put(win, spec, page, command, enter);
 }
 
 gWgt* caption(gwWindow* win, float width, const char* t, gui* page, int (*command)(gWgt*, void*)) {

@@ -113,8 +113,10 @@ void stepTiming(AppTick* t) {
   }
 }
 
+// On the timer thread: the window's state word is atomic, the GUI thread hides and shows it
+// meanwhile.
 void sendDraw(AppTick* t, gwWindow* win, plat::Window* handle) {
-  if (win && handle && !(win->state & kPlayerNoDrawStates)) plat::send(handle, plat::kMsgUser501, 0, 0);
+  if (win && handle && !(win->state.load() & kPlayerNoDrawStates)) plat::send(handle, plat::kMsgUser501, 0, 0);
   (void)t;
 }
 

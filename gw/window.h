@@ -3,6 +3,7 @@
 // toolkit actions.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "gw/color.h"
@@ -98,7 +99,9 @@ struct gwWindow {
   uint32_t repaint;          // repaint-pending code, cleared by each repaint
   gwWindowFn background;     // background paint entry (null: clear the colour buffer)
   gwWindowFn idle;           // mode 1 of the loop calls it before each idle repaint
-  uint32_t state;
+  // State bits: written on the GUI thread, read also by timer threads without a lock (a frame
+  // step skips a hidden window), so the word is atomic.
+  std::atomic<uint32_t> state;
   gwWindowFn onResize;       // after the viewport changed
   gwWindowFn onDoubleClick;  // double click outside any widget
   gwWindowKeyFn onKeyDown, onKeyUp;  // non-zero = handled

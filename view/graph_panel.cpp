@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/board/board_gui.h"
 #include "app/panel/gui.h"
+#include "app/panel/wgtput.h"
 #include "gw/input.h"
 #include "gw/key.h"
 #include "gw/layout.h"
@@ -480,36 +481,26 @@ constexpr KindLook kLooks[] = {
     {.kind = kText, .color = 0x47f7c7e, .shade = kShadeLight},
 };
 
-gWgt* put(gwWindow* win, uint32_t kind, float width, const char* text) {
-  gWgtDesc d{};
-  d.version = kGwDescVersion;
-  d.kind = kind;
-  d.style = kGwStyleInGroup;
-  d.width = width;
-  d.height = kRowHeight;
-  d.color = kGwColorClassDefault;
-  d.shade = kGwShadeDefault;
+// A widget of the panel in its kind's look; the command runs on a click, enter on Enter.
+gWgt* put(gwWindow* win, uint32_t kind, float width, const char* text, gui* g = nullptr,
+          gWgtCallback command = nullptr, gWgtCallback enter = nullptr) {
+  guiWgtSpec spec{.kind = kind, .width = width, .height = kRowHeight, .text = text};
   for (const KindLook& l : kLooks)
     if (l.kind == kind) {
-      d.color = l.color;
-      d.shade = l.shade;
+      spec.color = l.color;
+      spec.shade = l.shade;
     }
-  d.text = text ? text : "";
-  return gWgtAdd(win, nullptr, &d, 0);
+  return __gui_wgt_put(win, spec, g, command, enter);
 }
 
 gWgt* button(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallback fn, gui* g) {
-  gWgt* w = put(win, kind, width, text);
-  if (w && fn) gWgtSetCallback(w, fn, g);
-  return w;
+  return put(win, kind, width, text, g, fn);
 }
 
 // An edit field whose Enter runs the callback; maxLen 0 keeps the toolkit's limit.
 gWgt* field(gwWindow* win, float width, const char* text, gWgtCallback fn, gui* g, int32_t maxLen = 0) {
-  gWgt* w = put(win, iopanel::kKindField, width, text);
-  if (!w) return nullptr;
-  if (maxLen > 0) w->text.maxLen = maxLen;
-  if (fn) gWgtSetCallback2(w, fn, g);
+  gWgt* w = put(win, iopanel::kKindField, width, text, g, nullptr, fn);
+  if (w && maxLen > 0) w->text.maxLen = maxLen;
   return w;
 }
 

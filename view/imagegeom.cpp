@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app.h"
 #include "graph/board.h"
 #include "app/plugin/plugin.h"
 #include "gw/wgt.h"
@@ -166,59 +167,64 @@ void __drawImageFit(CellDraw* c) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g || __drawGeomWords(g).lock) return;
   GeomParams* p = g->head.geometry;
-  bool layout = false, view = false;
-  if (p->scaleX != 1.0) {
-    p->scaleX = p->factorX = 1.0;
-    p->magX = 1;
-    p->scaledX = 0;
-    p->scaling = p->scaledY;
-    if (gProcOps->scaleXShow) gProcOps->scaleXShow(p);
-    layout = true;
-  }
-  if (p->scaleY != 1.0) {
-    p->scaleY = p->factorY = 1.0;
-    p->magY = 1;
-    p->scaledY = 0;
-    p->scaling = p->scaledX;
-    if (gProcOps->scaleYShow) gProcOps->scaleYShow(p);
-    layout = true;
-  }
-  if (p->angle != 0.0) {
-    __geom_angle_set(p, 0.0);
-    layout = true;
-  }
-  auto set = [&view](auto& word, auto value) {
-    if (word != value) {
-      word = value;
-      view = true;
+  bool layout = false, view = false, resetX = false, resetY = false;
+  {
+    // The frame player's timer thread checks the layers, which read the geometry and the
+    // scroll, under the lock.
+    AppLockGuard lock;
+    if (p->scaleX != 1.0) {
+      p->scaleX = p->factorX = 1.0;
+      p->magX = 1;
+      p->scaledX = 0;
+      p->scaling = p->scaledY;
+      resetX = layout = true;
     }
-  };
-  set(g->panX, c->panX);
-  set(g->panY, c->panY);
-  set(c->saved.scrollX, 0);
-  set(c->saved.scrollY, 0);
-  if (gWgt* w = gWgtValid(c->gliph)) {
-    if (w->x != c->gliphX0 || w->y != c->gliphY0) {
-      gWgtMoveTo(w, c->gliphX0, c->gliphY0);
-      view = true;
+    if (p->scaleY != 1.0) {
+      p->scaleY = p->factorY = 1.0;
+      p->magY = 1;
+      p->scaledY = 0;
+      p->scaling = p->scaledX;
+      resetY = layout = true;
     }
+    if (p->angle != 0.0) {
+      __geom_angle_set(p, 0.0);
+      layout = true;
+    }
+    auto set = [&view](auto& word, auto value) {
+      if (word != value) {
+        word = value;
+        view = true;
+      }
+    };
+    set(g->panX, c->panX);
+    set(g->panY, c->panY);
+    set(c->saved.scrollX, 0);
+    set(c->saved.scrollY, 0);
+    if (gWgt* w = gWgtValid(c->gliph)) {
+      if (w->x != c->gliphX0 || w->y != c->gliphY0) {
+        gWgtMoveTo(w, c->gliphX0, c->gliphY0);
+        view = true;
+      }
+    }
+    const int32_t cx = g->centringX, cy = g->centringY;
+    centringUpdate(g, c);
+    view |= cx != g->centringX || cy != g->centringY;
+    set(g->crossX, static_cast<float>(c->gliphW >> 1) + 0.5f);
+    set(g->crossY, static_cast<float>(c->gliphH >> 1) + 0.5f);
+    if (layout) {
+      const int32_t oldX = g->layoutX, oldY = g->layoutY;
+      int32_t size[2];
+      if (__drawImageSourceSize(g, size)) __drawImageGeometry(g, size[0], size[1]);
+      const int32_t shift[2] = {oldX - g->layoutX, oldY - g->layoutY};
+      if (shift[0] || shift[1]) __drawSobj().setShift(&c->saved.objects, g->head.layer, shift);
+    } else {
+      originUpdate(g);
+    }
+    c->axes.x.origin = g->originX;
+    c->axes.y.origin = g->originY;
   }
-  const int32_t cx = g->centringX, cy = g->centringY;
-  centringUpdate(g, c);
-  view |= cx != g->centringX || cy != g->centringY;
-  set(g->crossX, static_cast<float>(c->gliphW >> 1) + 0.5f);
-  set(g->crossY, static_cast<float>(c->gliphH >> 1) + 0.5f);
-  if (layout) {
-    const int32_t oldX = g->layoutX, oldY = g->layoutY;
-    int32_t size[2];
-    if (__drawImageSourceSize(g, size)) __drawImageGeometry(g, size[0], size[1]);
-    const int32_t shift[2] = {oldX - g->layoutX, oldY - g->layoutY};
-    if (shift[0] || shift[1]) __drawSobj().setShift(&c->saved.objects, g->head.layer, shift);
-  } else {
-    originUpdate(g);
-  }
-  c->axes.x.origin = g->originX;
-  c->axes.y.origin = g->originY;
+  if (resetX && gProcOps->scaleXShow) gProcOps->scaleXShow(p);
+  if (resetY && gProcOps->scaleYShow) gProcOps->scaleYShow(p);
   if (layout || view) __drawImageNotify(c, 17);
 }
 

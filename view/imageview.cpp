@@ -1,6 +1,7 @@
 // Zoom about the cross-hair, keeping the picture in view, and the notices a view change sends.
 #include "view/imageview.h"
 
+#include "app/app.h"
 #include "gw/window.h"
 #include "util/numconv.h"
 #include "view/imagegeom.h"
@@ -23,9 +24,12 @@ void zoomAxis(ImageGeometry* g, double factor, bool y) {
 
 }  // namespace
 
+// The frame player's timer thread checks the layers, which read the picture's origin, under the
+// lock; the convertor panel's scale events zoom through here as the keypad does.
 void __drawImageZoomX(CellDraw* c, double factor) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return;
+  AppLockGuard lock;
   zoomAxis(g, factor, false);
   c->axes.x.origin = g->originX;
 }
@@ -33,6 +37,7 @@ void __drawImageZoomX(CellDraw* c, double factor) {
 void __drawImageZoomY(CellDraw* c, double factor) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return;
+  AppLockGuard lock;
   zoomAxis(g, factor, true);
   c->axes.y.origin = g->originY;
 }

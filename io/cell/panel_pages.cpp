@@ -7,6 +7,7 @@
 
 #include "graph/graph_env.h"
 #include "app/panel/gui.h"
+#include "app/panel/wgtput.h"
 #include "gw/color.h"
 #include "gw/edit.h"
 #include "gw/layout.h"
@@ -158,37 +159,16 @@ void __io_panel_GlobalRefresh(gui* g) {
 
 namespace iopanel {
 
-namespace {
-gWgtDesc descOf(uint32_t kind, float width, float height, const char* text) {
-  gWgtDesc d{};
-  d.version = kGwDescVersion;
-  d.kind = kind;
-  d.style = kGwStyleInGroup;
-  d.width = width;
-  d.height = height;
-  d.color = kGwColorClassDefault;
-  d.shade = kGwShadeDefault;
-  d.text = text ? text : "";
-  return d;
-}
-}  // namespace
-
 gWgt* add(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallback command, void* user) {
-  gWgtDesc d = descOf(kind, width, -1.0f, text);
-  gWgt* w = gWgtAdd(win, nullptr, &d, 0);
-  if (w && command) gWgtSetCallback(w, command, user);
-  return w;
+  return __gui_wgt_put(win, {.kind = kind, .width = width, .text = text}, user, command);
 }
 
 gWgt* edit(gwWindow* win, float width, const char* text, gWgtCallback enter, void* user) {
-  gWgt* w = add(win, 6, width, text);
-  if (w && enter) gWgtSetCallback2(w, enter, user);
-  return w;
+  return __gui_wgt_put(win, {.kind = kKindField, .width = width, .text = text}, user, nullptr, enter);
 }
 
 void separator(gwWindow* win) {
-  gWgtDesc d = descOf(kKindSeparator, kPageWidth, kSeparatorHeight, nullptr);
-  gWgtAdd(win, nullptr, &d, 0);
+  __gui_wgt_put(win, {.kind = kKindSeparator, .width = kPageWidth, .height = kSeparatorHeight});
   rowEnd(win);
 }
 

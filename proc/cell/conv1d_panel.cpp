@@ -1,6 +1,7 @@
 #include "proc/cell/conv1d_panel.h"
 
 #include "app/panel/gui.h"
+#include "app/panel/wgtput.h"
 #include "gw/key.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -89,17 +90,7 @@ void shown(gWgt* w, bool on) {
 // A label of fixed width: the label class takes its text's width, and the rows' fields would
 // not line up.
 gWgt* label(gwWindow* win, const char* text) {
-  gWgtDesc d{};
-  d.version = kGwDescVersion;
-  d.kind = iopanel::kKindLabel;
-  d.style = kGwStyleInGroup;
-  d.width = kLabelW;
-  d.height = -1.0f;
-  d.color = kGwColorClassDefault;
-  d.shade = kGwShadeDefault;
-  d.align = kGwAlignFit;
-  d.text = text;
-  return gWgtAdd(win, nullptr, &d, 0);
+  return __gui_wgt_put(win, {.kind = iopanel::kKindLabel, .width = kLabelW, .text = text, .align = kGwAlignFit});
 }
 
 // A field that shows but takes no entry (the name, the mask): an edit field, framed as the

@@ -287,43 +287,39 @@ int onScaleEnter(gWgt* w, void* user) {
 
 // ---- the groups ----
 
-gWgt* button(gwWindow* win, uint32_t kind, float width, const char* label, gWgtCallback fn, gui* g) {
-  return add(win, kind, width, label, fn, g);
-}
-
 void geomCreate(gwWindow* win, gui* g, gWgt** w) {
   using namespace iopanel;
   rowsStart(win);
   add(win, kKindLabel, 48.0f, "Geometry:");
-  w[kCgLock] = button(win, kKindToggle, 30.0f, "Lock", onLock, g);
-  w[kCgOrder] = button(win, kKindToggle, 82.0f, kGeomOrderNames[1], onOrder, g);
-  w[kCgSmooth] = button(win, kKindToggle, 12.0f, "S", onSmooth, g);
+  w[kCgLock] = add(win, kKindToggle, 30.0f, "Lock", onLock, g);
+  w[kCgOrder] = add(win, kKindToggle, 82.0f, kGeomOrderNames[1], onOrder, g);
+  w[kCgSmooth] = add(win, kKindToggle, 12.0f, "S", onSmooth, g);
   add(win, kKindLabel, 20.0f, "Flip:");
-  w[kCgFlipY] = button(win, kKindToggle, 18.0f, "V", onFlip, g);
-  w[kCgFlipX] = button(win, kKindToggle, 18.0f, "H", onFlip, g);
+  w[kCgFlipY] = add(win, kKindToggle, 18.0f, "V", onFlip, g);
+  w[kCgFlipX] = add(win, kKindToggle, 18.0f, "H", onFlip, g);
   rowEnd(win);
   add(win, kKindLabel, 50.0f, "Rotate [Z]");
-  w[kCgAngleZero] = button(win, kKindPush, 13.0f, "D", onAngleZero, g);
-  w[kCgAngleBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, onAngleBack, g);
-  w[kCgAngleForward] = button(win, kKindSmallPush, 10.0f, kArrowForward, onAngleForward, g);
+  w[kCgAngleZero] = add(win, kKindPush, 13.0f, "D", onAngleZero, g);
+  w[kCgAngleBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, onAngleBack, g);
+  w[kCgAngleForward] = add(win, kKindSmallPush, 10.0f, kArrowForward, onAngleForward, g);
   w[kCgAngle] = edit(win, 98.0f, "0.0", onAngleEnter, g);
   // An angle field: editing starts without the degree sign, Escape shows the angle again.
   if (w[kCgAngle]) w[kCgAngle]->valueType = kGwEditAngle;
   rowEnd(win);
   add(win, kKindLabel, 60.0f, "Scale [XY]");
-  w[kCgScaleReset] = button(win, kKindPush, 13.0f, "D", onScaleReset, g);
-  w[kCgLink] = button(win, kKindToggle, 22.0f, "Link", onLink, g);
+  w[kCgScaleReset] = add(win, kKindPush, 13.0f, "D", onScaleReset, g);
+  w[kCgLink] = add(win, kKindToggle, 22.0f, "Link", onLink, g);
   rowEnd(win);
   add(win, kKindLabel, 14.0f, "X:");
-  w[kCgXReset] = button(win, kKindPush, 13.0f, "D", onScaleReset, g);
-  w[kCgXDown] = button(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
-  w[kCgXUp] = button(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
+  w[kCgXReset] = add(win, kKindPush, 13.0f, "D", onScaleReset, g);
+  w[kCgXDown] = add(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
+  w[kCgXUp] = add(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
   w[kCgX] = edit(win, 98.0f, "1", onScaleEnter, g);
   rowEnd(win);
   add(win, kKindLabel, 14.0f, "Y:");
-  w[kCgYReset] = button(win, kKindPush, 13.0f, "D", onScaleReset, g);
-  w[kCgYDown] = button(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
-  w[kCgYUp] = button(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
+  w[kCgYReset] = add(win, kKindPush, 13.0f, "D", onScaleReset, g);
+  w[kCgYDown] = add(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
+  w[kCgYUp] = add(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
   w[kCgY] = edit(win, 98.0f, "100%", onScaleEnter, g);
   rowEnd(win);
 }
@@ -390,8 +386,8 @@ void plugCreate(gwWindow* win, gui* g, gWgt** w) {
   // Labels take the width of their first text: made with the stage's name, the arrows stay clear.
   CellConv* c = cellOf(g);
   w[kCpName] = add(win, kKindLabelBox, 216.0f, c ? stageName(currentStage(c)) : kConvNoPlugName);
-  w[kCpNewer] = button(win, kKindSmallPush, 10.0f, kArrowBack, __cell_conv_plug_next, g);
-  w[kCpOlder] = button(win, kKindSmallPush, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
+  w[kCpNewer] = add(win, kKindSmallPush, 10.0f, kArrowBack, __cell_conv_plug_next, g);
+  w[kCpOlder] = add(win, kKindSmallPush, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
   rowEnd(win);
 }
 
@@ -499,17 +495,17 @@ void stageRowsCreate(gwWindow* win, gui* g, const StageRows& r) {
   gWgt** w = g->widgets;
   add(win, kKindGeomSpacer, 10.0f, nullptr);
   w[r.name] = add(win, kKindLabelBox, 214.0f, kConvNoPlugName);
-  w[r.nameBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, r.onName, g);
-  w[r.nameNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, r.onName, g);
+  w[r.nameBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, r.onName, g);
+  w[r.nameNext] = add(win, kKindSmallPush, 10.0f, kArrowForward, r.onName, g);
   rowEnd(win);
-  w[r.toggle] = button(win, kKindToggle, 80.0f, r.toggleText, r.onToggle, g);
+  w[r.toggle] = add(win, kKindToggle, 80.0f, r.toggleText, r.onToggle, g);
   w[r.item] = add(win, kKindLabelBox, 130.0f, kConvNoPlugName);
-  w[r.itemBack] = button(win, kKindSmallPush, 10.0f, kArrowBack, r.onItem, g);
-  w[r.itemNext] = button(win, kKindSmallPush, 10.0f, kArrowForward, r.onItem, g);
+  w[r.itemBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, r.onItem, g);
+  w[r.itemNext] = add(win, kKindSmallPush, 10.0f, kArrowForward, r.onItem, g);
   rowEnd(win);
-  w[r.substrateOn] = button(win, kKindToggle, 80.0f, "SUBSTRATE", r.onSubstrateOn, g);
+  w[r.substrateOn] = add(win, kKindToggle, 80.0f, "SUBSTRATE", r.onSubstrateOn, g);
   w[r.substrate] = edit(win, 140.0f, kGeomExclude, r.onSubstrate, g);
-  w[r.fromData] = button(win, kKindPush, 10.0f, "R", r.onFromData, g);
+  w[r.fromData] = add(win, kKindPush, 10.0f, "R", r.onFromData, g);
   rowEnd(win);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/panel/gui.h"
+#include "app/panel/wgtput.h"
 #include "gw/color.h"
 #include "gw/edit.h"
 #include "gw/wgt.h"
@@ -37,18 +38,8 @@ constexpr uint32_t kKindSwitch = iopanel::kKindToggle;
 
 gWgt* put(gwWindow* win, uint32_t kind, float width, const char* text, uint32_t align,
           uint32_t valueType = kGwEditNone) {
-  gWgtDesc d{};
-  d.version = kGwDescVersion;
-  d.kind = kind;
-  d.style = kGwStyleInGroup;
-  d.width = width;
-  d.height = kRowHeight;
-  d.color = kGwColorClassDefault;
-  d.shade = kGwShadeDefault;
-  d.text = text;
-  d.align = align;
-  d.valueType = valueType;
-  return gWgtAdd(win, nullptr, &d, 0);
+  return __gui_wgt_put(
+      win, {.kind = kind, .width = width, .height = kRowHeight, .text = text, .align = align, .valueType = valueType});
 }
 
 void caption(gwWindow* win, const char* text) { put(win, iopanel::kKindLabel, kCaption, text, kAlignCaption); }

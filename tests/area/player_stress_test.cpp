@@ -8,11 +8,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "player_fixture.h"
 #include "proc/geom/geom_params.h"
+#include "view/drawcell.h"
+#include "view/imagegeom.h"
 #include "view/imageinput.h"
+#include "view/imageview.h"
 
 namespace {
 
@@ -107,11 +111,38 @@ TEST_F(PlayerBoard, ThreadedCyclesNeitherDeadlockNorMoveFramesUnderTheLock) {
   EXPECT_GT(moved, kCycles / 4);  // the timer thread did step
 }
 
+// The timer thread's layer checks that a threaded stress case counts.
+std::atomic<int> gChecks{0};
+
+// Threaded playback at 1 ms steps with `shown` as the draw cell's active layer while this thread
+// runs write(i), pumping the timer thread's messages now and then: at least 4000 writes and 50
+// layer checks (or 20 s).
+template <typename Write>
+void writeWhilePlaying(const Source& a, DrawLayer* shown, void (*pumpMessages)(), Write write) {
+  a.input->in.period = 1;
+  a.input->in.frameFlags = kFrameLoop;
+  gChecks = 0;
+  a.draw->live.active = shown;
+  AppState.tick.mmMode = 1;
+  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  for (int i = 0; (i < 4000 || gChecks.load() < 50) && Clock::now() < until; ++i) {
+    write(i);
+    if (i % 16 == 0) {
+      pumpMessages();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  __playerStop(&AppState.tick, 0);
+  pumpMessages();
+  a.draw->live.active = nullptr;
+  EXPECT_GE(gChecks.load(), 50);  // the timer thread did read while this one wrote
+}
+
 // The keypad zoom writes the convertor's scales on this thread while the timer thread checks
 // the shown layer, which reads them, under the lock: the writes take the same lock, or
 // ThreadSanitizer reports the race.
 GeomParams gZoomed;
-std::atomic<int> gChecks{0};
 
 int readScales(Cell*, DrawLayer*, DrawViewState*) {
   volatile double sum = gZoomed.scaleX + gZoomed.scaleY + gZoomed.factorX + gZoomed.factorY;
@@ -122,28 +153,96 @@ int readScales(Cell*, DrawLayer*, DrawViewState*) {
 
 TEST_F(PlayerBoard, ZoomWhilePlayingWritesTheScalesUnderTheLockTheTimerReadsThemUnder) {
   Source a = source(12, "/data/stress_zoom.raw");
-  a.input->in.period = 1;
-  a.input->in.frameFlags = kFrameLoop;
   __geom_params_init(&gZoomed);
-  gChecks = 0;
   DrawLayer shown;
   shown.prepare = readScales;
-  a.draw->live.active = &shown;
-  AppState.tick.mmMode = 1;
-  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  for (int i = 0; (i < 4000 || gChecks.load() < 50) && Clock::now() < until; ++i) {
-    __drawImageScaleSet(&gZoomed, i & 1, 0.25 + 0.05 * (i % 30));
-    if (i % 16 == 0) {
-      pump();
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+  writeWhilePlaying(a, &shown, pump, [](int i) { __drawImageScaleSet(&gZoomed, i & 1, 0.25 + 0.05 * (i % 30)); });
+  EXPECT_FALSE(playing());
+}
+
+// F10 puts the scales back to 1 and centres the picture again, and the convertor panel's scale
+// events zoom the view, on this thread while the timer thread checks the shown layer, which
+// reads the geometry, the origin and the scroll, under the lock.
+ImageGeometry* gFitted = nullptr;
+
+int readFit(Cell* cell, DrawLayer*, DrawViewState*) {
+  const CellDraw* c = __cell_draw_of(cell);
+  const GeomParams* p = gFitted->head.geometry;
+  volatile double sum = p->scaleX + p->scaleY + p->angle + gFitted->panX + gFitted->originX + gFitted->originY +
+                        c->saved.scrollX;
+  (void)sum;
+  gChecks.fetch_add(1);
+  return 0;
+}
+
+TEST_F(PlayerBoard, FitAndPanelZoomWhilePlayingWriteTheViewUnderTheLockTheTimerReadsItUnder) {
+  struct Case {
+    const char* url;
+    void (*write)(CellDraw* c, GeomParams* p, int i);
+    bool fits;  // the scales end at 1
+  };
+  const Case cases[] = {
+      {"/data/stress_fit.raw",
+       [](CellDraw* c, GeomParams* p, int i) {
+         __drawImageScaleSet(p, i & 1, 2.0);
+         __drawImageFit(c);
+       },
+       true},
+      {"/data/stress_panel_zoom.raw",
+       [](CellDraw* c, GeomParams*, int i) { (i & 1 ? __drawImageZoomY : __drawImageZoomX)(c, i & 2 ? 1.25 : 0.8); },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.url);
+    Source a = source(12, k.url);
+    auto geo = std::make_unique<ImageGeometry>();
+    __geom_params_init(&geo->defaults.geom);
+    DrawLayer shown;
+    shown.type = kPinImage;
+    shown.kind = &geo->head;
+    shown.prepare = readFit;
+    geo->head.layer = &shown;
+    geo->head.geometry = &geo->defaults.geom;
+    gFitted = geo.get();
+    a.draw->image.current = &geo->head;
+    writeWhilePlaying(a, &shown, pump, [&](int i) { k.write(a.draw, geo->head.geometry, i); });
+    a.draw->image.current = nullptr;
+    EXPECT_FALSE(playing());
+    if (k.fits) {
+      EXPECT_EQ(geo->head.geometry->scaleX, 1.0);
+      EXPECT_EQ(geo->head.geometry->scaleY, 1.0);
     }
   }
+}
+
+// The window is hidden and shown on this thread while the timer thread decides, by the
+// window's state, whether a step sends the draw message: the state word is read there without
+// the lock, so it must be atomic, or ThreadSanitizer reports the race.
+TEST_F(PlayerBoard, HidingAndShowingWhilePlayingDoesNotRaceTheTimersLookAtTheWindow) {
+  Source a = source(12, "/data/stress_hide.raw");
+  a.input->in.period = 1;
+  a.input->in.frameFlags = kFrameLoop;
+  AppState.tick.mmMode = 1;
+  ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
+  gwWindowShow(win_, 0);
+  ASSERT_TRUE(win_->state & kGwStateHidden);
+  gwWindowShow(win_, 1);
+  ASSERT_FALSE(win_->state & kGwStateHidden);
+  int moves = 0;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  for (int i = 0; (i < 2000 || moves < 50) && Clock::now() < until; ++i) {
+    gwWindowShow(win_, i & 1);
+    const int32_t before = frameGet(a.input->in.curFrame);
+    pump();
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    pump();
+    if (frameGet(a.input->in.curFrame) != before) ++moves;
+  }
+  gwWindowShow(win_, 1);
   __playerStop(&AppState.tick, 0);
   pump();
-  a.draw->live.active = nullptr;
   EXPECT_FALSE(playing());
-  EXPECT_GE(gChecks.load(), 50);  // the timer thread did read them while this one wrote
+  EXPECT_GE(moves, 50);  // the timer thread stepped while the state changed
 }
 
 }  // namespace
