@@ -8,7 +8,9 @@
 //                  (Shift+minus, then minus in steps of 0.01) and back up to 1;
 //   pan at fit   - the space-bar pan with the whole picture in view;
 //   lens         - the cross-hair following the pointer with the lens at size 256.
-// Frames per second of each (goal: 30), and the resident size at the fitting scale. Two runs:
+// Frames per second of each (goal: 30), the resident size at the fitting scale and the most
+// resident after any zoom step (goal: at most the file's data in f32), and the slowest zoom
+// step. The heap is set up as the program's own entry does it. Two runs:
 // SDL's offscreen driver (llvmpipe, no presenting) and SDL's x11 driver on a private Xvfb,
 // where every frame is presented to the X server. Usage:
 //   bench_view_pan [FILE.fits]                     both runs, one after the other
@@ -45,6 +47,7 @@
 #include "gw/window.h"
 #include "plat/loop.h"
 #include "plat/msg.h"
+#include "util/heap.h"
 #include "view/imagegeom.h"
 #include "zolk32/wire.h"
 
@@ -97,6 +100,9 @@ struct Results {
   double pan = 0, zoom = 0, lens = 0, zoomOut = 0, panFit = 0;
   double fit = 0;        // the fitting scale
   long fitKb = 0;        // resident size at the fitting scale
+  long zoomKb = 0;       // the most resident after a step of the zoom out and back
+  double slowest = 0;    // the slowest step of the zoom out and back, seconds
+  double slowFrom = 0, slowTo = 0;
   bool ready = false, done = false, failed = false;
   // The events did what they stand for.
   bool moved = false, zoomed = false, followed = false, whole = false, movedFit = false;
@@ -181,14 +187,25 @@ void measure() {
   const double fit = std::floor(std::min(double(gw) / kSide, double(gh) / kSide) * 100.0) / 100.0;
   gResults.fit = fit;
   const int fine = static_cast<int>(std::lround((0.1 - fit) * 100.0));
+  // Each step timed on its own: the resident size is read between steps, outside the time.
+  double zoomTime = 0;
   auto zoomKey = [&](bool plus, bool coarse) {
+    const double from = g ? g->head.geometry->scaleX : 0;
+    const auto t1 = std::chrono::steady_clock::now();
     key(win, ((plus ? kGwKeyPadAdd : kGwKeyPadSubtract) << 8) | (coarse ? kGwKeyShift : 0u), 0);
+    const double took = seconds(t1);
+    zoomTime += took;
+    if (took > gResults.slowest) {
+      gResults.slowest = took;
+      gResults.slowFrom = from;
+      gResults.slowTo = g ? g->head.geometry->scaleX : 0;
+    }
+    gResults.zoomKb = std::max(gResults.zoomKb, residentKb());
   };
   // From the neutral view (scale 1, the picture centred, the cross-hair in the middle), so
   // that the picture stays centred (not timed).
   __drawImageFit(c);
   int frames = 0;
-  t0 = std::chrono::steady_clock::now();
   for (int round = 0; round < kZoomOutRounds; ++round) {
     for (int i = 0; i < 9; ++i, ++frames) zoomKey(false, true);
     for (int i = 0; i < fine; ++i, ++frames) zoomKey(false, false);
@@ -201,7 +218,7 @@ void measure() {
     for (int i = 0; i < fine; ++i, ++frames) zoomKey(true, false);
     for (int i = 0; i < 9; ++i, ++frames) zoomKey(true, true);
   }
-  gResults.zoomOut = frames / seconds(t0);
+  gResults.zoomOut = frames / zoomTime;
   gResults.fitKb = residentKb();
 
   // Pan at the fitting scale: the whole picture moves about the draw area.
@@ -307,6 +324,9 @@ int measureHere(const char* self, const std::string& file) {
   const fs::path runtime = fs::temp_directory_path() / ("bench_view_pan_run_" + std::to_string(getpid()));
   fs::create_directories(runtime);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // As the program's entry does, before any large buffer: without it every zoom step that
+  // grows a buffer paid the first touch of its pages here and not in the program.
+  HeapUseHugePages();
   std::thread t(driver);
   AppCpuCheck();
   ZolkWireServices();
@@ -333,9 +353,16 @@ int measureHere(const char* self, const std::string& file) {
   row("pan at the fitting scale", gResults.panFit, gResults.movedFit);
   row("lens 256, cross-hair moves", gResults.lens, gResults.followed);
   const double f32Kb = double(kSide) * kSide * 4 / 1024.0;
+  std::printf("  slowest zoom step: %.1f ms (%.2f -> %.2f)\n", gResults.slowest * 1e3, gResults.slowFrom,
+              gResults.slowTo);
   std::printf("  resident at the fitting scale: %.1f MiB (%.2f x the file's data in f32)\n", gResults.fitKb / 1024.0,
               gResults.fitKb / f32Kb);
-  return gResults.moved && gResults.zoomed && gResults.followed && gResults.whole && gResults.movedFit ? 0 : 1;
+  const double most = gResults.zoomKb / f32Kb;
+  std::printf("  most resident after a zoom step: %.1f MiB (%.2f x the file's data in f32; goal 1.00: %s)\n",
+              gResults.zoomKb / 1024.0, most, most <= 1.0 ? "met" : "NOT met");
+  return gResults.moved && gResults.zoomed && gResults.followed && gResults.whole && gResults.movedFit && most <= 1.0
+             ? 0
+             : 1;
 }
 
 }  // namespace

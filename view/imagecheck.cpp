@@ -159,6 +159,7 @@ int __drawImageCheck(CellDraw* c, DrawLayer* layer, const float size[2]) {
   k.haveRequest = 1;
   k.force = 0;
   CellAreaRequest pull = req;
+  g->tex.stale = 1;
   const int r = __cell_draw_exec(c, layer, &pull);
   if (r >= 2 && layer->pin) layer->pin->dirty = 0;
   return r;

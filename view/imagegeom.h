@@ -32,6 +32,11 @@ struct ImageTexSet {
   int32_t stepX = 1, stepY = 1;
   uint32_t wide = 0;                   // 16-bit components
   CellDraw* holder = nullptr;          // whose context builds and frees the set
+  // The bitmap the tiles were filled from, and whether the check has pulled it again since:
+  // a build that finds the same pixels in place draws from the tiles as they are.
+  const void* filledFrom = nullptr;
+  int32_t filledRow = 0, filledW = 0, filledH = 0;
+  uint32_t stale = 1;
 };
 
 struct ImageGeometry {

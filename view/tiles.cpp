@@ -40,6 +40,8 @@ void tileParams(int nearest, int decal) {
 void resetTiles(ImageTexSet* set) {
   for (ImageTexTile& t : set->tiles) t = ImageTexTile{};
   set->count = 0;
+  set->stale = 1;
+  set->filledFrom = nullptr;
 }
 
 bool makeCurrent(CellDraw* holder) {
@@ -266,6 +268,7 @@ int __drawImageTexturesCreate(Cell* cell, DrawLayer* layer) {
     if (!set.list) set.list = glGenLists(1);
   }
   uint32_t remake = 0;
+  const int32_t hadCount = set.count;
   set.count = __drawTileLayout(&set, set.width, set.height, ax.side, ay.side, need, &remake);
   const GLenum type = wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
   const GLint storage = wide ? GL_RGB16 : GL_RGB8;
@@ -280,5 +283,16 @@ int __drawImageTexturesCreate(Cell* cell, DrawLayer* layer) {
       b->pitch && b->pitch % bpp == 0 ? static_cast<int32_t>(b->pitch / bpp) : static_cast<int32_t>(set.width);
   const auto* pixels = static_cast<const uint8_t*>(b->data) + static_cast<size_t>(b->regionY) * rowLength * bpp +
                        static_cast<size_t>(b->regionX) * bpp;
-  return __drawImageTileList(&set, pixels, rowLength);
+  // A view that moved within what was pulled last (a zoom, a pan) has the same pixels in the
+  // tiles already: uploading them again cost most of such a frame.
+  if (!set.stale && !remake && set.list && set.count == hadCount && set.filledFrom == pixels &&
+      set.filledRow == rowLength && set.filledW == set.width && set.filledH == set.height)
+    return 1;
+  const int r = __drawImageTileList(&set, pixels, rowLength);
+  set.stale = r ? 0 : 1;
+  set.filledFrom = pixels;
+  set.filledRow = rowLength;
+  set.filledW = set.width;
+  set.filledH = set.height;
+  return r;
 }

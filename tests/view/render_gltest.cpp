@@ -250,6 +250,36 @@ TEST_F(ViewRender, ZoomingInWithinWhatWasPulledDrawsFromIt) {
   }
 }
 
+// A redraw that pulls nothing draws from the tiles as they were filled, even when the bitmap's
+// memory has changed since; pixels pulled again into the same bitmap (same place, same size)
+// are shown.
+TEST_F(ViewRender, TheTilesShowWhatWasPulledLast) {
+  gwWindow* win = open(128, 96);
+  ASSERT_NE(win, nullptr);
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(64, 64), 64, 64);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  DrawLayer* layer = __drawActive(cell);
+  ASSERT_TRUE(layer && layer->data && layer->data->data);
+  const void* bitmap = layer->data->data;
+  const int pulls = src->pulls;
+  const std::vector<uint8_t> first = src->pixels;
+  // Nothing is pulled: what lies in the bitmap's memory now is not what is shown.
+  std::fill_n(static_cast<uint8_t*>(layer->data->data), size_t(64) * 64 * 3, uint8_t{0x5a});
+  CellEvent same{13};
+  __cell_draw_command(cell, layer, &same, kLevelMark);
+  EXPECT_EQ(src->pulls, pulls);
+  EXPECT_EQ(mismatches(picture(win), win->width, src, 32, 16), 0);
+  // New pixels pulled into the same bitmap are shown.
+  for (uint8_t& v : src->pixels) v = static_cast<uint8_t>(255 - v);
+  CellEvent reload{17};
+  __cell_draw_command(cell, layer, &reload, kLevelMark);
+  EXPECT_EQ(src->pulls, pulls + 1);
+  EXPECT_EQ(layer->data->data, bitmap);
+  ASSERT_NE(src->pixels, first);
+  EXPECT_EQ(mismatches(picture(win), win->width, src, 32, 16), 0);
+}
+
 // A bitmap that the stream resampled belongs to the geometry it was made with: after a
 // geometry change the view pulls again, also when it asks for the same area.
 TEST_F(ViewRender, AResampledViewPullsAgainAfterAGeometryChange) {
