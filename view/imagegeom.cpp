@@ -219,7 +219,7 @@ void __drawImageFit(CellDraw* c) {
   }
   c->axes.x.origin = g->originX;
   c->axes.y.origin = g->originY;
-  if (layout || view) __drawImageNotify(c, 17);
+  if (layout || view) __drawImageNotify(c, CellEventCode::DataChanged);
 }
 
 void __drawImageShownSize(DrawLayer* layer, int32_t out[2]) {

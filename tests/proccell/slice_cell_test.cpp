@@ -88,6 +88,9 @@ SobjRecord* rect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t ring = 0) {
   return o;
 }
 
+// A record left in the consumer-event word: the source must write the word, never keep this.
+const CellHandover kStale{};
+
 // The block pair a 1-D consumer hands over, freed at the end.
 struct Target {
   CellBlockPair pair{};
@@ -100,7 +103,7 @@ struct Target {
   }
   int pull(Cell* c) {
     t.block = &pair.block;
-    t.event = reinterpret_cast<void*>(1);
+    t.event = &kStale;
     return c->process(c, &t, &view);
   }
   std::vector<double> values() const {
@@ -161,7 +164,8 @@ TEST_F(Slice, CreationForAStream) {
   EXPECT_STREQ(c->title, "Slice");
   EXPECT_EQ(c->process, __cell_2Dto1D_ProcessNone);
   EXPECT_EQ(c->query, __cell_conv_query);
-  EXPECT_EQ(static_cast<int32_t>(c->statEvent.count), -1024);
+  EXPECT_EQ(c->statEvent.code, CellEventCode::Statistics);
+  EXPECT_EQ(c->statEvent.stat, __cell_2Dto1D_stat(c));
   ASSERT_NE(__cell_2Dto1D_stat(c), nullptr);
   EXPECT_EQ(__cell_2Dto1D_stat(c)->desc, &kSliceStatDesc);
   // A second slice cell for the same stream leaves the first in place.
@@ -432,9 +436,10 @@ TEST_F(Slice, AverageOfAFourByFourRect) {
   EXPECT_EQ(t.pair.second.count, 0u);
   EXPECT_EQ(t.view.change, kSliceViewLength | kSliceViewDelivered);
   ASSERT_EQ(t.t.event, &c->statEvent);
-  EXPECT_EQ(*static_cast<int32_t*>(t.t.event), -1024);
+  EXPECT_EQ(t.t.event->code, CellEventCode::Statistics);
   const SliceStat* s = __cell_2Dto1D_stat(c);
   ASSERT_NE(s, nullptr);
+  EXPECT_EQ(t.t.event->stat, s);
   EXPECT_EQ(s->count, 16u);
   EXPECT_EQ(s->marker, 1u);
   EXPECT_EQ(s->channels, 1u);
@@ -505,7 +510,7 @@ TEST_F(Slice, AverageEdgeCases) {
   // Without a task and a target block: 0 and no event.
   __cell_2Dto1D_ObjectUnlink(part);
   CellTarget none{};
-  none.event = &none;
+  none.event = &kStale;
   EXPECT_EQ(__cell_2Dto1D_ProcessAverage(c, &none, nullptr), kProcFailed);
   EXPECT_EQ(none.event, nullptr);
   EXPECT_EQ(__cell_2Dto1D_ProcessAverage(c, &t.t, nullptr), kProcNothing);

@@ -43,7 +43,7 @@ CellDataBlock* pullFrom(void* user, CellAreaRequest* request);
 // What a consumer heard.
 struct Heard {
   Cell* cell;
-  int32_t code;
+  CellEventCode code;
   double value;
   int32_t level;
 };
