@@ -504,7 +504,7 @@ TEST_F(ConvPanel, TheArrowsMoveThroughTheStagesPanels) {
   EXPECT_EQ(conv->panel, nullptr) << "built when first shown";
   const float height = chain->height;
   // The window built some other group last.
-  gwGrpSetCurrent(gwGrpNew(win, 0x24000));
+  gwGrpSetCurrent(gwGrpNew(win, kGwSelectorPlain));
   EXPECT_EQ(c()->filter.current, geo);
   click(plug(kCpNewer));
   ASSERT_EQ(c()->filter.current, conv);
