@@ -481,6 +481,30 @@ TEST_F(Slice, AverageOfAFourByFourRect) {
   EXPECT_EQ(s->histogram, 0u);
 }
 
+// Each channel's statistics need room of their own: the area grows, and the record handed to the
+// consumer points at the grown area.
+TEST_F(Slice, AverageOfSeveralChannelsHandsOverTheGrownArea) {
+  constexpr uint32_t kChannels = 3;
+  std::vector<double> img(8 * 8 * kChannels, 0.0);
+  for (size_t i = 0; i < img.size(); ++i) img[i] = double(i % kChannels) * 10.0 + 1.0;
+  Cell2Dto1D* c = fed(img, 8, 8, Serve::Own);
+  src_->channels = kChannels;
+  SobjRecord* o = keep(rect(0, 0, 4, 4));
+  ASSERT_EQ(__cell_2Dto1D_OnSobj(&stream_, o), 1);
+  c->current->channel = 2;
+  Target t;
+  t.view.state = 0;
+  ASSERT_EQ(t.pull(c), kProcDelivered) << log_.text();
+  const SliceStat* s = __cell_2Dto1D_stat(c);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(t.t.event, &c->statEvent);
+  EXPECT_EQ(t.t.event->code, CellEventCode::Statistics);
+  EXPECT_EQ(t.t.event->stat, s);
+  EXPECT_EQ(s->channels, kChannels);
+  EXPECT_EQ(s->channel, 2u);
+  EXPECT_EQ(s->values->count, 16u);
+}
+
 TEST_F(Slice, AverageEdgeCases) {
   std::vector<double> img(10 * 10, 5.0);
   Cell2Dto1D* c = fed(img, 10, 10);

@@ -43,7 +43,7 @@ int serve(Cell* cell, CellTarget* target, void* request) {
   if (s->mode == Serve::Own) {
     CellDataBlock& b = s->whole;
     b.data = const_cast<double*>(s->img);
-    b.channels = 1;
+    b.channels = s->channels;
     b.type = kDtFloat64;
     b.x0 = b.y0 = 0;
     b.fullW = s->W, b.fullH = s->H;

@@ -28,6 +28,7 @@ struct SourceCell : Cell {
   Serve mode = Serve::Fill;
   FrmDataDesc description{};
   CellDataBlock whole;  // the block handed over in Own mode
+  uint32_t channels = 1;  // Own mode: interleaved samples per pixel in img
   int calls = 0;
   bool sawNullRequest = false;
   CellAreaRequest last;  // the last request, as it arrived
