@@ -27,13 +27,13 @@
 namespace {
 
 constexpr uint32_t kLensKind = 514;
-constexpr uint32_t kLensSelector = 0x84000;  // measured from the bottom-left corner
+constexpr uint32_t kLensSelector = kGwSelectorBottomLeft;  // measured from the bottom-left corner
 constexpr float kBottomMin = 48.0f;
-constexpr uint32_t kBottomPages = 0x84000;
+constexpr uint32_t kBottomPages = kGwSelectorBottomLeft;
 constexpr float kCursorButtonSide = 13.0f;
 constexpr uint32_t kCursorButtonKind = 0x26;
 constexpr const char* kCursorButtonText = "\x17";
-constexpr uint32_t kCursorButtonSelector = 0x25000;  // top-left, current group
+constexpr uint32_t kCursorButtonSelector = kGwSelectorDefault;
 constexpr uint32_t kCursorButtonAlign = 0x481C3;
 constexpr uint32_t kCursorButtonColor = 0x4625A5A;
 // Once made: a dark body with its symbol in its own red pair. A non-zero move-flags word with
@@ -48,7 +48,7 @@ constexpr uint32_t kCursorCursor = 12;
 constexpr uint32_t kArrowCursor = 4;
 
 constexpr uint32_t kVkPlus = 0xBB, kVkMinus = 0xBD, kVkBackslash = 0xDC;
-constexpr uint32_t kKeyF4 = 0x0400, kKeyTab = 0x0D00;
+constexpr uint32_t kKeyF4 = gwKeyWordOf(kGwKeyF4), kKeyTab = gwKeyWordOf(kGwKeyTab);
 
 gWgt* customWidget(gwWindow* win, uint32_t kind, uint32_t style, float x, float y, float w, float h,
                    gWgtPaintFn paint, void* user) {
@@ -321,13 +321,13 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
     }
     if (!key) return 1;
   }
-  if ((key & 0xFF00u) == kKeyF4) {
+  if ((key & kGwKeyCodeMask) == kKeyF4) {
     if (e & kGwKeyAlt) {
       __cb_board_exit(nullptr, nullptr);
       return 1;
     }
     if (a->board && __board_wndToggle(a->board)) return 1;
-  } else if ((key & 0xFF00u) == kKeyTab) {
+  } else if ((key & kGwKeyCodeMask) == kKeyTab) {
     if (a->board) __board_cltNext(a->board, (e & kGwKeyShift) && (e & kGwKeyCtrl));
     return 1;
   }
@@ -344,7 +344,7 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
     r.flags ^= kAxisBind;
     r.savedFlags = (r.savedFlags & ~kAxisBind) | (r.flags & kAxisBind);
   };
-  if (!hasModifiers(e) && !(key & 0xFF00u)) {
+  if (!hasModifiers(e) && !(key & kGwKeyCodeMask)) {
     if (ch == kVkPlus) {
       const bool on = !(p->x.flags & kAxisBind) || !(p->y.flags & kAxisBind);
       for (AxisRecord* r : {&p->x, &p->y}) {

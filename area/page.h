@@ -19,6 +19,8 @@ constexpr int32_t kPageTab = 5;
 constexpr int32_t kPageCoord = 6;
 constexpr int32_t kPageMode = 7;
 constexpr int32_t kPagePlayer = 8;
+// The builder message that makes one page: its slot plus one (0 builds the whole panel).
+constexpr int32_t pageMessage(int32_t slot) { return slot + 1; }
 
 // Stored widgets of each page.
 enum LensPageWgt { kLensOn, kLensValues, kLensZoom, kLensSize, kLensShown, kLensWidgets };

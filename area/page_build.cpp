@@ -18,8 +18,8 @@ namespace {
 
 // Layout groups of the pages: the bottom row of the area window, the top-left corner (the
 // board's tab strip for pages made in a board window), or the window's current one.
-constexpr uint32_t kGroupBottom = 0x84000;
-constexpr uint32_t kGroupTop = 0x24000;
+constexpr uint32_t kGroupBottom = kGwSelectorBottomLeft;
+constexpr uint32_t kGroupTop = kGwSelectorPlain;
 constexpr uint32_t kGroupCurrent = 0;
 
 struct PageRow {
@@ -57,7 +57,7 @@ void build(gwWindow* win, guiCtrl* ctrl, int32_t slot, uint32_t group, int32_t r
 int __drawAreaPagesBuild(guiCtrl* ctrl, gwWindow* win, int32_t request) {
   if (!ctrl || !__gui_owner_test(ctrl, __cell_draw_area_gliph)) return 1;
   switch (request) {
-    case 0:
+    case kPanelWhole:
       // These three go to the tab strip of the board's column, which places its pages from the
       // top: a page measured from the bottom would land that far up from the column's foot.
       build(win, ctrl, kPageLens, kGroupTop, request);
@@ -71,15 +71,15 @@ int __drawAreaPagesBuild(guiCtrl* ctrl, gwWindow* win, int32_t request) {
       if (ctrl->flags & kPlayerPageSlotFlag) build(win, ctrl, kPagePlayer, kGroupBottom, request);
       build(win, ctrl, kPageTab, kGroupTop, request);
       return 0;
-    case 1:
-    case 3:
-    case 4:
-    case 6:
-    case 7:
-    case 8:
+    case pageMessage(kPageLens):
+    case pageMessage(kPageGrid):
+    case pageMessage(kPageInfo):
+    case pageMessage(kPageTab):
+    case pageMessage(kPageCoord):
+    case pageMessage(kPageMode):
       build(win, ctrl, request - 1, kGroupCurrent, request);
       return 1;
-    case 9:
+    case pageMessage(kPagePlayer):
       if (ctrl->flags & kPlayerPageSlotFlag) build(win, ctrl, kPagePlayer, kGroupCurrent, request);
       return 1;
     default:
@@ -115,12 +115,12 @@ void __drawAreaPagesRefresh(CellDrawArea* a, CellDraw* c, int32_t what) {
       __playerPageRefresh(a);
       __drawInfoPageRefresh(a);
       return;
-    case 15:
-    case 16:
+    case cellEventWord(CellEventCode::DescChanged):
+    case cellEventWord(CellEventCode::Reread):
       __drawInfoCurrentShow(a);
-      if (what == 16) __drawInfoFramesShow(a);
+      if (what == cellEventWord(CellEventCode::Reread)) __drawInfoFramesShow(a);
       return;
-    case 29:
+    case cellEventWord(CellEventCode::Saved):
       __drawTabStatesRefresh(a);
       __drawInfoPageRefresh(a);
       return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gw/wgt.h"
 #include "view/drawarea.h"
 
 struct gWgt;
@@ -18,7 +19,7 @@ constexpr uint32_t kRulerFixedV = 517;
 constexpr uint32_t kRulerFloatV = 518;
 constexpr float kRulerDepth = 15.0f;
 constexpr uint32_t kRulerMoveFlags = 0x3;
-constexpr uint32_t kRulerStyle = 0x30024000;
+constexpr uint32_t kRulerStyle = kGwStyleCommandOnPress | kGwStyleCommandOnRelease | kGwSelectorPlain;
 
 // Where the ticks of a ruler start: the origin reduced into the first step and the whole
 // steps it was moved by.

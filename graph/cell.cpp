@@ -99,7 +99,7 @@ void __cell_list_free(ListNode** cells) {
 
 // ---------------------------------------------------------------- notification
 
-void __cell_notify(Cell* cell, void* event) {
+void __cell_notify(Cell* cell, const CellEvent* event) {
   if (!cell) return;
   std::vector<Pin*> held;
   for (Pin* p = cell->pins; p;) {

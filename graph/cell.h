@@ -51,24 +51,61 @@ constexpr const char* kMsgCantConnect = "can`t create connect...";
 constexpr int32_t kNotifyLevel = 3;  // downstream notice
 constexpr int32_t kRepaintLevel = 6;  // a draw cell to itself: also repaint pending windows
 
-// Event codes of the records the graph itself sends (first word of the record).
-constexpr int32_t kEvPortReleased = 1;
-constexpr int32_t kEvPinDetached = 2;
-constexpr int32_t kEvStreamSwitch = 3;
-constexpr int32_t kEvSmoothing = 19;
+// Event codes: the first word of the record a changed cell hands to the notify operation of
+// its consumers, and a draw cell to its own. The draw cell ignores 8, 23, 27 and 28.
+enum class CellEventCode : int32_t {
+  None = 0,
+  PortReleased = 1,    // the consumer's port lost its pins: empty the view
+  PinDetached = 2,     // a pin goes: the layer beside it becomes active
+  StreamSwitch = 3,    // the given layer becomes active
+  ObjectsDetach = 4,   // the objects of the set are detached
+  PointsDelete = 5,    // the selected vertices are deleted
+  ScaleX = 6,          // X scale changed; the value is new / old
+  ScaleY = 7,          // Y scale changed; the value is new / old
+  Reload = 9,          // the data are pulled again while the stream runs
+  Stale = 10,          // the delivered block is stale
+  Centre = 11,         // centre the image, then as Relayout
+  Relayout = 12,       // the image geometry is recomputed
+  Geometry = 13,       // the image geometry changed
+  ScaleReset = 14,     // a scale went back to 1
+  DescChanged = 15,    // the data description changed
+  Reread = 16,         // the data were read again
+  DataChanged = 17,    // the delivered data changed
+  Flip = 18,           // a flip changed
+  Smoothing = 19,      // the texture filter and the data changed
+  Dirty = 20,          // the pin's render is stale, then as Bitmap
+  Bitmap = 21,         // range, transfer function, palette or depth changed
+  Refresh = 22,        // the layer is refreshed
+  PaletteSwitch = 24,  // palette switch "I" or "B"
+  GeomIdle = 25,       // geometry changed while the processing switch is off
+  ChannelMask = 26,    // channel mask changed
+  Saved = 29,          // the source was saved
+  Statistics = -1024,  // a slice cell's statistics, handed over with its data
+};
 
-// An event record: the code, and for some codes a value (the scale ratio of codes 6 and 7).
+// The code as the word it travels in where a slot passes a plain integer.
+constexpr int32_t cellEventWord(CellEventCode code) { return static_cast<int32_t>(code); }
+
+// An event record: the code, and for some codes a value (the scale ratio of ScaleX and ScaleY).
 struct CellEvent {
-  int32_t code = 0;
+  CellEventCode code = CellEventCode::None;
   double value = 0.0;
+};
+
+struct SliceStat;
+
+// The record a source hands its consumer with the data it delivers: a slice cell's statistics.
+struct CellHandover {
+  CellEventCode code = CellEventCode::None;
+  const SliceStat* stat = nullptr;
 };
 
 // The two consumer words a source's process operation writes through: the block to fill,
 // which the source may replace by a block of its own, and the consumer-event word through
-// which a source hands its consumer an event record.
+// which a source hands its consumer a record with the data.
 struct CellTarget {
   CellDataBlock* block = nullptr;
-  void* event = nullptr;
+  const CellHandover* event = nullptr;
 };
 
 // process(cell, target, request) -> 2 or more delivered, 1 nothing to deliver, negative error.
@@ -84,7 +121,7 @@ using CellQueryFn = uint32_t (*)(Cell* source, Cell* consumer);
 using CellDestroyFn = void (*)(Cell* cell);
 using CellExtraFn = intptr_t (*)(Cell* cell, intptr_t question);
 // notify(cell, pin data or null, event record, update level).
-using CellNotifyFn = int (*)(Cell* cell, DrawLayer* layer, void* event, int32_t level);
+using CellNotifyFn = int (*)(Cell* cell, DrawLayer* layer, const CellEvent* event, int32_t level);
 // port switch(cell, port or null) -> non-zero when the cell takes the port as its current port.
 using CellViewSwitchFn = int (*)(Cell* cell, Port* port);
 using CellChannelsFn = int (*)(Cell* source, void* zero);
@@ -160,7 +197,7 @@ void __cell_free(Cell* cell);
 // Frees every cell of a cell list and the list.
 void __cell_list_free(ListNode** cells);
 // Tells the downstream consumers (level 3); peers last.
-void __cell_notify(Cell* cell, void* event);
+void __cell_notify(Cell* cell, const CellEvent* event);
 // Another peer consumer of the same source on the same stream and tag, or null.
 Cell* __cell_peerFind(Cell* cell);
 void __cell_pinRender(Cell* cell);

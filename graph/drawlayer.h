@@ -7,6 +7,7 @@
 #include "flow/cellblock.h"
 
 struct Cell;
+struct CellHandover;
 struct DrawLayer;
 struct Pin;
 
@@ -40,7 +41,7 @@ struct DrawLayer {
   DrawBuildFn finish = nullptr;
   uint32_t ready = 0;
   CellDataBlock* data = nullptr;  // delivered data (the exchange area, or a source's block)
-  void* delivered = nullptr;
+  const CellHandover* delivered = nullptr;
   uint32_t cached[2] = {0, 0};    // cached words of the render
   CellBlockPair buffer;           // cached buffer (owned)
   void* kind = nullptr;           // image geometry (type 2) or curve view (type 1)

@@ -174,7 +174,7 @@ void __port_free(Port* port) {
   Cell* consumer = port->consumer;
   if (consumer && consumer->curPort == port) {
     if (__cellCurrentLayer(consumer) && consumer->notify) {
-      CellEvent ev{kEvPortReleased};
+      CellEvent ev{CellEventCode::PortReleased};
       consumer->notify(consumer, nullptr, &ev, kNotifyLevel);
     }
     consumer->curPort = nullptr;
@@ -209,7 +209,7 @@ void __pin_detach(Pin* pin, int mode) {
   }
   __pinUnlinkSource(pin);
   if (current && !pin->data.disabled && consumer->notify) {
-    CellEvent ev{kEvPinDetached};
+    CellEvent ev{CellEventCode::PinDetached};
     consumer->notify(consumer, __cellCurrentLayer(consumer), &ev, kNotifyLevel);
   }
   if (port) --port->count;

@@ -137,7 +137,7 @@ void __stream_switch(Stream* stream, int mode) {
     Cell* consumer = p->consumer;
     if (!p->data.disabled && p->tag == current && consumer && consumer->notify &&
         __cellCurrentLayer(consumer) != &p->data) {
-      CellEvent ev{kEvStreamSwitch};
+      CellEvent ev{CellEventCode::StreamSwitch};
       consumer->notify(consumer, &p->data, &ev, kNotifyLevel);
       ++notified;
     }
@@ -176,7 +176,7 @@ void __cell_connectsEnable(Stream* stream) {
     }
   }
   input->fill.block = nullptr;
-  CellEvent ev{kEvSmoothing};
+  CellEvent ev{CellEventCode::Smoothing};
   __cell_notify(input, &ev);
   __graphRedrawAll();
 }

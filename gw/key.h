@@ -19,7 +19,19 @@ constexpr uint32_t kGwKeyNormalizeMask = 0x6A0000u;
 
 // Toolkit key numbers (bits 8-15).
 enum gwKeyCode : uint32_t {
-  kGwKeyF1 = 0x01,  // F1..F12 are 0x01..0x0C
+  kGwKeyNone = 0x00,  // a character key: its character is in bits 0-7
+  kGwKeyF1 = 0x01,
+  kGwKeyF2 = 0x02,
+  kGwKeyF3 = 0x03,
+  kGwKeyF4 = 0x04,
+  kGwKeyF5 = 0x05,
+  kGwKeyF6 = 0x06,
+  kGwKeyF7 = 0x07,
+  kGwKeyF8 = 0x08,
+  kGwKeyF9 = 0x09,
+  kGwKeyF10 = 0x0A,
+  kGwKeyF11 = 0x0B,
+  kGwKeyF12 = 0x0C,
   kGwKeyTab = 0x0D,
   kGwKeyBackspace = 0x0E,
   kGwKeyPageUp = 0x0F,

@@ -263,7 +263,7 @@ void gwLayoutCompute(gwGrp* g) {
   if (rowCount(g) > 1 && boxed(g)) {
     if (g->box) {
       float dx = 0.0f, dy = 0.0f;
-      if ((s & 0x90000u) == 0x90000u) {
+      if ((s & kGwSelectorBottomRight) == kGwSelectorBottomRight) {
         dx = floorOf(g->box[0] - g->contentW);
         dy = floorOf(g->box[1] - g->contentH);
       } else if (s & kGwSelectorRight) {

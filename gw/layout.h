@@ -100,7 +100,7 @@ struct gwLayout {
 struct gwLayoutState {
   gWgt* groupWidget;    // the current top-level widget
   gWgt* last;           // the last widget made
-  uint32_t selector;    // group selector of the next widgets (0x25000 by default)
+  uint32_t selector;    // group selector of the next widgets (kGwSelectorDefault by default)
   gwFont* font;         // the font the next widgets take
   uint32_t value;       // the group value that the next opened group receives
   uint32_t styleAdd, styleClear;  // style bits (0xf00000) added to / removed from the next widgets

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr gwGrpParams kDefaultParams{1, kGwGrpDefaultFlags, 0.0f, 0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 0};
-constexpr uint32_t kCornerSelectors[4] = {0x24000, 0x30000, 0x84000, 0x90000};
+constexpr uint32_t kCornerSelectors[4] = {kGwSelectorPlain, kGwSelectorTopRight, kGwSelectorBottomLeft,
+                                          kGwSelectorBottomRight};
 
 int listIndex(uint32_t s) {
   for (int i = 0; i < 4; ++i)

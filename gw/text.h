@@ -47,8 +47,6 @@ struct gwTextBox {
   float outerWidth, outerHeight;
 };
 
-constexpr uint32_t kGwSelectorPlain = 0x24000;  // top-left corner, y downwards
-
 // Draws count bytes of text (count < 0: up to the terminator) with the text's baseline-left
 // point at (dx, dy) from the box's lower-left corner on the screen, reading left to right and
 // upright whatever the projection mirrors; "..." follows when cut. With a shade colour (a

@@ -29,6 +29,11 @@ constexpr uint32_t kGwSelectorTop = 0x20000u;
 constexpr uint32_t kGwSelectorMiddle = 0x40000u;
 constexpr uint32_t kGwSelectorBottom = 0x80000u;  // y grows upwards from the bottom edge
 constexpr uint32_t kGwSelectorDefault = 0x25000u;  // top-left list, current group
+// The corners a window's layout groups and anchored widgets are measured from.
+constexpr uint32_t kGwSelectorPlain = kGwSelectorTop | kGwSelectorLeft;  // top-left corner, y downwards
+constexpr uint32_t kGwSelectorTopRight = kGwSelectorTop | kGwSelectorRight;
+constexpr uint32_t kGwSelectorBottomLeft = kGwSelectorBottom | kGwSelectorLeft;
+constexpr uint32_t kGwSelectorBottomRight = kGwSelectorBottom | kGwSelectorRight;
 constexpr uint32_t kGwStyleFrameMask = 0xF00000u;
 constexpr uint32_t kGwStyleFrameX = 0x300000u;  // one bit per side that counts horizontally
 constexpr uint32_t kGwStyleFrameY = 0xC00000u;

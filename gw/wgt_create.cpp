@@ -310,8 +310,14 @@ gWgt* gWgtChainHead(gWgt* w) {
 uint32_t gwSelectorNormalize(uint32_t s) {
   uint32_t out = s & 0x74F02800u;
   if (const uint32_t sel = s & kGwSelectorMask) {
-    const uint32_t h = sel & 0x4000u ? 0x4000u : sel & 0x8000u ? 0x8000u : sel & 0x10000u ? 0x10000u : 0x4000u;
-    const uint32_t v = sel & 0x20000u ? 0x20000u : sel & 0x40000u ? 0x40000u : sel & 0x80000u ? 0x80000u : 0x20000u;
+    const uint32_t h = sel & kGwSelectorLeft      ? kGwSelectorLeft
+                       : sel & kGwSelectorCentreX ? kGwSelectorCentreX
+                       : sel & kGwSelectorRight   ? kGwSelectorRight
+                                                  : kGwSelectorLeft;
+    const uint32_t v = sel & kGwSelectorTop      ? kGwSelectorTop
+                       : sel & kGwSelectorMiddle ? kGwSelectorMiddle
+                       : sel & kGwSelectorBottom ? kGwSelectorBottom
+                                                 : kGwSelectorTop;
     out |= h | v;
   }
   if (s & kGwStyleMomentary) out |= kGwStyleMomentary;

@@ -35,12 +35,9 @@ constexpr uint32_t kNoListsState = 0x1c;
 // The statistics list beside the gliph: its layout and width.
 constexpr wgtMListLayout kStatListLayout{2.0f, 2.0f, 0.0f, 5.0f, 14.0f, 48.0f, 98.0f};
 constexpr float kStatListWidth = 150.0f;
-constexpr uint32_t kGraphPageSelector = 0x24000;
+constexpr uint32_t kGraphPageSelector = kGwSelectorPlain;
 constexpr int32_t kGraphPageMessage = 37;
-
-// The record a source hands over with its data: an event code and the record it describes
-// (the slice cell's statistics event is a block whose count word is the code).
-const DataBlock* eventOf(const void* record) { return static_cast<const DataBlock*>(record); }
+constexpr int32_t kGraphPagePart = 1;  // the builder message of the cell's one page
 
 void statRowsShow(CellDraw* c, const SliceStat* stat) {
   gWgt* list = gWgtValid(c->statList);
@@ -134,9 +131,7 @@ int __cell_draw_exec(CellDraw* c, DrawLayer* layer, CellAreaRequest* request) {
   if (r >= 2) {
     layer->data = k->target.block;
     layer->delivered = k->target.event;
-    // The record's second word is a pointer: read it as one, not as a 32-bit word.
-    const DataBlock* ev = eventOf(k->target.event);
-    if (ev && ev->data)
+    if (const CellHandover* ev = k->target.event; ev && ev->stat)
       __cell_draw_input_event(c, ev);
     else
       __drawValueRangeReset(c);
@@ -164,10 +159,9 @@ int __cell_draw_exec(CellDraw* c, DrawLayer* layer, CellAreaRequest* request) {
   return outcome;
 }
 
-void __cell_draw_input_event(CellDraw* c, const void* record) {
-  const DataBlock* ev = eventOf(record);
-  const auto* stat = ev ? static_cast<const SliceStat*>(ev->data) : nullptr;
-  if (!c || !ev || static_cast<int32_t>(ev->count) != kEvStatistics || !stat || !stat->count || !stat->values) {
+void __cell_draw_input_event(CellDraw* c, const CellHandover* ev) {
+  const SliceStat* stat = ev ? ev->stat : nullptr;
+  if (!c || !ev || ev->code != CellEventCode::Statistics || !stat || !stat->count || !stat->values) {
     if (c) __drawValueRangeReset(c);
     return;
   }
@@ -240,7 +234,7 @@ void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message) {
   if (!ctrl) return;
   CellDraw* c = __cell_draw_of(ctrl->cell);
   if (!c || c->panel != __cell_draw_gliph) return;
-  if (message == kPanelHosted || message == 1) {
+  if (message == kPanelHosted || message == kGraphPagePart) {
     // The cell's page is the graph panel.
     if (!__gui_owner_test(ctrl, __cell_draw_gliph)) return;
     if (!ctrl->head.window) ctrl->head.window = window;
@@ -250,7 +244,7 @@ void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message) {
                        __drawGraphPanelCreate, __drawGraphPanelUpdate);
     return;
   }
-  if (message != 0) return;
+  if (message != kPanelWhole) return;
   if (!ctrl->head.window) ctrl->head.window = window;
   __cell_draw_gliph_build(c, window);
 }

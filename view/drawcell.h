@@ -38,9 +38,6 @@ constexpr int32_t kLevelAll = 7;     // repaint every marked window at once
 constexpr uint32_t kRangeAsIs = 0x20000;
 constexpr uint32_t kRangeScaled = 0x100000;
 
-// The statistics record a slice cell hands over with its data.
-constexpr int32_t kEvStatistics = -1024;
-
 // Result of a layer's check: 3 or more rebuild, 1 or 2 ready, 0 or less nothing to draw.
 constexpr int kCheckRebuild = 3;
 constexpr int kCheckDraw = 2;
@@ -195,12 +192,12 @@ int __cell_draw_exec(CellDraw* cell, DrawLayer* layer, CellAreaRequest* request)
 void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message);
 // Builds the gliph in the window (the panel build of the cell without the panel slot).
 int __cell_draw_gliph_build(CellDraw* cell, gwWindow* window);
-int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level);
+int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* event, int32_t level);
 void __cell_draw_gl_release(CellDraw* cell);
 void __cell_draw_detach(CellDraw* cell);
 void __cell_draw_destroy(Cell* cell);
 void __cell_draw_scale_reset(CellDraw* cell);
-void __cell_draw_input_event(CellDraw* cell, const void* record);
+void __cell_draw_input_event(CellDraw* cell, const CellHandover* record);
 void __drawValueRangeReset(CellDraw* cell);
 
 // --- layers and view states ---

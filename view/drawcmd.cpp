@@ -104,16 +104,16 @@ int streamState(const DrawLayer* l) {
   return s && s->stream ? s->stream->state : 0;
 }
 
-void pages(CellDraw* c, int32_t what) {
-  if (c->area && __drawAreaOps().pages) __drawAreaOps().pages(c->area, c, what);
+void pages(CellDraw* c, CellEventCode what) {
+  if (c->area && __drawAreaOps().pages) __drawAreaOps().pages(c->area, c, cellEventWord(what));
 }
 
-// Codes 17 and 18 (and what leads into them).
-void dataChanged(CellDraw* c, DrawLayer* l, int32_t code, int32_t level) {
+// DataChanged and Flip (and what leads into them).
+void dataChanged(CellDraw* c, DrawLayer* l, CellEventCode code, int32_t level) {
   if (l->type == kPinImage && hasDesc(l)) {
     geometry(c, l);
     filterAll(c, l);
-    if (code == 16) __drawImageKeepVisible(c);
+    if (code == CellEventCode::Reread) __drawImageKeepVisible(c);
   }
   if (!onScreen(c)) return;
   reload(l);
@@ -122,22 +122,22 @@ void dataChanged(CellDraw* c, DrawLayer* l, int32_t code, int32_t level) {
 
 }  // namespace
 
-int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level) {
+int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32_t level) {
   CellDraw* c = __cell_draw_of(cell);
-  const auto* ev = static_cast<const CellEvent*>(event);
   if (!c || !ev) return 0;
-  const int32_t code = ev->code;
+  const CellEventCode code = ev->code;
+  using enum CellEventCode;
   DrawLayer* l = layer;
   const bool image = l && l->type == kPinImage;
   switch (code) {
-    case 1:
+    case PortReleased:
       if (c->port) {
         __drawEmptyView(c);
         __cell_draw_detach(c);
         redraw(c, level);
       }
       break;
-    case 2:
+    case PinDetached:
       if (!l) {
         if (c->port) {
           __drawEmptyView(c);
@@ -149,24 +149,24 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
         if (other) activate(c, &other->data, level);
       }
       break;
-    case 3:
+    case StreamSwitch:
       if (l && l != __drawActive(c)) activate(c, l, level);
       break;
-    case 4:
-    case 5:
+    case ObjectsDetach:
+    case PointsDelete:
       __drawSobj().selboxHide(&c->saved.objects);
-      if (code == 4)
+      if (code == ObjectsDetach)
         __drawSobj().detachAll(&c->saved.objects, 1);
       else
         __drawSobj().pointsDelete(&c->saved.objects);
       break;
-    case 6:
+    case ScaleX:
       if (image) __drawImageZoomX(c, ev->value);
       break;
-    case 7:
+    case ScaleY:
       if (image) __drawImageZoomY(c, ev->value);
       break;
-    case 9:
+    case Reload:
       if (!l) break;
       if (streamState(l) > 0) {
         reload(l);
@@ -175,30 +175,30 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
         __drawGliphRedraw(c, level);
       }
       break;
-    case 10:
+    case Stale:
       if (!l) break;
       if (streamState(l) > 0 && l->data) l->data->ready = 0;
       if (l->pin) l->pin->dirty = 1;
       __drawLayerRefresh(c, l, level);
       break;
-    case 11:
-    case 12:
-    case 13:
+    case Centre:
+    case Relayout:
+    case Geometry:
       if (!l) break;
-      if (code == 11 && image) __drawImageCenter(c);
+      if (code == Centre && image) __drawImageCenter(c);
       if (image) geometry(c, l);
       if (onScreen(c)) {
         if (streamState(l) > 0) reload(l);
         rebuild(c, l, level);
       }
       break;
-    case 14:
+    case ScaleReset:
       if (!l) break;
       if (image) __drawImageCenter(c);
       dataChanged(c, l, code, level);
       break;
-    case 15:
-    case 16:
+    case DescChanged:
+    case Reread:
       if (!l) break;
       if (isCurrentOfArea(c)) {
         reloadFully(l);
@@ -207,11 +207,11 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
       }
       dataChanged(c, l, code, level);
       break;
-    case 17:
-    case 18:
+    case DataChanged:
+    case Flip:
       if (l) dataChanged(c, l, code, level);
       break;
-    case 19:
+    case Smoothing:
       if (!l) break;
       if (image && hasDesc(l)) filterAll(c, l);
       if (onScreen(c)) {
@@ -221,34 +221,34 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
         rebuild(c, l, level);
       }
       break;
-    case 20:
-    case 21:
-    case 22:
+    case Dirty:
+    case Bitmap:
+    case Refresh:
       if (!l) break;
-      // A new range or palette (21) gives the same request another bitmap: pull it again.
-      if (code <= 21 && l->pin) l->pin->dirty = 1;
-      if (code <= 21 && l->data) l->data->ready = 0;
+      // A new range or palette (Bitmap) gives the same request another bitmap: pull it again.
+      if (code <= Bitmap && l->pin) l->pin->dirty = 1;
+      if (code <= Bitmap && l->data) l->data->ready = 0;
       __drawLayerRefresh(c, l, level);
       break;
-    case 24:
+    case PaletteSwitch:
       __drawGliphRedraw(c, level);
       break;
-    case 25:
-    case 26:
+    case GeomIdle:
+    case ChannelMask:
       if (ImageGeometry* g = __drawImageOf(l)) {
-        if (code == 25)
+        if (code == GeomIdle)
           __drawImageTexFilterAll(c, g, __drawStreamResampled(l));
         else
           __drawImageTexEnvAll(c, g);
       }
       __drawGliphRedraw(c, level);
       break;
-    case 29:
+    case Saved:
       if (__drawGuiRunning() && c->panelWindow && level >= kLevelMark && isCurrentOfArea(c)) pages(c, code);
       break;
     default:
       break;  // 8, 23, 27, 28 and codes outside 1..29 change nothing
   }
-  if (code == 3 || (code >= 6 && code <= 19) || code == 25) follow(c, l);
+  if (code == StreamSwitch || (code >= ScaleX && code <= Smoothing) || code == GeomIdle) follow(c, l);
   return 1;
 }

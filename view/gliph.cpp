@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kGliphStyle = 0x24000 | kGwStyleFree;
+constexpr uint32_t kGliphStyle = kGwSelectorPlain | kGwStyleFree;
 constexpr float kGliphMinSide = 10.0f;
 constexpr uint32_t kGliphHoverMoves = 0x10000;  // the toolkit passes moves without a button held
 constexpr uint32_t kRulerJoinedH = 515, kRulerJoinedV = 517;

@@ -26,7 +26,6 @@ constexpr uint32_t kPeerHidden = 0x1d3c;
 constexpr uint32_t kAxisYBar1 = 0x200, kAxisYBar2 = 0x400;
 constexpr int32_t kZoomRowsMax = 0x400001;
 constexpr double kTallestMax = 4194305.0;
-constexpr int32_t kNotifyRefresh = 22;
 // Slice task defaults and the range of its mode word.
 constexpr double kTaskFactor = 1.0;
 constexpr uint32_t kTaskModeMax = 6, kTaskModeDefault = 2;
@@ -387,18 +386,18 @@ int __drawGraphEvent(CellDraw* c, const uint32_t* event, int forwarded) {
   const uint32_t code = (e & kGwKeyCodeMask) >> 8;
   const bool shift = has(e, kGwKeyShift), ctrl = has(e, kGwKeyCtrl);
   switch (code) {
-    case 0:
+    case kGwKeyNone:
       break;
-    case kGwKeyF1 + 1:
+    case kGwKeyF2:
       __stream_connectsToggle(c);
       return 1;
-    case kGwKeyF1 + 2: {
-      CellEvent ev{kNotifyRefresh};
+    case kGwKeyF3: {
+      CellEvent ev{CellEventCode::Refresh};
       __cell_draw_command(c, __drawActive(c), &ev, kLevelNow);
       __drawViewInvalidate(c->area, &c->cursor);
       return 1;
     }
-    case kGwKeyF1 + 9:
+    case kGwKeyF10:
       __drawGraphRefresh(c);
       return 1;
     case kGwKeyTab:

@@ -225,7 +225,7 @@ void __drawImageFit(CellDraw* c) {
   }
   if (resetX && gProcOps->scaleXShow) gProcOps->scaleXShow(p);
   if (resetY && gProcOps->scaleYShow) gProcOps->scaleYShow(p);
-  if (layout || view) __drawImageNotify(c, 17);
+  if (layout || view) __drawImageNotify(c, CellEventCode::DataChanged);
 }
 
 void __drawImageShownSize(DrawLayer* layer, int32_t out[2]) {

@@ -162,7 +162,7 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
   }
   if (ay && __drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
   if (ax && __drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
-  __drawImageNotifySelf(c, 13);
+  __drawImageNotifySelf(c, CellEventCode::Geometry);
 }
 
 void startTool(CellDraw* c, int32_t kind, uint32_t mode, int source) {
@@ -249,29 +249,29 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         return 1;
       case kGwKeyDelete:
         if (shift) {
-          __drawImageNotifySelf(c, 4);
+          __drawImageNotifySelf(c, CellEventCode::ObjectsDetach);
           return 1;
         }
         if (plain && set.editing) {
-          __drawImageNotifySelf(c, 5);
+          __drawImageNotifySelf(c, CellEventCode::PointsDelete);
           return 1;
         }
         break;
-      case 2:
+      case kGwKeyF2:
         __stream_connectsToggle(c);
         return 1;
-      case 3:
+      case kGwKeyF3:
         g->shiftX = g->shiftY = 0.0f;
         __cell_pinInvalidate(c, 0);
         if (ops.updateCurrent) ops.updateCurrent(&set);
-        __drawImageNotify(c, 17);
+        __drawImageNotify(c, CellEventCode::DataChanged);
         __drawImageRepaint(c);
         return 1;
-      case 5: startTool(c, kSobjPolyLine, 2, toolSource(e)); return 1;
-      case 6: startTool(c, kSobjCurve, 2, toolSource(e)); return 1;
-      case 7: startTool(c, (e & kGwKeyModMask) ? kSobjEllipse : kSobjRect, 3, 1); return 1;
-      case 8: startTool(c, kSobjPoint, 1, toolSource(e)); return 1;
-      case 9: {
+      case kGwKeyF5: startTool(c, kSobjPolyLine, 2, toolSource(e)); return 1;
+      case kGwKeyF6: startTool(c, kSobjCurve, 2, toolSource(e)); return 1;
+      case kGwKeyF7: startTool(c, (e & kGwKeyModMask) ? kSobjEllipse : kSobjRect, 3, 1); return 1;
+      case kGwKeyF8: startTool(c, kSobjPoint, 1, toolSource(e)); return 1;
+      case kGwKeyF9: {
         if (lock) return 1;
         GeomParams* p = g->head.geometry;
         if (!p || p->scaleX == 1.0) return 1;
@@ -287,10 +287,10 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
         }
         if (__drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
         if (__drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
-        if (g->head.layer && g->head.layer->source) __drawImageNotifySelf(c, 13);
+        if (g->head.layer && g->head.layer->source) __drawImageNotifySelf(c, CellEventCode::Geometry);
         return 1;
       }
-      case 10: __drawImageFit(c); return 1;
+      case kGwKeyF10: __drawImageFit(c); return 1;
       case kGwKeyTab:
         if (c->board) __board_cltNext(c->board, ctrl && shift);
         return 1;

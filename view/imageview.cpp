@@ -61,7 +61,7 @@ void __drawImageKeepVisible(CellDraw* c) {
   keep(c->saved.scrollY, g->originY, g->shownH, c->gliphH);
 }
 
-void __drawImageNotifySelf(CellDraw* c, int32_t code) {
+void __drawImageNotifySelf(CellDraw* c, CellEventCode code) {
   if (!c || !c->notify) return;
   CellEvent ev{code};
   c->notify(c, __drawActive(c), &ev, kLevelNow);
@@ -69,7 +69,7 @@ void __drawImageNotifySelf(CellDraw* c, int32_t code) {
   gwRedrawAll();
 }
 
-void __drawImageNotify(CellDraw* c, int32_t code) {
+void __drawImageNotify(CellDraw* c, CellEventCode code) {
   ImageGeometry* g = __drawImageCurrent(c);
   Cell* owner = g ? __drawGeomWords(g).owner : nullptr;
   if (!owner) {

@@ -10,5 +10,5 @@ void __drawImageZoomXY(CellDraw* cell, double factor);
 void __drawImageKeepVisible(CellDraw* cell);
 // After a view change: the convertor that owns the geometry in force is told, else the cell
 // itself (level 6), its peers rendered and the windows redrawn.
-void __drawImageNotify(CellDraw* cell, int32_t code);
-void __drawImageNotifySelf(CellDraw* cell, int32_t code);
+void __drawImageNotify(CellDraw* cell, CellEventCode code);
+void __drawImageNotifySelf(CellDraw* cell, CellEventCode code);

@@ -21,14 +21,18 @@ void GUIBoardCursorsFree();
 namespace {
 
 constexpr uint32_t kKeyLowMask = 0xFFFF;
-constexpr uint32_t kKeyF4 = 0x0400, kKeyF9 = 0x0900, kKeyF10 = 0x0A00, kKeyEnter = 0x1B00;
+constexpr uint32_t kKeyF4 = gwKeyWordOf(kGwKeyF4), kKeyF9 = gwKeyWordOf(kGwKeyF9), kKeyF10 = gwKeyWordOf(kGwKeyF10),
+                   kKeyEnter = gwKeyWordOf(kGwKeyEnter);
 constexpr uint32_t kKeySpace = 0x20;
 
 // Keys the draw area of the window takes, with any modifiers. F9 goes with F10: both put the
 // view back, and the pointer need not stand on the picture for either.
-constexpr uint32_t kForwardAny[] = {0x0D00, 0x0F00, 0x1000, 0x1300, 0x1400, 0x1500, 0x1600, 0x0200, 0x0300,
-                                    kKeyF9, kKeyF10, 0x2700, 0x2900, '0', '1', '2', '3', '4', '5', '6', '7', '8',
-                                    '9', 'A', 'C', 'E', 'G', 'M', 'O', 'P', 'R', 'T', 'V', 0xBB, 0xBD, 0xDC};
+constexpr uint32_t kForwardAny[] = {gwKeyWordOf(kGwKeyTab), gwKeyWordOf(kGwKeyPageUp), gwKeyWordOf(kGwKeyPageDown),
+                                    gwKeyWordOf(kGwKeyLeft), gwKeyWordOf(kGwKeyUp), gwKeyWordOf(kGwKeyRight),
+                                    gwKeyWordOf(kGwKeyDown), gwKeyWordOf(kGwKeyF2), gwKeyWordOf(kGwKeyF3),
+                                    kKeyF9, kKeyF10, gwKeyWordOf(kGwKeyPadAdd), gwKeyWordOf(kGwKeyPadSubtract),
+                                    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'C', 'E', 'G', 'M', 'O',
+                                    'P', 'R', 'T', 'V', 0xBB, 0xBD, 0xDC};
 // ... and only without modifiers.
 constexpr uint32_t kForwardPlain[] = {'B', 'D', 'F', 'I', 'Q', 'S'};
 
@@ -258,8 +262,8 @@ void GUIExitDialog() {
   gwWindowPainterSet(dlg, __cb_exit_paint, 0x047F7F7F);
   gwWindowCloseQuerySet(dlg, __cb_exit_close_query);
   // The frame and the label stand where they are put: a group that places nothing.
-  gwGrpSelectorSet(dlg, 0x24000);
-  gwGrpGetDefault(dlg, 0x24000);
+  gwGrpSelectorSet(dlg, kGwSelectorPlain);
+  gwGrpGetDefault(dlg, kGwSelectorPlain);
   gwGrpFlagsSet(dlg, 0);
   gWgtDesc frame = GUIBoardDesc(11, 204.0f, 48.0f, nullptr, 0x047D7373, 0);
   frame.x = frame.y = 2.0f;
@@ -268,8 +272,8 @@ void GUIExitDialog() {
   label.x = 20.0f;
   label.y = 18.0f;
   gWgtAdd(dlg, nullptr, &label, 0);
-  if (gWgt* ok = dialogButton(dlg, 0x30000, "Ok", __cb_exit_ok)) gWgtKeyBind(ok, kKeyEnter, 2);
-  dialogButton(dlg, 0x90000, "Cancel", __cb_exit_cancel);
+  if (gWgt* ok = dialogButton(dlg, kGwSelectorTopRight, "Ok", __cb_exit_ok)) gWgtKeyBind(ok, kKeyEnter, 2);
+  dialogButton(dlg, kGwSelectorBottomRight, "Cancel", __cb_exit_cancel);
   AppNotify(0, &AppState.tick, 0);
   if (!gwWindowOpen(dlg, kExitDialogTitle, 0)) {
     gExitDialog = nullptr;

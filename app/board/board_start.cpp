@@ -219,8 +219,8 @@ int GUIBoardStart(Board* board, int kind) {
 
   gWgtStyleDefaultClear(win, kGwStyleFrameMask);
   gwWindowPainterSet(win, __cb_board_paint, kBoardColor);
-  gwGrpSelectorSet(win, 0x24000);
-  gwGrp* group = gwGrpGetDefault(win, 0x24000);
+  gwGrpSelectorSet(win, kGwSelectorPlain);
+  gwGrp* group = gwGrpGetDefault(win, kGwSelectorPlain);
   if (!group) {
     __clibLog("%s", kMsgNoGuiGroup);
     return 0;
@@ -230,7 +230,7 @@ int GUIBoardStart(Board* board, int kind) {
   else
     group->tmpl.align = 0;
   gwGrpFlagsSet(win, kGwGrpDefaultFlags);
-  gwGrpPosSet(win, 0x24000, 2.0f, 0.0f);
+  gwGrpPosSet(win, kGwSelectorPlain, 2.0f, 0.0f);
   gwGrpSpacingYSet(win, 0.0f);
 
   float left = 0.0f;
@@ -267,12 +267,12 @@ int GUIBoardStart(Board* board, int kind) {
     rec.tab = tab;
   }
 
-  gwGrpSelectorSet(win, 0x84000);
-  gwGrpGetDefault(win, 0x84000);
+  gwGrpSelectorSet(win, kGwSelectorBottomLeft);
+  gwGrpGetDefault(win, kGwSelectorBottomLeft);
   gwGrpFlagsSet(win, 0x11);
-  gwGrpPosSet(win, 0x84000, 2.0f, 0.0f);
+  gwGrpPosSet(win, kGwSelectorBottomLeft, 2.0f, 0.0f);
   if (gwLayout* l = win->layout)
-    if (gwGrp* first = gwLayoutListOf(l, 0x84000)->head) {
+    if (gwGrp* first = gwLayoutListOf(l, kGwSelectorBottomLeft)->head) {
       first->x = 2.0f;
       first->y = 0.0f;
     }
@@ -287,15 +287,16 @@ int GUIBoardStart(Board* board, int kind) {
   gWgtDesc st = GUIBoardDesc(kKindLabelBox, static_cast<float>(win->width - 28), 13.0f,
                        GUIBoardStatusText(0), kStatusColor, 3);
   rec.status = gWgtAdd(win, nullptr, &st, 0);
-  if (gwGrp* bottom = gwGrpGet(win, 0x84000); bottom && (bottom->p.flags & kGwGrpDirMask) && bottom->row) {
+  if (gwGrp* bottom = gwGrpGet(win, kGwSelectorBottomLeft);
+      bottom && (bottom->p.flags & kGwGrpDirMask) && bottom->row) {
     if (bottom->row->flags & kGwRowAlignOnClose) __gwGrpRowAlign(bottom);
     __gwGrpRowClose(bottom);
   }
 
-  gwGrpSelectorSet(win, 0x24000);
+  gwGrpSelectorSet(win, kGwSelectorPlain);
   float bottomH = 0.0f;
   if (gwLayout* l = win->layout)
-    for (gwGrp* g = gwLayoutListOf(l, 0x84000)->head; g; g = g->next)
+    for (gwGrp* g = gwLayoutListOf(l, kGwSelectorBottomLeft)->head; g; g = g->next)
       bottomH += g->contentH + g->p.marginT + g->p.marginB;
   rec.leftWidth = static_cast<int32_t>(left);
   rec.bottomHeight = static_cast<int32_t>(std::max(4.0f + bottomH, 14.0f));

@@ -63,10 +63,10 @@ void windowDecorate(CellCtrl* c, gwWindow* win) {
   gwWindowCloseQuerySet(win, __cell_ctrl_close_query);
   gwWindowCloseKeySet(win, kCtrlCloseKey);
   gWgtStyleDefaultClear(win, kGwStyleFrameMask);
-  gwGrpSelectorSet(win, 0x24000);
-  gwGrpGetDefault(win, 0x24000);
+  gwGrpSelectorSet(win, kGwSelectorPlain);
+  gwGrpGetDefault(win, kGwSelectorPlain);
   gwGrpFlagsSet(win, 0x11);
-  gwGrpPosSet(win, 0x24000, 2.0f, 2.0f);
+  gwGrpPosSet(win, kGwSelectorPlain, 2.0f, 2.0f);
   (void)c;
 }
 

@@ -101,7 +101,7 @@ gWgt* __gui_frame_wgt_create(gui* g) {
   if (!g || !g->window) return nullptr;
   gwWindow* win = g->window;
   uint32_t selector = win->layoutState ? win->layoutState->selector & 0xFE000u : 0;
-  if (!(selector & kGwSelectorMask)) selector = 0x24000;
+  if (!(selector & kGwSelectorMask)) selector = kGwSelectorPlain;
   gWgtDesc d{};
   d.version = kGwDescVersion;
   d.kind = kWgtKindFrame;

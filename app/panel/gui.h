@@ -32,7 +32,8 @@ constexpr uint32_t kGuiHeap = 0x1;
 constexpr uint32_t kGuiHiddenByTab = 0x10000;
 constexpr uint32_t kGuiNoFrame = 0x10000000;
 
-// Standing messages.
+// Builder messages: 0 and the standing ones.
+constexpr int32_t kPanelWhole = 0;  // the whole panel; a positive message builds one part
 constexpr int32_t kPanelHosted = -1;
 constexpr int32_t kPanelOptions = -512;
 

@@ -18,7 +18,7 @@ namespace {
 IOCellProcHooks gProcHooks;
 CellPanelFn gPanelBuilder = nullptr;
 
-void notifyConsumers(Cell* cell, int32_t code) {
+void notifyConsumers(Cell* cell, CellEventCode code) {
   CellEvent ev{code};
   __cell_notify(cell, &ev);
 }
@@ -186,7 +186,7 @@ int __streamfile_SetReadType(CellIO* cell, DataTypeCode type) {
   cell->in.readType = type;
   if (!__streamfile_read_info(cell)) return 0;
   cell->fill.block = nullptr;
-  notifyConsumers(cell, kEvDescChanged);
+  notifyConsumers(cell, CellEventCode::DescChanged);
   __io_cell_RedrawAll();
   return 1;
 }
@@ -202,7 +202,7 @@ int __streamfile_Reread(CellIO* cell, DataTypeCode value, int operation) {
   if (!ok) return 0;
   rangeToStream(cell, true);
   cell->fill.block = nullptr;
-  notifyConsumers(cell, kEvReread);
+  notifyConsumers(cell, CellEventCode::Reread);
   __io_cell_RedrawAll();
   return 1;
 }

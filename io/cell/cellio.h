@@ -45,11 +45,6 @@ constexpr uint32_t kIoModeProject = kCellProject;
 constexpr const char* kIoCellTitle = "IO";
 constexpr const char* kMsgSelectDefaultConv = "select default conv (unkn. types)";
 
-// Event codes the I/O cell sends its consumers.
-constexpr int32_t kEvDescChanged = 15;
-constexpr int32_t kEvReread = 16;
-constexpr int32_t kEvSaved = 29;
-
 inline CellIO* __cell_io(Cell* c) {
   return c && (c->type == kIoModeInput || c->type == kIoModeOutput || c->type == kIoModeProject)
              ? static_cast<CellIO*>(c)

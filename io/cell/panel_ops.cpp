@@ -28,7 +28,7 @@ constexpr const char* kSourceNone = "[--inf--]";
 void descChanged(CellIO* cell) {
   __streamfile_read_info(cell);
   cell->fill.block = nullptr;
-  CellEvent ev{kEvDescChanged};
+  CellEvent ev{CellEventCode::DescChanged};
   __cell_notify(cell, &ev);
   __io_cell_RedrawAll();
 }

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr uint32_t kStatusErrorColor = 0x0439407D;
-constexpr uint32_t kGroupFlagsStanding = 0x24000;
+constexpr uint32_t kGroupFlagsStanding = kGwSelectorPlain;
 constexpr float kGlobalButtonWidth = 70.0f;
 constexpr float kPageWidth = 300.0f;
 constexpr float kSeparatorHeight = 3.0f;

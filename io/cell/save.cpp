@@ -408,7 +408,7 @@ int __output_SaveRun(CellIO* cell) {
       if (CellIO* in = inputOf(s)) {
         __io_cell_PanelRefresh(in);
         if (in->pins) {
-          CellEvent ev{kEvSaved};
+          CellEvent ev{CellEventCode::Saved};
           __cell_notify(in, &ev);
           __io_cell_RedrawAll();
         }

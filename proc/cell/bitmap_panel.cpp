@@ -78,7 +78,7 @@ int applyBound(CellConvBitmap* b, int row, double v) {
   boundOf(b->range, row) = v;
   __range_normalise(&b->range);
   showBound(b, row);
-  __cell_conv_changed(b, kEvBitmap, 0.0);
+  __cell_conv_changed(b, CellEventCode::Bitmap, 0.0);
   return 1;
 }
 
@@ -98,7 +98,7 @@ double moved(const RangeState& r, int row, double step) {
   return v < -DBL_MAX - step ? -DBL_MAX : v + step;
 }
 
-void notifyOnly(Cell* cell, int32_t code) {
+void notifyOnly(Cell* cell, CellEventCode code) {
   if (cell->pins) {
     CellEvent ev{code, 0.0};
     __cell_notify(cell, &ev);
@@ -488,7 +488,7 @@ int __range_panel_source(Cell* cell, int32_t mode) {
   __range_set(&b->range, pair);
   showBound(b, 1);
   showBound(b, 0);
-  __cell_conv_changed(b, kEvBitmap, 0.0);
+  __cell_conv_changed(b, CellEventCode::Bitmap, 0.0);
   return 1;
 }
 
@@ -542,7 +542,7 @@ int __palette_panel_select(Cell* cell, int32_t index) {
   __palette_select(&b->palette, index);
   if (b->palette.index == old) return 0;
   showPaletteName(b);
-  __cell_conv_changed(b, kEvBitmap, 0.0);
+  __cell_conv_changed(b, CellEventCode::Bitmap, 0.0);
   return 1;
 }
 
@@ -551,7 +551,7 @@ int __palette_panel_bits(Cell* cell, int32_t bits) {
   if (!b || bits < 0 || bits > 16 || bits == b->palette.bits) return 0;
   __palette_bits_set(&b->palette, bits);
   showLevels(b);
-  __cell_conv_changed(b, kEvBitmap, 0.0);
+  __cell_conv_changed(b, CellEventCode::Bitmap, 0.0);
   return 1;
 }
 
@@ -561,7 +561,7 @@ void __palette_panel_channel(Cell* cell, int channel, int on) {
   RgbaMask& m = b->palette.rgba;
   m.enables[channel] = on ? 1 : 0;
   passThroughRecompute(m);
-  notifyOnly(b, kEvChannelMask);
+  notifyOnly(b, CellEventCode::ChannelMask);
 }
 
 void __palette_panel_switch(Cell* cell, uint32_t bit, int on) {
@@ -573,7 +573,7 @@ void __palette_panel_switch(Cell* cell, uint32_t bit, int on) {
   else
     m.switches &= ~bit;
   if (bit == kRgbaSwitchI) channelColours(b, on != 0);
-  notifyOnly(b, kEvPaletteSwitch);
+  notifyOnly(b, CellEventCode::PaletteSwitch);
 }
 
 void __palette_panel_mask_reset(Cell* cell) {
@@ -591,5 +591,5 @@ void __palette_panel_mask_reset(Cell* cell) {
   }
   m.passThrough = 1;
   for (int c = 0; c < 3; ++c) pressed(widget(b, kGroupPalette, kPlR + c), 1);
-  notifyOnly(b, kEvChannelMask);
+  notifyOnly(b, CellEventCode::ChannelMask);
 }

@@ -47,7 +47,7 @@ Place placeOf(gui* g, const gWgt* w) {
 void changed(CellConvBitmap* b, gui* g, bool functionMoved) {
   __conv1d_fields_refresh(g->widgets, &b->range);
   if (functionMoved) __conv1d_rows_enable(&b->range, g->widgets);
-  __cell_conv_changed(b, kEvBitmap, 0.0);
+  __cell_conv_changed(b, CellEventCode::Bitmap, 0.0);
 }
 
 int onButton(gWgt* w, void* user) {

@@ -226,7 +226,7 @@ void __cell_conv_destroy(Cell* cell) {
   PlugIfaceInstancesFree(&c->filter);
 }
 
-void __cell_conv_changed(Cell* cell, int32_t code, double value) {
+void __cell_conv_changed(Cell* cell, CellEventCode code, double value) {
   if (!cell) return;
   cell->fill.block = nullptr;
   if (cell->pins) {
@@ -261,5 +261,5 @@ void __cell_conv_smooth_toggle(Cell* cell) {
   c->filter.modeFlags ^= kConvSmoothing;
   __cell_conv_smooth_refresh(c);
   __cell_conv_plug_update(c);
-  __cell_conv_changed(c, __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle, 0.0);
+  __cell_conv_changed(c, __cell_conv_processing_on(c) ? CellEventCode::DataChanged : CellEventCode::GeomIdle, 0.0);
 }

@@ -65,4 +65,4 @@ const FrmDataDesc* __cell_conv_desc(const Cell* cell);
 bool __cell_conv_processing_on(const Cell* cell);
 // After a change: the block being filled is dropped and, when consumers exist, they hear the
 // event {code, value}; windows waiting for a redraw are redrawn.
-void __cell_conv_changed(Cell* cell, int32_t code, double value);
+void __cell_conv_changed(Cell* cell, CellEventCode code, double value);

@@ -139,10 +139,10 @@ int scaleApply(CellConv* c, int axis, double v) {
   showScale(c, axis);
   if (linked) {
     showScale(c, other);
-    __cell_conv_changed(c, other ? kEvScaleY : kEvScaleX, ratio);
+    __cell_conv_changed(c, other ? CellEventCode::ScaleY : CellEventCode::ScaleX, ratio);
   }
-  __cell_conv_changed(c, axis ? kEvScaleY : kEvScaleX, ratio);
-  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  __cell_conv_changed(c, axis ? CellEventCode::ScaleY : CellEventCode::ScaleX, ratio);
+  __cell_conv_changed(c, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -185,7 +185,7 @@ int onOrder(gWgt* w, void* user) {
       c->geom.order = order;
     }
     text(w, kGeomOrderNames[order]);
-    __cell_conv_changed(c, kEvDataChanged, 0.0);
+    __cell_conv_changed(c, CellEventCode::DataChanged, 0.0);
   }
   return 1;
 }
@@ -198,7 +198,7 @@ int onSmooth(gWgt* w, void* user) {
   else
     c->filter.modeFlags &= ~kConvSmoothing;
   __cell_conv_plug_update(c);
-  __cell_conv_changed(c, __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle, 0.0);
+  __cell_conv_changed(c, __cell_conv_processing_on(c) ? CellEventCode::DataChanged : CellEventCode::GeomIdle, 0.0);
   return 1;
 }
 
@@ -216,7 +216,7 @@ int onFlip(gWgt* w, void* user) {
     flip = w->pressed ? 1 : 0;
     __geom_flip_apply(&c->geom);
   }
-  __cell_conv_changed(c, kEvFlip, 0.0);
+  __cell_conv_changed(c, CellEventCode::Flip, 0.0);
   return 1;
 }
 
@@ -551,7 +551,9 @@ void geomPanelShow(gui* g, PlugIfaceInstance* inst) {
   if (gWgt* f = geomPanelWgt(g, kGpSubstrate)) f->active = local && local->substrateOn ? 1 : 0;
 }
 
-int32_t geomCode(CellConv* c) { return __cell_conv_processing_on(c) ? kEvDataChanged : kEvGeomIdle; }
+CellEventCode geomCode(CellConv* c) {
+  return __cell_conv_processing_on(c) ? CellEventCode::DataChanged : CellEventCode::GeomIdle;
+}
 
 // A panel's smoothing toggle: the cell's bit, the geometry stage's process op when given, the
 // convertor panel's "S", and the consumers told.
@@ -571,7 +573,7 @@ int onGeomGroup(gWgt* w, void* user) {
   if (to < 0 || to >= kGeomGroupCount || !__geom_plug_mode_select(k.local, to, k.local->mode)) return 1;
   __geom_plug_process_select(k.inst);
   geomPanelShow(k.group, k.inst);
-  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -583,7 +585,7 @@ int onGeomMode(gWgt* w, void* user) {
   if (!__geom_plug_mode_select(k.local, k.local->group, k.local->mode + (next ? 1 : -1))) return 1;
   __geom_plug_process_select(k.inst);
   geomPanelShow(k.group, k.inst);
-  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -614,7 +616,7 @@ int onGeomSubstrateOn(gWgt* w, void* user) {
   }
   k.local->substrate = k.local->substrateOn ? k.local->lastSubstrate : kExcludeValue;
   geomPanelShow(k.group, k.inst);
-  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -624,7 +626,7 @@ int onGeomSubstrate(gWgt* w, void* user) {
   double v = 0.0;
   const bool changed = iopanel::value(w, &v) && __geom_plug_substrate_set(k.local, v);
   geomPanelShow(k.group, k.inst);
-  if (changed) __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  if (changed) __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -636,7 +638,7 @@ int onGeomFromData(gWgt*, void* user) {
   pressed(geomPanelWgt(k.group, kGpSubstrateOn), k.local->substrateOn);
   if (!changed) return 1;
   geomPanelShow(k.group, k.inst);
-  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -702,7 +704,7 @@ int onConvMethod(gWgt* w, void* user) {
   ConvProcessFn slot = k.local->entry ? k.local->entry->process : nullptr;
   if (!__convolver_kernel_default(&slot, k.local, to, k.local->size)) return 1;
   convPanelShow(k.group, k.inst);
-  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -712,7 +714,7 @@ int onConvKernel(gWgt* w, void* user) {
   const bool next = w == geomPanelWgt(k.group, kCvKernelNext);
   if (!(next ? __convolver_next(k.local, k.local->size) : __convolver_prev(k.local, k.local->size))) return 1;
   convPanelShow(k.group, k.inst);
-  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -731,7 +733,7 @@ int onConvSubstrateOn(gWgt* w, void* user) {
   if (k.local->substrateOn && !k.local->initFromData && dataMinimum(k.cell, &minimum)) k.local->initFromData = 1;
   k.local->substrate = k.local->substrateOn ? k.local->lastSubstrate : kExcludeValue;
   convPanelShow(k.group, k.inst);
-  __cell_conv_changed(k.cell, kEvDataChanged, 0.0);
+  __cell_conv_changed(k.cell, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -846,7 +848,7 @@ int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys) {
     __geom_angle_set(&c->geom, a);
   }
   showAngle(c);
-  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  __cell_conv_changed(c, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -860,7 +862,7 @@ int __conv_panel_angle_enter(Cell* cell, double degrees) {
     __geom_angle_set(&c->geom, r);
   }
   showAngle(c);
-  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  __cell_conv_changed(c, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -872,7 +874,7 @@ int __conv_panel_angle_zero(Cell* cell) {
     __geom_angle_set(&c->geom, 0.0);
   }
   showAngle(c);
-  __cell_conv_changed(c, kEvDataChanged, 0.0);
+  __cell_conv_changed(c, CellEventCode::DataChanged, 0.0);
   return 1;
 }
 
@@ -915,6 +917,6 @@ int __conv_panel_scale_reset(Cell* cell, int axis) {
     changed = resetAxis(c, axis);
     if (changed && c->filter.link) resetAxis(c, axis ? 0 : 1);
   }
-  if (changed) __cell_conv_changed(c, kEvScaleReset, 0.0);
+  if (changed) __cell_conv_changed(c, CellEventCode::ScaleReset, 0.0);
   return changed ? 1 : 0;
 }

@@ -57,7 +57,7 @@ Cell2Dto1D* __cell_2Dto1D_of(Cell* cell) {
 
 SliceStat* __cell_2Dto1D_stat(Cell* cell) {
   Cell2Dto1D* c = __cell_2Dto1D_of(cell);
-  return c ? static_cast<SliceStat*>(c->statEvent.data) : nullptr;
+  return c ? static_cast<SliceStat*>(c->stats.data) : nullptr;
 }
 
 Cell* __cell_2Dto1D_create(Board* board, Stream* stream) {
@@ -67,14 +67,15 @@ Cell* __cell_2Dto1D_create(Board* board, Stream* stream) {
     return nullptr;
   }
   auto* c = new (mem) Cell2Dto1D();
-  c->statEvent.count = static_cast<uint32_t>(kEvSliceStatistics);
-  if (!__BlockEnsure(&c->statEvent, kStatAreaFirst)) {
+  c->statEvent.code = CellEventCode::Statistics;
+  if (!__BlockEnsure(&c->stats, kStatAreaFirst)) {
     __clibError(kTagStatistic, kClibNoMemory);
-    __BlockFreeZero16(&c->statEvent);
+    __BlockFreeZero16(&c->stats);
     __cell_free(c);
     return nullptr;
   }
-  auto* stat = static_cast<SliceStat*>(c->statEvent.data);
+  auto* stat = static_cast<SliceStat*>(c->stats.data);
+  c->statEvent.stat = stat;
   stat->desc = &kSliceStatDesc;
   stat->values = reinterpret_cast<SliceStatValues*>(stat + 1);
   stat->channels = 1;
@@ -123,7 +124,7 @@ void __cell_2Dto1D_HostOffer(Cell* drawCell, DrawLayer* layer, SobjRecord* objec
   if (drawCell) stream->draw = drawCell;
   // A placed object gives the consumers a new curve: they pull it again.
   if (__cell_2Dto1D_OnSobj(stream, object) && stream->slice && stream->slice->pins) {
-    CellEvent ev{kSliceEvRefresh};
+    CellEvent ev{CellEventCode::Refresh};
     __cell_notify(stream->slice, &ev);
   }
 }
@@ -253,7 +254,8 @@ void __cell_2Dto1D_destroy(Cell* cell) {
   c->taskCount = 0;
   ListBeginFree(&c->tasks, __cell_2Dto1D_TaskFree);
   if (c->stream && c->stream->slice == c) c->stream->slice = nullptr;
-  __BlockFreeZero16(&c->statEvent);
+  __BlockFreeZero16(&c->stats);
+  c->statEvent.stat = nullptr;
   __stat_WorkFree(&c->work);
   __BlockFreeZero16(&c->runs);
 }

@@ -13,8 +13,6 @@
 struct SobjRecord;
 
 constexpr const char* kSliceTitle = "Slice";
-constexpr int32_t kEvSliceStatistics = -1024;  // the statistics event a consumer hears
-constexpr int32_t kSliceEvRefresh = 22;        // the consumers' refresh after an object is placed
 constexpr DataTypeCode kSliceCurveType = 0x900000;  // 64-bit floats of the data kind "CURVE"
 
 // Flags word of a delivered curve.
@@ -44,7 +42,8 @@ struct SliceTask {
 
 struct Cell2Dto1D : Cell {
   SliceTask* current;
-  DataBlock statEvent;  // count word: the event code; data: the SliceStat area
+  DataBlock stats;         // the SliceStat area: the header and one values record per channel
+  CellHandover statEvent;  // handed to the consumer with an average; points at the area
   SliceStatWork work;   // gathered samples and histogram bins, grown only
   ListHT tasks;         // SliceTask*
   uint32_t taskCount;

@@ -190,7 +190,7 @@ namespace {
 
 // Nothing to show: the statistics and the output are cleared.
 int averageNothing(Cell2Dto1D* c, CellTarget* target, int result) {
-  if (SliceStat* s = static_cast<SliceStat*>(c->statEvent.data)) s->count = 0;
+  if (SliceStat* s = static_cast<SliceStat*>(c->stats.data)) s->count = 0;
   target->block = nullptr;
   return result;
 }
@@ -198,8 +198,9 @@ int averageNothing(Cell2Dto1D* c, CellTarget* target, int result) {
 // The header and one values record per channel; earlier values cleared.
 SliceStat* statArea(Cell2Dto1D* c, uint32_t channels) {
   const uint64_t bytes = sizeof(SliceStat) + uint64_t{channels} * sizeof(SliceStatValues);
-  if (!__BlockEnsure(&c->statEvent, bytes)) return nullptr;
-  auto* s = static_cast<SliceStat*>(c->statEvent.data);
+  if (!__BlockEnsure(&c->stats, bytes)) return nullptr;
+  auto* s = static_cast<SliceStat*>(c->stats.data);
+  c->statEvent.stat = s;
   std::memset(static_cast<void*>(s), 0, bytes);
   s->values = reinterpret_cast<SliceStatValues*>(s + 1);
   s->desc = &kSliceStatDesc;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kObjectStyle = 0x30024000;
+constexpr uint32_t kObjectStyle = kGwStyleCommandOnPress | kGwStyleCommandOnRelease | kGwSelectorPlain;
 constexpr float kObjectSize = 20.0f;
 
 CellDraw* drawOf(Cell* c) { return __cell_draw_of(c); }

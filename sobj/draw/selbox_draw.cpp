@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr uint32_t kStyle = 0x30024000;
+constexpr uint32_t kStyle = kGwStyleCommandOnPress | kGwStyleCommandOnRelease | kGwSelectorPlain;
 constexpr float kHandleSize = 7.0f;
 constexpr uint32_t kAxisX = 1, kAxisY = 2, kMouseCallback = 0x200;
 

@@ -567,7 +567,7 @@ void labelCreate(gwWindow* win, gui*, gWgt** widgets) {
 void labelPanel(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (!__gui_owner_test(slot, labelPanel)) return;
   if (!slot->head.window) slot->head.window = win;
-  if (gui* g = __gui_group_create(win, slot, 0x24000, __gui_key(labelPanel), 1, 0, 1, message, labelCreate, nullptr))
+  if (gui* g = __gui_group_create(win, slot, kGwSelectorPlain, __gui_key(labelPanel), 1, 0, 1, message, labelCreate, nullptr))
     __xstrAssign(&g->title, slot->cell && slot->cell->title ? slot->cell->title : "");
 }
 

@@ -21,8 +21,8 @@ struct Heard {
 };
 std::vector<Heard> gHeard;
 
-int recordNotify(Cell* cell, DrawLayer* layer, void* event, int32_t level) {
-  gHeard.push_back({cell, layer, event ? static_cast<CellEvent*>(event)->code : -999, level});
+int recordNotify(Cell* cell, DrawLayer* layer, const CellEvent* event, int32_t level) {
+  gHeard.push_back({cell, layer, event ? cellEventWord(event->code) : -999, level});
   return 1;
 }
 
@@ -143,7 +143,7 @@ TEST_F(GraphCell, NotifyInListOrderPeersLast) {
   peer->flags |= kCellPeer;
   for (TestCell* c : {a, peer, b}) ASSERT_NE(__port_createAndPinAdd(conn_, nullptr, src, c, 0), nullptr);
   ASSERT_NE(__port_createAndPinAdd(conn_, nullptr, src, off, 1), nullptr);
-  CellEvent ev{15};
+  CellEvent ev{CellEventCode::DescChanged};
   __cell_notify(src, &ev);
   ASSERT_EQ(gHeard.size(), 3u);
   // The output list is newest first: b, a; the peer after them.
@@ -196,7 +196,7 @@ TEST_F(GraphCell, ChainOfSourcesSharesOneOutputList) {
   EXPECT_EQ(bitmap->pins, p1);
 
   // Notifying the input reaches every enabled consumer of the chain.
-  CellEvent ev{16};
+  CellEvent ev{CellEventCode::Reread};
   __cell_notify(input, &ev);
   ASSERT_EQ(gHeard.size(), 2u);
   EXPECT_EQ(gHeard[0].cell, other);

@@ -75,7 +75,7 @@ void twoGroups(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (!slot->head.window) slot->head.window = win;
   for (int32_t i = 0; i < 2; ++i)
     if (message <= 0 || message == i + 1)
-      __gui_group_create(win, slot, 0x24000, __gui_key(twoGroups), 1, i, 2, message, oneLabel, nullptr);
+      __gui_group_create(win, slot, kGwSelectorPlain, __gui_key(twoGroups), 1, i, 2, message, oneLabel, nullptr);
 }
 void otherBuilder(guiCtrl* slot, gwWindow*, int32_t) {
   if (!__gui_owner_test(slot, otherBuilder)) return;
@@ -135,14 +135,14 @@ TEST_F(Panels, LookUpFindsOnlyWhatWasBuilt) {
   guiCtrl* slot = __guiCtrl_attach_new(&board_, &cell, win_, 0x1000);
   ASSERT_NE(slot, nullptr);
   const int before = groupsOf(slot);
-  EXPECT_NE(__gui_group_create(win_, slot, 0x24000, __gui_key(twoGroups), 1, 0, 2, kPanelLookUp, nullptr, nullptr),
+  EXPECT_NE(__gui_group_create(win_, slot, kGwSelectorPlain, __gui_key(twoGroups), 1, 0, 2, kPanelLookUp, nullptr, nullptr),
             nullptr);
   // Slot index 5 was never built: nothing is made.
-  EXPECT_EQ(__gui_group_create(win_, slot, 0x24000, __gui_key(twoGroups), 1, 5, 8, kPanelLookUp, oneLabel, nullptr),
+  EXPECT_EQ(__gui_group_create(win_, slot, kGwSelectorPlain, __gui_key(twoGroups), 1, 5, 8, kPanelLookUp, oneLabel, nullptr),
             nullptr);
   EXPECT_EQ(groupsOf(slot), before);
   // A group whose widget was not made is given up.
-  EXPECT_EQ(__gui_group_create(win_, slot, 0x24000, 77, 1, 0, 1, 0, noWidget, nullptr), nullptr);
+  EXPECT_EQ(__gui_group_create(win_, slot, kGwSelectorPlain, 77, 1, 0, 1, 0, noWidget, nullptr), nullptr);
 }
 
 TEST_F(Panels, RebuildAndRefreshCallTheBuilderAsTheMessagesSay) {
@@ -178,7 +178,7 @@ TEST_F(Panels, RemovingOneWindowsGroupsKeepsTheOthers) {
   __gui_data_destroy(second);
   EXPECT_EQ(second->key, 0u);
   slot->groupArray[1] = nullptr;
-  ASSERT_NE(__gui_group_create(other, slot, 0x24000, __gui_key(twoGroups), 1, 1, 2, 2, oneLabel, nullptr), nullptr);
+  ASSERT_NE(__gui_group_create(other, slot, kGwSelectorPlain, __gui_key(twoGroups), 1, 1, 2, 2, oneLabel, nullptr), nullptr);
   __guiCtrl_wgt_remove(slot, other);
   EXPECT_NE(slot->groupArray, nullptr);
   EXPECT_NE(slot->groupArray[0], nullptr);
@@ -190,7 +190,7 @@ TEST_F(Panels, RemovingOneWindowsGroupsKeepsTheOthers) {
 }
 
 TEST_F(Panels, FrameMarginsFollowTheSideWord) {
-  gwGrp* g = gwGrpGetDefault(win_, 0x24000);
+  gwGrp* g = gwGrpGetDefault(win_, kGwSelectorPlain);
   ASSERT_NE(g, nullptr);
   const struct {
     uint32_t sides;

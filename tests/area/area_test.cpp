@@ -181,7 +181,7 @@ TEST_F(AreaNull, TheCursorButton) {
   ASSERT_NE(win, nullptr);
   CellDrawArea* area = __cell_draw_area_create(&board_, nullptr);
   // Whatever corner the pages were built in last, the button stands top-left.
-  gwGrpSelectorSet(win, 0x84000);
+  gwGrpSelectorSet(win, kGwSelectorBottomLeft);
   ASSERT_EQ(__drawAreaWindowBuild(area, win), 1);
   gWgt* b = area->cursorButton;
   ASSERT_NE(b, nullptr);

@@ -155,7 +155,7 @@ TEST_F(BitmapPanel, FieldsKeepTheRangeOrdered) {
   EXPECT_EQ(b()->range.minimum, 100.0);
   EXPECT_EQ(b()->range.factor, 1.0);
   EXPECT_EQ(textOf(row(0, kRrField)), "100");
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvBitmap});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::Bitmap});
   gHeard.clear();
   enter(row(1, kRrField), "500");  // above the maximum: lowered to it, unchanged
   EXPECT_TRUE(gHeard.empty());
@@ -210,7 +210,7 @@ TEST_F(BitmapPanel, StepsAndJumps) {
   EXPECT_EQ(b()->range.maximum, 900.0);
   click(row(0, kRr100), 0, 0, kGwButtonRight);
   EXPECT_EQ(b()->range.maximum, 1000.0);
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvBitmap, kEvBitmap}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::Bitmap, CellEventCode::Bitmap}));
   // Not below the minimum.
   setRange(950.0, 1000.0);
   click(row(0, kRr1000));
@@ -241,7 +241,7 @@ TEST_F(BitmapPanel, SourceButtonsAndDefaults) {
   EXPECT_EQ(textOf(row(1, kRrField)), "10");
   EXPECT_EQ(textOf(row(0, kRrField)), "20");
   click(rg(kRgAver));
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvBitmap});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::Bitmap});
   EXPECT_EQ(io_.in.desc.rangeMode, 0);
   // "Abs": the data's minimum and maximum.
   click(rg(kRgAbs));
@@ -292,7 +292,7 @@ TEST_F(BitmapPanel, PaletteAndDepthRows) {
   EXPECT_EQ(b()->palette.index, 0);
   EXPECT_EQ(textOf(pl(kPlName)), "Grey");
   EXPECT_EQ(bitmap_->fill.block, nullptr);
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvBitmap});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::Bitmap});
 
   // Depth: 16 shows "[none]"; down to 0 shows "2" and stops there.
   gHeard.clear();
@@ -312,7 +312,7 @@ TEST_F(BitmapPanel, PaletteAndDepthRows) {
   click(pl(kPlBitsDefault));
   EXPECT_EQ(b()->palette.bits, 16);
   EXPECT_EQ(textOf(pl(kPlLevels)), "[none]");
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvBitmap, kEvBitmap, kEvBitmap}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::Bitmap, CellEventCode::Bitmap, CellEventCode::Bitmap}));
 }
 
 TEST_F(BitmapPanel, ColourMask) {
@@ -327,7 +327,7 @@ TEST_F(BitmapPanel, ColourMask) {
   click(pl(kPlR));
   EXPECT_EQ(m.passThrough, 1u);
   EXPECT_EQ(bitmap_->fill.block, &bitmap_->own.block);
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvChannelMask, kEvChannelMask}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::ChannelMask, CellEventCode::ChannelMask}));
   // "I" and "B" set their switch bits; "I" recolours the channel buttons.
   gHeard.clear();
   const uint32_t before = pl(kPlR)->color;
@@ -339,7 +339,7 @@ TEST_F(BitmapPanel, ColourMask) {
   EXPECT_EQ(pl(kPlB)->color, 0x4005A5Au);
   click(pl(kPlSwitchB));
   EXPECT_EQ(m.switches & kRgbaSwitchB, kRgbaSwitchB);
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvPaletteSwitch, kEvPaletteSwitch}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::PaletteSwitch, CellEventCode::PaletteSwitch}));
   // The mask's "D" clears everything back.
   click(pl(kPlG));
   m.factors[3] = 0.5f;
@@ -353,7 +353,7 @@ TEST_F(BitmapPanel, ColourMask) {
   EXPECT_EQ(m.factors[3], 1.0f);
   EXPECT_EQ(m.passThrough, 1u);
   EXPECT_EQ(pl(kPlR)->color, 0x400005Au);
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvChannelMask});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::ChannelMask});
 }
 
 }  // namespace

@@ -114,22 +114,22 @@ TEST_F(Chain, GeometryChangesReachTheConsumers) {
   struct Step {
     int filter;
     void (*act)(Cell*);
-    int32_t code;
+    CellEventCode code;
     double value;
   };
   const Step steps[] = {
-      {0, __cell_conv_smooth_toggle, kEvGeomIdle, 0.0},
-      {1, __cell_conv_smooth_toggle, kEvDataChanged, 0.0},
-      {1, [](Cell* c) { __cell_conv_changed(c, kEvScaleX, 2.0); }, kEvScaleX, 2.0},
-      {0, [](Cell* c) { __cell_conv_changed(c, kEvFlip, 0.0); }, kEvFlip, 0.0},
+      {0, __cell_conv_smooth_toggle, CellEventCode::GeomIdle, 0.0},
+      {1, __cell_conv_smooth_toggle, CellEventCode::DataChanged, 0.0},
+      {1, [](Cell* c) { __cell_conv_changed(c, CellEventCode::ScaleX, 2.0); }, CellEventCode::ScaleX, 2.0},
+      {0, [](Cell* c) { __cell_conv_changed(c, CellEventCode::Flip, 0.0); }, CellEventCode::Flip, 0.0},
   };
   for (const Step& s : steps) {
     stream_.filter = s.filter;
     conv->fill.block = &conv->own.block;
     gHeard.clear();
     s.act(conv);
-    EXPECT_EQ(conv->fill.block, nullptr) << s.code;
-    ASSERT_EQ(gHeard.size(), 2u) << s.code;
+    EXPECT_EQ(conv->fill.block, nullptr) << cellEventWord(s.code);
+    ASSERT_EQ(gHeard.size(), 2u) << cellEventWord(s.code);
     EXPECT_EQ(gHeard[0].cell, draw);
     EXPECT_EQ(gHeard[1].cell, graph);
     for (const proctest::Heard& h : gHeard) {

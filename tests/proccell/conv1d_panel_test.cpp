@@ -137,7 +137,7 @@ TEST_F(Conv1dPanel, RowsFollowTheFunction) {
     }
   }
   // Every step was a change: eight up and back, each heard as event 21.
-  EXPECT_EQ(codes(), std::vector<int32_t>(14, kEvBitmap));
+  EXPECT_EQ(codes(), std::vector<CellEventCode>(14, CellEventCode::Bitmap));
   // Before the first and after the last nothing moves and nothing is heard.
   gHeard.clear();
   click(w(kC1FuncDown));
@@ -194,7 +194,7 @@ TEST_F(Conv1dPanel, StepsWithCtrlAndShift) {
   }
   EXPECT_EQ(textOf(row(kConv1dRowS1, kC1Field)), "0.7");
   EXPECT_EQ(textOf(row(kConv1dRowS2, kC1Field)), "24");
-  EXPECT_EQ(codes(), std::vector<int32_t>(7, kEvBitmap));
+  EXPECT_EQ(codes(), std::vector<CellEventCode>(7, CellEventCode::Bitmap));
 }
 
 TEST_F(Conv1dPanel, ShiftAndMaskStopAtTheirEnds) {
@@ -229,7 +229,7 @@ TEST_F(Conv1dPanel, ChangesDropTheBlockAndAreHeardAsEvent21) {
   enter(row(kConv1dRowS2, kC1Field), "-3");
   EXPECT_EQ(range().s2, -3.0);
   EXPECT_EQ(bitmap_->fill.block, nullptr);
-  ASSERT_EQ(codes(), std::vector<int32_t>{kEvBitmap});
+  ASSERT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::Bitmap});
   EXPECT_EQ(gHeard[0].cell, draw_);
 
   // What cannot be read, or changes nothing, shows the stored value again and is not heard.
@@ -242,7 +242,7 @@ TEST_F(Conv1dPanel, ChangesDropTheBlockAndAreHeardAsEvent21) {
   enter(row(kConv1dRowS1, kC1Field), "-1");  // S1 is never below 0
   EXPECT_EQ(range().s1, 0.0);
   EXPECT_EQ(textOf(row(kConv1dRowS1, kC1Field)), "0");
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvBitmap});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::Bitmap});
 
   // A cell without its stream takes nothing from the panel.
   gHeard.clear();

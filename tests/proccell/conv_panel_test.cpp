@@ -139,7 +139,7 @@ TEST_F(ConvPanel, RotateButtonsAndField) {
     click(w(k.forward ? kCgAngleForward : kCgAngleBack), k.keys);
     EXPECT_NEAR(c()->geom.angle, k.to, 1e-12) << k.from << " " << k.keys;
     EXPECT_EQ(textOf(w(kCgAngle)), k.shown) << k.from << " " << k.keys;
-    EXPECT_EQ(codes(), std::vector<int32_t>{kEvDataChanged}) << k.from;
+    EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::DataChanged}) << k.from;
   }
   // The field takes the remainder modulo 360; the same angle again sends nothing.
   enter(w(kCgAngle), "370");
@@ -154,7 +154,7 @@ TEST_F(ConvPanel, RotateButtonsAndField) {
   EXPECT_EQ(c()->geom.angle, 0.0);
   EXPECT_EQ(c()->geom.rotated, 0u);
   EXPECT_EQ(textOf(w(kCgAngle)), "0\xB0");
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvDataChanged});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::DataChanged});
   click(w(kCgAngleZero));
   EXPECT_EQ(gHeard.size(), 1u);
 }
@@ -169,9 +169,9 @@ TEST_F(ConvPanel, ScaleStepsStopAtTheBounds) {
   EXPECT_EQ(c()->geom.scaleX, 0.001);
   EXPECT_EQ(textOf(w(kCgX)), "0.001");
   ASSERT_EQ(gHeard.size(), 2u);
-  EXPECT_EQ(gHeard[0].code, kEvScaleX);
+  EXPECT_EQ(gHeard[0].code, CellEventCode::ScaleX);
   EXPECT_DOUBLE_EQ(gHeard[0].value, 0.1);
-  EXPECT_EQ(gHeard[1].code, kEvDataChanged);
+  EXPECT_EQ(gHeard[1].code, CellEventCode::DataChanged);
   gHeard.clear();
   click(w(kCgXDown));
   EXPECT_TRUE(gHeard.empty());
@@ -230,7 +230,8 @@ TEST_F(ConvPanel, LinkMovesBothAxes) {
   EXPECT_EQ(c()->geom.scaleY, c()->geom.scaleX);
   EXPECT_EQ(textOf(w(kCgY)), "2.01");
   // The linked axis is heard first, each with the acted-on axis's ratio.
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvScaleY, kEvScaleX, kEvDataChanged}));
+  EXPECT_EQ(codes(),
+            (std::vector<CellEventCode>{CellEventCode::ScaleY, CellEventCode::ScaleX, CellEventCode::DataChanged}));
   EXPECT_DOUBLE_EQ(gHeard[0].value, 2.01 / 2.0);
   EXPECT_DOUBLE_EQ(gHeard[1].value, 2.01 / 2.0);
 
@@ -255,7 +256,7 @@ TEST_F(ConvPanel, LinkMovesBothAxes) {
   EXPECT_EQ(c()->geom.scaleX, 1.0);
   EXPECT_EQ(c()->geom.scaleY, 1.0);
   EXPECT_EQ(c()->geom.scaling, 0u);
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvScaleReset});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::ScaleReset});
   gHeard.clear();
   click(w(kCgScaleReset));
   EXPECT_TRUE(gHeard.empty());
@@ -273,7 +274,7 @@ TEST_F(ConvPanel, ResetsWithoutLink) {
   click(w(kCgScaleReset));
   EXPECT_EQ(c()->geom.scaleX, 1.0);
   EXPECT_EQ(textOf(w(kCgX)), "1");
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvScaleReset, kEvScaleReset}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::ScaleReset, CellEventCode::ScaleReset}));
 }
 
 TEST_F(ConvPanel, FlipsOrderAndSmoothing) {
@@ -285,14 +286,14 @@ TEST_F(ConvPanel, FlipsOrderAndSmoothing) {
   EXPECT_EQ(c()->geom.transform, 0u);
   click(w(kCgFlipY));
   EXPECT_EQ(c()->geom.flipY, 1u);
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvFlip, kEvFlip, kEvFlip}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::Flip, CellEventCode::Flip, CellEventCode::Flip}));
   gHeard.clear();
   click(w(kCgOrder));
   EXPECT_EQ(c()->geom.order, 0u);
   EXPECT_EQ(textOf(w(kCgOrder)), "Rotate->Scale");
   click(w(kCgOrder));
   EXPECT_EQ(textOf(w(kCgOrder)), "Scale->Rotate");
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvDataChanged, kEvDataChanged}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::DataChanged, CellEventCode::DataChanged}));
   // "S": 17 while the processing switch is on, 25 while off.
   gHeard.clear();
   click(w(kCgSmooth));
@@ -300,7 +301,7 @@ TEST_F(ConvPanel, FlipsOrderAndSmoothing) {
   stream_.filter = 0;
   click(w(kCgSmooth));
   EXPECT_EQ(c()->filter.modeFlags & kConvSmoothing, 0u);
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvDataChanged, kEvGeomIdle}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::DataChanged, CellEventCode::GeomIdle}));
   // The draw side's toggle moves the check box with it.
   __cell_conv_smooth_toggle(conv_);
   EXPECT_TRUE(w(kCgSmooth)->pressed);
@@ -326,7 +327,7 @@ TEST_F(ConvPanel, LockLeavesOnlyLockAndSmoothing) {
   EXPECT_TRUE(gHeard.empty());
   click(w(kCgSmooth));
   EXPECT_EQ(c()->filter.modeFlags & kConvSmoothing, kConvSmoothing);
-  EXPECT_EQ(codes(), std::vector<int32_t>{kEvDataChanged});
+  EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::DataChanged});
   // A refresh keeps the lock's widgets inactive; unlocking makes them active again.
   __cell_conv_geom_refresh(slot_->groupArray[0]->widgets, conv_);
   EXPECT_FALSE(w(kCgXUp)->active);
@@ -344,7 +345,7 @@ TEST_F(ConvPanel, GeometryFirstTextsAndTheModeArrows) {
   EXPECT_TRUE(gHeard.empty());
   click(geo(kGpModeNext));
   EXPECT_EQ(textOf(geo(kGpMode)), "Bicubic [Accurate]");
-  EXPECT_EQ(codes(), (std::vector<int32_t>{kEvDataChanged}));
+  EXPECT_EQ(codes(), (std::vector<CellEventCode>{CellEventCode::DataChanged}));
   for (int i = 0; i < 5; ++i) click(geo(kGpModeNext));  // stops at the last
   EXPECT_EQ(textOf(geo(kGpMode)), "Bicubic");
   click(geo(kGpGroupNext));  // one group only
@@ -503,7 +504,7 @@ TEST_F(ConvPanel, TheArrowsMoveThroughTheStagesPanels) {
   EXPECT_EQ(conv->panel, nullptr) << "built when first shown";
   const float height = chain->height;
   // The window built some other group last.
-  gwGrpSetCurrent(gwGrpNew(win, 0x24000));
+  gwGrpSetCurrent(gwGrpNew(win, kGwSelectorPlain));
   EXPECT_EQ(c()->filter.current, geo);
   click(plug(kCpNewer));
   ASSERT_EQ(c()->filter.current, conv);

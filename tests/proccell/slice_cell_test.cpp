@@ -88,6 +88,9 @@ SobjRecord* rect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t ring = 0) {
   return o;
 }
 
+// A record left in the consumer-event word: the source must write the word, never keep this.
+const CellHandover kStale{};
+
 // The block pair a 1-D consumer hands over, freed at the end.
 struct Target {
   CellBlockPair pair{};
@@ -100,7 +103,7 @@ struct Target {
   }
   int pull(Cell* c) {
     t.block = &pair.block;
-    t.event = reinterpret_cast<void*>(1);
+    t.event = &kStale;
     return c->process(c, &t, &view);
   }
   std::vector<double> values() const {
@@ -161,7 +164,8 @@ TEST_F(Slice, CreationForAStream) {
   EXPECT_STREQ(c->title, "Slice");
   EXPECT_EQ(c->process, __cell_2Dto1D_ProcessNone);
   EXPECT_EQ(c->query, __cell_conv_query);
-  EXPECT_EQ(static_cast<int32_t>(c->statEvent.count), -1024);
+  EXPECT_EQ(c->statEvent.code, CellEventCode::Statistics);
+  EXPECT_EQ(c->statEvent.stat, __cell_2Dto1D_stat(c));
   ASSERT_NE(__cell_2Dto1D_stat(c), nullptr);
   EXPECT_EQ(__cell_2Dto1D_stat(c)->desc, &kSliceStatDesc);
   // A second slice cell for the same stream leaves the first in place.
@@ -432,9 +436,10 @@ TEST_F(Slice, AverageOfAFourByFourRect) {
   EXPECT_EQ(t.pair.second.count, 0u);
   EXPECT_EQ(t.view.change, kSliceViewLength | kSliceViewDelivered);
   ASSERT_EQ(t.t.event, &c->statEvent);
-  EXPECT_EQ(*static_cast<int32_t*>(t.t.event), -1024);
+  EXPECT_EQ(t.t.event->code, CellEventCode::Statistics);
   const SliceStat* s = __cell_2Dto1D_stat(c);
   ASSERT_NE(s, nullptr);
+  EXPECT_EQ(t.t.event->stat, s);
   EXPECT_EQ(s->count, 16u);
   EXPECT_EQ(s->marker, 1u);
   EXPECT_EQ(s->channels, 1u);
@@ -476,6 +481,30 @@ TEST_F(Slice, AverageOfAFourByFourRect) {
   EXPECT_EQ(s->histogram, 0u);
 }
 
+// Each channel's statistics need room of their own: the area grows, and the record handed to the
+// consumer points at the grown area.
+TEST_F(Slice, AverageOfSeveralChannelsHandsOverTheGrownArea) {
+  constexpr uint32_t kChannels = 3;
+  std::vector<double> img(8 * 8 * kChannels, 0.0);
+  for (size_t i = 0; i < img.size(); ++i) img[i] = double(i % kChannels) * 10.0 + 1.0;
+  Cell2Dto1D* c = fed(img, 8, 8, Serve::Own);
+  src_->channels = kChannels;
+  SobjRecord* o = keep(rect(0, 0, 4, 4));
+  ASSERT_EQ(__cell_2Dto1D_OnSobj(&stream_, o), 1);
+  c->current->channel = 2;
+  Target t;
+  t.view.state = 0;
+  ASSERT_EQ(t.pull(c), kProcDelivered) << log_.text();
+  const SliceStat* s = __cell_2Dto1D_stat(c);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(t.t.event, &c->statEvent);
+  EXPECT_EQ(t.t.event->code, CellEventCode::Statistics);
+  EXPECT_EQ(t.t.event->stat, s);
+  EXPECT_EQ(s->channels, kChannels);
+  EXPECT_EQ(s->channel, 2u);
+  EXPECT_EQ(s->values->count, 16u);
+}
+
 TEST_F(Slice, AverageEdgeCases) {
   std::vector<double> img(10 * 10, 5.0);
   Cell2Dto1D* c = fed(img, 10, 10);
@@ -505,7 +534,7 @@ TEST_F(Slice, AverageEdgeCases) {
   // Without a task and a target block: 0 and no event.
   __cell_2Dto1D_ObjectUnlink(part);
   CellTarget none{};
-  none.event = &none;
+  none.event = &kStale;
   EXPECT_EQ(__cell_2Dto1D_ProcessAverage(c, &none, nullptr), kProcFailed);
   EXPECT_EQ(none.event, nullptr);
   EXPECT_EQ(__cell_2Dto1D_ProcessAverage(c, &t.t, nullptr), kProcNothing);

@@ -44,8 +44,8 @@ inline void enter(gWgt* w, const char* text) {
 }
 
 // The event codes the consumers heard, in order.
-inline std::vector<int32_t> codes() {
-  std::vector<int32_t> v;
+inline std::vector<CellEventCode> codes() {
+  std::vector<CellEventCode> v;
   for (const Heard& h : gHeard) v.push_back(h.code);
   return v;
 }

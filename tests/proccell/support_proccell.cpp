@@ -43,7 +43,7 @@ int serve(Cell* cell, CellTarget* target, void* request) {
   if (s->mode == Serve::Own) {
     CellDataBlock& b = s->whole;
     b.data = const_cast<double*>(s->img);
-    b.channels = 1;
+    b.channels = s->channels;
     b.type = kDtFloat64;
     b.x0 = b.y0 = 0;
     b.fullW = s->W, b.fullH = s->H;
@@ -77,9 +77,8 @@ uint32_t consumerAccept(Cell* cell, uint32_t flags) {
   return (flags & c->takes) == flags ? flags : 0;
 }
 
-int consumerNotify(Cell* cell, DrawLayer*, void* event, int32_t level) {
-  const auto* ev = static_cast<const CellEvent*>(event);
-  gHeard.push_back({cell, ev ? ev->code : -999, ev ? ev->value : 0.0, level});
+int consumerNotify(Cell* cell, DrawLayer*, const CellEvent* ev, int32_t level) {
+  gHeard.push_back({cell, ev ? ev->code : CellEventCode::None, ev ? ev->value : 0.0, level});
   return 1;
 }
 

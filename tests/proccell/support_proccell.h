@@ -28,6 +28,7 @@ struct SourceCell : Cell {
   Serve mode = Serve::Fill;
   FrmDataDesc description{};
   CellDataBlock whole;  // the block handed over in Own mode
+  uint32_t channels = 1;  // Own mode: interleaved samples per pixel in img
   int calls = 0;
   bool sawNullRequest = false;
   CellAreaRequest last;  // the last request, as it arrived
@@ -43,7 +44,7 @@ CellDataBlock* pullFrom(void* user, CellAreaRequest* request);
 // What a consumer heard.
 struct Heard {
   Cell* cell;
-  int32_t code;
+  CellEventCode code;
   double value;
   int32_t level;
 };

@@ -134,18 +134,18 @@ TEST_F(FrameGl, ObjectsStayOverTheirImagePixelsWhenThePictureChanges) {
 
   struct Change {
     const char* what;
-    int32_t code;
+    CellEventCode code;
     void (*apply)(GeomParams*);
   } changes[] = {
-      {"as drawn", 17, [](GeomParams*) {}},
-      {"turned 90 degrees", 25, [](GeomParams* q) { __geom_angle_set(q, 90.0); }},
-      {"flipped", 18, [](GeomParams* q) { __geom_flip_set(q, 1, 0); }},
-      {"scaled by 2", 13,
+      {"as drawn", CellEventCode::DataChanged, [](GeomParams*) {}},
+      {"turned 90 degrees", CellEventCode::GeomIdle, [](GeomParams* q) { __geom_angle_set(q, 90.0); }},
+      {"flipped", CellEventCode::Flip, [](GeomParams* q) { __geom_flip_set(q, 1, 0); }},
+      {"scaled by 2", CellEventCode::Geometry,
        [](GeomParams* q) {
          __geom_scale_set(q, 0, 2.0);
          __geom_scale_set(q, 1, 2.0);
        }},
-      {"turned back", 25, [](GeomParams* q) { __geom_angle_set(q, 0.0); }},
+      {"turned back", CellEventCode::GeomIdle, [](GeomParams* q) { __geom_angle_set(q, 0.0); }},
   };
   for (const Change& ch : changes) {
     ch.apply(p);

@@ -136,7 +136,7 @@ class ImageSpaceGl : public ::testing::Test {
   void change(void (*apply)(GeomParams*)) {
     apply(&__cell_conv_of(conv_)->geom);
     CellEvent ev{};
-    ev.code = rig_->stream.filter >= 1 ? 13 : 25;
+    ev.code = rig_->stream.filter >= 1 ? CellEventCode::Geometry : CellEventCode::GeomIdle;
     __cell_draw_command(cell_, layer_, &ev, 3);
     paint();
   }
@@ -539,7 +539,7 @@ TEST_F(ImageSpaceGl, ResampledPictureIsTheImageUntilProcessingGoesOff) {
 
     rig_->stream.filter = 0;
     CellEvent ev{};
-    ev.code = 17;
+    ev.code = CellEventCode::DataChanged;
     __cell_draw_command(cell_, layer_, &ev, 3);
     EXPECT_DOUBLE_EQ(line->measure, 9.0);
     EXPECT_DOUBLE_EQ(box->measure, 40.0);

@@ -122,7 +122,7 @@ TEST_F(DrawCellNull, EventsThatChangeNothing) {
   ASSERT_EQ(__port_connect(p, cell), 1);
   const DrawSavedBlock before = cell->saved;
   for (int32_t code : {0, 8, 23, 27, 28, 30}) {
-    CellEvent ev{code};
+    CellEvent ev{static_cast<CellEventCode>(code)};
     __cell_draw_command(cell, __drawActive(cell), &ev, kLevelNow);
     EXPECT_EQ(__drawActive(cell), &p->pins->data) << code;
     EXPECT_EQ(cell->saved.zoom, before.zoom) << code;
@@ -130,13 +130,14 @@ TEST_F(DrawCellNull, EventsThatChangeNothing) {
     EXPECT_EQ(cell->saved.scrollY, before.scrollY) << code;
     EXPECT_EQ(cell->saved.saved, before.saved) << code;
   }
-  // Code 3 on the active layer keeps it; code 2 on the only layer changes nothing.
-  CellEvent three{3};
+  // A stream switch to the active layer keeps it; a detached pin that was the only layer
+  // changes nothing.
+  CellEvent three{CellEventCode::StreamSwitch};
   __cell_draw_command(cell, __drawActive(cell), &three, kLevelNow);
-  CellEvent two{2};
+  CellEvent two{CellEventCode::PinDetached};
   __cell_draw_command(cell, __drawActive(cell), &two, kLevelNow);
   EXPECT_EQ(__drawActive(cell), &p->pins->data);
-  // Code 2 without a layer empties the view.
+  // A detached pin without a layer empties the view.
   __cell_draw_command(cell, nullptr, &two, kLevelNow);
   EXPECT_EQ(__drawActive(cell), nullptr);
 }

@@ -18,7 +18,7 @@ struct CurveSource : Cell {
   std::vector<double> values;
   uint32_t channels = 1;
   uint32_t flags = 0;
-  DataBlock* event = nullptr;  // handed over with the data
+  const CellHandover* event = nullptr;  // handed over with the data
   int pulls = 0;
 };
 

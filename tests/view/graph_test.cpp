@@ -444,9 +444,7 @@ TEST_F(Graph, TheStatisticsEventSetsTheValueRangeAndTheList) {
   stat.count = 16;
   stat.values = &values;
   stat.desc = &kSliceStatDesc;
-  DataBlock event{};
-  event.count = static_cast<uint32_t>(kEvStatistics);
-  event.data = &stat;
+  const CellHandover event{CellEventCode::Statistics, &stat};
   src_->event = &event;
   graphtest::load(c);
   EXPECT_EQ(c->range->mode, kRangeScaled);

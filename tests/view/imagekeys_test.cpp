@@ -450,7 +450,7 @@ TEST_F(ImageKeys, AnImageLayerActiveAgainTakesTheMouseBack) {
     EXPECT_EQ(gl->press, nullptr);
     EXPECT_EQ(gl->command, nullptr);
     EXPECT_EQ(gl->wheel, nullptr);
-    CellEvent activate{3};
+    CellEvent activate{CellEventCode::StreamSwitch};
     __cell_draw_command(cell_, image, &activate, kLevelMark);
     ASSERT_EQ(__drawActive(cell_), image);
     EXPECT_EQ(gl->mouse, __cb_image_cursor);
@@ -459,7 +459,7 @@ TEST_F(ImageKeys, AnImageLayerActiveAgainTakesTheMouseBack) {
   }
   for (bool line : {false, true}) {
     SCOPED_TRACE(line ? "with a selection line" : "without");
-    CellEvent activate{3};
+    CellEvent activate{CellEventCode::StreamSwitch};
     __cell_draw_command(cell_, curve, &activate, kLevelMark);
     ASSERT_EQ(__drawActive(cell_), curve);
     EXPECT_EQ(gl->mouse, __cb_graph_mouse);

@@ -134,7 +134,7 @@ TEST_F(ViewRender, SixteenTilesBuildNineAndSayItEachBuild) {
     return n;
   };
   EXPECT_EQ(said(), 1);
-  CellEvent changed{17};
+  CellEvent changed{CellEventCode::DataChanged};
   __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
   EXPECT_EQ(said(), 2);
 }
@@ -182,7 +182,7 @@ TEST_F(ViewRender, AZoomedOutViewShowsAReducedPicture) {
     __drawImageScaleSet(g->head.geometry, 1, k.scale);
     __drawImageZoomXY(cell, k.scale);  // about the cross-hair in the middle, as the keys zoom
     cell->saved.scrollX = cell->saved.scrollY = -k.scroll;
-    CellEvent changed{13};
+    CellEvent changed{CellEventCode::Geometry};
     __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
     EXPECT_EQ(src->last.stepX, k.step);
     EXPECT_EQ(src->last.stepY, k.step);
@@ -226,7 +226,7 @@ TEST_F(ViewRender, ZoomingInWithinWhatWasPulledDrawsFromIt) {
     __drawImageScaleSet(g->head.geometry, 1, scale);
     __drawImageZoomXY(cell, scale / was);
     was = scale;
-    CellEvent changed{13};
+    CellEvent changed{CellEventCode::Geometry};
     __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
     if (scale == 0.6) {
       pulls = src->pulls;
@@ -291,13 +291,13 @@ TEST_F(ViewRender, AResampledViewPullsAgainAfterAGeometryChange) {
   ASSERT_NE(cell, nullptr);
   const int pulls = src->pulls;
   const CellAreaRequest asked = src->last;
-  CellEvent changed{13};
+  CellEvent changed{CellEventCode::Geometry};
   __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
   EXPECT_EQ(src->pulls, pulls + 1);
   EXPECT_EQ(src->last.x, asked.x);
   EXPECT_EQ(src->last.width, asked.width);
   // Without a change of geometry nothing is pulled.
-  CellEvent repaint{24};
+  CellEvent repaint{CellEventCode::PaletteSwitch};
   __cell_draw_command(cell, __drawActive(cell), &repaint, kLevelMark);
   EXPECT_EQ(src->pulls, pulls + 1);
 }
@@ -393,7 +393,7 @@ TEST_F(ViewRender, TheValueUnderTheCrossHairIsThePixelShownThere) {
     __drawImageScaleSet(p, 0, k.scale);
     __drawImageScaleSet(p, 1, k.scale);
     __geom_angle_set(p, k.angle);
-    CellEvent changed{13};
+    CellEvent changed{CellEventCode::Geometry};
     __cell_draw_command(cell, __drawActive(cell), &changed, kLevelMark);
     src->fill.block = &block;
     const auto shot = picture(win);

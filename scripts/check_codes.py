@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The GUI half names its event, notify, request, key and selector codes.
+
+Walks the draw cells, draw areas, object drawing and board window sources under ROOT and prints
+each place where such a code is written as a bare number; exits 1 when there is one:
+- a numeric case label (or a name plus a number) in a switch on a code, key, request or message;
+- a code compared with a number;
+- a number handed to a notify operation, to the draw cell's command, or as an event record's code;
+- a layout selector written as a hex literal (corner bits, optionally with the group bits);
+- the statistics code -1024.
+A name says what a code means where it is used; a number must be looked up, and the same number
+means different things in different switches.
+"""
+import os
+import re
+import sys
+
+FOLDERS = ("view", "area", os.path.join("sobj", "draw"), os.path.join("app", "board"))
+SOURCES = (".cpp", ".cc", ".h", ".hpp", ".inc")
+
+NUMBER = r"-?(?:0[xX][0-9a-fA-F]+|\d+)[uUlL]*"
+CODE_SUBJECT = re.compile(r"\b(code|event|ev|request|message|msg|what|key|selector)\b")
+SWITCH = re.compile(r"\bswitch\s*\(")
+CASE_NUMBER = re.compile(r"\bcase\s+(?:" + NUMBER + r"|\w+\s*[-+]\s*\d+)\s*:")
+# A builder's message or request, or an event record's code (a plain "code" is often a status or level).
+SUBJECT = r"(?:\b(?:what|request|message)|(?:->|\.)code)"
+COMPARED = re.compile(SUBJECT + r"\s*(?:==|!=|<=|>=|<|>)\s*" + NUMBER + r"\b|"
+                      + NUMBER + r"\s*(?:==|!=|<=|>=|<|>)\s*" + SUBJECT + r"\b")
+CALL = re.compile(r"\b(\w*[Nn]otify\w*|__cell_draw_command)\s*\(")
+EVENT_RECORD = re.compile(r"\bCell(?:Event|Handover)\s*\w*\s*\{\s*" + NUMBER + r"|\.code\s*=\s*" + NUMBER + r"\s*[;,}]")
+HEX = re.compile(r"\b0[xX]([0-9a-fA-F]+)[uUlL]*\b")
+STATISTICS = re.compile(r"(?<![\w.])-\s*1024\b")
+
+SELECTOR_X = (0x4000, 0x8000, 0x10000)
+SELECTOR_Y = (0x20000, 0x40000, 0x80000)
+GROUP_BITS = 0x1000 | 0x2000  # in the current group, or free
+
+
+def is_selector(value):
+    """One corner of a window: one horizontal and one vertical anchor bit, nothing but the group bits beside."""
+    rest = value & ~GROUP_BITS
+    xs = [b for b in SELECTOR_X if rest & b]
+    ys = [b for b in SELECTOR_Y if rest & b]
+    return len(xs) == 1 and len(ys) == 1 and rest == xs[0] | ys[0]
+
+
+def strip(text):
+    """Comments, strings and character literals blanked; line breaks kept so that numbers stay."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+            i = j
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+            out.append(c + " " * (j - i - 2) + c if j - i >= 2 else c)
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def matching(text, start, opening, closing):
+    """Index just past the bracket that closes the one at start."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == opening:
+            depth += 1
+        elif text[i] == closing:
+            depth -= 1
+            if depth == 0:
+                return i + 1
+    return len(text)
+
+
+def switch_blocks(code):
+    """(subject, body start, body end, nested switch spans) of every switch."""
+    blocks = []
+    for m in SWITCH.finditer(code):
+        paren = m.end() - 1
+        close = matching(code, paren, "(", ")")
+        brace = code.find("{", close)
+        if brace < 0:
+            continue
+        blocks.append((code[paren + 1:close - 1], brace, matching(code, brace, "{", "}")))
+    return blocks
+
+
+def findings(code):
+    """(offset, what) of every bare code in the stripped source."""
+    found = []
+    blocks = switch_blocks(code)
+    for subject, start, end in blocks:
+        if not CODE_SUBJECT.search(subject):
+            continue
+        nested = [(s, e) for _, s, e in blocks if start < s and e <= end]
+        for m in CASE_NUMBER.finditer(code, start, end):
+            if not any(s <= m.start() < e for s, e in nested):
+                found.append((m.start(), "numeric case on a code"))
+    for m in COMPARED.finditer(code):
+        found.append((m.start(), "code compared with a number"))
+    for m in CALL.finditer(code):
+        args = code[m.end():matching(code, m.end() - 1, "(", ")") - 1]
+        if any(re.fullmatch(NUMBER, a.strip()) and int(a.strip().rstrip("uUlL"), 0) != 0 for a in split_args(args)):
+            found.append((m.start(), "number handed to " + m.group(1)))
+    for m in EVENT_RECORD.finditer(code):
+        found.append((m.start(), "event record with a numeric code"))
+    for m in HEX.finditer(code):
+        if is_selector(int(m.group(1), 16)):
+            found.append((m.start(), "bare layout selector"))
+    for m in STATISTICS.finditer(code):
+        found.append((m.start(), "bare statistics code"))
+    return found
+
+
+def split_args(args):
+    parts, depth, cur = [], 0, []
+    for c in args:
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        if c == "," and depth == 0:
+            parts.append("".join(cur))
+            cur = []
+        else:
+            cur.append(c)
+    parts.append("".join(cur))
+    return parts
+
+
+def check_file(path, rel):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    code = strip(text)
+    lines = text.split("\n")
+    out = []
+    for offset, what in sorted(set(findings(code))):
+        number = code.count("\n", 0, offset) + 1
+        out.append(f"{rel}:{number}: {what}: {lines[number - 1].strip()}")
+    return out
+
+
+def main(root, paths=None):
+    reports = []
+    if paths:
+        for p in paths:
+            reports += check_file(p, p)
+    else:
+        for top in FOLDERS:
+            for folder, dirs, files in os.walk(os.path.join(root, top)):
+                dirs[:] = sorted(d for d in dirs if not d.startswith("."))
+                for name in sorted(files):
+                    if name.endswith(SOURCES):
+                        full = os.path.join(folder, name)
+                        reports += check_file(full, os.path.relpath(full, root))
+    for r in reports:
+        print(r)
+    if reports:
+        print(f"{len(reports)} bare code(s): name them (graph/cell.h CellEventCode, gw/key.h, gw/wgt.h)")
+    return 1 if reports else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2:]))
