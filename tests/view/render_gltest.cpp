@@ -266,13 +266,13 @@ TEST_F(ViewRender, TheTilesShowWhatWasPulledLast) {
   const std::vector<uint8_t> first = src->pixels;
   // Nothing is pulled: what lies in the bitmap's memory now is not what is shown.
   std::fill_n(static_cast<uint8_t*>(layer->data->data), size_t(64) * 64 * 3, uint8_t{0x5a});
-  CellEvent same{13};
+  CellEvent same{CellEventCode::Geometry};
   __cell_draw_command(cell, layer, &same, kLevelMark);
   EXPECT_EQ(src->pulls, pulls);
   EXPECT_EQ(mismatches(picture(win), win->width, src, 32, 16), 0);
   // New pixels pulled into the same bitmap are shown.
   for (uint8_t& v : src->pixels) v = static_cast<uint8_t>(255 - v);
-  CellEvent reload{17};
+  CellEvent reload{CellEventCode::DataChanged};
   __cell_draw_command(cell, layer, &reload, kLevelMark);
   EXPECT_EQ(src->pulls, pulls + 1);
   EXPECT_EQ(layer->data->data, bitmap);
