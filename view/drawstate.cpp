@@ -373,6 +373,9 @@ int __cell_draw_StateSelect(Cell* cell, Port* next) {
   if (!c) return 0;
   Port* prev = c->port;
   if (prev) {
+    // A drawing under way belongs to the picture being left: it ends as with Escape, so the
+    // objects kept with that view take clicks again when it comes back.
+    if (next != prev && c->input.active) __drawImageObjectCommit(c, 0);
     if (c->saved.saved) {
       if (DrawSavedBlock* blk = __drawPortSaved(prev, 1)) {
         *blk = c->saved;

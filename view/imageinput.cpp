@@ -394,6 +394,7 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
   float p[2];
   if (source <= 2) {
     if (source == 0) {
+      // The pointer as the toolkit last saw it: the desktop's own query can lag behind the events.
       p[0] = static_cast<float>(gwInput().x) - (c->gliph ? c->gliph->x : 0.0f);
       p[1] = static_cast<float>(gwInput().y) - (c->gliph ? c->gliph->y : 0.0f);
     } else {

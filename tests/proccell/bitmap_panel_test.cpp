@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/panel/gui.h"
+#include "gw/wgt.h"
 #include "io/cell/cellio.h"
 #include "proc/cell/bitmap_cell.h"
 #include "proc/cell/cellcodes.h"
@@ -136,15 +137,25 @@ TEST_F(BitmapPanel, HiddenWhileItsCellIsGone) {
   expectHidden(false);
   EXPECT_EQ(textOf(row(0, kRrField)), "1000");
   // The slot now bound to a cell with a panel of its own: the builder is not its owner and
-  // its widgets go out of sight as well.
+  // its widgets go out of sight as well; the other builder's widgets in the slot stay shown.
   Cell other{};
   other.panel = [](guiCtrl*, gwWindow*, int32_t) {};
+  gui* foreign = __gui_find_or_add(slot_, __gui_key(other.panel), win_);
+  ASSERT_NE(foreign, nullptr);
+  ASSERT_EQ(__gui_create_wgt_array(foreign, 1), 1);
+  gWgtItem it{};
+  it.d.version = kGwDescVersion;
+  it.d.width = it.d.height = 10.0f;
+  it.drawable = it.active = it.visible = 1;
+  ASSERT_NE(foreign->widgets[0] = gWgtCreate(win_, nullptr, &it, kGwAddNotPlaced), nullptr);
   slot_->cell = &other;
   rebuild();
   expectHidden(true);
+  EXPECT_EQ(foreign->widgets[0]->hidden, 0);
   slot_->cell = bitmap_;
   rebuild();
   expectHidden(false);
+  EXPECT_EQ(foreign->widgets[0]->hidden, 0);
 }
 
 TEST_F(BitmapPanel, FieldsKeepTheRangeOrdered) {

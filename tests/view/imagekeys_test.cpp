@@ -631,19 +631,20 @@ void noPaint(gWgt*) {}
 
 // While an object is being drawn the objects already there take no clicks (the presses go to
 // the gliph and add to the drawing); when the drawing ends they take them again.
+gWgt* objectWidget(gwWindow* win) {
+  gWgtItem it{};
+  it.d.version = kGwDescVersion;
+  it.d.kind = kSobjWidgetClass;
+  it.d.style = kGwStyleFree;
+  it.d.width = it.d.height = 20.0f;
+  it.d.paint = noPaint;
+  it.drawable = it.active = it.visible = 1;
+  return gWgtCreate(win, nullptr, &it, kGwAddNotPlaced);
+}
+
 TEST_F(ImageKeys, ObjectsTakeNoClicksWhileAnObjectIsDrawn) {
   gWgt* objects[2] = {};
-  for (gWgt*& o : objects) {
-    gWgtItem it{};
-    it.d.version = kGwDescVersion;
-    it.d.kind = kSobjWidgetClass;
-    it.d.style = kGwStyleFree;
-    it.d.width = it.d.height = 20.0f;
-    it.d.paint = noPaint;
-    it.drawable = it.active = it.visible = 1;
-    o = gWgtCreate(win_, nullptr, &it, kGwAddNotPlaced);
-    ASSERT_NE(o, nullptr);
-  }
+  for (gWgt*& o : objects) ASSERT_NE(o = objectWidget(win_), nullptr);
   SobjSet& set = cell_->saved.objects;
   set.first = objects[0];
   set.last = objects[1];
@@ -655,6 +656,32 @@ TEST_F(ImageKeys, ObjectsTakeNoClicksWhileAnObjectIsDrawn) {
     for (gWgt* o : objects) EXPECT_EQ(o->noPick, 0) << tool;
   }
   set.first = set.last = nullptr;
+}
+
+// A view left while an object is being drawn ends the drawing: the objects it kept take clicks
+// again when they are shown once more, and the new view starts with no drawing under way.
+TEST_F(ImageKeys, LeavingTheViewEndsTheDrawingAndGivesTheObjectsBack) {
+  Port* first = cell_->port;
+  ASSERT_NE(first, nullptr);
+  Port* other = rig_->port(cell_, viewtest::makeSource(&rig_->board, viewtest::gradient(40, 30), 40, 30));
+  ASSERT_NE(other, nullptr);
+  gWgt* objects[2] = {};
+  for (gWgt*& o : objects) ASSERT_NE(o = objectWidget(win_), nullptr);
+  for (Port* next : {other, static_cast<Port*>(nullptr)}) {
+    SCOPED_TRACE(next ? "another view" : "no view");
+    ASSERT_EQ(__port_connect(first, cell_), 1);
+    SobjSet& set = cell_->saved.objects;
+    set.first = objects[0];
+    set.last = objects[1];
+    EXPECT_EQ(key(special(5)), 1);
+    ASSERT_EQ(cell_->input.active, 1u);
+    ASSERT_EQ(next ? __port_connect(next, cell_) : __cell_draw_StateSelect(cell_, nullptr), 1);
+    EXPECT_EQ(cell_->input.active, 0u);
+    EXPECT_EQ(cell_->selLineShown, 0u);
+    for (gWgt* o : objects) EXPECT_EQ(o->noPick, 0);
+    cell_->saved.objects.first = cell_->saved.objects.last = nullptr;
+    if (DrawSavedBlock* kept = __drawPortSaved(first, 0)) kept->objects.first = kept->objects.last = nullptr;
+  }
 }
 
 // A tool key with Alt starts at the pointer; a pointer off the picture gives the nearest point
