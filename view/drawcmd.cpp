@@ -105,7 +105,7 @@ int streamState(const DrawLayer* l) {
 }
 
 void pages(CellDraw* c, int32_t what) {
-  if (c->area && __drawAreaOps().pages) __drawAreaOps().pages(c->area, c, what);
+  if (c->area) __drawAreaOps().pages(c->area, c, what);
 }
 
 // Codes 17 and 18 (and what leads into them).
@@ -202,7 +202,7 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
       if (!l) break;
       if (isCurrentOfArea(c)) {
         reloadFully(l);
-        if (l->source) gsvc::__cell_chain_data_reset(l->source, 0);
+        if (l->source) __graphServices().proc.chainDataReset(l->source, 0);
         pages(c, code);
       }
       dataChanged(c, l, code, level);
@@ -216,7 +216,7 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, void* event, int32_t level
       if (image && hasDesc(l)) filterAll(c, l);
       if (onScreen(c)) {
         reloadFully(l);
-        if (l->source) gsvc::__cell_chain_data_reset(l->source, 5);
+        if (l->source) __graphServices().proc.chainDataReset(l->source, 5);
         __drawSobj().layerVertices(&c->saved.objects, l, 0);
         rebuild(c, l, level);
       }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "sobj/set.h"
+#include "util/slots.h"
 
 struct Cell;
 struct DrawLayer;
@@ -49,39 +50,46 @@ constexpr const char* kSobjCantPivot = "Can`t create pivot center...";
 constexpr double kSobjUndoMaxSize = 4194304.0;
 constexpr int kSobjUndoRing = 20;
 
-// What the editing needs of the toolkit and the draw cell beyond the object host table. Empty
-// slots do nothing.
+// What the editing needs of the toolkit and the draw cell beyond the object host table. The
+// drawing library replaces it at start-up (util/slots.h); a slot that a table leaves out keeps
+// its stand-in, which does nothing and answers 0.
 struct SobjEditHost {
-  void (*place)(gWgt* w, float x, float y) = nullptr;  // moves the widget (and its edit state)
-  void (*size)(gWgt* w, float width, float height) = nullptr;
-  void (*position)(gWgt* w, float out[2]) = nullptr;
-  int (*cursor)(gWgt* w, int resource) = nullptr;  // 1 when the cursor changed
+  template <auto Slot>
+  static constexpr auto none = slots::quiet<Slot>;
+
+  // Moves the widget (and its edit state).
+  void (*place)(gWgt* w, float x, float y) = none<&SobjEditHost::place>;
+  void (*size)(gWgt* w, float width, float height) = none<&SobjEditHost::size>;
+  void (*position)(gWgt* w, float out[2]) = none<&SobjEditHost::position>;
+  int (*cursor)(gWgt* w, int resource) = none<&SobjEditHost::cursor>;  // 1 when the cursor changed
   // Installs the resize drags (rotate 0) or the rotate drag on handles 529..536, with their
   // drag-axis bits.
-  void (*handlesDrag)(SobjSet* s, int rotate) = nullptr;
-  void (*dragFlags)(gWgt* w, uint32_t flags) = nullptr;
-  void (*labelText)(gWgt* w, const char* text) = nullptr;
-  int (*labelEditing)(gWgt* w) = nullptr;
-  void (*redraw)(gWgt* w) = nullptr;  // redraw state 5
+  void (*handlesDrag)(SobjSet* s, int rotate) = none<&SobjEditHost::handlesDrag>;
+  void (*dragFlags)(gWgt* w, uint32_t flags) = none<&SobjEditHost::dragFlags>;
+  void (*labelText)(gWgt* w, const char* text) = none<&SobjEditHost::labelText>;
+  int (*labelEditing)(gWgt* w) = none<&SobjEditHost::labelEditing>;
+  void (*redraw)(gWgt* w) = none<&SobjEditHost::redraw>;  // redraw state 5
   // The draw cell: its proportional switch, whether it has a selection line, where image point
   // (0, 0) lies in the window before the layer origin, the image size of a layer with image data,
   // the mouse position in the image widget with that widget's origin, and the size of the input
   // description of a processing cell.
-  int (*proportional)(Cell* drawCell) = nullptr;
-  int (*selectionLine)(Cell* drawCell) = nullptr;
-  int (*windowOrigin)(Cell* drawCell, float out[2]) = nullptr;
-  int (*imageSize)(DrawLayer* layer, int32_t out[2]) = nullptr;
-  int (*pasteMouse)(Cell* drawCell, float mouse[2], int32_t origin[2]) = nullptr;
-  int (*ownerSize)(Cell* owner, int32_t out[2]) = nullptr;
-  int (*hasGliph)(Cell* drawCell) = nullptr;
-  void (*cursorReadout)(Cell* drawCell) = nullptr;  // the read-out again, for 2-D layers
+  int (*proportional)(Cell* drawCell) = none<&SobjEditHost::proportional>;
+  int (*selectionLine)(Cell* drawCell) = none<&SobjEditHost::selectionLine>;
+  int (*windowOrigin)(Cell* drawCell, float out[2]) = none<&SobjEditHost::windowOrigin>;
+  int (*imageSize)(DrawLayer* layer, int32_t out[2]) = none<&SobjEditHost::imageSize>;
+  int (*pasteMouse)(Cell* drawCell, float mouse[2], int32_t origin[2]) = none<&SobjEditHost::pasteMouse>;
+  int (*ownerSize)(Cell* owner, int32_t out[2]) = none<&SobjEditHost::ownerSize>;
+  int (*hasGliph)(Cell* drawCell) = none<&SobjEditHost::hasGliph>;
+  // The read-out again, for 2-D layers.
+  void (*cursorReadout)(Cell* drawCell) = none<&SobjEditHost::cursorReadout>;
 };
 
+// The table in use; copied, refused with an empty slot (logged, 0).
 const SobjEditHost& __sobj_edit_host();
-void __sobj_edit_host_set(const SobjEditHost* host);
-// Installs the object host table given with the editing's slots (undo steps, commits, the
-// select box) filled in; the table is copied.
-void __sobj_edit_hooks_install(const SobjHost& base);
+int __sobj_edit_host_set(const SobjEditHost& host);
+// Sets the object host table given with the editing's slots (undo steps, commits, the select
+// box) filled in; the table is copied.
+int __sobj_edit_hooks_install(const SobjHost& base);
 
 // ---------------------------------------------------------------- undo/redo ring
 
