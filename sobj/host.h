@@ -18,11 +18,44 @@ struct gWgt;
 
 // The stand-ins that answer something else than nothing.
 namespace sobjStandIn {
-int linked(gWgt* w);                                     // 1: a widget is taken as linked
-void destroy(gWgt* w, SobjRecord* o);                    // the object goes without a widget
-int undoRecord(SobjSet* s, SobjRecord* o, int type);     // -1: no ring to keep a step in
-void editCommit(SobjRecord* o, int flag);                // the object laid out again
+int linked(gWgt* w);                                  // 1: a widget is taken as linked
+void destroy(gWgt* w, SobjRecord* o);                 // the object goes without a widget
+int undoRecord(SobjSet* s, SobjRecord* o, int type);  // -1: no ring to keep a step in
+void editCommit(SobjRecord* o, int flag);             // the object laid out again
 }  // namespace sobjStandIn
+
+// What the editing needs of the toolkit and the draw cell: the part of the table the editing
+// uses alone (sobj/edit/edit.h). Its stand-ins do nothing and answer 0.
+struct SobjEditHost {
+  template <auto Slot>
+  static constexpr auto none = slots::quiet<Slot>;
+
+  // Moves the widget (and its edit state).
+  void (*place)(gWgt* w, float x, float y) = none<&SobjEditHost::place>;
+  void (*size)(gWgt* w, float width, float height) = none<&SobjEditHost::size>;
+  void (*position)(gWgt* w, float out[2]) = none<&SobjEditHost::position>;
+  int (*cursor)(gWgt* w, int resource) = none<&SobjEditHost::cursor>;  // 1 when the cursor changed
+  // Installs the resize drags (rotate 0) or the rotate drag on handles 529..536, with their
+  // drag-axis bits.
+  void (*handlesDrag)(SobjSet* s, int rotate) = none<&SobjEditHost::handlesDrag>;
+  void (*dragFlags)(gWgt* w, uint32_t flags) = none<&SobjEditHost::dragFlags>;
+  void (*labelText)(gWgt* w, const char* text) = none<&SobjEditHost::labelText>;
+  int (*labelEditing)(gWgt* w) = none<&SobjEditHost::labelEditing>;
+  void (*redraw)(gWgt* w) = none<&SobjEditHost::redraw>;  // redraw state 5
+  // The draw cell: its proportional switch, whether it has a selection line, where image point
+  // (0, 0) lies in the window before the layer origin, the image size of a layer with image data,
+  // the mouse position in the image widget with that widget's origin, and the size of the input
+  // description of a processing cell.
+  int (*proportional)(Cell* drawCell) = none<&SobjEditHost::proportional>;
+  int (*selectionLine)(Cell* drawCell) = none<&SobjEditHost::selectionLine>;
+  int (*windowOrigin)(Cell* drawCell, float out[2]) = none<&SobjEditHost::windowOrigin>;
+  int (*imageSize)(DrawLayer* layer, int32_t out[2]) = none<&SobjEditHost::imageSize>;
+  int (*pasteMouse)(Cell* drawCell, float mouse[2], int32_t origin[2]) = none<&SobjEditHost::pasteMouse>;
+  int (*ownerSize)(Cell* owner, int32_t out[2]) = none<&SobjEditHost::ownerSize>;
+  int (*hasGliph)(Cell* drawCell) = none<&SobjEditHost::hasGliph>;
+  // The read-out again, for 2-D layers.
+  void (*cursorReadout)(Cell* drawCell) = none<&SobjEditHost::cursorReadout>;
+};
 
 struct SobjHost {
   template <auto Slot>
@@ -32,7 +65,7 @@ struct SobjHost {
   gWgt* (*next)(gWgt* w) = none<&SobjHost::next>;
   gWgt* (*prev)(gWgt* w) = none<&SobjHost::prev>;
   SobjRecord* (*objectOf)(gWgt* w) = none<&SobjHost::objectOf>;  // null for widgets of another class
-  int (*linked)(gWgt* w) = sobjStandIn::linked;                   // in a window's widget list
+  int (*linked)(gWgt* w) = sobjStandIn::linked;                  // in a window's widget list
   // Makes the object's widget after the set's last one (or before the select box's frame, the
   // draw area's anchor, or under the gliph). Null on failure.
   gWgt* (*create)(SobjSet* s, SobjRecord* o) = none<&SobjHost::create>;
@@ -55,7 +88,7 @@ struct SobjHost {
   DrawViewState* (*view)(Cell* drawCell) = none<&SobjHost::view>;
   int (*inStream)(Cell* drawCell) = none<&SobjHost::inStream>;
   int (*windowPending)(Cell* drawCell) = none<&SobjHost::windowPending>;  // state word of the gliph's window
-  void (*windowFlag)(Cell* drawCell) = none<&SobjHost::windowFlag>;  // redraw state 6 unless pending already
+  void (*windowFlag)(Cell* drawCell) = none<&SobjHost::windowFlag>;       // redraw state 6 unless pending already
   void (*windowRedraw)(Cell* drawCell, int alt) = none<&SobjHost::windowRedraw>;
   void (*paintNow)(Cell* drawCell) = none<&SobjHost::paintNow>;  // paint and swap at once
   void (*redrawAll)() = none<&SobjHost::redrawAll>;
@@ -82,6 +115,8 @@ struct SobjHost {
   // Editing layer: undo steps and commits.
   int (*undoRecord)(SobjSet* s, SobjRecord* o, int type) = sobjStandIn::undoRecord;
   void (*editCommit)(SobjRecord* o, int flag) = sobjStandIn::editCommit;
+
+  SobjEditHost edit{};
 };
 
 // The table in use; the stand-ins (SobjHost{}) until one is set. The table is copied; one with

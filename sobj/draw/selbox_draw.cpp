@@ -553,8 +553,8 @@ void __sobj_selbox_register() {
   if (gHost.create != createObject) gCreateObject = gHost.create;
   gHost.create = createObject;
   gHost.selboxCreate = __sobj_selbox_create;
+  gHost.edit = kEditHost;
   __sobj_edit_hooks_install(gHost);
-  __sobj_edit_host_set(kEditHost);
 
   gOps = __drawSobj();
   gOps.selboxHide = __sobj_selbox_hide;

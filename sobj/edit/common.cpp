@@ -5,13 +5,15 @@
 
 namespace {
 
-constinit slots::Table<SobjEditHost> gHost{SobjEditHost{}, "__sobj_edit_host_set"};
 int gFailReserves = 0;
 
 }  // namespace
 
-const SobjEditHost& __sobj_edit_host() { return gHost(); }
-int __sobj_edit_host_set(const SobjEditHost& host) { return gHost.set(host); }
+const SobjEditHost& __sobj_edit_host() { return __sobj_host().edit; }
+int __sobj_edit_host_set(const SobjEditHost& host) {
+  SobjHost whole = __sobj_host();
+  return slots::take(whole.edit, host, "__sobj_edit_host_set") && __sobj_host_set(whole);
+}
 void __sobj_edit_fail_reserves(int n) { gFailReserves = n; }
 
 namespace {

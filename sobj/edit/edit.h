@@ -1,19 +1,18 @@
 // Editing of vector objects: the select box's placement and modes, picking and moving vertices,
 // resizing and rotating through the handles, the band-width handle, the undo/redo ring, the
 // object clipboard and the transforms onto the image. Headless: what it needs of the widgets
-// and the draw cell comes through the edit host table below.
+// and the draw cell comes through the object host table (sobj/host.h) and its edit part.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "sobj/host.h"
 #include "sobj/set.h"
-#include "util/slots.h"
 
 struct Cell;
 struct DrawLayer;
 struct gWgt;
-struct SobjHost;
 
 // Modifier bits of the toolkit's key word.
 constexpr uint32_t kSobjModShift = 0x30000;
@@ -50,41 +49,8 @@ constexpr const char* kSobjCantPivot = "Can`t create pivot center...";
 constexpr double kSobjUndoMaxSize = 4194304.0;
 constexpr int kSobjUndoRing = 20;
 
-// What the editing needs of the toolkit and the draw cell beyond the object host table. The
-// drawing library replaces it at start-up (util/slots.h); a slot that a table leaves out keeps
-// its stand-in, which does nothing and answers 0.
-struct SobjEditHost {
-  template <auto Slot>
-  static constexpr auto none = slots::quiet<Slot>;
-
-  // Moves the widget (and its edit state).
-  void (*place)(gWgt* w, float x, float y) = none<&SobjEditHost::place>;
-  void (*size)(gWgt* w, float width, float height) = none<&SobjEditHost::size>;
-  void (*position)(gWgt* w, float out[2]) = none<&SobjEditHost::position>;
-  int (*cursor)(gWgt* w, int resource) = none<&SobjEditHost::cursor>;  // 1 when the cursor changed
-  // Installs the resize drags (rotate 0) or the rotate drag on handles 529..536, with their
-  // drag-axis bits.
-  void (*handlesDrag)(SobjSet* s, int rotate) = none<&SobjEditHost::handlesDrag>;
-  void (*dragFlags)(gWgt* w, uint32_t flags) = none<&SobjEditHost::dragFlags>;
-  void (*labelText)(gWgt* w, const char* text) = none<&SobjEditHost::labelText>;
-  int (*labelEditing)(gWgt* w) = none<&SobjEditHost::labelEditing>;
-  void (*redraw)(gWgt* w) = none<&SobjEditHost::redraw>;  // redraw state 5
-  // The draw cell: its proportional switch, whether it has a selection line, where image point
-  // (0, 0) lies in the window before the layer origin, the image size of a layer with image data,
-  // the mouse position in the image widget with that widget's origin, and the size of the input
-  // description of a processing cell.
-  int (*proportional)(Cell* drawCell) = none<&SobjEditHost::proportional>;
-  int (*selectionLine)(Cell* drawCell) = none<&SobjEditHost::selectionLine>;
-  int (*windowOrigin)(Cell* drawCell, float out[2]) = none<&SobjEditHost::windowOrigin>;
-  int (*imageSize)(DrawLayer* layer, int32_t out[2]) = none<&SobjEditHost::imageSize>;
-  int (*pasteMouse)(Cell* drawCell, float mouse[2], int32_t origin[2]) = none<&SobjEditHost::pasteMouse>;
-  int (*ownerSize)(Cell* owner, int32_t out[2]) = none<&SobjEditHost::ownerSize>;
-  int (*hasGliph)(Cell* drawCell) = none<&SobjEditHost::hasGliph>;
-  // The read-out again, for 2-D layers.
-  void (*cursorReadout)(Cell* drawCell) = none<&SobjEditHost::cursorReadout>;
-};
-
-// The table in use; copied, refused with an empty slot (logged, 0).
+// The editing's part of the object host table (sobj/host.h); the setter takes the whole part,
+// refused with an empty slot (logged, 0).
 const SobjEditHost& __sobj_edit_host();
 int __sobj_edit_host_set(const SobjEditHost& host);
 // Sets the object host table given with the editing's slots (undo steps, commits, the select

@@ -65,7 +65,7 @@ TEST(SlotTable, StandInsAnswerNothingAndTheMissingOnesSaySo) {
   EXPECT_EQ(kStandIns.inner.count(3), 0);
   EXPECT_EQ(kStandIns.pair(), nullptr);
   EXPECT_EQ(kStandIns.pair(), nullptr);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"***countThings(): service not available",
-                                                   "***pairOf(): service not available",
-                                                   "***pairOf(): service not available"}));
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"***countThings(): service not available", "***pairOf(): service not available",
+                                      "***pairOf(): service not available"}));
 }

@@ -56,9 +56,12 @@ TEST(SlotTables, NoEmptySlotAndEverySetterRefusesAHole) {
   const GraphServices& g = __graphServicesStandIns();
   checkTable<GraphServices>("graph", g, __graphServices, __graphServicesSet);
   checkPart<GraphIoServices>("graph io", g.io, []() -> const GraphIoServices& { return __graphServices().io; });
-  checkPart<GraphDrawServices>("graph draw", g.draw, []() -> const GraphDrawServices& { return __graphServices().draw; });
-  checkPart<GraphAreaServices>("graph area", g.area, []() -> const GraphAreaServices& { return __graphServices().area; });
-  checkPart<GraphProcServices>("graph proc", g.proc, []() -> const GraphProcServices& { return __graphServices().proc; });
+  checkPart<GraphDrawServices>("graph draw", g.draw,
+                               []() -> const GraphDrawServices& { return __graphServices().draw; });
+  checkPart<GraphAreaServices>("graph area", g.area,
+                               []() -> const GraphAreaServices& { return __graphServices().area; });
+  checkPart<GraphProcServices>("graph proc", g.proc,
+                               []() -> const GraphProcServices& { return __graphServices().proc; });
   checkPart<GraphShellServices>("graph shell", g.shell,
                                 []() -> const GraphShellServices& { return __graphServices().shell; });
   checkTable("app io", __appIoHooksStandIns(), __appIoHooks, __appIoHooksSet);
