@@ -8,9 +8,10 @@ place where a slot read from a table is tested instead of called (`if (ops.move)
 `H().next ? H().next(w) : nullptr`, `!E().cursor`, `hooks->rangeGet &&`); exits 1 when there is
 one.
 """
-import os
 import re
 import sys
+
+from product_sources import walk
 
 # The slot tables' types and the calls that give the table in force.
 TYPES = (r"GraphHost|GraphServices|Graph\w*Services|SobjHost|SobjEditHost|DrawSobjOps|DrawProcOps|DrawAreaOps"
@@ -31,7 +32,6 @@ def patterns(aliases):
     return (re.compile(slot + r"\s*(?:&&|\|\||\?|\)|==\s*nullptr|!=\s*nullptr)"),
             re.compile(r"!\s*" + slot + r"\b(?!\s*\()"))
 SKIP = {"tests", "scripts", "docs", "fuzz"}
-SOURCES = (".cpp", ".cc", ".h", ".hpp", ".inc")
 
 
 def hits(code, found):
@@ -42,25 +42,15 @@ def hits(code, found):
 
 def main(root):
     found = 0
-    for top in sorted(os.listdir(root)):
-        path = os.path.join(root, top)
-        if not os.path.isdir(path) or top.startswith(".") or top.startswith("build") or top in SKIP:
-            continue
-        for folder, dirs, files in os.walk(path):
-            dirs[:] = sorted(d for d in dirs if not d.startswith("."))
-            for name in sorted(files):
-                if not name.endswith(SOURCES):
-                    continue
-                full = os.path.join(folder, name)
-                rel = os.path.relpath(full, root)
-                with open(full, encoding="utf-8", errors="replace") as f:
-                    lines = [line.split("//", 1)[0] for line in f]
-                aliases = {m.group(1) for line in lines for m in ALIAS.finditer(line)}
-                found_by = patterns(aliases)
-                for number, code in enumerate(lines, 1):
-                    for text in hits(code, found_by):
-                        print(f"{rel}:{number}: {text.strip()}")
-                        found += 1
+    for rel, full in walk(root, SKIP):
+        with open(full, encoding="utf-8", errors="replace") as f:
+            lines = [line.split("//", 1)[0] for line in f]
+        aliases = {m.group(1) for line in lines for m in ALIAS.finditer(line)}
+        found_by = patterns(aliases)
+        for number, code in enumerate(lines, 1):
+            for text in hits(code, found_by):
+                print(f"{rel}:{number}: {text.strip()}")
+                found += 1
     if found:
         print(f"{found} slot(s) tested for null: call the slot, its stand-in answers for a missing service")
     return 1 if found else 0
