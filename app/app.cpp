@@ -223,7 +223,7 @@ int AppInit(CmdAppContext* context) {
 int AppLateInit() {
   __cpuLogInfo();
   PlugIfaceBuiltinRegister(&AppState.plugins);
-  if (!hook::IOFormatInit()) {
+  if (!__appIoHooks().formatInit()) {
     AppCleanup();
     return 0;
   }
@@ -232,13 +232,13 @@ int AppLateInit() {
 
 void AppCleanup() {
   AppHandoverStop();
-  hook::__sobj_clipboard_free();
+  __appSobjHooks().clipboardFree();
   __board_free(&AppState.board);
   PlugIfaceGlobalFree(&AppState.plugins);
-  hook::IOFormatExit();  // the dialogs' filter records go with the formats
+  __appIoHooks().formatExit();  // the dialogs' filter records go with the formats
   __CmdListFree(&AppState.ctx);
   __CmdGroupsFree();
-  hook::__IOCloseAll();
+  __appIoHooks().closeAll();
   AppSharedCounterClose();
   AppState.lockReady = 0;
   std::free(AppState.path[0]);

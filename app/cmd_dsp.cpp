@@ -60,11 +60,11 @@ int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
   if (found == 1) {
     // The file found, which need not be the last word tried.
     auto* item = static_cast<StrListItem*>(board->openNames.first ? board->openNames.first->data : nullptr);
-    void* opened = item ? hook::__cell_input_OpenOne(board, bank, item->text, kDspOpenFlags, 0) : nullptr;
+    void* opened = item ? __appIoHooks().inputOpenOne(board, bank, item->text, kDspOpenFlags, 0) : nullptr;
     io->result = opened;
     ok = opened != nullptr;
   } else {
-    ok = hook::__cell_input_OpenList(board, bank);
+    ok = __appIoHooks().inputOpenList(board, bank);
   }
   // Names left behind would be opened again by the next command.
   ListBeginFree(&board->openNames, ListDataStringFree);

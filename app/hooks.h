@@ -1,11 +1,8 @@
 // Services of the data input/output and vector-object subsystems that start-up, shutdown and
-// the "dsp" commands call. Those libraries sit above the shell, so they fill these slots at
-// start-up; until a slot is filled, calling it logs "***<name>(): service not available" and
-// fails (0, null or nothing done). (What the data-flow graph needs of the subsystems above it
-// is in graph/services.h.)
-//
-// Callers use the services by their own names inside the namespace `hook`, e.g.
-// `hook::IOFormatInit()`, so the shell's entry points never clash with the real ones.
+// the "dsp" commands call. Those libraries sit above the shell, so each replaces its table at
+// start-up (util/slots.h); until then every slot is a stand-in that logs
+// "***<name>(): service not available" and fails (0, null or nothing done). (What the
+// data-flow graph needs of the subsystems above it is in graph/services.h.)
 #pragma once
 
 #include <cstdint>
@@ -13,7 +10,7 @@
 struct Board;
 struct Bank;
 
-// Data input/output.
+// Data input/output; the I/O cells fill it.
 struct AppIoHooks {
   int (*formatInit)();   // non-zero on success
   void (*formatExit)();  // also frees the open and save dialogs' filter records
@@ -27,28 +24,15 @@ struct AppIoHooks {
   void (*saveAs)(int32_t kind);
 };
 
-// Vector objects.
+// Vector objects; their drawing library fills it.
 struct AppSobjHooks {
   void (*clipboardFree)();
 };
 
-struct AppHooks {
-  AppIoHooks io;
-  AppSobjHooks sobj;
-};
+const AppIoHooks& __appIoHooks();
+int __appIoHooksSet(const AppIoHooks& hooks);
+const AppIoHooks& __appIoHooksStandIns();
 
-// The slots; a library fills the ones it serves. Empty slots stay null.
-extern AppHooks gAppHooks;
-
-namespace hook {
-
-int IOFormatInit();
-void IOFormatExit();
-void __IOCloseAll();
-void* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_t flags, int zero);
-int __cell_input_OpenList(Board* board, Bank* bank);
-void __cmd_OpenData();
-void __cmd_SaveAs(int32_t kind);
-void __sobj_clipboard_free();
-
-}  // namespace hook
+const AppSobjHooks& __appSobjHooks();
+int __appSobjHooksSet(const AppSobjHooks& hooks);
+const AppSobjHooks& __appSobjHooksStandIns();

@@ -67,7 +67,6 @@ CellDrawArea* __cell_draw_area_create(Board* board, Stream* stream) {
   __drawAxisStateInit(&a->axes);
   __drawAreaCellMakeCurrent(a, nullptr);
   gAreas.push_back(a);
-  __drawPlayerToggleSet(__playerToggleView);  // the image keys start playback through the area
   if (!__cell_add(board, a)) return nullptr;
   return a;
 }

@@ -3,6 +3,7 @@
 #include "graph/services.h"
 #include "area/area.h"
 #include "area/page.h"
+#include "area/player.h"
 #include "area/readout.h"
 #include "area/rulers.h"
 #include "gw/window.h"
@@ -27,16 +28,18 @@ constexpr DrawAreaOps kOps = {
     .lensNotify = __drawLensNotify,
     .pages = __drawAreaPagesRefresh,
     .gridPage = __drawGridPageRefresh,
+    .playerToggle = __playerToggleView,  // the image keys start playback through the area
 };
 
 }  // namespace
 
 void DrawAreaRegister() {
-  GraphServices* s = GraphServicesGet();
-  s->__cell_draw_area_new = areaNew;
-  s->__drawTabRemove = tabRemove;
-  s->__drawTabSelect = tabSelect;
-  s->__drawModePageRefresh = modePageRefresh;
-  __drawAreaOpsSet(&kOps);
+  __graphServicesSet(GraphAreaServices{
+      .create = areaNew,
+      .tabRemove = tabRemove,
+      .tabSelect = tabSelect,
+      .modePageRefresh = modePageRefresh,
+  });
+  __drawAreaOpsSet(kOps);
   __drawAxisResetFnSet(__drawAxisResetCb);
 }

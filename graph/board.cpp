@@ -81,7 +81,7 @@ void* stepTarget(ListNode* list, void* current, int n, int relative) {
 
 void drawAreasSelect(Board* board, int code) {
   __listForEach<Cell>(board->cells, [code](Cell* c) {
-    if (c->type == kCellDrawArea) gsvc::__drawTabSelect(c, code);
+    if (c->type == kCellDrawArea) __graphServices().area.tabSelect(c, code);
   });
 }
 
@@ -261,13 +261,13 @@ int __graphTabRemove(Board* board, Clt* clt, int code) {
   int changed = 0;
   if (!board) return 0;
   __listForEach<Cell>(board->cells, [&](Cell* c) {
-    if (c->type == kCellDrawArea) changed |= gsvc::__drawTabRemove(c, clt, code) != 0;
+    if (c->type == kCellDrawArea) changed |= __graphServices().area.tabRemove(c, clt, code) != 0;
   });
   return changed;
 }
 
 void __graphRedrawAll() {
-  if (__graphGuiRunning()) gsvc::gwRedrawAll();
+  if (__graphGuiRunning()) __graphServices().shell.redrawAll();
 }
 
 void __cltFree(Clt* clt) {
@@ -413,7 +413,7 @@ void __board_free(Board* board) {
   __cell_list_free(&board->cells);
   __board_clear(board, 0);
   __connection_clear(&board->connections);
-  if (board->guiCtrls) gsvc::__guiCtrl_list_free(board);
+  if (board->guiCtrls) __graphServices().shell.ctrlListFree(board);
   __graphRedrawAll();
   ListBeginFree(&board->openNames, ListDataStringFree);
   __graphCommandsFree(&board->commands);
@@ -498,7 +498,7 @@ int __board_streamCount(Board* board) {
 
 void __clt_descSave(Clt* clt) {
   __cltForEachStream(clt, [](Stream* s) {
-    if (s->input) gsvc::__cell_io_descSave(s->input);
+    if (s->input) __graphServices().io.descSave(s->input);
   });
 }
 
@@ -512,7 +512,7 @@ void __board_descSaveAll(Board* board) {
 
 Cell* __board_projectCell(Board* board) {
   if (!board) return nullptr;
-  if (!board->projectCell) board->projectCell = gsvc::__cell_io_create(board, nullptr, kCellProject);
+  if (!board->projectCell) board->projectCell = __graphServices().io.create(board, nullptr, kCellProject);
   return board->projectCell;
 }
 
@@ -530,9 +530,9 @@ Cell* __stream_outputCell(Stream* stream) {
 
 int __board_wndToggle(Board* board) {
   if (!board) return 0;
-  return gsvc::__board_windowShow(&board->windows[1], -1);
+  return __graphServices().shell.windowShow(&board->windows[1], -1);
 }
 
 void __board_wndShow(Board* board, int show) {
-  if (board) gsvc::__board_windowShow(&board->windows[1], show ? 1 : 0);
+  if (board) __graphServices().shell.windowShow(&board->windows[1], show ? 1 : 0);
 }

@@ -186,7 +186,7 @@ void invalidateLayer(DrawLayer* layer, int32_t request) {
   layer->cached[1] = 0;
   if (layer->data) layer->data->ready = 0;
   layer->data = nullptr;
-  if (layer->source) gsvc::__cell_chain_data_reset(layer->source, request);
+  if (layer->source) __graphServices().proc.chainDataReset(layer->source, request);
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ void __stream_draw_reset(Cell* cell) {
     __cellBlockFreeZero(&l.buffer);
     Cell* consumer = p->consumer;
     if (l.type == kPinImage && l.textures && consumer && __graphGuiRunning())
-      gsvc::__drawImageTexRelease(consumer->curPort ? consumer->curPort->view : nullptr, l.textures);
+      __graphServices().draw.texRelease(consumer->curPort ? consumer->curPort->view : nullptr, l.textures);
     if (p->port && p->port->view) p->port->view->state = kViewRepaint;
   }
 }

@@ -41,9 +41,9 @@ Cell* __cell_drawCreate(Board* board, int kind) {
     auto* c = static_cast<Cell*>(n->data);
     if (c && c->type == kCellDrawArea && seen++ == kind) area = c;
   }
-  if (!area) area = gsvc::__cell_draw_area_new(board, kind, kAreaMode);
+  if (!area) area = __graphServices().area.create(board, kind, kAreaMode);
   if (!area) return nullptr;
-  return gsvc::__cell_draw_create(board, area, kind);
+  return __graphServices().draw.create(board, area, kind);
 }
 
 Cell* __cell_panelAttach(Board* board, Cell* cell, int kind, uint32_t flags, int shared) {
@@ -51,10 +51,10 @@ Cell* __cell_panelAttach(Board* board, Cell* cell, int kind, uint32_t flags, int
   gwWindow* window = kind >= 0 && kind < kBoardWindows && board->windows[kind].window ? board->windows[kind].window
                                                                                      : board->mainWindow;
   if (!shared) {
-    gsvc::__guiCtrl_attach(board, cell, window, flags);
+    __graphServices().shell.ctrlAttach(board, cell, window, flags);
     return nullptr;
   }
-  return gsvc::__cell_ctrl_panelHost(board, cell, window, flags);
+  return __graphServices().shell.ctrlPanelHost(board, cell, window, flags);
 }
 
 int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
@@ -67,9 +67,9 @@ int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
   if (stream && !stream->input) stream->input = input;
   const bool views = (!request || request->views) && board->mainWindow;
 
-  Cell* conv = stage(gsvc::__cell_conv_create(board, stream), input);
-  Cell* bitmap = conv ? stage(gsvc::__cell_conv_bitmap_create(board, stream), conv) : nullptr;
-  Cell* slice = bitmap ? stage(gsvc::__cell_2Dto1D_create(board, stream), conv) : nullptr;
+  Cell* conv = stage(__graphServices().proc.convCreate(board, stream), input);
+  Cell* bitmap = conv ? stage(__graphServices().proc.bitmapCreate(board, stream), conv) : nullptr;
+  Cell* slice = bitmap ? stage(__graphServices().proc.sliceCreate(board, stream), conv) : nullptr;
   if (!slice) {
     __clibLog("%s", kMsgCantConnect);
     return 0;
@@ -96,15 +96,15 @@ int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
       }
       d2->flags &= ~kCellPeer;
     }
-    gsvc::GUIBoardLayout(board, 0);
+    __graphServices().shell.layout(board, 0);
     // The next source's options windows start again from the first place.
-    gsvc::__cell_ctrl_pos_set(ctrl, 0, -180);
+    __graphServices().shell.ctrlPosSet(ctrl, 0, -180);
     __cell_panelAttach(board, slice, 1, kPanelSlice, 1);
     if (Cell* d1 = __cell_drawCreate(board, 1)) {
       if (slice->query && slice->query(slice, d1)) __port_createAndPinAdd(conn, nullptr, slice, d1, 0);
       d1->flags |= kCellPeer;
     }
-    gsvc::GUIBoardLayout(board, 1);
+    __graphServices().shell.layout(board, 1);
   } else {
     __port_createAndPinAdd(conn, nullptr, bitmap, nullptr, 0);
     __port_createAndPinAdd(conn, nullptr, slice, nullptr, 0);

@@ -4,6 +4,7 @@
 
 #include "graph/board.h"
 #include "util/log.h"
+#include "util/slots.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ GraphHost gHost = kOwn;
 }  // namespace
 
 int __graphHostSet(const GraphHost& host) {
-  if (!host.changeNotice || !host.guiRunning || !host.lock || !host.unlock || !host.board || !host.commandsFree) {
+  if (!slots::allFilled(host)) {
     __clibLog("***__graphHostSet(): a slot of the host table is empty");
     return 0;
   }

@@ -151,14 +151,14 @@ void __pin_free(Pin* pin, int mode) {
   DrawLayer& l = pin->data;
   Cell* consumer = pin->consumer;
   if (l.type == kPinCurve) {
-    if (l.kind) gsvc::Filter1DViewFree(l.kind);
+    if (l.kind) __graphServices().draw.curveViewFree(l.kind);
     l.kind = nullptr;
   } else if (l.type == kPinImage && l.textures && consumer && __graphGuiRunning()) {
-    gsvc::__drawImageTexRelease(pin->port ? pin->port->view : nullptr, l.textures);
+    __graphServices().draw.texRelease(pin->port ? pin->port->view : nullptr, l.textures);
     l.textures = nullptr;
   }
   __cellBlockFreeZero(&l.buffer);
-  gsvc::__drawLayerKindFree(&l);
+  __graphServices().draw.layerKindFree(&l);
   if (mode < 2) unlinkPort(pin);
   unlinkSameType(&l);
   __pinUnlinkSource(pin);
@@ -187,7 +187,7 @@ void __port_free(Port* port) {
     p = next;
   }
   port->count = 0;
-  gsvc::__drawViewStateFree(&port->own);
+  __graphServices().draw.viewStateFree(&port->own);
   std::free(port);
 }
 
@@ -252,12 +252,12 @@ void __port_stream_reset(Pin* pin) {
   l.ready = 0;
   l.cached[0] = l.cached[1] = 0;
   pin->dirty = 1;
-  gsvc::__drawLayerKindInit(&l);
+  __graphServices().draw.layerKindInit(&l);
   __stream_state_update(pin);
   if (l.type == kPinImage)
-    gsvc::__drawLayerSlotsImage(&l);
+    __graphServices().draw.layerSlotsImage(&l);
   else
-    gsvc::__drawLayerSlotsGraph(&l);
+    __graphServices().draw.layerSlotsGraph(&l);
 }
 
 int __port_streamPinsMany(Port* port, Stream* stream) {

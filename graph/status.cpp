@@ -39,7 +39,7 @@ constexpr const char* kResultOther = "\"%s\" - processing error...";
 
 void toStatus(int code, const char* text) {
   // The status line exists only while the board's windows run.
-  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(kStatusPart, code, kStatusArg, text);
+  if (__graphGuiRunning()) __graphServices().shell.statusSet(kStatusPart, code, kStatusArg, text);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void StatusLogKeep(const char* text) {
   if (!text) text = "";
   __clibLog("%s", text);
   toStatus(kStatusPrintf, text);
-  if (__graphGuiRunning()) gsvc::GUIBoardStatusHold(kStatusPart);
+  if (__graphGuiRunning()) __graphServices().shell.statusHold(kStatusPart);
 }
 
 void StatusLogError(const char* text) {

@@ -88,7 +88,7 @@ void __stream_relink(Stream* stream, Connection* conn) {
       __cellForEachUp(old->source, [](Cell* c) {
         if (c->gui) {
           c->gui->cell = nullptr;
-          gsvc::__cell_panel_refresh(c);
+          __graphServices().shell.panelRefresh(c);
         }
       });
     }
@@ -101,9 +101,9 @@ void __stream_relink(Stream* stream, Connection* conn) {
       if (!c->panel || !g) return;
       if (g->cell != c) {
         g->cell = c;
-        gsvc::__cell_panel_refresh(c);
+        __graphServices().shell.panelRefresh(c);
       } else if (g->flags & kGuiCtrlRebuild) {
-        gsvc::__cell_panel_refresh(c);
+        __graphServices().shell.panelRefresh(c);
       }
       g->flags &= ~kGuiCtrlRebuild;
     });
@@ -170,9 +170,9 @@ void __cell_connectsEnable(Stream* stream) {
     p->data.cached[0] = p->data.cached[1] = 0;
     Cell* consumer = p->consumer;
     if (p->data.type == kPinImage && consumer && gui) {
-      gsvc::__drawImageTexFilterAll(consumer->curPort ? consumer->curPort->view : nullptr,
+      __graphServices().draw.texFilterAll(consumer->curPort ? consumer->curPort->view : nullptr,
                                     stream->filter);
-      gsvc::__drawModePageRefresh(consumer);
+      __graphServices().area.modePageRefresh(consumer);
     }
   }
   input->fill.block = nullptr;

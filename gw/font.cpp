@@ -10,13 +10,20 @@
 #include "gw/font.h"
 #include "gw/font_internal.h"
 #include "plat/gl.h"
+#include "util/slots.h"
 
 namespace {
 
-const gwFontWindowOps* gOps = nullptr;
-
 // Fonts made before the window module installs its operations need their caller's context.
 int defaultHasContext(gwWindow*) { return plat::glCurrentWindow() != nullptr; }
+
+constexpr gwFontWindowOps kStandIns = {
+    .hasContext = defaultHasContext,
+    .makeCurrent = defaultHasContext,
+    .drawable = [](gwWindow*) { return 1; },
+    .shuttingDown = slots::quiet<&gwFontWindowOps::shuttingDown>,
+};
+constinit slots::Table<gwFontWindowOps> gOps{kStandIns, "gwFontWindowOpsSet"};
 
 // Tables other than the built-in one, registered by their owners (GUI thread only).
 std::vector<const gwFontTable*>& registeredTables() {
@@ -112,16 +119,14 @@ gwFont* renew(gwFont* given, int32_t kind, gwFontSource source, gwWindow* window
 
 }  // namespace
 
-void gwFontWindowOpsSet(const gwFontWindowOps* ops) { gOps = ops; }
+const gwFontWindowOps& gwFontWindowOpsGet() { return gOps(); }
+int gwFontWindowOpsSet(const gwFontWindowOps& ops) { return gOps.set(ops); }
+const gwFontWindowOps& gwFontWindowOpsStandIns() { return gOps.standIns(); }
 
-int __gwFontHasContext(gwWindow* window) {
-  return gOps && gOps->hasContext ? gOps->hasContext(window) : defaultHasContext(window);
-}
-int __gwFontMakeCurrent(gwWindow* window) {
-  return gOps && gOps->makeCurrent ? gOps->makeCurrent(window) : defaultHasContext(window);
-}
-int __gwFontDrawable(gwWindow* window) { return gOps && gOps->drawable ? gOps->drawable(window) : 1; }
-int __gwFontShuttingDown() { return gOps && gOps->shuttingDown ? gOps->shuttingDown() : 0; }
+int __gwFontHasContext(gwWindow* window) { return gOps().hasContext(window); }
+int __gwFontMakeCurrent(gwWindow* window) { return gOps().makeCurrent(window); }
+int __gwFontDrawable(gwWindow* window) { return gOps().drawable(window); }
+int __gwFontShuttingDown() { return gOps().shuttingDown(); }
 
 void __gwFontListed(const gwFont* font) {
   auto& f = listedFonts();

@@ -96,15 +96,18 @@ struct gwFont {
   gwFont* listsOwner;         // a shared font: the font whose lists it draws (one reference)
 };
 
-// How fonts reach the GL context of their window. The window module installs these; without
-// them a font needs a context made current by its caller, and the window pointer is only kept.
+// How fonts reach the GL context of their window. The window module replaces the table
+// (util/slots.h); until then a font needs a context made current by its caller, and the window
+// pointer is only kept.
 struct gwFontWindowOps {
   int (*hasContext)(gwWindow* window);   // the window has its GL context
   int (*makeCurrent)(gwWindow* window);  // 1 when the window's context is current
   int (*drawable)(gwWindow* window);     // none of the not-drawable state bits
   int (*shuttingDown)();                 // the toolkit is exiting
 };
-void gwFontWindowOpsSet(const gwFontWindowOps* ops);
+const gwFontWindowOps& gwFontWindowOpsGet();
+int gwFontWindowOpsSet(const gwFontWindowOps& ops);
+const gwFontWindowOps& gwFontWindowOpsStandIns();
 
 constexpr const char* kMsgFontBitmapsFailed = "error: wglUseFontBitmaps()";
 constexpr const char* kMsgFontOutlinesFailed = "error: wglUseFontOutlines()";

@@ -95,5 +95,5 @@ void gwWindowFontOpsInstall() {
       [](gwWindow* w) { return gwWindowFromHandle(w) && w->hasGL ? 1 : 0; },
       [] { return (gwS().exitFlags & kGwExitQuitting) ? 1 : 0; },
   };
-  gwFontWindowOpsSet(&ops);
+  gwFontWindowOpsSet(ops);
 }

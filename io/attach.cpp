@@ -7,15 +7,18 @@
 #include "io/kinds.h"
 #include "io/registry.h"
 #include "util/log.h"
+#include "util/slots.h"
 
 namespace {
 IOAttachHook g_hook{};
-IOStatusFn g_status = nullptr;
+void logLine(const char* text) { __clibLog("%s", text); }
+constinit slots::Slot<IOStatusFn> g_status{logLine, "__cell_input_SetStatusHook"};
 // Readers run on the thread that opens; tools and tests may open on several at once.
 thread_local char g_refusal[kIoRefusalMax];
 }  // namespace
 
-void __cell_input_SetStatusHook(IOStatusFn fn) { g_status = fn; }
+int __cell_input_SetStatusHook(IOStatusFn fn) { return g_status.set(fn); }
+IOStatusFn __cell_input_StatusStandIn() { return g_status.standIn(); }
 
 void __cell_input_Status(const char* format, ...) {
   char line[1024];
@@ -23,8 +26,7 @@ void __cell_input_Status(const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(line, sizeof line, format, ap);
   va_end(ap);
-  if (g_status) g_status(line);
-  else __clibLog("%s", line);
+  g_status()(line);
 }
 
 void __cell_input_Refuse(const char* format, ...) {

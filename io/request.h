@@ -41,9 +41,10 @@ void __cell_input_SetAttachHook(const IOAttachHook* hook);
 const IOAttachHook* __cell_input_AttachHook();
 
 // A line for the user about a file that opened with a fault: it goes to the log and, once
-// the graph installed its status line here, to the status line too.
+// the graph set its status line here (util/slots.h), to the status line too.
 using IOStatusFn = void (*)(const char* text);
-void __cell_input_SetStatusHook(IOStatusFn fn);
+int __cell_input_SetStatusHook(IOStatusFn fn);
+IOStatusFn __cell_input_StatusStandIn();
 void __cell_input_Status(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A reader that knew the file for one of its own and will not read it says why here: the

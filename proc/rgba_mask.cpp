@@ -1,12 +1,15 @@
 #include "proc/rgba_mask.h"
 
+#include "util/slots.h"
+
 namespace {
-ProcTexture16Fn gTexture16 = nullptr;
+constinit slots::Slot<ProcTexture16Fn> gTexture16{[] { return 0u; }, "__proc_texture16_hook_set"};
 }
 
-void __proc_texture16_hook_set(ProcTexture16Fn fn) { gTexture16 = fn; }
+int __proc_texture16_hook_set(ProcTexture16Fn fn) { return gTexture16.set(fn); }
+ProcTexture16Fn __proc_texture16_stand_in() { return gTexture16.standIn(); }
 
-uint32_t __proc_texture16() { return gTexture16 ? gTexture16() : 0; }
+uint32_t __proc_texture16() { return gTexture16()(); }
 
 void __rgba_mask_init(RgbaMask* block, uint32_t flag, void* owner) {
   if (!block) return;

@@ -20,8 +20,9 @@ constexpr uint32_t kRgbaSwitchB = 0x10000;
 
 void __rgba_mask_init(RgbaMask* block, uint32_t flag, void* owner);
 
-// The start-up texture probe's answer (1 when 16-bit textures can be used). The shell
-// registers its reader at start-up; until then the answer is 0.
+// The start-up texture probe's answer (1 when 16-bit textures can be used). The processing
+// cells set the shell's reader at start-up (util/slots.h); until then the answer is 0.
 using ProcTexture16Fn = uint32_t (*)();
-void __proc_texture16_hook_set(ProcTexture16Fn fn);
+int __proc_texture16_hook_set(ProcTexture16Fn fn);
+ProcTexture16Fn __proc_texture16_stand_in();
 uint32_t __proc_texture16();

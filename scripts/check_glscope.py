@@ -9,33 +9,24 @@ import os
 import re
 import sys
 
+from product_sources import walk
+
 CALL = re.compile(r"\bgl(Push|Pop)(Matrix|Attrib)\s*\(")
 OWNER = os.path.join("plat", "glscope.cpp")
 SKIP = {"tests", "scripts", "docs"}
-SOURCES = (".cpp", ".cc", ".h", ".hpp", ".inc")
 
 
 def main(root):
     found = 0
-    for top in sorted(os.listdir(root)):
-        path = os.path.join(root, top)
-        if not os.path.isdir(path) or top.startswith(".") or top.startswith("build") or top in SKIP:
+    for rel, full in walk(root, SKIP):
+        if rel == OWNER:
             continue
-        for folder, dirs, files in os.walk(path):
-            dirs[:] = sorted(d for d in dirs if not d.startswith("."))
-            for name in sorted(files):
-                if not name.endswith(SOURCES):
-                    continue
-                full = os.path.join(folder, name)
-                rel = os.path.relpath(full, root)
-                if rel == OWNER:
-                    continue
-                with open(full, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        code = line.split("//", 1)[0]
-                        if CALL.search(code):
-                            print(f"{rel}:{number}: {line.strip()}")
-                            found += 1
+        with open(full, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                code = line.split("//", 1)[0]
+                if CALL.search(code):
+                    print(f"{rel}:{number}: {line.strip()}")
+                    found += 1
     if found:
         print(f"{found} bare GL state push/pop call(s): use plat::GlScope (plat/glscope.h)")
     return 1 if found else 0

@@ -220,14 +220,14 @@ int __sobj_build(SobjRecord* o, const SobjInput* in, const SobjBandStyle* band, 
 
 gWgt* __sobj_create_from_input(Cell* drawCell, const SobjInput* in, const SobjBandStyle* band,
                                const int32_t* offset) {
-  SobjSet* s = drawCell && H().setOf ? H().setOf(drawCell) : nullptr;
+  SobjSet* s = drawCell ? H().setOf(drawCell) : nullptr;
   if (!s || !in) return nullptr;
   if (!in->data && in->x0 == in->x1 && in->y0 == in->y1 && in->kind > kSobjPoint) return nullptr;
   if (__sobj_is_box_kind(in->kind)) s->lastLine = nullptr;
 
   SobjRecord* o = nullptr;
   if (in->cls == kSobjClassPoints && in->kind == kSobjPoint && s->pointsWidget) {
-    o = H().objectOf ? H().objectOf(s->pointsWidget) : nullptr;
+    o = H().objectOf(s->pointsWidget);
   } else if (!in->forceNew && s->editing && (s->lastLine || s->current)) {
     o = s->lastLine ? s->lastLine : s->current;
     if (o->kind != in->kind || o->cls != in->cls || __sobj_is_box_kind(o->kind)) o = nullptr;
@@ -256,7 +256,7 @@ gWgt* __sobj_create_from_input(Cell* drawCell, const SobjInput* in, const SobjBa
   }
   s->mode = 0;
   o->set = s;
-  gWgt* w = H().create ? H().create(s, o) : nullptr;
+  gWgt* w = H().create(s, o);
   if (!w) {
     __sobj_release(o);
     __clibLog("%s", kSobjCantCreate);
@@ -264,30 +264,28 @@ gWgt* __sobj_create_from_input(Cell* drawCell, const SobjInput* in, const SobjBa
   }
   if (!s->first) s->first = w;
   s->last = w;
-  if (!s->selBox[kSobjSelBoxFrame] && H().selboxCreate) H().selboxCreate(s);
+  if (!s->selBox[kSobjSelBoxFrame]) H().selboxCreate(s);
   __sobj_addref(o);  // the widget's reference
   o->widget = w;
   if (!s->enabled) s->enabled = 1;
   if (!__sobj_is_box_kind(o->kind)) s->lastLine = o;
   if (o->cls == kSobjClassPoints && o->kind == kSobjPoint && !s->pointsWidget) s->pointsWidget = w;
   __sobj_set_current(w);
-  if (H().visible && H().setVisible) {
-    if (gWgt* label = s->selBox[kSobjSelBoxLabel]; label && H().visible(label)) {
-      H().setVisible(label, 0);
-      if (H().editStop) H().editStop(label);
-    }
-    if (gWgt* frame = s->selBox[kSobjSelBoxFrame]; frame && H().visible(frame)) {
-      for (gWgt* b : s->selBox) {
-        if (b) H().setVisible(b, 0);
-      }
+  if (gWgt* label = s->selBox[kSobjSelBoxLabel]; label && H().visible(label)) {
+    H().setVisible(label, 0);
+    H().editStop(label);
+  }
+  if (gWgt* frame = s->selBox[kSobjSelBoxFrame]; frame && H().visible(frame)) {
+    for (gWgt* b : s->selBox) {
+      if (b) H().setVisible(b, 0);
     }
   }
   // A delayed action that cannot be started leaves the objects shown; the failure is logged.
-  if (H().delayStart && H().delayStart() < 0) __clibLog("%s", kSobjDelayFailed);
+  if (H().delayStart() < 0) __clibLog("%s", kSobjDelayFailed);
   __sobj_undo_record(s, o, kSobjUndoCreated);
   if (o->cls >= kSobjClassProfile) {
     __sobj_redraw(s);
-  } else if (H().guiRunning && H().guiRunning() && H().paintNow) {
+  } else if (H().guiRunning()) {
     H().paintNow(drawCell);
   }
   return w;
@@ -354,7 +352,7 @@ int __sobj_class_set(SobjRecord* o, int32_t kind, int32_t cls) {
     changed = true;
   }
   o->kind = tk;
-  if (o->widget && H().kindChanged) H().kindChanged(o->widget, o);
+  if (o->widget) H().kindChanged(o->widget, o);
   __sobj_kind_methods(o, nullptr);
   if (o->vertices.mask && o->vertices.count) std::memset(o->vertices.mask, 1, o->vertices.count);
   o->selected = -1;

@@ -88,7 +88,7 @@ void dataMeasure(SobjRecord* o, int reason) {
   }
   double m[6];
   const SobjHost& h = __sobj_host();
-  if (h.dataMap && h.dataMap(o->layer, m)) o->measure *= std::fabs(m[0] * m[3] - m[1] * m[2]);
+  if (h.dataMap(o->layer, m)) o->measure *= std::fabs(m[0] * m[3] - m[1] * m[2]);
 }
 
 // The band box: the band vertices' bounding box moved by the first vertex.
@@ -121,7 +121,7 @@ bool bandFromTwin(SobjRecord* o, int reason, bool floored, bool pixel) {
   if (!t || t->kind != o->kind || !t->vertices.count || t->image.band.count < 3) return false;
   double m[6], back[6];
   const SobjHost& h = __sobj_host();
-  if (!h.dataMap || !h.dataMap(o->layer, m) || !__sobj_affine_invert(m, back)) return false;
+  if (!h.dataMap(o->layer, m) || !__sobj_affine_invert(m, back)) return false;
   const uint32_t n = t->image.band.count;
   if (!reserveBand(&o->image.band, n)) return false;
   const auto baseOf = [floored](const SobjRecord* r, double* b) {

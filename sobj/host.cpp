@@ -1,11 +1,21 @@
 #include "sobj/host.h"
 
+#include "sobj/set.h"
+
+namespace sobjStandIn {
+
+int linked(gWgt*) { return 1; }
+void destroy(gWgt*, SobjRecord* o) {
+  if (o) __sobj_widget_destroy(o);
+}
+int undoRecord(SobjSet*, SobjRecord*, int) { return -1; }
+void editCommit(SobjRecord* o, int) { __sobj_update_recentre(o, kSobjUpdateFull); }
+
+}  // namespace sobjStandIn
+
 namespace {
-
-constexpr SobjHost kNone = {};
-const SobjHost* gHost = &kNone;
-
+constinit slots::Table<SobjHost> gHost{SobjHost{}, "__sobj_host_set"};
 }  // namespace
 
-const SobjHost& __sobj_host() { return *gHost; }
-void __sobj_host_set(const SobjHost* host) { gHost = host ? host : &kNone; }
+const SobjHost& __sobj_host() { return gHost(); }
+int __sobj_host_set(const SobjHost& host) { return gHost.set(host); }

@@ -13,30 +13,29 @@ enum class Own { OwnerOnly, Window, Drag };
 void redrawViews(SobjSet* s, Cell* owner, Own mode) {
   if (!s) return;
   Cell* d = s->owner;
-  DrawLayer* active = d && H().activeLayer ? H().activeLayer(d) : nullptr;
+  DrawLayer* active = d ? H().activeLayer(d) : nullptr;
   Pin* first = owner ? owner->pins : nullptr;
   if (!active || !first) {
-    if (mode != Own::OwnerOnly && d && H().windowRedraw) H().windowRedraw(d, mode == Own::Drag);
+    if (mode != Own::OwnerOnly && d) H().windowRedraw(d, mode == Own::Drag);
     return;
   }
-  const void* link = H().viewLink ? H().viewLink(d) : nullptr;
+  const void* link = H().viewLink(d);
   uint32_t guard = 0;
   for (Pin* n = first; n && guard < 0x100000; n = n->next, ++guard) {
     DrawLayer* v = &n->data;
     Cell* e = n->consumer;
     if (v == active || active->disabled) continue;
-    if (H().viewLink && H().viewLink(e) != link) continue;
+    if (H().viewLink(e) != link) continue;
     int r = 0;
-    if (H().lock) H().lock();
-    if (v->prepare) r = v->prepare(e, v, H().view ? H().view(e) : nullptr);
+    H().lock();
+    if (v->prepare) r = v->prepare(e, v, H().view(e));
     if (r >= 3 && v->build) v->build(e, v);
-    if (H().unlock) H().unlock();
+    H().unlock();
     if (r < 1) continue;
-    if (H().windowFlag) H().windowFlag(e);
+    H().windowFlag(e);
   }
-  if (first->consumer != d && !(H().windowPending && H().windowPending(d)) && H().windowRedraw)
-    H().windowRedraw(d, mode == Own::Drag);
-  if (H().redrawAll) H().redrawAll();
+  if (first->consumer != d && !H().windowPending(d)) H().windowRedraw(d, mode == Own::Drag);
+  H().redrawAll();
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 namespace {
 
 const SobjHost& H() { return __sobj_host(); }
-gWgt* nextOf(gWgt* w) { return w && H().next ? H().next(w) : nullptr; }
-gWgt* prevOf(gWgt* w) { return w && H().prev ? H().prev(w) : nullptr; }
-SobjRecord* objectOf(gWgt* w) { return w && H().objectOf ? H().objectOf(w) : nullptr; }
+gWgt* nextOf(gWgt* w) { return w ? H().next(w) : nullptr; }
+gWgt* prevOf(gWgt* w) { return w ? H().prev(w) : nullptr; }
+SobjRecord* objectOf(gWgt* w) { return w ? H().objectOf(w) : nullptr; }
 
 // Walks the run from the first widget to the last; the walk is bounded so that a broken link
 // cannot loop forever.
@@ -38,8 +38,7 @@ void selectNone(SobjRecord* o) {
 }
 
 void hideSelbox(SobjSet* s) {
-  if (!H().setVisible) return;
-  if (s->selBox[kSobjSelBoxFrame] && H().visible && H().visible(s->selBox[kSobjSelBoxFrame])) {
+  if (s->selBox[kSobjSelBoxFrame] && H().visible(s->selBox[kSobjSelBoxFrame])) {
     for (gWgt* w : s->selBox) {
       if (w) H().setVisible(w, 0);
     }
@@ -47,7 +46,7 @@ void hideSelbox(SobjSet* s) {
 }
 
 void redrawWindow(SobjSet* s) {
-  if (H().windowRedraw && s->owner) H().windowRedraw(s->owner, 0);
+  if (s->owner) H().windowRedraw(s->owner, 0);
 }
 
 // The widget that becomes current when W leaves the run (first and last follow it).
@@ -83,7 +82,7 @@ void forget(SobjSet* s, SobjRecord* o) {
 
 int __sobj_in_set(SobjSet* s, SobjRecord* o) {
   if (!s || !o || !s->first || o->set != s || !o->widget) return 0;
-  if (H().linked && !H().linked(o->widget)) return 0;
+  if (!H().linked(o->widget)) return 0;
   return walk(s, [o](gWgt* w) { return w == o->widget; }) ? 1 : 0;
 }
 
@@ -115,9 +114,9 @@ void __sobj_select_reset(SobjRecord* o) {
 void __sobj_attach(SobjRecord* o, Cell* drawCell, DrawLayer* layer) {
   if (!o) return;
   o->layer = layer;
-  if (H().offer) H().offer(drawCell, layer, o);
+  H().offer(drawCell, layer, o);
   __sobj_update_recentre(o, kSobjUpdateFull);
-  if (o->owner && o->owner->type == kCellSlice && H().ownerRefresh) H().ownerRefresh(o->owner);
+  if (o->owner && o->owner->type == kCellSlice) H().ownerRefresh(o->owner);
 }
 
 void __sobj_set_current(gWgt* w) {
@@ -142,8 +141,7 @@ void __sobj_set_current(gWgt* w) {
       selectAll(o);
     }
   }
-  if (s->owner && H().inStream && H().inStream(s->owner))
-    __sobj_attach(o, s->owner, H().activeLayer ? H().activeLayer(s->owner) : nullptr);
+  if (s->owner && H().inStream(s->owner)) __sobj_attach(o, s->owner, H().activeLayer(s->owner));
 }
 
 int __sobj_mode_cycle(SobjSet* s) {
@@ -153,7 +151,7 @@ int __sobj_mode_cycle(SobjSet* s) {
   const bool line = o->kind == kSobjPolyLine || o->kind == kSobjCurve || o->kind == kSobjArc;
   __sobj_edit_mode_apply(o, line ? (m + 1) % 4 : (m ? 0 : 1));
   __sobj_update_recentre(o, kSobjUpdateFull);
-  if (s->selBox[kSobjSelBoxFrame] && s->mode >= kSobjModeBoxShown && H().selboxPlace) H().selboxPlace(s);
+  if (s->selBox[kSobjSelBoxFrame] && s->mode >= kSobjModeBoxShown) H().selboxPlace(s);
   __sobj_redraw(s);
   return 1;
 }
@@ -186,7 +184,7 @@ int __sobj_remove(SobjSet* s, SobjRecord* o, SobjRecord* hint) {
   forget(s, o);
   gWgt* next = successor(s, w, hint);
   if (next) __sobj_set_current(next);
-  if (H().remove) H().remove(w);
+  H().remove(w);
   Cell* owner = o->owner;
   const int32_t cls = o->cls;
   __sobj_cell_unlink(o);
@@ -229,15 +227,11 @@ void __sobj_points_delete(SobjSet* s) {
   if (next) __sobj_set_current(next);
   const int undo = __sobj_undo_record(s, o, kSobjUndoDestroyed);
   if (undo > 0) {
-    if (H().remove) H().remove(w);
+    H().remove(w);
     __sobj_cell_unlink(o);
   } else {
     if (undo == 0) __clibError(kSobjCantUndo, kClibNoMemory);
-    if (H().destroy) {
-      H().destroy(w);  // its destroy operation unlinks and releases the object
-    } else {
-      __sobj_widget_destroy(o);
-    }
+    H().destroy(w, o);  // its destroy operation unlinks and releases the object
   }
   __sobj_refresh(s, owner, cls);
 }
@@ -257,18 +251,14 @@ void __sobj_detach_all(SobjSet* s) {
   uint32_t guard = 0;
   for (gWgt* w = first; w && guard < 0x1000000; ++guard) {
     gWgt* next = w == last ? nullptr : nextOf(w);
-    if (H().destroy) {
-      H().destroy(w);
-    } else if (SobjRecord* o = objectOf(w)) {
-      __sobj_widget_destroy(o);
-    }
+    H().destroy(w, objectOf(w));
     w = next;
   }
   __sobj_refresh(s, owner, cls);
 }
 
 int __sobj_link_widget(SobjSet* s, SobjRecord* o) {
-  if (!s || !o || !o->widget || !H().insert) return 0;
+  if (!s || !o || !o->widget) return 0;
   gWgt* anchor = s->currentWidget ? s->currentWidget : s->last;
   int before = 0;
   if (!anchor) {
@@ -288,7 +278,7 @@ int __sobj_link_widget(SobjSet* s, SobjRecord* o) {
 }
 
 int __sobj_last_vertex(Cell* drawCell, float out[2]) {
-  SobjSet* s = drawCell && H().setOf ? H().setOf(drawCell) : nullptr;
+  SobjSet* s = drawCell ? H().setOf(drawCell) : nullptr;
   if (!s || !s->editing) return 0;
   SobjRecord* o = s->lastLine ? s->lastLine : s->current;
   if (!o || !o->vertices.count) return 0;
@@ -297,7 +287,7 @@ int __sobj_last_vertex(Cell* drawCell, float out[2]) {
   out[0] = p[0];
   out[1] = p[1];
   int32_t origin[2] = {0, 0};
-  if (o->layer && H().layerOrigin && H().layerOrigin(o->layer, origin)) {
+  if (o->layer && H().layerOrigin(o->layer, origin)) {
     out[0] += static_cast<float>(origin[0]);
     out[1] += static_cast<float>(origin[1]);
   }
@@ -305,7 +295,7 @@ int __sobj_last_vertex(Cell* drawCell, float out[2]) {
 }
 
 void __sobj_cell_unlink(SobjRecord* o) {
-  if (o && o->owner && H().unlinkOwner) H().unlinkOwner(o);
+  if (o && o->owner) H().unlinkOwner(o);
 }
 
 void __sobj_widget_destroy(SobjRecord* o) {
@@ -319,13 +309,9 @@ void __sobj_widget_destroy(SobjRecord* o) {
 
 int __sobj_undo_record(SobjSet* s, SobjRecord* o, int type) {
   // Without an undo ring nothing can be kept for undo: -1.
-  return H().undoRecord ? H().undoRecord(s, o, type) : -1;
+  return H().undoRecord(s, o, type);
 }
 
 void __sobj_edit_commit(SobjRecord* o, int flag) {
-  if (H().editCommit) {
-    H().editCommit(o, flag);
-    return;
-  }
-  __sobj_update_recentre(o, kSobjUpdateFull);
+  H().editCommit(o, flag);
 }

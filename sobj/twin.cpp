@@ -109,7 +109,7 @@ SobjRecord* __sobj_twin_update(SobjRecord* o) {
   if (!o) return nullptr;
   double m[6];
   const SobjHost& h = __sobj_host();
-  if (!o->layer || !h.dataMap || !hasUpdate(o->kind) || !o->vertices.count || !o->vertices.data ||
+  if (!o->layer || !hasUpdate(o->kind) || !o->vertices.count || !o->vertices.data ||
       !h.dataMap(o->layer, m)) {
     release(o);
     return nullptr;
@@ -150,7 +150,7 @@ SobjRecord* __sobj_data_of(SobjRecord* o) {
 void __sobj_data_to_object(const SobjRecord* o, float* x, float* y, float* radius) {
   double m[6], back[6];
   const SobjHost& h = __sobj_host();
-  if (!o || !o->layer || !h.dataMap || !h.dataMap(o->layer, m) || !__sobj_affine_invert(m, back)) return;
+  if (!o || !o->layer || !h.dataMap(o->layer, m) || !__sobj_affine_invert(m, back)) return;
   double ox, oy;
   apply(back, double(*x) + 0.5, double(*y) + 0.5, &ox, &oy);
   *x = static_cast<float>(ox - 0.5);

@@ -2,12 +2,20 @@
 #include "view/drawarea.h"
 
 #include "gw/wgt.h"
+#include "util/slots.h"
 
 namespace {
 
-constexpr DrawAreaOps kNoOps{};
-const DrawAreaOps* gOps = &kNoOps;
-DrawPlayerToggleFn gPlayerToggle = nullptr;
+// Without the area the draw cells have no window, pages or player to tell.
+constexpr DrawAreaOps kStandIns = {
+    .invalidate = slots::quiet<&DrawAreaOps::invalidate>,
+    .lensNotify = slots::quiet<&DrawAreaOps::lensNotify>,
+    .pages = slots::quiet<&DrawAreaOps::pages>,
+    .gridPage = slots::quiet<&DrawAreaOps::gridPage>,
+    .playerToggle = slots::quiet<&DrawAreaOps::playerToggle>,
+};
+
+constinit slots::Table<DrawAreaOps> gOps{kStandIns, "__drawAreaOpsSet"};
 
 void useOwn(CellDrawArea* area) {
   area->axesInUse = &area->axes;
@@ -16,20 +24,16 @@ void useOwn(CellDrawArea* area) {
 
 }  // namespace
 
-const DrawAreaOps& __drawAreaOps() { return *gOps; }
-void __drawAreaOpsSet(const DrawAreaOps* ops) { gOps = ops ? ops : &kNoOps; }
-
-void __drawPlayerToggleSet(DrawPlayerToggleFn fn) { gPlayerToggle = fn; }
-void __drawPlayerToggle(CellDraw* cell) {
-  if (gPlayerToggle) gPlayerToggle(cell);
-}
+const DrawAreaOps& __drawAreaOps() { return gOps(); }
+int __drawAreaOpsSet(const DrawAreaOps& ops) { return gOps.set(ops); }
+const DrawAreaOps& __drawAreaOpsStandIns() { return gOps.standIns(); }
 
 void __drawGridPageRefreshOf(CellDrawArea* area) {
-  if (area && gOps->gridPage) gOps->gridPage(area);
+  if (area) gOps().gridPage(area);
 }
 
 void __drawViewInvalidate(CellDrawArea* area, const DrawCursor* cursor) {
-  if (area && gOps->invalidate) gOps->invalidate(area, cursor);
+  if (area) gOps().invalidate(area, cursor);
 }
 
 void __drawAreaCellMakeCurrent(CellDrawArea* area, CellDraw* cell) {

@@ -69,7 +69,8 @@ void __drawAreaCellMakeCurrent(CellDrawArea* area, CellDraw* cell);
 
 constexpr int32_t kPagesViewRefresh = 0;
 
-// What the area does for its draw cells. Empty slots do nothing.
+// What the area does for its draw cells. The area replaces the table at start-up
+// (util/slots.h); until then each slot does nothing.
 struct DrawAreaOps {
   // Marks the window for repaint and updates the read-outs from the cursor.
   void (*invalidate)(CellDrawArea* area, const DrawCursor* cursor);
@@ -81,15 +82,13 @@ struct DrawAreaOps {
   void (*pages)(CellDrawArea* area, CellDraw* cell, int32_t what);
   // Shows the current draw cell's graph options on the grid page.
   void (*gridPage)(CellDrawArea* area);
+  // The frame player's start-or-stop of a draw cell's stream in that cell (the image keys
+  // Alt+Enter and Ctrl+Space).
+  void (*playerToggle)(CellDraw* cell);
 };
-// The grid page brought up to date (nothing without an area or before the area fills the slot).
+// The grid page brought up to date (nothing without an area).
 void __drawGridPageRefreshOf(CellDrawArea* area);
 const DrawAreaOps& __drawAreaOps();
-void __drawAreaOpsSet(const DrawAreaOps* ops);
+int __drawAreaOpsSet(const DrawAreaOps& ops);
+const DrawAreaOps& __drawAreaOpsStandIns();
 void __drawViewInvalidate(CellDrawArea* area, const DrawCursor* cursor);
-
-// The frame player's start-or-stop of a draw cell's stream in that cell (the image keys
-// Alt+Enter and Ctrl+Space); the draw area fills it. Nothing while it is empty.
-using DrawPlayerToggleFn = void (*)(CellDraw* cell);
-void __drawPlayerToggleSet(DrawPlayerToggleFn fn);
-void __drawPlayerToggle(CellDraw* cell);

@@ -263,7 +263,7 @@ void __cell_draw_gl_release(CellDraw* c) {
   CellDrawArea* area = c->area;
   if (area && area->current == c && area->lens.on && !area->lens.userSet) {
     area->lens.on = 0;
-    if (__drawAreaOps().lensNotify) __drawAreaOps().lensNotify(area);
+    __drawAreaOps().lensNotify(area);
   }
   win->repaint = kGwRedrawWhole;
 }

@@ -105,7 +105,7 @@ int streamState(const DrawLayer* l) {
 }
 
 void pages(CellDraw* c, CellEventCode what) {
-  if (c->area && __drawAreaOps().pages) __drawAreaOps().pages(c->area, c, cellEventWord(what));
+  if (c->area) __drawAreaOps().pages(c->area, c, cellEventWord(what));
 }
 
 // DataChanged and Flip (and what leads into them).
@@ -202,7 +202,7 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32
       if (!l) break;
       if (isCurrentOfArea(c)) {
         reloadFully(l);
-        if (l->source) gsvc::__cell_chain_data_reset(l->source, 0);
+        if (l->source) __graphServices().proc.chainDataReset(l->source, 0);
         pages(c, code);
       }
       dataChanged(c, l, code, level);
@@ -216,7 +216,7 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32
       if (image && hasDesc(l)) filterAll(c, l);
       if (onScreen(c)) {
         reloadFully(l);
-        if (l->source) gsvc::__cell_chain_data_reset(l->source, 5);
+        if (l->source) __graphServices().proc.chainDataReset(l->source, 5);
         __drawSobj().layerVertices(&c->saved.objects, l, 0);
         rebuild(c, l, level);
       }

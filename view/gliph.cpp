@@ -220,9 +220,9 @@ void __drawViewRefresh(CellDraw* c, int32_t level) {
   if (!c) return;
   gwWindow* win = __drawGliphWindow(c);
   if (win) win->repaint = kGwRedrawWhole;
-  if (c->gui) gsvc::__cell_panel_refresh(c);
+  if (c->gui) __graphServices().shell.panelRefresh(c);
   if (CellDrawArea* a = c->area) {
-    if (__drawAreaOps().pages) __drawAreaOps().pages(a, c, kPagesViewRefresh);
+    __drawAreaOps().pages(a, c, kPagesViewRefresh);
     if (a->current == c) __drawViewInvalidate(a, &c->cursor);
   }
   if (level == kLevelAll) {

@@ -111,8 +111,7 @@ void rubberBandDraw(CellDraw* c, const ImageGeometry* g) {
       break;
     }
     case kSobjCurve:
-      if (current && current->vertices.count >= 2 && current->vertices.data && current->vertices.elemSize <= 2 &&
-          ops.curvePreview) {
+      if (current && current->vertices.count >= 2 && current->vertices.data && current->vertices.elemSize <= 2) {
         // The object's vertices are held in the picture's frame, from its origin.
         glTranslated(g->originX, g->originY, 0.0);
         const float cursor[2] = {in.cursorX - sx - static_cast<float>(g->originX),
@@ -123,7 +122,7 @@ void rubberBandDraw(CellDraw* c, const ImageGeometry* g) {
       [[fallthrough]];
     case kSobjPolyLine:
       glTranslatef(x0, y0, 0.0f);
-      if (ops.linePoints) ops.linePoints(dx, dy);
+      ops.linePoints(dx, dy);
       break;
     default:
       break;

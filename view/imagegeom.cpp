@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr DrawProcOps kNoProcOps{};
-const DrawProcOps* gProcOps = &kNoProcOps;
-
 int32_t roundShown(double v) { return v > 0.0 ? satTrunc<int32_t>(v + 0.5) : 0; }
 
 void originUpdate(ImageGeometry* g) {
@@ -41,9 +38,6 @@ void centringUpdate(ImageGeometry* g, const CellDraw* c) {
 }
 
 }  // namespace
-
-const DrawProcOps& __drawProcOps() { return *gProcOps; }
-void __drawProcOpsSet(const DrawProcOps* ops) { gProcOps = ops ? ops : &kNoProcOps; }
 
 GeomWords __drawGeomWords(ImageGeometry* g) {
   GeomWords w;
@@ -223,8 +217,8 @@ void __drawImageFit(CellDraw* c) {
     c->axes.x.origin = g->originX;
     c->axes.y.origin = g->originY;
   }
-  if (resetX && gProcOps->scaleXShow) gProcOps->scaleXShow(p);
-  if (resetY && gProcOps->scaleYShow) gProcOps->scaleYShow(p);
+  if (resetX) __drawProcOps().scaleXShow(p);
+  if (resetY) __drawProcOps().scaleYShow(p);
   if (layout || view) __drawImageNotify(c, CellEventCode::DataChanged);
 }
 

@@ -268,7 +268,7 @@ int __cb_image_mouse(gWgt* gliph, void*) {
     __drawImageObjectBegin(c, 0, 3);
   } else if (gliph->pressed) {
     const DrawSobjOps& ops = __drawSobj();
-    if (ops.editReset && ops.editReset(&c->saved.objects)) __drawGliphRedraw(c, kLevelMark);
+    if (ops.editReset(&c->saved.objects)) __drawGliphRedraw(c, kLevelMark);
   }
   // A press hands the drag on at once; the release's redraw is the toolkit's.
   if (gliph->pressed) __drawImageRepaint(c);
@@ -331,7 +331,7 @@ void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys) {
   ImageGeometry* g = __drawImageCurrent(c);
   SobjSet& set = c->saved.objects;
   const DrawSobjOps& ops = __drawSobj();
-  if (set.editing && set.current && ops.move) {
+  if (set.editing && set.current) {
     // The object being edited moves with the cross-hair instead of the picture.
     if (sideways) {
       g->crossX += static_cast<float>(d);
@@ -385,7 +385,7 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
   float start[2] = {in.startX, in.startY};
   float last[2];
   const DrawSobjOps& ops = __drawSobj();
-  if (in.extending && !roundKind(static_cast<int32_t>(in.kind)) && ops.lastVertex && ops.lastVertex(c, last)) {
+  if (in.extending && !roundKind(static_cast<int32_t>(in.kind)) && ops.lastVertex(c, last)) {
     // The vertex is picture-relative: back to the gliph's points.
     start[0] = last[0] + static_cast<float>(g->originX + c->saved.scrollX);
     start[1] = last[1] + static_cast<float>(g->originY + c->saved.scrollY);
@@ -433,7 +433,7 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
     ImageGeometry* g = __drawImageCurrent(c);
     // The press and a key's starting point are clamped into the picture beforehand, so the
     // segment is not clipped to it again here.
-    if (ops.createFromInput && g) {
+    if (g) {
       SobjInput si;
       si.active = 1;
       si.kind = static_cast<int32_t>(in.kind);
@@ -462,7 +462,7 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
     c->selLineShown = 0;
     __drawImageGliphCursor(c, kGliphCursorOwn);
     objectsPickable(c, 1);
-    if (__drawSobj().editReset) __drawSobj().editReset(&c->saved.objects);
+    __drawSobj().editReset(&c->saved.objects);
   } else if (mode != 2) {
     in.rubber = 0;
   }

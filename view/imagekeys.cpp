@@ -86,7 +86,7 @@ void move(CellDraw* c, ImageGeometry* g, uint32_t code, uint32_t e, uint32_t rep
   if ((step > 0 && pan == INT32_MAX) || (step < 0 && pan == INT32_MIN)) return;
   SobjSet& set = c->saved.objects;
   const DrawSobjOps& ops = __drawSobj();
-  if (set.editing && set.current && ops.move) {
+  if (set.editing && set.current) {
     (horizontal ? g->crossX : g->crossY) += static_cast<float>(step);
     __drawImageUpdateLocked(c);
     const int32_t d = satTrunc<int32_t>(static_cast<double>(step));
@@ -103,7 +103,7 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
   GeomParams* p = g->head.geometry;
   if (!p) return;
   double mins[2] = {0.0001, 0.0001};
-  if (__drawProcOps().pixelSize && g->head.layer && g->head.layer->source && g->head.layer->source->desc)
+  if (g->head.layer && g->head.layer->source && g->head.layer->source->desc)
     __drawProcOps().pixelSize(g->head.layer->source->desc, mins);
   const bool alt = has(e, kGwKeyAlt), ctrl = has(e, kGwKeyCtrl);
   bool ax = alt || !ctrl, ay = ctrl || !alt;
@@ -160,8 +160,8 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
       __drawImageZoomX(c, ratio);
     }
   }
-  if (ay && __drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
-  if (ax && __drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
+  if (ay) __drawProcOps().scaleYShow(p);
+  if (ax) __drawProcOps().scaleXShow(p);
   __drawImageNotifySelf(c, CellEventCode::Geometry);
 }
 
@@ -234,7 +234,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
           return 1;
         }
         // Not while a button drags on the gliph: the drag owns the editing until its release.
-        if ((c->gliph->flags & kGwDragMouse) && !c->gliph->pressed && ops.editReset && ops.editReset(&set)) {
+        if ((c->gliph->flags & kGwDragMouse) && !c->gliph->pressed && ops.editReset(&set)) {
           __drawWindowRedraw(c);
           return 1;
         }
@@ -242,7 +242,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       case kGwKeyEnter:
         if (ctrl) break;
         if (alt) {
-          __drawPlayerToggle(c);
+          __drawAreaOps().playerToggle(c);
           return 1;
         }
         if (plain && c->input.active) __drawImageObjectCommit(c, 2);
@@ -263,7 +263,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       case kGwKeyF3:
         g->shiftX = g->shiftY = 0.0f;
         __cell_pinInvalidate(c, 0);
-        if (ops.updateCurrent) ops.updateCurrent(&set);
+        ops.updateCurrent(&set);
         __drawImageNotify(c, CellEventCode::DataChanged);
         __drawImageRepaint(c);
         return 1;
@@ -285,8 +285,8 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
           __drawImageZoomX(c, 1.0 / oldX);
           if (oldY > 0.0) __drawImageZoomY(c, 1.0 / oldY);
         }
-        if (__drawProcOps().scaleXShow) __drawProcOps().scaleXShow(p);
-        if (__drawProcOps().scaleYShow) __drawProcOps().scaleYShow(p);
+        __drawProcOps().scaleXShow(p);
+        __drawProcOps().scaleYShow(p);
         if (g->head.layer && g->head.layer->source) __drawImageNotifySelf(c, CellEventCode::Geometry);
         return 1;
       }
@@ -329,7 +329,7 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       if (jump(c, g, ch, false)) return 1;
     } else if (shift && !ctrl && !alt && ch >= '6' && ch <= '9') {
       return jump(c, g, ch, true);
-    } else if (ops.editKey && ops.editKey(&set, ch, e & kGwKeyModMask)) {
+    } else if (ops.editKey(&set, ch, e & kGwKeyModMask)) {
       __drawImageRepaint(c);
       return 1;
     } else if (ch == 'C' && plain) {
@@ -354,11 +354,11 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       __drawImageRepaint(c);
       return 1;
     } else if (ch == 'T') {
-      if (ops.modeCycle) ops.modeCycle(&set);
+      ops.modeCycle(&set);
       __drawImageRepaint(c);
       return 1;
     } else if (ch == 'H') {
-      if (ops.classSwitch) ops.classSwitch(&set);
+      ops.classSwitch(&set);
       __drawImageRepaint(c);
       return 1;
     } else if (ch == 'A') {
@@ -390,14 +390,14 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       return 1;
     } else if (ch == 'I' && plain) {
       Cell* owner = __drawGeomWords(g).owner;
-      if (owner && __drawProcOps().smoothToggle) __drawProcOps().smoothToggle(owner);
+      if (owner) __drawProcOps().smoothToggle(owner);
       return 1;
     } else if (ch == ' ' && plain) {
       __drawImageGliphCursor(c, kGliphCursorPan);
       if (c->gliph->mouse == __cb_image_cursor) __drawImageMouseOpsSet(c->gliph, 0);
       return 1;
     } else if (ch == ' ' && ctrl && !alt && !shift) {
-      __drawPlayerToggle(c);
+      __drawAreaOps().playerToggle(c);
       return 1;
     }
   }

@@ -1,5 +1,6 @@
 // What the views ask of the processing cells (the convertor's scale fields, smoothing and
-// pixel size). The processing cells fill the table at start-up; empty slots do nothing.
+// pixel size). The processing cells replace the table at start-up (util/slots.h); until then
+// each slot does nothing.
 #pragma once
 
 struct Cell;
@@ -16,4 +17,5 @@ struct DrawProcOps {
 };
 
 const DrawProcOps& __drawProcOps();
-void __drawProcOpsSet(const DrawProcOps* ops);
+int __drawProcOpsSet(const DrawProcOps& ops);
+const DrawProcOps& __drawProcOpsStandIns();

@@ -44,14 +44,15 @@ void texFilterAll(DrawViewState* view, int resampled) {
 }  // namespace
 
 void DrawViewRegister() {
-  GraphServices* s = GraphServicesGet();
-  s->__cell_draw_create = drawCreate;
-  s->__drawImageTexRelease = texRelease;
-  s->__drawImageTexFilterAll = texFilterAll;
-  s->Filter1DViewFree = Filter1DViewFree;
-  s->__drawLayerKindInit = __drawLayerKindInit;
-  s->__drawLayerSlotsImage = __drawLayerSlotsImage;
-  s->__drawLayerSlotsGraph = __drawLayerSlotsGraph;
-  s->__drawLayerKindFree = __drawLayerKindFree;
-  s->__drawViewStateFree = __drawViewStateFree;
+  __graphServicesSet(GraphDrawServices{
+      .create = drawCreate,
+      .texRelease = texRelease,
+      .texFilterAll = texFilterAll,
+      .curveViewFree = Filter1DViewFree,
+      .layerKindInit = __drawLayerKindInit,
+      .layerSlotsImage = __drawLayerSlotsImage,
+      .layerSlotsGraph = __drawLayerSlotsGraph,
+      .layerKindFree = __drawLayerKindFree,
+      .viewStateFree = __drawViewStateFree,
+  });
 }

@@ -1,6 +1,7 @@
 // What the views need of the vector objects: the set every draw cell keeps and the operations
-// the views call on it. The vector-object subsystem fills the table at start-up; until then a
-// stand-in (sobj_stub.cpp) serves: a set with no objects, whose operations change nothing.
+// the views call on it. The vector objects' drawing library replaces the table at start-up
+// (util/slots.h); until then the stand-ins serve a set with no objects: every operation leaves
+// it as it is, draws nothing and answers 0.
 #pragma once
 
 #include <cstdint>
@@ -30,25 +31,25 @@ struct DrawSobjOps {
   int (*editReset)(SobjSet* set);
   // Shows (1) or hides (0) the widgets of the set's objects.
   void (*widgetsShow)(SobjSet* set, int show);
-  // Drawing with the mouse (null in the stand-in): the widget of the object made or extended
+  // Drawing with the mouse: the widget of the object made or extended
   // from the input with the active layer's origin, or null; the end of the line being drawn in
   // cell coordinates (1) or none (0); the rubber band of a line and of a curve being entered.
-  gWgt* (*createFromInput)(Cell* drawCell, const SobjInput* input, const int32_t origin[2]) = nullptr;
-  int (*lastVertex)(Cell* drawCell, float out[2]) = nullptr;
-  void (*linePoints)(float dx, float dy) = nullptr;
-  void (*curvePreview)(const float* points, uint32_t count, const float cursor[2]) = nullptr;
+  gWgt* (*createFromInput)(Cell* drawCell, const SobjInput* input, const int32_t origin[2]);
+  int (*lastVertex)(Cell* drawCell, float out[2]);
+  void (*linePoints)(float dx, float dy);
+  void (*curvePreview)(const float* points, uint32_t count, const float cursor[2]);
   // Keys: the edit-mode cycle and the role switch of the current object (1 when done).
-  int (*modeCycle)(SobjSet* set) = nullptr;
-  int (*classSwitch)(SobjSet* set) = nullptr;
-  // Keys of the editing (null in the stand-in): the clipboard, transform, undo and redo keys
+  int (*modeCycle)(SobjSet* set);
+  int (*classSwitch)(SobjSet* set);
+  // Keys of the editing: the clipboard, transform, undo and redo keys
   // with the toolkit's modifier bits (1 when the key was one of them); the arrow keys' move of
   // the current object or its selected vertices.
-  int (*editKey)(SobjSet* set, uint32_t key, uint32_t mods) = nullptr;
-  void (*move)(SobjSet* set, int32_t dx, int32_t dy) = nullptr;
+  int (*editKey)(SobjSet* set, uint32_t key, uint32_t mods);
+  void (*move)(SobjSet* set, int32_t dx, int32_t dy);
   // The current object laid out again after its picture moved (1 when views were redrawn).
-  int (*updateCurrent)(SobjSet* set) = nullptr;
+  int (*updateCurrent)(SobjSet* set);
 };
 
-// The table in use: the stand-in until the vector objects install theirs.
 const DrawSobjOps& __drawSobj();
-void __drawSobjOpsSet(const DrawSobjOps* ops);
+int __drawSobjOpsSet(const DrawSobjOps& ops);
+const DrawSobjOps& __drawSobjStandIns();

@@ -53,18 +53,21 @@ constexpr RangeInputHooks kRangeHooks = {
 static_assert(offsetof(FrmDataDesc, displayHigh) == offsetof(FrmDataDesc, displayLow) + sizeof(double));
 
 void wireInputCells() {
-  IOCellProcHooks* h = IOCellProcHooksGet();
-  h->rangeSet = __cell_conv_bitmap_range_set;
-  h->rangeGet = __cell_conv_bitmap_range_get;
-  h->convPlugRefresh = __cell_conv_plug_refresh;
-  h->rangePanelRefresh = __range_panel_refresh;
-  __range_input_hooks_set(&kRangeHooks);
+  IOCellProcHooksSet({
+      .rangeSet = __cell_conv_bitmap_range_set,
+      .rangePanelRefresh = __range_panel_refresh,
+      .convPlugRefresh = __cell_conv_plug_refresh,
+      .rangeGet = __cell_conv_bitmap_range_get,
+      // No cell tells the size it delivers through a pin yet: the save takes the input's.
+      .pinSize = IOCellProcHooksStandIns().pinSize,
+  });
+  __range_input_hooks_set(kRangeHooks);
 }
 }  // namespace
 
 void ZolkWireView() {
   DrawViewRegister();
   DrawAreaRegister();
-  __drawProcOpsSet(&kProcOps);
+  __drawProcOpsSet(kProcOps);
   wireInputCells();
 }

@@ -101,7 +101,7 @@ int __cb_exit_cancel(gWgt*, void*) {
 
 int __cb_board_open_file(gWgt*, void*) {
   GUIBoardStatusRelease();
-  hook::__cmd_OpenData();
+  __appIoHooks().openData();
   return 1;
 }
 

@@ -118,7 +118,7 @@ constexpr SaveAsItem kSaveAsMenu[] = {
     {.text = "All...", .subs = {}, .kind = 5, .unavailable = true},
 };
 
-void saveAsChosen(const gwMenuSelection* sel, void*) { hook::__cmd_SaveAs(GUIBoardSaveAsKind(sel ? sel->item : 0)); }
+void saveAsChosen(const gwMenuSelection* sel, void*) { __appIoHooks().saveAs(GUIBoardSaveAsKind(sel ? sel->item : 0)); }
 
 gwMenu* saveAsMenu() {
   if (gMenus[0]) return gMenus[0];
@@ -162,7 +162,7 @@ int __cb_board_save_as(gWgt* w, void*) {
                             (!(w->shortcut & kGwKeyModMask) || (key.key & w->shortcut & kGwKeyModMask));
   gwMenu* m = fromShortcut ? nullptr : saveAsMenu();
   if (!m || !w) {
-    hook::__cmd_SaveAs(0);
+    __appIoHooks().saveAs(0);
     return 1;
   }
   const auto x = static_cast<int32_t>(w->x + w->outerW - 4.0f);

@@ -243,8 +243,7 @@ int GUIBoardStart(Board* board, int kind) {
       const uint32_t flag = GUIBoardPanelFlag(kind);
       c->host->flags |= flag | 0x1000;
       __guiCtrl_attach_new(board, ctrl, win, flag | kGuiButtonForm | kGuiNoHostedBuild);
-      if (GraphServices* s = GraphServicesGet(); s->__cell_io_GetPanelCreator)
-        c->host->head.key = __gui_key(s->__cell_io_GetPanelCreator());
+      c->host->head.key = __gui_key(__graphServices().io.panelCreator());
     }
     left = group->x + group->contentW + group->p.marginL + group->p.marginR + 2.0f;
   } else {
@@ -301,7 +300,7 @@ int GUIBoardStart(Board* board, int kind) {
   rec.leftWidth = static_cast<int32_t>(left);
   rec.bottomHeight = static_cast<int32_t>(std::max(4.0f + bottomH, 14.0f));
 
-  gsvc::__cell_draw_area_new(board, kind, 2);
+  __graphServices().area.create(board, kind, 2);
   GUIBoardLayout(board, kind);
 
   char title[kBoardInstanceTitleMax];

@@ -7,6 +7,7 @@
 
 #include "graph/services.h"
 #include "util/log.h"
+#include "util/slots.h"
 
 namespace {
 
@@ -212,8 +213,7 @@ void PlugIfaceFilterInit(Cell* cell) {
   f->owner = cell;
   f->ownerAgain = cell;
   f->current = nullptr;
-  f->method = GraphServicesGet()->__conv_method_nop;
-  if (!f->method) __clibLog(kMsgServiceMissing, "__conv_method_nop");
-  if (f->geometry) gsvc::__geom_params_init(f->geometry);
+  f->method = __graphServices().proc.convMethodNop;
+  if (f->geometry) __graphServices().proc.geomParamsInit(f->geometry);
   PlugIfaceInit(cell, &PlugIfaceDescGeometry, kPlugAddGeometry | kPlugAddEnabled);
 }

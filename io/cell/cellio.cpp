@@ -12,10 +12,19 @@
 #include "io/iofile.h"
 #include "io/kinds.h"
 #include "util/log.h"
+#include "util/slots.h"
 
 namespace {
 
-IOCellProcHooks gProcHooks;
+// Without the processing cells there is no range stage or convertor to tell.
+constexpr IOCellProcHooks kProcStandIns = {
+    .rangeSet = slots::quiet<&IOCellProcHooks::rangeSet>,
+    .rangePanelRefresh = slots::quiet<&IOCellProcHooks::rangePanelRefresh>,
+    .convPlugRefresh = slots::quiet<&IOCellProcHooks::convPlugRefresh>,
+    .rangeGet = slots::quiet<&IOCellProcHooks::rangeGet>,
+    .pinSize = slots::quiet<&IOCellProcHooks::pinSize>,
+};
+constinit slots::Table<IOCellProcHooks> gProcHooks{kProcStandIns, "IOCellProcHooksSet"};
 CellPanelFn gPanelBuilder = nullptr;
 
 void notifyConsumers(Cell* cell, CellEventCode code) {
@@ -26,25 +35,27 @@ void notifyConsumers(Cell* cell, CellEventCode code) {
 void rangeToStream(CellIO* cell, bool panels) {
   Stream* s = cell->stream;
   if (!s) return;
-  if (s->bitmap && gProcHooks.rangeSet) gProcHooks.rangeSet(s->bitmap, &cell->in.desc);
+  if (s->bitmap) gProcHooks().rangeSet(s->bitmap, &cell->in.desc);
   if (!panels) return;
-  if (s->bitmap && gProcHooks.rangePanelRefresh) gProcHooks.rangePanelRefresh(s->bitmap);
-  if (s->conv && gProcHooks.convPlugRefresh) gProcHooks.convPlugRefresh(s->conv);
+  if (s->bitmap) gProcHooks().rangePanelRefresh(s->bitmap);
+  if (s->conv) gProcHooks().convPlugRefresh(s->conv);
 }
 
 }  // namespace
 
-IOCellProcHooks* IOCellProcHooksGet() { return &gProcHooks; }
+const IOCellProcHooks& IOCellProcHooksGet() { return gProcHooks(); }
+int IOCellProcHooksSet(const IOCellProcHooks& hooks) { return gProcHooks.set(hooks); }
+const IOCellProcHooks& IOCellProcHooksStandIns() { return gProcHooks.standIns(); }
 
 void IOCellSetPanelBuilder(CellPanelFn builder) { gPanelBuilder = builder; }
 CellPanelFn __cell_io_GetPanelCreator() { return gPanelBuilder; }
 
 void __io_cell_PanelRefresh(Cell* cell) {
-  if (cell && cell->gui && __graphGuiRunning()) gsvc::__cell_panel_refresh(cell);
+  if (cell && cell->gui && __graphGuiRunning()) __graphServices().shell.panelRefresh(cell);
 }
 
 void __io_cell_RedrawAll() {
-  if (__graphGuiRunning()) gsvc::gwRedrawAll();
+  if (__graphGuiRunning()) __graphServices().shell.redrawAll();
 }
 
 int __cell_io_SetUrl(char** slot, const char* path) {
@@ -223,7 +234,7 @@ void __cell_input_SetRange(CellIO* cell, const double range[2]) {
   cell->in.desc.displayHigh = range[1];
   __io_cell_RedrawAll();
   Stream* s = cell->stream;
-  if (s && s->conv && gProcHooks.convPlugRefresh) gProcHooks.convPlugRefresh(s->conv);
+  if (s && s->conv) gProcHooks().convPlugRefresh(s->conv);
 }
 
 int __cell_input_ImageValidate(CellIO* cell) {
@@ -232,7 +243,7 @@ int __cell_input_ImageValidate(CellIO* cell) {
   if (!__io_InputValidate(&cell->in, path ? path : (cell->in.file ? cell->in.file->path : ""))) return 0;
   rangeToStream(cell, false);
   // The geometry panel shows the sizes and the type that the validation may have changed.
-  if (Stream* s = cell->stream; s && s->conv && gProcHooks.convPlugRefresh) gProcHooks.convPlugRefresh(s->conv);
+  if (Stream* s = cell->stream; s && s->conv) gProcHooks().convPlugRefresh(s->conv);
   return 1;
 }
 

@@ -89,19 +89,21 @@ const char* __frm_KindNameGet(Stream* stream);
 // The same from the descriptor's kind alone.
 const char* __frm_DescKindNameGet(Stream* stream);
 
-// The services of the processing cells that the I/O cell calls; they fill the slots once
-// they exist. Empty slots are skipped.
+// The services of the processing cells that the I/O cell calls. The processing cells replace
+// the table at start-up (util/slots.h); until then each slot does nothing and answers 0.
 struct IOCellProcHooks {
   // The bitmap convertor takes the descriptor's display range (and rebuilds its range panel).
-  void (*rangeSet)(Cell* bitmap, const FrmDataDesc* desc) = nullptr;
-  void (*rangePanelRefresh)(Cell* bitmap) = nullptr;
-  void (*convPlugRefresh)(Cell* conv) = nullptr;
+  void (*rangeSet)(Cell* bitmap, const FrmDataDesc* desc);
+  void (*rangePanelRefresh)(Cell* bitmap);
+  void (*convPlugRefresh)(Cell* conv);
   // The value range of the bitmap convertor: 1 when it has one.
-  int (*rangeGet)(Cell* bitmap, double* low, double* high) = nullptr;
+  int (*rangeGet)(Cell* bitmap, double* low, double* high);
   // The size of the data a source cell delivers through a pin: 1 when known.
-  int (*pinSize)(Pin* pin, int32_t* width, int32_t* height) = nullptr;
+  int (*pinSize)(Pin* pin, int32_t* width, int32_t* height);
 };
-IOCellProcHooks* IOCellProcHooksGet();
+const IOCellProcHooks& IOCellProcHooksGet();
+int IOCellProcHooksSet(const IOCellProcHooks& hooks);
+const IOCellProcHooks& IOCellProcHooksStandIns();
 
 // The panel builder of the I/O cells (the panel framework fills it: Input, Output, Global).
 void IOCellSetPanelBuilder(CellPanelFn builder);

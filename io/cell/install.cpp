@@ -30,19 +30,21 @@ void statusLine(const char* text) { StatusLogKeep(text); }
 }  // namespace
 
 void IOCellInstall() {
-  AppIoHooks& io = gAppHooks.io;
-  io.formatInit = IOFormatInit;
-  io.formatExit = IOFormatExit;
-  io.closeAll = __IOCloseAll;
-  io.inputOpenOne = openOne;
-  io.inputOpenList = openList;
-  io.openData = __cmd_OpenData;
-  io.saveAs = __cmd_SaveAs;
-  GraphServices* g = GraphServicesGet();
-  g->__cell_io_create = ioCellCreate;
-  g->__cell_io_descSave = __cell_io_descSave;
+  __appIoHooksSet({
+      .formatInit = IOFormatInit,
+      .formatExit = IOFormatExit,
+      .closeAll = __IOCloseAll,
+      .inputOpenOne = openOne,
+      .inputOpenList = openList,
+      .openData = __cmd_OpenData,
+      .saveAs = __cmd_SaveAs,
+  });
   IOCellSetPanelBuilder(__cell_io_PanelCreate);
-  g->__cell_io_GetPanelCreator = __cell_io_GetPanelCreator;
+  __graphServicesSet(GraphIoServices{
+      .create = ioCellCreate,
+      .panelCreator = __cell_io_GetPanelCreator,
+      .descSave = __cell_io_descSave,
+  });
   static const IOAttachHook attach{__cell_input_AttachGraph, nullptr};
   __cell_input_SetAttachHook(&attach);
   __cell_input_SetStatusHook(statusLine);

@@ -64,12 +64,12 @@ void freeClient(Clt* clt) {
 }
 
 void statusReady() {
-  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(0, kStatusReady, kStatusArg, nullptr);
+  if (__graphGuiRunning()) __graphServices().shell.statusSet(0, kStatusReady, kStatusArg, nullptr);
 }
 
 // What the log says already, shown where the user looks.
 void statusError(const char* text) {
-  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(0, kStatusError, kStatusArg, text);
+  if (__graphGuiRunning()) __graphServices().shell.statusSet(0, kStatusError, kStatusArg, text);
 }
 
 // A path that cannot be opened at all (none there, a folder, a device).

@@ -84,7 +84,7 @@ int fetchFromSource(void* context, CellAreaRequest* request, CellDataBlock** out
 int askLargeFile(IOWriteJob*, const char* text, const char* title) {
   if (GUIMessageBox(AppState.mainNative, text, title, plat::kMbOkCancel) == plat::kIdOk) return 1;
   __clibLog("%s", kMsgOutputCancelled);
-  if (__graphGuiRunning()) gsvc::GUIBoardStatusSet(0, kStatusCancelled, kStatusArg, nullptr);
+  if (__graphGuiRunning()) __graphServices().shell.statusSet(0, kStatusCancelled, kStatusArg, nullptr);
   return 0;
 }
 
@@ -129,8 +129,7 @@ FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* inp
     r.mean = st.mean, r.dev = st.dev, r.valid = st.valid;
     double low = 0, high = 0;
     Stream* s2 = input->stream;
-    IOCellProcHooks* hooks = IOCellProcHooksGet();
-    if (s2 && s2->bitmap && hooks->rangeGet && hooks->rangeGet(s2->bitmap, &low, &high) && high >= low) {
+    if (s2 && s2->bitmap && IOCellProcHooksGet().rangeGet(s2->bitmap, &low, &high) && high >= low) {
       r.min = low, r.max = high;
       r.mean = (2.0 * low + high) / 3.0;
       r.dev = (high - low) / 6.0;
@@ -268,9 +267,8 @@ int __output_Connect(CellIO* cell, Stream* stream, int32_t kind, IOCellRecord* r
 
   CellIO* in = inputOf(stream);
   int32_t w = 0, h = 0;
-  IOCellProcHooks* hooks = IOCellProcHooksGet();
   const bool pinSized =
-      kind != kSourceInput && cell->sourcePin && hooks->pinSize && hooks->pinSize(cell->sourcePin, &w, &h);
+      kind != kSourceInput && cell->sourcePin && IOCellProcHooksGet().pinSize(cell->sourcePin, &w, &h);
   if (!pinSized && in) {
     w = in->in.desc.core.sizeX;
     h = in->in.desc.core.sizeY;

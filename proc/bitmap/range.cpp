@@ -5,12 +5,20 @@
 #include <cstdlib>
 
 #include "proc/bitmap/transfer.h"
+#include "util/slots.h"
 
 namespace {
-RangeInputHooks gHooks{};
-}
+constexpr RangeInputHooks kStandIns = {
+    .displayRange = slots::quiet<&RangeInputHooks::displayRange>,
+    .rangeSelect = slots::quiet<&RangeInputHooks::rangeSelect>,
+    .setRange = slots::quiet<&RangeInputHooks::setRange>,
+};
+constinit slots::Table<RangeInputHooks> gHooks{kStandIns, "__range_input_hooks_set"};
+}  // namespace
 
-void __range_input_hooks_set(const RangeInputHooks* hooks) { gHooks = hooks ? *hooks : RangeInputHooks{}; }
+int __range_input_hooks_set(const RangeInputHooks& hooks) { return gHooks.set(hooks); }
+const RangeInputHooks& __range_input_hooks() { return gHooks(); }
+const RangeInputHooks& __range_input_hooks_stand_ins() { return gHooks.standIns(); }
 
 void __range_init(void* owner, RangeState* r, int32_t funcIndex, const uint32_t* descChannels) {
   if (!r) return;
@@ -23,9 +31,9 @@ void __range_init(void* owner, RangeState* r, int32_t funcIndex, const uint32_t*
   r->stepDirs = static_cast<int32_t*>(std::calloc(2, sizeof(int32_t)));
   if (r->stepDirs) r->stepDirs[0] = r->stepDirs[1] = 1;
   r->owner = owner;
-  double* display = gHooks.displayRange ? gHooks.displayRange(owner) : nullptr;
+  double* display = gHooks().displayRange(owner);
   if (display) {
-    if (display[0] == display[1] && gHooks.rangeSelect) gHooks.rangeSelect(owner);
+    if (display[0] == display[1]) gHooks().rangeSelect(owner);
     const double pair[2] = {display[0], display[1]};
     __range_set(r, pair);
   } else {
@@ -64,10 +72,8 @@ void __range_normalise(RangeState* r) {
     r->factor = 1.0;
   }
   r->offset = r->minimum;
-  if (gHooks.setRange) {
-    const double pair[2] = {r->minimum, r->maximum};
-    gHooks.setRange(r->owner, pair);
-  }
+  const double pair[2] = {r->minimum, r->maximum};
+  gHooks().setRange(r->owner, pair);
 }
 
 void __range_free(RangeState* r) {

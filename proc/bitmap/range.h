@@ -32,13 +32,16 @@ struct RangeState {
 };
 
 // What the range needs of the data input side, reached through the owner (the bitmap
-// convertor's stream and its input cell). Registered by that side at start-up.
+// convertor's stream and its input cell). That side replaces the table at start-up
+// (util/slots.h); until then there is no display pair and nothing is handed back.
 struct RangeInputHooks {
   double* (*displayRange)(void* owner);               // the input cell's display pair, or null
   void (*rangeSelect)(void* owner);                   // let the input cell choose its range
   void (*setRange)(void* owner, const double* pair);  // copy the pair into the input cell
 };
-void __range_input_hooks_set(const RangeInputHooks* hooks);
+int __range_input_hooks_set(const RangeInputHooks& hooks);
+const RangeInputHooks& __range_input_hooks();
+const RangeInputHooks& __range_input_hooks_stand_ins();
 
 // `descChannels`: the channel count of the input descriptor, or null without one.
 void __range_init(void* owner, RangeState* range, int32_t funcIndex, const uint32_t* descChannels);

@@ -16,13 +16,14 @@ uint32_t texture16() { return GUIBoardTextureFlag() ? 1u : 0u; }
 }  // namespace
 
 void ProcCellsRegister() {
-  GraphServices* s = GraphServicesGet();
-  s->__cell_conv_create = __cell_conv_create;
-  s->__cell_conv_bitmap_create = __cell_conv_bitmap_create;
-  s->__cell_2Dto1D_create = __cell_2Dto1D_create;
-  s->__cell_chain_data_reset = __cell_chain_data_reset;
-  s->__conv_method_nop = __conv_method_nop;
-  s->__geom_params_init = geomParamsInit;
+  __graphServicesSet(GraphProcServices{
+      .convCreate = __cell_conv_create,
+      .bitmapCreate = __cell_conv_bitmap_create,
+      .sliceCreate = __cell_2Dto1D_create,
+      .chainDataReset = __cell_chain_data_reset,
+      .convMethodNop = __conv_method_nop,
+      .geomParamsInit = geomParamsInit,
+  });
   __proc_texture16_hook_set(texture16);
   PlugIfaceBuiltinInstall(&PlugIfaceDescGeometry, __geom_plug_init, __geom_plug_free, __geom_plug_global_init);
   PlugIfaceBuiltinInstall(&PlugIfaceDescConvolution, __convolver_init, __convolver_free, __convolver_plug_global_init);

@@ -262,7 +262,7 @@ void __cell_2Dto1D_destroy(Cell* cell) {
 
 void __cell_2Dto1D_PanelRefresh(Cell* cell) {
   Cell2Dto1D* c = __cell_2Dto1D_of(cell);
-  if (c && c->gui && c->panel && __graphGuiRunning()) gsvc::__cell_panel_refresh(c);
+  if (c && c->gui && c->panel && __graphGuiRunning()) __graphServices().shell.panelRefresh(c);
 }
 
 SliceTaskPage __cell_2Dto1D_TaskPageTexts(Cell* cell) {

@@ -28,7 +28,7 @@ SliceCorners cornersOf(const SobjRecord* o, const int32_t origin[2]) {
 void originOf(const SobjRecord* o, int32_t out[2]) {
   out[0] = out[1] = 0;
   const SobjHost& h = __sobj_host();
-  if (o->layer && h.layerOrigin && !h.layerOrigin(o->layer, out)) out[0] = out[1] = 0;
+  if (o->layer && !h.layerOrigin(o->layer, out)) out[0] = out[1] = 0;
 }
 
 // Trace points per path segment: PolyLine traces each segment at unit steps along its major
@@ -117,7 +117,7 @@ void __slice_obj_marker_clear(SobjRecord* o) { o->marker[0] = -1.0f; }
 bool __slice_obj_picture_size(const SobjRecord* o, int32_t out[2]) {
   const SobjHost& h = __sobj_host();
   int32_t size[2] = {0, 0};
-  if (!o || !o->layer || !h.dataSize || !h.dataSize(o->layer, size) || size[0] <= 0 || size[1] <= 0) return false;
+  if (!o || !o->layer || !h.dataSize(o->layer, size) || size[0] <= 0 || size[1] <= 0) return false;
   out[0] = size[0];
   out[1] = size[1];
   return true;

@@ -111,11 +111,11 @@ void moveBox(const Affine& step, double h, double box[4]) {
 template <typename F>
 int eachOnLayer(SobjSet* s, DrawLayer* layer, F&& fn) {
   const SobjHost& h = __sobj_host();
-  if (!s || !s->first || !h.objectOf) return 0;
+  if (!s || !s->first) return 0;
   int any = 0;
   uint32_t guard = 0;
   for (gWgt* w = s->first; w && guard < 0x1000000; ++guard) {
-    gWgt* next = w == s->last || !h.next ? nullptr : h.next(w);
+    gWgt* next = w == s->last ? nullptr : h.next(w);
     SobjRecord* o = h.objectOf(w);
     if (o && o->layer == layer && o->vertices.count) {
       fn(o);

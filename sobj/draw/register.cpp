@@ -10,6 +10,7 @@
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
 #include "sobj/draw/selbox_draw.h"
+#include "sobj/edit/edit.h"
 #include "sobj/host.h"
 #include "view/drawarea.h"
 #include "view/drawcell.h"
@@ -85,7 +86,7 @@ int insert(SobjSet* s, gWgt* anchor, gWgt* w, int before) {
   }
   return anchor ? gWgtInsert(anchor, w, before ? kGwAddBefore : kGwAddAfter) : 0;
 }
-void destroy(gWgt* w) { gWgtUnlink(w, 1); }
+void destroy(gWgt* w, SobjRecord*) { gWgtUnlink(w, 1); }
 void setVisible(gWgt* w, int v) { w->visible = v; }
 void setHidden(gWgt* w, int h) { w->hidden = h; }
 int visible(gWgt* w) { return w->visible; }
@@ -118,12 +119,12 @@ void windowRedraw(Cell* c, int alt) {
 void paintNow(Cell* c) {
   if (CellDraw* d = drawOf(c)) __drawWindowRedraw(d);
 }
-void redrawAll() { gsvc::gwRedrawAll(); }
+void redrawAll() { __graphServices().shell.redrawAll(); }
 SobjSet* setOf(Cell* c) {
   CellDraw* d = drawOf(c);
   return d ? &d->saved.objects : nullptr;
 }
-void ownerRefresh(Cell* owner) { gsvc::__cell_panel_refresh(owner); }
+void ownerRefresh(Cell* owner) { __graphServices().shell.panelRefresh(owner); }
 void lock() { AppLock.lock(); }
 void unlock() { AppLock.unlock(); }
 int guiRunning() { return __drawGuiRunning(); }
@@ -266,6 +267,9 @@ constexpr DrawSobjOps kOps = {
     .curvePreview = DrawCurvePreview,
     .modeCycle = __sobj_mode_cycle,
     .classSwitch = __sobj_class_switch,
+    .editKey = __sobj_edit_key,
+    .move = __sobj_move,
+    .updateCurrent = __sobj_update_current,
 };
 
 }  // namespace
@@ -273,8 +277,8 @@ constexpr DrawSobjOps kOps = {
 const SobjHost& __sobj_draw_host() { return kHost; }
 
 void __sobj_draw_register() {
-  __sobj_host_set(&kHost);
+  __sobj_host_set(kHost);
   __sobj_draw_frame_set(frameOf);
-  __drawSobjOpsSet(&kOps);
+  __drawSobjOpsSet(kOps);
   __sobj_selbox_register();  // the editing takes its slots over
 }

@@ -62,7 +62,7 @@ uint32_t mods() {
 bool doubleClick() { return gwInput().buttons == kGwButtonLeftDouble; }
 
 void paintNow(SobjSet* s) {
-  if (s && s->owner && __sobj_host().paintNow) __sobj_host().paintNow(s->owner);
+  if (s && s->owner) __sobj_host().paintNow(s->owner);
 }
 
 void clipPlanes(bool on) {
@@ -269,7 +269,7 @@ void objectDrag(gWgt* w, const int32_t*) {
   const int32_t dx = gwInput().dx, dy = gwInput().dy;
   if (!s || (dx == 0 && dy == 0)) return;
   __sobj_edit_drag(s, o, dx, dy);
-  if (!o->owner && s->owner && __sobj_host().windowRedraw) __sobj_host().windowRedraw(s->owner, 1);
+  if (!o->owner && s->owner) __sobj_host().windowRedraw(s->owner, 1);
 }
 
 // ---------------------------------------------------------------- creation
@@ -290,10 +290,11 @@ gWgt* add(gwWindow* win, gWgt* ref, uint32_t kind, float w, float h, gWgtPaintFn
 }
 
 SobjHost gHost;
-gWgt* (*gCreateObject)(SobjSet*, SobjRecord*) = nullptr;
+// The widget maker of the table the select box took over.
+gWgt* (*gCreateObject)(SobjSet*, SobjRecord*) = SobjHost{}.create;
 
 gWgt* createObject(SobjSet* s, SobjRecord* o) {
-  gWgt* w = gCreateObject ? gCreateObject(s, o) : nullptr;
+  gWgt* w = gCreateObject(s, o);
   if (!w) return nullptr;
   w->command = objectInput;
   w->mouse = objectDrag;
@@ -313,12 +314,10 @@ constexpr SobjEditHost kEditHost = {
     .labelText = labelText,
     .labelEditing = labelEditing,
     .redraw = redraw,
-    .proportional = nullptr,
     .selectionLine = selectionLine,
     .windowOrigin = cellOrigin,
     .imageSize = imageSize,
     .pasteMouse = pasteMouse,
-    .ownerSize = nullptr,
     .hasGliph = hasGliph,
     .cursorReadout = cursorReadout,
 };
@@ -506,7 +505,7 @@ void __sobj_selbox_pivot_paint(gWgt* w) {
   float org[2] = {0, 0};
   gOrigin(s, org);
   int32_t lo[2] = {0, 0};
-  if (o->layer && __sobj_host().layerOrigin) __sobj_host().layerOrigin(o->layer, lo);
+  if (o->layer) __sobj_host().layerOrigin(o->layer, lo);
   const plat::GlScope matrix;
   glLoadIdentity();
   glTranslatef(org[0] + static_cast<float>(o->centre[0] + lo[0]), org[1] + static_cast<float>(o->centre[1] + lo[1]),
@@ -554,8 +553,8 @@ void __sobj_selbox_register() {
   if (gHost.create != createObject) gCreateObject = gHost.create;
   gHost.create = createObject;
   gHost.selboxCreate = __sobj_selbox_create;
+  gHost.edit = kEditHost;
   __sobj_edit_hooks_install(gHost);
-  __sobj_edit_host_set(&kEditHost);
 
   gOps = __drawSobj();
   gOps.selboxHide = __sobj_selbox_hide;
@@ -564,10 +563,7 @@ void __sobj_selbox_register() {
   gOps.setShift = setShift;
   gOps.undoRingInit = __sobj_undo_ring_init;
   gOps.editReset = __sobj_edit_reset;
-  gOps.editKey = __sobj_edit_key;
-  gOps.move = __sobj_move;
-  gOps.updateCurrent = __sobj_update_current;
-  __drawSobjOpsSet(&gOps);
+  __drawSobjOpsSet(gOps);
   // The clipboard and the rings live until the shell's clean-up frees the object state.
-  gAppHooks.sobj.clipboardFree = __sobj_objects_end;
+  __appSobjHooksSet({.clipboardFree = __sobj_objects_end});
 }

@@ -80,7 +80,7 @@ void __sobj_copy(SobjSet* s) {
 gWgt* __sobj_paste(SobjSet* s, int placement) {
   if (gClip.valid != 1 || !gClip.vertices.count || !gClip.vertices.data || strideOf(gClip.vertices) != 2)
     return nullptr;
-  if (!s || !s->owner || !E().hasGliph || !E().hasGliph(s->owner)) return nullptr;
+  if (!s || !s->owner || !E().hasGliph(s->owner)) return nullptr;
   SobjInput in;
   in.active = 1;
   in.kind = gClip.kind;
@@ -93,7 +93,7 @@ gWgt* __sobj_paste(SobjSet* s, int placement) {
   bool haveOffset = false;
   float mouse[2];
   int32_t origin[2];
-  if ((placement == 1 || placement == 2) && E().pasteMouse && E().pasteMouse(s->owner, mouse, origin)) {
+  if ((placement == 1 || placement == 2) && E().pasteMouse(s->owner, mouse, origin)) {
     double dx, dy;
     if (placement == 1) {
       const float* v = vtx(gClip.vertices, 0);
@@ -124,8 +124,8 @@ void __sobj_transform(SobjSet* s, const double* rect, const double* first, const
   GeomBox R{};
   bool haveR = false;
   int32_t size[2];
-  DrawLayer* layer = useImage && s->owner && H().activeLayer ? H().activeLayer(s->owner) : nullptr;
-  if (layer && E().imageSize && E().imageSize(layer, size)) {
+  DrawLayer* layer = useImage && s->owner ? H().activeLayer(s->owner) : nullptr;
+  if (layer && E().imageSize(layer, size)) {
     R = GeomBox{0, 0, static_cast<double>(size[0]), static_cast<double>(size[1])};
     haveR = true;
     if (rect) {

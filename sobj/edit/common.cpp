@@ -5,19 +5,18 @@
 
 namespace {
 
-constexpr SobjEditHost kNone = {};
-const SobjEditHost* gHost = &kNone;
 int gFailReserves = 0;
 
 }  // namespace
 
-const SobjEditHost& __sobj_edit_host() { return *gHost; }
-void __sobj_edit_host_set(const SobjEditHost* host) { gHost = host ? host : &kNone; }
+const SobjEditHost& __sobj_edit_host() { return __sobj_host().edit; }
+int __sobj_edit_host_set(const SobjEditHost& host) {
+  SobjHost whole = __sobj_host();
+  return slots::take(whole.edit, host, "__sobj_edit_host_set") && __sobj_host_set(whole);
+}
 void __sobj_edit_fail_reserves(int n) { gFailReserves = n; }
 
 namespace {
-
-SobjHost gHooked;
 
 int undoRecord(SobjSet* s, SobjRecord* o, int type) { return __sobj_undo_push(s, o, type); }
 void editCommit(SobjRecord* o, int) { __sobj_edit_commit_set(o ? o->set : nullptr, o); }
@@ -43,12 +42,12 @@ bool __sobj_geom_same(const SobjGeomCopy& g, const SobjRecord* o) {
          g.absolute == o->absolute && std::memcmp(g.centre, o->centre, sizeof g.centre) == 0;
 }
 
-void __sobj_edit_hooks_install(const SobjHost& base) {
-  gHooked = base;
-  gHooked.undoRecord = undoRecord;
-  gHooked.editCommit = editCommit;
-  gHooked.selboxPlace = __sobj_selbox_place;
-  __sobj_host_set(&gHooked);
+int __sobj_edit_hooks_install(const SobjHost& base) {
+  SobjHost hooked = base;
+  hooked.undoRecord = undoRecord;
+  hooked.editCommit = editCommit;
+  hooked.selboxPlace = __sobj_selbox_place;
+  return __sobj_host_set(hooked);
 }
 
 namespace sobjedit {
@@ -93,9 +92,9 @@ void copyVertices(DataBlockMask* dst, const DataBlockMask& src, uint32_t c) {
   dst->count = n;
 }
 
-bool visible(gWgt* w) { return w && H().visible && H().visible(w); }
+bool visible(gWgt* w) { return w && H().visible(w); }
 void setVisible(gWgt* w, int v) {
-  if (w && H().setVisible) H().setVisible(w, v);
+  if (w) H().setVisible(w, v);
 }
 
 void hideAll(SobjSet* s) {
@@ -106,14 +105,14 @@ void hideLabel(SobjSet* s) {
   gWgt* label = s->selBox[kSobjSelBoxLabel];
   if (!label) return;
   if (visible(label)) setVisible(label, 0);
-  if (H().editStop) H().editStop(label);
+  H().editStop(label);
 }
 
 Cell* drawCellOf(SobjSet* s) { return s ? s->owner : nullptr; }
 
 void layerOrigin(const SobjRecord* o, int32_t out[2]) {
   out[0] = out[1] = 0;
-  if (o && o->layer && H().layerOrigin && !H().layerOrigin(o->layer, out)) out[0] = out[1] = 0;
+  if (o && o->layer && !H().layerOrigin(o->layer, out)) out[0] = out[1] = 0;
 }
 
 void selectAll(SobjRecord* o) {

@@ -100,7 +100,7 @@ SobjEditBoxes& __sobj_edit_boxes() { return gBoxes; }
 
 int __sobj_proportional(SobjSet* s, uint32_t mods) {
   const bool shift = (mods & kSobjModShift) != 0;
-  const bool sw = s && s->owner && E().proportional && E().proportional(s->owner);
+  const bool sw = s && s->owner && E().proportional(s->owner);
   return shift != sw ? 1 : 0;
 }
 
@@ -226,7 +226,7 @@ void __sobj_edit_input(SobjSet* s, SobjRecord* o, const SobjPress& p) {
     copyToEdit(o);
     if (!(p.mods & kSobjModAlt) && (s->mode != 0 || o->kind == kSobjPoint)) {
       float win[2] = {0, 0};
-      if (E().windowOrigin && s->owner) E().windowOrigin(s->owner, win);
+      if (s->owner) E().windowOrigin(s->owner, win);
       int32_t origin[2];
       layerOrigin(o, origin);
       __sobj_vertex_pick(o, p.mx - win[0] - static_cast<float>(origin[0]),
@@ -235,7 +235,7 @@ void __sobj_edit_input(SobjSet* s, SobjRecord* o, const SobjPress& p) {
         updateCentre(o, kSobjUpdateFull);
         __sobj_selbox_place(s);
       }
-      if (E().redraw && o->widget) E().redraw(o->widget);
+      if (o->widget) E().redraw(o->widget);
     }
   }
   if (o->widget && o->widget != s->currentWidget) {
@@ -268,12 +268,12 @@ void __sobj_edit_drag(SobjSet* s, SobjRecord* o, int32_t dx, int32_t dy) {
     __sobj_points_move(o, dx, dy);
     if (onLayer(o)) redrawDrag(s);
     // The read-out under the cross-hair may now lie over a moved vertex.
-    if (s->owner && E().cursorReadout) E().cursorReadout(s->owner);
+    if (s->owner) E().cursorReadout(s->owner);
     return;
   }
   if (o->layer && o->owner) {
     int32_t size[2] = {0, 0};
-    if (E().imageSize && E().imageSize(o->layer, size)) {
+    if (E().imageSize(o->layer, size)) {
       const float* a = vtx(o->vertices, 0);
       const float* b = vtx(o->vertices, o->vertices.count - 1);
       const bool tx = touches(static_cast<int64_t>(std::floor(a[0])), static_cast<int64_t>(std::floor(b[0])), size[0]);
@@ -290,7 +290,7 @@ void __sobj_edit_drag(SobjSet* s, SobjRecord* o, int32_t dx, int32_t dy) {
   __sobj_object_shift(o, dx, dy);
   if (o->project) {
     redrawDrag(s);
-  } else if (s->owner && H().windowRedraw) {
+  } else if (s->owner) {
     H().windowRedraw(s->owner, 0);
   }
 }
@@ -315,10 +315,10 @@ void __sobj_move(SobjSet* s, int32_t dx, int32_t dy) {
 }
 
 void __sobj_set_shift(SobjSet* s, DrawLayer* layer, int32_t dx, int32_t dy) {
-  if (!s || !s->first || !H().objectOf) return;
+  if (!s || !s->first) return;
   uint32_t guard = 0;
   for (gWgt* w = s->first; w && guard < 0x1000000; ++guard) {
-    gWgt* next = w == s->last || !H().next ? nullptr : H().next(w);
+    gWgt* next = w == s->last ? nullptr : H().next(w);
     SobjRecord* o = H().objectOf(w);
     if (o && o->layer == layer) __sobj_object_shift(o, dx, dy);
     w = next;
@@ -363,11 +363,11 @@ void __sobj_handle_input(SobjSet* s, gWgt* handle, int pressed) {
   s->drag = 0;
   if (rotate || !sameBox(o->box, gBoxes.start)) __sobj_undo_push(s, o, kSobjUndoChanged);
   if (o->cls <= kSobjClassPoints) {
-    if (E().redraw && o->widget) E().redraw(o->widget);
+    if (o->widget) E().redraw(o->widget);
   } else {
     redrawViews(s);
   }
-  if (E().redraw && s->selBox[kSobjSelBoxFrame]) E().redraw(s->selBox[kSobjSelBoxFrame]);
+  if (s->selBox[kSobjSelBoxFrame]) E().redraw(s->selBox[kSobjSelBoxFrame]);
 }
 
 void __sobj_resize(SobjSet* s, uint32_t id, int32_t dx, int32_t dy, uint32_t mods) {
@@ -581,7 +581,7 @@ void __sobj_rotate(SobjSet* s, gWgt* handle, const float start[2], const float n
     d[0] = static_cast<float>(cx + rx * c - ry * si);
     d[1] = static_cast<float>(cy + rx * si + ry * c);
   }
-  if (handle && E().cursor) {
+  if (handle) {
     const int cur = __sobj_rotate_cursor(now[0] - px, now[1] - py);
     if (cur) E().cursor(handle, cur);
   }
@@ -613,7 +613,7 @@ void __sobj_bandwidth_drag(SobjSet* s, int32_t dx, int32_t dy, uint32_t mods) {
     if (!__sobj_band_width_set(&bs, static_cast<uint32_t>(next), &o->image)) return;
   }
   gWgt* label = s->selBox[kSobjSelBoxLabel];
-  if (visible(label) && !(E().labelEditing && E().labelEditing(label)) && E().labelText) {
+  if (visible(label) && !E().labelEditing(label)) {
     char text[11];
     std::snprintf(text, sizeof text, "%u", bs.widthLess1);
     E().labelText(label, text);
@@ -653,7 +653,7 @@ int __sobj_update_current(SobjSet* s) {
 
 int __sobj_edit_reset(SobjSet* s) {
   if (!s || !s->currentWidget) return 0;
-  if (!(E().selectionLine && s->owner && E().selectionLine(s->owner))) s->lastLine = nullptr;
+  if (!(s->owner && E().selectionLine(s->owner))) s->lastLine = nullptr;
   if (visible(s->selBox[kSobjSelBoxFrame])) hideAll(s);
   const int was = static_cast<int>(s->editing);
   s->editing = 0;

@@ -1,18 +1,18 @@
 // Editing of vector objects: the select box's placement and modes, picking and moving vertices,
 // resizing and rotating through the handles, the band-width handle, the undo/redo ring, the
 // object clipboard and the transforms onto the image. Headless: what it needs of the widgets
-// and the draw cell comes through the edit host table below.
+// and the draw cell comes through the object host table (sobj/host.h) and its edit part.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "sobj/host.h"
 #include "sobj/set.h"
 
 struct Cell;
 struct DrawLayer;
 struct gWgt;
-struct SobjHost;
 
 // Modifier bits of the toolkit's key word.
 constexpr uint32_t kSobjModShift = 0x30000;
@@ -49,39 +49,13 @@ constexpr const char* kSobjCantPivot = "Can`t create pivot center...";
 constexpr double kSobjUndoMaxSize = 4194304.0;
 constexpr int kSobjUndoRing = 20;
 
-// What the editing needs of the toolkit and the draw cell beyond the object host table. Empty
-// slots do nothing.
-struct SobjEditHost {
-  void (*place)(gWgt* w, float x, float y) = nullptr;  // moves the widget (and its edit state)
-  void (*size)(gWgt* w, float width, float height) = nullptr;
-  void (*position)(gWgt* w, float out[2]) = nullptr;
-  int (*cursor)(gWgt* w, int resource) = nullptr;  // 1 when the cursor changed
-  // Installs the resize drags (rotate 0) or the rotate drag on handles 529..536, with their
-  // drag-axis bits.
-  void (*handlesDrag)(SobjSet* s, int rotate) = nullptr;
-  void (*dragFlags)(gWgt* w, uint32_t flags) = nullptr;
-  void (*labelText)(gWgt* w, const char* text) = nullptr;
-  int (*labelEditing)(gWgt* w) = nullptr;
-  void (*redraw)(gWgt* w) = nullptr;  // redraw state 5
-  // The draw cell: its proportional switch, whether it has a selection line, where image point
-  // (0, 0) lies in the window before the layer origin, the image size of a layer with image data,
-  // the mouse position in the image widget with that widget's origin, and the size of the input
-  // description of a processing cell.
-  int (*proportional)(Cell* drawCell) = nullptr;
-  int (*selectionLine)(Cell* drawCell) = nullptr;
-  int (*windowOrigin)(Cell* drawCell, float out[2]) = nullptr;
-  int (*imageSize)(DrawLayer* layer, int32_t out[2]) = nullptr;
-  int (*pasteMouse)(Cell* drawCell, float mouse[2], int32_t origin[2]) = nullptr;
-  int (*ownerSize)(Cell* owner, int32_t out[2]) = nullptr;
-  int (*hasGliph)(Cell* drawCell) = nullptr;
-  void (*cursorReadout)(Cell* drawCell) = nullptr;  // the read-out again, for 2-D layers
-};
-
+// The editing's part of the object host table (sobj/host.h); the setter takes the whole part,
+// refused with an empty slot (logged, 0).
 const SobjEditHost& __sobj_edit_host();
-void __sobj_edit_host_set(const SobjEditHost* host);
-// Installs the object host table given with the editing's slots (undo steps, commits, the
-// select box) filled in; the table is copied.
-void __sobj_edit_hooks_install(const SobjHost& base);
+int __sobj_edit_host_set(const SobjEditHost& host);
+// Sets the object host table given with the editing's slots (undo steps, commits, the select
+// box) filled in; the table is copied.
+int __sobj_edit_hooks_install(const SobjHost& base);
 
 // ---------------------------------------------------------------- undo/redo ring
 

@@ -17,11 +17,11 @@ constexpr float kMinFrame = 25.0f;
 gWgt* centreHandle(SobjSet* s) { return s->selBox[kSobjSelBoxCentre]; }
 
 void place(gWgt* w, float x, float y) {
-  if (w && E().place) E().place(w, x, y);
+  if (w) E().place(w, x, y);
 }
 
 void dragFlags(gWgt* w, uint32_t f) {
-  if (w && E().dragFlags) E().dragFlags(w, f);
+  if (w) E().dragFlags(w, f);
 }
 
 int labelModeOf(const SobjSet* s, const SobjRecord* o) {
@@ -35,12 +35,12 @@ void showLabel(SobjSet* s, SobjRecord* o) {
   __sobj_centre_place(s, o);
   char text[11];
   std::snprintf(text, sizeof text, "%u", o->bandStyle.widthLess1);
-  if (E().labelText) E().labelText(label, text);
-  if (E().redraw) E().redraw(label);
+  E().labelText(label, text);
+  E().redraw(label);
 }
 
 void paintNow(SobjSet* s) {
-  if (s->owner && H().paintNow) H().paintNow(s->owner);
+  if (s->owner) H().paintNow(s->owner);
 }
 
 }  // namespace
@@ -139,20 +139,20 @@ void __sobj_centre_place(SobjSet* s, SobjRecord* o) {
   gWgt* label = s->selBox[kSobjSelBoxLabel];
   if (label && visible(label)) {
     float win[2] = {0, 0};
-    if (E().windowOrigin && s->owner) E().windowOrigin(s->owner, win);
+    if (s->owner) E().windowOrigin(s->owner, win);
     place(label, std::ceil(cx) + 10 + win[0], std::ceil(cy) + 18 + win[1]);
   }
 }
 
 void __sobj_rotate_cursors(SobjSet* s, SobjRecord* o) {
-  if (!s || !o || !E().position || !E().cursor) return;
+  if (!s || !o) return;
   int32_t origin[2];
   layerOrigin(o, origin);
   const double px = o->centre[0] + origin[0], py = o->centre[1] + origin[1];
   for (uint32_t id = 529; id <= 536; ++id) {
     gWgt* h = __sobj_handle(s, id);
     if (!h) continue;
-    float p[2];
+    float p[2] = {0.0f, 0.0f};
     E().position(h, p);
     const int c = __sobj_rotate_cursor(p[0] - px, p[1] - py);
     if (c) E().cursor(h, c);
@@ -163,14 +163,13 @@ void __sobj_handles_mode(SobjSet* s, int rotate, float w, float h, SobjRecord* o
   SobjEditState* st = __sobj_edit_state(s);
   const uint32_t want = rotate ? 1 : 0;
   if (!st || st->handlesRotate != want) {
-    if (E().handlesDrag) E().handlesDrag(s, rotate);
+    E().handlesDrag(s, rotate);
     if (st) st->handlesRotate = want;
   }
   if (rotate) {
     __sobj_rotate_cursors(s, o);
     return;
   }
-  if (!E().cursor) return;
   for (uint32_t id = 529; id <= 536; ++id)
     if (gWgt* hw = __sobj_handle(s, id)) E().cursor(hw, __sobj_handle_cursor(id, w, h));
 }
@@ -184,7 +183,7 @@ void __sobj_selbox_place(SobjSet* s) {
   __sobj_selbox_geometry(o->box, origin, &p);
   gWgt* frame = s->selBox[kSobjSelBoxFrame];
   place(frame, p.x, p.y);
-  if (frame && E().size) E().size(frame, p.w, p.h);
+  if (frame) E().size(frame, p.w, p.h);
   for (uint32_t id = 529; id <= 536; ++id) place(__sobj_handle(s, id), p.handle[id - 529][0], p.handle[id - 529][1]);
   __sobj_handles_mode(s, s->mode == kSobjModePivotShown, p.w, p.h, o);
   __sobj_centre_place(s, o);
@@ -233,7 +232,7 @@ void __sobj_selbox_hide(SobjSet* s) {
 uint32_t __sobj_band_width_limit(const SobjRecord* o) {
   if (!o || !o->owner || !o->layer) return 1024;
   int32_t size[2] = {0, 0};
-  if (!(E().imageSize && E().imageSize(o->layer, size)) && E().ownerSize) E().ownerSize(o->owner, size);
+  if (!E().imageSize(o->layer, size)) E().ownerSize(o->owner, size);
   const double m = std::floor(std::max(size[0], size[1]) * 2.8);
   return static_cast<uint32_t>(std::clamp(m, 1.0, 131072.0));
 }

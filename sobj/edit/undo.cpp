@@ -49,11 +49,7 @@ void endHeld(SobjSet* s, SobjUndoRecord* r) {
   if (!o || !r->held || !o->widget) return;
   if (alive(s, o)) return;
   gWgt* w = o->widget;
-  if (H().destroy) {
-    H().destroy(w);
-  } else {
-    __sobj_widget_destroy(o);
-  }
+  H().destroy(w, o);
 }
 
 SobjUndoRecord* following(SobjEditState* st, SobjUndoRecord* r) {
@@ -114,7 +110,7 @@ void apply(SobjSet* s, SobjUndoRecord* r) {
 
 void afterLinkChange(SobjSet* s) {
   if (!s->current) {
-    if (H().windowRedraw && s->owner) H().windowRedraw(s->owner, 0);
+    if (s->owner) H().windowRedraw(s->owner, 0);
     return;
   }
   if (s->currentWidget) __sobj_selbox_show(s);
@@ -176,7 +172,7 @@ void emptyOrphan(SobjEditState* st) {
     SobjRecord* o = r.object;
     if ((r.type == kCreated || r.type == kDestroyed) && r.held && o && o->widget) {
       gWgt* w = o->widget;
-      H().destroy ? H().destroy(w) : __sobj_widget_destroy(o);
+      H().destroy(w, o);
       for (SobjUndoRecord& q : st->ring)
         if (q.object == o) q.held = 0;
     }

@@ -69,9 +69,10 @@ class BoardUi : public testing::Test {
     GUIBoardStatusReset();
     AppState.instance = 1;
     AppState.ctx.env.exitDialog = 0;
-    gAppHooks = AppHooks{};
-    gAppHooks.io.openData = fakeOpen;
-    gAppHooks.io.saveAs = fakeSave;
+    AppIoHooks io = __appIoHooksStandIns();
+    io.openData = fakeOpen;
+    io.saveAs = fakeSave;
+    ASSERT_EQ(__appIoHooksSet(io), 1);
     gOpens = 0;
     gSaves.clear();
   }
@@ -83,7 +84,7 @@ class BoardUi : public testing::Test {
     gwExit();
     plat::shutdown();
     __board_free(&AppState.board);
-    gAppHooks = AppHooks{};
+    __appIoHooksSet(__appIoHooksStandIns());
   }
   void build() {
     ASSERT_EQ(GUIBoardStart(&AppState.board, kBoardMain), 1);

@@ -13,6 +13,7 @@
 #include "graph/services.h"
 #include "util/strlist.h"
 #include "support_log.h"
+#include "support_slots.h"
 #include "support_tmpdir.h"
 
 namespace {
@@ -207,12 +208,14 @@ int gRedraws = 0;
 // Closing everything while the windows run: every bound panel with a window looks its groups
 // up first, and every draw area refreshes its data list after.
 TEST_F(GraphBoard, ClearingTellsThePanelsAndTheDrawAreas) {
-  const GraphServices saved = *GraphServicesGet();
-  GraphServicesGet()->__drawTabSelect = [](Cell*, int code) {
-    gAreaCodes.push_back(code);
-    return 1;
-  };
-  GraphServicesGet()->gwRedrawAll = [] { ++gRedraws; };
+  zolktest::SlotEdit<GraphServices, __graphServices, __graphServicesSet> services;
+  services([](GraphServices& s) {
+    s.area.tabSelect = [](Cell*, int code) {
+      gAreaCodes.push_back(code);
+      return 1;
+    };
+    s.shell.redrawAll = [] { ++gRedraws; };
+  });
   gPanelMessages.clear();
   gAreaCodes.clear();
   gRedraws = 0;
@@ -244,7 +247,6 @@ TEST_F(GraphBoard, ClearingTellsThePanelsAndTheDrawAreas) {
   EXPECT_EQ(gAreaCodes.size(), 2u);
   ListFreeNodes(&board_.guiCtrls);
   ListRemoveData(&board_.cells, &area);
-  *GraphServicesGet() = saved;
 }
 
 TEST_F(GraphBoard, FindsTheCltByFileIdentity) {

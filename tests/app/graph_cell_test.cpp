@@ -9,6 +9,7 @@
 #include "graph/board.h"
 #include "graph/services.h"
 #include "support_log.h"
+#include "support_slots.h"
 
 namespace {
 
@@ -62,10 +63,11 @@ void slotsGraph(DrawLayer* l) { l->prepare = nullptr; }
 class GraphCell : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = *GraphServicesGet();
-    GraphServicesGet()->__drawLayerKindInit = kindInit;
-    GraphServicesGet()->__drawLayerSlotsImage = slotsImage;
-    GraphServicesGet()->__drawLayerSlotsGraph = slotsGraph;
+    services_([](GraphServices& s) {
+      s.draw.layerKindInit = kindInit;
+      s.draw.layerSlotsImage = slotsImage;
+      s.draw.layerSlotsGraph = slotsGraph;
+    });
     gHeard.clear();
     gQueryAnswer = 0x1000;
     conn_ = static_cast<Connection*>(std::calloc(1, sizeof(Connection)));
@@ -73,12 +75,11 @@ class GraphCell : public ::testing::Test {
   void TearDown() override {
     if (conn_) __connection_add(&board_.connections, conn_, "t");
     __board_free(&board_);
-    *GraphServicesGet() = saved_;
   }
   zolktest::LogCapture log_;
   Board board_;
   Connection* conn_ = nullptr;
-  GraphServices saved_{};
+  zolktest::SlotEdit<GraphServices, __graphServices, __graphServicesSet> services_;
 };
 
 TEST_F(GraphCell, PortTakes256PinsAndLogsTheLimit) {
@@ -272,7 +273,9 @@ TEST_F(GraphCell, RenderRunsPrepareBuildFinishUnderTheLock) {
 
   // Invalidation marks the pin stale, drops its data and has the source chain recompute.
   static std::vector<std::pair<Cell*, int32_t>> resets;
-  GraphServicesGet()->__cell_chain_data_reset = [](Cell* c, int32_t mode) { resets.push_back({c, mode}); };
+  services_([](GraphServices& s) {
+    s.proc.chainDataReset = [](Cell* c, int32_t mode) { resets.push_back({c, mode}); };
+  });
   CellDataBlock delivered;
   delivered.ready = 1;
   l->data = &delivered;
@@ -385,7 +388,7 @@ TEST_F(GraphCell, InvalidationReachesEachPeersOwnPinFromTheStream) {
   fromStream->dirty = fromOther->dirty = 0;
   static std::vector<Cell*> resets;
   resets.clear();
-  GraphServicesGet()->__cell_chain_data_reset = [](Cell* c, int32_t) { resets.push_back(c); };
+  services_([](GraphServices& s) { s.proc.chainDataReset = [](Cell* c, int32_t) { resets.push_back(c); }; });
   __cell_pinInvalidate(draw, 0);
   EXPECT_EQ(fromStream->dirty, 1u);
   EXPECT_EQ(fromOther->dirty, 0u);
@@ -425,14 +428,15 @@ class GraphChain : public GraphCell {
     std::free(conn_);
     conn_ = nullptr;
     gMade.clear();
-    GraphServices* s = GraphServicesGet();
-    s->__cell_conv_create = makeConv;
-    s->__cell_conv_bitmap_create = makeBitmap;
-    s->__cell_2Dto1D_create = makeSlice;
-    s->__cell_draw_create = makeDraw;
-    s->__cell_draw_area_new = makeArea;
+    services_([](GraphServices& s) {
+      s.proc.convCreate = makeConv;
+      s.proc.bitmapCreate = makeBitmap;
+      s.proc.sliceCreate = makeSlice;
+      s.draw.create = makeDraw;
+      s.area.create = makeArea;
+      s.shell.layout = layoutNop;
+    });
     gAreas.clear();
-    s->GUIBoardLayout = layoutNop;
     bank_ = __bank_create();
     ASSERT_EQ(__board_bankAdd(&board_, bank_), 1);
     clt_ = __bank_cltAddUrl(bank_, "/nonexistent/a.fits");
@@ -559,7 +563,7 @@ std::vector<std::pair<int, int>> gPlaces;
 void recordPlace(Cell*, int x, int y) { gPlaces.push_back({x, y}); }
 
 TEST_F(GraphChain, APictureShowsThroughTheBitmapConvertorAndTheNextOptionsStartAgain) {
-  GraphServicesGet()->__cell_ctrl_pos_set = recordPlace;
+  services_([](GraphServices& s) { s.shell.ctrlPosSet = recordPlace; });
   gPlaces.clear();
   input_->flags |= kFmtPixel;
   ASSERT_EQ(chainWithViews(), 1);

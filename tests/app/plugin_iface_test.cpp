@@ -8,6 +8,7 @@
 #include "graph/services.h"
 #include "app/plugin/plugin.h"
 #include "support_log.h"
+#include "support_slots.h"
 
 namespace {
 
@@ -221,9 +222,11 @@ void geomReset(void* g) {
 void* methodNop(gwWindow* w, PlugIfaceFilter*, gui*) { return w; }
 
 TEST_F(Plugin, FilterInitAttachesTheGeometryPlugIn) {
-  GraphServices saved = *GraphServicesGet();
-  GraphServicesGet()->__geom_params_init = geomReset;
-  GraphServicesGet()->__conv_method_nop = methodNop;
+  zolktest::SlotEdit<GraphServices, __graphServices, __graphServicesSet> services;
+  services([](GraphServices& s) {
+    s.proc.geomParamsInit = geomReset;
+    s.proc.convMethodNop = methodNop;
+  });
   const PlugIfaceDesc builtin = PlugIfaceDescGeometry;
   PlugIfaceBuiltinInstall(&PlugIfaceDescGeometry, initOk, exitOp, globalOk);
   conv_->filter.geometry = conv_->geometry;
@@ -245,7 +248,6 @@ TEST_F(Plugin, FilterInitAttachesTheGeometryPlugIn) {
   EXPECT_EQ(f.geometryInstance->desc, &PlugIfaceDescGeometry);
   PlugIfaceInstancesFree(conv_);
   PlugIfaceDescGeometry = builtin;
-  *GraphServicesGet() = saved;
   EXPECT_EQ(log_.text(), "");
 }
 

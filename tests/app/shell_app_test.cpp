@@ -46,10 +46,14 @@ class ShellApp : public testing::Test {
     runtime_ = dir_.runtime().string();
     folder_ = runtime_ + "/" + plat::kInstanceName;
     dialogs_.install();
-    gAppHooks = AppHooks{};
+    __appIoHooksSet(__appIoHooksStandIns());
   }
-  void TearDown() override {
-    gAppHooks = AppHooks{};
+  void TearDown() override { __appIoHooksSet(__appIoHooksStandIns()); }
+  // The stand-ins with the given slots in their place.
+  static void serve(void (*fill)(AppIoHooks&)) {
+    AppIoHooks io = __appIoHooksStandIns();
+    fill(io);
+    ASSERT_EQ(__appIoHooksSet(io), 1);
   }
   apptest::RuntimeDir dir_;
   apptest::NoDisplay noDisplay_;  // AppMain finds no display and opens no board
@@ -321,8 +325,10 @@ TEST_F(ShellStarted, TheLogButtonStartsTheViewerOnTheLogAndClosesItAgain) {
 TEST_F(ShellStarted, OpenHandsExistingFilesToTheInputService) {
   gOpened.clear();
   gListOpens = 0;
-  gAppHooks.io.inputOpenOne = fakeOpenOne;
-  gAppHooks.io.inputOpenList = fakeOpenList;
+  serve([](AppIoHooks& io) {
+    io.inputOpenOne = fakeOpenOne;
+    io.inputOpenList = fakeOpenList;
+  });
   const std::string a = tempFile(runtime_, "a.fits");
   const std::string b = tempFile(runtime_, "m 31.fits");
 
@@ -476,8 +482,10 @@ struct Handed {
 };
 
 TEST_F(ShellApp, AloneWithoutADisplayTheProgramStartsLogsAndFails) {
-  gAppHooks.io.formatInit = fakeFormatInit;
-  gAppHooks.io.formatExit = fakeFormatExit;
+  serve([](AppIoHooks& io) {
+    io.formatInit = fakeFormatInit;
+    io.formatExit = fakeFormatExit;
+  });
   gFormatExits = 0;
   {
     zolktest::LogCapture log;
@@ -492,7 +500,7 @@ TEST_F(ShellApp, AloneWithoutADisplayTheProgramStartsLogsAndFails) {
   EXPECT_EQ(plat::instanceAcquire(after), 1);
   plat::instanceRelease(after);
 
-  gAppHooks.io.formatInit = nullptr;
+  serve([](AppIoHooks& io) { io.formatInit = __appIoHooksStandIns().formatInit; });
   zolktest::LogCapture log;
   EXPECT_EQ(AppMain(""), 1);
   EXPECT_TRUE(hasLine(log.lines(), "***IOFormatInit(): service not available"));
@@ -505,7 +513,7 @@ int reportingFormatInit() {
 }
 
 TEST_F(ShellApp, WithNobodyAtTheScreenTheClosingNoticeGoesToTheLogAndStandardError) {
-  gAppHooks.io.formatInit = reportingFormatInit;
+  serve([](AppIoHooks& io) { io.formatInit = reportingFormatInit; });
   zolktest::LogCapture log;
   testing::internal::CaptureStderr();
   EXPECT_EQ(AppMain(""), 1);  // no display: the board never showed
@@ -518,7 +526,7 @@ TEST_F(ShellApp, WithNobodyAtTheScreenTheClosingNoticeGoesToTheLogAndStandardErr
 }
 
 TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
-  gAppHooks.io.formatInit = fakeFormatInit;
+  serve([](AppIoHooks& io) { io.formatInit = fakeFormatInit; });
   plat::Instance first;
   ASSERT_EQ(plat::instanceAcquire(first), 1);
 

@@ -36,7 +36,7 @@ class LensValues : public ::testing::Test {
     ASSERT_NE(win_, nullptr);
     ASSERT_EQ(gwWindowOpen(win_, "lens", kGwStyleShown), 1);
     ASSERT_TRUE(gwWindowMakeCurrent(win_));
-    gwFontWindowOpsSet(nullptr);
+    gwFontWindowOpsSet(gwFontWindowOpsStandIns());
     font_ = gwFontCreateStock(nullptr, nullptr, kGwFontSourceBuiltin);
     ASSERT_TRUE(font_ && font_->built == 1);
     // A gliph over the whole window, the cursor in its middle.

@@ -165,7 +165,7 @@ TEST(FontTable, SourcesNameTablesStockFontsOrFaces) {
 
 // Without a GL context fonts are made unbuilt; the record still takes what it was asked for.
 TEST(FontRecord, CreationReuseAndCharset) {
-  gwFontWindowOpsSet(nullptr);
+  gwFontWindowOpsSet(gwFontWindowOpsStandIns());
   gwFont* f = gwFontCreate(nullptr, nullptr, kGwFontSourceFace, "Arial", -12, 0, 300);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->charset, 204);
@@ -204,7 +204,7 @@ TEST(FontRecord, CreationReuseAndCharset) {
 }
 
 TEST(FontRecord, SlotsCountReferencesAndKeepFontsOfOtherWindows) {
-  gwFontWindowOpsSet(nullptr);
+  gwFontWindowOpsSet(gwFontWindowOpsStandIns());
   auto* w1 = reinterpret_cast<gwWindow*>(uintptr_t(0x1000));
   auto* w2 = reinterpret_cast<gwWindow*>(uintptr_t(0x2000));
   gwFont* a = gwFontCreateStock(w1, nullptr, kGwFontSourceBuiltin);

@@ -47,7 +47,7 @@ class TextGl : public ::testing::Test {
     win_ = plat::windowCreate(nullptr, "text", 0, 0, kW, kH, plat::kWinVisible, quietProc, nullptr);
     ASSERT_NE(win_, nullptr);
     ASSERT_TRUE(plat::glMakeCurrent(win_));
-    gwFontWindowOpsSet(nullptr);  // fonts use the context made current here
+    gwFontWindowOpsSet(gwFontWindowOpsStandIns());  // fonts use the context made current here
     glViewport(0, 0, kW, kH);
     builtin_ = gwFontCreateStock(nullptr, nullptr, kGwFontSourceBuiltin);
     arial_ = gwFontCreate(nullptr, nullptr, kGwFontSourceFace, "Arial", -12, 0, kGwFontCharset);

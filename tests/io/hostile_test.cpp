@@ -320,6 +320,6 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
     EXPECT_EQ(core.sizeZ, c.z) << c.name;
     EXPECT_EQ(o.sets[0].desc.hdrY, c.declaredY) << c.name;  // the header's own sizes stay
   }
-  __cell_input_SetStatusHook(nullptr);
+  __cell_input_SetStatusHook(__cell_input_StatusStandIn());
   for (const Case& c : cases) EXPECT_NE(g_status.find(c.log), std::string::npos) << g_status;
 }

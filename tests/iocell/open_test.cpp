@@ -34,18 +34,20 @@ void recordStatus(int, int code, int, const char* text) { gShown.push_back({code
 // The board's status line stands in a record while the graph believes its windows run.
 class StatusLine {
  public:
-  StatusLine() : saved_(GraphServicesGet()->GUIBoardStatusSet) {
+  StatusLine() : saved_(__graphServices().shell) {
     gShown.clear();
-    GraphServicesGet()->GUIBoardStatusSet = recordStatus;
+    GraphShellServices shell = saved_;
+    shell.statusSet = recordStatus;
+    EXPECT_EQ(__graphServicesSet(shell), 1);
     AppGuiRunning = 1;
   }
   ~StatusLine() {
     AppGuiRunning = 0;
-    GraphServicesGet()->GUIBoardStatusSet = saved_;
+    __graphServicesSet(saved_);
   }
 
  private:
-  void (*saved_)(int, int, int, const char*);
+  GraphShellServices saved_;
 };
 
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
@@ -212,16 +214,17 @@ RangeHooksSeen gSeen;
 // stage and the geometry panel; the hooks and the stream are given back as found.
 class RangeHooksWatch {
  public:
-  RangeHooksWatch(Stream* s, Cell* conv, Cell* bitmap) : s_(s), saved_(*IOCellProcHooksGet()) {
+  RangeHooksWatch(Stream* s, Cell* conv, Cell* bitmap) : s_(s), saved_(IOCellProcHooksGet()) {
     s->conv = conv;
     s->bitmap = bitmap;
     gSeen = {};
-    IOCellProcHooks* h = IOCellProcHooksGet();
-    h->rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
-    h->convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+    IOCellProcHooks h = saved_;
+    h.rangeSet = [](Cell*, const FrmDataDesc*) { ++gSeen.rangeSet; };
+    h.convPlugRefresh = [](Cell* c) { gSeen.refreshed = c; };
+    EXPECT_EQ(IOCellProcHooksSet(h), 1);
   }
   ~RangeHooksWatch() {
-    *IOCellProcHooksGet() = saved_;
+    IOCellProcHooksSet(saved_);
     s_->conv = s_->bitmap = nullptr;
   }
   RangeHooksWatch(const RangeHooksWatch&) = delete;

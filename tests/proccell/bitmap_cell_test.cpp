@@ -90,7 +90,7 @@ class BitmapCell : public proctest::ProcTest {
     __proc_texture16_hook_set(texture16);
     gDisplay[0] = kLo, gDisplay[1] = kHi;
     const RangeInputHooks h = hooks(true);
-    __range_input_hooks_set(&h);
+    ASSERT_EQ(__range_input_hooks_set(h), 1);
     img_ = proctest::ramp(kW, kH, kLo, kHi);
     src_ = proctest::makeSource(&board_, img_, kW, kH);
     stream_.input = src_;
@@ -101,8 +101,8 @@ class BitmapCell : public proctest::ProcTest {
     bitmap_->source = conv_;
   }
   void TearDown() override {
-    __range_input_hooks_set(nullptr);
-    __proc_texture16_hook_set(nullptr);
+    __range_input_hooks_set(__range_input_hooks_stand_ins());
+    __proc_texture16_hook_set(__proc_texture16_stand_in());
     ProcTest::TearDown();
   }
   CellConvBitmap* bm() { return __cell_conv_bitmap_of(bitmap_); }
@@ -335,7 +335,7 @@ TEST_F(BitmapCell, RangeAndTheInputCell) {
   EXPECT_EQ(__cell_conv_bitmap_range_get(conv_, &low, &high), 0);
 
   const RangeInputHooks none = hooks(false);
-  __range_input_hooks_set(&none);
+  ASSERT_EQ(__range_input_hooks_set(none), 1);
   Stream bare;
   Cell* lone = __cell_conv_bitmap_create(&board_, &bare);
   ASSERT_NE(lone, nullptr);
@@ -366,7 +366,7 @@ TEST_F(BitmapCell, RowBufferIsReused) {
 // 16-bit output exactly when the board's start-up texture probe found 16-bit textures.
 TEST(BitmapTexture16, TheBoardsProbeDecidesWhatA16BitPaletteGives) {
   zolktest::LogCapture log;
-  const GraphServices saved = *GraphServicesGet();
+  const GraphServices saved = __graphServices();
   const int32_t gl[4] = {0, 0, 0, 0};
   const struct {
     int32_t rgb16;
@@ -386,8 +386,8 @@ TEST(BitmapTexture16, TheBoardsProbeDecidesWhatA16BitPaletteGives) {
   }
   gwTextureLimits none{};
   GUIBoardTextureReport(none, gl);
-  __proc_texture16_hook_set(nullptr);
-  *GraphServicesGet() = saved;
+  __proc_texture16_hook_set(__proc_texture16_stand_in());
+  __graphServicesSet(saved);
 }
 
 }  // namespace

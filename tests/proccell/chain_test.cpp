@@ -31,7 +31,9 @@ class Chain : public proctest::ProcTest {
  protected:
   void SetUp() override {
     ProcTest::SetUp();
-    GraphServicesGet()->__cell_2Dto1D_create = sliceStandIn;
+    GraphProcServices proc = __graphServices().proc;
+    proc.sliceCreate = sliceStandIn;
+    ASSERT_EQ(__graphServicesSet(proc), 1);
     img_ = proctest::ramp(40, 30, 0.0, 1.0);
     input_ = proctest::makeSource(&board_, img_, 40, 30);
     input_->stream = &stream_;
@@ -41,12 +43,12 @@ class Chain : public proctest::ProcTest {
 };
 
 TEST_F(Chain, RegistrationFillsTheServices) {
-  const GraphServices* s = GraphServicesGet();
-  EXPECT_EQ(s->__cell_conv_create, __cell_conv_create);
-  EXPECT_EQ(s->__cell_conv_bitmap_create, __cell_conv_bitmap_create);
-  EXPECT_EQ(s->__cell_chain_data_reset, __cell_chain_data_reset);
-  EXPECT_EQ(s->__conv_method_nop, __conv_method_nop);
-  ASSERT_NE(s->__geom_params_init, nullptr);
+  const GraphProcServices& s = __graphServices().proc;
+  EXPECT_EQ(s.convCreate, __cell_conv_create);
+  EXPECT_EQ(s.bitmapCreate, __cell_conv_bitmap_create);
+  EXPECT_EQ(s.chainDataReset, __cell_chain_data_reset);
+  EXPECT_EQ(s.convMethodNop, __conv_method_nop);
+  EXPECT_NE(s.geomParamsInit, __graphServicesStandIns().proc.geomParamsInit);
   EXPECT_EQ(PlugIfaceDescGeometry.instanceInit, __geom_plug_init);
   EXPECT_EQ(PlugIfaceDescGeometry.instanceExit, __geom_plug_free);
   EXPECT_EQ(PlugIfaceDescConvolution.instanceInit, __convolver_init);

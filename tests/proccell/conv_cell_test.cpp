@@ -516,7 +516,7 @@ TEST(ConvCellSlots, PixelSize) {
 }
 
 TEST_F(ConvCell, ChainDataReset) {
-  Cell* bitmap = GraphServicesGet()->__cell_conv_bitmap_create(&board_, &stream_);
+  Cell* bitmap = __graphServices().proc.bitmapCreate(&board_, &stream_);
   ASSERT_NE(bitmap, nullptr);
   bitmap->source = conv_;
   CellDataBlock a, b, s;

@@ -157,7 +157,7 @@ TEST_F(Slice, AcceptsOnlyPlainDoubles) {
 }
 
 TEST_F(Slice, CreationForAStream) {
-  EXPECT_EQ(GraphServicesGet()->__cell_2Dto1D_create, __cell_2Dto1D_create);
+  EXPECT_EQ(__graphServices().proc.sliceCreate, __cell_2Dto1D_create);
   Cell2Dto1D* c = make();
   EXPECT_EQ(stream_.slice, c);
   EXPECT_EQ(c->type, kCellSlice);
@@ -578,7 +578,7 @@ TEST_F(Slice, OfferThroughTheObjectHost) {
     out[0] = 2, out[1] = 1;
     return 1;
   };
-  __sobj_host_set(&host);
+  ASSERT_EQ(__sobj_host_set(host), 1);
   SobjRecord* o = keep(polyline(3, 2, 4, 1, 0));
   o->layer = &layer;
   __sobj_host().offer(&drawCell, &layer, o);
@@ -605,7 +605,7 @@ TEST_F(Slice, OfferThroughTheObjectHost) {
   Target t;
   const int r = t.pull(c);
   __sobj_host().unlinkOwner(o);
-  __sobj_host_set(nullptr);
+  __sobj_host_set(SobjHost{});
   ASSERT_EQ(r, kProcDelivered) << log_.text();
   EXPECT_EQ(t.values(), (std::vector<double>{305, 306, 307, 308}));
   EXPECT_EQ(t.xy(), (std::vector<float>{5, 3, 6, 3, 7, 3, 8, 3}));

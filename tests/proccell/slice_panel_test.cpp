@@ -26,7 +26,9 @@ class SlicePanel : public proctest::PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    GraphServicesGet()->__cell_panel_refresh = __cell_panel_refresh;
+    GraphShellServices shell = __graphServices().shell;
+    shell.panelRefresh = __cell_panel_refresh;
+    ASSERT_EQ(__graphServicesSet(shell), 1);
     cell_ = __cell_2Dto1D_create(&board_, &stream_);
     ASSERT_NE(cell_, nullptr);
     EXPECT_EQ(cell_->panel, __cell_2Dto1D_PanelCreate);

@@ -133,12 +133,13 @@ std::vector<double> ramp(int32_t W, int32_t H, double lo, double hi) {
 }
 
 void ProcTest::SetUp() {
-  saved_ = *GraphServicesGet();
+  saved_ = __graphServices();
   ProcCellsRegister();
-  GraphServices* s = GraphServicesGet();
-  s->__drawLayerKindInit = kindInit;
-  s->__drawLayerSlotsImage = noSlots;
-  s->__drawLayerSlotsGraph = noSlots;
+  GraphDrawServices draw = __graphServices().draw;
+  draw.layerKindInit = kindInit;
+  draw.layerSlotsImage = noSlots;
+  draw.layerSlotsGraph = noSlots;
+  ASSERT_EQ(__graphServicesSet(draw), 1);
   gHeard.clear();
 }
 
@@ -150,7 +151,7 @@ Connection* ProcTest::connection() {
 void ProcTest::TearDown() {
   if (conn_) __connection_add(&board_.connections, conn_, "t");
   __board_free(&board_);
-  *GraphServicesGet() = saved_;
+  __graphServicesSet(saved_);
   gHeard.clear();
 }
 

@@ -47,14 +47,14 @@ struct EditScene {
   EditScene() {
     currentEdit() = this;
     __sobj_edit_hooks_install(__sobj_host());
-    __sobj_edit_host_set(&host());
+    EXPECT_EQ(__sobj_edit_host_set(host()), 1);
     __sobj_undo_ring_init(&sc.set);
     for (FakeWidget& b : box) b.visible = 0;
   }
   ~EditScene() {
     __sobj_undo_ring_destroy(&sc.set);
     for (gWgt*& w : sc.set.selBox) w = nullptr;
-    __sobj_edit_host_set(nullptr);
+    __sobj_edit_host_set(SobjEditHost{});
     __sobj_edit_fail_reserves(0);
     currentEdit() = nullptr;
   }
@@ -119,7 +119,6 @@ struct EditScene {
               o[1] = currentEdit()->mouseOrigin[1];
               return currentEdit()->pasteOk;
             },
-        .ownerSize = nullptr,
         .hasGliph = [](Cell*) { return currentEdit()->gliph; },
         .cursorReadout = [](Cell*) { ++currentEdit()->readouts; },
     };

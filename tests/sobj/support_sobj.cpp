@@ -52,7 +52,7 @@ int insert(SobjSet*, gWgt* anchor, gWgt* w, int before) {
   return 1;
 }
 
-void destroy(gWgt* w) {
+void destroy(gWgt* w, SobjRecord*) {
   FakeWidget* f = F(w);
   unlink(f);
   if (f->object) __sobj_widget_destroy(f->object);
@@ -108,7 +108,7 @@ Scene::Scene() {
   set.owner = &drawCell;
   set.enabled = 1;
   __sobj_counters_reset();
-  __sobj_host_set(&kHost);
+  EXPECT_EQ(__sobj_host_set(kHost), 1);
 }
 
 Scene::~Scene() {
@@ -118,7 +118,7 @@ Scene::~Scene() {
     if (f->object) __sobj_widget_destroy(f->object);
     delete f;
   }
-  __sobj_host_set(nullptr);
+  __sobj_host_set(SobjHost{});
   gScene = nullptr;
 }
 

@@ -49,7 +49,7 @@ class DrawGl : public sobjdrawtest::WindowGl {
   void SetUp() override {
     WindowGl::SetUp();
     if (HasFatalFailure()) return;
-    gwFontWindowOpsSet(nullptr);
+    gwFontWindowOpsSet(gwFontWindowOpsStandIns());
     font_ = gwFontCreateStock(nullptr, nullptr, kGwFontSourceBuiltin);
     ASSERT_TRUE(font_ && font_->built == 1);
     __sobj_draw_frame_set(frame);

@@ -82,7 +82,7 @@ class ImageSpaceGl : public ::testing::Test {
     ASSERT_STREQ(plat::videoDriver(), "offscreen");
     AppGuiRunning = 1;
     ProcCellsRegister();
-    saved_ = &__sobj_host();
+    saved_ = __sobj_host();
     __sobj_draw_register();
   }
   void TearDown() override {
@@ -200,7 +200,7 @@ class ImageSpaceGl : public ::testing::Test {
 
   std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
   std::vector<double> img_ = numbered();
-  const SobjHost* saved_ = nullptr;  // the table in place before (a static one)
+  SobjHost saved_;  // the table in place before
   proctest::SourceCell* src_ = nullptr;
   Cell* conv_ = nullptr;
   Cell* bitmap_ = nullptr;

@@ -37,7 +37,7 @@ class SelBoxGl : public sobjdrawtest::WindowGl {
         .setVisible = [](gWgt* w, int v) { w->visible = v; },
         .visible = [](gWgt* w) { return w->visible; },
     };
-    __sobj_host_set(&host);
+    ASSERT_EQ(__sobj_host_set(host), 1);
     __sobj_selbox_register();
     __sobj_selbox_origin_set(originZero);
     __sobj_undo_ring_init(&set_);
@@ -74,8 +74,8 @@ class SelBoxGl : public sobjdrawtest::WindowGl {
     object_->widget = nullptr;
     __sobj_release(object_);
     __sobj_selbox_origin_set(nullptr);
-    __sobj_edit_host_set(nullptr);
-    __sobj_host_set(nullptr);
+    __sobj_edit_host_set(SobjEditHost{});
+    __sobj_host_set(SobjHost{});
     WindowGl::TearDown();
   }
 
@@ -187,13 +187,13 @@ TEST_F(SelBoxGl, HandleDragsRunThroughTheirCallbacks) {
 // The editing puts the end of the object state in the shell's clean-up: the clipboard and the
 // rings still alive go there, not at the process's exit.
 TEST_F(SelBoxGl, TheShellsCleanUpFreesClipboardAndRings) {
-  ASSERT_NE(gAppHooks.sobj.clipboardFree, nullptr);
+  ASSERT_NE(__appSobjHooks().clipboardFree, __appSobjHooksStandIns().clipboardFree);
   __sobj_copy(&set_);
   ASSERT_EQ(__sobj_clipboard().valid, 1u);
   ASSERT_NE(__sobj_clipboard().vertices.data, nullptr);
   ASSERT_EQ(__sobj_undo_push(&set_, object_, kSobjUndoChanged), 1);
   ASSERT_GE(__sobj_undo_rings_alive(), 1u);
-  hook::__sobj_clipboard_free();
+  __appSobjHooks().clipboardFree();
   EXPECT_EQ(__sobj_clipboard().valid, 0u);
   EXPECT_EQ(__sobj_clipboard().vertices.data, nullptr);
   EXPECT_EQ(__sobj_undo_rings_alive(), 0u);

@@ -478,12 +478,10 @@ TEST_F(Graph, APullThatFindsNothingEmptiesTheCurve) {
 TEST_F(Graph, FreeYAndTheRefreshBringTheGridPageUpToDate) {
   static std::vector<CellDrawArea*> asked;
   asked.clear();
-  static const DrawAreaOps ops{.invalidate = nullptr,
-                               .lensNotify = nullptr,
-                               .pages = nullptr,
-                               .gridPage = [](CellDrawArea* a) { asked.push_back(a); }};
-  const DrawAreaOps* before = &__drawAreaOps();
-  __drawAreaOpsSet(&ops);
+  DrawAreaOps ops = __drawAreaOpsStandIns();
+  ops.gridPage = [](CellDrawArea* a) { asked.push_back(a); };
+  const DrawAreaOps before = __drawAreaOps();
+  ASSERT_EQ(__drawAreaOpsSet(ops), 1);
   CellDraw* c = show(graphtest::ramp(20));
   CellDrawArea area;
   c->area = &area;

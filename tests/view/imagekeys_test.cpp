@@ -302,7 +302,7 @@ void drag(CellDraw* c, const std::vector<std::pair<int, int>>& path) {
 TEST_F(ImageKeys, ObjectsDrawnWithTheMouse) {
   DrawSobjOps ops = __drawSobj();
   ops.createFromInput = captureCreate;
-  __drawSobjOpsSet(&ops);
+  ASSERT_EQ(__drawSobjOpsSet(ops), 1);
   gMade.clear();
   const float gx = cell_->gliph->x, gy = cell_->gliph->y;
   auto win = [&](float x, float y) { return std::make_pair(static_cast<int>(gx + x), static_cast<int>(gy + y)); };
@@ -347,7 +347,7 @@ TEST_F(ImageKeys, ObjectsDrawnWithTheMouse) {
   EXPECT_EQ(cell_->input.active, 1u);
   EXPECT_EQ(key(special(kGwKeyEscape)), 1);
   EXPECT_EQ(cell_->input.active, 0u);
-  __drawSobjOpsSet(nullptr);
+  __drawSobjOpsSet(__drawSobjStandIns());
 }
 
 std::vector<std::pair<int32_t, int32_t>> gMoves;
@@ -359,7 +359,7 @@ void captureMove(SobjSet*, int32_t dx, int32_t dy) { gMoves.emplace_back(dx, dy)
 TEST_F(ImageKeys, TheWheelMovesTheObjectBeingEdited) {
   DrawSobjOps ops = __drawSobj();
   ops.move = captureMove;
-  __drawSobjOpsSet(&ops);
+  ASSERT_EQ(__drawSobjOpsSet(ops), 1);
   struct Case {
     bool editing;
     int delta;
@@ -395,7 +395,7 @@ TEST_F(ImageKeys, TheWheelMovesTheObjectBeingEdited) {
   }
   set.editing = 0;
   set.current = nullptr;
-  __drawSobjOpsSet(nullptr);
+  __drawSobjOpsSet(__drawSobjStandIns());
 }
 
 int gUpdated = 0;
@@ -406,7 +406,7 @@ int countUpdate(SobjSet*) { return ++gUpdated, 0; }
 TEST_F(ImageKeys, F3ResetsTheShiftAndRefreshesThePictureAndTheObject) {
   DrawSobjOps ops = __drawSobj();
   ops.updateCurrent = countUpdate;
-  __drawSobjOpsSet(&ops);
+  ASSERT_EQ(__drawSobjOpsSet(ops), 1);
   gUpdated = 0;
   DrawLayer* layer = __drawActive(cell_);
   ASSERT_NE(layer, nullptr);
@@ -425,7 +425,7 @@ TEST_F(ImageKeys, F3ResetsTheShiftAndRefreshesThePictureAndTheObject) {
   layer->pin->dirty = 0;
   EXPECT_EQ(key(special(3)), 1);
   EXPECT_TRUE(layer->pin->dirty == 1 || src->pulls > pulls);
-  __drawSobjOpsSet(nullptr);
+  __drawSobjOpsSet(__drawSobjStandIns());
 }
 
 // The image layer made active again after a curve layer of the same view had the gliph gets
@@ -479,7 +479,7 @@ int countReset(SobjSet*) { return ++gResets, 1; }
 TEST_F(ImageKeys, EscapeEndsTheEditingUnlessAButtonIsHeld) {
   DrawSobjOps ops = __drawSobj();
   ops.editReset = countReset;
-  __drawSobjOpsSet(&ops);
+  ASSERT_EQ(__drawSobjOpsSet(ops), 1);
   gResets = 0;
   cell_->gliph->pressed = 1;
   EXPECT_EQ(key(special(kGwKeyEscape)), 0);
@@ -487,7 +487,7 @@ TEST_F(ImageKeys, EscapeEndsTheEditingUnlessAButtonIsHeld) {
   cell_->gliph->pressed = 0;
   EXPECT_EQ(key(special(kGwKeyEscape)), 1);
   EXPECT_EQ(gResets, 1);
-  __drawSobjOpsSet(nullptr);
+  __drawSobjOpsSet(__drawSobjStandIns());
 }
 
 // A picture scrolled wholly off the gliph is drawn once more and then skipped until it comes

@@ -100,7 +100,7 @@ Cell* makeCurveSource(Board* board) {
   return c;
 }
 
-ViewRig::ViewRig() : saved_(*GraphServicesGet()) {
+ViewRig::ViewRig() : saved_(__graphServices()) {
   DrawViewRegister();
   conn = static_cast<Connection*>(std::calloc(1, sizeof(Connection)));
 }
@@ -108,7 +108,7 @@ ViewRig::ViewRig() : saved_(*GraphServicesGet()) {
 ViewRig::~ViewRig() {
   if (conn) __connection_add(&board.connections, conn, "t");
   __board_free(&board);
-  *GraphServicesGet() = saved_;
+  __graphServicesSet(saved_);
 }
 
 Port* ViewRig::port(CellDraw* cell, Cell* source, uint32_t disabled) {

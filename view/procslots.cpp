@@ -1,0 +1,21 @@
+#include "view/procslots.h"
+
+#include "util/slots.h"
+
+namespace {
+
+// Without the processing cells the views keep their own state: nothing to show or toggle.
+constexpr DrawProcOps kStandIns = {
+    .scaleXShow = slots::quiet<&DrawProcOps::scaleXShow>,
+    .scaleYShow = slots::quiet<&DrawProcOps::scaleYShow>,
+    .smoothToggle = slots::quiet<&DrawProcOps::smoothToggle>,
+    .pixelSize = slots::quiet<&DrawProcOps::pixelSize>,
+};
+
+constinit slots::Table<DrawProcOps> gOps{kStandIns, "__drawProcOpsSet"};
+
+}  // namespace
+
+const DrawProcOps& __drawProcOps() { return gOps(); }
+int __drawProcOpsSet(const DrawProcOps& ops) { return gOps.set(ops); }
+const DrawProcOps& __drawProcOpsStandIns() { return gOps.standIns(); }
