@@ -210,6 +210,8 @@ void __cell_2Dto1D_TaskRemove(Cell* cell, ListNode* node) {
   if (c->taskCount) --c->taskCount;
 }
 
+// No busy test: the slice cell keeps no busy word, and the re-entry one would guard against
+// cannot happen — the cell clears each task object's owner before it frees its task list.
 void __cell_2Dto1D_ObjectUnlink(SobjRecord* object) {
   if (!object) return;
   Cell2Dto1D* c = __cell_2Dto1D_of(object->owner);
