@@ -143,6 +143,8 @@ ImageGeometry* __drawImageCurrent(CellDraw* c) { return c ? __drawImageOf(c->ima
 
 void __drawImageCentring(ImageGeometry* g, CellDraw* c) {
   if (!g) return;
+  // The timer thread's layer check reads the origin under the lock.
+  AppLockGuard lock;
   centringUpdate(g, c);
   originUpdate(g);
 }

@@ -296,8 +296,12 @@ void __drawImagePanMotion(gWgt* gliph, const int32_t*) {
     __drawImagePanBy(c, in.dx, in.dy);
     return;
   }
-  c->saved.scrollX = satAdd(c->saved.scrollX, in.dx);
-  c->saved.scrollY = satAdd(c->saved.scrollY, in.dy);
+  {
+    // The frame player's timer thread reads the scroll while it checks the layers under the lock.
+    AppLockGuard lock;
+    c->saved.scrollX = satAdd(c->saved.scrollX, in.dx);
+    c->saved.scrollY = satAdd(c->saved.scrollY, in.dy);
+  }
   __drawImageCheckBuild(c);
   __drawWindowRedraw(c);
 }
@@ -305,12 +309,16 @@ void __drawImagePanMotion(gWgt* gliph, const int32_t*) {
 void __drawImagePanBy(CellDraw* c, int32_t dx, int32_t dy) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return;
-  g->panX = satAdd(g->panX, dx);
-  g->panY = satAdd(g->panY, dy);
-  g->originX = g->layoutX + g->centringX + g->panX;
-  g->originY = g->layoutY + g->centringY + g->panY;
-  c->axes.x.origin = g->originX;
-  c->axes.y.origin = g->originY;
+  {
+    // The timer thread's layer check reads the origin under the lock.
+    AppLockGuard lock;
+    g->panX = satAdd(g->panX, dx);
+    g->panY = satAdd(g->panY, dy);
+    g->originX = g->layoutX + g->centringX + g->panX;
+    g->originY = g->layoutY + g->centringY + g->panY;
+    c->axes.x.origin = g->originX;
+    c->axes.y.origin = g->originY;
+  }
   __drawImageCursorMoved(c, 1);
 }
 

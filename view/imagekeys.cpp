@@ -64,8 +64,12 @@ int jump(CellDraw* c, ImageGeometry* g, uint32_t ch, bool store) {
   }
   const int32_t x = satTrunc<int32_t>(static_cast<double>(nx)), y = satTrunc<int32_t>(static_cast<double>(ny));
   if (x != sx || y != sy) {
-    sx = x;
-    sy = y;
+    {
+      // The timer thread's layer check reads the scroll under the lock.
+      AppLockGuard lock;
+      sx = x;
+      sy = y;
+    }
     scrollChanged(c);
   }
   return 1;

@@ -57,6 +57,8 @@ void __drawImageKeepVisible(CellDraw* c) {
     else if (left + size < kKeepEdge)
       scroll = kKeepInside - size - pos;
   };
+  // The timer thread's layer check reads the scroll under the lock.
+  AppLockGuard lock;
   keep(c->saved.scrollX, g->originX, g->shownW, c->gliphW);
   keep(c->saved.scrollY, g->originY, g->shownH, c->gliphH);
 }

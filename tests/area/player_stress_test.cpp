@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+#include "gw/input.h"
+#include "gw/key.h"
 #include "player_fixture.h"
 #include "proc/geom/geom_params.h"
 #include "view/drawcell.h"
@@ -162,24 +164,35 @@ TEST_F(PlayerBoard, ZoomWhilePlayingWritesTheScalesUnderTheLockTheTimerReadsThem
 
 // F10 puts the scales back to 1 and centres the picture again, and the convertor panel's scale
 // events zoom the view, on this thread while the timer thread checks the shown layer, which
-// reads the geometry, the origin and the scroll, under the lock.
+// reads the geometry, the origin and the scroll, under the lock. Panning, the scroll keys,
+// keeping the picture visible and centring it write the same words.
 ImageGeometry* gFitted = nullptr;
 
 int readFit(Cell* cell, DrawLayer*, DrawViewState*) {
   const CellDraw* c = __cell_draw_of(cell);
   const GeomParams* p = gFitted->head.geometry;
   volatile double sum = p->scaleX + p->scaleY + p->angle + gFitted->panX + gFitted->originX + gFitted->originY +
-                        c->saved.scrollX;
+                        c->saved.scrollX + c->saved.scrollY;
   (void)sum;
   gChecks.fetch_add(1);
   return 0;
+}
+
+// The modifier keys the pan sees: Alt moves the picture in the gliph, none scrolls the view.
+uint32_t gPanMods = 0;
+uint32_t panMods() { return gPanMods; }
+
+void keyTo(CellDraw* c, uint32_t word) {
+  const uint32_t rec[3] = {word, 0, 0};
+  __drawImageEvent(c, rec, 0);
 }
 
 TEST_F(PlayerBoard, FitAndPanelZoomWhilePlayingWriteTheViewUnderTheLockTheTimerReadsItUnder) {
   struct Case {
     const char* url;
     void (*write)(CellDraw* c, GeomParams* p, int i);
-    bool fits;  // the scales end at 1
+    bool fits;   // the scales end at 1
+    bool gliph;  // the view has its gliph, which the pointer and the keys act on
   };
   const Case cases[] = {
       {"/data/stress_fit.raw",
@@ -187,11 +200,37 @@ TEST_F(PlayerBoard, FitAndPanelZoomWhilePlayingWriteTheViewUnderTheLockTheTimerR
          __drawImageScaleSet(p, i & 1, 2.0);
          __drawImageFit(c);
        },
-       true},
+       true, false},
       {"/data/stress_panel_zoom.raw",
        [](CellDraw* c, GeomParams*, int i) { (i & 1 ? __drawImageZoomY : __drawImageZoomX)(c, i & 2 ? 1.25 : 0.8); },
-       false},
+       false, false},
+      // Dragging far off scrolls (or, with Alt, pans) the picture out of the gliph; keeping it
+      // visible brings it back.
+      {"/data/stress_pan.raw",
+       [](CellDraw* c, GeomParams*, int i) {
+         if (i % 3 == 2) {
+           ImageGeometry* g = __drawImageCurrent(c);
+           g->tex.count = 1;  // as if the textures were built
+           __drawImageKeepVisible(c);
+           g->tex.count = 0;
+           return;
+         }
+         gPanMods = i % 3 ? kGwKeyAlt : 0;
+         gwInput().dx = gwInput().dy = i & 4 ? 500 : -500;
+         __drawImagePanMotion(c->gliph, nullptr);
+       },
+       false, true},
+      // Ctrl+1..5 jump the scroll to the corners and the middle; the view is centred again.
+      {"/data/stress_scroll.raw",
+       [](CellDraw* c, GeomParams*, int i) {
+         if (i % 6 == 5)
+           __drawImageCenter(c);
+         else
+           keyTo(c, static_cast<uint32_t>('1' + i % 6) | kGwKeyCtrl);
+       },
+       false, true},
   };
+  gwModReaderSet(panMods);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.url);
     Source a = source(12, k.url);
@@ -205,6 +244,10 @@ TEST_F(PlayerBoard, FitAndPanelZoomWhilePlayingWriteTheViewUnderTheLockTheTimerR
     geo->head.geometry = &geo->defaults.geom;
     gFitted = geo.get();
     a.draw->image.current = &geo->head;
+    if (k.gliph) {
+      ASSERT_EQ(__cell_draw_gliph_build(a.draw, win_), 1);
+      geo->shownW = geo->shownH = 40;
+    }
     writeWhilePlaying(a, &shown, pump, [&](int i) { k.write(a.draw, geo->head.geometry, i); });
     a.draw->image.current = nullptr;
     EXPECT_FALSE(playing());
@@ -213,6 +256,7 @@ TEST_F(PlayerBoard, FitAndPanelZoomWhilePlayingWriteTheViewUnderTheLockTheTimerR
       EXPECT_EQ(geo->head.geometry->scaleY, 1.0);
     }
   }
+  gwModReaderSet(nullptr);
 }
 
 // The window is hidden and shown on this thread while the timer thread decides, by the
