@@ -20,6 +20,7 @@
 #include "util/log.h"
 #include "util/xstr.h"
 #include "view/drawarea.h"
+#include "view/drawcurve.h"
 #include "view/graph.h"
 #include "proc/slice/slice_stat.h"
 #include "view/imagegeom.h"
@@ -193,6 +194,8 @@ void __cell_draw_scale_reset(CellDraw* c) {
   c->viewScale = 0.0;
   c->graphScale = 0;
   if (c->curve.current) c->scaleXf = 1.0f;
+  // The last curve keeps its scale for the next visit of the view state: it goes back too.
+  if (DrawCurve* last = __drawCurveOf(c->curve.lastCurrent)) last->scale = 1.0f;
 }
 
 int __cell_draw_gliph_build(CellDraw* c, gwWindow* window) {

@@ -13,6 +13,7 @@
 #include "support_view.h"
 #include "util/list.h"
 #include "view/drawarea.h"
+#include "view/drawcurve.h"
 #include "view/imagegeom.h"
 #include "view/imageview.h"
 
@@ -140,6 +141,75 @@ TEST_F(DrawCellNull, EventsThatChangeNothing) {
   // A detached pin without a layer empties the view.
   __cell_draw_command(cell, nullptr, &two, kLevelNow);
   EXPECT_EQ(__drawActive(cell), nullptr);
+}
+
+// A view reset puts the X scale of the curve view back to 1, also the one its last curve keeps
+// for the next time the view state is entered.
+TEST_F(DrawCellNull, AViewResetPutsTheCurveScalesBackToOne) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  DrawCurve* k = __drawCurveOf(cell->curve.lastCurrent);
+  ASSERT_NE(k, nullptr);
+  ASSERT_EQ(cell->curve.current, cell->curve.lastCurrent);
+  k->scale = 3.0f;
+  cell->scaleXf = 3.0f;
+  cell->viewScale = 2.0;
+  __drawViewReset(cell);
+  EXPECT_EQ(cell->scaleXf, 1.0f);
+  EXPECT_EQ(k->scale, 1.0f);
+  EXPECT_EQ(cell->viewScale, 0.0);
+  // Without a current curve (an image layer is active) the cell's float stays; the last
+  // curve's own scale still goes back.
+  cell->curve.current = nullptr;
+  k->scale = 4.0f;
+  cell->scaleXf = 4.0f;
+  __cell_draw_scale_reset(cell);
+  EXPECT_EQ(cell->scaleXf, 4.0f);
+  EXPECT_EQ(k->scale, 1.0f);
+}
+
+// "Bind src" sets the bind flag of both axes, of this view and of the view bound to the source,
+// and puts back on switching off what each axis had before; an axis that had it keeps its
+// saved word as it was.
+TEST_F(DrawCellNull, BindSrcSetsTheAxisFlagsAndPutsThemBack) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  CellDraw* peer = __cell_draw_create(&rig_->board);
+  ASSERT_TRUE(cell && peer);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  ASSERT_NE(cell->stream, nullptr);
+  cell->stream->draw = peer;
+  constexpr uint32_t kOther = 0x100;  // a saved word's other bits are left alone
+  struct Case {
+    bool xSet, ySet;
+  };
+  for (const Case t : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    for (CellDraw* d : {cell, peer}) {
+      d->axes.bindSrc = 0;
+      d->axes.x.flags = t.xSet ? kAxisBind : 0;
+      d->axes.y.flags = t.ySet ? kAxisBind : 0;
+      d->axes.x.savedFlags = d->axes.y.savedFlags = kAxisBind | kOther;
+    }
+    __drawBindSync(cell);
+    for (CellDraw* d : {cell, peer}) {
+      const char* who = d == cell ? "cell" : "peer";
+      EXPECT_EQ(d->axes.bindSrc, 1u) << who << t.xSet << t.ySet;
+      EXPECT_TRUE(d->axes.x.flags & kAxisBind) << who << t.xSet << t.ySet;
+      EXPECT_TRUE(d->axes.y.flags & kAxisBind) << who << t.xSet << t.ySet;
+      EXPECT_EQ(d->axes.x.savedFlags, t.xSet ? kAxisBind | kOther : kOther) << who << t.xSet << t.ySet;
+      EXPECT_EQ(d->axes.y.savedFlags, t.ySet ? kAxisBind | kOther : kOther) << who << t.xSet << t.ySet;
+    }
+    __drawBindSync(cell);
+    for (CellDraw* d : {cell, peer}) {
+      const char* who = d == cell ? "cell" : "peer";
+      EXPECT_EQ(d->axes.bindSrc, 0u) << who;
+      EXPECT_EQ((d->axes.x.flags & kAxisBind) != 0, t.xSet) << who << t.xSet << t.ySet;
+      EXPECT_EQ((d->axes.y.flags & kAxisBind) != 0, t.ySet) << who << t.xSet << t.ySet;
+    }
+  }
+  cell->stream->draw = nullptr;
 }
 
 TEST_F(DrawCellNull, ImageLayoutFollowsTheGeometry) {
