@@ -247,7 +247,7 @@ void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message) {
                        __drawGraphPanelCreate, __drawGraphPanelUpdate);
     return;
   }
-  if (message != kPanelWhole) return;
+  if (message != kPanelWhole || !__gui_owner_test(ctrl, __cell_draw_gliph)) return;
   if (!ctrl->head.window) ctrl->head.window = window;
   __cell_draw_gliph_build(c, window);
 }

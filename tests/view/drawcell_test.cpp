@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/panel/ctrl.h"
+#include "app/panel/gui.h"
 #include "graph/cell.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -141,6 +143,26 @@ TEST_F(DrawCellNull, EventsThatChangeNothing) {
   // A detached pin without a layer empties the view.
   __cell_draw_command(cell, nullptr, &two, kLevelNow);
   EXPECT_EQ(__drawActive(cell), nullptr);
+}
+
+// The whole build runs only for a slot the draw cell's builder owns; a slot another builder has
+// claimed gets nothing from it.
+TEST_F(DrawCellNull, TheGliphIsBuiltOnlyForASlotTheCellOwns) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  guiCtrl other{};
+  other.cell = cell;
+  other.head.key = __gui_key(__cell_ctrl_options_panel);
+  __cell_draw_gliph(&other, win_, kPanelWhole);
+  EXPECT_EQ(cell->gliph, nullptr);
+  EXPECT_EQ(cell->panelWindow, nullptr);
+  guiCtrl own{};
+  own.cell = cell;
+  __cell_draw_gliph(&own, win_, kPanelWhole);
+  ASSERT_NE(cell->gliph, nullptr);
+  EXPECT_EQ(cell->panelWindow, win_);
+  EXPECT_EQ(own.head.window, win_);
+  EXPECT_EQ(own.head.key, __gui_key(__cell_draw_gliph));
 }
 
 // A view reset puts the X scale of the curve view back to 1, also the one its last curve keeps
