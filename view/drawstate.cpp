@@ -230,6 +230,8 @@ void __drawViewLayerSetup(CellDraw* c) {
   __drawImageAxisPrepare(&c->axes);
   c->axes.x.origin = g->originX;
   c->axes.y.origin = g->originY;
+  // Curves of the same view are still drawn behind the picture, at the zoom of this gliph.
+  if (c->curve.lastCurrent) __drawGraphZoomSet(c, __graphZoomCode(c));
 }
 
 void __drawStateApply(CellDraw* c, DrawLayer* active, DrawLayer* first) {

@@ -165,6 +165,34 @@ TEST_F(DrawCellNull, TheGliphIsBuiltOnlyForASlotTheCellOwns) {
   EXPECT_EQ(own.head.key, __gui_key(__cell_draw_gliph));
 }
 
+// An image layer made active over curves of the same view sets the graph's zoom again from its
+// zoom code: the curves stay drawn behind the picture with the ratio of the gliph as it is now.
+TEST_F(DrawCellNull, AnImageLayerOverCurvesSetsTheGraphZoomAgain) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_NE(p, nullptr);
+  Cell* image = viewtest::makeSource(&rig_->board, viewtest::gradient(8, 8), 8, 8);
+  image->stream = &rig_->stream;
+  ASSERT_EQ(__port_createAndPinAdd(rig_->conn, p, image, cell, 0), p);
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  DrawLayer* curve = nullptr;
+  DrawLayer* picture = nullptr;
+  for (Pin* pin = p->pins; pin; pin = pin->portNext) (pin->data.type == kPinImage ? picture : curve) = &pin->data;
+  ASSERT_TRUE(curve && picture);
+  CellEvent toCurve{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, curve, &toCurve, kLevelNow);
+  ASSERT_EQ(__drawActive(cell), curve);
+  const GraphZoomRatio fresh = cell->graph.ratio;
+  cell->graph.ratio = GraphZoomRatio{5.0, 0.2, 12345};  // left from another gliph size
+  CellEvent toImage{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, picture, &toImage, kLevelNow);
+  ASSERT_EQ(__drawActive(cell), picture);
+  ASSERT_NE(cell->curve.lastCurrent, nullptr);
+  EXPECT_EQ(cell->graph.ratio.visible, fresh.visible);
+  EXPECT_DOUBLE_EQ(cell->graph.ratio.pxPerSample, fresh.pxPerSample);
+}
+
 // A view reset puts the X scale of the curve view back to 1, also the one its last curve keeps
 // for the next time the view state is entered.
 TEST_F(DrawCellNull, AViewResetPutsTheCurveScalesBackToOne) {
