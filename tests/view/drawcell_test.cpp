@@ -193,6 +193,74 @@ TEST_F(DrawCellNull, AnImageLayerOverCurvesSetsTheGraphZoomAgain) {
   EXPECT_DOUBLE_EQ(cell->graph.ratio.pxPerSample, fresh.pxPerSample);
 }
 
+// The gliph's size: a side of exactly 0 becomes 10, the area's layout takes 5 and 4 off the size
+// it gives, and the cell keeps the size in whole pixels.
+TEST_F(DrawCellNull, TheGliphSizeFromItsRectangleAndFromTheArea) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  const float rect[4] = {5.0f, 6.0f, 0.0f, 0.0f};
+  gWgt* g = __drawGliphCreate(win_, cell, rect);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->w, 10.0f);
+  EXPECT_EQ(g->h, 10.0f);
+  EXPECT_EQ(cell->gliphW, 10);
+  EXPECT_EQ(cell->gliphX0, 5.0f);
+  EXPECT_EQ(cell->gliphY0, 6.0f);
+  struct Case {
+    float w, h;
+    int32_t wantW, wantH;
+  };
+  for (const Case t : {Case{105.0f, 84.0f, 100, 80}, Case{105.75f, 84.5f, 100, 80}, Case{6.0f, 5.0f, 1, 1}}) {
+    const float size[2] = {t.w, t.h};
+    __drawGliphSizeSet(cell, size);
+    EXPECT_EQ(g->w, t.w - 5.0f) << t.w;
+    EXPECT_EQ(g->h, t.h - 4.0f) << t.h;
+    EXPECT_EQ(cell->gliphW, t.wantW) << t.w;
+    EXPECT_EQ(cell->gliphH, t.wantH) << t.h;
+  }
+}
+
+// Below level 3 nothing happens; any level but 6 only marks the window for a later repaint.
+TEST_F(DrawCellNull, TheRedrawLevels) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  __drawGliphRedraw(cell, kLevelAll);  // no gliph yet: nothing
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  struct Case {
+    int32_t level;
+    uint32_t repaint;
+  };
+  for (const Case t : {Case{0, 0}, Case{2, 0}, Case{3, kGwRedrawWhole}, Case{5, kGwRedrawWhole}, Case{7, kGwRedrawWhole}}) {
+    win_->repaint = 0;
+    __drawGliphRedraw(cell, t.level);
+    EXPECT_EQ(win_->repaint, t.repaint) << t.level;
+  }
+}
+
+// A view state entered again checks its layers, but not one that is disabled.
+TEST_F(DrawCellNull, ASwitchSkipsADisabledLayer) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_NE(p, nullptr);
+  Cell* off = viewtest::makeCurveSource(&rig_->board);
+  off->stream = &rig_->stream;
+  ASSERT_EQ(__port_createAndPinAdd(rig_->conn, p, off, cell, 1), p);
+  Port* q = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  ASSERT_EQ(__port_connect(q, cell), 1);
+  static int checked[2];
+  checked[0] = checked[1] = 0;
+  for (Pin* pin = p->pins; pin; pin = pin->portNext) {
+    const bool disabled = pin->data.disabled != 0;
+    pin->data.prepare = disabled ? +[](Cell*, DrawLayer*, DrawViewState*) { ++checked[1]; return 3; }
+                                 : +[](Cell*, DrawLayer*, DrawViewState*) { ++checked[0]; return 0; };
+  }
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  EXPECT_GE(checked[0], 1);
+  EXPECT_EQ(checked[1], 0);
+}
+
 // A view reset puts the X scale of the curve view back to 1, also the one its last curve keeps
 // for the next time the view state is entered.
 TEST_F(DrawCellNull, AViewResetPutsTheCurveScalesBackToOne) {
