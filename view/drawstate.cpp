@@ -206,6 +206,8 @@ void __drawViewLayerSetup(CellDraw* c) {
     c->curve.current = c->curve.lastCurrent = k;
     if (gWgt* g = c->gliph) {
       g->cursor = g->cursorAlt = gwCursorGet(8);
+      // The marker follows the pointer also without a button, after an empty view too.
+      g->flags |= kGwDragHoverMoves;
     }
     __drawGraphLayerSetup(c);
     return;

@@ -16,6 +16,7 @@
 #include "util/list.h"
 #include "view/drawarea.h"
 #include "view/drawcurve.h"
+#include "view/graph.h"
 #include "view/imagegeom.h"
 #include "view/imageview.h"
 
@@ -259,6 +260,27 @@ TEST_F(DrawCellNull, ASwitchSkipsADisabledLayer) {
   ASSERT_EQ(__port_connect(p, cell), 1);
   EXPECT_GE(checked[0], 1);
   EXPECT_EQ(checked[1], 0);
+}
+
+// A curve view entered after the view was emptied gives the gliph back its graph mouse, moves
+// without a button included (the marker follows the pointer), and no wheel.
+TEST_F(DrawCellNull, ACurveViewAfterAnEmptyViewTakesTheMouseBack) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  gWgt* g = cell->gliph;
+  EXPECT_EQ(g->mouse, __cb_graph_mouse);
+  EXPECT_TRUE(g->flags & kGwDragHoverMoves);
+  ASSERT_EQ(__cell_draw_StateSelect(cell, nullptr), 1);
+  EXPECT_EQ(g->mouse, nullptr);
+  EXPECT_EQ(g->flags, 0u);
+  CellEvent activate{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, &p->pins->data, &activate, kLevelMark);
+  ASSERT_EQ(__drawActive(cell), &p->pins->data);
+  EXPECT_EQ(g->mouse, __cb_graph_mouse);
+  EXPECT_EQ(g->wheel, nullptr);
+  EXPECT_EQ(g->flags & (kGwDragHoverMoves | kGwDragMouse), kGwDragHoverMoves | kGwDragMouse);
 }
 
 // A view reset puts the X scale of the curve view back to 1, also the one its last curve keeps
