@@ -20,6 +20,7 @@
 #include "util/log.h"
 #include "util/xstr.h"
 #include "view/drawarea.h"
+#include "view/drawcurve.h"
 #include "view/graph.h"
 #include "proc/slice/slice_stat.h"
 #include "view/imagegeom.h"
@@ -73,6 +74,8 @@ CellDraw* __cell_draw_create(Board* board) {
   c->accept = __cell_draw_TypeAccept;
   c->panel = __cell_draw_gliph;
   c->query = [](Cell*, Cell*) -> uint32_t { return 0; };  // the draw cell feeds nobody
+  // No descriptor slot: that slot is asked only upstream of a pin, and each layer's exchange
+  // record is typed and pointed at the layer's own block before every pull.
   c->destroy = __cell_draw_destroy;
   c->notify = __cell_draw_command;
   c->viewSwitch = __cell_draw_StateSelect;
@@ -193,6 +196,8 @@ void __cell_draw_scale_reset(CellDraw* c) {
   c->viewScale = 0.0;
   c->graphScale = 0;
   if (c->curve.current) c->scaleXf = 1.0f;
+  // The last curve keeps its scale for the next visit of the view state: it goes back too.
+  if (DrawCurve* last = __drawCurveOf(c->curve.lastCurrent)) last->scale = 1.0f;
 }
 
 int __cell_draw_gliph_build(CellDraw* c, gwWindow* window) {
@@ -244,7 +249,7 @@ void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message) {
                        __drawGraphPanelCreate, __drawGraphPanelUpdate);
     return;
   }
-  if (message != kPanelWhole) return;
+  if (message != kPanelWhole || !__gui_owner_test(ctrl, __cell_draw_gliph)) return;
   if (!ctrl->head.window) ctrl->head.window = window;
   __cell_draw_gliph_build(c, window);
 }

@@ -5,6 +5,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "view/drawarea.h"
+#include "view/graph.h"
 #include "view/imagegeom.h"
 #include "view/imageview.h"
 
@@ -244,7 +245,10 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32
       __drawGliphRedraw(c, level);
       break;
     case Saved:
-      if (__drawGuiRunning() && c->panelWindow && level >= kLevelMark && isCurrentOfArea(c)) pages(c, code);
+      if (__drawGuiRunning() && c->panelWindow && level >= kLevelMark && isCurrentOfArea(c)) {
+        pages(c, code);
+        __drawGraphPanelRefresh(c);
+      }
       break;
     default:
       break;  // 8, 23, 27, 28 and codes outside 1..29 change nothing

@@ -206,6 +206,8 @@ void __drawViewLayerSetup(CellDraw* c) {
     c->curve.current = c->curve.lastCurrent = k;
     if (gWgt* g = c->gliph) {
       g->cursor = g->cursorAlt = gwCursorGet(8);
+      // The marker follows the pointer also without a button, after an empty view too.
+      g->flags |= kGwDragHoverMoves;
     }
     __drawGraphLayerSetup(c);
     return;
@@ -230,6 +232,8 @@ void __drawViewLayerSetup(CellDraw* c) {
   __drawImageAxisPrepare(&c->axes);
   c->axes.x.origin = g->originX;
   c->axes.y.origin = g->originY;
+  // Curves of the same view are still drawn behind the picture, at the zoom of this gliph.
+  if (c->curve.lastCurrent) __drawGraphZoomSet(c, __graphZoomCode(c));
 }
 
 void __drawStateApply(CellDraw* c, DrawLayer* active, DrawLayer* first) {

@@ -120,6 +120,8 @@ gwWindow* __drawGliphWindow(CellDraw* c) {
   return c->panelWindow;
 }
 
+// The toolkit's own projection: x from the left edge with selector 0x4000 and y upwards with
+// 0x80000, as every window paint does, so a widget lands in the same place in both paths.
 void __drawWidgetProjection(gWgt* w) {
   if (!w || !w->window) return;
   gWgtProjection(w, w->window->width, w->window->height);
@@ -182,6 +184,7 @@ void __drawGliphResize(gWgt* gliph) {
   __drawGraphResize(c);
 }
 
+// The toolkit's widgets carry no resize operation: whoever sets the gliph's size calls it.
 void __drawGliphSizeSet(CellDraw* c, const float size[2]) {
   gWgt* g = c ? gWgtValid(c->gliph) : nullptr;
   if (!g || !size) return;

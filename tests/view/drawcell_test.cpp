@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/panel/ctrl.h"
+#include "app/panel/gui.h"
 #include "graph/cell.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -13,6 +15,8 @@
 #include "support_view.h"
 #include "util/list.h"
 #include "view/drawarea.h"
+#include "view/drawcurve.h"
+#include "view/graph.h"
 #include "view/imagegeom.h"
 #include "view/imageview.h"
 
@@ -140,6 +144,212 @@ TEST_F(DrawCellNull, EventsThatChangeNothing) {
   // A detached pin without a layer empties the view.
   __cell_draw_command(cell, nullptr, &two, kLevelNow);
   EXPECT_EQ(__drawActive(cell), nullptr);
+}
+
+// The whole build runs only for a slot the draw cell's builder owns; a slot another builder has
+// claimed gets nothing from it.
+TEST_F(DrawCellNull, TheGliphIsBuiltOnlyForASlotTheCellOwns) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  guiCtrl other{};
+  other.cell = cell;
+  other.head.key = __gui_key(__cell_ctrl_options_panel);
+  __cell_draw_gliph(&other, win_, kPanelWhole);
+  EXPECT_EQ(cell->gliph, nullptr);
+  EXPECT_EQ(cell->panelWindow, nullptr);
+  guiCtrl own{};
+  own.cell = cell;
+  __cell_draw_gliph(&own, win_, kPanelWhole);
+  ASSERT_NE(cell->gliph, nullptr);
+  EXPECT_EQ(cell->panelWindow, win_);
+  EXPECT_EQ(own.head.window, win_);
+  EXPECT_EQ(own.head.key, __gui_key(__cell_draw_gliph));
+}
+
+// An image layer made active over curves of the same view sets the graph's zoom again from its
+// zoom code: the curves stay drawn behind the picture with the ratio of the gliph as it is now.
+TEST_F(DrawCellNull, AnImageLayerOverCurvesSetsTheGraphZoomAgain) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_NE(p, nullptr);
+  Cell* image = viewtest::makeSource(&rig_->board, viewtest::gradient(8, 8), 8, 8);
+  image->stream = &rig_->stream;
+  ASSERT_EQ(__port_createAndPinAdd(rig_->conn, p, image, cell, 0), p);
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  DrawLayer* curve = nullptr;
+  DrawLayer* picture = nullptr;
+  for (Pin* pin = p->pins; pin; pin = pin->portNext) (pin->data.type == kPinImage ? picture : curve) = &pin->data;
+  ASSERT_TRUE(curve && picture);
+  CellEvent toCurve{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, curve, &toCurve, kLevelNow);
+  ASSERT_EQ(__drawActive(cell), curve);
+  const GraphZoomRatio fresh = cell->graph.ratio;
+  cell->graph.ratio = GraphZoomRatio{5.0, 0.2, 12345};  // left from another gliph size
+  CellEvent toImage{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, picture, &toImage, kLevelNow);
+  ASSERT_EQ(__drawActive(cell), picture);
+  ASSERT_NE(cell->curve.lastCurrent, nullptr);
+  EXPECT_EQ(cell->graph.ratio.visible, fresh.visible);
+  EXPECT_DOUBLE_EQ(cell->graph.ratio.pxPerSample, fresh.pxPerSample);
+}
+
+// The gliph's size: a side of exactly 0 becomes 10, the area's layout takes 5 and 4 off the size
+// it gives, and the cell keeps the size in whole pixels.
+TEST_F(DrawCellNull, TheGliphSizeFromItsRectangleAndFromTheArea) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  const float rect[4] = {5.0f, 6.0f, 0.0f, 0.0f};
+  gWgt* g = __drawGliphCreate(win_, cell, rect);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->w, 10.0f);
+  EXPECT_EQ(g->h, 10.0f);
+  EXPECT_EQ(cell->gliphW, 10);
+  EXPECT_EQ(cell->gliphX0, 5.0f);
+  EXPECT_EQ(cell->gliphY0, 6.0f);
+  struct Case {
+    float w, h;
+    int32_t wantW, wantH;
+  };
+  for (const Case t : {Case{105.0f, 84.0f, 100, 80}, Case{105.75f, 84.5f, 100, 80}, Case{6.0f, 5.0f, 1, 1}}) {
+    const float size[2] = {t.w, t.h};
+    __drawGliphSizeSet(cell, size);
+    EXPECT_EQ(g->w, t.w - 5.0f) << t.w;
+    EXPECT_EQ(g->h, t.h - 4.0f) << t.h;
+    EXPECT_EQ(cell->gliphW, t.wantW) << t.w;
+    EXPECT_EQ(cell->gliphH, t.wantH) << t.h;
+  }
+}
+
+// Below level 3 nothing happens; any level but 6 only marks the window for a later repaint.
+TEST_F(DrawCellNull, TheRedrawLevels) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  __drawGliphRedraw(cell, kLevelAll);  // no gliph yet: nothing
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  struct Case {
+    int32_t level;
+    uint32_t repaint;
+  };
+  for (const Case t : {Case{0, 0}, Case{2, 0}, Case{3, kGwRedrawWhole}, Case{5, kGwRedrawWhole}, Case{7, kGwRedrawWhole}}) {
+    win_->repaint = 0;
+    __drawGliphRedraw(cell, t.level);
+    EXPECT_EQ(win_->repaint, t.repaint) << t.level;
+  }
+}
+
+// A view state entered again checks its layers, but not one that is disabled.
+TEST_F(DrawCellNull, ASwitchSkipsADisabledLayer) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_NE(p, nullptr);
+  Cell* off = viewtest::makeCurveSource(&rig_->board);
+  off->stream = &rig_->stream;
+  ASSERT_EQ(__port_createAndPinAdd(rig_->conn, p, off, cell, 1), p);
+  Port* q = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  ASSERT_EQ(__port_connect(q, cell), 1);
+  static int checked[2];
+  checked[0] = checked[1] = 0;
+  for (Pin* pin = p->pins; pin; pin = pin->portNext) {
+    const bool disabled = pin->data.disabled != 0;
+    pin->data.prepare = disabled ? +[](Cell*, DrawLayer*, DrawViewState*) { ++checked[1]; return 3; }
+                                 : +[](Cell*, DrawLayer*, DrawViewState*) { ++checked[0]; return 0; };
+  }
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  EXPECT_GE(checked[0], 1);
+  EXPECT_EQ(checked[1], 0);
+}
+
+// A curve view entered after the view was emptied gives the gliph back its graph mouse, moves
+// without a button included (the marker follows the pointer), and no wheel.
+TEST_F(DrawCellNull, ACurveViewAfterAnEmptyViewTakesTheMouseBack) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  gWgt* g = cell->gliph;
+  EXPECT_EQ(g->mouse, __cb_graph_mouse);
+  EXPECT_TRUE(g->flags & kGwDragHoverMoves);
+  ASSERT_EQ(__cell_draw_StateSelect(cell, nullptr), 1);
+  EXPECT_EQ(g->mouse, nullptr);
+  EXPECT_EQ(g->flags, 0u);
+  CellEvent activate{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, &p->pins->data, &activate, kLevelMark);
+  ASSERT_EQ(__drawActive(cell), &p->pins->data);
+  EXPECT_EQ(g->mouse, __cb_graph_mouse);
+  EXPECT_EQ(g->wheel, nullptr);
+  EXPECT_EQ(g->flags & (kGwDragHoverMoves | kGwDragMouse), kGwDragHoverMoves | kGwDragMouse);
+}
+
+// A view reset puts the X scale of the curve view back to 1, also the one its last curve keeps
+// for the next time the view state is entered.
+TEST_F(DrawCellNull, AViewResetPutsTheCurveScalesBackToOne) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  DrawCurve* k = __drawCurveOf(cell->curve.lastCurrent);
+  ASSERT_NE(k, nullptr);
+  ASSERT_EQ(cell->curve.current, cell->curve.lastCurrent);
+  k->scale = 3.0f;
+  cell->scaleXf = 3.0f;
+  cell->viewScale = 2.0;
+  __drawViewReset(cell);
+  EXPECT_EQ(cell->scaleXf, 1.0f);
+  EXPECT_EQ(k->scale, 1.0f);
+  EXPECT_EQ(cell->viewScale, 0.0);
+  // Without a current curve (an image layer is active) the cell's float stays; the last
+  // curve's own scale still goes back.
+  cell->curve.current = nullptr;
+  k->scale = 4.0f;
+  cell->scaleXf = 4.0f;
+  __cell_draw_scale_reset(cell);
+  EXPECT_EQ(cell->scaleXf, 4.0f);
+  EXPECT_EQ(k->scale, 1.0f);
+}
+
+// "Bind src" sets the bind flag of both axes, of this view and of the view bound to the source,
+// and puts back on switching off what each axis had before; an axis that had it keeps its
+// saved word as it was.
+TEST_F(DrawCellNull, BindSrcSetsTheAxisFlagsAndPutsThemBack) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  CellDraw* peer = __cell_draw_create(&rig_->board);
+  ASSERT_TRUE(cell && peer);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  ASSERT_NE(cell->stream, nullptr);
+  cell->stream->draw = peer;
+  constexpr uint32_t kOther = 0x100;  // a saved word's other bits are left alone
+  struct Case {
+    bool xSet, ySet;
+  };
+  for (const Case t : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    for (CellDraw* d : {cell, peer}) {
+      d->axes.bindSrc = 0;
+      d->axes.x.flags = t.xSet ? kAxisBind : 0;
+      d->axes.y.flags = t.ySet ? kAxisBind : 0;
+      d->axes.x.savedFlags = d->axes.y.savedFlags = kAxisBind | kOther;
+    }
+    __drawBindSync(cell);
+    for (CellDraw* d : {cell, peer}) {
+      const char* who = d == cell ? "cell" : "peer";
+      EXPECT_EQ(d->axes.bindSrc, 1u) << who << t.xSet << t.ySet;
+      EXPECT_TRUE(d->axes.x.flags & kAxisBind) << who << t.xSet << t.ySet;
+      EXPECT_TRUE(d->axes.y.flags & kAxisBind) << who << t.xSet << t.ySet;
+      EXPECT_EQ(d->axes.x.savedFlags, t.xSet ? kAxisBind | kOther : kOther) << who << t.xSet << t.ySet;
+      EXPECT_EQ(d->axes.y.savedFlags, t.ySet ? kAxisBind | kOther : kOther) << who << t.xSet << t.ySet;
+    }
+    __drawBindSync(cell);
+    for (CellDraw* d : {cell, peer}) {
+      const char* who = d == cell ? "cell" : "peer";
+      EXPECT_EQ(d->axes.bindSrc, 0u) << who;
+      EXPECT_EQ((d->axes.x.flags & kAxisBind) != 0, t.xSet) << who << t.xSet << t.ySet;
+      EXPECT_EQ((d->axes.y.flags & kAxisBind) != 0, t.ySet) << who << t.xSet << t.ySet;
+    }
+  }
+  cell->stream->draw = nullptr;
 }
 
 TEST_F(DrawCellNull, ImageLayoutFollowsTheGeometry) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "app/panel/gui.h"
@@ -150,6 +151,38 @@ TEST_F(GraphPanel, WithoutACurveTheFieldsGoBack) {
 
 // Colour words by kind (toggles, push buttons, fields and texts), one row high, and the field
 // lengths the panel allows.
+// A save of the shown source refreshes the area's pages and the graph panel of its current view.
+TEST_F(GraphPanel, ASaveOfTheSourceRefreshesThePanel) {
+  show(graphtest::ramp(400));
+  static std::vector<int32_t> asked;
+  asked.clear();
+  static const DrawAreaOps ops{.invalidate = nullptr,
+                               .lensNotify = nullptr,
+                               .pages = [](CellDrawArea*, CellDraw*, int32_t what) { asked.push_back(what); },
+                               .gridPage = nullptr};
+  const DrawAreaOps* before = &__drawAreaOps();
+  __drawAreaOpsSet(&ops);
+  CellDrawArea area;
+  area.current = cell_;
+  cell_->area = &area;
+  cell_->panelWindow = win_;
+  AppGuiRunning = 1;
+  gWgtSetText(w(kVisible), "7");
+  CellEvent saved{CellEventCode::Saved};
+  __cell_draw_command(cell_, __drawActive(cell_), &saved, kLevelMark);
+  EXPECT_EQ(asked, std::vector<int32_t>{cellEventWord(CellEventCode::Saved)});
+  EXPECT_EQ(textOf(w(kVisible)), "400");
+  // Below level 3 nothing is refreshed.
+  gWgtSetText(w(kVisible), "7");
+  __cell_draw_command(cell_, __drawActive(cell_), &saved, 2);
+  EXPECT_EQ(textOf(w(kVisible)), "7");
+  EXPECT_EQ(asked.size(), 1u);
+  AppGuiRunning = 0;
+  cell_->area = nullptr;
+  cell_->panelWindow = nullptr;
+  __drawAreaOpsSet(before);
+}
+
 TEST_F(GraphPanel, ColoursAndFieldLengths) {
   const struct {
     int slot;

@@ -415,4 +415,50 @@ TEST_F(ViewRender, TheValueUnderTheCrossHairIsThePixelShownThere) {
   }
 }
 
+// Each widget of a whole-window redraw gets the projection its corner selector asks for: x from
+// the left with 0x4000, y upwards with 0x80000, each mirrored without; no selector, no projection.
+TEST_F(ViewRender, AWidgetsSelectorChoosesItsProjection) {
+  gwWindow* win = open(200, 100);
+  ASSERT_NE(win, nullptr);
+  ASSERT_TRUE(gwWindowMakeCurrent(win));
+  struct Case {
+    uint32_t style;
+    bool project;
+    double left, right, bottom, top;
+  };
+  const Case cases[] = {
+      {kGwSelectorLeft | kGwSelectorBottom, true, 0, 200, 0, 100},
+      {kGwSelectorLeft | kGwSelectorTop, true, 0, 200, 100, 0},
+      {kGwSelectorRight | kGwSelectorBottom, true, 200, 0, 0, 100},
+      {kGwSelectorCentreX | kGwSelectorMiddle, true, 200, 0, 100, 0},  // neither: both backwards
+      {0, false, 0, 0, 0, 0},
+  };
+  for (const Case& t : cases) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    gWgt w{};
+    w.window = win;
+    w.style = t.style;
+    __drawWidgetProjection(&w);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW) << std::hex << t.style;
+    double m[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, m);
+    if (!t.project) {
+      EXPECT_EQ(m[0], 1.0);
+      EXPECT_EQ(m[5], 1.0);
+      EXPECT_EQ(m[12], 0.0);
+      continue;
+    }
+    // glOrtho: 2 / (r - l) and -(r + l) / (r - l), the same for y; near -1 and far 1 keep z.
+    EXPECT_NEAR(m[0], 2.0 / (t.right - t.left), 1e-9) << std::hex << t.style;
+    EXPECT_NEAR(m[12], -(t.right + t.left) / (t.right - t.left), 1e-9) << std::hex << t.style;
+    EXPECT_NEAR(m[5], 2.0 / (t.top - t.bottom), 1e-9) << std::hex << t.style;
+    EXPECT_NEAR(m[13], -(t.top + t.bottom) / (t.top - t.bottom), 1e-9) << std::hex << t.style;
+    EXPECT_NEAR(m[10], -1.0, 1e-9);
+  }
+}
+
 }  // namespace
