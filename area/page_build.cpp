@@ -122,6 +122,7 @@ void __drawAreaPagesRefresh(CellDrawArea* a, CellDraw* c, int32_t what) {
       return;
     case cellEventWord(CellEventCode::Saved):
       __drawTabStatesRefresh(a);
+      __playerPageRefresh(a);
       __drawInfoPageRefresh(a);
       return;
     default:

@@ -11,9 +11,11 @@
 
 #include "app/app.h"
 #include "graph/board.h"
+#include "graph/cell.h"
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
 #include "area/page.h"
+#include "area/player_page.h"
 #include "area/readout.h"
 #include "area/rulers.h"
 #include "gw/gw.h"
@@ -63,8 +65,8 @@ class Pages : public ::testing::Test {
   }
   // The area's panel as the control cell builds it: the board window's pages (request 0),
   // then the area window's pages and the window (request -1), here in one window.
-  void build() {
-    ctrl_ = __guiCtrl_attach_new(&board_, area_, win_, 0);
+  void build(uint32_t flags = 0) {
+    ctrl_ = __guiCtrl_attach_new(&board_, area_, win_, flags);
     ASSERT_NE(ctrl_, nullptr);
     __cell_draw_area_gliph(ctrl_, win_, kPanelHosted);
     ASSERT_NE(area_->canvas, nullptr);
@@ -90,6 +92,19 @@ TEST_F(Pages, EveryPageIsBuiltInItsSlot) {
   gui* lens = __drawAreaPage(area_, kPageLens);
   __cell_draw_area_gliph(ctrl_, win_, 1);
   EXPECT_EQ(__drawAreaPage(area_, kPageLens), lens);
+}
+
+// A save of the current source rewrites the player page along with the tab states and the
+// information page.
+TEST_F(Pages, ASaveRewritesThePlayerPage) {
+  build(kPlayerPageSlotFlag);
+  gWgt* step = page(kPagePlayer, kPlStep);
+  ASSERT_NE(step, nullptr);
+  gWgtSetText(step, "stale");
+  AppGuiRunning.store(1);
+  __drawAreaPagesRefresh(area_, nullptr, cellEventWord(CellEventCode::Saved));
+  AppGuiRunning.store(0);
+  EXPECT_EQ(textOf(step), "1");  // no source in view: the step shows 1
 }
 
 // The bottom pages grow once the window's font is built (after the window was made): the
