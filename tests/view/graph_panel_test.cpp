@@ -13,6 +13,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "graph_support.h"
+#include "support_slots.h"
 
 namespace {
 
@@ -149,19 +150,13 @@ TEST_F(GraphPanel, WithoutACurveTheFieldsGoBack) {
   EXPECT_EQ(type(kX, "12"), "0");
 }
 
-// Colour words by kind (toggles, push buttons, fields and texts), one row high, and the field
-// lengths the panel allows.
 // A save of the shown source refreshes the area's pages and the graph panel of its current view.
 TEST_F(GraphPanel, ASaveOfTheSourceRefreshesThePanel) {
   show(graphtest::ramp(400));
   static std::vector<int32_t> asked;
   asked.clear();
-  static const DrawAreaOps ops{.invalidate = nullptr,
-                               .lensNotify = nullptr,
-                               .pages = [](CellDrawArea*, CellDraw*, int32_t what) { asked.push_back(what); },
-                               .gridPage = nullptr};
-  const DrawAreaOps* before = &__drawAreaOps();
-  __drawAreaOpsSet(&ops);
+  zolktest::SlotEdit<DrawAreaOps, __drawAreaOps, __drawAreaOpsSet> areaOps;
+  areaOps([](DrawAreaOps& ops) { ops.pages = [](CellDrawArea*, CellDraw*, int32_t what) { asked.push_back(what); }; });
   CellDrawArea area;
   area.current = cell_;
   cell_->area = &area;
@@ -180,9 +175,10 @@ TEST_F(GraphPanel, ASaveOfTheSourceRefreshesThePanel) {
   AppGuiRunning = 0;
   cell_->area = nullptr;
   cell_->panelWindow = nullptr;
-  __drawAreaOpsSet(before);
 }
 
+// Colour words by kind (toggles, push buttons, fields and texts), one row high, and the field
+// lengths the panel allows.
 TEST_F(GraphPanel, ColoursAndFieldLengths) {
   const struct {
     int slot;
