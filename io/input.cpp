@@ -1,9 +1,14 @@
 #include "io/input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
 
 #include "flow/workbuf.h"
 #include "io/datafit.h"
@@ -80,6 +85,88 @@ uint32_t scanFirstBlock(IOInput* in, Fn fn) {
     fn(in->line.base, static_cast<int>(elems));
     done += elems;
     pos += elems * eb;
+    if (elems < want) break;
+  }
+  return static_cast<uint32_t>(done);
+}
+
+// Large blocks are gathered on several threads, each chunk apart, and added in their order:
+// the same bits as handing the chunks to the statistics function one after the other, in a
+// fraction of the time (reading the file and the statistics both scale with its size).
+constexpr uint64_t kGatherFromChunks = 16;  // 4 MiB and up
+constexpr unsigned kGatherThreads = 8;
+
+// The statistics of the first block through fn into st, chunk by chunk as scanFirstBlock
+// reads it; the values counted.
+uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
+  auto inOrder = [&] {
+    return scanFirstBlock(in, [&](const void* p, int count) { fn(p, count, &in->conv.param, st); });
+  };
+  const FrmDescCore& c = in->desc.core;
+  if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return 0;
+  const uint64_t eb = static_cast<uint64_t>(in->elemBytes);
+  uint64_t total = 0;
+  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
+                   static_cast<uint64_t>(std::max(in->channels, 1)), total))
+    return 0;
+  total = std::min<uint64_t>(total, UINT32_MAX);
+  const uint64_t chunk = std::max<uint64_t>(1, in->line.capacity / eb);
+  const uint64_t chunks = (total + chunk - 1) / chunk;
+  const unsigned threads = std::min({kGatherThreads, std::max(1u, std::thread::hardware_concurrency()),
+                                     static_cast<unsigned>(std::min<uint64_t>(chunks / 4, kGatherThreads))});
+  if (chunks < kGatherFromChunks || threads < 2 || !__DConvStatGathers(fn)) return inOrder();
+
+  struct Part {
+    DConvStatPart part;
+    int64_t got = 0;
+    bool gathered = false;
+  };
+  std::unique_ptr<Part[]> parts(new (std::nothrow) Part[chunks]);
+  if (!parts) return inOrder();
+  const uint64_t base = static_cast<uint64_t>(c.dataOffset);
+  std::atomic<uint64_t> next{0};
+  const DConvParam param = in->conv.param;
+  auto work = [&](void* buf) {
+    for (uint64_t k = next.fetch_add(1); k < chunks; k = next.fetch_add(1)) {
+      Part& p = parts[k];
+      const uint64_t want = std::min(chunk, total - k * chunk);
+      p.got = __IOReadAt(in->file, buf, want * eb, base + k * chunk * eb);
+      const uint64_t elems = p.got > 0 ? static_cast<uint64_t>(p.got) / eb : 0;
+      if (elems) p.gathered = __DConvStatGather(fn, buf, static_cast<int>(elems), param, &p.part);
+    }
+  };
+  std::vector<std::thread> helpers;
+  std::vector<std::unique_ptr<uint8_t[]>> bufs;
+  try {
+    for (unsigned t = 1; t < threads; ++t) {
+      bufs.emplace_back(new (std::nothrow) uint8_t[chunk * eb]);
+      if (!bufs.back()) break;
+      helpers.emplace_back(work, bufs.back().get());
+    }
+  } catch (...) {
+    // Fewer helpers: what they leave, this thread does.
+  }
+  work(in->line.base);
+  for (std::thread& t : helpers) t.join();
+
+  // In order, as the reading in one pass: a chunk that could not be gathered apart is read and
+  // handed over again here; a short read ends the scan after its values.
+  uint64_t done = 0;
+  for (uint64_t k = 0; k < chunks; ++k) {
+    const Part& p = parts[k];
+    const uint64_t want = std::min(chunk, total - k * chunk);
+    int64_t got = p.got;
+    if (p.gathered) {
+      __DConvStatAdd(fn, p.part, &in->conv.param, st);
+    } else {
+      got = __IOReadAt(in->file, in->line.base, want * eb, base + k * chunk * eb);
+      if (got <= 0) break;
+      const uint64_t elems = static_cast<uint64_t>(got) / eb;
+      if (!elems) break;
+      fn(in->line.base, static_cast<int>(elems), &in->conv.param, st);
+    }
+    const uint64_t elems = static_cast<uint64_t>(got) / eb;
+    done += elems;
     if (elems < want) break;
   }
   return static_cast<uint32_t>(done);
@@ -176,7 +263,7 @@ int __cell_input_ImageInfo(IOInput* in) {
   paramFromCore(in);
   DConvStat st{};
   st.set[0] = startSet();
-  const uint32_t n = scanFirstBlock(in, [&](const void* p, int count) { in->conv.info(p, count, &in->conv.param, &st); });
+  const uint32_t n = statFirstBlock(in, in->conv.info, &st);
   in->desc.sampleCount = n;
   if (!n) return 0;
   FrmStatSet s;
@@ -194,7 +281,7 @@ int __cell_input_TypeTest(IOInput* in) {
   DConvStat st{};
   st.set[1] = startSet();
   st.set[2] = startSet();
-  const uint32_t n = scanFirstBlock(in, [&](const void* p, int count) { in->conv.dual(p, count, &in->conv.param, &st); });
+  const uint32_t n = statFirstBlock(in, in->conv.dual, &st);
   FrmDataDesc& d = in->desc;
   d.sampleCount = n;
   if (!n) return 0;

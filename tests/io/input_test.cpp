@@ -2,6 +2,8 @@
 // range, the clipping and reading of rectangles, and the moving of the frame marks.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +136,77 @@ TEST(InputValidate, SignednessVerdictsAndDisplayRanges) {
       EXPECT_EQ(d.stat.min, now.min);
       EXPECT_EQ(d.stat.max, now.max);
     }
+  }
+  __io_SettingsDefaults();
+}
+
+// A block of many chunks is scanned on several threads; the statistics must be those of one
+// pass that hands the chunks over one after the other, to the last bit, short files included.
+TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
+  std::string floats, shorts;
+  for (int i = 0; i < 2048 * 1024; ++i) {
+    float f = static_cast<float>((i % 7919) * 0.37 - 1000.0 + (i >> 12));
+    if (i % 100003 == 17) f = -INFINITY;
+    if (i % 65537 == 3) f = NAN;
+    if (i == 2048 * 1024 - 3 || i == 2048 * 1024 / 3 - 9) f = -INFINITY;  // in the last chunk of each case
+    if ((i >> 16) == 5) f = 0.0f;    // a chunk of zeros
+    if ((i >> 16) == 6) f = -0.0f;   // and one of negative zeros
+    floats.append(reinterpret_cast<const char*>(&f), 4);
+  }
+  for (int i = 0; i < 2048 * 2048; ++i) shorts += le16({(i * 37) % 65536 - 20000});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DataTypeCode type;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"float, whole", floats, kDtFloat32, 2048, 1024},
+      {"float, cut in a chunk", floats.substr(0, floats.size() / 3 + 5), kDtFloat32, 2048, 1024},
+      {"16-bit type test, whole", shorts, kDtInt16, 2048, 2048},
+      {"16-bit type test, cut in a chunk", shorts.substr(0, shorts.size() / 2 + 1001), kDtInt16, 2048, 2048},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    __io_SettingsDefaults();
+    const std::string path = writeFile("large.dat", c.bytes);
+    Input input(path, c.type, c.x, c.y);
+    // The pass in order, chunk by chunk as the scan reads.
+    IOInput& in = input.in;
+    const bool dual = in.conv.dual != nullptr;
+    const DConvFn fn = dual ? in.conv.dual : in.conv.info;
+    const uint64_t eb = static_cast<uint64_t>(in.elemBytes), lineElems = in.line.capacity / eb;
+    ASSERT_GE(static_cast<uint64_t>(c.x) * c.y / lineElems, 16u) << "too few chunks to be gathered apart";
+    DConvStat want{};
+    for (DConvStatSet& set : want.set) set = DConvStatSet{DBL_MAX, -DBL_MAX, 0, 0, 0, 0, 0};
+    DConvParam param = in.conv.param;
+    std::vector<uint8_t> buf(lineElems * eb);
+    const uint64_t total = static_cast<uint64_t>(c.x) * c.y;
+    for (uint64_t done = 0; done < total;) {
+      const uint64_t n = std::min(lineElems, total - done);
+      const int64_t got = __IOReadAt(in.file, buf.data(), n * eb, done * eb);
+      if (got < static_cast<int64_t>(eb)) break;
+      fn(buf.data(), static_cast<int>(got / eb), &param, &want);
+      done += static_cast<uint64_t>(got) / eb;
+      if (static_cast<uint64_t>(got) / eb < n) break;
+    }
+    ASSERT_EQ(dual ? __cell_input_TypeTest(&in) : __cell_input_ImageInfo(&in), 1);
+    const FrmDataDesc& d = in.desc;
+    ASSERT_EQ(d.sampleCount, want.count);
+    const double inv = 1.0 / static_cast<double>(want.count);
+    auto same = [&](const FrmStatSet& got, const DConvStatSet& w, const char* which) {
+      EXPECT_EQ(std::memcmp(&got.min, &w.min, 8), 0) << which << " min " << got.min << " vs " << w.min;
+      EXPECT_EQ(std::memcmp(&got.max, &w.max, 8), 0) << which << " max " << got.max << " vs " << w.max;
+      const double mean = w.sum * inv;
+      EXPECT_EQ(std::memcmp(&got.mean, &mean, 8), 0) << which << " mean " << got.mean << " vs " << mean;
+    };
+    if (dual) {
+      same(d.statSigned, want.set[1], "signed");
+      same(d.statUnsigned, want.set[2], "unsigned");
+    } else {
+      same(d.stat, want.set[0], "plain");
+    }
+    EXPECT_EQ(in.conv.param.validity, param.validity);  // values replaced
   }
   __io_SettingsDefaults();
 }
