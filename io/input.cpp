@@ -64,18 +64,28 @@ DConvStatSet startSet() { return DConvStatSet{kDblMax, -kDblMax, 0.0, 0.0, 0.0, 
 // Reads the first block's first SIZEX x SIZEY samples (every channel of each) and hands them to
 // fn in runs of whole elements; the values counted. A scan of SIZEX x SIZEY single elements
 // would cover only the first rows of data with several channels.
+struct FirstBlock {
+  uint64_t elemBytes = 0, total = 0, chunk = 0;  // elements in all and per read
+};
+
+bool firstBlockSpan(const IOInput* in, FirstBlock* b) {
+  const FrmDescCore& c = in->desc.core;
+  if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return false;
+  b->elemBytes = static_cast<uint64_t>(in->elemBytes);
+  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
+                   static_cast<uint64_t>(std::max(in->channels, 1)), b->total))
+    return false;
+  b->total = std::min<uint64_t>(b->total, UINT32_MAX);
+  b->chunk = std::max<uint64_t>(1, in->line.capacity / b->elemBytes);
+  return true;
+}
+
 template <typename Fn>
 uint32_t scanFirstBlock(IOInput* in, Fn fn) {
-  const FrmDescCore& c = in->desc.core;
-  if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return 0;
-  const uint64_t eb = static_cast<uint64_t>(in->elemBytes);
-  uint64_t total = 0;
-  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
-                   static_cast<uint64_t>(std::max(in->channels, 1)), total))
-    return 0;
-  total = std::min<uint64_t>(total, UINT32_MAX);
-  const uint64_t chunk = std::max<uint64_t>(1, in->line.capacity / eb);
-  uint64_t pos = static_cast<uint64_t>(c.dataOffset), done = 0;
+  FirstBlock b;
+  if (!firstBlockSpan(in, &b)) return 0;
+  const uint64_t eb = b.elemBytes, total = b.total, chunk = b.chunk;
+  uint64_t pos = static_cast<uint64_t>(in->desc.core.dataOffset), done = 0;
   while (done < total) {
     const uint64_t want = std::min(chunk, total - done);
     const int64_t got = __IOReadAt(in->file, in->line.base, want * eb, pos);
@@ -102,15 +112,9 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   auto inOrder = [&] {
     return scanFirstBlock(in, [&](const void* p, int count) { fn(p, count, &in->conv.param, st); });
   };
-  const FrmDescCore& c = in->desc.core;
-  if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return 0;
-  const uint64_t eb = static_cast<uint64_t>(in->elemBytes);
-  uint64_t total = 0;
-  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
-                   static_cast<uint64_t>(std::max(in->channels, 1)), total))
-    return 0;
-  total = std::min<uint64_t>(total, UINT32_MAX);
-  const uint64_t chunk = std::max<uint64_t>(1, in->line.capacity / eb);
+  FirstBlock b;
+  if (!firstBlockSpan(in, &b)) return 0;
+  const uint64_t eb = b.elemBytes, total = b.total, chunk = b.chunk;
   const uint64_t chunks = (total + chunk - 1) / chunk;
   const unsigned threads = std::min({kGatherThreads, std::max(1u, std::thread::hardware_concurrency()),
                                      static_cast<unsigned>(std::min<uint64_t>(chunks / 4, kGatherThreads))});
@@ -123,7 +127,7 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   };
   std::unique_ptr<Part[]> parts(new (std::nothrow) Part[chunks]);
   if (!parts) return inOrder();
-  const uint64_t base = static_cast<uint64_t>(c.dataOffset);
+  const uint64_t base = static_cast<uint64_t>(in->desc.core.dataOffset);
   std::atomic<uint64_t> next{0};
   const DConvParam param = in->conv.param;
   auto work = [&](void* buf) {
