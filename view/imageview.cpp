@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "gw/window.h"
+#include "plat/loop.h"
 #include "util/numconv.h"
 #include "view/imagegeom.h"
 
@@ -118,7 +119,8 @@ void __drawImageGeometryLater(CellDraw* c) {
 }
 
 void __drawImageGeometryNow(CellDraw* c) {
-  if (c && c->geometryLater) geometryNow(c);
+  // The picture is made on the GUI thread only (a timer thread's check leaves it to the paint).
+  if (c && c->geometryLater && plat::isGuiThread()) geometryNow(c);
 }
 
 void __drawImageGeometryDrop(CellDraw* c) {
