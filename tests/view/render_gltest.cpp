@@ -312,6 +312,7 @@ TEST_F(ViewRender, EveryStepShowsWhatTheLastPullDelivered) {
     int32_t state;  // the stream's state: above 0 while it runs
     bool pulls;
     float size[2];
+    int32_t filter = 0;  // the processing switch: on, the stream resamples the bitmap
   } steps[] = {
       {"reload, stream stopped", Reload, 0, false, {}},
       {"reload, stream running", Reload, 1, true, {}},
@@ -326,6 +327,9 @@ TEST_F(ViewRender, EveryStepShowsWhatTheLastPullDelivered) {
       {"data changed", DataChanged, 0, true, {}},
       {"flip", Flip, 0, true, {}},
       {"smoothing", Smoothing, 0, true, {}},
+      {"processing switched on", Smoothing, 0, true, {}, 1},
+      {"geometry, processing on", Geometry, 0, true, {}, 1},
+      {"processing switched off", Smoothing, 0, true, {}, 0},
       {"render stale", Dirty, 0, true, {}},
       {"palette, range or transfer", Bitmap, 0, true, {}},
       {"refresh", Refresh, 0, false, {}},
@@ -342,6 +346,7 @@ TEST_F(ViewRender, EveryStepShowsWhatTheLastPullDelivered) {
   for (const auto& k : steps) {
     SCOPED_TRACE(k.name);
     rig_->stream.state = k.state;
+    rig_->stream.filter = k.filter;
     repaint(src, by);
     by = static_cast<uint8_t>(by + 0x22);
     const int pulls = src->pulls;
@@ -358,6 +363,7 @@ TEST_F(ViewRender, EveryStepShowsWhatTheLastPullDelivered) {
     EXPECT_EQ(mismatchesOf(picture(win), win->width, shown, 64, 64, cornerX(cell), cornerY(cell)), 0);
   }
   rig_->stream.state = 0;
+  rig_->stream.filter = 0;
 }
 
 // Two views of one source, each in its own window: each keeps the tiles of its own last pull.
