@@ -165,6 +165,11 @@ bool reduceAtSource(CellConv* c, CellTarget* target, const CellAreaRequest* req,
   Cell* src = c->source;
   if (!src || !src->process || (src->type != kCellInput && src->type != kCellConv)) return false;
   if (d->core.channels > 1 || d->core.sizeX > kExactSide || d->core.sizeY > kExactSide || !stagesIdle(c)) return false;
+  // The fill places its samples by the place words, the source by the origin; a picture no
+  // block can hold fails once, in the fill's reservation.
+  if (req->placeX != req->x || req->placeY != req->y || req->width <= 0 || req->height <= 0 ||
+      uint64_t(req->width) * uint64_t(req->height) > kBlockMaxBytes / sizeof(double))
+    return false;
   CellDataBlock* dst = target->block;
   CellTarget t{dst, target->event};
   CellAreaRequest r = *req;
@@ -172,7 +177,7 @@ bool reduceAtSource(CellConv* c, CellTarget* target, const CellAreaRequest* req,
   const bool whole = r.x == req->x && r.y == req->y && r.width == req->width && r.height == req->height &&
                      dst->stepX == std::max(req->stepX, 1) && dst->stepY == std::max(req->stepY, 1) &&
                      dst->channels == 1 && dst->x0 == req->x && dst->y0 == req->y && dst->fullW == req->width &&
-                     dst->fullH == req->height && req->width > 0 && req->height > 0;
+                     dst->fullH == req->height;
   if (!whole) return false;
   geomframe::describeBlock(dst, req);
   geomframe::markCorners(dst, static_cast<const double*>(dst->data), req->width, req->height, kExcludeValue);

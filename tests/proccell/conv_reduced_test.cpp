@@ -153,7 +153,8 @@ class ConvReduced : public proctest::ProcTest {
 };
 
 // Steps 2, 3 and 7, alike and different per axis; the whole reduced picture, a window inside
-// it, and requests reaching past the cells there are (those the fill makes on both sides).
+// it, and requests reaching past the cells there are or placed away from their origin (those the
+// fill makes on both sides).
 TEST_F(ConvReduced, TheReaderTakesTheSampledPixelsAsTheFillWould) {
   const Kind kinds[] = {{"s16", kDtInt16 | kDtSwapped, 0.5, 1000.25}, {"f32", kDtFloat32, 1.0, 0.0}};
   const int32_t steps[][2] = {{2, 2}, {3, 3}, {7, 7}, {2, 7}, {7, 3}, {3, 2}};
@@ -167,19 +168,23 @@ TEST_F(ConvReduced, TheReaderTakesTheSampledPixelsAsTheFillWould) {
         const char* what;
         int32_t x, y, w, h;
         bool inside;
+        int32_t placeX = 0, placeY = 0;  // from the origin
       };
       const Req reqs[] = {{"whole", 0, 0, nx, ny, true},
                           {"window", 1, 2, nx - 2, ny - 3, true},
                           {"last cell", nx - 1, ny - 1, 1, 1, true},
-                          {"past the cells", 1, 0, nx, ny + 2, false}};
+                          {"past the cells", 1, 0, nx, ny + 2, false},
+                          {"placed elsewhere", 1, 1, 2, 2, false, 2, 1}};
       for (const Req& r : reqs) {
         const std::string what = std::string(r.what) + " step " + std::to_string(s[0]) + "x" + std::to_string(s[1]);
-        CellAreaRequest req{r.x, r.y, r.x, r.y, r.w, r.h, 0};
+        CellAreaRequest req{r.x, r.y, r.x + r.placeX, r.y + r.placeY, r.w, r.h, 0};
         req.stepX = s[0], req.stepY = s[1];
+        // Both start without rows kept from the last request (a fill may find samples there).
+        __BlockFreeClear(&__cell_conv_of(full_)->own.second);
+        __BlockFreeClear(&__cell_conv_of(fast_)->own.second);
         const Got want = pull(full_, req);
         ASSERT_EQ(want.result, kProcDelivered) << what;
         ASSERT_TRUE(filled(full_)) << what;
-        __BlockFreeClear(&__cell_conv_of(fast_)->own.second);
         const Got got = pull(fast_, req);
         expectSame(got, want, what);
         if (r.inside) {
