@@ -368,6 +368,32 @@ void noteShrunk(IOFile* f) {
     __clibLog(kMsgFileShrunk, f->path ? f->path : "", static_cast<long long>(now), static_cast<long long>(was));
 }
 
+// The rows read (none: nothing delivered) marked in the block as the request's rectangle, its
+// whole samples, the request cut to them.
+int delivered(CellDataBlock* buf, CellAreaRequest* req, int32_t rows, uint64_t ch, int32_t sx, int32_t sy) {
+  if (rows == 0) {
+    req->clip |= kReadNoRow;
+    return kReadNothing;
+  }
+  const uint64_t w = static_cast<uint64_t>(req->width);
+  req->height = rows;
+  buf->ready = 1;
+  buf->count = static_cast<uint32_t>(w * static_cast<uint64_t>(rows));
+  buf->x0 = req->x;
+  buf->y0 = req->y;
+  buf->fullW = req->width;
+  buf->fullH = rows;
+  buf->request = *req;
+  buf->regionX = buf->regionY = 0;
+  buf->regionW = req->width;
+  buf->regionH = rows;
+  buf->pitch = static_cast<uint32_t>(w * ch * 8);
+  buf->invalidFlag = 0;
+  buf->stepX = sx;
+  buf->stepY = sy;
+  return kReadDelivered;
+}
+
 }  // namespace
 
 int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
@@ -422,25 +448,7 @@ int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req
     }
     pos += whole ? k * rowBytes : pitchFile;
   }
-  if (rows == 0) {
-    req->clip |= kReadNoRow;
-    return kReadNothing;
-  }
-  req->height = rows;
-  buf->ready = 1;
-  buf->count = static_cast<uint32_t>(w * static_cast<uint64_t>(rows));
-  buf->x0 = req->x;
-  buf->y0 = req->y;
-  buf->fullW = req->width;
-  buf->fullH = rows;
-  buf->request = *req;
-  buf->regionX = buf->regionY = 0;
-  buf->regionW = req->width;
-  buf->regionH = rows;
-  buf->pitch = static_cast<uint32_t>(w * ch * 8);
-  buf->invalidFlag = 0;
-  buf->stepX = buf->stepY = 1;
-  return kReadDelivered;
+  return delivered(buf, req, rows, ch, 1, 1);
 }
 
 namespace {
@@ -520,26 +528,7 @@ int readReduced(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
     if (sx > 1) gather(line, w, static_cast<uint64_t>(sx), sample);
     in->conv.convert(line, static_cast<int>(w * ch), &in->conv.param, out + static_cast<uint64_t>(rows) * w * ch);
   }
-  if (rows == 0) {
-    req->clip |= kReadNoRow;
-    return kReadNothing;
-  }
-  req->height = rows;
-  buf->ready = 1;
-  buf->count = static_cast<uint32_t>(w * static_cast<uint64_t>(rows));
-  buf->x0 = req->x;
-  buf->y0 = req->y;
-  buf->fullW = req->width;
-  buf->fullH = rows;
-  buf->request = *req;
-  buf->regionX = buf->regionY = 0;
-  buf->regionW = req->width;
-  buf->regionH = rows;
-  buf->pitch = static_cast<uint32_t>(w * ch * 8);
-  buf->invalidFlag = 0;
-  buf->stepX = sx;
-  buf->stepY = sy;
-  return kReadDelivered;
+  return delivered(buf, req, rows, ch, sx, sy);
 }
 
 }  // namespace
