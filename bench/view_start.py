@@ -14,6 +14,9 @@ What each side shows when the clock stops (the same work: the whole image, scale
           handful of grey levels where DS9 draws it).
 Each round starts both programs, one after the other, under a private Xvfb (SDL's x11 driver for
 zolk32), reads the screen through the X server every few milliseconds, and kills the program.
+The keys are typed as a user's keyboard sends them (XTest, 5 ms per key, into the board's window,
+found and focused while the program starts), so the driver's own process starts and window
+search are not counted as zolk32's time.
 
 Memory: the peak resident size (VmHWM) of every timed run; and for zolk32 a run of its own that
 reads the resident size (VmRSS) after each zoom step, from 1 down to the fitting scale and back
@@ -32,10 +35,12 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import numpy as np
-from Xlib import X, display
+from Xlib import XK, X, display
+from Xlib.ext import xtest
 
 from xvfb import start_xvfb
 
@@ -151,18 +156,55 @@ class Zolk:
             xdo(self.env, "windowfocus", "--sync", win)
         return win
 
+    def find_board(self):
+        """The board's top-level window once it is viewable, through the X server (no process start)."""
+        for child in self.dpy.screen().root.query_tree().children:
+            try:
+                name = child.get_wm_name()
+                if name and str(name).startswith("ZOLK LAB") and \
+                        child.get_attributes().map_state == X.IsViewable:
+                    return child
+            except Exception:  # a window gone between the query and the look
+                continue
+        return None
+
+    def type_keys(self, disp, keys):
+        """The keys through XTest on a connection of their own, 5 ms per key (press, release)."""
+        dpy = display.Display(disp)
+        try:
+            for key in keys:
+                mods = key.split("+")[:-1]
+                code = dpy.keysym_to_keycode(XK.string_to_keysym(key.split("+")[-1]))
+                mcodes = [dpy.keysym_to_keycode(XK.string_to_keysym("Shift_L")) for m in mods if m == "shift"]
+                for m in mcodes:
+                    xtest.fake_input(dpy, X.KeyPress, m)
+                xtest.fake_input(dpy, X.KeyPress, code)
+                dpy.sync()
+                time.sleep(0.0025)
+                xtest.fake_input(dpy, X.KeyRelease, code)
+                for m in reversed(mcodes):
+                    xtest.fake_input(dpy, X.KeyRelease, m)
+                dpy.sync()
+                time.sleep(0.0025)
+        finally:
+            dpy.close()
+
     def run(self):
         t0 = time.perf_counter()
         proc = subprocess.Popen(self.argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shown, typing = None, None
+        shown, typing, win = None, None, None
         try:
             while time.perf_counter() - t0 < BOUND_S and proc.poll() is None:
+                if win is None:
+                    win = self.find_board()
+                    if win is not None:
+                        win.set_input_focus(X.RevertToParent, X.CurrentTime)
+                        self.dpy.sync()
                 if typing is None:
-                    if grey_levels(self.dpy, self.CANVAS) > LEVELS:
+                    if win is not None and grey_levels(self.dpy, self.CANVAS) > LEVELS:
                         self.first = time.perf_counter() - t0
-                        win = self.board()
-                        typing = subprocess.Popen(["xdotool", "key", "--window", win, "--delay", "5", *self.out_keys],
-                                                  env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        typing = threading.Thread(target=self.type_keys, args=(self.env["DISPLAY"], self.out_keys))
+                        typing.start()
                 elif self.whole():
                     shown = time.perf_counter() - t0
                     break
@@ -170,7 +212,7 @@ class Zolk:
             peak = status_kb(proc.pid, "VmHWM")
         finally:
             if typing is not None:
-                typing.wait()
+                typing.join()
             proc.kill()
             proc.wait()
         return shown, peak

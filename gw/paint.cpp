@@ -48,6 +48,7 @@ void gWgtChainDraw(gWgt* head) {
 void gwWindowPaint(gwWindow* win) {
   if (!win) return;
   win->repaint = kGwRedrawNone;
+  ++win->paints;
   if (win->background)
     win->background(win);
   else
@@ -67,6 +68,10 @@ void gwWindowRedrawFront(gwWindow* win) {
     if (gWgtShown(w)) gWgtChainDraw(w);
   }
   gwWindowPresent(win);
+}
+
+void gwWindowInvalidate(gwWindow* win) {
+  if ((win = gwWindowFromHandle(win)) && win->hwnd) plat::windowInvalidate(win->hwnd);
 }
 
 void gwWindowRepaintDeferred(gwWindow* win) {

@@ -144,6 +144,10 @@ struct gwWindow {
   int32_t maxInParent;       // a child: maximised inside its parent (the parent's title names it)
   uint32_t widgetCounter;
   int32_t chainDrawing;      // 1 while a chain head is drawn on behalf of one of its members
+  // Work that waits for the window's queued paint (it comes once the input queue is empty); it
+  // may paint the window itself.
+  gwWindowFn beforePaint;
+  uint32_t paints;           // whole-window paints so far
 };
 
 // Window list and tree.
@@ -210,6 +214,9 @@ void gwWindowRedraw(gwWindow* win);
 // is cleared).
 void gwWindowRedrawFront(gwWindow* win);
 void gwWindowRepaintDeferred(gwWindow* win);
+// Asks for a paint of the whole window once the input queue is empty (the loop's paint message);
+// the window's before-paint work runs first.
+void gwWindowInvalidate(gwWindow* win);
 
 // Offers a message to each child with a child-message handler until one takes it.
 int gwWindowChildDispatch(gwWindow* win, uint32_t msg);

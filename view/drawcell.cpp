@@ -22,6 +22,7 @@
 #include "view/drawarea.h"
 #include "view/drawcurve.h"
 #include "view/graph.h"
+#include "view/imageview.h"
 #include "proc/slice/slice_stat.h"
 #include "view/imagegeom.h"
 
@@ -286,6 +287,7 @@ void __cell_draw_detach(CellDraw* c) {
 void __cell_draw_destroy(Cell* cell) {
   CellDraw* c = __cell_draw_of(cell);
   if (!c) return;
+  __drawImageGeometryDrop(c);
   __drawGraphPanelDetach(c);
   if (c->board) __port_detach(&c->board->connections, c);
   __cell_draw_detach(c);

@@ -177,6 +177,7 @@ struct CellDraw : Cell {
   DrawPlace previous;
   DrawPlace bookmarks[4];
   DrawGraphState graph;  // the 1-D views' fields
+  uint32_t geometryLater = 0;  // a zoom's pull, build and paint wait for the window's paint
 };
 
 inline CellDraw* __cell_draw_of(Cell* cell) {
@@ -193,6 +194,8 @@ void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message);
 // Builds the gliph in the window (the panel build of the cell without the panel slot).
 int __cell_draw_gliph_build(CellDraw* cell, gwWindow* window);
 int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* event, int32_t level);
+// The layout step of the GEOMETRY event alone (no pull, no build, no paint).
+void __drawImageRelayout(CellDraw* cell, DrawLayer* layer);
 void __cell_draw_gl_release(CellDraw* cell);
 void __cell_draw_detach(CellDraw* cell);
 void __cell_draw_destroy(Cell* cell);

@@ -123,9 +123,15 @@ void dataChanged(CellDraw* c, DrawLayer* l, CellEventCode code, int32_t level) {
 
 }  // namespace
 
+void __drawImageRelayout(CellDraw* c, DrawLayer* l) {
+  if (c && l && l->type == kPinImage) geometry(c, l);
+}
+
 int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32_t level) {
   CellDraw* c = __cell_draw_of(cell);
   if (!c || !ev) return 0;
+  // An event finds the view as the last zoom left it, its picture included.
+  __drawImageGeometryNow(c);
   const CellEventCode code = ev->code;
   using enum CellEventCode;
   DrawLayer* l = layer;

@@ -232,6 +232,7 @@ void __drawImageCursorSet(CellDraw* c, const float cross[2]) {
 void __cb_image_cursor(gWgt* gliph, const int32_t* pos) {
   CellDraw* c = gliph ? static_cast<CellDraw*>(gliph->user) : nullptr;
   if (!c || !pos) return;
+  __drawImageGeometryNow(c);
   // The toolkit gives window coordinates; the cross-hair lives in the gliph's.
   const float p[2] = {static_cast<float>(pos[0]) - gliph->x, static_cast<float>(pos[1]) - gliph->y};
   __drawImageCursorReadout(c, p);
@@ -244,6 +245,7 @@ int __cb_image_mouse(gWgt* gliph, void*) {
   CellDraw* c = gliph ? __cell_draw_of(static_cast<Cell*>(gliph->user)) : nullptr;
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return 0;
+  __drawImageGeometryNow(c);
   DrawObjectInput& in = c->input;
   // The press's own point: the desktop's pointer query can lag behind the events.
   float p[2] = {static_cast<float>(gwInput().x) - gliph->x, static_cast<float>(gwInput().y) - gliph->y};
@@ -333,6 +335,7 @@ void __drawImageCheckBuild(CellDraw* c) {
 void __cb_image_wheel(gWgt* gliph, int delta, uint32_t keys) {
   CellDraw* c = gliph ? static_cast<CellDraw*>(gliph->user) : nullptr;
   if (!__drawImageCurrent(c)) return;
+  __drawImageGeometryNow(c);
   int32_t d = delta / 120;
   if (keys & 0x4) d *= 10;
   const bool sideways = keys & (0x2 | 0x8 | 0x10), middle = keys & 0x10;

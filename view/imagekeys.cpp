@@ -166,7 +166,7 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
   }
   if (ay) __drawProcOps().scaleYShow(p);
   if (ax) __drawProcOps().scaleXShow(p);
-  __drawImageNotifySelf(c, CellEventCode::Geometry);
+  __drawImageGeometryLater(c);
 }
 
 void startTool(CellDraw* c, int32_t kind, uint32_t mode, int source) {
@@ -207,6 +207,7 @@ int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
   const uint32_t e = event[0], code = (e & kGwKeyCodeMask) >> 8;
   if (code == kGwKeyPageUp || code == kGwKeyPageDown ||
       ((code >= kGwKeyLeft && code <= kGwKeyDown) && !has(e, kGwKeyShift))) {
+    __drawImageGeometryNow(c);
     g->crossShown = g->crossSetting;
     __drawImageRepaint(c);
     return 1;
@@ -225,6 +226,8 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
   if (!g) return 0;
   const uint32_t e = event[0], repeat = event[2];
   const uint32_t code = (e & kGwKeyCodeMask) >> 8, ch = e & kGwKeyCharMask;
+  // Only the keypad zoom leaves its picture to the paint; every other key sees it done.
+  if (code != kPadPlus && code != kPadMinus) __drawImageGeometryNow(c);
   const bool shift = has(e, kGwKeyShift), ctrl = has(e, kGwKeyCtrl), alt = has(e, kGwKeyAlt);
   const bool plain = !shift && !ctrl && !alt;
   const bool lock = __drawGeomWords(g).lock != 0;

@@ -1,8 +1,11 @@
 // Zoom about the cross-hair, keeping the picture in view, and the notices a view change sends.
 #include "view/imageview.h"
 
+#include <vector>
+
 #include "app/app.h"
 #include "gw/window.h"
+#include "plat/loop.h"
 #include "util/numconv.h"
 #include "view/imagegeom.h"
 
@@ -69,6 +72,61 @@ void __drawImageNotifySelf(CellDraw* c, CellEventCode code) {
   c->notify(c, __drawActive(c), &ev, kLevelNow);
   __cell_peersRender(c);
   gwRedrawAll();
+}
+
+namespace {
+
+// Draw cells whose picture waits for their window's paint; GUI thread only.
+std::vector<CellDraw*> gLater;
+
+void geometryNow(CellDraw* c) {
+  std::erase(gLater, c);
+  c->geometryLater = 0;
+  __drawImageNotifySelf(c, CellEventCode::Geometry);
+}
+
+// The window's before-paint work: the pictures of its cells, each once, for the latest geometry.
+void paintLater(gwWindow* win) {
+  std::vector<CellDraw*> due;
+  for (CellDraw* c : gLater)
+    if (__drawGliphWindow(c) == win) due.push_back(c);
+  for (CellDraw* c : due)
+    if (c->geometryLater) geometryNow(c);
+}
+
+}  // namespace
+
+void __drawImageGeometryLater(CellDraw* c) {
+  if (!c) return;
+  DrawLayer* l = __drawActive(c);
+  gwWindow* win = __drawGliphWindow(c);
+  if (!__drawGuiRunning() || !win || !win->hwnd || !l || l->type != kPinImage) {
+    __drawImageNotifySelf(c, CellEventCode::Geometry);
+    return;
+  }
+  {
+    // The frame player's timer thread checks the layers under the lock: it sees the scale and
+    // the layout of one step.
+    AppLockGuard lock;
+    __drawImageRelayout(c, l);
+  }
+  if (!c->geometryLater) {
+    c->geometryLater = 1;
+    gLater.push_back(c);
+  }
+  win->beforePaint = paintLater;
+  gwWindowInvalidate(win);
+}
+
+void __drawImageGeometryNow(CellDraw* c) {
+  // The picture is made on the GUI thread only (a timer thread's check leaves it to the paint).
+  if (c && c->geometryLater && plat::isGuiThread()) geometryNow(c);
+}
+
+void __drawImageGeometryDrop(CellDraw* c) {
+  if (!c || !c->geometryLater) return;
+  std::erase(gLater, c);
+  c->geometryLater = 0;
 }
 
 void __drawImageNotify(CellDraw* c, CellEventCode code) {

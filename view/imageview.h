@@ -12,3 +12,12 @@ void __drawImageKeepVisible(CellDraw* cell);
 // itself (level 6), its peers rendered and the windows redrawn.
 void __drawImageNotify(CellDraw* cell, CellEventCode code);
 void __drawImageNotifySelf(CellDraw* cell, CellEventCode code);
+// A geometry change of the image layer (the keypad zoom): the layout follows at once, the pull,
+// build and paint of the picture wait for the window's paint, which comes once the input queue is
+// empty, so a burst of keys makes one picture, for the latest geometry. Without a running GUI loop
+// (or window) it is the self-notification at once.
+void __drawImageGeometryLater(CellDraw* cell);
+// Whatever reads or shows the view first completes a picture still waiting.
+void __drawImageGeometryNow(CellDraw* cell);
+// The cell goes away: nothing waits for it any more.
+void __drawImageGeometryDrop(CellDraw* cell);

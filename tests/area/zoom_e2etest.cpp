@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,7 +33,7 @@ std::string bytesOf(const std::string& path) {
   return ss.str();
 }
 
-class ZoomE2E : public areatest::ProgramTest, public testing::WithParamInterface<Size> {
+class ZoomProgram : public areatest::ProgramTest {
  protected:
   static std::string peer() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/zoom_shot.py"; }
   // The gliph's place on the screen: at scale 1 the picture covers it.
@@ -75,6 +76,33 @@ class ZoomE2E : public areatest::ProgramTest, public testing::WithParamInterface
   std::vector<std::string> lens() const {
     return {std::to_string(g_.x + g_.w - 160), std::to_string(g_.y + g_.h - 160), "160", "160"};
   }
+  void keys(const std::vector<const char*>& ks) {
+    for (const char* k : ks) ASSERT_TRUE(xdo({"key", "--window", win_, k})) << k;
+  }
+  // A float FITS made by the peer, the program started on it and its gliph found.
+  void open(int w, int h, int block) {
+    const std::string file = dir_.file("blocks.fits");
+    if (!std::filesystem::exists(file)) {
+      int rc = -1;
+      const std::string made = zolktest::spawnCapture(
+          {ZOLK_PYTHON, peer(), "make", file, std::to_string(w), std::to_string(h), std::to_string(block)}, &rc);
+      ASSERT_EQ(rc, 0) << made;
+    }
+    // The pointer away from the board: the cross-hair stays where the view put it.
+    ASSERT_TRUE(xdo({"mousemove", "1270", "1015"}));
+    start({file});
+    ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
+    ASSERT_TRUE(gliphBox(&g_)) << logText();
+    win_ = boardWindow();
+    ASSERT_FALSE(win_.empty());
+  }
+
+  zolktest::ScreenBox g_;
+  std::string win_;
+};
+
+class ZoomE2E : public ZoomProgram, public testing::WithParamInterface<Size> {
+ protected:
   // What the judge says of a screenshot: "ok ..." when it agrees.
   std::string judge(const std::string& png, double scale, double ox, double oy, int levelsSeen) {
     const Size s = GetParam();
@@ -91,30 +119,11 @@ class ZoomE2E : public areatest::ProgramTest, public testing::WithParamInterface
                       agree >= 0.985 && std::abs(dx) <= 3 && std::abs(dy) <= 3 && monotone && levels >= levelsSeen;
     return (good ? "ok " : "bad ") + said;
   }
-  void keys(const std::vector<const char*>& ks) {
-    for (const char* k : ks) ASSERT_TRUE(xdo({"key", "--window", win_, k})) << k;
-  }
-
-  zolktest::ScreenBox g_;
-  std::string win_;
 };
 
 TEST_P(ZoomE2E, ALargePictureStaysWholeAndInPlaceWhenZoomedOutAndBackIn) {
   const Size s = GetParam();
-  const std::string file = dir_.file("blocks.fits");
-  int rc = -1;
-  const std::string made =
-      zolktest::spawnCapture({ZOLK_PYTHON, peer(), "make", file, std::to_string(s.w), std::to_string(s.h),
-                              std::to_string(s.block)},
-                             &rc);
-  ASSERT_EQ(rc, 0) << made;
-  // The pointer away from the board: the cross-hair stays where the view put it.
-  ASSERT_TRUE(xdo({"mousemove", "1270", "1015"}));
-  start({file});
-  ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
-  ASSERT_TRUE(gliphBox(&g_)) << logText();
-  win_ = boardWindow();
-  ASSERT_FALSE(win_.empty());
+  ASSERT_NO_FATAL_FAILURE(open(s.w, s.h, s.block));
   if (s.work) keys({"F2"});
   const std::string tag = std::to_string(s.w) + "x" + std::to_string(s.h) + (s.work ? "_work" : "");
   // At scale 1 the view centres the picture in the gliph.
@@ -189,5 +198,64 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ZoomE2E,
                            return std::to_string(i.param.w) + "x" + std::to_string(i.param.h) +
                                   (i.param.work ? "Resampled" : "");
                          });
+
+}  // namespace
+
+namespace {
+
+// Keys typed faster than the view draws: the picture the burst ends on is, pixel for pixel, the
+// one the same keys give typed one at a time with the screen settled after each, and each single
+// key shows its step. The picture holds a different grey in neighbouring pixels, so a sample
+// taken from another place of the source shows. Out to 0.07 (through the reduced pictures), then
+// back in to 0.57.
+class KeyBurstE2E : public ZoomProgram {
+ protected:
+  std::string sameAs(const std::string& a, const std::string& b) {
+    // The whole screen: the picture, the rulers, the read-outs and the panels.
+    return ask(peer(), {"same", a, b, "0", "0", "1280", "1024"});
+  }
+};
+
+TEST_F(KeyBurstE2E, ABurstOfZoomKeysEndsOnThePictureOfTheKeysOneByOne) {
+  const std::vector<const char*> out = {"shift+KP_Subtract", "shift+KP_Subtract", "shift+KP_Subtract",
+                                        "shift+KP_Subtract", "shift+KP_Subtract", "shift+KP_Subtract",
+                                        "shift+KP_Subtract", "shift+KP_Subtract", "shift+KP_Subtract",
+                                        "KP_Subtract",       "KP_Subtract",       "KP_Subtract"};
+  const std::vector<const char*> in = {"shift+KP_Add", "shift+KP_Add", "shift+KP_Add", "shift+KP_Add",
+                                       "shift+KP_Add"};
+  // One at a time, the screen settled after each.
+  ASSERT_NO_FATAL_FAILURE(open(4000, 3000, 1));
+  std::string last = bytesOf(settledShot("burst_start.png"));
+  std::string slowOut, slowIn;
+  int step = 0;
+  for (const auto* ks : {&out, &in}) {
+    for (const char* k : *ks) {
+      keys({k});
+      const std::string name = "burst_slow_" + std::to_string(++step) + ".png";
+      const std::string now = bytesOf(settledShot(name));
+      EXPECT_NE(now, last) << "key " << step << " (" << k << ") showed no step";
+      last = now;
+      (ks == &out ? slowOut : slowIn) = dir_.file(name);
+    }
+    ASSERT_TRUE(alive()) << step;
+  }
+
+  // The same keys in two bursts, 5 ms apart (a press at once after the release of the same key
+  // would be taken for the keyboard's own repeat).
+  ASSERT_NO_FATAL_FAILURE(open(4000, 3000, 1));
+  settledShot("burst_start2.png");
+  std::string fastOut, fastIn;
+  for (const auto* ks : {&out, &in}) {
+    std::vector<std::string> args{"key", "--window", win_, "--delay", "5"};
+    args.insert(args.end(), ks->begin(), ks->end());
+    ASSERT_TRUE(xdo(args));
+    (ks == &out ? fastOut : fastIn) = settledShot(ks == &out ? "burst_fast_out.png" : "burst_fast_in.png");
+    ASSERT_TRUE(alive());
+  }
+  EXPECT_EQ(sameAs(slowOut, fastOut), "same") << "at 0.07";
+  EXPECT_EQ(sameAs(slowIn, fastIn), "same") << "back at 0.57";
+  const std::string log = logText();
+  EXPECT_NE(log.find("platform: SDL x11"), std::string::npos) << log;
+}
 
 }  // namespace

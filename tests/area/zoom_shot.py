@@ -11,6 +11,8 @@
 #   Prints "agree A dx DX dy DY levels N monotone M".
 # picture SHOT X Y W H [SKIPX SKIPY SKIPW SKIPH ...]: the bounding box of the grey pixels in
 #   the rectangle, the skipped ones left out, "box X0 Y0 X1 Y1" (or "none").
+# same SHOT1 SHOT2 X Y W H: whether the two screenshots agree in every pixel of the rectangle;
+#   "same", or "differ N first X Y" (N pixels differ, the first in reading order at X, Y).
 # grey SHOT X Y: the longest run of grey pixels along the row through Y and along the column
 #   through X, as a box "box X0 Y0 X1 Y1".
 import os
@@ -111,6 +113,18 @@ def picture_box(args):
     print("box", xs.min() + x, ys.min() + y, xs.max() + x, ys.max() + y) if len(xs) else print("none")
 
 
+def same(args):
+    from PIL import Image
+    a, b = (np.asarray(Image.open(f).convert("RGB")) for f in args[:2])
+    x, y, w, h = (int(v) for v in args[2:6])
+    diff = np.any(a[y:y + h, x:x + w] != b[y:y + h, x:x + w], axis=2)
+    if not diff.any():
+        print("same")
+        return
+    ys, xs = np.nonzero(diff)
+    print("differ %d first %d %d" % (len(xs), x + xs[0], y + ys[0]))
+
+
 def grey_box(args):
     from PIL import Image
     shot = np.asarray(Image.open(args[0]).convert("RGB")).astype(np.int32)
@@ -126,6 +140,8 @@ if __name__ == "__main__":
         make(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5]))
     elif sys.argv[1] == "grey":
         grey_box(sys.argv[2:])
+    elif sys.argv[1] == "same":
+        same(sys.argv[2:])
     elif sys.argv[1] == "picture":
         picture_box(sys.argv[2:])
     else:

@@ -14,6 +14,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/gl.h"
+#include "plat/loop.h"
 #include "plat/platform.h"
 #include "support_log.h"
 
@@ -207,6 +208,35 @@ TEST_F(GwRender, RedrawingAllTouchesOnlyThePendingWindows) {
   painted.clear();
   gwRedrawAll();
   EXPECT_TRUE(painted.empty());
+}
+
+// A paint asked for through the loop runs the window's before-paint work first; when that work
+// painted the window itself (and nothing was marked since), the loop's paint does not paint it again.
+TEST_F(GwRender, ThePaintMessageRunsTheBeforePaintWorkFirstAndPaintsOnce) {
+  static std::vector<std::string> seen;
+  static bool paintsItself = false;
+  gwWindow* a = open(40, 30);
+  ASSERT_NE(a, nullptr);
+  a->background = [](gwWindow*) { seen.push_back("paint"); };
+  a->beforePaint = [](gwWindow* self) {
+    seen.push_back("before");
+    if (!paintsItself) return;
+    self->repaint = kGwRedrawWhole;
+    gwRedrawAll();
+  };
+  auto settle = [] {
+    plat::Msg m;
+    for (int i = 0; i < 1000 && plat::peekMessage(&m, plat::kPeekRemove); ++i) plat::dispatchMessage(m);
+  };
+  settle();
+  for (bool itself : {false, true}) {
+    paintsItself = itself;
+    seen.clear();
+    gwWindowInvalidate(a);
+    gwWindowInvalidate(a);  // asked twice before the loop comes round: one paint
+    settle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "paint"})) << itself;
+  }
 }
 
 }  // namespace

@@ -304,6 +304,67 @@ TEST(InputRead, RectanglesAreClippedAndShortFilesDeliverWhatTheyHold) {
   }
 }
 
+// A request with a step reads, of every stepX x stepY cell, the middle pixel: the cells whose
+// middle pixel lies outside are cut off like pixels beyond the image, a file cut short delivers
+// the sampled rows it holds whole, and the block (it holds no pixels of the image's own) never
+// serves a later pixel request.
+TEST(InputRead, ReducedRequestsTakeTheMiddlePixelOfEachCell) {
+  std::string bytes;
+  for (int i = 0; i < 80; ++i) bytes += le16({100 + i});
+  struct Case {
+    const char* what;
+    size_t fileBytes;
+    CellAreaRequest req;  // x, y, -, -, width, height (in cells)
+    int32_t stepX, stepY;
+    int result;
+    int32_t clip;
+    int32_t x, y, width, height;  // the request afterwards
+  };
+  const Case cases[] = {
+      // 8 x 10 pixels: cells of 3 x 4 have middles at columns 1, 4, 7 and rows 2, 6.
+      {"whole", 160, {0, 0, 0, 0, 3, 2, 0}, 3, 4, kReadDelivered, 0, 0, 0, 3, 2},
+      {"past the last cell", 160, {1, 1, 0, 0, 5, 4, 0}, 3, 4, kReadDelivered, kClipWidthCut | kClipHeightCut, 1, 1, 2, 1},
+      {"x at the last cell", 160, {3, 0, 0, 0, 1, 1, 0}, 3, 4, kReadNothing, kClipXBeyond, 2, 0, 1, 1},
+      {"rows only", 160, {2, 0, 0, 0, 3, 3, 0}, 1, 3, kReadDelivered, 0, 2, 0, 3, 3},
+      {"negative start", 160, {-2, -1, 0, 0, 2, 1, 0}, 2, 2, kReadDelivered, 0, 0, 0, 2, 1},
+      // 60 bytes: rows 0 to 2 and six samples of row 3; sampled rows 1, 3, 5 ...
+      {"short file", 60, {0, 0, 0, 0, 4, 5, 0}, 2, 2, kReadDelivered, 0, 0, 0, 4, 1},
+      {"start beyond the file", 60, {0, 3, 0, 0, 4, 1, 0}, 2, 2, kReadNothing, kReadBeyondFile | kReadNoRow, 0, 3, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = writeFile("cells.dat", bytes.substr(0, c.fileBytes));
+    Input input(path, kDtInt16, 8, 10, kSetSigned);
+    CellDataBlock block;
+    CellAreaRequest req = c.req;
+    req.stepX = c.stepX, req.stepY = c.stepY;
+    EXPECT_EQ(__io_InputProcess(&input.in, &block, &req), c.result);
+    EXPECT_EQ(req.clip, c.clip);
+    EXPECT_EQ(req.x, c.x);
+    EXPECT_EQ(req.y, c.y);
+    EXPECT_EQ(req.width, c.width);
+    EXPECT_EQ(req.height, c.height);
+    if (c.result == kReadDelivered) {
+      EXPECT_EQ(block.stepX, c.stepX);
+      EXPECT_EQ(block.stepY, c.stepY);
+      EXPECT_EQ(block.x0, c.x);
+      EXPECT_EQ(block.fullW, c.width);
+      EXPECT_EQ(block.fullH, c.height);
+      ASSERT_EQ(block.count, static_cast<uint32_t>(c.width * c.height));
+      const auto* got = static_cast<const double*>(block.data);
+      for (int32_t r = 0; r < c.height; ++r)
+        for (int32_t col = 0; col < c.width; ++col) {
+          const int32_t px = (c.x + col) * c.stepX + c.stepX / 2, py = (c.y + r) * c.stepY + c.stepY / 2;
+          EXPECT_EQ(got[r * c.width + col], 100 + py * 8 + px) << r << "," << col;
+        }
+      CellAreaRequest pixel{0, 0, 0, 0, 1, 1, 0};
+      EXPECT_EQ(__io_InputProcess(&input.in, &block, &pixel), kReadDelivered);
+      EXPECT_EQ(static_cast<const double*>(block.data)[0], 100.0);
+    }
+    __BlockFree(&block);
+  }
+}
+
 // The frame marks (last L, first F, current C, start E) from O blocks to N.
 TEST(InputFrames, MarksFollowANewBlockCount) {
   struct Case {
