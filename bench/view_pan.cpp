@@ -47,6 +47,7 @@
 #include "gw/window.h"
 #include "plat/loop.h"
 #include "plat/msg.h"
+#include "plat/window.h"
 #include "util/heap.h"
 #include "view/imagegeom.h"
 #include "zolk32/wire.h"
@@ -140,8 +141,11 @@ void moveTo(gwWindow* win, int x, int y) {
   glFinish();
 }
 
+// A key, then the paint the loop gives once the input queue is empty (a keypad zoom leaves its
+// picture to that paint): one key, one frame.
 void key(gwWindow* win, uint32_t word, uint32_t ch) {
   __drawAreaKeyRecord(win, word, ch, 0);
+  if (win->hwnd) plat::windowUpdate(win->hwnd);
   glFinish();
 }
 
