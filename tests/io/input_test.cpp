@@ -2,6 +2,7 @@
 // range, the clipping and reading of rectangles, and the moving of the frame marks.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -431,6 +432,60 @@ TEST(InputRead, ReducedReadsReachPastFourGibibytes) {
   for (int32_t j = 0; j < ny; ++j)
     for (int32_t i = 0; i < nx; ++i) EXPECT_EQ(got[j * nx + i], j * 100 + i + 1) << i << "," << j;
   __BlockFree(&block);
+}
+
+// Sizes, steps and places no picture has: the request is cut or refused, and nothing is read
+// past the file, the line or the block (the sanitizer build watches the reads).
+TEST(InputRead, HostileSizesAndStepsAreCutOrRefused) {
+  constexpr int32_t kMax = INT32_MAX;
+  struct Case {
+    const char* what;
+    DataTypeCode type;
+    int32_t sizeX, sizeY;
+    int32_t grownX;  // a width set after the line was reserved (0: none)
+    CellAreaRequest req;
+    int32_t stepX, stepY;
+    int result;
+    int32_t clip;
+  };
+  const Case cases[] = {
+      {"more cells than a block holds", kDtInt16, 1000, kMax, 0, {0, 0, 0, 0, kMax, kMax, 0}, 2, 2, kReadNoBuffer,
+       kClipWidthCut | kClipHeightCut},
+      {"the last of 2^30 rows", kDtInt16, 1000, kMax, 0, {0, kMax / 2 - 1, 0, 0, 4, 9, 0}, 2, 2, kReadNothing,
+       kClipHeightCut | kReadBeyondFile | kReadNoRow},
+      {"steps of the whole range", kDtInt16, 8, 8, 0, {0, 0, 0, 0, 1, 1, 0}, kMax, kMax, kReadNothing, kClipXBeyond},
+      {"a step of a side", kDtInt16, 8, 8, 0, {0, 0, 0, 0, kMax, kMax, 0}, 8, 8, kReadDelivered,
+       kClipWidthCut | kClipHeightCut},
+      {"x and width at the end of the range", kDtInt16, 8, 8, 0, {kMax, 0, 0, 0, kMax, 1, 0}, 2, 2, kReadNothing,
+       kClipXBeyond},
+      {"a start before the range", kDtInt16, 8, 8, 0, {-kMax, -kMax, 0, 0, 1, 1, 0}, 3, 3, kReadDelivered, 0},
+      {"a row longer than the line", kDtInt16, 8, 8, 10000000, {0, 0, 0, 0, kMax, 1, 0}, 2, 2, kReadNothing,
+       kClipWidthCut | kReadNoRow},
+      {"elements the converter takes as a ramp", kDtInt24, 8, 8, 0, {0, 0, 0, 0, 2, 2, 0}, 2, 2, kReadNothing,
+       kReadNoRow},
+  };
+  std::string bytes;
+  for (int i = 0; i < 64; ++i) bytes += le16({i});
+  const std::string path = writeFile("hostile.dat", bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input input(path, c.type, c.sizeX, c.sizeY, kSetSigned);
+    if (c.grownX) input.in.desc.core.sizeX = c.grownX;
+    CellDataBlock block;
+    CellAreaRequest req = c.req;
+    req.stepX = c.stepX, req.stepY = c.stepY;
+    zolktest::LogCapture log;
+    EXPECT_EQ(__io_InputProcess(&input.in, &block, &req), c.result);
+    EXPECT_EQ(req.clip, c.clip);
+    if (c.result == kReadDelivered) {
+      ASSERT_EQ(block.count, uint32_t(req.width) * uint32_t(req.height));
+      const auto* got = static_cast<const double*>(block.data);
+      for (int32_t j = 0; j < req.height; ++j)
+        for (int32_t i = 0; i < req.width; ++i)
+          EXPECT_EQ(got[j * req.width + i], ((req.y + j) * c.stepY + c.stepY / 2) * 8 + (req.x + i) * c.stepX + c.stepX / 2);
+    }
+    __BlockFree(&block);
+  }
 }
 
 // The frame marks (last L, first F, current C, start E) from O blocks to N.
