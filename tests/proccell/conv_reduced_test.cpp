@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "flow/workbuf.h"
 #include "io/cell/cellio.h"
 #include "io/input.h"
@@ -313,6 +315,23 @@ TEST_F(ConvReduced, APullAfterAnotherFrameOrAStageSwitchedOnIsMadeAnew) {
   expectSame(got, want, "blurred after the reader's pulls");
   EXPECT_NE(got.samples, middles(0, whole));
   __BlockFreeClear(&view);
+}
+
+// A file cut short under the reader: the reader delivers only the sampled rows it read whole,
+// and the convertor then makes the picture the fill's way, the same as behind a source that
+// takes no reductions.
+TEST_F(ConvReduced, AFileCutUnderTheReaderGivesThePictureTheFillMakes) {
+  open({"s16", kDtInt16 | kDtSwapped, 0.5, 1000.25});
+  if (HasFatalFailure()) return;
+  // 17 rows and 20 samples of the 18th: of step 3 x 3, sampled row 16 is there, row 19 is not.
+  ASSERT_EQ(::truncate(io_->in.file->path, (17 * kW + 20) * 2), 0);
+  CellAreaRequest req{0, 0, 0, 0, cells(kW, 3), cells(kH, 3), 0};
+  req.stepX = req.stepY = 3;
+  const Got want = pull(full_, req);
+  ASSERT_EQ(want.result, kProcDelivered);
+  const Got got = pull(fast_, req);
+  expectSame(got, want, "cut");
+  EXPECT_TRUE(filled(fast_));
 }
 
 }  // namespace
