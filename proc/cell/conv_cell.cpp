@@ -191,6 +191,10 @@ int reduce(CellConv* c, CellTarget* target, CellAreaRequest* req) {
   const FrmDataDesc* d = __cell_conv_desc(c);
   if (!target->block || !d) return kProcFailed;
   if (reduceAtSource(c, target, req, d)) return kProcDelivered;
+  // The rows the last reduction left in the second block may be of another frame or reading
+  // of the source (nothing tells this block of those changes): the reader would serve them
+  // again as its own pixels.
+  c->own.second.ready = 0;
   GeomParams g;
   __geom_params_init(&g);
   g.scaledX = req->stepX > 1 ? 1 : 0;

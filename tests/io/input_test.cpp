@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "flow/workbuf.h"
+#include "io/datafit.h"
 #include "io/input.h"
 #include "io/iofile.h"
 #include "io/settings.h"
@@ -360,6 +365,197 @@ TEST(InputRead, ReducedRequestsTakeTheMiddlePixelOfEachCell) {
       CellAreaRequest pixel{0, 0, 0, 0, 1, 1, 0};
       EXPECT_EQ(__io_InputProcess(&input.in, &block, &pixel), kReadDelivered);
       EXPECT_EQ(static_cast<const double*>(block.data)[0], 100.0);
+    }
+    __BlockFree(&block);
+  }
+}
+
+// Reduced pictures against a pixel read of the same frame, bit for bit: every element type the
+// reader converts (8-bit unsigned to 64-bit, floats, either byte order) with a scale and zero,
+// one and three channels, the second frame of a file whose data start at an odd offset, steps
+// alike and different per axis, one of a whole side and one past it.
+TEST(InputRead, ReducedPicturesAreThePixelReadsMiddlePixelsForEveryLayout) {
+  struct Type {
+    const char* name;
+    DataTypeCode type;
+  };
+  const Type types[] = {{"u8", kDtInt8 | kDtUnsigned},  {"s8", kDtInt8},
+                        {"s16 swapped", kDtInt16 | kDtSwapped},
+                        {"u16", kDtInt16 | kDtUnsigned}, {"s32", kDtInt32},
+                        {"u32 swapped", kDtInt32 | kDtUnsigned | kDtSwapped},
+                        {"s64", kDtInt64},              {"u64 swapped", kDtInt64 | kDtUnsigned | kDtSwapped},
+                        {"f32 swapped", kDtFloat32 | kDtSwapped}, {"f64", kDtFloat64}};
+  const int32_t steps[][2] = {{2, 2}, {3, 5}, {13, 1}, {1, 11}, {14, 12}, {5, 2}};
+  constexpr int32_t kW = 13, kH = 11;
+  constexpr int64_t kOffset = 7;
+  uint32_t seed = 12345;
+  for (const Type& t : types) {
+    for (const int32_t channels : {1, 3}) {
+      const std::string what = std::string(t.name) + " x" + std::to_string(channels);
+      SCOPED_TRACE(what);
+      const size_t frame = size_t(kW) * kH * channels * __frm_ElemBytes(t.type, 0);
+      std::string bytes(size_t(kOffset) + 2 * frame, '\0');
+      for (char& b : bytes) b = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+      const std::string path = writeFile("layouts.dat", bytes);
+      Input input(path, t.type, kW, kH, kSetSigned, kOffset);
+      FrmDescCore& c = input.in.desc.core;
+      c.channels = channels, c.frames = 2, c.scale = 0.5, c.zero = 3.25;
+      input.in.curFrame = 1;
+      ASSERT_EQ(__cell_input_SampleSize(&input.in), 1);
+      ASSERT_EQ(__io_InputSelectConv(&input.in), 1);
+      CellDataBlock px;
+      CellAreaRequest all{0, 0, 0, 0, kW, kH, 0};
+      ASSERT_EQ(__io_InputProcess(&input.in, &px, &all), kReadDelivered);
+      const auto* d = static_cast<const double*>(px.data);
+      // The second frame, not the first, and scaled.
+      EXPECT_NE(std::memcmp(bytes.data() + kOffset, bytes.data() + kOffset + frame, 8), 0);
+      for (const auto& s : steps) {
+        const int32_t nx = s[0] / 2 < kW ? (kW - 1 - s[0] / 2) / s[0] + 1 : 0;
+        const int32_t ny = s[1] / 2 < kH ? (kH - 1 - s[1] / 2) / s[1] + 1 : 0;
+        for (const int32_t at : {0, 1}) {
+          SCOPED_TRACE("step " + std::to_string(s[0]) + "x" + std::to_string(s[1]) + " from " + std::to_string(at));
+          CellDataBlock block;
+          CellAreaRequest req{at, at, at, at, kW, kH, 0};
+          req.stepX = s[0], req.stepY = s[1];
+          const int r = __io_InputProcess(&input.in, &block, &req);
+          if (at >= nx || at >= ny) {
+            EXPECT_EQ(r, kReadNothing);
+            __BlockFree(&block);
+            continue;
+          }
+          ASSERT_EQ(r, kReadDelivered);
+          ASSERT_EQ(req.width, nx - at);
+          ASSERT_EQ(req.height, ny - at);
+          ASSERT_EQ(block.channels, uint32_t(channels));
+          ASSERT_EQ(block.pitch, uint32_t(req.width * channels * 8));
+          const auto* got = static_cast<const double*>(block.data);
+          for (int32_t j = 0; j < req.height; ++j)
+            for (int32_t i = 0; i < req.width; ++i) {
+              const int32_t x = (at + i) * s[0] + s[0] / 2, y = (at + j) * s[1] + s[1] / 2;
+              ASSERT_EQ(std::memcmp(got + (size_t(j) * req.width + i) * channels, d + (size_t(y) * kW + x) * channels,
+                                    sizeof(double) * channels),
+                        0)
+                  << i << "," << j;
+            }
+          __BlockFree(&block);
+        }
+      }
+      __BlockFree(&px);
+    }
+  }
+}
+
+// A file cut under the reader (shorter than when it was opened): the sampled rows it still
+// holds whole are delivered, the cut is said once, and nothing is read past what is there.
+TEST(InputRead, AReducedReadOfAFileCutUnderItDeliversTheRowsLeft) {
+  constexpr int32_t kW = 40, kH = 30;
+  std::string bytes;
+  for (int i = 0; i < kW * kH; ++i) bytes += le16({i});
+  const std::string path = writeFile("cut.dat", bytes);
+  Input input(path, kDtInt16, kW, kH, kSetSigned);
+  ASSERT_EQ(input.in.file->length, int64_t(bytes.size()));
+  // Rows 0 to 9 and half of row 10: sampled rows (step 4) 2, 6 and 10 are there, 10 only to
+  // column 19 — of it the cells whose middle pixels are at columns 2 ... 38 are not all there.
+  ASSERT_EQ(::truncate(path.c_str(), (10 * kW + 20) * 2), 0);
+  zolktest::LogCapture log;
+  CellDataBlock block;
+  CellAreaRequest req{0, 0, 0, 0, 100, 100, 0};
+  req.stepX = req.stepY = 4;
+  ASSERT_EQ(__io_InputProcess(&input.in, &block, &req), kReadDelivered);
+  EXPECT_EQ(req.width, 10);
+  EXPECT_EQ(req.height, 2);
+  EXPECT_EQ(block.fullH, 2);
+  const auto* got = static_cast<const double*>(block.data);
+  for (int32_t j = 0; j < 2; ++j)
+    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(got[j * 10 + i], (j * 4 + 2) * kW + i * 4 + 2) << i << "," << j;
+  EXPECT_NE(log.text().find("the file is shorter than when it was opened"), std::string::npos) << log.text();
+  // Now the reader knows the file's length: rows past it are not asked for.
+  CellAreaRequest late{0, 3, 0, 0, 10, 2, 0};
+  late.stepX = late.stepY = 4;
+  EXPECT_EQ(__io_InputProcess(&input.in, &block, &late), kReadNothing);
+  EXPECT_EQ(late.clip, kReadBeyondFile | kReadNoRow);
+  __BlockFree(&block);
+}
+
+// Offsets past 4 GiB: a sparse file of 65536 x 40000 16-bit samples whose sampled pixels alone
+// are written.
+TEST(InputRead, ReducedReadsReachPastFourGibibytes) {
+  constexpr int32_t kW = 65536, kH = 40000, kStep = 4096;
+  const std::string path = writeFile("sparse.dat", "");
+  ASSERT_EQ(::truncate(path.c_str(), int64_t(kW) * kH * 2), 0);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  const int32_t nx = (kW - 1 - kStep / 2) / kStep + 1, ny = (kH - 1 - kStep / 2) / kStep + 1;
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      const int64_t at = (int64_t(j) * kStep + kStep / 2) * kW + i * kStep + kStep / 2;
+      const std::string v = le16({j * 100 + i + 1});
+      ASSERT_EQ(fseeko(f, at * 2, SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(v.data(), 1, 2, f), 2u);
+    }
+  std::fclose(f);
+  Input input(path, kDtInt16, kW, kH, kSetSigned);
+  CellDataBlock block;
+  CellAreaRequest req{0, 0, 0, 0, nx, ny, 0};
+  req.stepX = req.stepY = kStep;
+  ASSERT_EQ(__io_InputProcess(&input.in, &block, &req), kReadDelivered);
+  ASSERT_EQ(req.height, ny);
+  ASSERT_GT((int64_t(ny - 1) * kStep + kStep / 2) * kW * 2, int64_t{1} << 32);
+  const auto* got = static_cast<const double*>(block.data);
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) EXPECT_EQ(got[j * nx + i], j * 100 + i + 1) << i << "," << j;
+  __BlockFree(&block);
+}
+
+// Sizes, steps and places no picture has: the request is cut or refused, and nothing is read
+// past the file, the line or the block (the sanitizer build watches the reads).
+TEST(InputRead, HostileSizesAndStepsAreCutOrRefused) {
+  constexpr int32_t kMax = INT32_MAX;
+  struct Case {
+    const char* what;
+    DataTypeCode type;
+    int32_t sizeX, sizeY;
+    int32_t grownX;  // a width set after the line was reserved (0: none)
+    CellAreaRequest req;
+    int32_t stepX, stepY;
+    int result;
+    int32_t clip;
+  };
+  const Case cases[] = {
+      {"more cells than a block holds", kDtInt16, 1000, kMax, 0, {0, 0, 0, 0, kMax, kMax, 0}, 2, 2, kReadNoBuffer,
+       kClipWidthCut | kClipHeightCut},
+      {"the last of 2^30 rows", kDtInt16, 1000, kMax, 0, {0, kMax / 2 - 1, 0, 0, 4, 9, 0}, 2, 2, kReadNothing,
+       kClipHeightCut | kReadBeyondFile | kReadNoRow},
+      {"steps of the whole range", kDtInt16, 8, 8, 0, {0, 0, 0, 0, 1, 1, 0}, kMax, kMax, kReadNothing, kClipXBeyond},
+      {"a step of a side", kDtInt16, 8, 8, 0, {0, 0, 0, 0, kMax, kMax, 0}, 8, 8, kReadDelivered,
+       kClipWidthCut | kClipHeightCut},
+      {"x and width at the end of the range", kDtInt16, 8, 8, 0, {kMax, 0, 0, 0, kMax, 1, 0}, 2, 2, kReadNothing,
+       kClipXBeyond},
+      {"a start before the range", kDtInt16, 8, 8, 0, {-kMax, -kMax, 0, 0, 1, 1, 0}, 3, 3, kReadDelivered, 0},
+      {"a row longer than the line", kDtInt16, 8, 8, 10000000, {0, 0, 0, 0, kMax, 1, 0}, 2, 2, kReadNothing,
+       kClipWidthCut | kReadNoRow},
+      {"elements the converter takes as a ramp", kDtInt24, 8, 8, 0, {0, 0, 0, 0, 2, 2, 0}, 2, 2, kReadNothing,
+       kReadNoRow},
+  };
+  std::string bytes;
+  for (int i = 0; i < 64; ++i) bytes += le16({i});
+  const std::string path = writeFile("hostile.dat", bytes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input input(path, c.type, c.sizeX, c.sizeY, kSetSigned);
+    if (c.grownX) input.in.desc.core.sizeX = c.grownX;
+    CellDataBlock block;
+    CellAreaRequest req = c.req;
+    req.stepX = c.stepX, req.stepY = c.stepY;
+    zolktest::LogCapture log;
+    EXPECT_EQ(__io_InputProcess(&input.in, &block, &req), c.result);
+    EXPECT_EQ(req.clip, c.clip);
+    if (c.result == kReadDelivered) {
+      ASSERT_EQ(block.count, uint32_t(req.width) * uint32_t(req.height));
+      const auto* got = static_cast<const double*>(block.data);
+      for (int32_t j = 0; j < req.height; ++j)
+        for (int32_t i = 0; i < req.width; ++i)
+          EXPECT_EQ(got[j * req.width + i], ((req.y + j) * c.stepY + c.stepY / 2) * 8 + (req.x + i) * c.stepX + c.stepX / 2);
     }
     __BlockFree(&block);
   }

@@ -4,11 +4,14 @@
 // neighbours) keeps the whole rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "flow/workbuf.h"
 #include "io/cell/cellio.h"
@@ -32,16 +35,16 @@ struct Kind {
 
 // Big-endian 16-bit integers with a scale and zero (a FITS-like BSCALE/BZERO), and native
 // 32-bit floats with a few values no integer has.
-std::string fileBytes(const Kind& k) {
+std::string fileBytes(const Kind& k, int32_t frame = 0) {
   std::string s;
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x) {
       if (k.type & kDtInt16) {
-        const int v = (x * 977 + y * 331) % 65536 - 32768;
+        const int v = (x * 977 + y * 331 + frame * 7919) % 65536 - 32768;
         s += static_cast<char>((v >> 8) & 0xFF);
         s += static_cast<char>(v & 0xFF);
       } else {
-        const float v = std::sin(float(x) * 0.37f) * 1e5f + float(y) * 0.1f;
+        const float v = std::sin(float(x) * 0.37f) * 1e5f + float(y) * 0.1f + float(frame) * 1e4f;
         s.append(reinterpret_cast<const char*>(&v), sizeof v);
       }
     }
@@ -65,9 +68,11 @@ struct Got {
   std::vector<double> samples;
 };
 
-Got pull(Cell* conv, CellAreaRequest req) {
+// Into the consumer's block given (kept from pull to pull, as a view keeps its own), or a new one.
+Got pull(Cell* conv, CellAreaRequest req, CellDataBlock* kept = nullptr) {
   Got g;
-  CellDataBlock blk;
+  CellDataBlock own;
+  CellDataBlock& blk = kept ? *kept : own;
   CellTarget t{&blk, nullptr};
   g.result = conv->process(conv, &t, &req);
   if (g.result >= kProcHasData && t.block) {
@@ -79,7 +84,7 @@ Got pull(Cell* conv, CellAreaRequest req) {
     const auto* d = static_cast<const double*>(b->data);
     g.samples.assign(d, d + int64_t(b->fullW) * b->fullH);
   }
-  __BlockFreeClear(&blk);
+  __BlockFreeClear(&own);
   return g;
 }
 
@@ -110,11 +115,12 @@ int32_t cells(int32_t n, int32_t step) { return n > step / 2 ? (n - 1 - step / 2
 
 class ConvReduced : public proctest::ProcTest {
  protected:
-  void open(const Kind& k) {
+  void open(const Kind& k, int32_t frames = 1) {
     const std::string path = dir_.file(std::string(k.name) + ".dat");
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    const std::string bytes = fileBytes(k);
+    std::string bytes;
+    for (int32_t i = 0; i < frames; ++i) bytes += fileBytes(k, i);
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
     std::fclose(f);
     io_ = __cell_io_create(&board_, &stream_, kIoModeInput);
@@ -124,7 +130,7 @@ class ConvReduced : public proctest::ProcTest {
     FrmDescCore& c = in.desc.core;
     c.type = k.type | kDtPixel;
     c.bits = __frm_DefaultBits(k.type);
-    c.sizeX = kW, c.sizeY = kH, c.sizeZ = 1, c.channels = 1, c.layers = 1, c.frames = 1;
+    c.sizeX = kW, c.sizeY = kH, c.sizeZ = 1, c.channels = 1, c.layers = 1, c.frames = frames;
     c.scale = k.scale, c.zero = k.zero;
     c.available = in.file->length;
     ASSERT_EQ(__cell_input_SampleSize(&in), 1);
@@ -238,6 +244,94 @@ TEST_F(ConvReduced, AStageThatRunsKeepsTheWholeRows) {
       differ += got.samples[size_t(j) * req.width + i] != d[size_t(j * 2 + 1) * kW + i * 3 + 1];
   EXPECT_GT(differ, req.width * req.height / 2);
   __BlockFreeClear(&px);
+}
+
+// The view keeps its block from pull to pull. A reduced picture in it is never taken for the
+// reader's pixels, and the pull after a change of frame, or after a stage is switched on, is made
+// anew: the new frame's middle pixels, the blurred picture — on the reader's path and the fill's.
+TEST_F(ConvReduced, APullAfterAnotherFrameOrAStageSwitchedOnIsMadeAnew) {
+  open({"s16", kDtInt16 | kDtSwapped, 0.5, 1000.25}, 2);
+  if (HasFatalFailure()) return;
+  // The middle pixels of a frame, from a pixel read of it.
+  auto middles = [&](int32_t frame, const CellAreaRequest& r) {
+    const int32_t was = io_->in.curFrame;
+    io_->in.curFrame = frame;
+    CellDataBlock px;
+    CellAreaRequest all{0, 0, 0, 0, kW, kH, 0};
+    EXPECT_EQ(__io_InputProcess(&io_->in, &px, &all), kReadDelivered);
+    const auto* d = static_cast<const double*>(px.data);
+    std::vector<double> v;
+    for (int32_t j = 0; j < r.height; ++j)
+      for (int32_t i = 0; i < r.width; ++i)
+        v.push_back(d[size_t((r.y + j) * r.stepY + r.stepY / 2) * kW + (r.x + i) * r.stepX + r.stepX / 2]);
+    __BlockFreeClear(&px);
+    io_->in.curFrame = was;
+    return v;
+  };
+  CellAreaRequest whole{0, 0, 0, 0, cells(kW, 3), cells(kH, 2), 0};
+  whole.stepX = 3, whole.stepY = 2;
+  // Past the cells: the fill makes it (from the convertor's second block).
+  CellAreaRequest past = whole;
+  past.height += 2;
+  CellDataBlock view;
+  bool first = true;
+  for (const int32_t frame : {0, 1, 0}) {
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    io_->in.curFrame = frame;
+    io_->fill.block = nullptr;  // as the player moves the frame
+    const Got got = pull(fast_, whole, &view);
+    ASSERT_EQ(got.result, kProcDelivered);
+    if (first) {
+      EXPECT_FALSE(filled(fast_));
+    }
+    first = false;
+    EXPECT_EQ(got.samples, middles(frame, whole));
+    // A pixel pull into the same block reads the frame's pixels, not the reduced picture.
+    CellAreaRequest pixel{1, 1, 1, 1, 1, 1, 0};
+    const Got one = pull(fast_, pixel, &view);
+    ASSERT_GE(one.result, kProcHasData);
+    ASSERT_EQ(one.samples.size(), 1u);
+    CellAreaRequest at{1, 1, 1, 1, 1, 1, 0};
+    at.stepX = at.stepY = 1;
+    EXPECT_EQ(one.samples[0], middles(frame, at)[0]);
+    const Got fill = pull(fast_, past, &view);
+    ASSERT_EQ(fill.result, kProcDelivered);
+    EXPECT_TRUE(filled(fast_));
+    ASSERT_GE(fill.samples.size(), got.samples.size());
+    EXPECT_TRUE(std::equal(got.samples.begin(), got.samples.end(), fill.samples.begin()));
+  }
+  // A stage switched on after pulls made by the reader: the next pull is blurred as the fill
+  // over whole rows makes it.
+  for (Cell* conv : {fast_, full_}) {
+    ASSERT_EQ(PlugIfaceInstanceConvAdd(conv, &PlugIfaceDescConvolution, 0), kPlugOk);
+    ConvLocal* staged = __convolver_plug_local(reinterpret_cast<PlugIfaceInstance*>(__cell_conv_of(conv)->filter.instances.first));
+    ASSERT_NE(staged, nullptr);
+    while (__convolver_prev(staged, 3)) {
+    }
+    ASSERT_EQ(__convolver_next(staged, 3), 1);  // "Blur+"
+  }
+  const Got want = pull(full_, whole);
+  const Got got = pull(fast_, whole, &view);
+  expectSame(got, want, "blurred after the reader's pulls");
+  EXPECT_NE(got.samples, middles(0, whole));
+  __BlockFreeClear(&view);
+}
+
+// A file cut short under the reader: the reader delivers only the sampled rows it read whole,
+// and the convertor then makes the picture the fill's way, the same as behind a source that
+// takes no reductions.
+TEST_F(ConvReduced, AFileCutUnderTheReaderGivesThePictureTheFillMakes) {
+  open({"s16", kDtInt16 | kDtSwapped, 0.5, 1000.25});
+  if (HasFatalFailure()) return;
+  // 17 rows and 20 samples of the 18th: of step 3 x 3, sampled row 16 is there, row 19 is not.
+  ASSERT_EQ(::truncate(io_->in.file->path, (17 * kW + 20) * 2), 0);
+  CellAreaRequest req{0, 0, 0, 0, cells(kW, 3), cells(kH, 3), 0};
+  req.stepX = req.stepY = 3;
+  const Got want = pull(full_, req);
+  ASSERT_EQ(want.result, kProcDelivered);
+  const Got got = pull(fast_, req);
+  expectSame(got, want, "cut");
+  EXPECT_TRUE(filled(fast_));
 }
 
 }  // namespace
