@@ -17,6 +17,7 @@
 #include "plat/loop.h"
 #include "support_glwindow.h"
 #include "view/imagegeom.h"
+#include "view/imageinput.h"
 #include "tests/view/support_view.h"
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 CellDraw* gCell = nullptr;
 gWgtPaintFn gGliphDraw = nullptr;
 int gDraws = 0, gStale = 0, gBuilds = 0;
+std::vector<double> gCentrings;  // the picture's X centring at each draw of the gliph
 DrawBuildFn gBuild = nullptr;
 
 int countedBuild(Cell* c, DrawLayer* l) {
@@ -35,6 +37,7 @@ int countedBuild(Cell* c, DrawLayer* l) {
 void watchedGliph(gWgt* w) {
   ++gDraws;
   if (gCell && gCell->geometryLater) ++gStale;
+  if (ImageGeometry* g = gCell ? __drawImageCurrent(gCell) : nullptr) gCentrings.push_back(g->centringXd);
   if (gGliphDraw) gGliphDraw(w);
 }
 
@@ -140,6 +143,33 @@ TEST_F(ZoomWait, AWindowPaintedBeforeTheQueuedPaintShowsThePictureOfTheNewScale)
     for (size_t i = 0; i < shown.size() && i < settled.size(); ++i) differ += shown[i] != settled[i];
     EXPECT_EQ(differ, 0u);
   }
+}
+
+// The convertor panel's scale field sets the new scale, then tells the view: a zoom about the
+// centre (the scale's own event), then the data change that makes the picture. A keypad picture
+// still waiting then is made with the rest of that work, not shown on its own between the new
+// scale and the zoom that goes with it.
+TEST_F(ZoomWait, ThePanelsScaleWhileAZoomWaitsShowsNoFrameBetweenTheScaleAndItsZoom) {
+  ImageGeometry* g = __drawImageOf(__drawActive(cell_));
+  GeomParams* geometry = g->head.geometry;
+  ASSERT_EQ(key(kZoomOut), 1);
+  ASSERT_EQ(cell_->geometryLater, 1u);
+  const double old = geometry->scaleX, wanted = old * 0.5;
+  gCentrings.clear();
+  {
+    AppLockGuard lock;
+    __drawImageScaleSet(geometry, 0, wanted);
+    __drawImageScaleSet(geometry, 1, wanted);
+  }
+  for (CellEventCode code : {CellEventCode::ScaleX, CellEventCode::ScaleY, CellEventCode::DataChanged}) {
+    CellEvent ev{code, wanted / old};
+    cell_->notify(cell_, __drawActive(cell_), &ev, 3);
+  }
+  gwRedrawAll();
+  settle();
+  ASSERT_FALSE(gCentrings.empty());
+  for (double c : gCentrings) EXPECT_EQ(c, g->centringXd) << "a frame between the scale and its zoom";
+  EXPECT_EQ(cell_->geometryLater, 0u);
 }
 
 }  // namespace
