@@ -118,6 +118,22 @@ DCONV_MATRIX(DCONV_DECLARE_CONVERTER)
 #define DCONV_DECLARE_INFO(F) void F(const void*, int, DConvParam*, void*);
 DCONV_INFO_FUNCTIONS(DCONV_DECLARE_INFO)
 
+// A block's statistics gathered apart from any running record, so that the blocks of one scan
+// can be gathered at the same time (on several threads) and then added in their order with the
+// bits that handing them to the statistics function one after the other gives.
+struct DConvStatPart {
+  DConvStat stat;       // sums as gathered; minima and maxima as met, infinities included
+  uint32_t validity;    // the function replaced values
+};
+// Whether fn's results can be gathered apart and added later.
+bool __DConvStatGathers(DConvFn fn);
+// Gathers count elements at src with fn (an info or dual function of the family) into part;
+// param is read only. False when fn's results cannot be added later: the caller then hands the
+// block to fn in its turn.
+bool __DConvStatGather(DConvFn fn, const void* src, int count, const DConvParam& param, DConvStatPart* part);
+// Adds a part that fn gathered to st, and its validity to param, as fn itself would have.
+void __DConvStatAdd(DConvFn fn, const DConvStatPart& part, DConvParam* param, DConvStat* st);
+
 // The name of a member of the family ("__DConvS16ToF64"), or nullptr.
 const char* __DConvFnName(DConvFn fn);
 

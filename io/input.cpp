@@ -1,9 +1,14 @@
 #include "io/input.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
 
 #include "flow/workbuf.h"
 #include "io/datafit.h"
@@ -59,18 +64,28 @@ DConvStatSet startSet() { return DConvStatSet{kDblMax, -kDblMax, 0.0, 0.0, 0.0, 
 // Reads the first block's first SIZEX x SIZEY samples (every channel of each) and hands them to
 // fn in runs of whole elements; the values counted. A scan of SIZEX x SIZEY single elements
 // would cover only the first rows of data with several channels.
+struct FirstBlock {
+  uint64_t elemBytes = 0, total = 0, chunk = 0;  // elements in all and per read
+};
+
+bool firstBlockSpan(const IOInput* in, FirstBlock* b) {
+  const FrmDescCore& c = in->desc.core;
+  if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return false;
+  b->elemBytes = static_cast<uint64_t>(in->elemBytes);
+  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
+                   static_cast<uint64_t>(std::max(in->channels, 1)), b->total))
+    return false;
+  b->total = std::min<uint64_t>(b->total, UINT32_MAX);
+  b->chunk = std::max<uint64_t>(1, in->line.capacity / b->elemBytes);
+  return true;
+}
+
 template <typename Fn>
 uint32_t scanFirstBlock(IOInput* in, Fn fn) {
-  const FrmDescCore& c = in->desc.core;
-  if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return 0;
-  const uint64_t eb = static_cast<uint64_t>(in->elemBytes);
-  uint64_t total = 0;
-  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
-                   static_cast<uint64_t>(std::max(in->channels, 1)), total))
-    return 0;
-  total = std::min<uint64_t>(total, UINT32_MAX);
-  const uint64_t chunk = std::max<uint64_t>(1, in->line.capacity / eb);
-  uint64_t pos = static_cast<uint64_t>(c.dataOffset), done = 0;
+  FirstBlock b;
+  if (!firstBlockSpan(in, &b)) return 0;
+  const uint64_t eb = b.elemBytes, total = b.total, chunk = b.chunk;
+  uint64_t pos = static_cast<uint64_t>(in->desc.core.dataOffset), done = 0;
   while (done < total) {
     const uint64_t want = std::min(chunk, total - done);
     const int64_t got = __IOReadAt(in->file, in->line.base, want * eb, pos);
@@ -85,6 +100,82 @@ uint32_t scanFirstBlock(IOInput* in, Fn fn) {
   return static_cast<uint32_t>(done);
 }
 
+// Large blocks are gathered on several threads, each chunk apart, and added in their order:
+// the same bits as handing the chunks to the statistics function one after the other, in a
+// fraction of the time (reading the file and the statistics both scale with its size).
+constexpr uint64_t kGatherFromChunks = 16;  // 4 MiB and up
+constexpr unsigned kGatherThreads = 8;
+
+// The statistics of the first block through fn into st, chunk by chunk as scanFirstBlock
+// reads it; the values counted.
+uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
+  auto inOrder = [&] {
+    return scanFirstBlock(in, [&](const void* p, int count) { fn(p, count, &in->conv.param, st); });
+  };
+  FirstBlock b;
+  if (!firstBlockSpan(in, &b)) return 0;
+  const uint64_t eb = b.elemBytes, total = b.total, chunk = b.chunk;
+  const uint64_t chunks = (total + chunk - 1) / chunk;
+  const unsigned threads = std::min({kGatherThreads, std::max(1u, std::thread::hardware_concurrency()),
+                                     static_cast<unsigned>(std::min<uint64_t>(chunks / 4, kGatherThreads))});
+  if (chunks < kGatherFromChunks || threads < 2 || !__DConvStatGathers(fn)) return inOrder();
+
+  struct Part {
+    DConvStatPart part;
+    int64_t got = 0;
+    bool gathered = false;
+  };
+  std::unique_ptr<Part[]> parts(new (std::nothrow) Part[chunks]);
+  if (!parts) return inOrder();
+  const uint64_t base = static_cast<uint64_t>(in->desc.core.dataOffset);
+  std::atomic<uint64_t> next{0};
+  const DConvParam param = in->conv.param;
+  auto work = [&](void* buf) {
+    for (uint64_t k = next.fetch_add(1); k < chunks; k = next.fetch_add(1)) {
+      Part& p = parts[k];
+      const uint64_t want = std::min(chunk, total - k * chunk);
+      p.got = __IOReadAt(in->file, buf, want * eb, base + k * chunk * eb);
+      const uint64_t elems = p.got > 0 ? static_cast<uint64_t>(p.got) / eb : 0;
+      if (elems) p.gathered = __DConvStatGather(fn, buf, static_cast<int>(elems), param, &p.part);
+    }
+  };
+  std::vector<std::thread> helpers;
+  std::vector<std::unique_ptr<uint8_t[]>> bufs;
+  try {
+    for (unsigned t = 1; t < threads; ++t) {
+      bufs.emplace_back(new (std::nothrow) uint8_t[chunk * eb]);
+      if (!bufs.back()) break;
+      helpers.emplace_back(work, bufs.back().get());
+    }
+  } catch (...) {
+    // Fewer helpers: what they leave, this thread does.
+  }
+  work(in->line.base);
+  for (std::thread& t : helpers) t.join();
+
+  // In order, as the reading in one pass: a chunk that could not be gathered apart is read and
+  // handed over again here; a short read ends the scan after its values.
+  uint64_t done = 0;
+  for (uint64_t k = 0; k < chunks; ++k) {
+    const Part& p = parts[k];
+    const uint64_t want = std::min(chunk, total - k * chunk);
+    int64_t got = p.got;
+    if (p.gathered) {
+      __DConvStatAdd(fn, p.part, &in->conv.param, st);
+    } else {
+      got = __IOReadAt(in->file, in->line.base, want * eb, base + k * chunk * eb);
+      if (got <= 0) break;
+      const uint64_t elems = static_cast<uint64_t>(got) / eb;
+      if (!elems) break;
+      fn(in->line.base, static_cast<int>(elems), &in->conv.param, st);
+    }
+    const uint64_t elems = static_cast<uint64_t>(got) / eb;
+    done += elems;
+    if (elems < want) break;
+  }
+  return static_cast<uint32_t>(done);
+}
+
 void paramFromCore(IOInput* in) {
   in->conv.param.scale = in->desc.core.scale;
   in->conv.param.offset = in->desc.core.zero;
@@ -94,6 +185,30 @@ void paramFromCore(IOInput* in) {
 }
 
 int32_t roundNearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
+
+// Copies every step-th sample of a row read from the file to the front of the row, in place:
+// sample i moves from i * step to i (samples of `bytes` bytes; the step is 2 or more, so no
+// sample overlaps the one it replaces).
+template <size_t kBytes>
+void gatherFixed(uint8_t* row, uint64_t n, uint64_t step) {
+  for (uint64_t i = 1; i < n; ++i) std::memcpy(row + i * kBytes, row + i * step * kBytes, kBytes);
+}
+
+void gather(uint8_t* row, uint64_t n, uint64_t step, uint64_t bytes) {
+  switch (bytes) {
+    case 1: gatherFixed<1>(row, n, step); return;
+    case 2: gatherFixed<2>(row, n, step); return;
+    case 4: gatherFixed<4>(row, n, step); return;
+    case 8: gatherFixed<8>(row, n, step); return;
+    default:
+      for (uint64_t i = 1; i < n; ++i) std::memmove(row + i * bytes, row + i * step * bytes, bytes);
+  }
+}
+
+// Cells of `step` pixels along an axis of `size` pixels whose middle pixel lies inside.
+int64_t cellsInside(int32_t size, int32_t step) {
+  return size > step / 2 ? (int64_t{size} - 1 - step / 2) / step + 1 : 0;
+}
 
 }  // namespace
 
@@ -176,7 +291,7 @@ int __cell_input_ImageInfo(IOInput* in) {
   paramFromCore(in);
   DConvStat st{};
   st.set[0] = startSet();
-  const uint32_t n = scanFirstBlock(in, [&](const void* p, int count) { in->conv.info(p, count, &in->conv.param, &st); });
+  const uint32_t n = statFirstBlock(in, in->conv.info, &st);
   in->desc.sampleCount = n;
   if (!n) return 0;
   FrmStatSet s;
@@ -194,7 +309,7 @@ int __cell_input_TypeTest(IOInput* in) {
   DConvStat st{};
   st.set[1] = startSet();
   st.set[2] = startSet();
-  const uint32_t n = scanFirstBlock(in, [&](const void* p, int count) { in->conv.dual(p, count, &in->conv.param, &st); });
+  const uint32_t n = statFirstBlock(in, in->conv.dual, &st);
   FrmDataDesc& d = in->desc;
   d.sampleCount = n;
   if (!n) return 0;
@@ -344,6 +459,32 @@ void noteShrunk(IOFile* f) {
     __clibLog(kMsgFileShrunk, f->path ? f->path : "", static_cast<long long>(now), static_cast<long long>(was));
 }
 
+// The rows read (none: nothing delivered) marked in the block as the request's rectangle, its
+// whole samples, the request cut to them.
+int delivered(CellDataBlock* buf, CellAreaRequest* req, int32_t rows, uint64_t ch, int32_t sx, int32_t sy) {
+  if (rows == 0) {
+    req->clip |= kReadNoRow;
+    return kReadNothing;
+  }
+  const uint64_t w = static_cast<uint64_t>(req->width);
+  req->height = rows;
+  buf->ready = 1;
+  buf->count = static_cast<uint32_t>(w * static_cast<uint64_t>(rows));
+  buf->x0 = req->x;
+  buf->y0 = req->y;
+  buf->fullW = req->width;
+  buf->fullH = rows;
+  buf->request = *req;
+  buf->regionX = buf->regionY = 0;
+  buf->regionW = req->width;
+  buf->regionH = rows;
+  buf->pitch = static_cast<uint32_t>(w * ch * 8);
+  buf->invalidFlag = 0;
+  buf->stepX = sx;
+  buf->stepY = sy;
+  return kReadDelivered;
+}
+
 }  // namespace
 
 int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
@@ -398,26 +539,90 @@ int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req
     }
     pos += whole ? k * rowBytes : pitchFile;
   }
-  if (rows == 0) {
+  return delivered(buf, req, rows, ch, 1, 1);
+}
+
+namespace {
+
+// Cuts the request to the n x m samples there are; false (the reason in its clip word) when
+// nothing is left of it.
+bool clipRequest(CellAreaRequest* req, int64_t n, int64_t m) {
+  req->clip = 0;
+  if (req->x < 0) req->x = 0;
+  if (req->y < 0) req->y = 0;
+  if (req->width < 1 || req->height <= 0) {
+    if (req->width < 0) req->width = 0;
+    if (req->height < 0) req->height = 0;
+    req->clip = kClipEmpty;
+    return false;
+  }
+  if (int64_t(req->x) + req->width > n) {
+    if (req->x >= n) {
+      req->x = n > 0 ? static_cast<int32_t>(n - 1) : 0;
+      req->clip = kClipXBeyond;
+      return false;
+    }
+    req->width = static_cast<int32_t>(n - req->x);
+    req->clip |= kClipWidthCut;
+  }
+  if (int64_t(req->y) + req->height > m) {
+    if (req->y >= m) {
+      req->y = m > 0 ? static_cast<int32_t>(m - 1) : 0;
+      req->clip |= kClipYBeyond;
+      return false;
+    }
+    req->height = static_cast<int32_t>(m - req->y);
+    req->clip |= kClipHeightCut;
+  }
+  return true;
+}
+
+// A reduced picture: of every stepX x stepY cell the middle pixel, each sampled row read from
+// its first sampled pixel to its last and only the sampled elements converted. Cells whose
+// middle pixel lies outside the image are cut off like pixels beyond it.
+int readReduced(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
+  const FrmDescCore& c = in->desc.core;
+  const int32_t sx = std::max(req->stepX, 1), sy = std::max(req->stepY, 1);
+  if (!clipRequest(req, cellsInside(c.sizeX, sx), cellsInside(c.sizeY, sy))) return kReadNothing;
+  if (!buf) return kReadNoBuffer;
+  const uint64_t ch = static_cast<uint64_t>(std::max(in->channels, 1));
+  const uint64_t sample = static_cast<uint64_t>(in->elemBytes) * ch;
+  const uint64_t w = static_cast<uint64_t>(req->width);
+  const uint64_t span = ((w - 1) * static_cast<uint64_t>(sx) + 1) * sample;
+  // The default converter writes a ramp over each call, not a value per element: of it a
+  // reduction cannot be converted in part.
+  if (!in->file || !sample || !in->conv.convSrcType || !in->line.base || span > in->line.capacity) {
     req->clip |= kReadNoRow;
     return kReadNothing;
   }
-  req->height = rows;
-  buf->ready = 1;
-  buf->count = static_cast<uint32_t>(w * static_cast<uint64_t>(rows));
-  buf->x0 = req->x;
-  buf->y0 = req->y;
-  buf->fullW = req->width;
-  buf->fullH = rows;
-  buf->request = *req;
-  buf->regionX = buf->regionY = 0;
-  buf->regionW = req->width;
-  buf->regionH = rows;
-  buf->pitch = static_cast<uint32_t>(w * ch * 8);
-  buf->invalidFlag = 0;
-  buf->stepX = buf->stepY = 1;
-  return kReadDelivered;
+  if (ImageBufferAlloc(buf, req->width, req->height, static_cast<int32_t>(ch)) < kBlockNew) return kReadNoBuffer;
+  const uint64_t col0 = static_cast<uint64_t>(req->x) * static_cast<uint64_t>(sx) + static_cast<uint64_t>(sx / 2);
+  const uint64_t block = static_cast<uint64_t>(std::max<int64_t>(__streamfile_BlockOffset(&c, in->curFrame), 0));
+  paramFromCore(in);
+  auto* line = static_cast<uint8_t*>(in->line.base);
+  auto* out = static_cast<double*>(buf->data);
+  int32_t rows = 0;
+  for (; rows < req->height; ++rows) {
+    const uint64_t row = static_cast<uint64_t>(req->y + rows) * static_cast<uint64_t>(sy) + static_cast<uint64_t>(sy / 2);
+    uint64_t pos = 0;
+    if (!checkedMul(row, static_cast<uint64_t>(c.sizeX), pos) || !checkedAdd(pos, col0, pos) ||
+        !checkedMul(pos, sample, pos) || !checkedAdd(pos, block, pos) || pos >= static_cast<uint64_t>(in->file->length)) {
+      if (!rows) req->clip |= kReadBeyondFile;
+      break;
+    }
+    const int64_t got = __IOReadAt(in->file, line, span, pos);
+    if (got < 0 || static_cast<uint64_t>(got) < span) {
+      // The file was cut under the reader: the rows read whole are delivered.
+      noteShrunk(in->file);
+      break;
+    }
+    if (sx > 1) gather(line, w, static_cast<uint64_t>(sx), sample);
+    in->conv.convert(line, static_cast<int>(w * ch), &in->conv.param, out + static_cast<uint64_t>(rows) * w * ch);
+  }
+  return delivered(buf, req, rows, ch, sx, sy);
 }
+
+}  // namespace
 
 int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
   static CellAreaRequest firstRow;
@@ -426,33 +631,8 @@ int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
     firstRow = CellAreaRequest{0, 0, 0, 0, c.sizeX, 1, 0};
     req = &firstRow;
   }
-  req->clip = 0;
-  if (req->x < 0) req->x = 0;
-  if (req->y < 0) req->y = 0;
-  if (req->width < 1 || req->height <= 0) {
-    if (req->width < 0) req->width = 0;
-    if (req->height < 0) req->height = 0;
-    req->clip = kClipEmpty;
-    return kReadNothing;
-  }
-  if (int64_t(req->x) + req->width > c.sizeX) {
-    if (req->x >= c.sizeX) {
-      req->x = c.sizeX > 0 ? c.sizeX - 1 : 0;
-      req->clip = kClipXBeyond;
-      return kReadNothing;
-    }
-    req->width = c.sizeX - req->x;
-    req->clip |= kClipWidthCut;
-  }
-  if (int64_t(req->y) + req->height > c.sizeY) {
-    if (req->y >= c.sizeY) {
-      req->y = c.sizeY > 0 ? c.sizeY - 1 : 0;
-      req->clip |= kClipYBeyond;
-      return kReadNothing;
-    }
-    req->height = c.sizeY - req->y;
-    req->clip |= kClipHeightCut;
-  }
+  if (req->stepX > 1 || req->stepY > 1) return readReduced(in, buf, req);
+  if (!clipRequest(req, c.sizeX, c.sizeY)) return kReadNothing;
   if (!buf) return kReadNoBuffer;
   // A block that holds a reduced picture (of a stage further on) holds no pixels of ours.
   const bool ours = buf->stepX <= 1 && buf->stepY <= 1;

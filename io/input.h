@@ -80,7 +80,9 @@ int __io_InputRangeMode(IOInput* in, int32_t mode);
 // The statistics again after a change, with the range mode kept where it still applies.
 int __io_InputReadInfo(IOInput* in);
 
-// Serves a rectangle of the current block as doubles into buf (reserved here).
+// Serves a rectangle of the current block as doubles into buf (reserved here). A request with
+// a step asks for a reduced picture: the middle pixel of every stepX x stepY cell, read and
+// converted alone, and never served from or kept as pixels of the block's own.
 int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req);
 // Reads the rectangle into buf (already reserved for it).
 int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req);

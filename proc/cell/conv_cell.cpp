@@ -11,6 +11,7 @@
 #include "proc/cell/conv_panel.h"
 #include "proc/cell/geom_plug.h"
 #include "proc/geom/resample.h"
+#include "proc/geom/resample_frame.h"
 #include "util/log.h"
 
 namespace {
@@ -141,12 +142,55 @@ CellDataBlock* reducedPull(void* user, CellAreaRequest* request) {
   return stagesProcess(c, &t, request, false) >= kProcHasData ? t.block : nullptr;
 }
 
+// Sides up to this many pixels: the nearest fill's sample positions, (i + 0.5) x step in single
+// precision, are then exact, so its samples are the middle pixels the source itself takes.
+constexpr int32_t kExactSide = int32_t{1} << 23;
+
+// Whether a stage would run in a reduction (the processing switch off): those need their
+// neighbours, so the source's pixels must come whole.
+bool stagesIdle(const CellConv* c) {
+  int guard = 0;
+  for (const gwIListElem* e = c->filter.instances.last; e && guard < kWalkMax; e = e->prev, ++guard) {
+    const auto* inst = reinterpret_cast<const PlugIfaceInstance*>(e);
+    if (stageRuns(inst, false) && inst->ops.process) return false;
+  }
+  return true;
+}
+
+// The reduction taken by the source itself when no stage runs between: the reader converts only
+// the samples the picture shows, straight into the consumer's block. The same samples and block
+// as the nearest fill gives (false when the source could not take the whole request so; the
+// fill then makes it).
+bool reduceAtSource(CellConv* c, CellTarget* target, const CellAreaRequest* req, const FrmDataDesc* d) {
+  Cell* src = c->source;
+  if (!src || !src->process || (src->type != kCellInput && src->type != kCellConv)) return false;
+  if (d->core.channels > 1 || d->core.sizeX > kExactSide || d->core.sizeY > kExactSide || !stagesIdle(c)) return false;
+  // The fill places its samples by the place words, the source by the origin; a picture no
+  // block can hold fails once, in the fill's reservation.
+  if (req->placeX != req->x || req->placeY != req->y || req->width <= 0 || req->height <= 0 ||
+      uint64_t(req->width) * uint64_t(req->height) > kBlockMaxBytes / sizeof(double))
+    return false;
+  CellDataBlock* dst = target->block;
+  CellTarget t{dst, target->event};
+  CellAreaRequest r = *req;
+  if (src->process(src, &t, &r) < kProcHasData || t.block != dst) return false;
+  const bool whole = r.x == req->x && r.y == req->y && r.width == req->width && r.height == req->height &&
+                     dst->stepX == std::max(req->stepX, 1) && dst->stepY == std::max(req->stepY, 1) &&
+                     dst->channels == 1 && dst->x0 == req->x && dst->y0 == req->y && dst->fullW == req->width &&
+                     dst->fullH == req->height;
+  if (!whole) return false;
+  geomframe::describeBlock(dst, req);
+  geomframe::markCorners(dst, static_cast<const double*>(dst->data), req->width, req->height, kExcludeValue);
+  return true;
+}
+
 // A reduced picture: of every step x step source pixels the one at the middle, pulled a few
 // rows at a time, so that a view that shows a large source small reads and keeps only what it
 // shows.
 int reduce(CellConv* c, CellTarget* target, CellAreaRequest* req) {
   const FrmDataDesc* d = __cell_conv_desc(c);
   if (!target->block || !d) return kProcFailed;
+  if (reduceAtSource(c, target, req, d)) return kProcDelivered;
   GeomParams g;
   __geom_params_init(&g);
   g.scaledX = req->stepX > 1 ? 1 : 0;

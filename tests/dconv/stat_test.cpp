@@ -229,6 +229,57 @@ TEST_P(StatLevels, InfoAndDualMatchTheModel) {
   }
 }
 
+// A scan may gather its blocks apart (at the same time) and add them in order afterwards: the
+// record must hold the bits that handing the blocks over one after the other leaves, with
+// zero blocks, negative zeros and infinite extremes (scaled past the range) among them.
+TEST_P(StatLevels, BlocksGatheredApartAddUpToTheBitsOfOneAfterTheOther) {
+  std::mt19937_64 rng(4242);
+  for (const Type& t : dconvtest::sources()) {
+    const DConvCellFields cell = dconvtest::select(t.code, 0x100000);
+    for (const Params& pr : kParams) {
+      std::vector<std::vector<uint8_t>> blocks;
+      for (int n : {1001, 0, 3, 64, 257, 1000}) {
+        const std::vector<uint64_t> bits = randomBits(t, rng, n);
+        blocks.emplace_back(n * t.size);
+        for (int i = 0; i < n; ++i) dconvtest::putBits(t, bits[i], blocks.back().data() + i * t.size);
+      }
+      blocks.emplace_back(40 * t.size, 0);  // zeros only
+      blocks.emplace_back(40 * t.size, 0);
+      if (t.isFloat) {  // negative zeros only
+        std::vector<uint8_t>& z = blocks.back();
+        for (int i = 0; i < 40; ++i) dconvtest::putBits(t, t.size == 4 ? 0x80000000u : 0x8000000000000000u,
+                                                        z.data() + i * t.size);
+      }
+      for (DConvFn fn : {cell.info, cell.dual}) {
+        if (!fn) continue;
+        ASSERT_TRUE(__DConvStatGathers(fn)) << __DConvFnName(fn);
+        const std::string what = std::string(__DConvFnName(fn)) + " scale=" + std::to_string(pr.scale);
+        DConvParam p{}, q{};
+        p.swapped = q.swapped = cell.param.swapped;
+        p.scale = q.scale = pr.scale;
+        p.offset = q.offset = pr.offset;
+        DConvStat one = freshRecord(), added = freshRecord();
+        std::vector<DConvStatPart> parts(blocks.size());
+        // Gathered last block first: the order of gathering does not matter, that of adding does.
+        for (size_t b = blocks.size(); b-- > 0;)
+          ASSERT_TRUE(__DConvStatGather(fn, blocks[b].data(), static_cast<int>(blocks[b].size() / t.size), q,
+                                        &parts[b]));
+        for (size_t b = 0; b < blocks.size(); ++b) {
+          fn(blocks[b].data(), static_cast<int>(blocks[b].size() / t.size), &p, &one);
+          __DConvStatAdd(fn, parts[b], &q, &added);
+        }
+        expectSame(added, one, what);
+        EXPECT_EQ(q.validity, p.validity) << what;
+      }
+    }
+  }
+  // The defaults (a ramp whatever the data) are not gathered apart.
+  EXPECT_FALSE(__DConvStatGathers(__DConvInfoDefault));
+  EXPECT_FALSE(__DConvStatGathers(__DConvInfoDualDefault));
+  DConvStatPart part{};
+  EXPECT_FALSE(__DConvStatGather(__DConvInfoDefault, nullptr, 5, DConvParam{}, &part));
+}
+
 TEST(Stat, NamedCases) {
   DConvParam p{};
   p.scale = 2.0;

@@ -2,6 +2,8 @@
 // range, the clipping and reading of rectangles, and the moving of the frame marks.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,6 +140,77 @@ TEST(InputValidate, SignednessVerdictsAndDisplayRanges) {
   __io_SettingsDefaults();
 }
 
+// A block of many chunks is scanned on several threads; the statistics must be those of one
+// pass that hands the chunks over one after the other, to the last bit, short files included.
+TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
+  std::string floats, shorts;
+  for (int i = 0; i < 2048 * 1024; ++i) {
+    float f = static_cast<float>((i % 7919) * 0.37 - 1000.0 + (i >> 12));
+    if (i % 100003 == 17) f = -INFINITY;
+    if (i % 65537 == 3) f = NAN;
+    if (i == 2048 * 1024 - 3 || i == 2048 * 1024 / 3 - 9) f = -INFINITY;  // in the last chunk of each case
+    if ((i >> 16) == 5) f = 0.0f;    // a chunk of zeros
+    if ((i >> 16) == 6) f = -0.0f;   // and one of negative zeros
+    floats.append(reinterpret_cast<const char*>(&f), 4);
+  }
+  for (int i = 0; i < 2048 * 2048; ++i) shorts += le16({(i * 37) % 65536 - 20000});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DataTypeCode type;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"float, whole", floats, kDtFloat32, 2048, 1024},
+      {"float, cut in a chunk", floats.substr(0, floats.size() / 3 + 5), kDtFloat32, 2048, 1024},
+      {"16-bit type test, whole", shorts, kDtInt16, 2048, 2048},
+      {"16-bit type test, cut in a chunk", shorts.substr(0, shorts.size() / 2 + 1001), kDtInt16, 2048, 2048},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    __io_SettingsDefaults();
+    const std::string path = writeFile("large.dat", c.bytes);
+    Input input(path, c.type, c.x, c.y);
+    // The pass in order, chunk by chunk as the scan reads.
+    IOInput& in = input.in;
+    const bool dual = in.conv.dual != nullptr;
+    const DConvFn fn = dual ? in.conv.dual : in.conv.info;
+    const uint64_t eb = static_cast<uint64_t>(in.elemBytes), lineElems = in.line.capacity / eb;
+    ASSERT_GE(static_cast<uint64_t>(c.x) * c.y / lineElems, 16u) << "too few chunks to be gathered apart";
+    DConvStat want{};
+    for (DConvStatSet& set : want.set) set = DConvStatSet{DBL_MAX, -DBL_MAX, 0, 0, 0, 0, 0};
+    DConvParam param = in.conv.param;
+    std::vector<uint8_t> buf(lineElems * eb);
+    const uint64_t total = static_cast<uint64_t>(c.x) * c.y;
+    for (uint64_t done = 0; done < total;) {
+      const uint64_t n = std::min(lineElems, total - done);
+      const int64_t got = __IOReadAt(in.file, buf.data(), n * eb, done * eb);
+      if (got < static_cast<int64_t>(eb)) break;
+      fn(buf.data(), static_cast<int>(got / eb), &param, &want);
+      done += static_cast<uint64_t>(got) / eb;
+      if (static_cast<uint64_t>(got) / eb < n) break;
+    }
+    ASSERT_EQ(dual ? __cell_input_TypeTest(&in) : __cell_input_ImageInfo(&in), 1);
+    const FrmDataDesc& d = in.desc;
+    ASSERT_EQ(d.sampleCount, want.count);
+    const double inv = 1.0 / static_cast<double>(want.count);
+    auto same = [&](const FrmStatSet& got, const DConvStatSet& w, const char* which) {
+      EXPECT_EQ(std::memcmp(&got.min, &w.min, 8), 0) << which << " min " << got.min << " vs " << w.min;
+      EXPECT_EQ(std::memcmp(&got.max, &w.max, 8), 0) << which << " max " << got.max << " vs " << w.max;
+      const double mean = w.sum * inv;
+      EXPECT_EQ(std::memcmp(&got.mean, &mean, 8), 0) << which << " mean " << got.mean << " vs " << mean;
+    };
+    if (dual) {
+      same(d.statSigned, want.set[1], "signed");
+      same(d.statUnsigned, want.set[2], "unsigned");
+    } else {
+      same(d.stat, want.set[0], "plain");
+    }
+    EXPECT_EQ(in.conv.param.validity, param.validity);  // values replaced
+  }
+  __io_SettingsDefaults();
+}
+
 // A range mode that no longer applies after a new scan falls back: an external range to the
 // statistics, anything else to the declared range.
 TEST(InputValidate, RangeModesAndTheirFallbacks) {
@@ -226,6 +299,67 @@ TEST(InputRead, RectanglesAreClippedAndShortFilesDeliverWhatTheyHold) {
       // A rectangle inside the one just read is served from it.
       CellAreaRequest inner{req.x, req.y, 0, 0, 1, 1, 0};
       EXPECT_EQ(__io_InputProcess(&input.in, &block, &inner), kReadCached);
+    }
+    __BlockFree(&block);
+  }
+}
+
+// A request with a step reads, of every stepX x stepY cell, the middle pixel: the cells whose
+// middle pixel lies outside are cut off like pixels beyond the image, a file cut short delivers
+// the sampled rows it holds whole, and the block (it holds no pixels of the image's own) never
+// serves a later pixel request.
+TEST(InputRead, ReducedRequestsTakeTheMiddlePixelOfEachCell) {
+  std::string bytes;
+  for (int i = 0; i < 80; ++i) bytes += le16({100 + i});
+  struct Case {
+    const char* what;
+    size_t fileBytes;
+    CellAreaRequest req;  // x, y, -, -, width, height (in cells)
+    int32_t stepX, stepY;
+    int result;
+    int32_t clip;
+    int32_t x, y, width, height;  // the request afterwards
+  };
+  const Case cases[] = {
+      // 8 x 10 pixels: cells of 3 x 4 have middles at columns 1, 4, 7 and rows 2, 6.
+      {"whole", 160, {0, 0, 0, 0, 3, 2, 0}, 3, 4, kReadDelivered, 0, 0, 0, 3, 2},
+      {"past the last cell", 160, {1, 1, 0, 0, 5, 4, 0}, 3, 4, kReadDelivered, kClipWidthCut | kClipHeightCut, 1, 1, 2, 1},
+      {"x at the last cell", 160, {3, 0, 0, 0, 1, 1, 0}, 3, 4, kReadNothing, kClipXBeyond, 2, 0, 1, 1},
+      {"rows only", 160, {2, 0, 0, 0, 3, 3, 0}, 1, 3, kReadDelivered, 0, 2, 0, 3, 3},
+      {"negative start", 160, {-2, -1, 0, 0, 2, 1, 0}, 2, 2, kReadDelivered, 0, 0, 0, 2, 1},
+      // 60 bytes: rows 0 to 2 and six samples of row 3; sampled rows 1, 3, 5 ...
+      {"short file", 60, {0, 0, 0, 0, 4, 5, 0}, 2, 2, kReadDelivered, 0, 0, 0, 4, 1},
+      {"start beyond the file", 60, {0, 3, 0, 0, 4, 1, 0}, 2, 2, kReadNothing, kReadBeyondFile | kReadNoRow, 0, 3, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = writeFile("cells.dat", bytes.substr(0, c.fileBytes));
+    Input input(path, kDtInt16, 8, 10, kSetSigned);
+    CellDataBlock block;
+    CellAreaRequest req = c.req;
+    req.stepX = c.stepX, req.stepY = c.stepY;
+    EXPECT_EQ(__io_InputProcess(&input.in, &block, &req), c.result);
+    EXPECT_EQ(req.clip, c.clip);
+    EXPECT_EQ(req.x, c.x);
+    EXPECT_EQ(req.y, c.y);
+    EXPECT_EQ(req.width, c.width);
+    EXPECT_EQ(req.height, c.height);
+    if (c.result == kReadDelivered) {
+      EXPECT_EQ(block.stepX, c.stepX);
+      EXPECT_EQ(block.stepY, c.stepY);
+      EXPECT_EQ(block.x0, c.x);
+      EXPECT_EQ(block.fullW, c.width);
+      EXPECT_EQ(block.fullH, c.height);
+      ASSERT_EQ(block.count, static_cast<uint32_t>(c.width * c.height));
+      const auto* got = static_cast<const double*>(block.data);
+      for (int32_t r = 0; r < c.height; ++r)
+        for (int32_t col = 0; col < c.width; ++col) {
+          const int32_t px = (c.x + col) * c.stepX + c.stepX / 2, py = (c.y + r) * c.stepY + c.stepY / 2;
+          EXPECT_EQ(got[r * c.width + col], 100 + py * 8 + px) << r << "," << col;
+        }
+      CellAreaRequest pixel{0, 0, 0, 0, 1, 1, 0};
+      EXPECT_EQ(__io_InputProcess(&input.in, &block, &pixel), kReadDelivered);
+      EXPECT_EQ(static_cast<const double*>(block.data)[0], 100.0);
     }
     __BlockFree(&block);
   }

@@ -259,8 +259,8 @@ TEST_F(ConvCell, SwitchOffPassesTheRequestToTheSource) {
 
 // A reduced request (a view showing the source smaller than its pixels) takes, of every step x
 // step cell of source pixels, the middle one, whatever the geometry and the processing switch
-// (the view draws the geometry itself); the block says its step, and the source is asked for
-// its own pixels only.
+// (the view draws the geometry itself); the block says its step, and a source that takes no
+// reductions itself (this one serves pixels whatever the step) ends up asked for its own pixels.
 TEST_F(ConvCell, AReducedRequestTakesTheMiddlePixelOfEachCell) {
   CellConv* c = conv();
   __geom_scale_set(&c->geom, 0, 0.2);

@@ -66,15 +66,26 @@ class ViewRender : public ::testing::Test {
   // Every pixel of the picture at (ox, oy) against the bitmap (its columns mirrored when asked).
   static int mismatches(const std::vector<uint8_t>& shot, int winW, const viewtest::BitmapSource* s, int ox, int oy,
                         bool mirror = false) {
+    return mismatchesOf(shot, winW, s->pixels, s->w, s->h, ox, oy, mirror);
+  }
+  static int mismatchesOf(const std::vector<uint8_t>& shot, int winW, const std::vector<uint8_t>& pixels, int w, int h,
+                          int ox, int oy, bool mirror = false) {
     int bad = 0;
-    for (int y = 0; y < s->h; ++y)
-      for (int x = 0; x < s->w; ++x) {
-        const int sx = mirror ? s->w - 1 - x : x;
-        const uint8_t* want = &s->pixels[(size_t(y) * s->w + sx) * 3];
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int sx = mirror ? w - 1 - x : x;
+        const uint8_t* want = &pixels[(size_t(y) * w + sx) * 3];
         const uint8_t* got = &shot[(size_t(oy + y) * winW + ox + x) * 4];
         if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++bad;
       }
     return bad;
+  }
+  // Where the picture's first corner lies in the window.
+  static int cornerX(CellDraw* c) { return int(c->gliph->x) + c->saved.scrollX + __drawImageCurrent(c)->originX; }
+  static int cornerY(CellDraw* c) { return int(c->gliph->y) + c->saved.scrollY + __drawImageCurrent(c)->originY; }
+  // The source's pixels changed in every byte, as a new frame, palette or range would change them.
+  static void repaint(viewtest::BitmapSource* s, uint8_t by) {
+    for (uint8_t& v : s->pixels) v = static_cast<uint8_t>(v ^ by);
   }
   std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
 };
@@ -278,6 +289,166 @@ TEST_F(ViewRender, TheTilesShowWhatWasPulledLast) {
   EXPECT_EQ(layer->data->data, bitmap);
   ASSERT_NE(src->pixels, first);
   EXPECT_EQ(mismatches(picture(win), win->width, src, 32, 16), 0);
+}
+
+// Whatever reaches the view, the picture is what the source delivered at the view's last pull,
+// while the source's pixels change before every step (a new frame, palette or range): a step
+// that pulls shows the new pixels, pulled into the same bitmap (same place, same size); a step
+// that pulls nothing keeps showing the pixels of the pull before.
+TEST_F(ViewRender, EveryStepShowsWhatTheLastPullDelivered) {
+  gwWindow* win = open(128, 96);
+  ASSERT_NE(win, nullptr);
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(64, 64), 64, 64);
+  CellDraw* cell = show(win, src);
+  ASSERT_NE(cell, nullptr);
+  DrawLayer* layer = __drawActive(cell);
+  ASSERT_TRUE(layer && layer->data && layer->data->data);
+  const void* bitmap = layer->data->data;
+  using enum CellEventCode;
+  constexpr CellEventCode kResize = None;  // not an event: the gliph is given the size instead
+  const struct {
+    const char* name;
+    CellEventCode code;
+    int32_t state;  // the stream's state: above 0 while it runs
+    bool pulls;
+    float size[2];
+    int32_t filter = 0;  // the processing switch: on, the stream resamples the bitmap
+  } steps[] = {
+      {"reload, stream stopped", Reload, 0, false, {}},
+      {"reload, stream running", Reload, 1, true, {}},
+      {"stale block", Stale, 0, true, {}},
+      {"geometry, same area", Geometry, 0, false, {}},
+      {"geometry, stream running", Geometry, 1, true, {}},
+      {"centre", Centre, 0, false, {}},
+      {"relayout, stream running", Relayout, 1, true, {}},
+      {"scale reset", ScaleReset, 0, true, {}},
+      {"description changed", DescChanged, 0, true, {}},
+      {"read again", Reread, 0, true, {}},
+      {"data changed", DataChanged, 0, true, {}},
+      {"flip", Flip, 0, true, {}},
+      {"smoothing", Smoothing, 0, true, {}},
+      {"processing switched on", Smoothing, 0, true, {}, 1},
+      {"geometry, processing on", Geometry, 0, true, {}, 1},
+      {"processing switched off", Smoothing, 0, true, {}, 0},
+      {"render stale", Dirty, 0, true, {}},
+      {"palette, range or transfer", Bitmap, 0, true, {}},
+      {"refresh", Refresh, 0, false, {}},
+      {"palette switch", PaletteSwitch, 0, false, {}},
+      {"geometry while processing is off", GeomIdle, 0, false, {}},
+      {"channel mask", ChannelMask, 0, false, {}},
+      {"saved", Saved, 0, false, {}},
+      {"smaller gliph", kResize, 0, false, {110.0f, 90.0f}},
+      {"gliph back", kResize, 0, false, {133.0f, 100.0f}},
+      {"palette after the resize", Bitmap, 0, true, {}},
+  };
+  std::vector<uint8_t> shown = src->pixels;
+  uint8_t by = 0x11;
+  for (const auto& k : steps) {
+    SCOPED_TRACE(k.name);
+    rig_->stream.state = k.state;
+    rig_->stream.filter = k.filter;
+    repaint(src, by);
+    by = static_cast<uint8_t>(by + 0x22);
+    const int pulls = src->pulls;
+    if (k.code == kResize) {
+      __drawGliphSizeSet(cell, k.size);
+    } else {
+      CellEvent ev{k.code};
+      __cell_draw_command(cell, layer, &ev, kLevelMark);
+    }
+    EXPECT_EQ(src->pulls > pulls, k.pulls);
+    if (src->pulls > pulls) shown = src->pixels;
+    ASSERT_TRUE(layer->data && layer->data->data);
+    EXPECT_EQ(layer->data->data, bitmap);
+    EXPECT_EQ(mismatchesOf(picture(win), win->width, shown, 64, 64, cornerX(cell), cornerY(cell)), 0);
+  }
+  rig_->stream.state = 0;
+  rig_->stream.filter = 0;
+}
+
+// Two views of one source, each in its own window: each keeps the tiles of its own last pull.
+TEST_F(ViewRender, TwoViewsOfOneSourceKeepTheirOwnTiles) {
+  gwWindow* one = open(128, 96);
+  gwWindow* two = open(100, 80);
+  ASSERT_TRUE(one && two);
+  auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(64, 64), 64, 64);
+  CellDraw* a = show(one, src);
+  CellDraw* b = show(two, src);
+  ASSERT_TRUE(a && b);
+  ASSERT_NE(__drawImageCurrent(a)->tex.tiles[0].texture, __drawImageCurrent(b)->tex.tiles[0].texture);
+  const std::vector<uint8_t> first = src->pixels;
+  repaint(src, 0x5a);
+  CellEvent changed{CellEventCode::Bitmap};
+  __cell_draw_command(a, __drawActive(a), &changed, kLevelMark);
+  // The other view has not pulled: it shows what it had, also after a redraw that pulls nothing.
+  CellEvent same{CellEventCode::Geometry};
+  __cell_draw_command(b, __drawActive(b), &same, kLevelMark);
+  EXPECT_EQ(mismatches(picture(one), one->width, src, cornerX(a), cornerY(a)), 0);
+  EXPECT_EQ(mismatchesOf(picture(two), two->width, first, 64, 64, cornerX(b), cornerY(b)), 0);
+  __cell_draw_command(b, __drawActive(b), &changed, kLevelMark);
+  EXPECT_EQ(mismatches(picture(two), two->width, src, cornerX(b), cornerY(b)), 0);
+  EXPECT_EQ(mismatches(picture(one), one->width, src, cornerX(a), cornerY(a)), 0);
+}
+
+// A view larger than its gliph pulls the part it shows: a pan to another part pulls an area of
+// the same size into the same bitmap, at scale 1 and reduced, and the new part is shown.
+TEST_F(ViewRender, APanPullsAnAreaOfTheSameSizeAndShowsIt) {
+  const struct {
+    double scale;
+    int32_t w, h, step, pan;
+  } cases[] = {{1.0, 512, 512, 1, 40}, {0.5, 8200, 1024, 2, 64}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.scale);
+    rig_.reset();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    gwWindow* win = open(128, 96);
+    ASSERT_NE(win, nullptr);
+    auto* src = viewtest::makeSource(&rig_->board, viewtest::gradient(k.w, k.h), k.w, k.h);
+    CellDraw* cell = show(win, src);
+    ASSERT_NE(cell, nullptr);
+    ImageGeometry* g = __drawImageCurrent(cell);
+    DrawLayer* layer = __drawActive(cell);
+    CellEvent changed{CellEventCode::Geometry};
+    if (k.scale != 1.0) {
+      __drawImageScaleSet(g->head.geometry, 0, k.scale);
+      __drawImageScaleSet(g->head.geometry, 1, k.scale);
+      __drawImageZoomXY(cell, k.scale);
+      __cell_draw_command(cell, layer, &changed, kLevelMark);
+    }
+    ASSERT_EQ(src->last.stepX, k.step);
+    ASSERT_LT(int64_t{src->last.width} * k.step, k.w);  // a part of the picture
+    const CellAreaRequest before = src->last;
+    const void* bitmap = layer->data->data;
+    for (int i = 1; i <= 3; ++i) {
+      SCOPED_TRACE(i);
+      repaint(src, static_cast<uint8_t>(0x31 * i));
+      const int pulls = src->pulls;
+      cell->saved.scrollX -= k.pan;
+      cell->saved.scrollY -= k.pan;
+      __cell_draw_command(cell, layer, &changed, kLevelMark);
+      ASSERT_EQ(src->pulls, pulls + 1);
+      ASSERT_EQ(src->last.width, before.width);
+      ASSERT_EQ(src->last.height, before.height);
+      ASSERT_NE(src->last.x, before.x);
+      ASSERT_EQ(layer->data->data, bitmap);
+      // Each shown pixel is the source pixel under its middle (the middle of its cell when reduced).
+      const auto shot = picture(win);
+      const int ox = cornerX(cell), oy = cornerY(cell);
+      int bad = 0, seen = 0;
+      for (int y = 0; y < win->height; ++y)
+        for (int x = 0; x < win->width; ++x) {
+          const int sx = int((x - ox + 0.5) / k.scale) / k.step * k.step + k.step / 2;
+          const int sy = int((y - oy + 0.5) / k.scale) / k.step * k.step + k.step / 2;
+          if (x < ox || y < oy || sx >= k.w || sy >= k.h) continue;
+          const uint8_t* want = &src->pixels[(size_t(sy) * k.w + sx) * 3];
+          const uint8_t* got = &shot[(size_t(y) * win->width + x) * 4];
+          ++seen;
+          bad += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+        }
+      EXPECT_EQ(seen, win->width * win->height);
+      EXPECT_EQ(bad, 0);
+    }
+  }
 }
 
 // A bitmap that the stream resampled belongs to the geometry it was made with: after a
