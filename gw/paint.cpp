@@ -45,8 +45,23 @@ void gWgtChainDraw(gWgt* head) {
   glLoadIdentity();
 }
 
-void gwWindowPaint(gwWindow* win) {
-  if (!win) return;
+namespace {
+
+// Work waiting for the window's queued paint is done first by any paint: what it makes is what
+// the paint shows. It is off while it runs, so the paints it makes itself do not start it again.
+// False when the work took the window away.
+bool beforePaintRun(gwWindow*& win) {
+  const gwWindowFn work = win->beforePaint;
+  if (!work) return true;
+  win->beforePaint = nullptr;
+  work(win);
+  if (!(win = gwWindowFromHandle(win))) return false;
+  if (!win->beforePaint) win->beforePaint = work;
+  // The work may have painted other windows meanwhile.
+  return !win->hasGL || gwWindowMakeCurrent(win) != 0;
+}
+
+void paintWidgets(gwWindow* win) {
   win->repaint = kGwRedrawNone;
   ++win->paints;
   if (win->background)
@@ -59,10 +74,27 @@ void gwWindowPaint(gwWindow* win) {
   }
 }
 
+}  // namespace
+
+void gwWindowPaint(gwWindow* win) {
+  if (win && beforePaintRun(win)) paintWidgets(win);
+}
+
+void gwWindowPaintQueued(gwWindow* win) {
+  if (!win) return;
+  const uint32_t painted = win->paints;
+  if (!beforePaintRun(win)) return;
+  // The work painted the window already and nothing was marked since.
+  if (win->paints != painted && !win->repaint) return;
+  paintWidgets(win);
+  gwWindowPresent(win);
+}
+
 // Drawing into the front buffer draws over what the window shows: here the window's own
 // framebuffer holds what it shows, so the widgets are drawn over it there and presented.
 void gwWindowRedrawFront(gwWindow* win) {
   if (!(win = gwWindowFromHandle(win)) || (win->state & kGwStateNew) || !gwWindowMakeCurrentIfDrawable(win)) return;
+  if (!beforePaintRun(win)) return;
   for (auto* e = win->widgets.first; e; e = e->next) {
     auto* w = reinterpret_cast<gWgt*>(e);
     if (gWgtShown(w)) gWgtChainDraw(w);

@@ -40,6 +40,9 @@ void gwWindowOnClose(gwWindow* win);
 void gwWindowOnDestroy(gwWindow* win);
 void gwWindowOnSize(gwWindow* win, plat::WParam kind, int w, int h);
 void gwWindowSetupGL(gwWindow* win);
+// The loop's paint of a window whose context is current: its before-paint work, then the paint
+// and the swap unless that work painted the window itself and nothing was marked since.
+void gwWindowPaintQueued(gwWindow* win);
 // A child maximised inside its parent names itself in the parent's title until restored.
 void gwChildMaximizedTitle(gwWindow* child, bool maximized);
 // The native window: made from the record's style (0 on failure).

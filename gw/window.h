@@ -144,8 +144,8 @@ struct gwWindow {
   int32_t maxInParent;       // a child: maximised inside its parent (the parent's title names it)
   uint32_t widgetCounter;
   int32_t chainDrawing;      // 1 while a chain head is drawn on behalf of one of its members
-  // Work that waits for the window's queued paint (it comes once the input queue is empty); it
-  // may paint the window itself.
+  // Work that waits for the window's queued paint (it comes once the input queue is empty); any
+  // whole paint of the window runs it first. It may paint the window itself.
   gwWindowFn beforePaint;
   uint32_t paints;           // whole-window paints so far
 };
@@ -198,8 +198,8 @@ void* gwWindowCursorSet(gwWindow* win, void* cursor);
 gwWindow* gwWindowBeingBuilt();
 
 // Repainting.
-// Clears the pending code, paints the background and every shown widget under its projection;
-// the caller presents.
+// Runs the window's before-paint work, then clears the pending code, paints the background and
+// every shown widget under its projection; the caller presents.
 void gwWindowPaint(gwWindow* win);
 // Makes the window's context current; the second form refuses windows that are not drawable.
 int gwWindowMakeCurrent(gwWindow* win);

@@ -57,15 +57,7 @@ void onActivate(gwWindow* win, plat::WParam w, plat::LParam l) {
 void onPaint(gwWindow* win) {
   plat::windowValidate(win->hwnd);
   if (quitting() || !gwWindowMakeCurrentIfDrawable(win)) return;
-  if (win->beforePaint) {
-    const uint32_t painted = win->paints;
-    win->beforePaint(win);
-    // The work painted the window already and nothing was marked since.
-    if (!(win = gwWindowFromHandle(win)) || (win->paints != painted && !win->repaint)) return;
-    if (!gwWindowMakeCurrentIfDrawable(win)) return;
-  }
-  gwWindowPaint(win);
-  gwWindowPresent(win);
+  gwWindowPaintQueued(win);
 }
 
 // A double click: on the press widget of this window, else the window's own handling.

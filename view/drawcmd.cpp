@@ -130,8 +130,9 @@ void __drawImageRelayout(CellDraw* c, DrawLayer* l) {
 int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32_t level) {
   CellDraw* c = __cell_draw_of(cell);
   if (!c || !ev) return 0;
-  // An event finds the view as the last zoom left it, its picture included.
-  __drawImageGeometryNow(c);
+  // An event finds the view as the last zoom left it, its picture included; the event's own
+  // redraw shows it.
+  __drawImageGeometryMarked(c);
   const CellEventCode code = ev->code;
   using enum CellEventCode;
   DrawLayer* l = layer;

@@ -79,10 +79,19 @@ namespace {
 // Draw cells whose picture waits for their window's paint; GUI thread only.
 std::vector<CellDraw*> gLater;
 
-void geometryNow(CellDraw* c) {
+// At kLevelNow the picture is shown at once; at kLevelMark the window is only marked, for an
+// event of the cell that goes on to change the view and paints it when done.
+void geometryNow(CellDraw* c, int32_t level = kLevelNow) {
   std::erase(gLater, c);
   c->geometryLater = 0;
-  __drawImageNotifySelf(c, CellEventCode::Geometry);
+  if (level == kLevelNow) {
+    __drawImageNotifySelf(c, CellEventCode::Geometry);
+    return;
+  }
+  if (!c->notify) return;
+  CellEvent ev{CellEventCode::Geometry};
+  c->notify(c, __drawActive(c), &ev, level);
+  __cell_peersRender(c);
 }
 
 // The window's before-paint work: the pictures of its cells, each once, for the latest geometry.
@@ -121,6 +130,10 @@ void __drawImageGeometryLater(CellDraw* c) {
 void __drawImageGeometryNow(CellDraw* c) {
   // The picture is made on the GUI thread only (a timer thread's check leaves it to the paint).
   if (c && c->geometryLater && plat::isGuiThread()) geometryNow(c);
+}
+
+void __drawImageGeometryMarked(CellDraw* c) {
+  if (c && c->geometryLater && plat::isGuiThread()) geometryNow(c, kLevelMark);
 }
 
 void __drawImageGeometryDrop(CellDraw* c) {

@@ -19,5 +19,8 @@ void __drawImageNotifySelf(CellDraw* cell, CellEventCode code);
 void __drawImageGeometryLater(CellDraw* cell);
 // Whatever reads or shows the view first completes a picture still waiting.
 void __drawImageGeometryNow(CellDraw* cell);
+// The same for an event of the cell: the picture is made, its window only marked, since the
+// event may change the view further (a panel's new scale comes before its zoom) and paints it.
+void __drawImageGeometryMarked(CellDraw* cell);
 // The cell goes away: nothing waits for it any more.
 void __drawImageGeometryDrop(CellDraw* cell);

@@ -239,4 +239,26 @@ TEST_F(GwRender, ThePaintMessageRunsTheBeforePaintWorkFirstAndPaintsOnce) {
   }
 }
 
+// Any whole paint of the window (not only the loop's) runs the before-paint work first; the
+// paints that work makes itself do not start it again, and it stays on the window afterwards.
+TEST_F(GwRender, AnyPaintOfTheWindowRunsTheBeforePaintWorkFirst) {
+  static std::vector<std::string> seen;
+  gwWindow* a = open(40, 30);
+  ASSERT_NE(a, nullptr);
+  a->background = [](gwWindow*) { seen.push_back("paint"); };
+  a->beforePaint = [](gwWindow* self) {
+    seen.push_back("before");
+    self->repaint = kGwRedrawWhole;
+    gwRedrawAll();
+  };
+  seen.clear();
+  ASSERT_TRUE(gwWindowMakeCurrent(a));
+  gwWindowPaint(a);
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "paint", "paint"}));
+  EXPECT_NE(a->beforePaint, nullptr);
+  seen.clear();
+  gwWindowRedrawFront(a);
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "paint"}));
+}
+
 }  // namespace
