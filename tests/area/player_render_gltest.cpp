@@ -13,6 +13,7 @@
 #include "area/player.h"
 #include "area/readout.h"
 #include "gw/wgt.h"
+#include "support_areacell.h"
 #include "support_glwindow.h"
 #include "tests/view/support_view.h"
 #include "view/imagegeom.h"
@@ -27,25 +28,10 @@ void countedPaint(gWgt* w) {
   if (gFieldPaint) gFieldPaint(w);
 }
 
-class PlayRender : public zolktest::OffscreenWindowTest {
+class PlayRender : public areatest::AreaCellTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(openWindow(640, 400, "area"));
-    DrawAreaRegister();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    area_ = __cell_draw_area_create(&rig_->board, nullptr);
-    ASSERT_NE(area_, nullptr);
-    ctrl_ = __guiCtrl_attach_new(&rig_->board, area_, win_, 0);
-    ASSERT_NE(ctrl_, nullptr);
-    __cell_draw_area_gliph(ctrl_, win_, kPanelHosted);
-    ASSERT_NE(area_->canvas, nullptr);
-    cell_ = __cell_draw_create(&rig_->board);
-    ASSERT_EQ(__drawAreaCellAttach(area_, cell_, 0), 1);
-    ASSERT_EQ(__cell_draw_gliph_build(cell_, win_), 1);
-    src_ = viewtest::makeSource(&rig_->board, viewtest::gradient(100, 60), 100, 60);
-    Port* p = rig_->port(cell_, src_);
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(__port_connect(p, cell_), 1);
+    ASSERT_NO_FATAL_FAILURE(openAreaWithCell(viewtest::gradient(100, 60), 100, 60));
     gui* mode = __drawAreaPage(area_, kPageMode);
     ASSERT_NE(mode, nullptr);
     field_ = mode->widgets[kModeValue1];
@@ -58,16 +44,9 @@ class PlayRender : public zolktest::OffscreenWindowTest {
   }
   void TearDown() override {
     AppGuiRunning.store(running_);
-    if (rig_) __guiCtrl_list_free(&rig_->board);
-    rig_.reset();
-    OffscreenWindowTest::TearDown();
+    AreaCellTest::TearDown();
   }
 
-  std::unique_ptr<viewtest::ViewRig> rig_;
-  CellDrawArea* area_ = nullptr;
-  guiCtrl* ctrl_ = nullptr;
-  CellDraw* cell_ = nullptr;
-  viewtest::BitmapSource* src_ = nullptr;
   gWgt* field_ = nullptr;
   int running_ = 0;
 };

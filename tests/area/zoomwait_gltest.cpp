@@ -15,6 +15,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/loop.h"
+#include "support_areacell.h"
 #include "support_glwindow.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
@@ -41,24 +42,10 @@ void watchedGliph(gWgt* w) {
   if (gGliphDraw) gGliphDraw(w);
 }
 
-class ZoomWait : public zolktest::OffscreenWindowTest {
+class ZoomWait : public areatest::AreaCellTest {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(openWindow(640, 400, "area"));
-    DrawAreaRegister();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    area_ = __cell_draw_area_create(&rig_->board, nullptr);
-    ASSERT_NE(area_, nullptr);
-    ctrl_ = __guiCtrl_attach_new(&rig_->board, area_, win_, 0);
-    ASSERT_NE(ctrl_, nullptr);
-    __cell_draw_area_gliph(ctrl_, win_, kPanelHosted);
-    ASSERT_NE(area_->canvas, nullptr);
-    cell_ = __cell_draw_create(&rig_->board);
-    ASSERT_EQ(__drawAreaCellAttach(area_, cell_, 0), 1);
-    ASSERT_EQ(__cell_draw_gliph_build(cell_, win_), 1);
-    Port* p = rig_->port(cell_, viewtest::makeSource(&rig_->board, viewtest::gradient(2000, 1500), 2000, 1500));
-    ASSERT_NE(p, nullptr);
-    ASSERT_EQ(__port_connect(p, cell_), 1);
+    ASSERT_NO_FATAL_FAILURE(openAreaWithCell(viewtest::gradient(2000, 1500), 2000, 1500));
     running_ = AppGuiRunning.exchange(1);
     gCell = cell_;
     gGliphDraw = cell_->gliph->draw;
@@ -74,9 +61,7 @@ class ZoomWait : public zolktest::OffscreenWindowTest {
     if (layer_) layer_->build = gBuild;
     gCell = nullptr;
     AppGuiRunning.store(running_);
-    if (rig_) __guiCtrl_list_free(&rig_->board);
-    rig_.reset();
-    OffscreenWindowTest::TearDown();
+    AreaCellTest::TearDown();
   }
   // The loop comes round: what is queued, then the paint.
   static void settle() {
@@ -85,10 +70,6 @@ class ZoomWait : public zolktest::OffscreenWindowTest {
   }
   int key(uint32_t word) { return __drawAreaKeyRecord(win_, word, 0, 0); }
 
-  std::unique_ptr<viewtest::ViewRig> rig_;
-  CellDrawArea* area_ = nullptr;
-  guiCtrl* ctrl_ = nullptr;
-  CellDraw* cell_ = nullptr;
   DrawLayer* layer_ = nullptr;
   int running_ = 0;
 };
