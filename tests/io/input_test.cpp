@@ -1,6 +1,7 @@
 // The input record of an I/O cell: the validation scan with its signedness test and display
 // range, the clipping and reading of rectangles, and the moving of the frame marks.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cfloat>
 #include <climits>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -61,6 +64,34 @@ struct Input {
     __io_InputSelectConv(&in);
   }
   ~Input() { __io_InputRelease(&in); }
+};
+
+// While it lives (when asked), no new thread can start: the default stack is larger than the
+// address space, so std::thread throws std::system_error.
+struct ThreadsFail {
+  pthread_attr_t saved{};
+  bool held = false, on = false;
+  explicit ThreadsFail(bool want) {
+    if (!want || pthread_getattr_default_np(&saved)) return;
+    held = true;
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    on = pthread_attr_setstacksize(&huge, size_t{1} << 47) == 0 && pthread_setattr_default_np(&huge) == 0;
+    pthread_attr_destroy(&huge);
+    EXPECT_TRUE(on) << "cannot make thread starts fail";
+    bool threw = false;
+    try {
+      std::thread t([] {});
+      t.join();
+    } catch (const std::system_error&) {
+      threw = true;
+    }
+    EXPECT_TRUE(threw) << "a thread still starts";
+  }
+  ~ThreadsFail() {
+    if (on) pthread_setattr_default_np(&saved);
+    if (held) pthread_attr_destroy(&saved);
+  }
 };
 
 }  // namespace
@@ -159,23 +190,30 @@ TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
     floats.append(reinterpret_cast<const char*>(&f), 4);
   }
   for (int i = 0; i < 2048 * 2048; ++i) shorts += le16({(i * 37) % 65536 - 20000});
+  // Bytes before the block of a later frame: read as data they would show as the extremes.
+  const std::string header = f32(1e30f, 720);
   struct Case {
     const char* what;
     std::string bytes;
     DataTypeCode type;
     int32_t x, y;
+    int64_t offset = 0;
+    bool noThreads = false;  // no helper thread can start
   };
   const Case cases[] = {
       {"float, whole", floats, kDtFloat32, 2048, 1024},
       {"float, cut in a chunk", floats.substr(0, floats.size() / 3 + 5), kDtFloat32, 2048, 1024},
       {"16-bit type test, whole", shorts, kDtInt16, 2048, 2048},
       {"16-bit type test, cut in a chunk", shorts.substr(0, shorts.size() / 2 + 1001), kDtInt16, 2048, 2048},
+      {"float after other data", header + floats, kDtFloat32, 2048, 1024, 2880},
+      {"float, no thread can start", header + floats, kDtFloat32, 2048, 1024, 2880, true},
+      {"16-bit type test, no thread can start", shorts, kDtInt16, 2048, 2048, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     __io_SettingsDefaults();
     const std::string path = writeFile("large.dat", c.bytes);
-    Input input(path, c.type, c.x, c.y);
+    Input input(path, c.type, c.x, c.y, 0, c.offset);
     // The pass in order, chunk by chunk as the scan reads.
     IOInput& in = input.in;
     const bool dual = in.conv.dual != nullptr;
@@ -189,13 +227,16 @@ TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
     const uint64_t total = static_cast<uint64_t>(c.x) * c.y;
     for (uint64_t done = 0; done < total;) {
       const uint64_t n = std::min(lineElems, total - done);
-      const int64_t got = __IOReadAt(in.file, buf.data(), n * eb, done * eb);
+      const int64_t got = __IOReadAt(in.file, buf.data(), n * eb, static_cast<uint64_t>(c.offset) + done * eb);
       if (got < static_cast<int64_t>(eb)) break;
       fn(buf.data(), static_cast<int>(got / eb), &param, &want);
       done += static_cast<uint64_t>(got) / eb;
       if (static_cast<uint64_t>(got) / eb < n) break;
     }
-    ASSERT_EQ(dual ? __cell_input_TypeTest(&in) : __cell_input_ImageInfo(&in), 1);
+    {
+      ThreadsFail fail(c.noThreads);
+      ASSERT_EQ(dual ? __cell_input_TypeTest(&in) : __cell_input_ImageInfo(&in), 1);
+    }
     const FrmDataDesc& d = in.desc;
     ASSERT_EQ(d.sampleCount, want.count);
     const double inv = 1.0 / static_cast<double>(want.count);
