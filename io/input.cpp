@@ -105,6 +105,9 @@ uint32_t scanFirstBlock(IOInput* in, Fn fn) {
 // fraction of the time (reading the file and the statistics both scale with its size).
 constexpr uint64_t kGatherFromChunks = 16;  // 4 MiB and up
 constexpr unsigned kGatherThreads = 8;
+// The helpers' own buffers together: a chunk is one whole row where rows are wider than the line
+// buffer's 256 KiB, and eight of those could take hundreds of MiB for a moment.
+constexpr uint64_t kGatherBufferBytes = uint64_t{8} << 20;
 
 // The statistics of the first block through fn into st, chunk by chunk as scanFirstBlock
 // reads it; the values counted.
@@ -116,8 +119,10 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   if (!firstBlockSpan(in, &b)) return 0;
   const uint64_t eb = b.elemBytes, total = b.total, chunk = b.chunk;
   const uint64_t chunks = (total + chunk - 1) / chunk;
+  const uint64_t buffers = std::min<uint64_t>(kGatherBufferBytes / (chunk * eb), kGatherThreads - 1);
   const unsigned threads = std::min({kGatherThreads, std::max(1u, std::thread::hardware_concurrency()),
-                                     static_cast<unsigned>(std::min<uint64_t>(chunks / 4, kGatherThreads))});
+                                     static_cast<unsigned>(std::min<uint64_t>(chunks / 4, kGatherThreads)),
+                                     static_cast<unsigned>(buffers + 1)});
   if (chunks < kGatherFromChunks || threads < 2 || !__DConvStatGathers(fn)) return inOrder();
 
   struct Part {
