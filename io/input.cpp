@@ -164,17 +164,13 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   for (uint64_t k = 0; k < chunks; ++k) {
     const Part& p = parts[k];
     const uint64_t want = std::min(chunk, total - k * chunk);
-    int64_t got = p.got;
-    if (p.gathered) {
+    const int64_t got = p.gathered ? p.got : __IOReadAt(in->file, in->line.base, want * eb, base + k * chunk * eb);
+    const uint64_t elems = got > 0 ? static_cast<uint64_t>(got) / eb : 0;
+    if (!elems) break;
+    if (p.gathered)
       __DConvStatAdd(fn, p.part, &in->conv.param, st);
-    } else {
-      got = __IOReadAt(in->file, in->line.base, want * eb, base + k * chunk * eb);
-      if (got <= 0) break;
-      const uint64_t elems = static_cast<uint64_t>(got) / eb;
-      if (!elems) break;
+    else
       fn(in->line.base, static_cast<int>(elems), &in->conv.param, st);
-    }
-    const uint64_t elems = static_cast<uint64_t>(got) / eb;
     done += elems;
     if (elems < want) break;
   }

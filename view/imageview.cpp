@@ -82,8 +82,7 @@ std::vector<CellDraw*> gLater;
 // At kLevelNow the picture is shown at once; at kLevelMark the window is only marked, for an
 // event of the cell that goes on to change the view and paints it when done.
 void geometryNow(CellDraw* c, int32_t level = kLevelNow) {
-  std::erase(gLater, c);
-  c->geometryLater = 0;
+  __drawImageGeometryDrop(c);
   if (level == kLevelNow) {
     __drawImageNotifySelf(c, CellEventCode::Geometry);
     return;
