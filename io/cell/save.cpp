@@ -31,6 +31,8 @@ constexpr double kScaleEps = 2.220446049250313e-16;
 constexpr double kZeroTiny = 1e-307;
 constexpr uint32_t kPinImageFlags = 0x2400000;
 constexpr int kStatusArg = 6;
+// Source chains are short; the bound only stops a malformed (cyclic) one.
+constexpr int kSourceWalkMax = 1024;
 
 int32_t gLastFilter = -1;
 
@@ -140,6 +142,14 @@ FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* inp
 
 Board* boardOf() { return __graphBoard(); }
 
+// Whether the cell is the source or pulls from it further down its chain.
+bool pullsFrom(Cell* cell, const Cell* source) {
+  int guard = 0;
+  for (Cell* c = cell; c && guard < kSourceWalkMax; c = c->source, ++guard)
+    if (c == source) return true;
+  return false;
+}
+
 }  // namespace
 
 int32_t __output_LastFilter() { return gLastFilter; }
@@ -223,8 +233,10 @@ int __output_PickPin(CellIO* cell, int index, uint32_t flags) {
   Cell* src = cell ? cell->source : nullptr;
   if (!src) return 0;
   int seen = 0;
+  // A chain of sources shares its output pins: a cell without consumers of its own (the
+  // convertor) delivers through the pins of the cells that pull from it.
   for (Pin* p = src->pins; p; p = p->next) {
-    if (p->data.source != src) continue;
+    if (!pullsFrom(p->data.source, src)) continue;
     const bool image = p->data.type == kPinImage;
     if ((flags & kPinImageFlags) ? !image : image) continue;
     if (seen++ != index) continue;
