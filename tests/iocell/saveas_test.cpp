@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/app.h"
@@ -75,6 +76,12 @@ TEST_F(RoadTest, SaveAsProposesFitsOrVectorsThenTheTypeLastPicked) {
 // A name given without its extension is completed after the dialog: a file of the completed
 // name is replaced only when the user says so.
 TEST_F(RoadTest, SaveAsAsksBeforeReplacingTheFileOfTheCompletedName) {
+  // The dialog makes the chosen folder current: the next test's folder is another.
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{cwd};
   const int text = saveEntry("Text");
   ASSERT_GT(text, 0);
   file("b.%dat", "  2  1\n  0  0\n  BITPIX=16\n");
