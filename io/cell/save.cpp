@@ -128,16 +128,14 @@ FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* inp
   const double s = job.conv.scale, z = job.conv.offset;
   r.bscale = s >= kScaleEps ? 1.0 / s : 1.0;
   r.bzero = (z > -kZeroTiny && z < kZeroTiny) ? 0.0 : -z * r.bscale;
-  if (cell->sourceKind != kSourceInput) {
-    if (job.writtenMin <= job.writtenMax) {
-      const double low = job.writtenMin * r.bscale + r.bzero, high = job.writtenMax * r.bscale + r.bzero;
-      r.min = r.statLow = low;
-      r.max = r.statHigh = high;
-      // Read back as mean - 2 deviations and mean + 4 deviations: low and high again.
-      r.mean = (2.0 * low + high) / 3.0;
-      r.dev = (high - low) / 6.0;
-      r.valid = 1;
-    }
+  if (cell->sourceKind != kSourceInput && job.writtenMin <= job.writtenMax) {
+    const double low = job.writtenMin * r.bscale + r.bzero, high = job.writtenMax * r.bscale + r.bzero;
+    r.min = r.statLow = low;
+    r.max = r.statHigh = high;
+    // Read back as mean - 2 deviations and mean + 4 deviations: low and high again.
+    r.mean = (2.0 * low + high) / 3.0;
+    r.dev = (high - low) / 6.0;
+    r.valid = 1;
   } else if (input) {
     const FrmStatSet& st = input->in.desc.stat;
     r.min = st.min, r.max = st.max, r.statLow = st.statLow, r.statHigh = st.statHigh;
