@@ -133,6 +133,8 @@ int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
   }
   __output_BlockFree(block);
   *block = IOWriteBlock{};
+  job->writtenMin = kOutNoValueMin;
+  job->writtenMax = kOutNoValueMax;
   block->type = job->outType;
   block->elemSize = __dtypeElemSize(job->outType);
   const int32_t channels = job->conv.channels > 0 ? job->conv.channels : 1;
@@ -192,7 +194,47 @@ void keepNonFinite(const double* src, uint64_t n, const DConvParam& p, DataTypeC
 
 }  // namespace
 
-int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
+namespace {
+
+template <typename U>
+U loadSwapped(const uint8_t* p) {
+  U v = 0;
+  for (size_t i = 0; i < sizeof(U); ++i) v = static_cast<U>((v << 8) | p[i]);
+  return v;
+}
+
+// Element i of n as a double: T is the element's type, U its unsigned twin of the same size.
+template <typename T, typename U>
+void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max) {
+  for (uint64_t i = 0; i < n; ++i) {
+    U u;
+    if (swapped) u = loadSwapped<U>(p + i * sizeof(U));
+    else std::memcpy(&u, p + i * sizeof(U), sizeof(U));
+    T t;
+    std::memcpy(&t, &u, sizeof(T));
+    const double v = static_cast<double>(t);
+    if (!std::isfinite(v)) continue;
+    if (v < *min) *min = v;
+    if (v > *max) *max = v;
+  }
+}
+
+}  // namespace
+
+void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, double* min, double* max) {
+  if (!p || !min || !max) return;
+  const bool sw = (t & kDtSwapped) != 0, un = (t & kDtUnsigned) != 0;
+  if (t & kDtFloat64) scanAs<double, uint64_t>(p, n, sw, min, max);
+  else if (t & kDtFloat32) scanAs<float, uint32_t>(p, n, sw, min, max);
+  else if (t & kDtInt64) un ? scanAs<uint64_t, uint64_t>(p, n, sw, min, max) : scanAs<int64_t, uint64_t>(p, n, sw, min, max);
+  else if (t & kDtInt32) un ? scanAs<uint32_t, uint32_t>(p, n, sw, min, max) : scanAs<int32_t, uint32_t>(p, n, sw, min, max);
+  else if (t & kDtInt16) un ? scanAs<uint16_t, uint16_t>(p, n, sw, min, max) : scanAs<int16_t, uint16_t>(p, n, sw, min, max);
+  else if (t & kDtInt8) un ? scanAs<uint8_t, uint8_t>(p, n, false, min, max) : scanAs<int8_t, uint8_t>(p, n, false, min, max);
+}
+
+namespace {
+
+int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
   if (!b || !job || !job->cell || !job->cell->source.fetch) return kOutNoBlock;
   IOWriteCell* cell = job->cell;
   const IOWriteSource& src = cell->source;
@@ -329,4 +371,15 @@ int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
     cell->conv.convert(scratch, n, &job->conv, out + uint64_t(r) * outPitch);
   }
   return result;
+}
+
+}  // namespace
+
+int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
+  const int r = convertBlock(b, job);
+  if (r < kOutLast) return r;
+  const uint64_t values = uint64_t(b->blockWidth) * (b->channels ? b->channels : 1);
+  for (int32_t row = 0; row < b->blockRows; ++row)
+    __output_ScanRange(__output_BlockRow(b, row), values, b->type, &job->writtenMin, &job->writtenMax);
+  return r;
 }

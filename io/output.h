@@ -16,6 +16,10 @@
 
 struct IOWriteJob;
 
+// The written range before the first value.
+constexpr double kOutNoValueMin = 1.7976931348623157e308;
+constexpr double kOutNoValueMax = -1.7976931348623157e308;
+
 // Flags a source sets in its request's clip word.
 constexpr int32_t kOutWidthShrank = 0x20;
 constexpr int32_t kOutHeightShrank = 0x40;
@@ -95,6 +99,10 @@ struct IOWriteJob {
   void* askContext = nullptr;
   int32_t ended = 0;                         // the engine reached the end of the data
   int32_t sysError = 0;                      // the system's error number when the file failed
+  // The extremes of the finite values the engine delivered, in the output type before BSCALE
+  // and BZERO; min above max while none was delivered.
+  double writtenMin = kOutNoValueMin;
+  double writtenMax = kOutNoValueMax;
 };
 
 // The default output type. decoded: the input's decoded type when an input cell is given,
@@ -111,7 +119,10 @@ void __output_JobReset(IOWriteJob* job);
 int __output_JobClip(IOWriteJob* job);
 
 int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job);
+// Every block it delivers widens the job's written range.
 int __output_Convert(IOWriteBlock* block, IOWriteJob* job);
+// Widens [*min, *max] by the finite ones of n elements of the type (native or byte-swapped).
+void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode type, double* min, double* max);
 
 // Bytes of samples a complete write delivers: width x height x sample bytes.
 uint64_t __output_JobBytes(const IOWriteJob* job);

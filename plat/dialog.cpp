@@ -61,6 +61,12 @@ bool sameTextNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Whether a save under the name would replace something that is there (a dangling link too).
+bool pathTaken(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
 std::string absolutePath(const std::string& p) {
   std::error_code ec;
   std::filesystem::path abs = std::filesystem::absolute(p, ec);
@@ -149,22 +155,39 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
   r.filterIndex = inIndex;
   if (!r.initialFolder.empty()) r.initialFolder = absolutePath(r.initialFolder);
   if (r.mode != kFileOpen) r.flags &= ~kOfnAllowMultiSelect;
+  const bool askReplace = r.mode == kFileSave && (r.flags & kOfnOverwritePrompt);
 
   DialogProvider p = dialogProvider();
-  FileDialogResult got;
-  if (p.fileDialog) p.fileDialog(p.self, r, got);
+  for (;;) {
+    FileDialogResult got;
+    if (p.fileDialog) p.fileDialog(p.self, r, got);
 
-  out.flags = r.flags & ~kOfnExtensionDifferent;
-  out.filterIndex = (got.filterIndex >= 1 && got.filterIndex <= count) ? got.filterIndex : inIndex;
-  if (got.status != 1 || got.paths.empty()) {
-    out.status = 0;
-    return 0;
-  }
-  if (!(r.flags & kOfnAllowMultiSelect) && got.paths.size() > 1) got.paths.resize(1);
-  for (const std::string& one : got.paths) {
-    std::string abs = absolutePath(one);
-    if (r.mode == kFileSave && extensionOf(abs).empty()) abs += extensionToAdd(r, out.filterIndex);
-    out.paths.push_back(std::move(abs));
+    out.flags = r.flags & ~kOfnExtensionDifferent;
+    out.filterIndex = (got.filterIndex >= 1 && got.filterIndex <= count) ? got.filterIndex : inIndex;
+    out.paths.clear();
+    if (got.status != 1 || got.paths.empty()) {
+      out.status = 0;
+      return 0;
+    }
+    if (!(r.flags & kOfnAllowMultiSelect) && got.paths.size() > 1) got.paths.resize(1);
+    bool completed = false;
+    for (const std::string& one : got.paths) {
+      std::string abs = absolutePath(one);
+      if (r.mode == kFileSave && extensionOf(abs).empty()) {
+        abs += extensionToAdd(r, out.filterIndex);
+        completed = true;
+      }
+      out.paths.push_back(std::move(abs));
+    }
+    // The dialog confirmed the name the user gave; the extension added here makes another
+    // name, which may be a file the user was never asked about.
+    if (!askReplace || !completed || !pathTaken(out.paths[0])) break;
+    const std::string text = "\"" + out.paths[0] + "\"" + kMsgReplaceText;
+    if (messageBox(r.owner, text.c_str(), r.title.c_str(), kMbYesNo | kMbIconWarning) == kIdYes) break;
+    // No: the dialog again, at the name that was refused.
+    r.initialFolder = std::filesystem::path(out.paths[0]).parent_path().string();
+    r.initialName = baseName(out.paths[0]);
+    r.filterIndex = out.filterIndex;
   }
   if (!r.defaultExt.empty()) {
     std::string want = r.defaultExt[0] == '.' ? r.defaultExt : "." + r.defaultExt;

@@ -50,6 +50,8 @@ constexpr unsigned kOfnCreatePrompt = 0x2000;
 
 enum FileDialogMode : int { kFileOpen = 1, kFileSave = 2 };
 
+constexpr const char* kMsgReplaceText = " already exists.\nDo you want to replace it?";
+
 // One entry of a filter list: a display name and its patterns ("*.fts", "*.*").
 struct FileFilter {
   std::string name;                   // Windows-1251
@@ -85,6 +87,10 @@ struct FileDialogResult {
 // extension for a save without one (the chosen filter's own extension first), the filter
 // index, the out flags and, unless kOfnNoChangeDir, the current folder moved to the
 // chosen file's folder. Returns the status.
+// A provider asks itself before it answers a save with the name of a file that is there
+// (kOfnOverwritePrompt); when the extension added here names a file that is there, this asks
+// (a Yes/No box titled as the dialog, kMsgReplaceText after the quoted path), and No shows the
+// dialog again at that name.
 int fileDialog(const FileDialogRequest& req, FileDialogResult& out);
 
 // Writes an answer into a caller's buffer the classic way. One file: its path, result -1.

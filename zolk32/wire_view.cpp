@@ -9,6 +9,7 @@
 #include "proc/cell/conv_panel.h"
 #include "proc/cell/geom_plug.h"
 #include "view/drawcell.h"
+#include "view/imagegeom.h"
 #include "view/procslots.h"
 #include "view/register.h"
 
@@ -52,14 +53,23 @@ constexpr RangeInputHooks kRangeHooks = {
 };
 static_assert(offsetof(FrmDataDesc, displayHigh) == offsetof(FrmDataDesc, displayLow) + sizeof(double));
 
+// A source delivers through an image pin the picture its view lays out: the processing stages
+// place their output in the displayed box of the scaled and rotated data.
+int pinSize(Pin* pin, int32_t* width, int32_t* height) {
+  const ImageGeometry* g = pin ? __drawImageOf(&pin->data) : nullptr;
+  if (!g || g->shownW <= 0 || g->shownH <= 0) return 0;
+  *width = g->shownW;
+  *height = g->shownH;
+  return 1;
+}
+
 void wireInputCells() {
   IOCellProcHooksSet({
       .rangeSet = __cell_conv_bitmap_range_set,
       .rangePanelRefresh = __range_panel_refresh,
       .convPlugRefresh = __cell_conv_plug_refresh,
       .rangeGet = __cell_conv_bitmap_range_get,
-      // No cell tells the size it delivers through a pin yet: the save takes the input's.
-      .pinSize = IOCellProcHooksStandIns().pinSize,
+      .pinSize = pinSize,
   });
   __range_input_hooks_set(kRangeHooks);
 }

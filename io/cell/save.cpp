@@ -31,6 +31,8 @@ constexpr double kScaleEps = 2.220446049250313e-16;
 constexpr double kZeroTiny = 1e-307;
 constexpr uint32_t kPinImageFlags = 0x2400000;
 constexpr int kStatusArg = 6;
+// Source chains are short; the bound only stops a malformed (cyclic) one.
+constexpr int kSourceWalkMax = 1024;
 
 int32_t gLastFilter = -1;
 
@@ -109,7 +111,9 @@ void restoreState(Stream* s) {
 }
 
 // The record the side files get: the written window, the type and counts after the write,
-// physical = stored * bscale + bzero, and the range of the data.
+// physical = stored * bscale + bzero, and the range of the data. The input's statistics and
+// display range describe only the input's own data: from any other source (the processed
+// picture, the coloured one) the range is that of the values written.
 FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* input) {
   FrmServisRec r;
   r.width = job.width;
@@ -120,10 +124,19 @@ FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* inp
   r.layers = job.conv.layers > 0 ? job.conv.layers : 1;
   r.frames = job.frames > 0 ? job.frames : 1;
   r.frameCur = job.curFrame;
-  const double s = cell->rec.scale, z = cell->rec.zero;
+  // The scaling the writer applied (a writer may write its values unscaled).
+  const double s = job.conv.scale, z = job.conv.offset;
   r.bscale = s >= kScaleEps ? 1.0 / s : 1.0;
   r.bzero = (z > -kZeroTiny && z < kZeroTiny) ? 0.0 : -z * r.bscale;
-  if (input) {
+  if (cell->sourceKind != kSourceInput && job.writtenMin <= job.writtenMax) {
+    const double low = job.writtenMin * r.bscale + r.bzero, high = job.writtenMax * r.bscale + r.bzero;
+    r.min = r.statLow = low;
+    r.max = r.statHigh = high;
+    // Read back as mean - 2 deviations and mean + 4 deviations: low and high again.
+    r.mean = (2.0 * low + high) / 3.0;
+    r.dev = (high - low) / 6.0;
+    r.valid = 1;
+  } else if (input) {
     const FrmStatSet& st = input->in.desc.stat;
     r.min = st.min, r.max = st.max, r.statLow = st.statLow, r.statHigh = st.statHigh;
     r.mean = st.mean, r.dev = st.dev, r.valid = st.valid;
@@ -139,6 +152,14 @@ FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* inp
 }
 
 Board* boardOf() { return __graphBoard(); }
+
+// Whether the cell is the source or pulls from it further down its chain.
+bool pullsFrom(Cell* cell, const Cell* source) {
+  int guard = 0;
+  for (Cell* c = cell; c && guard < kSourceWalkMax; c = c->source, ++guard)
+    if (c == source) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -223,8 +244,10 @@ int __output_PickPin(CellIO* cell, int index, uint32_t flags) {
   Cell* src = cell ? cell->source : nullptr;
   if (!src) return 0;
   int seen = 0;
+  // A chain of sources shares its output pins: a cell without consumers of its own (the
+  // convertor) delivers through the pins of the cells that pull from it.
   for (Pin* p = src->pins; p; p = p->next) {
-    if (p->data.source != src) continue;
+    if (!pullsFrom(p->data.source, src)) continue;
     const bool image = p->data.type == kPinImage;
     if ((flags & kPinImageFlags) ? !image : image) continue;
     if (seen++ != index) continue;
@@ -281,9 +304,11 @@ int __output_Connect(CellIO* cell, Stream* stream, int32_t kind, IOCellRecord* r
   }
 
   // The output values: value * scale + zero, which undoes the input's BSCALE and BZERO when
-  // the scaling follows the input (stored = (physical - BZERO) / BSCALE).
-  const double B = in ? in->in.desc.core.scale : 1.0;
-  const double Z = in ? in->in.desc.core.zero : 0.0;
+  // the scaling follows the input (stored = (physical - BZERO) / BSCALE). The coloured
+  // picture's levels are no physical values: the input's scaling would only round them away.
+  const bool levels = kind == kSourceBitmap;
+  const double B = in && !levels ? in->in.desc.core.scale : 1.0;
+  const double Z = in && !levels ? in->in.desc.core.zero : 0.0;
   if (rec->params && rec->params->autoRecomputed) {
     const bool plain = B <= kScaleEps || B == 1.0;
     rec->scale = plain ? 1.0 : 1.0 / B;

@@ -1,4 +1,5 @@
-// The Text format's write slot: one value per line, row after row, in native byte order.
+// The Text format's write slot: one value per line, row after row, in native byte order, the
+// values as they are (never scaled for a BSCALE and BZERO).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,6 +51,13 @@ int formatValue(char* buf, size_t size, const char* format, DataTypeCode t, cons
 
 int __frm_WriteText(IOWriteJob* job, const char* tempPath) {
   if (!job || !tempPath || !*tempPath) return kIoNothing;
+  // Text has no place for a BSCALE and BZERO that a reader would apply: it holds the values
+  // themselves, as doubles where a scaling would have stored them as other numbers.
+  if (job->conv.scale != 1.0 || job->conv.offset != 0.0) {
+    job->outType = kDtFloat64;
+    job->conv.scale = 1.0;
+    job->conv.offset = 0.0;
+  }
   job->outType &= ~kDtSwapped;
   int digits = 0;
   const int w = __dtypeTextWidth(job->outType, &digits, 1);

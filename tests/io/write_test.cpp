@@ -173,6 +173,42 @@ TEST(OutputEngine, WideRowsSplitAndHeightFromTheLastBlock) {
   __output_BlockFree(&cb);
 }
 
+// The engine keeps the extremes of the values it delivers, in the output type and order
+// (before BSCALE and BZERO): what a save's side files give as the range of a file.
+TEST(OutputEngine, TheWrittenRangeIsThatOfTheValuesDelivered) {
+  const double inf = INFINITY;
+  struct Case {
+    DataTypeCode type;
+    double scale, offset;
+    std::vector<double> values;
+    double min, max;
+  };
+  const Case cases[] = {
+      {kDtFloat64, 1.0, 0.0, {3.5, -inf, -2.25, NAN, 7.0, inf}, -2.25, 7.0},  // not finite: passed over
+      {kDtFloat32 | kDtSwapped, 1.0, 0.0, {1.5, -8.0, NAN, 4.0}, -8.0, 4.0},
+      {kDtInt16 | kDtSwapped, 0.5, 50.0, {-100.0, -98.0, 300.0}, 0.0, 200.0},  // stored values
+      {kDtInt16 | kDtUnsigned, 1.0, 0.0, {40000.0, 7.0, 65535.0}, 7.0, 65535.0},
+      {kDtInt32 | kDtSwapped, 1.0, 0.0, {-70000.0, 12.0, 69999.0}, -70000.0, 69999.0},
+      {kDtInt8 | kDtUnsigned, 1.0, 0.0, {12.0, 157.0, 200.0}, 12.0, 200.0},
+      {kDtInt8, 1.0, 0.0, {-5.0, 100.0, 3.0}, -5.0, 100.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const int32_t n = static_cast<int32_t>(c.values.size());
+    Writing w(c.values, n, 1, c.type);
+    w.job.conv.scale = c.scale;
+    w.job.conv.offset = c.offset;
+    IOWriteBlock b;
+    ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+    EXPECT_GT(w.job.writtenMin, w.job.writtenMax);  // nothing delivered yet
+    while (__output_Convert(&b, &w.job) >= 0) {
+    }
+    EXPECT_EQ(w.job.writtenMin, c.min);
+    EXPECT_EQ(w.job.writtenMax, c.max);
+    __output_BlockFree(&b);
+  }
+}
+
 TEST(OutputEngine, LargeFileGuardAsksAboveSixtyFourMiB) {
   struct Case {
     int32_t side;

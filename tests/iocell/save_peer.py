@@ -5,6 +5,9 @@
 #                                    cards
 #   save_peer.py check SRC OUT...    for each pair, astropy's physical values of OUT against the
 #                                    source's, and the data's place in OUT: "SRC same N offset K"
+#   save_peer.py text SRC OUT...     for each pair, numpy's reading of the text OUT against the
+#                                    source's physical values (stored * BSCALE + BZERO in doubles),
+#                                    bit for bit: "SRC equal N"
 import os
 import subprocess
 import sys
@@ -30,6 +33,10 @@ def make(d):
     h.header["BSCALE"] = 0.1
     h.header["BZERO"] = -250.0
     h.writeto(d + "/s16.fits", overwrite=True, output_verify="ignore")
+    h = fits.PrimaryHDU(np.arange(shape[0] * shape[1], dtype=">i2").reshape(shape) - 900)
+    h.header["BSCALE"] = 2.0
+    h.header["BZERO"] = -100.0
+    h.writeto(d + "/s2.fits", overwrite=True)
     raw = (r.standard_normal(shape) * 3000).astype("<i2")
     raw.tofile(d + "/le16.dat")
     with open(d + "/le16.%dat", "w") as f:
@@ -62,6 +69,30 @@ def source_values(src):
     raise SystemExit("unknown source " + src)
 
 
+def physical(src):
+    if os.path.splitext(src)[1] != ".fits":
+        return source_values(src)
+    with fits.open(src, do_not_scale_image_data=True) as hdul:
+        hdr = hdul[0].header
+        return hdul[0].data.astype(np.float64) * hdr.get("BSCALE", 1.0) + hdr.get("BZERO", 0.0)
+
+
+def text(src, out):
+    want = physical(src).ravel()
+    got = np.loadtxt(out, dtype=np.float64).ravel()
+    name = os.path.basename(src)
+    if got.shape != want.shape:
+        print("%s count %d != %d" % (name, got.size, want.size))
+        return False
+    same = got.view(np.uint64) == want.view(np.uint64)
+    if not same.all():
+        i = int(np.argmin(same))
+        print("%s differs at %d: %r != %r" % (name, i, got[i], want[i]))
+        return False
+    print("%s equal %d" % (name, got.size))
+    return True
+
+
 def check(src, out):
     want = source_values(src).ravel()
     with fits.open(out) as hdul:
@@ -85,5 +116,6 @@ if __name__ == "__main__":
         make(sys.argv[2])
     else:
         pairs = sys.argv[2:]
-        ok = [check(pairs[i], pairs[i + 1]) for i in range(0, len(pairs), 2)]
+        compare = text if sys.argv[1] == "text" else check
+        ok = [compare(pairs[i], pairs[i + 1]) for i in range(0, len(pairs), 2)]
         sys.exit(0 if all(ok) else 1)

@@ -145,6 +145,37 @@ TEST_F(SaveTest, EverySourceSavedAsFitsReadsBackTheSame) {
   EXPECT_EQ(peer("check" + pairs), want);
 }
 
+// A text holds the values themselves: a scaled source (BSCALE 2 and BZERO -100; BSCALE 0.1)
+// is written in its physical values, not in the stored numbers its BSCALE and BZERO would
+// need, and its side files scale nothing. numpy reads the text as the source's values, and the
+// program reads it back as it read the source.
+TEST_F(SaveTest, EverySourceSavedAsTextHoldsItsValues) {
+  const std::string d = dir.path();
+  peer("make " + d);
+  const char* sources[] = {"i16.fits", "u16.fits", "i32.fits", "f64.fits", "s16.fits", "s2.fits", "le16.dat"};
+  std::string pairs, want;
+  setenv("ZPROBE_LOG", (d + "/dump.log").c_str(), 1);
+  for (const char* src : sources) {
+    SCOPED_TRACE(src);
+    const std::string in = d + "/" + src, out = d + "/text_" + std::string(src) + ".txt";
+    const Saved s = save(d, in, out, "Text");
+    ASSERT_EQ(s.rc, 0) << s.log;
+    pairs += " " + in + " " + out;
+    want += std::string(src) + " equal 1961\n";
+    const std::string script = readBytes(d + "/text_" + std::string(src) + ".fs");
+    EXPECT_NE(script.find("BSCALE=1.000000000000000E+00\n  BZERO=0.000000000000000E+00\n"), std::string::npos)
+        << script;
+    int rc = -1;
+    zolktest::zprobe({"dump", in, in + ".f64"}, &rc);
+    ASSERT_EQ(rc, 0);
+    zolktest::zprobe({"dump", out, out + ".f64"}, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_TRUE(readBytes(out + ".f64") == readBytes(in + ".f64")) << "the program reads the text otherwise";
+  }
+  unsetenv("ZPROBE_LOG");
+  EXPECT_EQ(peer("text" + pairs), want);
+}
+
 TEST_F(SaveTest, BackupKeepsThePreviousFile) {
   const std::string d = dir.path();
   peer("make " + d);

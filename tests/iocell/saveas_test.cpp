@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/app.h"
@@ -70,4 +71,38 @@ TEST_F(RoadTest, SaveAsProposesFitsOrVectorsThenTheTypeLastPicked) {
   ASSERT_EQ(dialogs().calls().size(), 3u);
   EXPECT_EQ(dialogs().calls()[2].request.filterIndex, vectors);
   EXPECT_EQ(__output_LastFilter(), vectors);
+}
+
+// A name given without its extension is completed after the dialog: a file of the completed
+// name is replaced only when the user says so.
+TEST_F(RoadTest, SaveAsAsksBeforeReplacingTheFileOfTheCompletedName) {
+  // The dialog makes the chosen folder current: the next test's folder is another.
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  struct Back {
+    std::filesystem::path to;
+    ~Back() { std::filesystem::current_path(to); }
+  } back{cwd};
+  const int text = saveEntry("Text");
+  ASSERT_GT(text, 0);
+  file("b.%dat", "  2  1\n  0  0\n  BITPIX=16\n");
+  Stream* s = openOne(file("b.dat", std::string("\x02\0\x03\0", 4)));
+  ASSERT_NE(s, nullptr);
+  __output_Param(__cell_io(s->input))->sourceKind = kSourceInput;
+  __output_SetLastFilter(text);
+  const std::string target = file("out.txt", "the old file\n");
+  struct Case {
+    int answer;
+    const char* left;
+  };
+  const Case cases[] = {{plat::kIdNo, "the old file\n"}, {plat::kIdYes, "2\n3\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    dialogs().answerFiles({tempDir() + "/out"}, text);
+    dialogs().answerBox(c.answer);
+    // After a No the dialog comes again: cancelled.
+    __cmd_SaveAs(0);
+    EXPECT_EQ(readBytes(target), c.left);
+    EXPECT_EQ(dialogs().pending(), 0u);
+    EXPECT_EQ(s->lock, 0);
+  }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,79 @@ TEST(DialogScripted, SaveCompletesTheExtensionAndReportsTypeChanges) {
     EXPECT_EQ((res.flags & plat::kOfnExtensionDifferent) != 0, c.extDifferent) << c.picked;
     EXPECT_FALSE(script.calls()[0].request.flags & plat::kOfnAllowMultiSelect);  // never for a save
   }
+}
+
+// The dialog confirms the name the user typed; the extension added after it names another
+// file, and replacing that one is asked first. No shows the dialog again at the refused name.
+TEST(DialogScripted, SaveAsksBeforeTheCompletedNameReplacesAFile) {
+  CwdKeeper keep;
+  zolktest::TempDir tmp;
+  const std::string dir = canonical(tmp);
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/m31.fts") << "old";
+  struct Case {
+    const char* label;
+    std::vector<std::string> picked;  // the names given, one per showing of the dialog
+    std::vector<int> boxes;           // the answers to the questions
+    int status;
+    const char* want;   // the path answered
+    size_t dialogs;     // times the dialog was shown
+    size_t questions;   // replace questions asked
+  };
+  const Case cases[] = {
+      {"yes replaces", {"m31"}, {plat::kIdYes}, 1, "m31.fts", 1, 1},
+      {"no, another name", {"m31", "m32"}, {plat::kIdNo}, 1, "m32.fts", 2, 1},
+      {"no, then cancel", {"m31"}, {plat::kIdNo}, 0, "", 2, 1},
+      {"closed box is no", {"m31"}, {}, 0, "", 2, 1},
+      {"a new name asks nothing", {"m33"}, {}, 1, "m33.fts", 1, 0},
+      // The dialog itself asked about a name with its extension.
+      {"typed in full", {"m31.fts"}, {}, 1, "m31.fts", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScriptedDialogs script;
+    script.install();
+    size_t box = 0;
+    for (const std::string& name : c.picked) {
+      script.answerFiles({dir + "/" + name});
+      if (box < c.boxes.size()) script.answerBox(c.boxes[box++]);
+    }
+    FileDialogRequest req;
+    req.mode = plat::kFileSave;
+    req.title = "Save As";
+    req.filters = plat::fileFilterParse("FITS\0*.fts\0All\0*.*\0");
+    req.flags = 0xC02 | plat::kOfnNoChangeDir;
+    req.defaultExt = ".fits";
+    req.initialName = "m31";
+    FileDialogResult res;
+    EXPECT_EQ(plat::fileDialog(req, res), c.status);
+    EXPECT_EQ(res.paths.empty() ? "" : res.paths[0], c.status ? dir + "/" + c.want : "");
+    size_t dialogs = 0, questions = 0;
+    for (const plat::ScriptCall& call : script.calls()) {
+      if (!call.isBox) {
+        // Shown again, the dialog proposes the refused name in its folder.
+        if (dialogs++ > 0) {
+          EXPECT_EQ(call.request.initialName, "m31.fts");
+          EXPECT_EQ(call.request.initialFolder, dir);
+        }
+        continue;
+      }
+      ++questions;
+      EXPECT_EQ(call.caption, "Save As");
+      EXPECT_EQ(call.text, "\"" + dir + "/m31.fts\" already exists.\nDo you want to replace it?");
+      EXPECT_EQ(call.style & plat::kMbTypeMask, plat::kMbYesNo);
+    }
+    EXPECT_EQ(dialogs, c.dialogs);
+    EXPECT_EQ(questions, c.questions);
+  }
+  // An open never asks.
+  ScriptedDialogs script;
+  script.install();
+  script.answerFiles({dir + "/m31.fts"});
+  FileDialogRequest req = openRequest();
+  FileDialogResult res;
+  EXPECT_EQ(plat::fileDialog(req, res), 1);
+  EXPECT_EQ(script.calls().size(), 1u);
 }
 
 TEST(DialogPack, ClassicBufferLayout) {

@@ -1,0 +1,210 @@
+// Saves of the processed and the coloured picture in the real program under a private Xvfb
+// (SDL's x11 driver, asserted through the log): the picture turned and scaled on the
+// "Proccessing" page, saved through "Save As" and the GTK file dialog in every format that
+// holds a picture, and each file read back by its peer (astropy, numpy) and by the program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../area/support_program.h"
+#include "support_board.h"
+#include "support_run.h"
+#include "support_xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Box = zolktest::ScreenBox;
+
+const std::string kBoard = "^ZOLK LAB";
+const std::string kPanel = "^Proccessing Options$";
+const std::string kDialog = "^Save As$";
+
+// The save dialog's file types (1-based, as the program lists them).
+constexpr int kTypeFits = 1;
+constexpr int kTypeText = 5;
+constexpr int kTypeBinary = 6;
+constexpr int kTypes = 7;
+
+// Places in the board window and in the processing page's window (window coordinates).
+struct Spot {
+  int x, y;
+};
+constexpr Spot kStripFirstTab{6, 185};
+constexpr Spot kStripForward{100, 185};
+constexpr Spot kPageButton{50, 207};
+constexpr Spot kSaveAsButton{40, 24};
+constexpr Spot kSaveAsMenuFirst{125, 42};  // the menu's first row; rows are 16 apart
+constexpr int kMenuRow = 16;
+constexpr int kMenuProcessing = 1;
+constexpr int kMenuScreen = 4;
+constexpr Spot kRotateForward{90, 30};
+constexpr Spot kRotateZero{64, 30};
+constexpr Spot kScaleX{74, 70};
+constexpr Spot kScaleY{74, 90};
+constexpr Spot kCanvas{390, 300};
+// The dialog's list of file types, from its bottom right corner.
+constexpr Spot kTypeListFromCorner{96, 70};
+
+class Saves : public areatest::ProgramTest {
+ protected:
+  std::vector<std::string> visible(const std::string& name) {
+    return zolktest::splitLines(zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", name}));
+  }
+  bool clickIn(const Box& w, Spot s) { return click(w.x + s.x, w.y + s.y); }
+
+  // The processing page's window, opened from the board's strip: each tab in turn made the
+  // first one shown and its button below the strip pressed, until the window comes.
+  Box openProcessingPage(const Box& board) {
+    for (int turn = 0; turn < 12; ++turn) {
+      clickIn(board, kStripFirstTab);
+      clickIn(board, kPageButton);
+      std::string id;
+      const Box page = waitWindow(kPanel, 1000, &id);
+      // Out of the canvas's way, below the board.
+      if (page.w > 0 && xdo({"windowmove", "--sync", id, std::to_string(board.x), std::to_string(board.y + board.h + 20)}))
+        return waitWindow(kPanel, 2000);
+      // Another page's window: pressed again, it hides.
+      if (!visible("Options$").empty()) clickIn(board, kPageButton);
+      clickIn(board, kStripForward);
+    }
+    return Box{};
+  }
+
+  // A value typed into a field of the processing page.
+  bool typeInto(const Box& page, Spot field, const std::string& value) {
+    const std::vector<std::string> win = visible(kPanel);
+    if (win.empty() || !xdo({"windowfocus", "--sync", win.front()}) || !clickIn(page, field)) return false;
+    return xdo({"key", "--window", win.front(), "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}) &&
+           xdo({"type", "--window", win.front(), value}) && xdo({"key", "--window", win.front(), "Return"});
+  }
+
+  // "Save As": from a row of the board's Save As menu, or with row 0 by Ctrl+S (what was
+  // chosen last). In the dialog the file type goes from the entry it shows to `type` through
+  // its list, and the path is typed. True once the program says it wrote the file.
+  bool saveAs(const Box& board, int menuRow, int shown, int type, const std::string& path) {
+    std::vector<std::string> dialog;
+    zolktest::waitUntil([&] {
+      if (menuRow) {
+        clickIn(board, kSaveAsButton);
+        click(board.x + kSaveAsMenuFirst.x, board.y + kSaveAsMenuFirst.y + kMenuRow * (menuRow - 1));
+      } else {
+        const std::string win = boardWindow();
+        pointTo(board.x + kCanvas.x, board.y + kCanvas.y);
+        xdo({"key", "--window", win, "ctrl+s"});
+        xdo({"keyup", "ctrl+s"});
+      }
+      return zolktest::waitUntil([&] { return !(dialog = visible(kDialog)).empty(); }, 3000);
+    });
+    if (dialog.empty()) return false;
+    const Box d = zolktest::windowPlace(dialog.front());
+    if (type != shown) {
+      click(d.x + d.w - kTypeListFromCorner.x, d.y + d.h - kTypeListFromCorner.y);
+      // The list stands in a window of its own, the entry shown under the pointer.
+      const bool open = zolktest::waitUntil(
+          [&] {
+            for (const std::string& w : visible("^zolk32$"))
+              if (zolktest::windowPlace(w).h > 100) return true;
+            return false;
+          },
+          5000);
+      if (!open) return false;
+      for (int i = 0; i < (type - shown + kTypes) % kTypes; ++i) xdo({"key", "Down"});
+      xdo({"key", "Return"});
+    }
+    xdo({"windowfocus", "--sync", dialog.front()});
+    xdo({"key", "--window", dialog.front(), "ctrl+a"});
+    xdo({"type", "--delay", "2", "--window", dialog.front(), path});
+    xdo({"key", "--window", dialog.front(), "Return"});
+    xdo({"keyup", "Return"});
+    return zolktest::waitUntil([&] { return visible(kDialog).empty(); }) &&
+           waitLog("Output: \"" + path + "\"");
+  }
+
+  // A fresh folder for each file: the dialog's name field completes nothing there.
+  std::string target(const std::string& name) {
+    const std::string folder = dir_.file("out" + std::to_string(++targets_));
+    fs::create_directories(folder);
+    return folder + "/" + name;
+  }
+
+  int targets_ = 0;
+};
+
+// The picture turned by 90 degrees on the processing page is saved whole, 150 x 200, in FITS,
+// raw and text, and the coloured picture the screen shows likewise; then scaled by 2, 400 x
+// 300. Each file reads back (astropy, numpy, the program) as numpy's rot90 or the scaled
+// original, the screen files as each other, and its side files give its own sizes and range
+// (a text's values unscaled).
+TEST_F(Saves, TheProcessedAndTheScreenPictureSaveWholeAndReadBack) {
+  const std::string orig = dir_.file("g.fits");
+  ASSERT_EQ(ask(std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/saves_peer.py", {"make", orig}), "");
+  start({orig});
+  const Box board = waitWindow(kBoard);
+  ASSERT_GT(board.w, 0);
+  ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+
+  const Box page = openProcessingPage(board);
+  ASSERT_GT(page.w, 0) << "the processing page's window did not open";
+  ASSERT_TRUE(neutralView());
+  int where[4];
+  ASSERT_TRUE(boxOfSize(200, 150, where)) << box();
+  ASSERT_TRUE(clickIn(page, kRotateForward));
+  ASSERT_TRUE(boxOfSize(150, 200, where)) << "the picture did not turn: " << box();
+
+  struct Save {
+    int menuRow;  // 0: Ctrl+S, what was chosen last
+    int type;
+    const char* kind;  // what the file must hold, for the peer
+    const char* name;
+  };
+  const Save turned[] = {
+      {0, kTypeFits, "rot90", "rot.fits"},
+      {0, kTypeBinary, "rot90", "rot.raw"},
+      {0, kTypeText, "rot90", "rot.txt"},
+      {kMenuScreen, kTypeFits, "screen", "screen.fits"},
+      {0, kTypeBinary, "screen", "screen.raw"},
+      {0, kTypeText, "screen", "screen.txt"},
+  };
+  std::vector<std::string> specs;
+  int shown = kTypeFits;
+  auto run = [&](const Save& s) {
+    // A save from a menu row proposes FITS again.
+    if (s.menuRow) shown = kTypeFits;
+    const std::string path = target(s.name);
+    EXPECT_TRUE(saveAs(board, s.menuRow, shown, s.type, path)) << s.name << "\n" << logText();
+    shown = s.type;
+    specs.push_back(std::string(s.kind) + ":" + path);
+  };
+  for (const Save& s : turned) run(s);
+
+  ASSERT_TRUE(clickIn(page, kRotateZero));
+  ASSERT_TRUE(typeInto(page, kScaleX, "2"));
+  ASSERT_TRUE(typeInto(page, kScaleY, "2"));
+  run({kMenuProcessing, kTypeFits, "scale2", "scaled.fits"});
+  EXPECT_TRUE(alive());
+
+  // The program's reading of each file beside it.
+  std::string want;
+  setenv("ZPROBE_LOG", dir_.file("zprobe.log").c_str(), 1);
+  for (const std::string& spec : specs) {
+    const std::string path = spec.substr(spec.find(':') + 1);
+    int rc = -1;
+    const std::string dumped = zolktest::zprobe({"dump", path, path + ".f64"}, &rc);
+    EXPECT_EQ(rc, 0) << path << ": " << dumped;
+    const std::string kind = spec.substr(0, spec.find(':'));
+    want += fs::path(path).filename().string() + (kind == "scale2" ? " ok 400x300\n" : " ok 150x200\n");
+  }
+  unsetenv("ZPROBE_LOG");
+  std::vector<std::string> args{ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/saves_peer.py", "check", orig};
+  args.insert(args.end(), specs.begin(), specs.end());
+  EXPECT_EQ(zolktest::spawnCapture(args), want);
+}
+
+}  // namespace
