@@ -1,9 +1,12 @@
 // Start-up, single instance and shutdown of the program.
 #include "app/app.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -140,28 +143,66 @@ char* LogFileName(char* text) {
 
 namespace {
 
-// The log's base: the program's base name, with the instance number after it when several
-// instances run. Empty when the name can't be had.
-std::string logBase() {
+// The log a run writes, once it is open: a name another running instance holds is not taken.
+std::string gLogOpened;
+
+// The log's base for an instance number: the program's base name, with the number after it
+// when it is above 1. Empty when the name can't be had.
+std::string logBaseOf(int instance) {
   char buffer[kPathMax];
-  const char* name = __sysModuleBaseName(buffer, nullptr, AppState.instance);
+  const char* name = __sysModuleBaseName(buffer, nullptr, instance);
   return name ? std::string(name) : std::string();
 }
 
-}  // namespace
-
-std::string AppLogPath() {
-  const std::string base = logBase();
+std::string logPathOf(int instance) {
+  const std::string base = logBaseOf(instance);
   if (base.empty()) return std::string();
   return std::string(AppState.syspath ? AppState.syspath : "") + base + kLogExtension;
 }
 
+// The base of the log this run writes.
+std::string logBase() {
+  if (gLogOpened.empty()) return logBaseOf(AppState.instance);
+  const size_t slash = gLogOpened.rfind('/');
+  const std::string name = gLogOpened.substr(slash == std::string::npos ? 0 : slash + 1);
+  const size_t ext = std::strlen(kLogExtension);
+  return name.size() > ext ? name.substr(0, name.size() - ext) : name;
+}
+
+// Opens the log at path for this run alone: a log that a running instance holds (its lock) is
+// left as it is, else it is emptied. Null when it is held or cannot be opened.
+FILE* openOwnLog(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return nullptr;
+  // Held as long as the stream is open: the lock dies with the process, a crash included.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "w");
+  if (!f) close(fd);
+  return f;
+}
+
+}  // namespace
+
+std::string AppLogPath() { return gLogOpened.empty() ? logPathOf(AppState.instance) : gLogOpened; }
+
 FILE* LogFileOpen() {
   // Lines before the path buffers exist are dropped.
   if (!AppState.path[0]) return nullptr;
-  const std::string path = AppLogPath();
-  if (path.empty() || path.size() >= static_cast<size_t>(kPathMax)) return nullptr;
-  return std::fopen(path.c_str(), "w");
+  // An instance that could not see the others (another runtime folder, another display) may
+  // have the number of one that runs: it writes the next free log rather than empty that one.
+  for (int n = std::max(1, AppState.instance); n <= plat::kInstanceSlots; ++n) {
+    const std::string path = logPathOf(n);
+    if (path.empty() || path.size() >= static_cast<size_t>(kPathMax)) return nullptr;
+    if (FILE* f = openOwnLog(path)) {
+      gLogOpened = path;
+      return f;
+    }
+    if (errno != EWOULDBLOCK) return nullptr;
+  }
+  return nullptr;
 }
 
 int LogViewClose() {
@@ -174,6 +215,7 @@ int LogViewClose() {
 // ---- Start-up and shutdown ----
 
 int AppInit(CmdAppContext* context) {
+  gLogOpened.clear();
   AppSharedCounterOpen(plat::kInstanceName);
   if (__clibInit(nullptr, LogFileOpen) != 0) {
     plat::messageBox(nullptr, kMsgCantInitClib, kMsgCaptionError, plat::kMbIconStop);
@@ -297,7 +339,13 @@ int AppMain(const char* line) {
       // A user who ends the run from the board is told about the log in a box.
       __clibSetExitNoticeToLog(0);
       AppHandoverServe();
-      if (!empty) __CmdLineExec(context, line);
+      if (!empty) {
+        // "exit" on the program's own line would end it at the next hand-over: it does nothing
+        // here, and the rest of the line runs.
+        gCmdExit.disabled = 1;
+        __CmdLineExec(context, line);
+        gCmdExit.disabled = 0;
+      }
       AppState.gw->mainLoop(0);
       AppGuiRunning = 0;
       AppHandoverStop();

@@ -18,13 +18,12 @@ CmdRecord gCmdExitDialog = {.title = "Disable/enable exit dialog",
                             .handler = __cmd_ExitDialog,
                             .argCount = 1,
                             .args = kExitDialogArgs};
-CmdRecord gCmdExit = {.title = "Exit", .names = "exit\0", .handler = __cmd_Exit};
-
 CmdRecord* const gGlobalCmds[] = {&gCmdNewInst, &gCmdKeyList, &gCmdExitDialog, &gCmdExit, nullptr};
 
 }  // namespace
 
 CmdRecord gCmdNewInst = {.title = "Create new instance", .names = "newinstance\0newinst\0", .handler = __cmd_NewInst};
+CmdRecord gCmdExit = {.title = "Exit", .names = "exit\0", .handler = __cmd_Exit};
 
 CmdGroup gCmdGroupGlobal = {.tag = {'B', 'L', 'G', '0'}, .shortName = "Global", .longName = "Global Iface", .cmds = gGlobalCmds};
 

@@ -9,6 +9,9 @@ extern CmdGroup gCmdGroupDsp;     // "DRB0": open (bare names too), close, allcl
 // The "newinstance" command: a second start runs it alone over its line, with a flag of its
 // own as the user pointer.
 extern CmdRecord gCmdNewInst;
+// The "exit" command: it ends the running instance from a handed-over line only, so the
+// program's own command line runs with it disabled.
+extern CmdRecord gCmdExit;
 
 int __cmd_NewInst(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 int __cmd_KeyList(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);

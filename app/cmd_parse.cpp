@@ -82,16 +82,18 @@ int __CmdNamesMatch(const char* names, const char* word, int len) {
   return 0;
 }
 
-int __CmdIsKeyword(const char* word, int len) {
-  if (!word || len <= 0) return 0;
+const CmdRecord* __CmdFindByName(const char* word, int len) {
+  if (!word || len <= 0) return nullptr;
   for (ListNode* n = __CmdGroups(); n; n = n->next) {
     auto* group = static_cast<CmdGroup*>(n->data);
     if (!group || !group->cmds) continue;
     for (CmdRecord* const* c = group->cmds; *c; ++c)
-      if (__CmdNamesMatch((*c)->names, word, len)) return 1;
+      if (__CmdNamesMatch((*c)->names, word, len)) return *c;
   }
-  return 0;
+  return nullptr;
 }
+
+int __CmdIsKeyword(const char* word, int len) { return __CmdFindByName(word, len) ? 1 : 0; }
 
 int __CmdIsSegmentStart(const char* line, const char* p) {
   if (!p || *p != '/') return 0;
@@ -128,6 +130,27 @@ void __CmdNextSegment(CmdSegment* seg) {
     }
   }
   const char* end = argumentEnd(seg->line, p);
+  // Words beyond what the command takes are not its own: they make a segment without a
+  // command name, which opens them as bare names do, rather than vanish.
+  if (const CmdRecord* cmd = seg->kw ? __CmdFindByName(seg->kw, seg->kwLen) : nullptr; cmd && cmd->argCount >= 0) {
+    const char* cut = p;
+    char word[kCmdWordSize];
+    for (int taken = 0; taken < cmd->argCount; ++taken) {
+      const int used = __CmdReadWord(cut, end, word, kCmdWordSize);
+      if (used <= 0) break;
+      cut += used;
+    }
+    const char* rest = cut;
+    while (rest < end && isBlank(*rest)) ++rest;
+    if (rest < end) {
+      if (cut > p) {
+        seg->args = p;
+        seg->argLen = static_cast<int32_t>(cut - p);
+      }
+      seg->cursor = rest;
+      return;
+    }
+  }
   seg->args = p;
   seg->argLen = static_cast<int32_t>(end - p);
   if (*end) seg->cursor = end;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -54,14 +55,35 @@ int openFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string displayKey() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string key;
+  if (x && *x) {
+    key = x;
+    // ":0" and ":0.0" are one display: the screen after the last colon's dot is not part of it.
+    const size_t colon = key.rfind(':');
+    const size_t dot = colon == std::string::npos ? std::string::npos : key.find('.', colon);
+    if (dot != std::string::npos) key.erase(dot);
+  } else if (wayland && *wayland) {
+    key = wayland;
+  }
+  for (char& c : key)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ':' && c != '.' && c != '-' && c != '_') c = '_';
+  return key;
+}
+
 int instanceFolder(std::string& folder, const char* name) {
   if (!name || !*name || std::string(name).find('/') != std::string::npos) return 0;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  // Instances meet per user and per display: a start reaches only a window on its own screen.
+  const std::string key = displayKey();
+  const std::string own = key.empty() ? std::string(name) : std::string(name) + "@" + key;
   std::string path;
   if (xdg && xdg[0] == '/') {
-    path = std::string(xdg) + "/" + name;
+    path = std::string(xdg) + "/" + own;
   } else {
-    path = std::string("/tmp/") + name + "-" + std::to_string(geteuid());
+    path = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
   }
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
   struct stat st;

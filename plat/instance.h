@@ -1,7 +1,8 @@
 // Instance slots and the hand-over of a command line to the running instance.
 //
-// Instances of one user meet in a private runtime folder named after the shared counter:
-// $XDG_RUNTIME_DIR/ZolkCommonSharedData, else /tmp/ZolkCommonSharedData-<uid>. It is created
+// Instances of one user on one display meet in a private runtime folder named after the shared
+// counter and the display: $XDG_RUNTIME_DIR/ZolkCommonSharedData@:0, else
+// /tmp/ZolkCommonSharedData-<uid>@:0 (without the "@..." part when there is no display). It is created
 // 0700 and used only when it is a real directory (not a link) owned by this user with no
 // access for group or others.
 //
@@ -38,7 +39,10 @@ constexpr int kHandoverPeers = 64;             // peers read at once
 constexpr uint8_t kHandoverAccepted = 1;
 constexpr uint8_t kHandoverRefused = 0;
 
-// Finds (creating when missing) and checks the runtime folder. Returns 1 and the path, or 0
+// The display this process shows its windows on, as a file-name part ("" without one): $DISPLAY
+// without its screen number, else $WAYLAND_DISPLAY.
+std::string displayKey();
+// Finds (creating when missing) and checks the runtime folder of this user and display. Returns 1 and the path, or 0
 // when it cannot be made or is not safe to use.
 int instanceFolder(std::string& folder, const char* name = kInstanceName);
 

@@ -146,7 +146,9 @@ RunningBoard::SecondStart RunningBoard::secondStart(const std::vector<std::strin
   return out;
 }
 
-std::string RunningBoard::socketPath() const { return dir_.file("run/ZolkCommonSharedData/handover"); }
+std::string RunningBoard::socketPath() const {
+  return dir_.file("run/" + instanceFolderName(xvfb_.display()) + "/handover");
+}
 
 int RunningBoard::handOver(const std::string& line) const {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

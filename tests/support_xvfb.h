@@ -30,6 +30,9 @@ class PrivateXvfb {
   std::string display_;
 };
 
+// The runtime folder's name where instances on the display meet (a private Xvfb's ":N").
+inline std::string instanceFolderName(const std::string& display) { return "ZolkCommonSharedData@" + display; }
+
 // A window's place on the screen and its size, or a box in a window's coordinates; w and h
 // are 0 when the window is unknown.
 struct ScreenBox {

@@ -102,7 +102,7 @@ class Board : public testing::Test {
   // board windows are built; the main window's id.
   std::string startBoard(const std::vector<std::string>& args = {}) {
     start(args);
-    const fs::path socket = runtime_.runtime() / "ZolkCommonSharedData" / "handover";
+    const fs::path socket = runtime_.runtime() / zolktest::instanceFolderName(xvfb_.display()) / "handover";
     std::string id;
     waitUntil([&] {
       const auto found = windows(kMainTitle, true);
@@ -309,6 +309,48 @@ TEST_F(Board, LinesHandedOverRunInTheRunningInstance) {
   EXPECT_EQ(exitOf(0), 0);
   EXPECT_TRUE(windows(kExitTitle, false).empty());
   kill(pids_[second], SIGTERM);
+}
+
+// "exit" on the program's own line does nothing, and words after what a command takes open as
+// bare names do; a hand-over afterwards runs and leaves the program running.
+TEST_F(Board, ExitOnTheOwnLineIsInertAndWordsBeyondACommandsArgumentsOpen) {
+  std::vector<std::string> files;
+  for (const char* name : {"a.fits", "b.fits", "c.fits"}) {
+    const fs::path f = dir_ / name;
+    fs::copy_file(fs::path(ZOLK_SOURCE_DIR) / "samples" / "starfield.fits", f);
+    files.push_back(f.string());
+  }
+  const auto opened = [&](const std::string& file) { return hasLine(log(), "Opening file: \"" + file + "\""); };
+  ASSERT_FALSE(startBoard({"/exitdlg", "off", "/exit", files[0], "/exitdlg", "off", files[1]}).empty());
+  EXPECT_TRUE(waitUntil([&] { return opened(files[0]) && opened(files[1]); })) << "the names after a command";
+  EXPECT_EQ(exitOf(start({"/open", files[2]})), 0);
+  EXPECT_TRUE(waitUntil([&] { return opened(files[2]); }));
+  // The own line's "exit" must not close the window after the hand-over.
+  EXPECT_FALSE(waitUntil([&] { return !running(0); }, 2000)) << "the program ended after a hand-over";
+  EXPECT_EQ(windows(kMainTitle, true).size(), 1u);
+}
+
+// A start on another display does not hand its line to the instance on this one: it runs as the
+// first instance of its own display.
+TEST_F(Board, ASecondStartOnAnotherDisplayRunsThere) {
+  const fs::path file = dir_ / "c.fits";
+  fs::copy_file(fs::path(ZOLK_SOURCE_DIR) / "samples" / "starfield.fits", file);
+  ASSERT_FALSE(startBoard().empty());
+  zolktest::PrivateXvfb other;
+  ASSERT_TRUE(other.start(1024, 768)) << "the second Xvfb did not start";
+  setenv("DISPLAY", other.display().c_str(), 1);
+  const size_t second = start({"/open", file.string()});
+  EXPECT_TRUE(waitUntil([] { return windows(kMainTitle, true).size() == 1; })) << "no window on the other display";
+  EXPECT_TRUE(running(second));
+  setenv("DISPLAY", xvfb_.display().c_str(), 1);
+  EXPECT_FALSE(hasLine(log(), "Opening file: \"" + file.string() + "\"")) << "the line reached the other display";
+  EXPECT_TRUE(running(0));
+  // Both are instance 1, each of its own display: the second writes the next log, not this one.
+  EXPECT_TRUE(hasPrefix(log(), "platform: SDL x11, ")) << "the running instance's log was emptied";
+  EXPECT_TRUE(waitUntil([&] { return hasLine(log("zolk322.log"), "Opening file: \"" + file.string() + "\""); }));
+  kill(pids_[second], SIGKILL);
+  waitpid(pids_[second], nullptr, 0);
+  pids_[second] = -1;
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(HandoverLoad, AThousandLinesFromOtherProcessesAllRunWhileSilentPeersWait) {
   zolktest::RunningBoard board;
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
   ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
-  const std::string folder = board.folder().file("run/ZolkCommonSharedData");
+  const std::string folder = board.folder().file("run/" + zolktest::instanceFolderName(board.display()));
   const std::string files = board.folder().file("files");
   std::filesystem::create_directories(files);
 

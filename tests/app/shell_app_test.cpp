@@ -2,6 +2,8 @@
 // service slots, in-process (no display: the platform's null back-end where a window is needed).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +113,40 @@ TEST_F(ShellApp, TheLogIsNamedAfterTheProgramAndItsInstance) {
 
   char name[32] = "zolk32";
   EXPECT_STREQ(LogFileName(name), "zolk32.log");
+}
+
+// A start that could not see a running instance (another runtime folder, another display) gets
+// its number: it must leave that instance's log alone and write the next one.
+TEST_F(ShellApp, ALogThatARunningInstanceHoldsIsNotEmptied) {
+  zolktest::LogCapture log;
+  ASSERT_EQ(AppInit(&AppState.ctx), 1);
+  ASSERT_EQ(AppState.instance, 1);
+  const std::string own = AppLogPath();
+  const std::string next = own.substr(0, own.size() - 4) + "2.log";
+  {
+    std::ofstream(own) << "the running instance's history\n";
+  }
+  // The running instance holds its log as the program does.
+  const int held = open(own.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  FILE* f = LogFileOpen();
+  ASSERT_NE(f, nullptr);
+  std::fputs("the new start\n", f);
+  std::fclose(f);
+  EXPECT_EQ(apptest::readFile(own), "the running instance's history\n");
+  EXPECT_EQ(apptest::readFile(next), "the new start\n");
+  EXPECT_EQ(AppLogPath(), next);  // what the log button shows
+  close(held);
+  // Once nobody holds it, a start empties it as usual.
+  f = LogFileOpen();
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(AppLogPath(), own);
+  EXPECT_EQ(apptest::readFile(own), "");
+  fs::remove(own);
+  fs::remove(next);
+  AppCleanup();
 }
 
 TEST(ShellLine, ArgvIsJoinedWithQuotesAroundBlanks) {

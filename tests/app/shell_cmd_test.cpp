@@ -104,7 +104,11 @@ TEST_F(ShellCmd, SlashStartsASegmentOnlyAtARegisteredKeyword) {
       {"x/exit", {bare + "|s:x/exit"}},
       {"/ a", {bare + "|s:/|s:a"}},
       {"/Exit", {"Exit"}},
-      {"a /exit b", {"Exit", bare + "|s:a"}},  // "b" belongs to the exit segment
+      // Words beyond what a command takes are bare names.
+      {"a /exit b", {"Exit", bare + "|s:a", bare + "|s:b"}},
+      {"/exitdlg off /data/g1.fits", {dlg + "|i:0", bare + "|s:/data/g1.fits"}},
+      {"/exitdlg off a.fits 'b c.raw'", {dlg + "|i:0", bare + "|s:a.fits|s:b c.raw"}},
+      {"/exitdlg off a.fits /open b.fits", {dlg + "|i:0", bare + "|s:a.fits", open + "|s:b.fits"}},
       {"/exitdlg on /exit", {dlg + "|i:1", "Exit"}},
       {"it's", {bare + "|s:it|s:s"}},
       {"   ", {}},
@@ -234,8 +238,8 @@ TEST_F(ShellCmd, ArgumentsAreTypedByTheirDescriptors) {
       {"/typed -5 x -5 0.25 1 half", {"Typed|i:-5|r:0.000000|i:0|r:0.250000|r:0.500000"}},
       {"/typed 1 inf 3 nan 5 maybe", {"Typed|i:1|i:3"}},
       {"/typed x", {"Typed|i:0"}},
-      {"/two a b c", {"Two|s:a|s:b"}},
-      {"/typed 1 2 3 4 5 on extra", {"Typed|i:1|r:2.000000|i:3|r:1.000000|i:1"}},
+      {"/two a b c", {"Two|s:a|s:b", "Open (file)|s:c"}},
+      {"/typed 1 2 3 4 5 on extra", {"Typed|i:1|r:2.000000|i:3|r:1.000000|i:1", "Open (file)|s:extra"}},
       // Integers beyond 32 bits saturate, as the C library's atoi does, before a range clamps them.
       {"/typed 4294967295 1 4294967297 0 0 on", {"Typed|i:2147483647|r:1.000000|i:10|r:0.000000|i:1"}},
       {"/typed -4294967295 1 -4294967297 0 0 on", {"Typed|i:-2147483648|r:1.000000|i:0|r:0.000000|i:1"}},

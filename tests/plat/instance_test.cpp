@@ -96,6 +96,43 @@ TEST_F(Instance, FolderIsPrivateAndChecked) {
   EXPECT_EQ(plat::instanceCount(inst), 0);
 }
 
+// Instances meet per display: a start on one screen never reaches a window on another.
+TEST_F(Instance, EachDisplayHasAFolderOfItsOwn) {
+  struct Env {
+    const char* x;
+    const char* wayland;
+    std::string folder;
+  };
+  const Env cases[] = {
+      {":7", nullptr, "@:7"},
+      {":7.0", nullptr, "@:7"},  // one display, whatever the screen
+      {":8", "wayland-0", "@:8"},
+      {"host/unix:3.1", nullptr, "@host_unix:3"},
+      {nullptr, "wayland-1", "@wayland-1"},
+      {nullptr, nullptr, ""},
+  };
+  const char* x0 = std::getenv("DISPLAY");
+  const char* w0 = std::getenv("WAYLAND_DISPLAY");
+  const std::string savedX = x0 ? x0 : "", savedW = w0 ? w0 : "";
+  for (const Env& c : cases) {
+    c.x ? setenv("DISPLAY", c.x, 1) : unsetenv("DISPLAY");
+    c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    std::string folder;
+    EXPECT_EQ(plat::instanceFolder(folder), 1) << (c.x ? c.x : "-");
+    EXPECT_EQ(folder, folder_ + c.folder) << (c.x ? c.x : "-");
+  }
+  // A slot held on one display is not counted on another.
+  setenv("DISPLAY", ":7", 1);
+  plat::Instance first;
+  ASSERT_EQ(plat::instanceAcquire(first), 1);
+  setenv("DISPLAY", ":8", 1);
+  plat::Instance other;
+  EXPECT_EQ(plat::instanceAcquire(other), 1);
+  EXPECT_EQ(plat::instanceCount(other), 1);
+  x0 ? setenv("DISPLAY", savedX.c_str(), 1) : unsetenv("DISPLAY");
+  w0 ? setenv("WAYLAND_DISPLAY", savedW.c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
+}
+
 TEST_F(Instance, FallbackFolderWithoutRuntimeDir) {
   std::string name = "ZolkTestRuntime" + std::to_string(getpid());
   for (const char* value : {static_cast<const char*>(nullptr), "relative/dir", ""}) {
