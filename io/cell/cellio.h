@@ -36,6 +36,7 @@ struct CellIO : Cell {
   Pin* sourcePin = nullptr;  // the source's output pin whose geometry the output follows
   int32_t sourceKind = 0;    // the kind of the source connected last
   int32_t saveError = 0;     // output modes: the system's error number of a save that failed
+  const char* saveReason = nullptr;  // output modes: why a save wrote nothing, where the system said nothing
 };
 
 constexpr uint32_t kIoModeInput = kCellInput;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -66,6 +67,22 @@ Cell* sourceOfKind(Stream* s, int32_t* kind) {
   return nullptr;
 }
 
+// The part of a curve (one row of samples from 0) that the request asks for, as its region,
+// with the flags a source sets: false when the request lies beyond the curve.
+bool fitCurve(CellDataBlock* b, CellAreaRequest* request) {
+  const int32_t n = b->fullW;
+  if (n <= 0 || b->fullH < 1 || request->y >= 1 || request->x >= n || request->x < 0 || request->width <= 0)
+    return false;
+  b->regionX = request->x;
+  b->regionY = 0;
+  b->regionW = std::min(request->width, n - request->x);
+  b->regionH = 1;
+  if (b->regionW < request->width) request->clip |= kOutWidthShrank;
+  if (request->height > 1) request->clip |= kOutHeightShrank;
+  if (request->x + b->regionW >= n) request->clip |= kOutLastBlock;
+  return true;
+}
+
 // The engine asks the source through its process step, into the writing cell's own block
 // (which the source may replace by a block of its own).
 int fetchFromSource(void* context, CellAreaRequest* request, CellDataBlock** out) {
@@ -73,10 +90,14 @@ int fetchFromSource(void* context, CellAreaRequest* request, CellDataBlock** out
   Cell* src = c->source;
   if (!src || !src->process) return 0;
   c->fill.block = &c->own.block;
-  const int r = src->process(src, &c->fill, request);
-  if (r < 2) {
+  // The slice cell makes its whole curve on every pull and reads its third argument as a
+  // consumer's view record: it gets none, and the curve is cut to the request here.
+  const bool curve = c->sourceKind == kSourceSlice;
+  const int r = src->process(src, &c->fill, curve ? nullptr : request);
+  if (r < 2 || (curve && (!c->fill.block || !fitCurve(c->fill.block, request)))) {
     c->fill.block = nullptr;
-    return r;
+    if (curve) c->saveReason = kMsgSaveNoCurve;
+    return r < 2 ? r : 1;
   }
   *out = c->fill.block;
   return r;
@@ -159,6 +180,18 @@ bool pullsFrom(Cell* cell, const Cell* source) {
   for (Cell* c = cell; c && guard < kSourceWalkMax; c = c->source, ++guard)
     if (c == source) return true;
   return false;
+}
+
+// The output type a source proposes: the input's (by the global settings), or 64-bit floats
+// for the slice stage's curves.
+DataTypeCode proposedType(CellIO* in, int32_t kind) {
+  DataTypeCode decoded = kDtFloat64;
+  const bool curve = kind == kSourceSlice;
+  DataTypeCode t = __cell_output_DefaultTypes(curve ? &decoded : decodedOf(in, &decoded), curve ? kDtFloat64 : 0);
+  IOFormatIface* f = in ? in->rec.outFormat : nullptr;
+  if (f && f->params) __dtypeMerge(&t, &f->params->fixed);
+  else t = __output_TypeNormalize(t);
+  return t;
 }
 
 }  // namespace
@@ -292,7 +325,9 @@ int __output_Connect(CellIO* cell, Stream* stream, int32_t kind, IOCellRecord* r
   int32_t w = 0, h = 0;
   const bool pinSized =
       kind != kSourceInput && cell->sourcePin && IOCellProcHooksGet().pinSize(cell->sourcePin, &w, &h);
-  if (!pinSized && in) {
+  // A curve's length is known once it is made: the writer asks for all of it and the curve
+  // marks its end.
+  if (!pinSized && in && kind != kSourceSlice) {
     w = in->in.desc.core.sizeX;
     h = in->in.desc.core.sizeY;
   }
@@ -309,7 +344,11 @@ int __output_Connect(CellIO* cell, Stream* stream, int32_t kind, IOCellRecord* r
   const bool levels = kind == kSourceBitmap;
   const double B = in && !levels ? in->in.desc.core.scale : 1.0;
   const double Z = in && !levels ? in->in.desc.core.zero : 0.0;
-  if (rec->params && rec->params->autoRecomputed) {
+  if (rec->params && rec->params->autoRecomputed && kind == kSourceSlice) {
+    // Profiles, sorted samples and histogram counts are values as shown, not stored data.
+    rec->scale = 1.0;
+    rec->zero = 0.0;
+  } else if (rec->params && rec->params->autoRecomputed) {
     const bool plain = B <= kScaleEps || B == 1.0;
     rec->scale = plain ? 1.0 : 1.0 / B;
     rec->zero = Z != 0.0 ? -Z * rec->scale : 0.0;
@@ -384,6 +423,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
 
   // The new file is made beside the target, under a name of its own.
   c->saveError = 0;
+  c->saveReason = nullptr;
   IOTempBeside temp;
   if (!temp.make(target)) {
     __clibError("MakeTempFileName", kClibException);
@@ -441,9 +481,10 @@ int __output_SaveRun(CellIO* cell) {
   }
   if (r != kSaveNotWritten && r != kSaveRefused) ProcessResultReport(r, path);
   // What the system said comes last, so that the status line shows why.
-  if (r != kSaveRefused && cell->saveError) {
+  if (r != kSaveRefused && (cell->saveError || cell->saveReason)) {
     char line[kPathMax + 256];
-    std::snprintf(line, sizeof line, kMsgSaveFailed, path, std::strerror(cell->saveError));
+    std::snprintf(line, sizeof line, kMsgSaveFailed, path,
+                  cell->saveError ? std::strerror(cell->saveError) : cell->saveReason);
     StatusLogError(line);
   }
   return 0;
@@ -456,6 +497,9 @@ int32_t __output_SetSource(Stream* stream, int32_t kind, int refresh) {
   if (p->sourceKind == kind) return kind;
   CellIO* writer = __cell_io(__stream_outputCell(stream));
   if (!writer || !__output_Connect(writer, stream, kind, &in->rec)) return p->sourceKind;
+  // A curve is made of doubles: narrowed to the input's type it would lose its fractions.
+  // Back on an image, the input's type is proposed again.
+  if ((kind == kSourceSlice) != (p->sourceKind == kSourceSlice)) p->outType = proposedType(in, kind);
   p->sourceKind = kind;
   if (refresh) __io_cell_PanelRefresh(in);
   return kind;

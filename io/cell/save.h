@@ -20,6 +20,8 @@ constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";
 // A save that failed, with the system's reason.
 constexpr const char* kMsgSaveFailed = "***can`t save: \"%s\" (%s)...";
 constexpr const char* kSaveDialogTitle = "Save As";
+// Why a save of the slice stage wrote nothing.
+constexpr const char* kMsgSaveNoCurve = "no line or box over the picture to take a slice or statistic of";
 
 // The status codes of the board's status line that saving shows.
 constexpr int kStatusCancelled = 8;

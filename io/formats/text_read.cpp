@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -140,12 +141,18 @@ int valuesPerRow(const SplitPair* split, const char* path) {
   return perRow;
 }
 
-// Width and height from the keys' SIZEX and SIZEY and the count of values read; 0 x 0 leaves
-// them to the raw reader's inference.
-void tableSizes(const RawKeys* keys, int64_t total, const char* path, int64_t* x, int64_t* y) {
+bool givesSizeX(const RawKeys* keys) { return (keys->flags & kSetSizeX) && keys->sizeX > 0; }
+bool givesSizeY(const RawKeys* keys) { return (keys->flags & kSetSizeY) && keys->sizeY > 0; }
+
+// Width and height from the keys' SIZEX and SIZEY and the count of values read; without
+// either, the table's own rows of `width` values.
+void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path, int64_t* x, int64_t* y) {
   *x = *y = 0;
-  const bool gx = (keys->flags & kSetSizeX) && keys->sizeX > 0, gy = (keys->flags & kSetSizeY) && keys->sizeY > 0;
-  if (gx) {
+  const bool gx = givesSizeX(keys), gy = givesSizeY(keys);
+  if (!gx && !gy && width > 0) {
+    *x = width;
+    *y = total / width;
+  } else if (gx) {
     if (keys->sizeX > total) {
       __clibLog("$bad size x %d, read %d, \"%s\"", keys->sizeX, satNarrow<int>(total), path);
       *x = total, *y = 1;
@@ -283,6 +290,16 @@ int __frm_ReadText(IORequest* req) {
   if (n < perRow)
     __clibLog("$ bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), perRow, n, req->path);
   const int width = n;
+  // Without sizes the table's rows are the image's: a short row is filled up with blanks so
+  // that the rows after it stay in their place.
+  const bool ownRows = !givesSizeX(t.keys) && !givesSizeY(t.keys);
+  auto pad = [&](int count) {
+    if (!ownRows || count >= width) return true;
+    std::fill(values.begin() + count, values.begin() + width, std::numeric_limits<double>::quiet_NaN());
+    pending.insert(pending.end(), values.begin() + count, values.begin() + width);
+    total += width - count;
+    return pending.size() * sizeof(double) < kTextWritePiece || flush();
+  };
   if (!write(n)) return t.fail(kIoNoAccess);
   bool bad = false;
   while (!overflow && t.next(&bad)) {
@@ -299,7 +316,7 @@ int __frm_ReadText(IORequest* req) {
     if (n != width)
       __clibLog("$bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), width, n, req->path);
     if (n == 0) break;
-    if (!write(n)) return t.fail(kIoNoAccess);
+    if (!write(n) || !pad(n)) return t.fail(kIoNoAccess);
   }
   if (bad) return t.fail(kIoBadArgument);
   if (!flush()) return t.fail(kIoNoAccess);
@@ -307,7 +324,7 @@ int __frm_ReadText(IORequest* req) {
   req->file->temporary = 1;
 
   int64_t x, y;
-  tableSizes(t.keys, total, req->path, &x, &y);
+  tableSizes(t.keys, total, width, req->path, &x, &y);
   FitsHeader& h = t.header;
   h.bits = 64;
   h.channels = 1;

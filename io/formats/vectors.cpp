@@ -45,9 +45,10 @@ int __frm_ReadVectors(IORequest* req) {
   if (opened < kIoDone) return opened;
   FitsHeader h;
   __frm_FitsHeaderInit(&h, kKindFits);
+  // Each record is one row, read as a frame: the next record's number lies between two frames.
   h.baseOffset = kRowNumberBytes;
   h.dataOffset = kRowNumberBytes;
-  h.hduStart = kRowNumberBytes;
+  h.hduStart = 0;
   h.endOffset = req->file->length;
   h.sizeY = 1;
   h.type = kDtCurve;

@@ -1,7 +1,11 @@
 // DSV descriptors and text tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "io/formats/readers.h"
 #include "io/iofile.h"
@@ -83,13 +87,15 @@ TEST(Dsv, ADeclaredSizeThatDoesNotFitTheDataIsSaid) {
 
 TEST(TextTable, TablesOfNumbers) {
   {
-    // 3 rows of 4 numbers: the first row reads fewer than asked; sizes left to inference.
+    // 3 rows of 4 numbers: the first row reads fewer than asked.
     zolktest::LogCapture log;
     Opened o;
     open(writeFile("t1.txt", "1 2 3 4\n5 6 7 8\n9 10 11 12\n"), o);
     ASSERT_EQ(o.sets.size(), 1u) << o.result;
     EXPECT_NE(log.text().find("$ bad row 1: request read 1024, current 4;"), std::string::npos);
     EXPECT_EQ(o.sets[0].file->length, 96);
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, 4);
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, 3);
     EXPECT_EQ(o.sets[0].desc.core.type & kDtElemMask, kDtFloat64);
   }
   {
@@ -103,18 +109,20 @@ TEST(TextTable, TablesOfNumbers) {
     EXPECT_EQ(v[11], 12.0);
   }
   {
-    // A short second row is logged and still written; a SPLIT pattern keeps the V columns.
+    // A short second row is logged and still written, filled up with a blank; a SPLIT pattern
+    // keeps the V columns.
     zolktest::LogCapture log;
     Opened o;
     open(writeFile("t3.txt", "SPLIT=S X V2\n1 100 0.5 1.5\n2 200 2.5\n"), o);
     ASSERT_EQ(o.sets.size(), 1u) << o.result;
     EXPECT_NE(log.text().find("$bad row 3: request read 2, current 1;"), std::string::npos);
-    ASSERT_EQ(o.sets[0].file->length, 24);  // three values; the sizes are inferred from them
-    double v[3];
-    ASSERT_EQ(__IOReadAt(o.sets[0].file, v, 24, 0), 24);
+    ASSERT_EQ(o.sets[0].file->length, 32);
+    double v[4];
+    ASSERT_EQ(__IOReadAt(o.sets[0].file, v, 32, 0), 32);
     EXPECT_EQ(v[0], 0.5);
     EXPECT_EQ(v[1], 1.5);
     EXPECT_EQ(v[2], 2.5);
+    EXPECT_TRUE(std::isnan(v[3]));
   }
   double out[8];
   int over = 0;
@@ -133,6 +141,52 @@ TEST(TextTable, TablesOfNumbers) {
   ASSERT_EQ(__IOReadAt(l.sets[0].file, lv, 16, 0), 16);
   EXPECT_EQ(lv[0], 7.0);
   EXPECT_EQ(lv[1], 123456.25);
+}
+
+// Without SIZEX or SIZEY the table's rows are the image's rows: its width is what its first row
+// holds, every row is kept, a short row is filled up with blanks.
+TEST(TextTable, WithoutSizesTheTablesRowsAreTheImagesRows) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<std::vector<double>> rows;
+    int32_t x, y;
+    std::vector<double> want;  // empty: the rows one after another
+  };
+  std::vector<std::vector<double>> ten;
+  for (int r = 0; r < 10; ++r) {
+    ten.emplace_back();
+    for (int c = 0; c < 8; ++c) ten.back().push_back(r * 8 + c + 0.25);
+  }
+  const Case cases[] = {
+      {"eight_by_ten", ten, 8, 10, {}},
+      {"one_row", {{1.5, -2, 3e10, 4, 5}}, 5, 1, {}},
+      {"one_column", {{1}, {2}, {3}, {4}, {5}, {6}, {7}}, 1, 7, {}},
+      {"ragged", {{1, 2, 3}, {4, 5}, {6, 7, 8}}, 3, 3, {1, 2, 3, 4, 5, nan, 6, 7, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    std::vector<double> want = c.want;
+    for (const auto& row : c.rows) {
+      for (double v : row) {
+        char num[40];
+        std::snprintf(num, sizeof num, "%.17g ", v);
+        text += num;
+        if (c.want.empty()) want.push_back(v);
+      }
+      text += "\n";
+    }
+    Opened o;
+    open(writeFile(std::string(c.name) + ".txt", text), o);
+    ASSERT_EQ(o.sets.size(), 1u) << o.result;
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, c.x);
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, c.y);
+    const std::vector<double> got = values(o.sets[0]);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_TRUE(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i]))) << i << ": " << got[i];
+  }
 }
 
 // A table of many short rows goes to its raw file in large pieces, not a system call per row

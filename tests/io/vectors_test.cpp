@@ -1,5 +1,5 @@
-// The binary vectors reader: one curve of everything after the first row number, described by
-// the side file or the raw-data defaults.
+// The binary vectors reader: each record a frame of one row after its row number, its length
+// and type from the side file; without one, one curve of everything after the first number.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,7 +24,7 @@ std::string words(std::initializer_list<int> values) {
   return s;
 }
 
-TEST(Vectors, OneCurveOfEverythingAfterTheFirstRowNumber) {
+TEST(Vectors, RecordsAreFramesByTheSideFileElseOneCurveOfEverythingAfterTheFirstNumber) {
   // Float samples described by the service file: one row of five.
   std::string one = words({7});
   for (float f : {0.5f, 1.5f, -2.0f, 3.25f, 1e6f}) one.append(reinterpret_cast<const char*>(&f), 4);
@@ -37,8 +37,9 @@ TEST(Vectors, OneCurveOfEverythingAfterTheFirstRowNumber) {
   EXPECT_EQ(f.sets[0].desc.kind, 16);
   EXPECT_EQ(values(f.sets[0]), (std::vector<double>{0.5, 1.5, -2.0, 3.25, 1e6}));
 
-  // Three saved rows of two 16-bit samples, no side file: the 16-bit default reads one row
-  // that takes the later row numbers as samples; a side file asking for 4 rows still gets 1.
+  // Three saved rows of two 16-bit samples, no side file: nothing tells the row length, and
+  // the 16-bit default reads one row that takes the later row numbers as samples; a side file
+  // asking for 4 rows of 4 still gets rows of 1.
   const std::string rows = words({0, 10, 11, 1, 20, 21, 2, 30, 31});
   const std::vector<double> spanned{10, 11, 1, 20, 21, 2, 30, 31};
   Opened r;
@@ -54,6 +55,17 @@ TEST(Vectors, OneCurveOfEverythingAfterTheFirstRowNumber) {
   ASSERT_EQ(four.sets.size(), 1u) << four.result;
   EXPECT_EQ(four.sets[0].desc.core.sizeY, 1);
   EXPECT_EQ(values(four.sets[0]), (std::vector<double>{10, 11, 1, 20}));
+
+  // With the side file the writer leaves (rows of 2, 3 frames), each record is a frame.
+  writeFile("rows2.%bvc", "  2  1\n 0 0\n FRAMES=3\n BITPIX=16 \n");
+  Opened two;
+  open(writeFile("rows2.bvc", rows), two);
+  ASSERT_EQ(two.sets.size(), 1u) << two.result;
+  EXPECT_EQ(two.sets[0].desc.core.sizeX, 2);
+  EXPECT_EQ(two.sets[0].desc.core.sizeY, 1);
+  EXPECT_EQ(two.sets[0].desc.core.frames, 3);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(values(two.sets[0], k), (std::vector<double>{10.0 * (k + 1), 10.0 * (k + 1) + 1})) << k;
 }
 
 TEST(Vectors, ASavedCurveWithItsServiceFileReadsBackExactly) {

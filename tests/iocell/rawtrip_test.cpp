@@ -55,3 +55,42 @@ TEST(RawTrip, EveryBitpixReadsBackFromTheServiceFileAloneAndFromTheScriptAlone) 
   }
   unsetenv("ZPROBE_LOG");
 }
+
+// Binary vectors keep each row after its row number: saved from an image of five rows, the
+// file reads back as five frames of one row each, every one the source's row.
+TEST(RawTrip, EveryBitpixSavedAsBinaryVectorsReadsBackRowByRow) {
+  zolktest::TempDir dir;
+  const std::string d = dir.path();
+  int rc = -1;
+  zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/iocell/rawtrip_peer.py " + d, &rc);
+  ASSERT_EQ(rc, 0);
+  struct Case {
+    int bitpix;
+    unsigned type;
+  };
+  const Case cases[] = {{8, 0x3000}, {16, 0x4800}, {32, 0x20000}, {64, 0x80000}, {-32, 0x40800}, {-64, 0x100000}};
+  constexpr int kWidth = 7, kRows = 5;
+  const std::string log = d + "/zprobe.log";
+  setenv("ZPROBE_LOG", log.c_str(), 1);
+  for (const Case& c : cases) {
+    const std::string name = "b" + std::to_string(c.bitpix);
+    SCOPED_TRACE(name);
+    const std::vector<double> want = readDoubles(d + "/" + name + ".f64");
+    ASSERT_EQ(want.size(), size_t{kWidth * kRows});
+    const std::string saved = d + "/" + name + ".bvc";
+    const std::string out = zolktest::zprobe({"save", d + "/" + name + ".fits", saved, "Vectors [Binary]", "--type",
+                                              std::to_string(c.type), "--scale", "1", "--zero", "0"},
+                                             &rc);
+    ASSERT_EQ(rc, 0) << out << readBytes(log);
+    const std::string opened = zolktest::zprobe({"open", saved}, &rc);
+    EXPECT_NE(opened.find("0.sizex=7\n0.sizey=1\n0.sizez=1\n0.frames=5\n"), std::string::npos) << opened;
+    for (int k = 0; k < kRows; ++k) {
+      const std::string dumped = saved + std::to_string(k) + ".f64";
+      const std::string said = zolktest::zprobe({"dump", saved, dumped, "--frame", std::to_string(k)}, &rc);
+      ASSERT_EQ(rc, 0) << said << readBytes(log);
+      EXPECT_EQ(readDoubles(dumped), std::vector<double>(want.begin() + k * kWidth, want.begin() + (k + 1) * kWidth))
+          << "row " << k;
+    }
+  }
+  unsetenv("ZPROBE_LOG");
+}
