@@ -156,6 +156,10 @@ AxisStatePair* __drawImageAxisPrepare(AxisStatePair* pair) {
   pair->x.flags &= ~kAxisDark;
   pair->y.flags &= ~(kAxisReversed | kAxisDark);
   pair->x.reset = pair->y.reset = __drawAxisResetFnGet();
+  // A picture's rulers count window pixels by the grid spacing: a pair that a curve of the same
+  // view left with its value labels and steps comes back to them.
+  __drawAxisReset(&pair->x);
+  __drawAxisReset(&pair->y);
   return pair;
 }
 
