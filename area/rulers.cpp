@@ -43,6 +43,9 @@ struct Frame {
   void quad(double a0, double a1, double d0, double d1) const {
     vertex(a0, d0), vertex(a1, d0), vertex(a1, d1), vertex(a0, d1);
   }
+  // A tick or grid line across the ruler at `along`, through the middle of the pixels there: a
+  // line on the pixels' edge would land on the pixel before it, by the rasteriser's rule.
+  void line(double along, double d0, double d1) const { vertex(along + 0.5, d0), vertex(along + 0.5, d1); }
 };
 
 float textWidth(const std::string& s, void* font) {
@@ -120,8 +123,11 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
   bool reduce = false;
   if (!floating) {
     o = ax.origin;
+    // A picture's origin is its first column; a curve's origin carries one pixel more, which
+    // the horizontal ruler takes off again.
+    const double shift = vertical || (c && c->image.current) ? 0.0 : 1.0;
     if (c && c->gliph)
-      o += vertical ? c->gliph->y - a->marginT + c->saved.scrollY : c->gliph->x - a->marginL - 1 + c->saved.scrollX;
+      o += vertical ? c->gliph->y - a->marginT + c->saved.scrollY : c->gliph->x - a->marginL - shift + c->saved.scrollX;
     reduce = vertical && (ax.flags & kAxisReversed);
   } else if (vertical) {
     o = r->y - a->marginT + ((ax.flags & kAxisReversed) ? ax.origin : 0.0);
@@ -141,7 +147,7 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
         glEnable(GL_LINE_STIPPLE);
       }
       glBegin(GL_LINES);
-      for (double t = from; t < L; t += every) f.vertex(t, D + 3.0), f.vertex(t, D + canvas - 3.0);
+      for (double t = from; t < L; t += every) f.line(t, D + 3.0, D + canvas - 3.0);
       glEnd();
     };
     if (P.blend) {
@@ -171,7 +177,7 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
     if (t >= L) break;
     if (t < 0) continue;
     const double from = k % 4 == 0 ? 0.0 : (k % 2 == 0 ? D * 0.6 : D * 0.8);
-    f.vertex(t, from), f.vertex(t, D);
+    f.line(t, from, D);
   }
   glEnd();
   glDisable(GL_BLEND);

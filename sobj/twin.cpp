@@ -32,6 +32,25 @@ void toData(const double m[6], bool pixel, double x, double y, float out[2]) {
   out[1] = static_cast<float>(std::floor(dy + 0.5 - h));
 }
 
+// One data coordinate of a box corner under a map that keeps boxes, from the map's row for it.
+// The corner stands at the first edge of the pixel it was put down on: where the view shows a
+// data pixel larger than its own pixels, that is the near edge of the data pixel under it (a
+// press anywhere on a data pixel takes the same corner, as at 1:1); where the view shows it
+// smaller, the nearest data corner. Near means first along the view's own axes, which a flip
+// or a turn may run against the data's.
+double cornerOf(double d, double a, double c) {
+  const double k = std::fabs(a) >= std::fabs(c) ? a : c;  // data pixels per view pixel, signed
+  const double reach = 0.5 * std::fmin(std::fabs(k), 1.0);
+  return k >= 0.0 ? std::floor(d + reach) : std::ceil(d - reach);
+}
+
+void cornerToData(const double m[6], double x, double y, float out[2]) {
+  double dx, dy;
+  apply(m, x, y, &dx, &dy);
+  out[0] = static_cast<float>(cornerOf(dx, m[0], m[2]));
+  out[1] = static_cast<float>(cornerOf(dy, m[1], m[3]));
+}
+
 // Scales, flips and quarter turns keep boxes boxes. A quarter turn's cosine is not exactly 0
 // in doubles: terms far below the others count as 0.
 bool keepsBoxes(const double m[6]) {
@@ -69,7 +88,14 @@ bool vertices(const SobjRecord* o, SobjRecord* t, const double m[6]) {
   const bool pixel = !__sobj_is_area_kind(o->kind);
   if (t->kind == o->kind) {
     if (!__sobj_points_reserve(&dst, n)) return false;
-    for (uint32_t i = 0; i < n; ++i) toData(m, pixel, v(i)[0], v(i)[1], __sobj_point_at(&dst, i));
+    const bool corners = !pixel && keepsBoxes(m);
+    for (uint32_t i = 0; i < n; ++i) {
+      float* out = __sobj_point_at(&dst, i);
+      if (corners)
+        cornerToData(m, v(i)[0], v(i)[1], out);
+      else
+        toData(m, pixel, v(i)[0], v(i)[1], out);
+    }
     dst.count = n;
     return true;
   }

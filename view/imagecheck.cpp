@@ -203,30 +203,41 @@ void unrotate(const ImageGeometry* g, const GeomParams* p, const int32_t size[2]
   }
 }
 
-// Column and row under the cross-hair. A geometry the view applies itself is undone: its
-// rotation about the pivot, its scales and its flips.
-bool pixelUnder(ImageGeometry* g, double ix, double iy, double* col, double* row) {
+// Column and row under the cross-hair, and where in the data the cross-hair stands (at). A
+// geometry the view applies itself is undone: its rotation about the pivot, its scales and its
+// flips.
+bool pixelUnder(ImageGeometry* g, double ix, double iy, double* col, double* row, double at[2]) {
   *col = std::ceil(ix) - 1.0;
   *row = std::ceil(iy) - 1.0;
+  at[0] = ix;
+  at[1] = iy;
   const GeomParams* p = g->head.geometry;
   if (!p || __drawStreamResampled(g->head.layer)) return true;
   int32_t size[2];
   const bool sized = __drawImageSourceSize(g, size);
   if (p->rotated) {
     if (!sized) return false;
-    double pt[2] = {ix, iy};
-    unrotate(g, p, size, pt);
-    *col = std::floor(pt[0]);
-    *row = std::floor(pt[1]);
+    unrotate(g, p, size, at);
+    *col = std::floor(at[0]);
+    *row = std::floor(at[1]);
   } else {
-    if (p->scaledX) *col = std::floor(ix * p->factorX);
-    if (p->scaledY) *row = std::floor(iy * p->factorY);
+    if (p->scaledX) *col = std::floor(at[0] = ix * p->factorX);
+    if (p->scaledY) *row = std::floor(at[1] = iy * p->factorY);
   }
   if ((p->flipX || p->flipY) && !sized) return false;
-  if (p->flipX) *col = size[0] - 1 - *col;
-  if (p->flipY) *row = size[1] - 1 - *row;
+  if (p->flipX) {
+    *col = size[0] - 1 - *col;
+    at[0] = size[0] - at[0];
+  }
+  if (p->flipY) {
+    *row = size[1] - 1 - *row;
+    at[1] = size[1] - at[1];
+  }
   return true;
 }
+
+// A read-out coordinate within its pixel; a point on the pixel's edge reads as its centre.
+double inPixel(double at, double pixel) { return std::floor(at) == pixel ? at : pixel + 0.5; }
 
 }  // namespace
 
@@ -244,9 +255,17 @@ void __drawImageUpdate(CellDraw* c) {
   DrawCursor& cur = c->cursor;
   cur.px = std::ceil(g->crossX);
   cur.py = std::ceil(g->crossY);
-  cur.x = g->crossX - (g->centringX + g->panX) - g->layoutX;
-  cur.y = g->crossY - (g->centringY + g->panY) - g->layoutY;
-  double col = 0.0, row = 0.0;
-  cur.value = pixelUnder(g, cur.x, cur.y, &col, &row) ? sampleAt(g->head.layer ? g->head.layer->source : nullptr, col, row)
-                                                      : kNoValue;
+  const double ix = g->crossX - (g->centringX + g->panX) - g->layoutX;
+  const double iy = g->crossY - (g->centringY + g->panY) - g->layoutY;
+  double col = 0.0, row = 0.0, at[2];
+  if (!pixelUnder(g, ix, iy, &col, &row, at)) {
+    cur.x = ix;
+    cur.y = iy;
+    cur.value = kNoValue;
+    return;
+  }
+  // The read-outs name the data pixel whose value they show, whatever the zoom, turn or flips.
+  cur.x = inPixel(at[0], col);
+  cur.y = inPixel(at[1], row);
+  cur.value = sampleAt(g->head.layer ? g->head.layer->source : nullptr, col, row);
 }

@@ -156,6 +156,10 @@ AxisStatePair* __drawImageAxisPrepare(AxisStatePair* pair) {
   pair->x.flags &= ~kAxisDark;
   pair->y.flags &= ~(kAxisReversed | kAxisDark);
   pair->x.reset = pair->y.reset = __drawAxisResetFnGet();
+  // A picture's rulers count window pixels by the grid spacing: a pair that a curve of the same
+  // view left with its value labels and steps comes back to them.
+  __drawAxisReset(&pair->x);
+  __drawAxisReset(&pair->y);
   return pair;
 }
 
@@ -202,9 +206,6 @@ void __drawImageFit(CellDraw* c) {
         view = true;
       }
     }
-    const int32_t cx = g->centringX, cy = g->centringY;
-    centringUpdate(g, c);
-    view |= cx != g->centringX || cy != g->centringY;
     set(g->crossX, static_cast<float>(c->gliphW >> 1) + 0.5f);
     set(g->crossY, static_cast<float>(c->gliphH >> 1) + 0.5f);
     if (layout) {
@@ -213,9 +214,13 @@ void __drawImageFit(CellDraw* c) {
       if (__drawImageSourceSize(g, size)) __drawImageGeometry(g, size[0], size[1]);
       const int32_t shift[2] = {oldX - g->layoutX, oldY - g->layoutY};
       if (shift[0] || shift[1]) __drawSobj().setShift(&c->saved.objects, g->head.layer, shift);
-    } else {
-      originUpdate(g);
     }
+    // The centring goes by the displayed size, which the layout above has just changed: taken
+    // before it, the picture would stand where the zoomed one stood and need a second press.
+    const int32_t cx = g->centringX, cy = g->centringY;
+    centringUpdate(g, c);
+    view |= cx != g->centringX || cy != g->centringY;
+    originUpdate(g);
     c->axes.x.origin = g->originX;
     c->axes.y.origin = g->originY;
   }

@@ -90,4 +90,34 @@ TEST_F(RulerRender, LabelsStandInsideTheRulerBesideTheirTicks) {
   EXPECT_LE(*past, left + 104);
 }
 
+// A major tick and the grid line under it stand on the column of their position: at origin 37,
+// the ruler's column 37 and those 100 and 200 on, and no other.
+TEST_F(RulerRender, TicksAndGridLinesStandOnTheirColumns) {
+  gWgt canvas{};
+  canvas.h = 60.0f;
+  area_.canvas = &canvas;
+  area_.axes.gridMaster = 1;
+  area_.axes.x.gridOn = 1;
+  beginPaint(true);
+  area_.axes.x.origin = 37.0;
+  gWgtProjection(ruler_, win_->width, win_->height);
+  __drawRulerHPaintGrid(ruler_);
+  glLoadIdentity();
+  area_.canvas = nullptr;
+  const std::vector<uint8_t> px = readBack();
+  const int left = static_cast<int>(ruler_->x), top = static_cast<int>(ruler_->y);
+  auto at = [&](int x, int y) { return &px[(size_t(y) * win_->width + x) * 4]; };
+  std::vector<int> ticks, lines;
+  for (int x = left; x < win_->width - 2; ++x) {
+    // Across the top of the ruler only the major ticks reach, in light grey.
+    if (at(x, top + 1)[0] == 181 && at(x, top + 1)[1] == 181 && at(x, top + 1)[2] == 181) ticks.push_back(x - left);
+    bool inked = false;
+    for (int y = top + static_cast<int>(kRulerDepth) + 4; y < top + static_cast<int>(kRulerDepth) + 40; ++y)
+      inked = inked || at(x, y)[0] != 255 || at(x, y)[1] != 255 || at(x, y)[2] != 255;
+    if (inked) lines.push_back(x - left);
+  }
+  EXPECT_EQ(ticks, (std::vector<int>{37, 137, 237, 337, 437, 537}));
+  EXPECT_EQ(lines, ticks);
+}
+
 }  // namespace

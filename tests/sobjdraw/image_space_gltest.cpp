@@ -399,6 +399,66 @@ TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
   }
 }
 
+// A rectangle pressed on any displayed pixel of one image pixel and released on the first
+// displayed pixel of another covers, as at 1:1, the image pixels shown from the press's to the
+// one before the release's, however large the view shows them and whichever way it runs.
+TEST_F(ImageSpaceGl, ARectanglePressedAnywhereOnAnImagePixelStartsAtIt) {
+  const View views[] = {
+      kViews[0],
+      kViews[1],
+      {"zoomed 3x",
+       [](GeomParams* p) {
+         __geom_scale_set(p, 0, 3.0);
+         __geom_scale_set(p, 1, 3.0);
+       },
+       3.0, 9.0},
+      {"zoomed 3x, flipped across",
+       [](GeomParams* p) {
+         __geom_scale_set(p, 0, 3.0);
+         __geom_scale_set(p, 1, 3.0);
+         __geom_flip_set(p, 1, 0);
+       },
+       3.0, 9.0},
+      kViews[3],
+  };
+  for (const View& v : views) {
+    SCOPED_TRACE(v.what);
+    fresh(v.apply, 0);
+    if (HasFatalFailure()) return;
+    // The displayed blocks of image pixels (4, 6) and (12, 11): their first corners and sizes.
+    const Point p0 = corner({4, 6}), p1 = corner({5, 7}), q0 = corner({12, 11}), q1 = corner({13, 12});
+    const Point kBlock = {std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)};
+    const Point first = {std::min(std::min(p0.x, p1.x), std::min(q0.x, q1.x)),
+                         std::min(std::min(p0.y, p1.y), std::min(q0.y, q1.y))};
+    const Point last = {std::max(std::min(p0.x, p1.x), std::min(q0.x, q1.x)),
+                        std::max(std::min(p0.y, p1.y), std::min(q0.y, q1.y))};
+    // Pressed on the last displayed pixel of the first block, released on the first of the last.
+    SobjRecord* box = draw(kSobjRect, {first.x + kBlock.x - 1, first.y + kBlock.y - 1}, last);
+    ASSERT_NE(box, nullptr);
+    // The image pixels the displayed pixels from the first block to the last one's show.
+    std::vector<bool> seen(img_.size());
+    uint32_t count = 0;
+    double sum = 0;
+    for (double y = first.y; y < last.y; ++y)
+      for (double x = first.x; x < last.x; ++x) {
+        const Point u = under({x, y});
+        const size_t at = size_t(u.y) * kImageW + size_t(u.x);
+        if (!seen[at]) {
+          seen[at] = true;
+          ++count;
+          sum += img_[at];
+        }
+      }
+    ASSERT_EQ(count, 40u);
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    EXPECT_EQ(s->values->count, count);
+    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+  }
+}
+
 void nothingPainted(gWgt*) {}
 
 // The first object of a view in a draw area goes before the area's first ruler: after every

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "support_view.h"
@@ -88,6 +89,50 @@ TEST_F(ValueUnder, TheViewsOwnScaleAndFlipsAreUndone) {
   EXPECT_EQ(at(5, 3), 202);
   EXPECT_EQ(at(4, 2), 303);
   EXPECT_EQ(at(2, 1), -DBL_MAX);
+  __geom_angle_set(p, 0.0);
+  __drawImageGeometry(g_, 8, 6);
+}
+
+// X and Y of the read-outs name the data pixel whose value they show (they show floor + 1),
+// at any zoom, flip or turn: here the sample 100 * row + column tells its own pixel.
+TEST_F(ValueUnder, TheReadOutNamesThePixelOfItsValue) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  const struct {
+    const char* name;
+    double scaleX, scaleY, angle;
+    int flipX, flipY;
+  } views[] = {{"as is", 1, 1, 0, 0, 0},    {"2x", 2, 2, 0, 0, 0},    {"3x by 2x", 3, 2, 0, 0, 0},
+               {"flipped", 1, 1, 0, 1, 1}, {"2x flipped X", 2, 2, 0, 1, 0}, {"half turn", 1, 1, 180, 0, 0},
+               {"quarter turn", 1, 1, 90, 0, 0}, {"3x quarter turn", 3, 3, 90, 0, 1}};
+  for (const auto& v : views) {
+    const auto scale = [](double s, double& scale, double& factor, uint32_t& flag) {
+      flag = s != 1.0;
+      scale = s;
+      factor = 1.0 / s;
+    };
+    scale(v.scaleX, p->scaleX, p->factorX, p->scaledX);
+    scale(v.scaleY, p->scaleY, p->factorY, p->scaledY);
+    p->scaling = p->scaledX || p->scaledY;
+    p->flipX = v.flipX;
+    p->flipY = v.flipY;
+    p->flipped = p->transform = v.flipX || v.flipY;
+    __geom_angle_set(p, v.angle);
+    __drawImageGeometry(g_, 8, 6);
+    int named = 0;
+    for (int y = 0; y < g_->shownH; ++y)
+      for (int x = 0; x < g_->shownW; ++x) {
+        const double value = at(x, y);
+        if (value == -DBL_MAX) continue;
+        ++named;
+        const int col = int(value) % 100, row = int(value) / 100;
+        EXPECT_EQ(std::floor(cell_->cursor.x), col) << v.name << " at " << x << "," << y;
+        EXPECT_EQ(std::floor(cell_->cursor.y), row) << v.name << " at " << x << "," << y;
+      }
+    EXPECT_GT(named, 0) << v.name;
+  }
+  p->scaleX = p->scaleY = p->factorX = p->factorY = 1.0;
+  p->scaledX = p->scaledY = p->scaling = p->flipX = p->flipY = p->flipped = p->transform = 0;
   __geom_angle_set(p, 0.0);
   __drawImageGeometry(g_, 8, 6);
 }
