@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,8 @@ class MouseE2E : public areatest::ProgramTest {
            xdo({"mousemove", std::to_string(x), std::to_string(y)});
   }
   // Waits until a screenshot answers the question as wanted; the last answer otherwise.
-  std::string waitFor(const std::string& name, const std::vector<std::string>& question, bool (*good)(const std::string&)) {
+  std::string waitFor(const std::string& name, const std::vector<std::string>& question,
+                      const std::function<bool(const std::string&)>& good) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
     std::string said;
     while (std::chrono::steady_clock::now() < until && alive()) {
@@ -115,8 +117,15 @@ TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
     ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(ay + (by - ay) * i / 10)}));
   // While the button is held the rubber band shows the rectangle from the press to the
   // pointer (the cross-hair alone would change only the pixels around the pointer).
+  // Moves come faster than frames on a loaded machine: the band is waited for until it reaches
+  // the pointer's last place, not taken at the first frame that shows part of it.
+  const auto bandToPointer = [&](const std::string& said) {
+    int x0, y0, x1, y1;
+    return std::sscanf(said.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1) == 4 && x1 >= bx && y1 >= by;
+  };
   const std::string band = waitFor(
-      "rect-band.png", {"diff", before, "SHOT", std::to_string(ax - 20), std::to_string(ay - 20), "160", "110"}, wideBox);
+      "rect-band.png", {"diff", before, "SHOT", std::to_string(ax - 20), std::to_string(ay - 20), "160", "110"},
+      bandToPointer);
   int b0, b1, b2, b3;
   ASSERT_EQ(std::sscanf(band.c_str(), "box %d %d %d %d", &b0, &b1, &b2, &b3), 4) << band;
   EXPECT_NEAR(b0, ax, 2) << band;
