@@ -111,18 +111,21 @@ void __drawGraphDrawCurves(gWgt* gliph, CellDraw* c) {
   // curve): nothing of the graph is drawn over it.
   if (!gliph || !__drawGraphCursorCurve(c)) return;
   gwWindow* win = gliph->window;
-  const bool picking = win && win->picking;
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  if (!picking) glLoadIdentity();
-  glOrtho(0.0, win ? win->width : 1, win ? win->height : 1, 0.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glTranslatef(gliph->x, gliph->y, 0.0f);
   const float w = static_cast<float>(c->gliphW), h = static_cast<float>(c->gliphH);
-  if (picking) {
+  glLoadIdentity();
+  if (win && win->picking) {
+    // The pick pass has loaded the gliph's own projection behind the pick matrix: a second
+    // one over it would put the plot off the picked point, and the pointer would never reach
+    // the graph.
+    glTranslatef(gliph->x, gliph->y, 0.0f);
     glRectf(0.0f, 0.0f, w, h);
     return;
   }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, win ? win->width : 1, win ? win->height : 1, 0.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(gliph->x, gliph->y, 0.0f);
   clipOn(w, h);
   const DrawGraphState& g = c->graph;
   if (g.rightEdge <= w - 1.0f) {
