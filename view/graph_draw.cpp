@@ -213,6 +213,11 @@ int __drawGraphUpdate(Cell* cell, DrawLayer*) {
     const CellDataBlock* xy = &k->head.layer->buffer.second;
     if (xy->data && xy->count && xy->channels == 2 && k->head.layer->data == &k->head.layer->buffer.block) path = xy;
   }
+  // The path point is a place in the picture: its Y is a pixel row again, not a value.
+  if (path)
+    c->axes.y.flags &= ~kAxisValues;
+  else
+    c->axes.y.flags |= kAxisValues;
   if (path) {
     const uint32_t i = c->graph.markerIndex < path->count ? c->graph.markerIndex : path->count - 1;
     const auto* p = static_cast<const float*>(path->data);
