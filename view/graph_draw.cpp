@@ -198,6 +198,10 @@ int __drawGraphUpdate(Cell* cell, DrawLayer*) {
   if (marker < 0.0 || c->graph.markerIndex >= n) {
     const bool changed = c->cursor.value != -DBL_MAX;
     c->cursor.value = -DBL_MAX;
+    // No sample under the marker: the read-outs go blank rather than keep the last curve's
+    // place and value (the free Y cursor keeps the pointer's).
+    c->cursor.x = -DBL_MAX;
+    if (!c->axes.cursorFollow) c->cursor.y = -DBL_MAX;
     return changed ? 1 : 0;
   }
   const DrawValueRange* range = c->range ? c->range : c->ownRange;
