@@ -31,7 +31,15 @@ void __drawDigitsText(double x, int digits, char* out, size_t size) {
 }
 
 void __drawCoordText(double x, uint32_t rounding, uint32_t flags, char* out, size_t size) {
-  if (rounding) x = (flags & (kAxisWhole | kAxisRangeSet)) ? std::nearbyint(x) : std::floor(x) + 1.0;
+  if (!out || size == 0) return;
+  // The lowest double stands for no sample, as it does for the value.
+  if (x == -DBL_MAX) {
+    out[0] = 0;
+    return;
+  }
+  // The 1-based rule numbers pixels and samples; an axis of values shows them as they are.
+  if (rounding && !(flags & kAxisValues))
+    x = (flags & (kAxisWhole | kAxisRangeSet)) ? std::nearbyint(x) : std::floor(x) + 1.0;
   __drawDigitsText(x, kCoordDigits, out, size);
   const size_t n = std::strlen(out);
   if (n && out[n - 1] == '.') out[n - 1] = 0;

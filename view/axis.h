@@ -18,6 +18,7 @@ constexpr uint32_t kAxisBarGreen = 0x200;
 constexpr uint32_t kAxisBarViolet = 0x400;
 constexpr uint32_t kAxisWhole = 0x1000;      // red mark; whole-number read-outs
 constexpr uint32_t kAxisRangeSet = 0x4000;   // a value range is in force
+constexpr uint32_t kAxisValues = 0x8000;     // counts values, not pixels: read-outs show them as they are
 
 // Mode word: labels are whole pixel counts; any other mode labels values.
 constexpr uint32_t kAxisPixelMode = 0x20000;

@@ -110,6 +110,8 @@ void __drawValueRangeReset(CellDraw* c) {
   c->axes.x.flags &= ~kAxisRangeSet;
   DrawValueRange* r = c->range ? c->range : c->ownRange;
   r->mode = kRangeAsIs;
+  // Kept, a histogram's smallest sample would go on shifting the next profile's X axis.
+  r->offset = 0.0;
   if (r->scaleGiven) {
     r->scale = 1.0;
     r->scaleGiven = 0;

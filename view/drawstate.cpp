@@ -215,6 +215,7 @@ void __drawViewLayerSetup(CellDraw* c) {
   c->curve.lastCurrent = c->curve.current;
   c->curve.current = nullptr;
   c->image.current = c->image.lastCurrent = k;
+  c->axes.y.flags &= ~kAxisValues;  // a picture's Y counts rows
   if (gWgt* g = c->gliph) {
     void* arrow = gwCursorGet(4);
     g->cursor = g->cursorAlt = arrow;

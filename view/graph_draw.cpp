@@ -111,18 +111,21 @@ void __drawGraphDrawCurves(gWgt* gliph, CellDraw* c) {
   // curve): nothing of the graph is drawn over it.
   if (!gliph || !__drawGraphCursorCurve(c)) return;
   gwWindow* win = gliph->window;
-  const bool picking = win && win->picking;
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  if (!picking) glLoadIdentity();
-  glOrtho(0.0, win ? win->width : 1, win ? win->height : 1, 0.0, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glTranslatef(gliph->x, gliph->y, 0.0f);
   const float w = static_cast<float>(c->gliphW), h = static_cast<float>(c->gliphH);
-  if (picking) {
+  glLoadIdentity();
+  if (win && win->picking) {
+    // The pick pass has loaded the gliph's own projection behind the pick matrix: a second
+    // one over it would put the plot off the picked point, and the pointer would never reach
+    // the graph.
+    glTranslatef(gliph->x, gliph->y, 0.0f);
     glRectf(0.0f, 0.0f, w, h);
     return;
   }
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, win ? win->width : 1, win ? win->height : 1, 0.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(gliph->x, gliph->y, 0.0f);
   clipOn(w, h);
   const DrawGraphState& g = c->graph;
   if (g.rightEdge <= w - 1.0f) {
@@ -195,6 +198,10 @@ int __drawGraphUpdate(Cell* cell, DrawLayer*) {
   if (marker < 0.0 || c->graph.markerIndex >= n) {
     const bool changed = c->cursor.value != -DBL_MAX;
     c->cursor.value = -DBL_MAX;
+    // No sample under the marker: the read-outs go blank rather than keep the last curve's
+    // place and value (the free Y cursor keeps the pointer's).
+    c->cursor.x = -DBL_MAX;
+    if (!c->axes.cursorFollow) c->cursor.y = -DBL_MAX;
     return changed ? 1 : 0;
   }
   const DrawValueRange* range = c->range ? c->range : c->ownRange;
@@ -210,6 +217,11 @@ int __drawGraphUpdate(Cell* cell, DrawLayer*) {
     const CellDataBlock* xy = &k->head.layer->buffer.second;
     if (xy->data && xy->count && xy->channels == 2 && k->head.layer->data == &k->head.layer->buffer.block) path = xy;
   }
+  // The path point is a place in the picture: its Y is a pixel row again, not a value.
+  if (path)
+    c->axes.y.flags &= ~kAxisValues;
+  else
+    c->axes.y.flags |= kAxisValues;
   if (path) {
     const uint32_t i = c->graph.markerIndex < path->count ? c->graph.markerIndex : path->count - 1;
     const auto* p = static_cast<const float*>(path->data);

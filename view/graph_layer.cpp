@@ -149,7 +149,9 @@ void yZoom(CellDraw* c, uint32_t e, bool in) {
   }
   if (m < 1) m = 1;
   const double t = (double(b) * k->localSpan * k->interp.factors[0] / double(m)) * 0.5;
-  const double cy = c->cursor.y, o = c->yOrigin, span = g.ySpan, top = o + span;
+  const double o = c->yOrigin, span = g.ySpan, top = o + span;
+  // Without a sample under the marker the zoom keeps the middle of the range in place.
+  const double cy = c->cursor.y != -DBL_MAX ? c->cursor.y : o + 0.5 * span;
   double above, below;
   if (cy > o && cy < top) {
     const double q = (cy - o) / span;
@@ -316,10 +318,12 @@ int __drawGraphCheck(Cell* cell, DrawLayer* layer, DrawViewState*) {
   if (!c || !layer) return kCheckNothing;
   const Cell2Dto1D* s = __cell_2Dto1D_of(layer->source);
   if (s && !s->current) {
-    if (layer->data) {
-      layer->data = nullptr;
-      __drawValueRangeReset(c);
-    }
+    layer->data = nullptr;
+    // The statistics list and the X axis flag are the cell's, shared by the views of every
+    // source: a layer that never held anything still takes down what another one showed.
+    __drawValueRangeReset(c);
+    // No sample under the marker: the read-outs go blank instead of keeping another view's.
+    if (layer == __drawActive(c)) c->cursor.x = c->cursor.y = c->cursor.value = -DBL_MAX;
     return kCheckNothing;
   }
   return __cell_draw_exec(c, layer, nullptr);
@@ -329,7 +333,10 @@ int __drawGraphCopy(CellDraw* c) {
   try {
     gwWindow* win = __drawGliphWindow(c);
     gWgt* list = c ? gWgtValid(c->statList) : nullptr;
-    wgtMListCtrl* ctrl = list ? wgtMListCtrlOf(list) : nullptr;
+    // The list keeps the rows of the last statistics it showed; it is bound only while the task
+    // in view delivers statistics.
+    if (!list || c->statBinding != list) return 0;
+    wgtMListCtrl* ctrl = wgtMListCtrlOf(list);
     if (!win || !win->hwnd || !ctrl || !ctrl->rowCount || !ctrl->rows) return 0;
     // The list keeps its rows as a name and a value: one line each, the two parts by a tab.
     std::string text;

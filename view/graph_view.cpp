@@ -19,7 +19,8 @@ namespace {
 
 constexpr double kTwo32 = 4294967296.0;
 constexpr uint32_t kAxisXGraph = 0x4;             // X half's flags for the graph
-constexpr uint32_t kAxisYGraph = 0x1 | 0x4;
+// A curve's Y is a value, not a pixel index.
+constexpr uint32_t kAxisYGraph = 0x1 | 0x4 | kAxisValues;
 constexpr uint32_t kAxisRealMode = 0x100000;
 constexpr int32_t kCodeOutLimit = 0x10000000;
 

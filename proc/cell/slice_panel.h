@@ -22,8 +22,8 @@ enum SlicePanelWgt {
 };
 static_assert(kSpWidgets == 34, "the page holds 34 widgets");
 
-// The panel builder of the slice cell: message 0 builds the page, 1 builds it again; any other
-// message is left alone.
+// The panel builder of the slice cell: message 0 builds the page, 1 builds it again, and the
+// options window's message builds it as that window's content; any other message is left alone.
 void __cell_2Dto1D_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message);
 // Lays the rows out in the group (the framework's create step).
 void __cell_2Dto1D_PanelBuild(gwWindow* win, gui* g, gWgt** widgets);

@@ -40,6 +40,10 @@ TEST(Readout, CoordinateTexts) {
       {1234567.891234567, 0, 0, "1234567.8912346"},  // 14 significant digits
       {1e20, 0, 0, "1.e+20"},
       {0.0, 0, 0, "0"},
+      {6.0, 1, kAxisValues, "6"},          // a curve's value is shown as it is
+      {-15.5, 1, kAxisValues, "-15.5"},
+      {-DBL_MAX, 1, 0, ""},                // no sample under the marker
+      {-DBL_MAX, 0, kAxisValues, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(coord(c.x, c.rounding, c.flags), c.text) << c.x;
 }

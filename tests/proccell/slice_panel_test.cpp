@@ -218,17 +218,21 @@ TEST_F(SlicePanel, ShownObjectAndItsFile) {
   __xstrClear(&clt.url.text);
 }
 
-// The builder answers only its own cell and the build messages.
+// The builder answers only its own cell, the build messages and the options window's.
 TEST_F(SlicePanel, BuilderMessages) {
   gWgt* count = w(kSpCount);
   // Building again finds the page: the same widgets.
   __cell_2Dto1D_PanelCreate(slot_, win_, 0);
   EXPECT_EQ(w(kSpCount), count);
   task();
-  for (const int32_t message : {-1, -512, kPanelLookUp, 2}) {
+  for (const int32_t message : {-1, kPanelLookUp, 2}) {
     __cell_2Dto1D_PanelCreate(slot_, win_, message);
     EXPECT_EQ(textOf(w(kSpCount)), "0") << message;
   }
+  // The control cell hosting the panel in a window of its own builds it with its message.
+  __cell_2Dto1D_PanelCreate(slot_, win_, kPanelOptions);
+  EXPECT_EQ(w(kSpCount), count);
+  EXPECT_EQ(textOf(w(kSpCount)), "1");
   __cell_2Dto1D_PanelCreate(slot_, win_, 0);
   EXPECT_EQ(textOf(w(kSpCount)), "1");
   __cell_2Dto1D_PanelCreate(nullptr, win_, 0);

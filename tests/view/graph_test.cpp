@@ -188,6 +188,9 @@ TEST_F(Graph, AMarkerPastTheLastSampleReadsNoValue) {
   c->graph.markerIndex = 10;
   EXPECT_EQ(__drawGraphUpdate(c, nullptr), 1);
   EXPECT_EQ(c->cursor.value, -DBL_MAX);
+  // Nor a place: the read-outs go blank.
+  EXPECT_EQ(c->cursor.x, -DBL_MAX);
+  EXPECT_EQ(c->cursor.y, -DBL_MAX);
   EXPECT_EQ(__drawGraphUpdate(c, nullptr), 0);
   __graphMarker(c) = 3.5;
   c->graph.markerIndex = 3;
@@ -381,6 +384,13 @@ TEST_F(Graph, YZoomInMakesTheCurveTwoRowsTaller) {
   EXPECT_NEAR(curve()->height, 13.0, 1e-9);
   // The cursor value keeps its height: the same share of the range lies below it.
   EXPECT_NEAR((4.5 - c->yOrigin) / c->graph.ySpan, 0.5, 1e-12);
+  // Without a value under the marker the middle of the range stays in place.
+  const double middle = c->yOrigin + 0.5 * c->graph.ySpan;
+  c->cursor.y = -DBL_MAX;
+  EXPECT_EQ(__drawGraphEvent(c, in, 0), 1);
+  __drawGraphMapY(c);
+  EXPECT_NEAR(curve()->height, 15.0, 1e-9);
+  EXPECT_NEAR(c->yOrigin + 0.5 * c->graph.ySpan, middle, 1e-12);
 }
 
 // Y zoom steps of a curve 10 rows high on a plot of 200: Ctrl adds or takes half the plot
@@ -457,10 +467,12 @@ TEST_F(Graph, TheStatisticsEventSetsTheValueRangeAndTheList) {
   graphtest::load(c);
   EXPECT_DOUBLE_EQ(c->range->scale, 1.0);
   EXPECT_EQ(c->range->scaleGiven, 0u);
-  // Nothing counted: the range goes back to values as they are.
+  // Nothing counted: the range goes back to values as they are, without the offset (which
+  // would shift the next curve's X axis and read-out).
   stat.count = 0;
   graphtest::load(c);
   EXPECT_EQ(c->range->mode, kRangeAsIs);
+  EXPECT_EQ(c->range->offset, 0.0);
   EXPECT_FALSE(c->axes.x.flags & kAxisRangeSet);
   src_->event = nullptr;
 }
