@@ -276,7 +276,8 @@ int __frm_ReadText(IORequest* req) {
     return ok;
   };
   auto write = [&](int count) {
-    pending.insert(pending.end(), values.begin(), values.begin() + count);
+    // Element by element: GCC 12 at -O3 misjudges a ranged insert's length here (-Wstringop-overread).
+    for (int i = 0; i < count; ++i) pending.push_back(values[static_cast<size_t>(i)]);
     total += count;
     return pending.size() * sizeof(double) < kTextWritePiece || flush();
   };
