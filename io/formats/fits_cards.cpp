@@ -124,10 +124,16 @@ int cbBitpix(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
     case -32: t = kDtPixel | kDtFloat32; break;
     case 64: t = kDtPixel | kDtInt64; break;
     case -64: t = kDtPixel | kDtFloat64; break;
-    default:
+    default: {
+      // Refused, not kept with bits = n: no element type reads such data, and a picture of
+      // bytes read as something else would be shown without a word.
       h->bits = 0;
       __clibLog("invalid fits hdu: BITPIX %d", n);
+      char shown[kFitsCard + 1];
+      __frm_FitsValueText(v, shown);
+      __frm_FitsFault(h, "BITPIX = %s is not one of 8, 16, 32, 64, -32, -64", shown);
       return errorOut(h, kCardBadBitpix);
+    }
   }
   h->type = t;
   h->bits = n < 0 ? -n : n;

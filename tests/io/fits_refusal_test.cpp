@@ -250,3 +250,22 @@ TEST(FitsRefusal, AZeroOrUnreadableScaleLeavesTheStoredValues) {
     }
   }
 }
+
+// A BITPIX that no element type reads is the reason given, not a missing END card.
+TEST(FitsRefusal, ABadBitpixIsTheReasonGiven) {
+  for (const char* bitpix : {"-8", "12", "24", "0", "'X'"}) {
+    std::string header;
+    for (const std::string& c : {kSimple, card("BITPIX", bitpix), naxis(0, 2), naxis(1, 4), naxis(2, 4), std::string("END")})
+      header += std::string(c).append(80 - c.size(), ' ');
+    header.resize(kFitsBlock, ' ');
+    zolktest::LogCapture log;
+    const std::string path = writeFile("bitpix.fits", header + std::string(kFitsBlock, '\0'));
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.result, kIoUnsupported) << bitpix;
+    const std::string said = std::string("broken FITS header: BITPIX = ") + bitpix +
+                             " is not one of 8, 16, 32, 64, -32, -64";
+    EXPECT_NE(log.text().find(said), std::string::npos) << bitpix << "\n" << log.text();
+    EXPECT_EQ(log.text().find("no END card"), std::string::npos) << bitpix;
+  }
+}
