@@ -37,9 +37,21 @@ bool randomGroups(const FitsHeader* h) {
   return h->axes && h->axisCount > 0 && h->axes[0] == 0 && cardIsTrue(h, "GROUPS");
 }
 
+// The first axis declared 0 (1-based), else 0. In FITS NAXISn = 0 says the HDU has no data:
+// whatever bytes follow its header are not its image, so no size is guessed from them.
+int zeroAxis(const FitsHeader* h) {
+  for (int i = 0; h->axes && i < h->axisCount; ++i)
+    if (h->axes[i] == 0) return i + 1;
+  return 0;
+}
+
+// NAXIS = 0 or an axis of 0: a header that says it has no data. Missing NAXISn cards are not
+// this: such a header is incomplete, and its sizes are guessed.
+bool declaresNoData(const FitsHeader* h) { return (h->naxisCards > 0 && h->naxis == 0) || zeroAxis(h); }
+
 // An HDU that holds an image with data.
 bool holdsImage(const FitsHeader* h) {
-  return h->hduStart >= 0 && imageHdu(h) && !h->fault[0] && __frm_FitsElementCount(h) > 0;
+  return h->hduStart >= 0 && imageHdu(h) && !h->fault[0] && !declaresNoData(h) && __frm_FitsElementCount(h) > 0;
 }
 
 // What the HDU after an empty primary one is, for the message that no image was found.
@@ -74,6 +86,11 @@ void reportCut(const FitsHeader* h, const char* path) {
 // attach took them. Returns the attach result (kIoDone in test-only mode), or what the
 // description gave.
 int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
+  if (declaresNoData(h)) {
+    if (const int n = zeroAxis(h)) __clibLog("\"%s\": NAXIS%d = 0: the HDU holds no data", req->path, n);
+    __frm_HeaderFree(h);
+    return kIoUnsupported;
+  }
   FrmDataDesc desc{};
   if (readSide) __frm_ReadSideFiles(req->path, &desc.keys);
   const int r = __frm_FitsHeaderToDesc(&desc, __frm_FitsKeyTable(), h);
@@ -112,7 +129,7 @@ int __frm_ReadFits(IORequest* req) {
     if (primary.bits == 0) {
       at = primary.dataOffset;
     } else {
-      const uint64_t count = __frm_FitsElementCount(&primary);
+      const uint64_t count = zeroAxis(&primary) ? 0 : __frm_FitsElementCount(&primary);
       uint64_t dataBits = 0;
       // A primary HDU without data (NAXIS 0) only introduces the extensions that follow it.
       if (!count) {

@@ -269,3 +269,36 @@ TEST(FitsRefusal, ABadBitpixIsTheReasonGiven) {
     EXPECT_EQ(log.text().find("no END card"), std::string::npos) << bitpix;
   }
 }
+
+// NAXIS = 0 or NAXISn = 0 says an HDU has no data: the bytes after its header (other headers,
+// or anything) are never shown as its picture, however many data-less extensions follow.
+TEST(FitsRefusal, HeadersThatDeclareNoDataAreNoPicture) {
+  auto hdu = [](std::vector<std::string> cards) {
+    std::string h;
+    cards.push_back("END");
+    for (const std::string& c : cards) h += std::string(c).append(80 - c.size(), ' ');
+    h.resize((h.size() + kFitsBlock - 1) / kFitsBlock * kFitsBlock, ' ');
+    return h;
+  };
+  const std::string emptyExt = hdu({card("XTENSION", "'IMAGE   '"), card("BITPIX", "8"), naxis(0, 0),
+                                    card("PCOUNT", "0"), card("GCOUNT", "1")});
+  const std::string primary0 = hdu({kSimple, card("BITPIX", "8"), naxis(0, 0), card("EXTEND", "T")});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"two_empty_ext.fits", primary0 + emptyExt + emptyExt},
+      {"many_empty_ext.fits", primary0 + emptyExt + emptyExt + emptyExt + emptyExt},
+      {"naxis1_zero.fits", hdu({kSimple, kBitpix16, naxis(0, 2), naxis(1, 0), naxis(2, 360)}) + std::string(kFitsBlock, '\x11')},
+  };
+  for (const auto& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path = writeFile(c.name, c.bytes);
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.result, kIoUnsupported) << c.name;
+    EXPECT_TRUE(o.sets.empty()) << c.name;
+    EXPECT_NE(log.text().find("no image in this FITS file: its primary HDU holds no data"), std::string::npos)
+        << c.name << "\n" << log.text();
+  }
+}
