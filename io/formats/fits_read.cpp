@@ -8,8 +8,9 @@
 #include "io/kinds.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
-#include "util/log.h"
+#include "util/block.h"
 #include "util/checked.h"
+#include "util/log.h"
 
 namespace {
 
@@ -90,6 +91,18 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
     if (const int n = zeroAxis(h)) __clibLog("\"%s\": NAXIS%d = 0: the HDU holds no data", req->path, n);
     __frm_HeaderFree(h);
     return kIoUnsupported;
+  }
+  // Rows are read whole: a row longer than the largest read would be shown cut, or its
+  // neighbours' values inside it.
+  if (h->axes && h->axisCount > 0 && h->axes[0] > 0 && h->bits >= 8) {
+    const uint64_t rowBytes = static_cast<uint64_t>(h->axes[0]) * static_cast<uint64_t>(h->bits / 8);
+    if (rowBytes > kBlockMaxBytes) {
+      __cell_input_Refuse("\"%s\": NAXIS1 = %d: a row of %llu bytes is more than the %llu MiB a row may hold", req->path,
+                          h->axes[0], static_cast<unsigned long long>(rowBytes),
+                          static_cast<unsigned long long>(kBlockMaxBytes >> 20));
+      __frm_HeaderFree(h);
+      return kIoUnsupported;
+    }
   }
   FrmDataDesc desc{};
   if (readSide) __frm_ReadSideFiles(req->path, &desc.keys);

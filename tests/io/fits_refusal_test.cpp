@@ -4,7 +4,10 @@
 // ends within a bounded number of blocks: the cards kept stay bounded by that, not by the file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -300,5 +303,40 @@ TEST(FitsRefusal, HeadersThatDeclareNoDataAreNoPicture) {
     EXPECT_TRUE(o.sets.empty()) << c.name;
     EXPECT_NE(log.text().find("no image in this FITS file: its primary HDU holds no data"), std::string::npos)
         << c.name << "\n" << log.text();
+  }
+}
+
+// Rows are read whole, so a row longer than the largest read is refused with that limit named:
+// never opened narrower with its neighbours' values inside it, nor as an empty source.
+TEST(FitsRefusal, ARowLongerThanTheLargestReadIsRefused) {
+  const struct {
+    const char* bitpix;
+    int width;
+    bool refused;
+  } cases[] = {{"8", 70000000, true}, {"-64", 10000000, true}, {"8", 1 << 26, false}, {"-64", 1 << 23, false}};
+  for (const auto& c : cases) {
+    std::string header;
+    for (const std::string& k : {kSimple, card("BITPIX", c.bitpix), naxis(0, 2), naxis(1, c.width), naxis(2, 1),
+                                 std::string("END")})
+      header += std::string(k).append(80 - k.size(), ' ');
+    header.resize(kFitsBlock, ' ');
+    zolktest::LogCapture log;
+    // The data are not written: a sparse tail is enough for the header's sizes.
+    const std::string path = writeFile("wide.fits", header);
+    const int64_t bytes = int64_t{c.width} * (std::abs(std::atoi(c.bitpix)) / 8);
+    ASSERT_EQ(truncate(path.c_str(), kFitsBlock + bytes), 0);
+    Opened o;
+    open(path, o);
+    const std::string said = "NAXIS1 = " + std::to_string(c.width) + ": a row of " + std::to_string(bytes) +
+                             " bytes is more than the 64 MiB a row may hold";
+    EXPECT_EQ(log.text().find(said) != std::string::npos, c.refused) << c.width << "\n" << log.text();
+    if (c.refused) {
+      EXPECT_EQ(o.result, kIoUnsupported) << c.width;
+      EXPECT_TRUE(o.sets.empty()) << c.width;
+    } else {
+      ASSERT_EQ(o.sets.size(), 1u) << c.width;
+      EXPECT_EQ(o.sets[0].desc.core.sizeX, c.width);
+      EXPECT_EQ(o.sets[0].desc.core.dataOffset, kFitsBlock);
+    }
   }
 }

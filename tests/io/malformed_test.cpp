@@ -44,7 +44,7 @@ TEST(Malformed, CorpusRefusedCleanly) {
        fitsFile({simple, "BITPIX  =                   16", "NAXIS   =                    2",
                  "NAXIS1  =           2147483647", "NAXIS2  =           2147483647"},
                 5760),
-       "FITS", -7, "Fits data are shorter than one row of NAXIS1: not read"},
+       "FITS", -7, "NAXIS1 = 2147483647: a row of 4294967294 bytes is more than the 64 MiB a row may hold"},
       {"bitpix7.fits", fitsFile({simple, "BITPIX  =                    7", "NAXIS   =                    0"}, 2880),
        "FITS", -7, "invalid fits hdu: BITPIX 7"},
       {"endtime.fits",
