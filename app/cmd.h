@@ -14,7 +14,7 @@ struct CmdRecord;
 struct CmdArgNode;
 
 // Limits of the reader.
-constexpr int kCmdWordSize = 260;        // word buffer: 259 characters and the terminator
+constexpr int kCmdWordSize = 4096;       // word buffer: a path of PATH_MAX with its terminator
 constexpr int kCmdSegmentsMax = 1024;    // segments of one line
 constexpr int kCmdWordsMax = 1025;       // words of one argument text
 constexpr int kCmdNamesMax = 100;        // names of one command tried / listed
@@ -29,6 +29,8 @@ constexpr const char* kMsgCmdCallFailed = "Line %d error: call cmd [%s]";
 constexpr const char* kMsgCmdLineBig = "Line error: is big";
 constexpr const char* kMsgCmdNoArg = "CMDLINE:__CmdParsingArg(): none arg...";
 constexpr const char* kMsgCmdWordOvercount = "CMDLINE:__CmdParsingArg(): word owercount";
+// A word longer than a path can be is never cut to another name: it is left out.
+constexpr const char* kMsgCmdWordTooLong = "CMDLINE: a word of %d characters is longer than the %d a path may have: it is not taken";
 
 // Argument value types (descriptors) and parsed value kinds.
 constexpr int32_t kCmdArgString = 1;
@@ -189,8 +191,9 @@ void __CmdSegmentStart(CmdSegment* seg, const char* line);
 void __CmdNextSegment(CmdSegment* seg);
 // Reads one word of [text, end) into buffer (size bytes, longer words are cut); returns the
 // characters consumed, quotes and leading blanks included, 0 at the end. A segment's argument
-// text ends where the next segment starts, so a slash inside it belongs to a word.
-int __CmdReadWord(const char* text, const char* end, char* buffer, int size);
+// text ends where the next segment starts, so a slash inside it belongs to a word. *length, when
+// given, receives the word's whole length, so that a caller can tell a cut word.
+int __CmdReadWord(const char* text, const char* end, char* buffer, int size, int* length = nullptr);
 const CmdArgKey* __CmdKeyFind(const char* word, int len, const CmdArgKey* keys);
 int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg);
 // The first registered command that has the keyword as a name; null when none has.

@@ -156,11 +156,13 @@ void __CmdNextSegment(CmdSegment* seg) {
   if (*end) seg->cursor = end;
 }
 
-int __CmdReadWord(const char* text, const char* end, char* buffer, int size) {
+int __CmdReadWord(const char* text, const char* end, char* buffer, int size, int* length) {
   if (!text || !buffer || size <= 0 || text >= end) {
     if (buffer && size > 0) buffer[0] = '\0';
+    if (length) *length = 0;
     return 0;
   }
+  if (length) *length = 0;
   const char* p = text;
   while (p < end && isBlank(*p)) ++p;
   int n = 0;
@@ -173,12 +175,14 @@ int __CmdReadWord(const char* text, const char* end, char* buffer, int size) {
     ++p;
     while (p < end && !isQuote(*p)) {
       if (n < size - 1) buffer[n++] = *p;
+      if (length) ++*length;
       ++p;
     }
     if (p < end) ++p;  // the closing quote
   } else {
     while (p < end && !isBlank(*p) && !isQuote(*p)) {
       if (n < size - 1) buffer[n++] = *p;
+      if (length) ++*length;
       ++p;
     }
   }
@@ -325,9 +329,15 @@ int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg) {
       if (__CmdReadWord(p, end, word, kCmdWordSize) > 0) __clibLog("%s", kMsgCmdWordOvercount);
       break;
     }
-    const int used = __CmdReadWord(p, end, word, kCmdWordSize);
+    int length = 0;
+    const int used = __CmdReadWord(p, end, word, kCmdWordSize, &length);
     if (used <= 0) break;
     p += used;
+    if (length >= kCmdWordSize) {
+      __clibLog(kMsgCmdWordTooLong, length, kCmdWordSize - 1);
+      if (cmd->argCount > 0 && words + 1 == cmd->argCount) break;
+      continue;
+    }
     // Descriptors are read only where the command promises them: one per argument it takes.
     const CmdArgDesc* d = (cmd->args && cmd->argCount > 0 && words < cmd->argCount) ? &cmd->args[words] : nullptr;
     ArgValue v;

@@ -189,14 +189,27 @@ TEST_F(ShellCmd, WordsAreReadWithEitherQuoteAndCut) {
     EXPECT_EQ(__CmdReadWord(c.text, end, buf, kCmdWordSize), c.used) << c.text;
     EXPECT_STREQ(buf, c.word) << c.text;
   }
+  // A path of 300 characters is read whole; a word longer than a path can be is cut in the
+  // buffer, and its whole length told.
   const std::string longWord(300, 'w');
   const std::string text = longWord + " next";
-  EXPECT_EQ(__CmdReadWord(text.c_str(), text.c_str() + text.size(), buf, kCmdWordSize), 300);
-  EXPECT_EQ(std::string(buf), std::string(259, 'w'));
+  int length = 0;
+  EXPECT_EQ(__CmdReadWord(text.c_str(), text.c_str() + text.size(), buf, kCmdWordSize, &length), 300);
+  EXPECT_EQ(std::string(buf), longWord);
+  EXPECT_EQ(length, 300);
+  const std::string hugeWord(kCmdWordSize + 10, 'h');
+  EXPECT_EQ(__CmdReadWord(hugeWord.c_str(), hugeWord.c_str() + hugeWord.size(), buf, kCmdWordSize, &length),
+            kCmdWordSize + 10);
+  EXPECT_EQ(length, kCmdWordSize + 10);
 
-  // Through a command, a quoted word keeps its blank and a long one is cut.
-  EXPECT_EQ(calls("/open \"m 31.fits\" " + longWord),
-            (Calls{"Open (file) [opt.]|s:m 31.fits|s:" + std::string(259, 'w')}));
+  // Through a command, a quoted word keeps its blank and a long one stays whole; one longer than
+  // a path is left out with the limit in the log, never cut to the name of another file.
+  EXPECT_EQ(calls("/open \"m 31.fits\" " + longWord), (Calls{"Open (file) [opt.]|s:m 31.fits|s:" + longWord}));
+  EXPECT_EQ(calls("/open a.fits " + hugeWord + " b.fits"), (Calls{"Open (file) [opt.]|s:a.fits|s:b.fits"}));
+  EXPECT_NE(log_->text().find("a word of " + std::to_string(kCmdWordSize + 10) + " characters is longer than the " +
+                            std::to_string(kCmdWordSize - 1) + " a path may have"),
+            std::string::npos)
+      << log_->text();
 }
 
 // A command with every argument type, registered like a group of the program.
