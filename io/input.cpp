@@ -44,6 +44,13 @@ void finishReading(const DConvStatSet& in, uint32_t n, bool plain, FrmStatSet* o
     dev = m2 != square ? std::sqrt(std::fabs(m2 - square)) : 0.0;
     if (!std::isfinite(dev)) dev = kDevHuge;
   }
+  // A spread that could not be computed (squares past the largest double) gives no range: the
+  // values' own minimum and maximum do, rather than a flat range of the largest doubles.
+  if (dev == kDevHuge && in.min <= in.max) {
+    const double high = plain && in.max == in.min ? in.max + 1.0 : in.max;
+    *out = FrmStatSet{in.min, in.max, in.min, high, mean, dev, 1};
+    return;
+  }
   double low = mean - 2.0 * dev;
   if (in.min >= 0.0 && low < 0.0) {
     low = 0.0;

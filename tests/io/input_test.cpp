@@ -45,6 +45,12 @@ std::string f32(float v, int times) {
   return repeat(one, times);
 }
 
+std::string f64(std::initializer_list<double> values, int times) {
+  std::string unit;
+  for (double v : values) unit.append(reinterpret_cast<const char*>(&v), sizeof v);
+  return repeat(unit, times);
+}
+
 // An input over a file, described as a reader would leave it (declared range from the type).
 struct Input {
   IOInput in;
@@ -135,6 +141,12 @@ TEST(InputValidate, SignednessVerdictsAndDisplayRanges) {
        kRangeStat, -1.0, 0.0, 100},
       {"no data after the offset", std::string(10, '\x01'), kDtInt16, 4, 4, 0, 0, 10, nullptr, 0, 0, false,
        kRangeDeclared, 0.0, 32767.0, 0},
+      // Values whose spread overflows (squares past the largest double, or a mean past its
+      // root): the range is their minimum and maximum, never a flat range of the largest doubles.
+      {"squares overflow", f64({1e160, 2e160}, 50), kDtFloat64, 10, 10, 0, 0, 0, nullptr, 0, 0, false, kRangeStat,
+       1e160, 2e160, 100},
+      {"mean past its root", f64({-1e300, 1e300, 3e300}, 33), kDtFloat64, 9, 11, 0, 0, 0, nullptr, 0, 0, false,
+       kRangeStat, -1e300, 3e300, 99},
       {"shorter than a row", repeat(le16({3}), 7), kDtInt16, 10, 10, 0, 0, 0,
        " - probably 90% : type unsigned (changed)...", kDtUnsigned, 90, true, kRangeDeclared, 0.0, 32767.0, 7},
   };
