@@ -173,6 +173,65 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
   }
 }
 
+// Past the first n fields of a line: where reading a row of n values stopped.
+const char* restAfter(const char* line, int n) {
+  const char* p = skipWs(line);
+  for (int i = 0; i < n && *p; ++i) {
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    p = skipWs(p);
+  }
+  return p;
+}
+
+// The first field of a line that is no number that fits (its 1-based column in *column).
+const char* badField(const char* line, int* column) {
+  const char* p = skipWs(line);
+  for (*column = 1; *p; ++*column) {
+    double v;
+    if (!beginsNumber(p) || !convert(p, &v)) return p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    p = skipWs(p);
+  }
+  return p;
+}
+
+// The first place where values of the table were left unread, said on the status line and in
+// the log once the table is read: the reading rules stop a row at a field that is no number
+// that fits, and a row longer than the first ends the table.
+struct TextStop {
+  int64_t row = 0;
+  int column = 0;
+  std::string text;
+  const char* why = nullptr;
+  int64_t more = 0;  // further rows with values left unread
+
+  void note(int64_t r, int col, const char* rest, const char* reason) {
+    if (row) {
+      ++more;
+      return;
+    }
+    row = r;
+    column = col;
+    why = reason;
+    size_t n = 0;
+    while (rest[n] && rest[n] != ' ' && rest[n] != '\t' && rest[n] != '\r' && rest[n] != '\n' && n < 24) ++n;
+    text.assign(rest, n);
+  }
+  void tell(const char* path) const {
+    if (!row) return;
+    if (more)
+      __cell_input_Status("\"%s\": row %lld, column %d: \"%s\" %s; values of %lld more rows were not read", path,
+                          static_cast<long long>(row), column, text.c_str(), why, static_cast<long long>(more));
+    else
+      __cell_input_Status("\"%s\": row %lld, column %d: \"%s\" %s", path, static_cast<long long>(row), column,
+                          text.c_str(), why);
+  }
+};
+
+constexpr const char* kStopNoNumber = "is no number that fits: the row ends before it";
+constexpr const char* kStopLonger = "is past the width of the first row: the table ends before it";
+constexpr const char* kStopRowDropped = "is no number that fits: the row is not read";
+
 }  // namespace
 
 int __text_RowValues(const char* line, char, int max, double* out, int* overflow) {
@@ -282,15 +341,33 @@ int __frm_ReadText(IORequest* req) {
     return pending.size() * sizeof(double) < kTextWritePiece || flush();
   };
   int overflow = 0;
+  TextStop stop;
   int n = readRow(data.c_str(), perRow, &overflow);
-  if (n == 0) return t.fail(kIoNothing);
+  if (n == 0) {
+    if (!split) {
+      const char* rest = restAfter(data.c_str(), 0);
+      if (*rest) stop.note(t.lineNo, 1, rest, kStopNoNumber);
+      stop.tell(req->path);
+    }
+    return t.fail(kIoNothing);
+  }
   if (n < 0) {
     __clibLog("$ bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
+    if (!split) {
+      int column = 1;
+      const char* at = badField(data.c_str(), &column);
+      if (*at) stop.note(t.lineNo, column, at, kStopRowDropped);
+      stop.tell(req->path);
+    }
     return t.fail(kIoNothing);
   }
   if (n < perRow)
     __clibLog("$ bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), perRow, n, req->path);
   const int width = n;
+  if (!split && !overflow) {
+    const char* rest = restAfter(data.c_str(), n);
+    if (*rest) stop.note(t.lineNo, n + 1, rest, kStopNoNumber);
+  }
   // Without sizes the table's rows are the image's: a short row is filled up with blanks so
   // that the rows after it stay in their place.
   const bool ownRows = !givesSizeX(t.keys) && !givesSizeY(t.keys);
@@ -312,13 +389,23 @@ int __frm_ReadText(IORequest* req) {
     n = readRow(p, width, &overflow);
     if (n < 0) {
       __clibLog("$bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
+      if (!split) {
+        int column = 1;
+        const char* at = badField(p, &column);
+        stop.note(t.lineNo, column, at, kStopRowDropped);
+      }
       continue;
+    }
+    if (!split && n >= 0) {
+      const char* rest = restAfter(p, n);
+      if (*rest) stop.note(t.lineNo, n + 1, rest, overflow ? kStopLonger : kStopNoNumber);
     }
     if (n != width)
       __clibLog("$bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), width, n, req->path);
     if (n == 0) break;
     if (!write(n) || !pad(n)) return t.fail(kIoNoAccess);
   }
+  stop.tell(req->path);
   if (bad) return t.fail(kIoBadArgument);
   if (!flush()) return t.fail(kIoNoAccess);
   __IOUpdateLength(req->file);

@@ -189,6 +189,38 @@ TEST(TextTable, WithoutSizesTheTablesRowsAreTheImagesRows) {
   }
 }
 
+// The reading rules stop a row at a field that is no number that fits, and a row longer than
+// the first ends the table: values left so are never dropped without a word, and a table refused
+// names the value that does not fit.
+TEST(TextTable, ValuesLeftUnreadAreSaid) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* said;
+  } cases[] = {
+      {"nan_ends_row.txt", "1 2 nan\n4 5 6\n",
+       "row 1, column 3: \"nan\" is no number that fits: the row ends before it; values of 1 more rows were not read"},
+      {"longer_row.txt", "1 2\n4 5 6\n7 8\n",
+       "row 2, column 3: \"6\" is past the width of the first row: the table ends before it"},
+      {"bad_row.txt", "1 2\nnan inf\n3 4\n", "row 2, column 1: \"nan\" is no number that fits: the row is not read"},
+      {"too_large.txt", "1e308 2e308\n", "row 1, column 2: \"2e308\" is no number that fits: the row is not read"},
+      {"overflow.txt", "1e999\n", "row 1, column 1: \"1e999\" is no number that fits: the row is not read"},
+  };
+  for (const auto& c : cases) {
+    zolktest::LogCapture log;
+    const std::string path = writeFile(c.name, c.text);
+    Opened o;
+    open(path, o);
+    EXPECT_NE(log.text().find("\"" + path + "\": " + c.said), std::string::npos) << c.name << "\n" << log.text();
+  }
+  // A table read whole says nothing of the kind.
+  zolktest::LogCapture log;
+  Opened o;
+  open(writeFile("whole.txt", "1 2 3\n4 5\n"), o);
+  EXPECT_EQ(log.text().find("no number that fits"), std::string::npos) << log.text();
+  EXPECT_EQ(log.text().find("past the width"), std::string::npos) << log.text();
+}
+
 // A table of many short rows goes to its raw file in large pieces, not a system call per row
 // (millions of one-value rows took seconds of system time that way).
 TEST(TextTable, ManyShortRowsAreWrittenInLargePieces) {
