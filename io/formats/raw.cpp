@@ -1,4 +1,6 @@
 // The Binary format: raw data described by side files, keywords or the file's length.
+#include <string>
+
 #include "io/formats/fits.h"
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
@@ -28,6 +30,28 @@ int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
   if (keysFixed) desc.setFlags |= kSetType | kSetByteOrder | kSetSigned;
   else __frm_ReadSideFiles(descPath ? descPath : req->path, &desc.keys);
   __frm_DescFill(&desc, &h);
+  // Sizes that cannot hold are said: no empty source called ready, no guess shown as if the
+  // keys had given it.
+  const FrmDescCore& c = desc.core;
+  if (c.sizeX <= 0 || c.sizeY <= 0) {
+    const long long bytes = static_cast<long long>(c.available - c.dataOffset);
+    if (desc.keys && (desc.keys->flags & kSetSizes))
+      __cell_input_Refuse("\"%s\": no picture of the sizes its keys give fits the %lld bytes of data", req->path, bytes);
+    else
+      __cell_input_Refuse("\"%s\": its %lld bytes of data hold no picture", req->path, bytes);
+    __rawkeys_Free(desc.keys);
+    __frm_FitsHeaderRelease(&h);
+    return kIoUnsupported;
+  }
+  if (const RawKeys* k = desc.keys;
+      k && (((k->flags & kSetSizeX) && k->sizeX != c.sizeX) || ((k->flags & kSetSizeY) && k->sizeY != c.sizeY) ||
+            ((k->flags & kSetSizeZ) && k->sizeZ > 1 && k->sizeZ != c.sizeZ))) {
+    auto keyed = [](bool set, int64_t v) { return set ? std::to_string(v) : std::string("-"); };
+    __cell_input_Status("\"%s\": the size %s x %s x %s of its keys does not fit the data: %d x %d x %d is shown",
+                        req->path, keyed(k->flags & kSetSizeX, k->sizeX).c_str(),
+                        keyed(k->flags & kSetSizeY, k->sizeY).c_str(), keyed(k->flags & kSetSizeZ, k->sizeZ).c_str(),
+                        c.sizeX, c.sizeY, c.sizeZ > 0 ? c.sizeZ : 1);
+  }
   const int r = __frm_AttachSet(req, &desc, req->header);
   __frm_FitsHeaderRelease(&h);
   return r;

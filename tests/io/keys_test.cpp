@@ -180,6 +180,48 @@ TEST(SideFiles, RawOpenUsesServiceFile) {
   EXPECT_EQ(values(o.sets[0])[1], 3.5);
 }
 
+// Keys whose sizes cannot hold never give an empty source called ready, nor a guess shown as if
+// the keys had given it: the open is refused with the reason, or the size shown is said.
+TEST(SideFiles, SizesThatCannotHoldAreSaid) {
+  const struct {
+    const char* name;
+    const char* block;  // the script block's keys, or null for none
+    int64_t bytes;
+    bool refused;
+    const char* said;
+  } cases[] = {
+      {"huge.raw", "SIZEX=2147483647; SIZEY=2147483647; BITPIX=-64;", 8000, false,
+       "the size 2147483647 x 2147483647 x - of its keys does not fit the data: 5 x 178 x 1 is shown"},
+      {"layers.raw", "LAYERS=2147483647; SIZEZ=2147483647; BITPIX=16;", 8000, false,
+       "the size - x - x 2147483647 of its keys does not fit the data"},
+      {"column.raw", "SIZEX=1; SIZEY=2147483647; BITPIX=16;", 8000, true,
+       "no picture of the sizes its keys give fits the 8000 bytes of data"},
+      {"one.raw", nullptr, 1, true, "its 1 bytes of data hold no picture"},
+      {"fits.raw", "SIZEX=40; SIZEY=100; BITPIX=16;", 8000, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string path = writeFile(c.name, std::string(static_cast<size_t>(c.bytes), '\x05'));
+    if (c.block) {
+      std::string base = c.name;
+      base.resize(base.size() - 4);
+      writeFile(base + ".fs", "SELECT ( URL = \"" + std::string(c.name) + "\" ) { " + c.block + " }\n");
+    }
+    zolktest::LogCapture log;
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.sets.empty(), c.refused) << c.name;
+    if (c.refused) {
+      EXPECT_EQ(o.result, kIoUnsupported) << c.name;
+    }
+    for (const auto& set : o.sets) EXPECT_GT(values(set).size(), 0u) << c.name;
+    if (c.said) {
+      EXPECT_NE(log.text().find("\"" + path + "\": " + c.said), std::string::npos) << c.name << "\n" << log.text();
+    } else {
+      EXPECT_EQ(log.text().find("does not fit the data"), std::string::npos) << c.name << "\n" << log.text();
+    }
+  }
+}
+
 // Reading a script ends with the line of its block's closing brace: a bad byte after it does not
 // spoil the block; one before it drops what was read, and only SIZX, SIZY, SIZZ are left.
 TEST(SideFiles, ScriptReadingEndsWithItsBlock) {

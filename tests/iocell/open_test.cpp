@@ -70,7 +70,6 @@ TEST_F(RoadTest, RawDataAndItsDescriptions) {
   const Case cases[] = {
       {"zeros.dat", std::string(131072, '\0'), nullptr, nullptr, 256, 256, 1, nullptr},
       {"twenty.dat", std::string(20, '\x01'), nullptr, nullptr, 3, 3, 1, nullptr},
-      {"one.dat", std::string(1, '\x01'), nullptr, nullptr, 0, 0, 1, nullptr},
       {"three.dat", std::string(393216, '\0'), "three.fs",
        "SELECT ( URL = \"three.dat\" )\n{\n  BITPIX=16; SIZEX=256; SIZEY=256;\n}\n", 256, 256, 3, nullptr},
       {"ramp.dat", ramp127, "ramp.%dat", "  128  1\n  0  0\n  BITPIX=8\n", 128, 1, 1,
