@@ -71,19 +71,48 @@ DConvStatSet startSet() { return DConvStatSet{kDblMax, -kDblMax, 0.0, 0.0, 0.0, 
 // Reads the first block's first SIZEX x SIZEY samples (every channel of each) and hands them to
 // fn in runs of whole elements; the values counted. A scan of SIZEX x SIZEY single elements
 // would cover only the first rows of data with several channels.
+//
+// A block larger than kScanElementsMax is scanned by whole rows spread evenly over it (the first
+// row among them): the range of the first picture then comes from about that many values, so that
+// a file whose header declares gigabytes opens in a moment whatever it holds.
+constexpr uint64_t kScanElementsMax = uint64_t{1} << 26;
+
 struct FirstBlock {
-  uint64_t elemBytes = 0, total = 0, chunk = 0;  // elements in all and per read
+  uint64_t elemBytes = 0, total = 0, chunk = 0;  // elements scanned in all and per read
+  uint64_t rowElems = 0, rowStep = 1;            // rows of the block, and every rowStep-th is scanned
+  uint64_t unitsPerRow = 1, units = 0;           // reads in all
+
+  // The k-th read: its first element in the block and its length, in elements.
+  uint64_t start(uint64_t k) const {
+    if (rowStep == 1) return k * chunk;
+    return (k / unitsPerRow) * rowStep * rowElems + (k % unitsPerRow) * chunk;
+  }
+  uint64_t length(uint64_t k) const {
+    if (rowStep == 1) return std::min(chunk, total - k * chunk);
+    return std::min(chunk, rowElems - (k % unitsPerRow) * chunk);
+  }
 };
 
 bool firstBlockSpan(const IOInput* in, FirstBlock* b) {
   const FrmDescCore& c = in->desc.core;
   if (!in->file || in->elemBytes <= 0 || c.sizeX <= 0 || !in->line.base) return false;
   b->elemBytes = static_cast<uint64_t>(in->elemBytes);
-  if (!checkedMul3(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(c.sizeY, 1)),
-                   static_cast<uint64_t>(std::max(in->channels, 1)), b->total))
+  const uint64_t rows = static_cast<uint64_t>(std::max(c.sizeY, 1));
+  if (!checkedMul(static_cast<uint64_t>(c.sizeX), static_cast<uint64_t>(std::max(in->channels, 1)), b->rowElems) ||
+      !checkedMul(b->rowElems, rows, b->total))
     return false;
-  b->total = std::min<uint64_t>(b->total, UINT32_MAX);
   b->chunk = std::max<uint64_t>(1, in->line.capacity / b->elemBytes);
+  if (b->total <= kScanElementsMax || rows < 2) {
+    b->total = std::min<uint64_t>(b->total, std::min(kScanElementsMax, uint64_t{UINT32_MAX}));
+    b->units = (b->total + b->chunk - 1) / b->chunk;
+    return true;
+  }
+  const uint64_t picked = std::clamp<uint64_t>(kScanElementsMax / b->rowElems, 1, rows);
+  b->rowStep = (rows + picked - 1) / picked;
+  const uint64_t scanned = (rows + b->rowStep - 1) / b->rowStep;
+  b->unitsPerRow = (b->rowElems + b->chunk - 1) / b->chunk;
+  b->units = scanned * b->unitsPerRow;
+  b->total = scanned * b->rowElems;
   return true;
 }
 
@@ -91,17 +120,16 @@ template <typename Fn>
 uint32_t scanFirstBlock(IOInput* in, Fn fn) {
   FirstBlock b;
   if (!firstBlockSpan(in, &b)) return 0;
-  const uint64_t eb = b.elemBytes, total = b.total, chunk = b.chunk;
-  uint64_t pos = static_cast<uint64_t>(in->desc.core.dataOffset), done = 0;
-  while (done < total) {
-    const uint64_t want = std::min(chunk, total - done);
-    const int64_t got = __IOReadAt(in->file, in->line.base, want * eb, pos);
+  const uint64_t eb = b.elemBytes, base = static_cast<uint64_t>(in->desc.core.dataOffset);
+  uint64_t done = 0;
+  for (uint64_t k = 0; k < b.units; ++k) {
+    const uint64_t want = b.length(k);
+    const int64_t got = __IOReadAt(in->file, in->line.base, want * eb, base + b.start(k) * eb);
     if (got <= 0) break;
     const uint64_t elems = static_cast<uint64_t>(got) / eb;
     if (!elems) break;
     fn(in->line.base, static_cast<int>(elems));
     done += elems;
-    pos += elems * eb;
     if (elems < want) break;
   }
   return static_cast<uint32_t>(done);
@@ -124,8 +152,8 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   };
   FirstBlock b;
   if (!firstBlockSpan(in, &b)) return 0;
-  const uint64_t eb = b.elemBytes, total = b.total, chunk = b.chunk;
-  const uint64_t chunks = (total + chunk - 1) / chunk;
+  const uint64_t eb = b.elemBytes, chunk = b.chunk;
+  const uint64_t chunks = b.units;
   const uint64_t buffers = std::min<uint64_t>(kGatherBufferBytes / (chunk * eb), kGatherThreads - 1);
   const unsigned threads = std::min({kGatherThreads, std::max(1u, std::thread::hardware_concurrency()),
                                      static_cast<unsigned>(std::min<uint64_t>(chunks / 4, kGatherThreads)),
@@ -145,8 +173,8 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   auto work = [&](void* buf) {
     for (uint64_t k = next.fetch_add(1); k < chunks; k = next.fetch_add(1)) {
       Part& p = parts[k];
-      const uint64_t want = std::min(chunk, total - k * chunk);
-      p.got = __IOReadAt(in->file, buf, want * eb, base + k * chunk * eb);
+      const uint64_t want = b.length(k);
+      p.got = __IOReadAt(in->file, buf, want * eb, base + b.start(k) * eb);
       const uint64_t elems = p.got > 0 ? static_cast<uint64_t>(p.got) / eb : 0;
       if (elems) p.gathered = __DConvStatGather(fn, buf, static_cast<int>(elems), param, &p.part);
     }
@@ -170,8 +198,8 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   uint64_t done = 0;
   for (uint64_t k = 0; k < chunks; ++k) {
     const Part& p = parts[k];
-    const uint64_t want = std::min(chunk, total - k * chunk);
-    const int64_t got = p.gathered ? p.got : __IOReadAt(in->file, in->line.base, want * eb, base + k * chunk * eb);
+    const uint64_t want = b.length(k);
+    const int64_t got = p.gathered ? p.got : __IOReadAt(in->file, in->line.base, want * eb, base + b.start(k) * eb);
     const uint64_t elems = got > 0 ? static_cast<uint64_t>(got) / eb : 0;
     if (!elems) break;
     if (p.gathered)

@@ -271,6 +271,31 @@ TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
 
 // A range mode that no longer applies after a new scan falls back: an external range to the
 // statistics, anything else to the declared range.
+// A block that declares more than the scan takes (here 65536 x 4096 bytes, sparse on disk) is
+// scanned by whole rows spread evenly from the first: every fourth row, each read whole, so that a
+// header declaring gigabytes opens in a moment. Values of rows between them are not seen.
+TEST(InputValidate, AHugeBlockIsScannedByRowsSpreadOverIt) {
+  constexpr int32_t kW = 65536, kH = 4096;
+  const std::string path = writeFile("huge.dat", "");
+  ASSERT_EQ(truncate(path.c_str(), int64_t{kW} * kH), 0);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  auto put = [&](int64_t row, int64_t col, unsigned char v) {
+    std::fseek(f, row * kW + col, SEEK_SET);
+    std::fputc(v, f);
+  };
+  put(0, 5, 7);          // the first row is scanned
+  put(4092, kW - 1, 9);  // so is the last of every fourth
+  put(4093, 0, 200);     // a row between them is not
+  std::fclose(f);
+  Input input(path, kDtInt8 | kDtUnsigned, kW, kH, kSetSigned);
+  ASSERT_EQ(__io_InputValidate(&input.in, path.c_str()), 1);
+  const FrmDataDesc& d = input.in.desc;
+  EXPECT_EQ(d.sampleCount, uint32_t{kW} * (kH / 4));
+  EXPECT_EQ(d.stat.min, 0.0);
+  EXPECT_EQ(d.stat.max, 9.0);
+}
+
 TEST(InputValidate, RangeModesAndTheirFallbacks) {
   const std::string path = writeFile("modes.dat", repeat(le16({10, 20, 30, 40}), 25));
   Input input(path, kDtInt16, 10, 10, kSetSigned);
