@@ -5,6 +5,7 @@
 // GUI thread: that thread may be inside a dialog for minutes. Taken lines wait in an inbox that
 // a thread timer empties on the GUI thread; a line that comes while a dialog or a modal loop is
 // up is held and runs, in order, once it is over.
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -22,12 +23,29 @@ constexpr uint32_t kQueueRetryMs = 200;
 // How long the GUI thread runs waiting lines in one go before it serves its windows again.
 constexpr uint32_t kInboxSliceMs = 50;
 
+// Lines waiting to run, in the inbox and held behind a dialog together, are bounded: past the
+// bound a sender is refused (it says so and ends with status 1) rather than the program growing
+// without limit while a dialog is up or the GUI thread is busy.
+constexpr size_t kWaitingLinesMax = 10000;
+constexpr size_t kWaitingBytesMax = size_t{16} << 20;
+
 // Lines the server took, for the GUI thread.
 struct Inbox {
   std::mutex lock;
   std::deque<AppHandedLine> lines;
+  size_t bytes = 0;     // text of the lines
   uintptr_t timer = 0;  // the GUI thread's wake-up while lines wait
 };
+
+// The lines held behind a dialog (the GUI thread's queue), as the server's thread can read them.
+std::atomic<size_t> gHeldLines{0}, gHeldBytes{0};
+
+void heldSync() {
+  size_t bytes = 0;
+  for (const AppHandedLine& l : AppState.handoverQueue) bytes += l.text.size();
+  gHeldBytes.store(bytes);
+  gHeldLines.store(AppState.handoverQueue.size());
+}
 
 Inbox& inbox() {
   static Inbox box;
@@ -89,6 +107,7 @@ void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
       }
       line = std::move(box.lines.front());
       box.lines.pop_front();
+      box.bytes -= line.text.size();
     }
     plat::Window* main = AppState.mainNative;
     if (!main || !plat::windowIsValid(main)) continue;
@@ -104,6 +123,7 @@ void inboxClear() {
   Inbox& box = inbox();
   std::lock_guard<std::mutex> g(box.lock);
   box.lines.clear();
+  box.bytes = 0;
   if (box.timer) plat::timerKill(nullptr, box.timer);
   box.timer = 0;
 }
@@ -116,8 +136,12 @@ int serve(void*, const char* line) {
   AppHandedLine taken{line, plat::instanceCount(AppState.slot)};
   Inbox& box = inbox();
   std::lock_guard<std::mutex> g(box.lock);
+  if (box.lines.size() + gHeldLines.load() >= kWaitingLinesMax ||
+      box.bytes + gHeldBytes.load() + taken.text.size() > kWaitingBytesMax)
+    return 0;
   if (!box.timer) box.timer = plat::timerSet(nullptr, 0, plat::kTimerMinimumMs, takeInbox, nullptr);
   if (!box.timer) return 0;  // the loop is gone: nothing would run it
+  box.bytes += taken.text.size();
   box.lines.push_back(std::move(taken));
   return 1;
 }
@@ -134,6 +158,7 @@ int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data) {
   if (modalUp()) {
     // A dialog or a modal loop may still use what the line would change: it waits.
     AppState.handoverQueue.push_back(std::move(line));
+    heldSync();
     if (!AppState.handoverTimer)
       AppState.handoverTimer = plat::timerSet(nullptr, 0, kQueueRetryMs, retryQueued, nullptr);
     return 1;
@@ -148,6 +173,7 @@ void AppHandoverFlush() {
   while (!AppState.handoverQueue.empty()) {
     AppHandedLine line = std::move(AppState.handoverQueue.front());
     AppState.handoverQueue.pop_front();
+    heldSync();
     runHandedOver(&AppState.ctx, line);
     if (modalUp()) return;  // the line itself opened a dialog
   }
@@ -164,6 +190,7 @@ void AppHandoverStop() {
   inboxClear();
   retryTimerStop();
   AppState.handoverQueue.clear();
+  heldSync();
 }
 
 int __CmdSendToInstance(const char* line) {

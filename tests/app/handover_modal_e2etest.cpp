@@ -99,6 +99,55 @@ TEST(HandoverModal, SecondStartsAreAnsweredWhileADialogIsUpAndTheirLinesRunInOrd
   EXPECT_EQ(board.errors().find("CRITICAL"), std::string::npos) << board.errors();
 }
 
+// Lines held behind a dialog are bounded (16 MiB of text): past it a sender is refused and says
+// so, the program's memory stays within its size before and that bound, and every line taken
+// runs once, in the order it came, when the dialog is over.
+TEST(HandoverModal, LinesHeldBehindADialogAreBoundedAndThoseTakenRunOnceInOrder) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
+  ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+  ASSERT_EQ(board.handOver("/open \"" + unreadable(board) + "\""), 1);
+  ASSERT_TRUE(waitUntil([&] { return !zolktest::shownWindow(kAskBinary).empty(); }));
+  const long before = board.residentKb();
+  ASSERT_GT(before, 0);
+
+  // Lines of 64 KiB: a name to open (missing), filled up with blanks.
+  const std::string dir = board.folder().file("held");
+  auto name = [&](int i) { return dir + "/missing-" + std::to_string(i) + ".fits"; };
+  constexpr int kLines = 600;  // 37.5 MiB in all
+  std::vector<int> taken;
+  for (int i = 0; i < kLines; ++i) {
+    std::string line = "/open " + name(i);
+    line.resize(64 * 1024 - 1, ' ');
+    const int r = board.handOver(line);
+    if (r == 1) taken.push_back(i);
+  }
+  EXPECT_GT(taken.size(), 200u);
+  EXPECT_LT(taken.size(), 260u);
+  // The ones refused were the last ones: nothing was taken after a refusal while the dialog stood.
+  for (size_t k = 0; k < taken.size(); ++k) EXPECT_EQ(taken[k], static_cast<int>(k));
+  EXPECT_LE(board.residentKb(), before + 64 * 1024);
+  // A real second start past the bound is refused, says so and ends with status 1 (256 lines of
+  // 64 KiB leave less than a kilobyte).
+  const auto refused = board.secondStart({"/open", dir + "/" + std::string(1000, 'x') + ".fits"}, kAnsweredMs);
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.errors.find("the running instance refused the command line"), std::string::npos)
+      << refused.errors;
+
+  ASSERT_TRUE(dismiss(kAskBinary));
+  std::vector<std::string> want;
+  for (int i : taken) want.push_back("***can`t open " + name(i));
+  std::vector<std::string> ran;
+  waitUntil([&] {
+    ran.clear();
+    for (const std::string& l : board.log())
+      if (l.rfind("***can`t open " + dir, 0) == 0) ran.push_back(l);
+    return ran.size() >= want.size();
+  });
+  EXPECT_EQ(ran, want);
+  EXPECT_TRUE(board.running());
+}
+
 TEST(HandoverModal, AnExitAskedByASecondStartEndsTheProgramAfterErrors) {
   zolktest::RunningBoard board;
   // No temporary file can be made where TMPDIR points: a text table then fails with an error
