@@ -146,6 +146,10 @@ namespace {
 // The log a run writes, once it is open: a name another running instance holds is not taken.
 std::string gLogOpened;
 
+// How long after its start a running instance is waited for to serve the hand-over.
+constexpr int64_t kServeWaitMs = 10000;
+constexpr int kServeRetryMs = 50;
+
 // The log's base for an instance number: the program's base name, with the number after it
 // when it is above 1. Empty when the name can't be had.
 std::string logBaseOf(int instance) {
@@ -303,7 +307,15 @@ int AppMain(const char* line) {
   if (AppState.instance > 1) {
     if (!empty) __CmdLineExecOne(&gCmdNewInst, line, context);
     if (!gStartAsNew) {
-      const int sent = __CmdSendToInstance(empty ? kHandoverRaiseLine : line);
+      const char* handed = empty ? kHandoverRaiseLine : line;
+      int sent = __CmdSendToInstance(handed);
+      // An instance that started a moment before this one may not serve yet (it builds its
+      // board first): it is waited for a while, so that starts close together make one window.
+      for (int64_t age = plat::instanceNewestOtherAgeMs(AppState.slot); sent == -1 && age >= 0 && age < kServeWaitMs;
+           age = plat::instanceNewestOtherAgeMs(AppState.slot)) {
+        usleep(kServeRetryMs * 1000);
+        sent = __CmdSendToInstance(handed);
+      }
       if (sent != -1) {
         AppCleanup();
         // A line the running instance did not take is a failed start (it said so on

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace plat {
@@ -108,6 +109,8 @@ int instanceAcquire(Instance& inst, const char* name) {
     int fd = openat(dirFd, slotName(n).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) continue;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // The slot's time is when its instance started.
+      futimens(fd, nullptr);
       inst.slotFd = fd;
       inst.number = n;
       return n;
@@ -133,6 +136,30 @@ int instanceCount(const Instance& inst) {
     close(fd);
   }
   return held;
+}
+
+int64_t instanceNewestOtherAgeMs(const Instance& inst) {
+  if (inst.dirFd < 0) return -1;
+  GuardLock guard(inst.dirFd);
+  if (!guard.ok()) return -1;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t newest = -1;
+  for (int n = 1; n <= kInstanceSlots; ++n) {
+    if (n == inst.number) continue;
+    int fd = openat(inst.dirFd, slotName(n).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      flock(fd, LOCK_UN);
+    } else if (errno == EWOULDBLOCK && fstat(fd, &st) == 0) {
+      const int64_t age = (now.tv_sec - st.st_mtim.tv_sec) * 1000 + (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+      const int64_t clamped = age < 0 ? 0 : age;
+      if (newest < 0 || clamped < newest) newest = clamped;
+    }
+    close(fd);
+  }
+  return newest;
 }
 
 void instanceRelease(Instance& inst) {

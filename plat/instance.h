@@ -64,6 +64,9 @@ struct Instance {
 int instanceAcquire(Instance& inst, const char* name = kInstanceName);
 // The number of slots held by running instances, this one included; 0 without a folder.
 int instanceCount(const Instance& inst);
+// How long ago (ms) the most recently started other instance took its slot; -1 when no other
+// instance runs. A second start waits only for an instance that started a moment ago.
+int64_t instanceNewestOtherAgeMs(const Instance& inst);
 void instanceRelease(Instance& inst);
 
 // ---- Hand-over ---------------------------------------------------------------------------

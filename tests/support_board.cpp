@@ -55,7 +55,7 @@ RunningBoard::~RunningBoard() {
   }
 }
 
-bool RunningBoard::start(const std::string& program, const std::vector<std::string>& args) {
+bool RunningBoard::launch(const std::string& program, const std::vector<std::string>& args) {
   if (!xvfb_.start(1280, 1024)) return false;
   if (!envSet_) {
     const std::string run = dir_.file("run");
@@ -89,6 +89,11 @@ bool RunningBoard::start(const std::string& program, const std::vector<std::stri
     pid_ = -1;
     return false;
   }
+  return true;
+}
+
+bool RunningBoard::start(const std::string& program, const std::vector<std::string>& args) {
+  if (!launch(program, args)) return false;
   // A line of blanks only brings the window to the front: the probe that it serves.
   return waitUntil([&] { return !running() || handOver(" ") == 1; }) && running();
 }

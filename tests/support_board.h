@@ -34,6 +34,8 @@ class RunningBoard {
   // that its log lands there, with XDG_RUNTIME_DIR folder()/run; waits until it answers a
   // hand-over. False when it did not come up within the bound.
   bool start(const std::string& program, const std::vector<std::string>& args = {});
+  // The same without waiting for it to answer: false when it could not be started.
+  bool launch(const std::string& program, const std::vector<std::string>& args = {});
   // Kills the program with the signal and reaps it.
   void kill(int sig);
   bool running();

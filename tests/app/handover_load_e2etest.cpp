@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat/instance.h"
@@ -112,5 +113,33 @@ TEST(HandoverLoad, ARealSecondStartIsAnsweredWhileFortyIdleConnectionsAreOpen) {
   ::kill(board.pid(), SIGCONT);
   EXPECT_EQ(unanswered.code, 1);
   EXPECT_EQ(unanswered.errors, "zolk32: the running instance did not answer the command line\n");
+  EXPECT_TRUE(board.running());
+}
+
+// Starts close together, before the first one serves its hand-over: the later ones wait for it
+// rather than each become a window of its own, so one instance opens every file.
+TEST(HandoverLoad, StartsAtOnceMakeOneInstanceThatOpensEveryFile) {
+  zolktest::RunningBoard board;
+  const std::string files = board.folder().file("files");
+  std::filesystem::create_directories(files);
+  constexpr int kStarts = 10;
+  std::vector<std::string> names;
+  for (int i = 0; i < kStarts; ++i) {
+    names.push_back(files + "/f" + std::to_string(i) + ".fits");
+    ASSERT_TRUE(zolktest::writeSmallFits(names.back()));
+  }
+  ASSERT_TRUE(board.launch(ZOLK_ZOLK32, {"/open", names[0]}));
+  // Once it holds its slot, and long before its board is built and it serves, the others start.
+  const std::string slot = board.folder().file("run/" + zolktest::instanceFolderName(board.display()) + "/slot1");
+  ASSERT_TRUE(zolktest::waitUntil([&] { return std::filesystem::exists(slot); }));
+  ASSERT_NE(board.handOver(" "), 1) << "it served already: no start came before it did";
+  std::vector<std::thread> starts;
+  std::vector<int> codes(kStarts, -2);
+  for (int i = 1; i < kStarts; ++i)
+    starts.emplace_back([&, i] { codes[i] = board.secondStart({"/open", names[i]}, zolktest::kBoardWaitMs).code; });
+  for (std::thread& t : starts) t.join();
+  // Each later start handed its line over and ended; none stayed as a window of its own.
+  for (int i = 1; i < kStarts; ++i) EXPECT_EQ(codes[i], 0) << i;
+  for (const std::string& n : names) EXPECT_TRUE(zolktest::waitUntil([&] { return board.holdsOpen(n); })) << n;
   EXPECT_TRUE(board.running());
 }

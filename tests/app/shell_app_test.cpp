@@ -565,6 +565,9 @@ TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
   serve([](AppIoHooks& io) { io.formatInit = fakeFormatInit; });
   plat::Instance first;
   ASSERT_EQ(plat::instanceAcquire(first), 1);
+  // An instance that started long ago and does not serve is not waited for.
+  const struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (folder_ + "/slot1").c_str(), longAgo, 0), 0);
 
   // Nobody serves: this start runs as an instance of its own.
   {
