@@ -210,16 +210,24 @@ void buttonBody(gWgt* w, int mode, bool side) {
   if (framed(w)) outline(r, set1(w, 0));
 }
 
+// A disabled button's text: the body's own darker shade under its engraving, whatever the body
+// drew last (a frame's outline or a pressed bevel would leave it dark, as if active).
+constexpr int kGreyedText = 2;
+
+void greyedText(const gWgt* w) { glColor3bv(w->window->set2.rgb[kGreyedText]); }
+
 // The text of a button: the widget's own colour pair (align 0x400: normal, highlighted) or a
 // contrast shade of set 2.
 void buttonText(gWgt* w, int shade) {
   if (!hasText(w)) return;
   if (w->text.align & kGwAlignOwnTextColors) {
     if (w->active) gwColorSelect(w->window, w->hover ? w->text.baseShade : w->text.baseColor);
+    else greyedText(w);
     gwTextDraw(w, visibleText(w), w->text.count);
     return;
   }
   if (w->active) glColor3bv(w->window->set2.rgb[shade]);
+  else greyedText(w);
   gwTextOut(w, visibleText(w), w->text.count);
 }
 
@@ -247,6 +255,7 @@ void gwPushButtonPaint(gWgt* w) {
   gwButtonPaint(w, 0);
   if (w->window->picking || !hasText(w)) return;
   if (w->active) glColor3bv(w->window->set2.rgb[0]);
+  else greyedText(w);
   gwTextOut(w, visibleText(w), w->text.count);
 }
 
@@ -254,6 +263,7 @@ void gwPushButtonPaintSide(gWgt* w) {
   gwButtonPaintSide(w, 0);
   if (w->window->picking || !hasText(w)) return;
   if (w->active) glColor3bv(w->window->set2.rgb[w->hover ? 7 : 8]);
+  else greyedText(w);
   gwTextOut(w, visibleText(w), w->text.count);
 }
 

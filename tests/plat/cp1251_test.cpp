@@ -48,7 +48,7 @@ TEST(PlatCp1251, Conversions) {
       {"25\xB0" "C", "25\xC2\xB0" "C"},
       {"\xCF\xF0\xE8\xE2\xE5\xF2", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},  // "Привет"
       {"\xA8\xB8", "\xD0\x81\xD1\x91"},            // Ё ё
-      {"\x88\xB9", "\xE2\x82\xAC\xE2\x84\x96"},    // € №
+      {"\x88\xB9", "\xCF\x83\xE2\x84\x96"},        // σ № (the statistics' sigma, the font's glyph)
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -69,6 +69,7 @@ TEST(PlatCp1251, UnmappedAndMalformedBecomeReplacement) {
       {"\x80z", "?z"},                 // stray continuation byte
       {"\xED\xA0\x80", "?"},           // surrogate
       {"\xE2\x82x", "?x"},             // broken sequence keeps the next character
+      {"\xE2\x82\xAC", "?"},           // the euro sign: its Windows-1251 byte is the sigma here
   };
   for (const auto& c : cases) EXPECT_EQ(plat::utf8ToCp1251(c.utf8), c.cp) << c.utf8;
   EXPECT_EQ(plat::utf8ToCp1251("\xE4\xB8\xAD", '_'), "_");

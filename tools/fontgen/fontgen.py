@@ -85,6 +85,15 @@ SYMBOLS = {
 # Glyphs the hinter lifts off the baseline at this size, and by how many rows to lower them.
 LOWER = {0xE1: 1}  # Cyrillic small be
 
+# The program's own character where its code page departs from Windows-1251: the statistics
+# labels write a sigma as 0x88 (the euro sign there).
+OWN_CHARS = {0x88: "\u03c3"}
+
+
+def char_of(code):
+    return OWN_CHARS.get(code) or bytes([code]).decode("cp1251")
+
+
 # Codes of Windows-1251 without a character, and the no-break space, which draws as a space.
 UNASSIGNED = {0x7F, 0x98}
 NBSP = 0xA0
@@ -108,7 +117,7 @@ def squeeze(cols):
 def render(font, code):
     """The ink of one character: a dict {(x, y): 1} with y = 0 on the row that stands on the
     baseline and growing downwards, and the advance in pixels."""
-    ch = bytes([code]).decode("cp1251")
+    ch = char_of(code)
     pad = 3 * FONT_PIXELS
     img = Image.new("1", (2 * pad, 2 * pad), 0)
     draw = ImageDraw.Draw(img)
@@ -191,7 +200,7 @@ def name_of(code):
         return SYMBOLS[code][0]
     if code < 32 or code in UNASSIGNED:
         return ""
-    ch = bytes([code]).decode("cp1251")
+    ch = char_of(code)
     return "U+%04X" % ord(ch) if code >= 0x80 or ch in "\\" else repr(ch)
 
 
