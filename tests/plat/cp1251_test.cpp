@@ -13,7 +13,7 @@ std::string runPython(const char* script) {
   return zolktest::runCapture(std::string(ZOLK_PYTHON) + " -c \"" + script + "\"");
 }
 
-// Python's codec is the oracle for every byte the code page defines.
+// Python's codec is the oracle for every byte the code page defines, but the program's sigma.
 TEST(PlatCp1251, MatchesPythonCodec) {
   const std::string out =
       runPython("import sys; sys.stdout.write(' '.join('%x' % ord(bytes([b]).decode('cp1251', 'replace')) "
@@ -26,6 +26,11 @@ TEST(PlatCp1251, MatchesPythonCodec) {
     pos = sp + 1;
     if (want == 0xFFFD) {
       EXPECT_EQ(b, 0x98);  // the one hole of the code page
+      continue;
+    }
+    if (b == 0x88) {
+      EXPECT_EQ(plat::cp1251ToUnicode(0x88), 0x03C3u) << "the sigma, not the euro sign";
+      EXPECT_EQ(plat::unicodeToCp1251(want), -1) << "the euro sign has no byte";
       continue;
     }
     EXPECT_EQ(plat::cp1251ToUnicode(static_cast<uint8_t>(b)), want) << "byte " << b;
