@@ -30,8 +30,12 @@ FIRST_CHAR, LAST_CHAR = 30, 255
 
 # Hand-drawn symbols, top row first, 13 rows of 8 columns; row 10 stands on the baseline. '#' is
 # ink. The player's buttons use 0x09-0x17, step buttons 0x03 and 0x04; 0x1E and 0x1F start the
-# font's range, where the face has no characters.
+# font's range, where the face has no characters. The sigma at 0x88 is drawn too: at 9 pixels
+# the face's U+03C3 is an "o" with a flat top, its bar lost.
 SYMBOLS = {
+    0x88: ("U+03C3", [
+        "........", "........", "........", "........", "........", "........", "..#####.",
+        ".#..#...", ".#..#...", ".#..#...", "..##....", "........", "........"]),
     0x03: ("previous (decrease)", [
         "........", "........", "........", "....#...", "...##...", "..###...", ".####...",
         "..###...", "...##...", "....#...", "........", "........", "........"]),
@@ -85,15 +89,6 @@ SYMBOLS = {
 # Glyphs the hinter lifts off the baseline at this size, and by how many rows to lower them.
 LOWER = {0xE1: 1}  # Cyrillic small be
 
-# The program's own character where its code page departs from Windows-1251: the statistics
-# labels write a sigma as 0x88 (the euro sign there).
-OWN_CHARS = {0x88: "\u03c3"}
-
-
-def char_of(code):
-    return OWN_CHARS.get(code) or bytes([code]).decode("cp1251")
-
-
 # Codes of Windows-1251 without a character, and the no-break space, which draws as a space.
 UNASSIGNED = {0x7F, 0x98}
 NBSP = 0xA0
@@ -117,7 +112,7 @@ def squeeze(cols):
 def render(font, code):
     """The ink of one character: a dict {(x, y): 1} with y = 0 on the row that stands on the
     baseline and growing downwards, and the advance in pixels."""
-    ch = char_of(code)
+    ch = bytes([code]).decode("cp1251")
     pad = 3 * FONT_PIXELS
     img = Image.new("1", (2 * pad, 2 * pad), 0)
     draw = ImageDraw.Draw(img)
@@ -200,7 +195,7 @@ def name_of(code):
         return SYMBOLS[code][0]
     if code < 32 or code in UNASSIGNED:
         return ""
-    ch = char_of(code)
+    ch = bytes([code]).decode("cp1251")
     return "U+%04X" % ord(ch) if code >= 0x80 or ch in "\\" else repr(ch)
 
 
