@@ -355,7 +355,8 @@ class ClipTo {
     for (const auto& [px, py] : {std::pair{r.x0, r.y0}, std::pair{r.x1, r.y1}}) {
       float eye[4], clip[4];
       for (int i = 0; i < 4; ++i) eye[i] = mv[i] * px + mv[4 + i] * py + mv[12 + i];
-      for (int i = 0; i < 4; ++i) clip[i] = pr[i] * eye[0] + pr[4 + i] * eye[1] + pr[8 + i] * eye[2] + pr[12 + i] * eye[3];
+      for (int i = 0; i < 4; ++i)
+        clip[i] = pr[i] * eye[0] + pr[4 + i] * eye[1] + pr[8 + i] * eye[2] + pr[12 + i] * eye[3];
       const float cw = clip[3] != 0.0f ? clip[3] : 1.0f;
       const float wx = float(vp[0]) + (clip[0] / cw + 1.0f) * 0.5f * float(vp[2]);
       const float wy = float(vp[1]) + (clip[1] / cw + 1.0f) * 0.5f * float(vp[3]);

@@ -1,7 +1,8 @@
 // Widgets drawn by their painters on SDL's offscreen driver: the raised frame's corner points,
 // labels on their baselines in the built-in font and in "Arial", the one pixel more of widgets
 // without frame bits, picking of the bare rectangle, a single widget redrawn at once, queued
-// redraws flushed by chain or by the whole window, and widgets drawn over what a window shows.
+// redraws flushed by chain or by the whole window, widgets drawn over what a window shows, a
+// label's text kept in its box, a field's plain look after Enter and a disabled button's text.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 // The convertor panel and the bitmap convertor's RANGE and PALETTE panels painted on SDL's
 // offscreen driver (asserted): every widget paints something over the window's ground inside
-// its box, and pictures of the panels are left in the build (conv_panel.ppm,
-// bitmap_panel.ppm) for the eye.
+// its box, the names stepped through stay in theirs, and pictures of the panels are left in the
+// build (conv_panel.ppm, bitmap_panel.ppm) for the eye.
 #include <vector>
 
 #include "gw/text.h"
-
 #include "proc/cell/bitmap_cell.h"
 #include "proc/cell/bitmap_panel.h"
 #include "proc/cell/conv_cell.h"
