@@ -210,16 +210,24 @@ void buttonBody(gWgt* w, int mode, bool side) {
   if (framed(w)) outline(r, set1(w, 0));
 }
 
+// A disabled button's text: the body's own darker shade under its engraving, whatever the body
+// drew last (a frame's outline or a pressed bevel would leave it dark, as if active).
+constexpr int kGreyedText = 2;
+
+void greyedText(const gWgt* w) { glColor3bv(w->window->set2.rgb[kGreyedText]); }
+
 // The text of a button: the widget's own colour pair (align 0x400: normal, highlighted) or a
 // contrast shade of set 2.
 void buttonText(gWgt* w, int shade) {
   if (!hasText(w)) return;
   if (w->text.align & kGwAlignOwnTextColors) {
     if (w->active) gwColorSelect(w->window, w->hover ? w->text.baseShade : w->text.baseColor);
+    else greyedText(w);
     gwTextDraw(w, visibleText(w), w->text.count);
     return;
   }
   if (w->active) glColor3bv(w->window->set2.rgb[shade]);
+  else greyedText(w);
   gwTextOut(w, visibleText(w), w->text.count);
 }
 
@@ -247,6 +255,7 @@ void gwPushButtonPaint(gWgt* w) {
   gwButtonPaint(w, 0);
   if (w->window->picking || !hasText(w)) return;
   if (w->active) glColor3bv(w->window->set2.rgb[0]);
+  else greyedText(w);
   gwTextOut(w, visibleText(w), w->text.count);
 }
 
@@ -254,6 +263,7 @@ void gwPushButtonPaintSide(gWgt* w) {
   gwButtonPaintSide(w, 0);
   if (w->window->picking || !hasText(w)) return;
   if (w->active) glColor3bv(w->window->set2.rgb[w->hover ? 7 : 8]);
+  else greyedText(w);
   gwTextOut(w, visibleText(w), w->text.count);
 }
 
@@ -267,8 +277,11 @@ void gwTextButtonPaintSideFlat(gWgt* w) { textButton(w, true, true); }
 void gwEditPaint(gWgt* w) {
   if (picking(w)) return;
   if (!w->pressed && !w->hover && !framed(w)) {
+    // The plain look covers the one pixel more on every side that the sunken look draws its
+    // bevel in, so that a field leaving its editing look keeps none of it.
+    const Rect r = rectOf(w);
     glColor3bv(set1(w, 4));
-    glRectf(w->x, w->y, w->x + w->w, w->y + w->h + 1);
+    glRectf(r.x0, r.y0, r.x1, r.y1);
   } else {
     gwPanelFramePaint(w, 1, (w->text.align & 0x1000000u) ? kGwFillBase : kGwFillSet1);
   }
@@ -325,11 +338,58 @@ void gwTogglePaint(gWgt* w) {
 }
 
 namespace {
+
+// Keeps what is drawn inside a rectangle of the widget's projection (and inside any clip
+// already in force) until it goes out of scope.
+class ClipTo {
+ public:
+  explicit ClipTo(const Rect& r) {
+    was_ = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, box_);
+    GLfloat mv[16], pr[16];
+    GLint vp[4];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const auto& [px, py] : {std::pair{r.x0, r.y0}, std::pair{r.x1, r.y1}}) {
+      float eye[4], clip[4];
+      for (int i = 0; i < 4; ++i) eye[i] = mv[i] * px + mv[4 + i] * py + mv[12 + i];
+      for (int i = 0; i < 4; ++i)
+        clip[i] = pr[i] * eye[0] + pr[4 + i] * eye[1] + pr[8 + i] * eye[2] + pr[12 + i] * eye[3];
+      const float cw = clip[3] != 0.0f ? clip[3] : 1.0f;
+      const float wx = float(vp[0]) + (clip[0] / cw + 1.0f) * 0.5f * float(vp[2]);
+      const float wy = float(vp[1]) + (clip[1] / cw + 1.0f) * 0.5f * float(vp[3]);
+      x0 = std::min(x0, wx), x1 = std::max(x1, wx), y0 = std::min(y0, wy), y1 = std::max(y1, wy);
+    }
+    int l = int(std::lround(x0)), b = int(std::lround(y0)), rr = int(std::lround(x1)), t = int(std::lround(y1));
+    if (was_) {
+      l = std::max(l, box_[0]), b = std::max(b, box_[1]);
+      rr = std::min(rr, box_[0] + box_[2]), t = std::min(t, box_[1] + box_[3]);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(l, b, std::max(0, rr - l), std::max(0, t - b));
+  }
+  ~ClipTo() {
+    glScissor(box_[0], box_[1], box_[2], box_[3]);
+    if (!was_) glDisable(GL_SCISSOR_TEST);
+  }
+  ClipTo(const ClipTo&) = delete;
+  ClipTo& operator=(const ClipTo&) = delete;
+
+ private:
+  GLboolean was_ = GL_FALSE;
+  GLint box_[4] = {0, 0, 0, 0};
+};
+
+// A label's text never reaches past its box: what lies beside it is another widget's.
 void labelText(gWgt* w) {
   if (!hasText(w)) return;
+  const ClipTo clip(rectOf(w));
   gwColorSelect(w->window, w->text.baseColor);
   gwTextDraw(w, visibleText(w), w->text.count);
 }
+
 }  // namespace
 
 void gwLabelPaint(gWgt* w) {

@@ -1,5 +1,6 @@
 // Windows-1251, the program's internal 8-bit text, and UTF-8, the text of the desktop.
-// Window titles, the clipboard and keyboard text cross this edge.
+// Window titles, the clipboard and keyboard text cross this edge. One byte departs from the
+// code page: 0x88 is a sigma (U+03C3), as the toolkit's font draws it, not the euro sign.
 #pragma once
 
 #include <cstdint>

@@ -163,6 +163,11 @@ gWgt* add(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallb
   return __gui_wgt_put(win, {.kind = kind, .width = width, .text = text}, user, command);
 }
 
+gWgt* boxLabel(gwWindow* win, float width, const char* text) {
+  return __gui_wgt_put(win,
+                       {.kind = kKindLabelBox, .width = width, .text = text, .align = kGwAlignFit | kGwAlignEllipsis});
+}
+
 gWgt* edit(gwWindow* win, float width, const char* text, gWgtCallback enter, void* user) {
   return __gui_wgt_put(win, {.kind = kKindField, .width = width, .text = text}, user, nullptr, enter);
 }

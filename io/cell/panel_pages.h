@@ -81,6 +81,9 @@ constexpr const char* kNoPath = "[none]";
 // Adds a widget to the window's current group: kind, width (negative: the class's), text.
 gWgt* add(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallback command = nullptr,
           void* user = nullptr);
+// A boxed label that keeps the width it is given whatever text it shows later: a longer text is
+// cut to fit, ending in "...".
+gWgt* boxLabel(gwWindow* win, float width, const char* text);
 // An edit field whose Enter runs the callback.
 gWgt* edit(gwWindow* win, float width, const char* text, gWgtCallback enter, void* user);
 // A thin line across the page, on a row of its own.

@@ -431,11 +431,10 @@ int __palette_panel(void* window, PaletteState*, void* group) {
   gWgt** w = __bitmap_panel_start(win, g, "PALETTE");
   if (!w) return 0;
   using namespace iopanel;
-  // Labels take the width of their first text: the widest they will show.
-  w[kPlName] = add(win, kKindLabelBox, 120.0f, widestPaletteName());
+  w[kPlName] = boxLabel(win, 120.0f, widestPaletteName());
   __bitmap_panel_steps(win, w + kPlDefault, onPalette, g);
   rowEnd(win);
-  w[kPlLevels] = add(win, kKindLabelBox, 120.0f, kPaletteNone);
+  w[kPlLevels] = boxLabel(win, 120.0f, kPaletteNone);
   __bitmap_panel_steps(win, w + kPlBitsDefault, onPalette, g);
   rowEnd(win);
   w[kPlMaskDefault] = add(win, kKindPush, 13.0f, "D", onPalette, g);

@@ -383,9 +383,8 @@ void plugRelayout(gui* g) {
 void plugCreate(gwWindow* win, gui* g, gWgt** w) {
   using namespace iopanel;
   rowsStart(win);
-  // Labels take the width of their first text: made with the stage's name, the arrows stay clear.
   CellConv* c = cellOf(g);
-  w[kCpName] = add(win, kKindLabelBox, 216.0f, c ? stageName(currentStage(c)) : kConvNoPlugName);
+  w[kCpName] = boxLabel(win, 216.0f, c ? stageName(currentStage(c)) : kConvNoPlugName);
   w[kCpNewer] = add(win, kKindSmallPush, 10.0f, kArrowBack, __cell_conv_plug_next, g);
   w[kCpOlder] = add(win, kKindSmallPush, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
   rowEnd(win);
@@ -494,12 +493,12 @@ void stageRowsCreate(gwWindow* win, gui* g, const StageRows& r) {
   using namespace iopanel;
   gWgt** w = g->widgets;
   add(win, kKindGeomSpacer, 10.0f, nullptr);
-  w[r.name] = add(win, kKindLabelBox, 214.0f, kConvNoPlugName);
+  w[r.name] = boxLabel(win, 214.0f, kConvNoPlugName);
   w[r.nameBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, r.onName, g);
   w[r.nameNext] = add(win, kKindSmallPush, 10.0f, kArrowForward, r.onName, g);
   rowEnd(win);
   w[r.toggle] = add(win, kKindToggle, 80.0f, r.toggleText, r.onToggle, g);
-  w[r.item] = add(win, kKindLabelBox, 130.0f, kConvNoPlugName);
+  w[r.item] = boxLabel(win, 130.0f, kConvNoPlugName);
   w[r.itemBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, r.onItem, g);
   w[r.itemNext] = add(win, kKindSmallPush, 10.0f, kArrowForward, r.onItem, g);
   rowEnd(win);
@@ -782,7 +781,7 @@ int __convolver_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
     using namespace iopanel;
     gWgt** w = g->widgets;
     for (int i = 0; i < 9; ++i) {
-      w[kCvCoef0 + i] = add(win, kKindLabelBox, 60.0f, "0");
+      w[kCvCoef0 + i] = boxLabel(win, 60.0f, "0");
       if (i % 3 == 2) rowEnd(win);
     }
     g->window = win;

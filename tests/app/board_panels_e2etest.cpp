@@ -76,7 +76,7 @@ TEST_F(BoardPanels, ThePaletteChosenOnItsPanelChangesThePicture) {
   }
   ASSERT_GT(options.w, 0) << "the bitmap convertor's options window did not open";
   // PALETTE's first row: the name field, "D", then the decrease and increase arrows.
-  ASSERT_TRUE(click(options.x + 70, options.y + 106));
+  ASSERT_TRUE(click(options.x + 155, options.y + 106));
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
   int coloured = 0;
   while ((coloured = tinted(shot("palette.png"))) < 1000 && std::chrono::steady_clock::now() < until && alive())

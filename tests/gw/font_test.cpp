@@ -90,6 +90,18 @@ TEST(FontTable, TheBuiltInTableIsValidAndEveryPrintableGlyphHasInk) {
   EXPECT_GT(t.glyphs[' '].metrics.advance, 0.0f);
 }
 
+// 0x88 is the sigma of the statistics labels (not the euro sign): a small letter on the
+// baseline, a round body with its bar running on to the right at the top, "o" and a bar.
+TEST(FontTable, TheSigmaByteDrawsASigma) {
+  const gwFontGlyph& g = kGwBuiltinFontTable.glyphs[0x88];
+  const gwFontGlyph& o = kGwBuiltinFontTable.glyphs[uint8_t('o')];
+  const uint8_t want[13] = {0x00, 0x00, 0x30, 0x48, 0x48, 0x48, 0x3e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  for (int row = 0; row < 6; ++row) EXPECT_EQ(g.rows[row], o.rows[row]) << "row " << row << " from the bottom";
+  for (int row = 0; row < 13; ++row) EXPECT_EQ(g.rows[row], want[row]) << "row " << row << " from the bottom";
+  EXPECT_EQ(g.metrics.bottom, 0.0f);
+  EXPECT_EQ(g.metrics.top, 5.0f) << "as tall as the small letters";
+}
+
 // The committed table is the generator's output: FreeType (through Pillow) renders the same
 // glyphs from the Debian font today.
 TEST(FontTable, TheCommittedTableIsWhatTheGeneratorMakes) {

@@ -1,7 +1,8 @@
 // Widgets drawn by their painters on SDL's offscreen driver: the raised frame's corner points,
 // labels on their baselines in the built-in font and in "Arial", the one pixel more of widgets
 // without frame bits, picking of the bare rectangle, a single widget redrawn at once, queued
-// redraws flushed by chain or by the whole window, and widgets drawn over what a window shows.
+// redraws flushed by chain or by the whole window, widgets drawn over what a window shows, a
+// label's text kept in its box, a field's plain look after Enter and a disabled button's text.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "gw/edit.h"
 #include "gw/font.h"
 #include "gw/glsetup.h"
+#include "gw/key.h"
 #include "gw/gw.h"
 #include "gw/layout.h"
 #include "gw/text.h"
@@ -291,6 +294,78 @@ TEST_F(WidgetsGl, AButtonIsShadedTheSameWayRoundWhateverItsCorner) {
       }
       gWgtUnlink(b, 1);
     }
+  }
+}
+
+// A label whose text grows past its box (one that widens only when made) draws none of it over
+// its neighbour, and drawn alone after a shorter text it shows no trace of the longer one.
+TEST_F(WidgetsGl, ALabelsTextStaysInItsBoxAndLeavesNoTraceWhenItShrinks) {
+  gWgtDesc d = desc(4, 20, 20, 40, 18, "ab");
+  d.align = kGwAlignWiden;
+  gWgt* label = add(d);
+  ASSERT_NE(label, nullptr);
+  open();
+  const float right = label->x + label->w;
+  gWgtSetText(label, "abcdefghijklmnop");
+  gWgtRedrawNow(label);
+  const Mask wide = ink(picture(false));
+  for (const auto& [x, y] : wide) EXPECT_LE(x, int(right)) << x << "," << y;
+  gWgtSetText(label, "ab");
+  gWgtRedrawNow(label);
+  const Mask shrunk = ink(picture(false));
+  EXPECT_EQ(shrunk, ink(picture())) << "the field drawn alone equals a whole repaint";
+}
+
+// Enter ends the editing: the field is drawn again in its plain look, none of the sunken frame
+// of its editing look left around it.
+TEST_F(WidgetsGl, AFieldLeftWithEnterShowsItsPlainLookAgain) {
+  gWgtDesc d = desc(6, 40, 40, 60, 14, "12");
+  d.style &= ~kGwStyleFrameMask;
+  gWgt* field = add(d);
+  ASSERT_NE(field, nullptr);
+  field->style &= ~kGwStyleFrameMask;
+  ASSERT_NE(field->edit, nullptr);
+  open();
+  const Mask plain = ink(picture());
+  gWgtEditActivate(field);
+  ASSERT_EQ(field->pressed, 1);
+  gWgtRedrawNow(field);
+  ASSERT_NE(ink(picture(false)), plain) << "the editing look differs";
+  gwKeyDown() = gwKeyRecord{.key = 0, .ch = 13, .repeat = 0};
+  gWgtEditChar(field);
+  EXPECT_EQ(field->pressed, 0);
+  EXPECT_EQ(ink(picture(false)), plain);
+}
+
+// A disabled button's text is greyed, in its body's darkest shade under the engraving, whatever
+// the body drew last: a frame's outline ends in a darker colour.
+TEST_F(WidgetsGl, ADisabledButtonsTextIsNoDarkerThanItsBody) {
+  gwWindowPainterSet(win_, nullptr, 0x04564C4C);  // a panel's ground: the engraving is light
+  open();
+  auto sum = [](const uint8_t* p) { return int(p[0]) + p[1] + p[2]; };
+  struct Case {
+    uint32_t kind;
+    bool framed;
+  };
+  for (const Case c : {Case{0x25, true}, Case{0x25, false}, Case{0x09, true}, Case{0x0c, true}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << "kind " << c.kind << " framed " << c.framed);
+    gWgt* b = add(desc(c.kind, 30, 30, 40, 20, "DDD"));
+    ASSERT_NE(b, nullptr);
+    if (!c.framed) b->style &= ~kGwStyleFrameMask;
+    // The body alone, then the disabled button with its text.
+    gWgtSetText(b, "");
+    auto px = picture();
+    int darkest = 3 * 255;
+    for (int y = 32; y < 48; ++y)
+      for (int x = 32; x < 68; ++x) darkest = std::min(darkest, sum(at(px, x, y)));
+    gWgtSetText(b, "DDD");
+    gWgtDisable(b);
+    px = picture();
+    int textDarkest = 3 * 255;
+    for (int y = 32; y < 48; ++y)
+      for (int x = 32; x < 68; ++x) textDarkest = std::min(textDarkest, sum(at(px, x, y)));
+    EXPECT_GE(textDarkest, darkest - 24);
+    gWgtUnlink(b, 1);
   }
 }
 

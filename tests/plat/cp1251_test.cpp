@@ -13,7 +13,7 @@ std::string runPython(const char* script) {
   return zolktest::runCapture(std::string(ZOLK_PYTHON) + " -c \"" + script + "\"");
 }
 
-// Python's codec is the oracle for every byte the code page defines.
+// Python's codec is the oracle for every byte the code page defines, but the program's sigma.
 TEST(PlatCp1251, MatchesPythonCodec) {
   const std::string out =
       runPython("import sys; sys.stdout.write(' '.join('%x' % ord(bytes([b]).decode('cp1251', 'replace')) "
@@ -26,6 +26,11 @@ TEST(PlatCp1251, MatchesPythonCodec) {
     pos = sp + 1;
     if (want == 0xFFFD) {
       EXPECT_EQ(b, 0x98);  // the one hole of the code page
+      continue;
+    }
+    if (b == 0x88) {
+      EXPECT_EQ(plat::cp1251ToUnicode(0x88), 0x03C3u) << "the sigma, not the euro sign";
+      EXPECT_EQ(plat::unicodeToCp1251(want), -1) << "the euro sign has no byte";
       continue;
     }
     EXPECT_EQ(plat::cp1251ToUnicode(static_cast<uint8_t>(b)), want) << "byte " << b;
@@ -48,7 +53,7 @@ TEST(PlatCp1251, Conversions) {
       {"25\xB0" "C", "25\xC2\xB0" "C"},
       {"\xCF\xF0\xE8\xE2\xE5\xF2", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},  // "Привет"
       {"\xA8\xB8", "\xD0\x81\xD1\x91"},            // Ё ё
-      {"\x88\xB9", "\xE2\x82\xAC\xE2\x84\x96"},    // € №
+      {"\x88\xB9", "\xCF\x83\xE2\x84\x96"},        // σ № (the statistics' sigma, the font's glyph)
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -69,6 +74,7 @@ TEST(PlatCp1251, UnmappedAndMalformedBecomeReplacement) {
       {"\x80z", "?z"},                 // stray continuation byte
       {"\xED\xA0\x80", "?"},           // surrogate
       {"\xE2\x82x", "?x"},             // broken sequence keeps the next character
+      {"\xE2\x82\xAC", "?"},           // the euro sign: its Windows-1251 byte is the sigma here
   };
   for (const auto& c : cases) EXPECT_EQ(plat::utf8ToCp1251(c.utf8), c.cp) << c.utf8;
   EXPECT_EQ(plat::utf8ToCp1251("\xE4\xB8\xAD", '_'), "_");

@@ -274,6 +274,9 @@ TEST_F(ToolsE2E, TheToolsWindowShowsTheTaskOfTheSourceInView) {
   EXPECT_TRUE(waitFor([&] {
     return toolsKey("ctrl+c") && (copied = clipboard()).find("Count:\t") != std::string::npos;
   })) << copied;
+  // The labels' sigma reaches the desktop as a sigma.
+  EXPECT_NE(copied.find("RMS | \xCF\x83 :"), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("\xE2\x82\xAC"), std::string::npos) << copied;
 
   // The other source, without objects: an empty graph, and neither the list nor the read-outs
   // keep the box's numbers.

@@ -30,8 +30,12 @@ FIRST_CHAR, LAST_CHAR = 30, 255
 
 # Hand-drawn symbols, top row first, 13 rows of 8 columns; row 10 stands on the baseline. '#' is
 # ink. The player's buttons use 0x09-0x17, step buttons 0x03 and 0x04; 0x1E and 0x1F start the
-# font's range, where the face has no characters.
+# font's range, where the face has no characters. The sigma at 0x88 is drawn too: at 9 pixels
+# the face's U+03C3 is an "o" with a flat top, its bar lost.
 SYMBOLS = {
+    0x88: ("U+03C3", [
+        "........", "........", "........", "........", "........", "........", "..#####.",
+        ".#..#...", ".#..#...", ".#..#...", "..##....", "........", "........"]),
     0x03: ("previous (decrease)", [
         "........", "........", "........", "....#...", "...##...", "..###...", ".####...",
         "..###...", "...##...", "....#...", "........", "........", "........"]),
