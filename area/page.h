@@ -146,9 +146,9 @@ constexpr uint32_t kKindStep = 38;
 constexpr uint32_t kKindToggle = 45;
 constexpr uint32_t kAlignCaption = 0x481C3;
 constexpr uint32_t kAlignLabel = 0x440C4;
-constexpr uint32_t kAlignNumber = 0x40040C1;
+constexpr uint32_t kAlignNumber = 0x40040C1;  // also the fields the user types into
 constexpr uint32_t kAlignText = 0x440C1;
-constexpr uint32_t kAlignField = 0x50040C1;
+constexpr uint32_t kAlignReadOnlyField = 0x50040C1;  // a field that shows text but takes no typing
 constexpr uint32_t kAlignStep = 0x483C0;
 constexpr uint32_t kColorCaption = 0x4625A5A, kShadeCaption = 0x4727272;
 constexpr uint32_t kColorField = 0x47F7C7E;

@@ -118,7 +118,11 @@ void __drawAreaPagesRefresh(CellDrawArea* a, CellDraw* c, int32_t what) {
     case cellEventWord(CellEventCode::DescChanged):
     case cellEventWord(CellEventCode::Reread):
       __drawInfoCurrentShow(a);
-      if (what == cellEventWord(CellEventCode::Reread)) __drawInfoFramesShow(a);
+      if (what == cellEventWord(CellEventCode::Reread)) {
+        // A re-read can change the frame count: the player's range fields follow it.
+        __drawInfoFramesShow(a);
+        __playerPageRefresh(a);
+      }
       return;
     case cellEventWord(CellEventCode::Saved):
       __drawTabStatesRefresh(a);

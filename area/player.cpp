@@ -645,6 +645,16 @@ void __playerTick(AppTick* t) {
   if (win != windowOf(static_cast<CellDraw*>(t->target))) gwWindowPresent(win);
 }
 
+gWgt* __playerFrameFieldFor(CellDraw* d) {
+  AppTick* t = &AppState.tick;
+  CellIO* s = playing(t);
+  if (!s || !d || t->target != d) return nullptr;
+  gWgt* field = gWgtValid(t->frameField);
+  if (!field || !gWgtShown(field) || !field->window) return nullptr;
+  frameFieldWrite(field, s);
+  return field;
+}
+
 void __playerOverlayHide(AppTick* t) {
   auto* d = t ? static_cast<CellDraw*>(t->target) : nullptr;
   if (!d) return;

@@ -521,7 +521,7 @@ gWgt* put(gwWindow* win, uint32_t kind, float width, float height, const char* t
           gWgtCallback command) {
   areapage::Spec spec{.kind = kind, .width = width, .height = height, .text = text ? text : ""};
   if (kind == kKindPush || kind == kKindToggle) spec.align = kAlignCaption;
-  if (kind == kKindField) spec.align = areapage::kAlignField;
+  if (kind == kKindField) spec.align = areapage::kAlignNumber;
   if (kind == kKindReadout) spec.align = areapage::kAlignText;
   const bool field = kind == kKindField;
   return areapage::put(win, spec, page, field ? nullptr : command, field ? command : nullptr);

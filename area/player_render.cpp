@@ -145,7 +145,13 @@ void frameDraw(CellDraw* d, const KindRule& k) {
   if (delayPending()) overlaysDraw(d, k.overlay, true, true);
   if (k.value) valueNow(d);
   if (k.lens) lensDraw(d->area, false);
+  gWgt* field = __playerFrameFieldFor(d);
+  if (field && field->window == win) drawNow(field);
   gwWindowPresent(win);
+  if (field && field->window != win && gwWindowMakeCurrentIfDrawable(field->window)) {
+    drawNow(field);
+    gwWindowPresent(field->window);
+  }
 }
 
 void peerGliphNow(CellDraw* p) {

@@ -94,17 +94,19 @@ TEST_F(Pages, EveryPageIsBuiltInItsSlot) {
   EXPECT_EQ(__drawAreaPage(area_, kPageLens), lens);
 }
 
-// A save of the current source rewrites the player page along with the tab states and the
-// information page.
-TEST_F(Pages, ASaveRewritesThePlayerPage) {
+// A save or a re-read of the current source rewrites the player page along with the tab
+// states and the information page: a re-read can change the frame count.
+TEST_F(Pages, ASaveOrAReReadRewritesThePlayerPage) {
   build(kPlayerPageSlotFlag);
   gWgt* step = page(kPagePlayer, kPlStep);
   ASSERT_NE(step, nullptr);
-  gWgtSetText(step, "stale");
-  AppGuiRunning.store(1);
-  __drawAreaPagesRefresh(area_, nullptr, cellEventWord(CellEventCode::Saved));
-  AppGuiRunning.store(0);
-  EXPECT_EQ(textOf(step), "1");  // no source in view: the step shows 1
+  for (CellEventCode code : {CellEventCode::Saved, CellEventCode::Reread}) {
+    gWgtSetText(step, "stale");
+    AppGuiRunning.store(1);
+    __drawAreaPagesRefresh(area_, nullptr, cellEventWord(code));
+    AppGuiRunning.store(0);
+    EXPECT_EQ(textOf(step), "1") << cellEventWord(code);  // no source in view: the step shows 1
+  }
 }
 
 // The bottom pages grow once the window's font is built (after the window was made): the

@@ -5,11 +5,16 @@
 // at, the first again.
 // The watcher stops after four pictures or when the bound runs out; under load a frame that
 // showed only while it was not scheduled may be missing from what it saw.
+// The player page's fields take typing: a first frame typed there is shown, and a period typed
+// there slows playback so that each played frame shows with its number in the frame counter.
+// A frame count changed on the Input page is shown in the player's range.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support_board.h"
 #include "support_program.h"
 
 namespace {
@@ -33,6 +38,93 @@ class PlayerE2E : public areatest::ProgramTest {
                                          << "; SIZEY=" << kH << ";\n}\n";
     return data;
   }
+
+  // Places in the board window (window coordinates): the player page under the canvas.
+  struct Spot {
+    int x, y;
+  };
+  using Box = zolktest::ScreenBox;
+  static constexpr Spot kAside{500, 690};
+  static constexpr Spot kToFirst{403, 631};
+  static constexpr Spot kPlay{456, 631};
+  static constexpr Spot kForward{508, 631};
+  static constexpr Spot kLoop{566, 631};
+  static constexpr Spot kFirstField{465, 673};
+  static constexpr Spot kPeriodField{589, 673};
+  static constexpr Box kCounter{507, 651, 60, 12};
+  static constexpr Box kFirstText{433, 668, 64, 11};
+  static constexpr Box kLastText{503, 668, 64, 11};
+  static constexpr Box kPeriodText{573, 668, 33, 11};
+
+  // A click, and the pointer then moved off the widgets (a hovered widget looks different).
+  void click(const std::string& win, Spot s) {
+    xdo({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
+    xdo({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
+  }
+  // Digits typed into an edit field over its old text, then Enter.
+  void type(const std::string& win, Spot field, const std::string& digits) {
+    click(win, field);
+    std::vector<std::string> keys{"key", "--window", win, "ctrl+a"};
+    for (char c : digits) keys.push_back(std::string(1, c));
+    keys.push_back("Return");
+    xdo(keys);
+  }
+
+  // The board window, and the picture's box in it with the frame counter: one read of the
+  // screen shows both as one frame put them there.
+  bool findPicture() {
+    if (!canvasColours(true)) return false;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const std::string b = box();
+    if (std::sscanf(b.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1) != 4 || x1 - x0 + 1 != kW || y1 - y0 + 1 != kH)
+      return false;
+    board_ = boardWindow();
+    const Box at = zolktest::windowPlace(board_);
+    if (board_.empty() || at.w == 0) return false;
+    picture_ = Box{x0 - at.x, y0 - at.y, kW, kH};
+    const int left = std::min(picture_.x, kCounter.x), top = std::min(picture_.y, kCounter.y);
+    both_ = Box{left, top, std::max(picture_.x + picture_.w, kCounter.x + kCounter.w) - left,
+                std::max(picture_.y + picture_.h, kCounter.y + kCounter.h) - top};
+    click(board_, kAside);  // the first click activates the window
+    return true;
+  }
+  std::string read() { return zolktest::windowPixels(board_, both_); }
+  // A part of a read.
+  std::string part(const std::string& rgb, const Box& b) const {
+    std::string out;
+    if (rgb.size() != static_cast<size_t>(both_.w) * both_.h * 3) return out;
+    for (int y = 0; y < b.h; ++y)
+      out.append(rgb, (static_cast<size_t>(b.y - both_.y + y) * both_.w + (b.x - both_.x)) * 3,
+                 static_cast<size_t>(b.w) * 3);
+    return out;
+  }
+  // The frame a read shows: the third of the picture that holds the bright band, or -1.
+  int frameIn(const std::string& rgb) const {
+    const std::string p = part(rgb, picture_);
+    if (p.empty()) return -1;
+    double third[kFrames] = {};
+    for (size_t i = 0; i < p.size(); ++i) third[(i / 3) % kW / kBand] += static_cast<unsigned char>(p[i]);
+    int best = 0;
+    for (int k = 1; k < kFrames; ++k)
+      if (third[k] > third[best]) best = k;
+    for (int k = 0; k < kFrames; ++k)
+      if (k != best && third[best] < 1.5 * third[k]) return -1;
+    return best;
+  }
+  // Waits until the screen shows the frame and holds still; that read.
+  std::string settledOn(int frame) {
+    std::string last, now;
+    zolktest::waitUntil([&] {
+      now = read();
+      const bool still = now == last && frameIn(now) == frame;
+      last = now;
+      return still;
+    });
+    return now;
+  }
+
+  std::string board_;
+  Box picture_, both_;
 };
 
 TEST_F(PlayerE2E, AThreeFrameFilePlaysFrameByFrame) {
@@ -79,6 +171,82 @@ TEST_F(PlayerE2E, AThreeFrameFilePlaysFrameByFrame) {
     EXPECT_GT(k, last) << seen;
     last = k;
   }
+  EXPECT_TRUE(alive());
+}
+
+// A first frame typed into its field is shown (the step buttons left alone).
+TEST_F(PlayerE2E, ATypedFirstFrameIsShown) {
+  start({movie()});
+  ASSERT_TRUE(findPicture()) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  settledOn(0);
+  type(board_, kFirstField, "2");
+  EXPECT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 1; }));
+  EXPECT_TRUE(alive());
+}
+
+// One frame a second typed into the period field, loop on: every played frame shows with its
+// own number in the frame counter, as the step button showed it.
+TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumber) {
+  start({movie()});
+  ASSERT_TRUE(findPicture()) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  const std::string period = zolktest::settledWindowPixels(board_, kPeriodText);
+  type(board_, kPeriodField, "1");
+  // 20.00 frames a second became 1.00.
+  ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
+  std::string counter[kFrames];
+  for (int k = 0; k < kFrames; ++k) {
+    const std::string shown = settledOn(k);
+    ASSERT_EQ(frameIn(shown), k);
+    counter[k] = part(shown, kCounter);
+    if (k + 1 < kFrames) click(board_, kForward);
+  }
+  ASSERT_NE(counter[1], counter[2]);
+  click(board_, kToFirst);
+  settledOn(0);
+  click(board_, kLoop);
+  click(board_, kPlay);
+  for (int k = 1; k < kFrames; ++k) {
+    const bool numbered = zolktest::waitUntil([&] {
+      const std::string now = read();
+      return frameIn(now) == k && part(now, kCounter) == counter[k];
+    });
+    EXPECT_TRUE(numbered) << "frame " << k + 1 << " did not show with its number";
+  }
+  click(board_, kPlay);
+  EXPECT_TRUE(alive());
+}
+
+// Five frames of 64 x 48 described by a service file; "Axis Y: 240" on the Input page (its
+// known sizes unlocked) leaves one frame, and the player's last frame reads 1 as its first.
+TEST_F(PlayerE2E, AFrameCountChangedOnTheInputPageReachesThePlayer) {
+  const std::string data = dir_.file("five.raw");
+  {
+    std::ofstream out(data, std::ios::binary);
+    for (int i = 0; i < 64 * 48 * 5; ++i) out.put(static_cast<char>(i % 251)).put(static_cast<char>(i % 7));
+  }
+  std::ofstream(dir_.file("five.%raw")) << "64 48\n0 0\nBITPIX=16\nFRAMES=5\n";
+  start({data});
+  ASSERT_TRUE(waitLog("Input: \"Binary\".")) << logText();
+  board_ = boardWindow();
+  ASSERT_FALSE(board_.empty());
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  const std::string first = zolktest::settledWindowPixels(board_, kFirstText);
+  ASSERT_FALSE(first.empty());
+  ASSERT_NE(zolktest::settledWindowPixels(board_, kLastText), first);  // 5 and 1
+
+  constexpr Spot kOptionsButton{40, 158}, kPanelAside{315, 525}, kLockKnown{44, 70}, kAxisY{70, 205};
+  std::string panel;
+  // The board may still be laying itself out: click until the window comes.
+  ASSERT_TRUE(zolktest::waitUntil([&] {
+    click(board_, kOptionsButton);
+    return zolktest::waitUntil([&] { return !(panel = zolktest::shownWindow("^IO Options$")).empty(); }, 1000);
+  }));
+  click(panel, kPanelAside);
+  click(panel, kLockKnown);
+  type(panel, kAxisY, "240");
+  EXPECT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kLastText) == first; }));
   EXPECT_TRUE(alive());
 }
 
