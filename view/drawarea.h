@@ -34,8 +34,9 @@ struct CellDrawArea : Cell {
   CellDraw* slots[kAreaSlots] = {};
   uint32_t coordRound = 1;
   uint32_t valueRound = 0;
-  double lastValue = 0.0;
-  double lastX = 0.0, lastY = 0.0;
+  // Blank until a draw cell reads a sample: an empty area shows no numbers.
+  double lastValue = kDrawNoSample;
+  double lastX = kDrawNoSample, lastY = kDrawNoSample;
   AxisStatePair* axesInUse = nullptr;
   DrawValueRange* rangeInUse = nullptr;
   AxisStatePair axes;
