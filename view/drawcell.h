@@ -197,6 +197,9 @@ int __cell_draw_exec(CellDraw* cell, DrawLayer* layer, CellAreaRequest* request)
 void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message);
 // Builds the gliph in the window (the panel build of the cell without the panel slot).
 int __cell_draw_gliph_build(CellDraw* cell, gwWindow* window);
+// Puts the statistics list's right edge at `right` (window pixels) and keeps the whole list
+// inside the gliph.
+void __drawStatListFit(CellDraw* cell, float right);
 int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* event, int32_t level);
 // The layout step of the GEOMETRY event alone (no pull, no build, no paint).
 void __drawImageRelayout(CellDraw* cell, DrawLayer* layer);
