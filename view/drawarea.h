@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "util/rect.h"
 #include "view/drawcell.h"
 
 struct gwFont;
@@ -65,6 +66,9 @@ inline CellDrawArea* __cell_draw_area_of(Cell* cell) {
 int __drawAreaCellAttach(CellDrawArea* area, CellDraw* cell, int slot);
 void __drawAreaCellDetach(CellDrawArea* area, CellDraw* cell);
 CellDraw* __drawAreaCellCurrent(CellDrawArea* area);
+// Where the lens covers the area's window while it shows (window pixels, from the top-left
+// corner); 0 and nothing written while it does not.
+int __drawAreaLensCover(const CellDrawArea* area, IRect* out);
 // Makes the cell current (its axis pair and value range in use).
 void __drawAreaCellMakeCurrent(CellDrawArea* area, CellDraw* cell);
 
