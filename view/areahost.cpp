@@ -1,7 +1,11 @@
 // Hosting of draw cells by a draw area, and the area's operations the draw cells call.
 #include "view/drawarea.h"
 
+#include <cmath>
+
 #include "gw/wgt.h"
+#include "gw/window.h"
+#include "util/numconv.h"
 #include "util/slots.h"
 
 namespace {
@@ -80,4 +84,17 @@ CellDraw* __drawAreaCellCurrent(CellDrawArea* area) {
   for (CellDraw* s : area->slots)
     if (s) return s;
   return nullptr;
+}
+
+int __drawAreaLensCover(const CellDrawArea* area, IRect* out) {
+  const gWgt* w = area ? gWgtValid(area->lensWidget) : nullptr;
+  const gwWindow* win = w ? w->window : nullptr;
+  if (!win || !area->lens.on || !gWgtShown(w) || !out) return 0;
+  // The lens stands from the window's bottom edge: its square, its frame one pixel around it
+  // and, with the values shown, the strip below it.
+  const float below = 1.0f + (area->lens.values ? area->lens.strip : 0.0f);
+  const float height = static_cast<float>(win->height);
+  *out = IRect{satTrunc<int32_t>(std::floor(w->x)), satTrunc<int32_t>(std::floor(height - (w->y + w->h + 1.0f))),
+               satTrunc<int32_t>(std::ceil(w->x + w->w + 2.0f)), satTrunc<int32_t>(std::ceil(height - (w->y - below)))};
+  return out->empty() ? 0 : 1;
 }

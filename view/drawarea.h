@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "util/rect.h"
 #include "view/drawcell.h"
 
 struct gwFont;
@@ -34,8 +35,9 @@ struct CellDrawArea : Cell {
   CellDraw* slots[kAreaSlots] = {};
   uint32_t coordRound = 1;
   uint32_t valueRound = 0;
-  double lastValue = 0.0;
-  double lastX = 0.0, lastY = 0.0;
+  // Blank until a draw cell reads a sample: an empty area shows no numbers.
+  double lastValue = kDrawNoSample;
+  double lastX = kDrawNoSample, lastY = kDrawNoSample;
   AxisStatePair* axesInUse = nullptr;
   DrawValueRange* rangeInUse = nullptr;
   AxisStatePair axes;
@@ -64,6 +66,9 @@ inline CellDrawArea* __cell_draw_area_of(Cell* cell) {
 int __drawAreaCellAttach(CellDrawArea* area, CellDraw* cell, int slot);
 void __drawAreaCellDetach(CellDrawArea* area, CellDraw* cell);
 CellDraw* __drawAreaCellCurrent(CellDrawArea* area);
+// Where the lens covers the area's window while it shows (window pixels, from the top-left
+// corner); 0 and nothing written while it does not.
+int __drawAreaLensCover(const CellDrawArea* area, IRect* out);
 // Makes the cell current (its axis pair and value range in use).
 void __drawAreaCellMakeCurrent(CellDrawArea* area, CellDraw* cell);
 

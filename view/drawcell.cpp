@@ -41,9 +41,7 @@ constexpr uint32_t kGraphPageSelector = kGwSelectorPlain;
 constexpr int32_t kGraphPageMessage = 37;
 constexpr int32_t kGraphPagePart = 1;  // the builder message of the cell's one page
 
-void statRowsShow(CellDraw* c, const SliceStat* stat) {
-  gWgt* list = gWgtValid(c->statList);
-  if (!list || !stat || !stat->desc) return;
+void statRowsSet(CellDraw* c, gWgt* list, const SliceStat* stat) {
   if (c->statRows != stat->desc && stat->desc->labels) {
     if (wgtMListSetRows(list, 0, stat->desc->labels, static_cast<int>(stat->desc->lines))) c->statRows = const_cast<SliceStatDesc*>(stat->desc);
   }
@@ -58,9 +56,28 @@ void statRowsShow(CellDraw* c, const SliceStat* stat) {
   wgtMListSetRows(list, 1, rows, kStatLines);
 }
 
+void statRowsShow(CellDraw* c, const SliceStat* stat) {
+  gWgt* list = gWgtValid(c->statList);
+  if (!list || !stat || !stat->desc) return;
+  // Rows wider than the list widen it to the left: the right edge stays where it stood.
+  const float right = list->x + list->w;
+  statRowsSet(c, list, stat);
+  __drawStatListFit(c, right);
+}
+
 }  // namespace
 
 int __drawGuiRunning() { return AppGuiRunning.load() ? 1 : 0; }
+
+void __drawStatListFit(CellDraw* c, float right) {
+  gWgt* list = c ? gWgtValid(c->statList) : nullptr;
+  const gWgt* g = c ? gWgtValid(c->gliph) : nullptr;
+  if (!list || !g) return;
+  const float x = std::max(g->x, std::min(right, g->x + g->w) - list->w);
+  const float y = std::max(g->y, std::min(list->y, g->y + g->h - list->h));
+  list->x = list->savedX = x;
+  list->y = list->savedY = y;
+}
 
 CellDraw* __cell_draw_create(Board* board) {
   void* mem = __alignedAlloc(sizeof(CellDraw), 32);

@@ -2,6 +2,7 @@
 // gliph inside a draw area's window, with the whole view state of that gliph.
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 #include "graph/cell.h"
@@ -90,11 +91,14 @@ struct DrawGroup {
   DrawKindHead* first = nullptr;
 };
 
-// Cursor position in data units and in pixels with the X scale.
+// The lowest double stands for no sample: the read-outs show nothing for it.
+constexpr double kDrawNoSample = -DBL_MAX;
+
+// Cursor position in data units and in pixels with the X scale; no sample until a view reads one.
 struct DrawCursor {
-  double value = 0.0;
+  double value = kDrawNoSample;
   float px = 0.0f, py = 0.0f;
-  double x = 0.0, y = 0.0;
+  double x = kDrawNoSample, y = kDrawNoSample;
 };
 
 // The view fields a port keeps while its view state is not shown.
@@ -193,6 +197,9 @@ int __cell_draw_exec(CellDraw* cell, DrawLayer* layer, CellAreaRequest* request)
 void __cell_draw_gliph(guiCtrl* ctrl, gwWindow* window, int32_t message);
 // Builds the gliph in the window (the panel build of the cell without the panel slot).
 int __cell_draw_gliph_build(CellDraw* cell, gwWindow* window);
+// Puts the statistics list's right edge at `right` (window pixels) and keeps the whole list
+// inside the gliph.
+void __drawStatListFit(CellDraw* cell, float right);
 int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* event, int32_t level);
 // The layout step of the GEOMETRY event alone (no pull, no build, no paint).
 void __drawImageRelayout(CellDraw* cell, DrawLayer* layer);

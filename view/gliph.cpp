@@ -188,8 +188,12 @@ void __drawGliphResize(gWgt* gliph) {
 void __drawGliphSizeSet(CellDraw* c, const float size[2]) {
   gWgt* g = c ? gWgtValid(c->gliph) : nullptr;
   if (!g || !size) return;
+  // The statistics list keeps its place from the gliph's right edge.
+  const gWgt* list = gWgtValid(c->statList);
+  const float fromRight = list ? g->x + g->w - (list->x + list->w) : 0.0f;
   g->w = g->outerW = size[0] - 5.0f;
   g->h = g->outerH = size[1] - 4.0f;
+  if (list) __drawStatListFit(c, g->x + g->w - fromRight);
   storeSize(c);
   __drawGliphResize(g);
 }

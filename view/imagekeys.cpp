@@ -1,6 +1,7 @@
 // The keyboard of the image view: cross-hair steps, moves, jumps and bookmarks, keypad zoom,
 // the object tools and the object keys; what it does not know goes once to the peer view.
 #include <cmath>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "graph/board.h"
@@ -28,6 +29,26 @@ int32_t addSat(int32_t a, int64_t b) { return satTrunc<int32_t>(static_cast<doub
 void scrollChanged(CellDraw* c) {
   __drawImageCheckBuild(c);
   __drawWindowRedraw(c);
+}
+
+// A corner jump brings the picture's corner into view: where the lens stands over that corner
+// of the gliph, the picture stops beside the lens instead, on the side that moves it least.
+void clearOfLens(const CellDraw* c, uint32_t ch, int64_t ox, int64_t oy, int64_t dw, int64_t dh, int64_t* nx,
+                 int64_t* ny) {
+  IRect lens;
+  const gWgt* g = c->gliph;
+  if (ch < '1' || ch > '4' || dw <= 0 || dh <= 0 || !g || !__drawAreaLensCover(c->area, &lens)) return;
+  const bool right = ch == '2' || ch == '3', bottom = ch == '3' || ch == '4';
+  const int64_t gx = satTrunc<int32_t>(std::floor(g->x)), gy = satTrunc<int32_t>(std::floor(g->y));
+  const int64_t left = *nx + ox + gx, top = *ny + oy + gy;
+  const int64_t cx = right ? left + dw - 1 : left, cy = bottom ? top + dh - 1 : top;
+  if (cx < lens.left || cx >= lens.right || cy < lens.top || cy >= lens.bottom) return;
+  const int64_t dx = right ? lens.left - 1 - cx : lens.right - cx;
+  const int64_t dy = bottom ? lens.top - 1 - cy : lens.bottom - cy;
+  if (std::llabs(dy) <= std::llabs(dx))
+    *ny += dy;
+  else
+    *nx += dx;
 }
 
 // Ctrl+digit jumps and Shift+6..9 bookmarks: 1 handled, 0 unhandled.
@@ -62,6 +83,7 @@ int jump(CellDraw* c, ImageGeometry* g, uint32_t ch, bool store) {
       ny = int64_t{b.y} - oy;
     }
   }
+  clearOfLens(c, ch, ox, oy, dw, dh, &nx, &ny);
   const int32_t x = satTrunc<int32_t>(static_cast<double>(nx)), y = satTrunc<int32_t>(static_cast<double>(ny));
   if (x != sx || y != sy) {
     {

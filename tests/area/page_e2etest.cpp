@@ -7,7 +7,9 @@
 // (area_pages_e2e.png) for the eye. The pages are worked before the sample is opened: its
 // panels then stand over the tab pages of the board's column.
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ constexpr Spot kLensZoom{44, 207};
 constexpr Spot kGridSpacingX{30, 297};
 constexpr Spot kCoordRounding{118, 624};
 constexpr Box kCoordX{133, 635, 90, 10};
+// The insides of the X and Y read-outs and of the value read-out beside them.
+constexpr Box kReadOuts[] = {{136, 637, 80, 9}, {136, 653, 80, 9}, {292, 637, 80, 9}};
 constexpr Box kLensCorner{600, 380, 256, 234};  // the canvas's lower right part, where the lens stands
 constexpr Box kRulerH{130, 18, 700, 14};        // the horizontal ruler, its ticks and labels
 // The lens's frame (0.69, 0.69, 0.77).
@@ -101,6 +105,26 @@ class PagesE2E : public ProgramTest {
       }
     return x1 < 0 ? 0 : x1 - x0 + 1;
   }
+  // The pixels of a field's inside that stand out from its ground (its commonest colour): its text.
+  int ink(const std::string& win, const Box& b) {
+    const std::string rgb = pixels(win, b);
+    std::map<int, int> counts;
+    auto colour = [&](size_t i) {
+      return (static_cast<unsigned char>(rgb[i]) << 16) | (static_cast<unsigned char>(rgb[i + 1]) << 8) |
+             static_cast<unsigned char>(rgb[i + 2]);
+    };
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) ++counts[colour(i)];
+    int ground = 0, most = 0;
+    for (const auto& [c, n] : counts)
+      if (n > most) ground = c, most = n;
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d += std::abs(((colour(i) >> (16 - 8 * k)) & 0xFF) - ((ground >> (16 - 8 * k)) & 0xFF));
+      n += d > 60 ? 1 : 0;
+    }
+    return rgb.empty() ? -1 : n;
+  }
   // Waits until the box shows something else than `before`; what it shows then.
   std::string changed(const std::string& win, const Box& b, const std::string& before) {
     std::string now;
@@ -155,3 +179,39 @@ TEST_F(PagesE2E, FieldsAndSwitchesOfThePagesChangeTheView) {
 }
 
 }  // namespace
+
+// The read-outs name a sample of a source: the empty board shows none, a source under the
+// pointer shows its numbers, and once every source is closed the fields are empty again.
+TEST_F(PagesE2E, TheReadOutsAreEmptyWithoutASource) {
+  start({"/exitdlg", "off"});
+  ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
+  std::string board;
+  ASSERT_TRUE(waitFor([&] { return !(board = boardWindow()).empty(); })) << "no board window";
+  ASSERT_TRUE(canvasColours(false));
+  const struct {
+    const char* when;
+    std::vector<std::string> line;
+    bool numbers;
+  } steps[] = {
+      {"the empty board", {}, false},
+      {"a source under the pointer", {"/open", std::string(ZOLK_SOURCE_DIR) + "/samples/starfield.fits"}, true},
+      {"every source closed", {"/allclose"}, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.when);
+    if (!step.line.empty()) {
+      ASSERT_TRUE(second(step.line));
+    }
+    if (step.numbers) {
+      ASSERT_TRUE(canvasColours(true)) << logText();
+      const zolktest::ScreenBox at = boardPlace();
+      ASSERT_TRUE(pointTo(at.x + 400, at.y + 300));
+    } else if (!step.line.empty()) {
+      ASSERT_TRUE(canvasColours(false)) << logText();
+    }
+    for (const Box& field : kReadOuts)
+      EXPECT_TRUE(waitFor([&] { return (ink(board, field) > 0) == step.numbers; }, 10000))
+          << "field at " << field.x << "," << field.y << ": " << ink(board, field) << " inked pixels";
+  }
+  EXPECT_TRUE(alive());
+}

@@ -222,4 +222,48 @@ TEST_F(ViewE2E, F9PutsAnXStretchBackFromTheViewAndFromTheBoard) {
   ASSERT_TRUE(alive());
 }
 
+// The corner jumps put a corner of the picture at that corner of the view, whole on the screen:
+// where the lens stands over the lower right corner, Ctrl+3 leaves the picture beside the lens
+// at the right edge or at the bottom edge that Ctrl+2 and Ctrl+4 give.
+TEST_F(ViewE2E, TheCornerOfACornerJumpIsNotUnderTheLens) {
+  const std::string file = smallPicture();
+  ASSERT_FALSE(file.empty());
+  const Picture p = expected(file, "small");
+  ASSERT_GT(p.width, 0);
+  start({"/exitdlg", "off", file});
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  const std::string board = boardWindow();
+  ASSERT_FALSE(board.empty());
+  ASSERT_TRUE(neutralView());
+  // Without the cross-hair (C) the picture stands alone on the canvas.
+  ASSERT_TRUE(xdo({"key", "--window", board, "c"}));
+  int at[2] = {-1, -1};
+  // Each jump: the picture whole at a new place, found in a screenshot (kept for the eye).
+  auto jump = [&](const char* keys, int place[2]) {
+    const std::string name = std::string(keys) + ".png";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 8);
+    if (!xdo({"key", "--window", board, keys})) return false;
+    while (std::chrono::steady_clock::now() < until && alive()) {
+      const std::string said = findIn(shot(name), p);
+      if (std::sscanf(said.c_str(), "match %d %d", &place[0], &place[1]) == 2 && (place[0] != at[0] || place[1] != at[1])) {
+        keep(name);
+        at[0] = place[0], at[1] = place[1];
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    keep(name);
+    return false;
+  };
+  int right[2], bottom[2], far[2];
+  ASSERT_TRUE(jump("ctrl+2", right));
+  ASSERT_TRUE(jump("ctrl+4", bottom));
+  EXPECT_LT(bottom[0], right[0]);
+  EXPECT_GT(bottom[1], right[1]);
+  ASSERT_TRUE(jump("ctrl+3", far)) << "the lower right corner is not on the screen";
+  EXPECT_TRUE(far[0] == right[0] || far[1] == bottom[1]) << far[0] << "," << far[1];
+  EXPECT_TRUE(alive());
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -360,6 +361,46 @@ TEST_F(ToolsE2E, ReadOutsFollowTheCurveAndSliceOptionsShowsTheSlicePanel) {
   EXPECT_TRUE(waitFor([&] { return zolktest::settledWindowPixels(options, kSliceName) != name; }))
       << "the panel did not follow the task";
   snap("slice_options_box.png");
+  EXPECT_TRUE(alive());
+}
+
+// The statistics list beside the plot widens to hold its values and stays whole inside the
+// "Tools" window: its right edge is the plot's, short of the window's edge and of the canvas's
+// frame, and no text runs into it.
+TEST_F(ToolsE2E, TheStatisticsListShowsWholeInTheToolsWindow) {
+  const std::string file = dir_.file("wide.fits");
+  // Values with many digits: the mean and the deviations fill the value column.
+  ASSERT_TRUE(makeFits("fits.PrimaryHDU((x*7.123+y*13.457)%251.3).writeto(sys.argv[1])\n", {file}));
+  ASSERT_NO_FATAL_FAILURE(open({file}));
+  ASSERT_TRUE(rectangle(20, 20, 70, 50));
+  ASSERT_TRUE(toolsShown()) << logText();
+  ASSERT_TRUE(waitFor([&] { return listShown(); })) << "no statistics list";
+  const Box place = zolktest::windowPlace(tools_);
+  ASSERT_GT(place.w, 0);
+  const Box rows{0, kStatList.y, place.w, kStatList.h};
+  auto listed = [&](const std::string& rgb, int x, int y) {
+    return std::memcmp(rgb.data() + (static_cast<size_t>(y) * rows.w + x) * 3, kListColour, 3) == 0;
+  };
+  // The list's columns: those where its ground colour stands in its rows; the last of them
+  // holds no text on any row.
+  int left = -1, right = -1, inked = 0;
+  EXPECT_TRUE(waitFor([&] {
+    const std::string rgb = settled(rows);
+    if (rgb.size() != static_cast<size_t>(rows.w) * rows.h * 3) return false;
+    left = right = -1;
+    for (int y = 0; y < rows.h; ++y)
+      for (int x = 0; x < rows.w; ++x)
+        if (listed(rgb, x, y)) {
+          if (left < 0 || x < left) left = x;
+          right = std::max(right, x);
+        }
+    inked = 0;
+    for (int y = 0; right >= 0 && y < rows.h; ++y)
+      if (listed(rgb, right - 1, y) != listed(rgb, right, y)) ++inked;
+    return right >= 0 && right < place.w - 2 && inked == 0;
+  })) << "columns " << left << " to " << right << " of " << place.w << ", " << inked << " rows run into the edge";
+  EXPECT_GT(left, kPlot.x) << "the list leaves the plot";
+  snap("statistics_whole.png");
   EXPECT_TRUE(alive());
 }
 
