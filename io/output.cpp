@@ -32,6 +32,17 @@ void lowerEnd(int32_t* end, int32_t* reqEnd, int32_t* start, int32_t* reqStart, 
 
 bool isIntegerType(DataTypeCode t) { return (t & kDtIntMask) != 0 && !(t & kDtFloatMask); }
 
+// Components per pixel of a delivered block. The coloured picture comes as rows of 3 (or 4)
+// bytes or 16-bit words per pixel, which its block says while the writing cell counts one:
+// read as one sample a byte, each row would hold its first third, every pixel three times.
+uint32_t deliveredChannels(const CellDataBlock* d, const IOWriteSource& src) {
+  const uint32_t own = static_cast<uint32_t>(src.channels > 0 ? src.channels : 1);
+  if (own != 1 || (d->channels != 3 && d->channels != 4) || d->elemBytes != uint32_t(src.elemBytes)) return own;
+  if (src.elemBytes != 1 && src.elemBytes != 2) return own;
+  const uint64_t row = uint64_t(d->fullW > 0 ? d->fullW : 0) * d->channels * d->elemBytes;
+  return d->pitch == 0 || d->pitch == row ? d->channels : own;
+}
+
 }  // namespace
 
 void __output_CellFree(IOWriteCell* cell) {
@@ -256,8 +267,8 @@ int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
     return kOutNoBlock;
   }
   int64_t rows = partial ? 1 : int64_t(job->y1) - job->posY;
-  const int64_t srcSample = int64_t(src.channels > 0 ? src.channels : 1) * (src.elemBytes > 0 ? src.elemBytes : 8);
-  const int64_t sample = std::max<int64_t>(srcSample, int64_t(b->channels) * b->elemSize);
+  const int64_t ownSample = int64_t(src.channels > 0 ? src.channels : 1) * (src.elemBytes > 0 ? src.elemBytes : 8);
+  const int64_t sample = std::max<int64_t>(ownSample, int64_t(b->channels) * b->elemSize);
   if (int64_t(job->stepX) * rows * sample > int64_t(kOutBlockBudget)) {
     if (rows > 1) {
       rows = std::max<int64_t>(1, int64_t(kOutBlockBudget) / (int64_t(job->stepX) * sample));
@@ -298,7 +309,8 @@ int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
 
   const DataTypeCode srcType = src.type;
   const bool blank = (srcType & kDtFloat64) && d->invalidFlag && d->invalidValue == kMostNegative;
-  const uint32_t srcChannels = static_cast<uint32_t>(src.channels > 0 ? src.channels : 1);
+  const uint32_t srcChannels = deliveredChannels(d, src);
+  const int64_t srcSample = int64_t(srcChannels) * (src.elemBytes > 0 ? src.elemBytes : 8);
   const int32_t srcStride = d->fullW;  // samples between row starts in the source's block
   const bool packed = d->pitch == 0 || uint64_t(d->pitch) == uint64_t(srcStride) * uint64_t(srcSample);
   if (packed && b->channels == srcChannels && job->conv.scale == 1.0 && job->conv.offset == 0.0 &&

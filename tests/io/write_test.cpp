@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/workbuf.h"
 #include "io/formats/fits.h"
 #include "io/formats/fits_out.h"
 #include "io/formats/readers.h"
@@ -171,6 +172,46 @@ TEST(OutputEngine, WideRowsSplitAndHeightFromTheLastBlock) {
   EXPECT_EQ(c.job.height, 2);
   EXPECT_EQ(__output_JobBytes(&c.job), 80u);
   __output_BlockFree(&cb);
+}
+
+// The coloured picture arrives as rows of RGB pixels (of bytes, or of 16-bit words) while the
+// writing cell counts one sample a pixel: each pixel is written once, as its first component,
+// and a row holds the whole row of pixels.
+TEST(OutputEngine, TheColouredPictureIsWrittenPixelByPixel) {
+  for (const uint32_t wide : {0u, 1u}) {
+    const int32_t size[2] = {4, 2};
+    CellDataBlock picture;
+    ASSERT_GT(BitmapBufferAlloc(&picture, size, wide), 0);
+    for (uint32_t i = 0; i < 4u * 2u * 3u; ++i) {
+      const uint32_t v = 10 * (i / 3) + i % 3;  // pixel k holds 10k, 10k + 1, 10k + 2
+      if (wide) static_cast<uint16_t*>(picture.data)[i] = static_cast<uint16_t>(v);
+      else static_cast<uint8_t*>(picture.data)[i] = static_cast<uint8_t>(v);
+    }
+    picture.fullW = 4, picture.fullH = 2;
+    struct PictureSource {
+      static int fetch(void* ctx, CellAreaRequest* r, CellDataBlock** out) {
+        auto* b = static_cast<CellDataBlock*>(ctx);
+        b->regionX = r->x, b->regionY = r->y;
+        b->regionW = std::min(r->width, b->fullW - r->x), b->regionH = std::min(r->height, b->fullH - r->y);
+        *out = b;
+        return 3;
+      }
+    };
+    Writing w({}, 4, 2, kDtInt16);
+    w.cell.source = IOWriteSource{PictureSource::fetch, &picture, (wide ? kDtInt16 : kDtInt8) | kDtUnsigned, 1,
+                                  wide ? 2 : 1, 4, 2};
+    IOWriteBlock b;
+    ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+    ASSERT_GE(__output_Convert(&b, &w.job), 0);
+    ASSERT_EQ(b.blockWidth, 4);
+    ASSERT_EQ(b.blockRows, 2);
+    for (int32_t row = 0; row < 2; ++row) {
+      const auto* got = reinterpret_cast<const int16_t*>(__output_BlockRow(&b, row));
+      for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(got[x], 10 * (row * 4 + x)) << "wide " << wide << " at " << x << "," << row;
+    }
+    __output_BlockFree(&b);
+    __BlockFree(&picture);
+  }
 }
 
 // The engine keeps the extremes of the values it delivers, in the output type and order

@@ -3,7 +3,8 @@
 #                                    and one bright spot off the centre (astropy)
 #   saves_peer.py check ORIG SPEC... each SPEC is KIND:PATH, KIND rot90 (numpy's rot90 of ORIG),
 #                                    scale2 (each pixel of ORIG twice along each axis) or screen
-#                                    (every screen file holds the same values); PATH is a FITS,
+#                                    (every screen file holds the same values, levels that rise
+#                                    with the values of ORIG's rot90); PATH is a FITS,
 #                                    raw (.raw, read through its script file) or text (.txt, read
 #                                    by numpy) file, PATH.f64 the program's reading of it. Prints
 #                                    "NAME ok WxH" or what differs, one line per file.
@@ -95,6 +96,15 @@ def check(orig, spec, screens):
         want = np.repeat(np.repeat(orig, 2, axis=0), 2, axis=1)
     else:
         want = screens.setdefault("first", got)
+        shown = np.rot90(orig)
+        if shown.shape == got.shape:
+            # The grey levels shown follow the turned picture's values: one level for one
+            # value, and a higher value never gets a lower level.
+            order = np.argsort(shown, axis=None, kind="stable")
+            values, levels = shown.ravel()[order], got.ravel()[order]
+            same = values[1:] == values[:-1]
+            if np.any(levels[1:] < levels[:-1]) or np.any(levels[1:][same] != levels[:-1][same]):
+                return "%s: its levels do not follow the values of the picture shown" % name
     if want.shape != got.shape:
         return "%s: %dx%d where %dx%d were shown" % (name, w, h, want.shape[1], want.shape[0])
     if not np.array_equal(want, got):
