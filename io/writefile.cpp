@@ -197,6 +197,21 @@ void IOFileWriter::abandon() {
   buffer_.reset();
 }
 
+std::string __io_LinkTarget(const char* path) {
+  std::string now = path ? path : "";
+  // As many links as the system follows in one path.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(now.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return now;
+    char to[PATH_MAX];
+    const ssize_t n = readlink(now.c_str(), to, sizeof to - 1);
+    if (n <= 0) return now;
+    to[n] = 0;
+    now = to[0] == '/' ? std::string(to) : folderOf(now.c_str()) + "/" + to;
+  }
+  return path ? path : "";
+}
+
 std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }
 
 int __io_MakeBackup(const char* path) {
@@ -284,20 +299,22 @@ std::string __io_TempPrefix(const char* target) {
 
 int __io_TempSweep(const char* target) {
   if (!target || !*target) return 0;
-  const std::string prefix = __io_TempPrefix(target);
-  const size_t want = prefix.size() + kTempRandom + std::strlen(kTempSuffix);
+  // Every name of the pattern in the folder, whatever target it was for: a killed save of
+  // another file leaves its temporary too, and nothing else would ever remove it.
+  const size_t mark = std::strlen(kTempMark), tail = kTempRandom + std::strlen(kTempSuffix);
   DIR* dir = opendir(folderOf(target).c_str());
   if (!dir) return 0;
   const int dfd = dirfd(dir);
   int removed = 0;
   while (const dirent* e = readdir(dir)) {
     const char* n = e->d_name;
-    if (std::strlen(n) != want || std::strncmp(n, prefix.c_str(), prefix.size()) != 0 ||
-        std::strcmp(n + prefix.size() + kTempRandom, kTempSuffix) != 0)
+    const size_t len = std::strlen(n);
+    if (len < 2 + mark + tail || n[0] != '.' || std::strncmp(n + len - tail - mark, kTempMark, mark) != 0 ||
+        std::strcmp(n + len - std::strlen(kTempSuffix), kTempSuffix) != 0)
       continue;
     bool random = true;
     for (size_t i = 0; i < kTempRandom; ++i)
-      if (!std::isalnum(static_cast<unsigned char>(n[prefix.size() + i]))) random = false;
+      if (!std::isalnum(static_cast<unsigned char>(n[len - tail + i]))) random = false;
     if (!random) continue;
     // Only a regular file of ours is opened at all; a link is never followed.
     struct stat before;

@@ -87,10 +87,15 @@ class IOTempBeside {
 // follow.
 std::string __io_TempPrefix(const char* target);
 
-// Removes from the target's folder what killed saves of that target left: files of its
-// temporary pattern only, and of those only regular files of this user that no running save
-// holds. The number removed.
+// Removes from the target's folder what killed saves left: files of the temporary pattern
+// (".NAME.zod" XXXXXX ".tmp", of any target) only, and of those only regular files of this user
+// that no running save holds. The number removed.
 int __io_TempSweep(const char* target);
+
+// The file a path names for writing: a symbolic link (or a chain of them) is followed to the file it
+// points to, which need not exist yet; any other path is itself. A save through a link writes
+// that file and keeps the link.
+std::string __io_LinkTarget(const char* path);
 
 // The backup of a file: its name with ".bak" appended.
 std::string __io_BackupName(const char* path);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graph/board.h"
 #include "graph/cell.h"
@@ -37,6 +38,7 @@ struct CellIO : Cell {
   int32_t sourceKind = 0;    // the kind of the source connected last
   int32_t saveError = 0;     // output modes: the system's error number of a save that failed
   const char* saveReason = nullptr;  // output modes: why a save wrote nothing, where the system said nothing
+  std::string sideUnwritten;         // output modes: the side files a save that wrote its data could not write
 };
 
 constexpr uint32_t kIoModeInput = kCellInput;

@@ -424,8 +424,12 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   // The new file is made beside the target, under a name of its own.
   c->saveError = 0;
   c->saveReason = nullptr;
+  c->sideUnwritten.clear();
+  // A link is kept: the file it points to is the one written.
+  const std::string resolved = __io_LinkTarget(target);
+  const char* dataPath = resolved.c_str();
   IOTempBeside temp;
-  if (!temp.make(target)) {
+  if (!temp.make(dataPath)) {
     __clibError("MakeTempFileName", kClibException);
     c->saveError = temp.error();
     return kSaveNoTemp;
@@ -443,20 +447,26 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
     return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveWriteFailed;
   }
   errno = 0;
-  if (!__IOSwitchTemp(target)) {
+  if (!__IOSwitchTemp(dataPath)) {
     c->saveError = errno;
     return kSaveNoAccess;
   }
   int err = 0;
-  if (__io_ReplaceTarget(temp.path(), target, g_ioSettings.backupData, &err) != kReplaceDone) {
+  if (__io_ReplaceTarget(temp.path(), dataPath, g_ioSettings.backupData, &err) != kReplaceDone) {
     c->saveError = err;
     return kSaveNotWritten;
   }
   temp.keep();
+  // The data are in place: a side file that can't be written is said, and the save stands.
   const FrmServisRec rec = servisRecord(job, c, in);
-  if (g_ioSettings.serviceOldFormat == 0 || c->rec.outFormat == IOFormatBinary())
-    __frm_WriteServisFile(target, &rec, g_ioSettings.serviceDosExt);
-  __frm_WriteScriptFile(target, &rec);
+  auto unwritten = [c](const std::string& name) {
+    if (!c->sideUnwritten.empty()) c->sideUnwritten += ", ";
+    c->sideUnwritten += "\"" + name + "\"";
+  };
+  if ((g_ioSettings.serviceOldFormat == 0 || c->rec.outFormat == IOFormatBinary()) &&
+      __frm_WriteServisFile(target, &rec, g_ioSettings.serviceDosExt) != kSideWritten)
+    unwritten(__frm_ServisName(target, g_ioSettings.serviceDosExt));
+  if (__frm_WriteScriptFile(target, &rec) != kSideWritten) unwritten(__frm_ScriptName(target));
   return kSaveWritten;
 }
 
@@ -465,7 +475,13 @@ int __output_SaveRun(CellIO* cell) {
   const int r = cell->process ? cell->process(cell, nullptr, nullptr) : 0;
   const char* path = cell->rec.path;
   if (r > 0) {
-    StatusLogPrintf(kMsgOutputDone, path);
+    if (cell->sideUnwritten.empty()) {
+      StatusLogPrintf(kMsgOutputDone, path);
+    } else {
+      char line[3 * kPathMax + 64];
+      std::snprintf(line, sizeof line, kMsgSideUnwritten, path, cell->sideUnwritten.c_str());
+      StatusLogError(line);
+    }
     Stream* s = cell->source->stream;
     if (s && s == __output_CurrentStream()) {
       if (CellIO* in = inputOf(s)) {

@@ -166,7 +166,8 @@ TEST(SaveInPlace, TemporariesBesideTheTargetAndWhatASweepTakes) {
       {".keep.fits.zodAb-123.tmp", false},
       {".keep.fits.zodAbC123.tmp~", false},
       {"keep.fits.zodAbC123.tmp", false},
-      {".other.fits.zodAbC123.tmp", false},   // another target's
+      {".other.fits.zodAbC123.tmp", true},    // another target's, in the same folder
+      {".zodAbC123.tmp", false},              // no name before the mark
       {".keep.fitszodAbC123.tmp", false},
   };
   for (const Case& c : cases) make(c.name);
@@ -188,7 +189,7 @@ TEST(SaveInPlace, TemporariesBesideTheTargetAndWhatASweepTakes) {
   }
   for (const Case& c : cases)
     if (!c.goes) stay.push_back(c.name);
-  EXPECT_EQ(__io_TempSweep(target.c_str()), 2);
+  EXPECT_EQ(__io_TempSweep(target.c_str()), 3);
   std::vector<std::string> left;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());

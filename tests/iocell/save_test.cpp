@@ -371,3 +371,35 @@ TEST_F(SaveTest, RawDataWithSideFilesAndText) {
   ASSERT_EQ(save(d, small, d + "/small.txt", "Text").rc, 0);
   EXPECT_EQ(readBytes(d + "/small.txt"), "-1\n2\n3\n4\n");
 }
+
+// Data written but a side file not: the save stands and says which side file is missing, as the
+// last line (the one the status line keeps). A save through a symbolic link writes the file the
+// link points to and keeps the link.
+TEST_F(SaveTest, HalfFailedSavesSayWhatIsMissingAndLinksAreKept) {
+  const std::string d = dir.path();
+  peer("make " + d);
+  const std::string target = d + "/a.fits";
+  ASSERT_EQ(mkdir((d + "/a.%fi").c_str(), 0755), 0);  // a folder where the service file goes
+  const Saved s = save(d, d + "/i16.fits", target, "FITS");
+  EXPECT_NE(s.out.find("written=1"), std::string::npos) << s.out;
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_TRUE(fs::exists(d + "/a.fs"));
+  const std::string why = "***saved: \"" + target + "\", but not its side file \"" + d + "/a.%fi\"...\n";
+  ASSERT_GE(s.log.size(), why.size());
+  EXPECT_EQ(s.log.substr(s.log.size() - why.size()), why) << s.log;
+  EXPECT_EQ(s.log.find("Output: \"" + target + "\""), std::string::npos) << s.log;
+
+  ASSERT_EQ(mkdir((d + "/real").c_str(), 0755), 0);
+  const std::string real = d + "/real/data.fits", link = d + "/link.fits";
+  ASSERT_EQ(save(d, d + "/i16.fits", real, "FITS").rc, 0);
+  const std::string before = readBytes(real);
+  ASSERT_EQ(symlink("real/data.fits", link.c_str()), 0);
+  ASSERT_EQ(save(d, d + "/f32.fits", link, "FITS").rc, 0);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(readBytes(real), before);
+  EXPECT_EQ(readBytes(link), readBytes(real));
+  EXPECT_TRUE(temporaries(d).empty());
+  EXPECT_TRUE(temporaries(d + "/real").empty());
+}
