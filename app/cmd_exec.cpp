@@ -91,6 +91,7 @@ int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* conte
       context->current = static_cast<CmdContext*>(io.result);
   } else {
     __clibLog(kMsgCmdCallFailed, 1, title);
+    __clibErrorNoted();
   }
   return 1;
 }

@@ -125,6 +125,10 @@ const char* __clibErrorText(int32_t code) {
   }
 }
 
+void __clibErrorNoted() {
+  locked([](ClibState& s) { s.errorsReported = true; });
+}
+
 void __clibError(const char* name, int32_t code) {
   ClibState& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);

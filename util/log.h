@@ -42,6 +42,9 @@ void __clibSetExitNoticeToLog(int toLog);
 
 // One report line "@ name(): text"; the report that exhausts the budget reads "@! ...".
 void __clibError(const char* name, int32_t code);
+// Counts a failure already logged in its own words (a command line that failed) as an error, so
+// that the end of the run tells about the log.
+void __clibErrorNoted();
 
 // The text a report shows for a code.
 const char* __clibErrorText(int32_t code);

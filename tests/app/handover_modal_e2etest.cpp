@@ -186,4 +186,17 @@ TEST(HandoverModal, AnExitAskedByASecondStartEndsTheProgramAfterErrors) {
   EXPECT_NE(board.errors().find(std::string(kExitNotice) + "\n"), std::string::npos) << board.errors();
 }
 
+// Handed-over lines that failed (a name that can't be opened) are errors of the run too: an exit
+// asked after them tells about the log on standard error.
+TEST(HandoverModal, AnExitAfterFailedLinesTellsAboutTheLog) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
+  ASSERT_EQ(board.handOver("/open " + board.folder().file("missing.fits")), 1);
+  ASSERT_TRUE(waitUntil([&] { return board.logHas("Line 1 error: call cmd [Open (file) [opt.]]"); }));
+  const auto exiting = board.secondStart({"/exit"}, kAnsweredMs);
+  EXPECT_EQ(exiting.code, 0);
+  EXPECT_EQ(board.exitCode(20000), 0);
+  EXPECT_NE(board.errors().find(std::string(kExitNotice) + "\n"), std::string::npos) << board.errors();
+}
+
 }  // namespace
