@@ -106,7 +106,7 @@ struct SobjRecord {
   SobjView image;
   SobjBandStyle bandStyle;
   double measure;
-  float marker[3];      // statistics marker: centre x, y, radius; x < 0: none
+  float marker[3];      // statistics marker: centre x, y, radius in the data's pixels; x < 0: none
   DataBlockMask editCopy;
   int32_t winRect[4];   // left, top, right, bottom in window pixels
   SobjView* activeBand;

@@ -439,7 +439,8 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
   if (mode != 0 && same) end = true;
   const bool finish = mode < 3 && roundKind(static_cast<int32_t>(in.kind));
   bool made = false;
-  if (!end || (mode != 0 && !same)) {
+  // A drawing that ends on its own start still gives a Point: it is one vertex.
+  if (mode != 0 && (!same || static_cast<int32_t>(in.kind) == kSobjPoint)) {
     const DrawSobjOps& ops = __drawSobj();
     ImageGeometry* g = __drawImageCurrent(c);
     // The press and a key's starting point are clamped into the picture beforehand, so the

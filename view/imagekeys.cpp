@@ -399,6 +399,11 @@ int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
       return 1;
     } else if (ch == 'F' && plain) {
       set.enabled ^= 1;
+      // The select box goes with the objects and comes back around the current one.
+      if (set.enabled)
+        ops.selboxUpdate(&set);
+      else
+        ops.selboxHide(&set);
       __drawImageRepaint(c);
       return 1;
     } else if (ch == 'D' && plain) {

@@ -105,8 +105,9 @@ bool __slice_obj_area(SobjRecord* object, SliceArea* area, SliceCorners* corners
   return true;
 }
 
+// Kept in the data's pixels: the drawing puts it into the object's pixels of the moment, so a
+// zoom after the sampling moves it with the picture.
 void __slice_obj_marker(SobjRecord* o, float x, float y, float fwhm) {
-  __sobj_data_to_object(o, &x, &y, &fwhm);
   o->marker[0] = x;
   o->marker[1] = y;
   o->marker[2] = fwhm;

@@ -13,6 +13,7 @@
 #include "plat/glscope.h"
 #include "sobj/region/curve.h"
 #include "sobj/region/path_blocks.h"
+#include "sobj/twin.h"
 
 namespace {
 
@@ -46,6 +47,8 @@ bool context(gWgt* w, Ctx* c) {
   c->w = w;
   c->o = static_cast<SobjRecord*>(w->user);
   c->s = c->o->set;
+  // The set's display switch (key F): hidden objects neither show nor take the pointer.
+  if (c->s && !c->s->enabled) return false;
   c->f = SobjDrawFrame{};
   if (gFrame) gFrame(c->o, &c->f);
   c->current = c->s && c->s->current == c->o;
@@ -577,10 +580,14 @@ void drawArea(gWgt* w, Area kind) {
   }
   // Statistics marker. A marker never written (all 0) draws at (0, 0.5): the record starts so.
   if (c.s && !c.s->markerOff && o->marker[0] >= 0.0f) {
-    glTranslatef(o->marker[0], o->marker[1] + 0.5f, 0);
+    // Held in the data's pixels: into the object's pixels by the view's map of now, as the
+    // vertices stand.
+    float mx = o->marker[0], my = o->marker[1], radius = o->marker[2];
+    __sobj_data_to_object(o, &mx, &my, &radius);
+    glTranslatef(mx, my + 0.5f, 0);
     glColor3f(1.0f, 0.0f, 0.0f);
     point(0, 0, 1.0f);
-    if (o->marker[2] > 1.0f && o->marker[2] < 500.0f) GLCirclePoints(o->marker[2]);
+    if (radius > 1.0f && radius < 500.0f) GLCirclePoints(radius);
   }
   restore();
 }

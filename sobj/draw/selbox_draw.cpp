@@ -263,9 +263,16 @@ int objectInput(gWgt* w, void*) {
   return 1;
 }
 
-void objectDrag(gWgt* w, const int32_t*) {
+void objectDrag(gWgt* w, const int32_t* pos) {
   auto* o = static_cast<SobjRecord*>(w->user);
   SobjSet* s = o ? o->set : nullptr;
+  if (gwInput().buttons == kGwButtonNone) {
+    // A move over the object without a button is the picture's: the cross-hair and the
+    // read-outs follow the pointer across objects as elsewhere.
+    CellDraw* c = s ? __cell_draw_of(s->owner) : nullptr;
+    if (gWgt* g = c ? gWgtValid(c->gliph) : nullptr; g && g->mouse && g->mouse != objectDrag) g->mouse(g, pos);
+    return;
+  }
   const int32_t dx = gwInput().dx, dy = gwInput().dy;
   if (!s || (dx == 0 && dy == 0)) return;
   __sobj_edit_drag(s, o, dx, dy);
@@ -298,7 +305,7 @@ gWgt* createObject(SobjSet* s, SobjRecord* o) {
   if (!w) return nullptr;
   w->command = objectInput;
   w->mouse = objectDrag;
-  w->flags = kMouseCallback | kAxisX | kAxisY;
+  w->flags = kMouseCallback | kAxisX | kAxisY | kGwDragHoverMoves;
   w->interactive = 1;
   w->cursor = w->cursorAlt = __sobj_cursor(kSobjCursorMove);
   return w;
