@@ -1,7 +1,8 @@
 // Where the image view puts the data, in the running program on a private Xvfb (SDL's x11
 // driver, asserted through the log), on a 120 x 90 picture whose sample at column x, row y is
 // x + 200 y: F10 after a zoom gives the neutral view at the first press; the read-outs name the
-// data pixel under the pointer at every zoom, as at 1:1; a rectangle dragged over the same data
+// data pixel under the pointer at every zoom, as at 1:1 (below half size the pixel whose sample
+// the reduced picture shows); a rectangle dragged over the same data
 // pixels covers them at every zoom (statistics against numpy); the rulers' ticks stand on the
 // picture's columns and rows, and a picture opened after a curve has the rulers of a picture
 // opened alone. Judged by the pixels of the places they touch; ZOLK_KEEP_SHOTS names a folder
@@ -160,6 +161,30 @@ TEST_F(GeometryE2E, TheReadOutsNameTheDataPixelUnderThePointerAtEveryZoom) {
     shot(name);
     keep(name);
   }
+  EXPECT_TRUE(alive());
+}
+
+// At 0.4 the picture is a reduced one: each shown pixel is the middle pixel of a 2 x 2 cell. The
+// pointer on shown pixel (2, 2) stands on data pixel (6, 6), whose cell shows pixel (7, 7): the
+// read-outs say what they say at 1:1 on (7, 7), value and place alike.
+TEST_F(GeometryE2E, AReducedPictureReadsOutThePixelItShows) {
+  ASSERT_NO_FATAL_FAILURE(open({fits_}));
+  zolktest::ScreenBox b = picture();
+  ASSERT_TRUE(pointTo(b.x + 7, b.y + 7));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string at1 = readOuts();
+  ASSERT_TRUE(pointTo(b.x + b.w / 2, b.y + b.h / 2));
+  std::vector<std::string> args{"key", "--window", win_, "--delay", "20"};
+  for (int i = 0; i < 6; ++i) args.push_back("shift+KP_Subtract");
+  ASSERT_TRUE(xdo(args));
+  ASSERT_TRUE(pointerAside());
+  EXPECT_TRUE(waitFor([&] { return (b = picture()).w == 48 && b.h == 36; })) << b.w << " x " << b.h;
+  ASSERT_TRUE(pointTo(b.x + 2, b.y + 2));
+  std::string now;
+  waitFor([&] { return (now = readOuts()) == at1; }, kWaitMs / 8);
+  EXPECT_EQ(now, at1);
+  shot("reduced.png");
+  keep("reduced.png");
   EXPECT_TRUE(alive());
 }
 
