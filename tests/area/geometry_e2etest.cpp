@@ -1,6 +1,7 @@
 // Where the image view puts the data, in the running program on a private Xvfb (SDL's x11
 // driver, asserted through the log), on a 120 x 90 picture whose sample at column x, row y is
-// x + 200 y: F10 after a zoom gives the neutral view at the first press; the read-outs name the
+// x + 200 y: F10 after a zoom gives the neutral view at the first press, and after a turn the
+// "Proccessing" page shows the angle it leaves; the read-outs name the
 // data pixel under the pointer at every zoom, as at 1:1 (below half size the pixel whose sample
 // the reduced picture shows); a rectangle dragged over the same data
 // pixels covers them at every zoom (statistics against numpy); the rulers' ticks stand on the
@@ -131,6 +132,51 @@ TEST_F(GeometryE2E, F10AfterAZoomGivesTheNeutralViewAtOnce) {
       << neutral.x << "," << neutral.y << " " << neutral.w << " x " << neutral.h;
   keep("f10.png");
   EXPECT_EQ(readOuts(), said);
+  EXPECT_TRUE(alive());
+}
+
+// Turned by 90 degrees on the "Proccessing" page and F10: the picture stands as at the start,
+// and the page's angle shows what it showed there.
+TEST_F(GeometryE2E, F10AfterATurnShowsTheAngleItLeavesOnThePage) {
+  ASSERT_NO_FATAL_FAILURE(open({fits_}));
+  const zolktest::ScreenBox neutral = picture();
+  // The page's window, from the board's strip: each tab in turn made the first one shown and
+  // the button below it pressed, until the window comes.
+  const zolktest::ScreenBox board = boardPlace();
+  std::string page;
+  for (int turn = 0; turn < 12 && page.empty(); ++turn) {
+    click(board.x + 6, board.y + 185);
+    click(board.x + 50, board.y + 207);
+    std::string id;
+    if (waitWindow("^Proccessing Options$", 1000, &id).w > 0) {
+      page = id;
+    } else {
+      // Another page's window: pressed again, it hides.
+      if (!zolktest::shownWindow("Options$").empty()) click(board.x + 50, board.y + 207);
+      click(board.x + 100, board.y + 185);
+    }
+  }
+  ASSERT_FALSE(page.empty()) << "no \"Proccessing Options\" window";
+  ASSERT_TRUE(xdo({"windowmove", "--sync", page, "0", std::to_string(board.y + board.h + 20)}));
+  const zolktest::ScreenBox place = waitWindow("^Proccessing Options$", kWaitMs / 8);
+  const zolktest::ScreenBox angle{96, 24, 90, 12};
+  const std::string before = zolktest::settledWindowPixels(page, angle);
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(click(place.x + 90, place.y + 30));  // the angle's forward arrow: 90 degrees
+  zolktest::ScreenBox b;
+  EXPECT_TRUE(waitFor([&] { return (b = picture()).w == 90 && b.h == 120; })) << b.w << " x " << b.h;
+  ASSERT_NE(zolktest::settledWindowPixels(page, angle), before) << "the angle did not change";
+  ASSERT_FALSE((win_ = boardWindow()).empty());
+  ASSERT_TRUE(xdo({"windowfocus", "--sync", win_}));
+  ASSERT_TRUE(neutralView());
+  EXPECT_TRUE(waitFor([&] {
+    b = picture();
+    return b.x == neutral.x && b.y == neutral.y && b.w == neutral.w && b.h == neutral.h;
+  })) << b.w << " x " << b.h;
+  std::string now;
+  EXPECT_TRUE(waitFor([&] { return (now = zolktest::settledWindowPixels(page, angle)) == before; }));
+  shot("turned.png");
+  keep("turned.png");
   EXPECT_TRUE(alive());
 }
 
