@@ -172,8 +172,10 @@ constexpr double kNoValue = -DBL_MAX;
 // The sample at a column and row of the samples the bitmap convertor turned into the picture
 // last (its incoming block, in the source's pixels); none outside them. Of a reduced picture
 // it is the sample shown for the pixel's cell.
+const CellDataBlock* samplesOf(const Cell* src) { return src && src->type == kCellBitmap ? src->fill.block : nullptr; }
+
 double sampleAt(const Cell* src, double col, double row) {
-  const CellDataBlock* b = src && src->type == kCellBitmap ? src->fill.block : nullptr;
+  const CellDataBlock* b = samplesOf(src);
   if (!b || !std::isfinite(col) || !std::isfinite(row)) return kNoValue;
   const double x = std::floor(col / std::max(b->stepX, 1)) - b->x0, y = std::floor(row / std::max(b->stepY, 1)) - b->y0;
   if (x < 0 || y < 0 || x >= b->fullW || y >= b->fullH) return kNoValue;
@@ -239,6 +241,13 @@ bool pixelUnder(ImageGeometry* g, double ix, double iy, double* col, double* row
 // A read-out coordinate within its pixel; a point on the pixel's edge reads as its centre.
 double inPixel(double at, double pixel) { return std::floor(at) == pixel ? at : pixel + 0.5; }
 
+// A reduced picture shows of each cell of k pixels its middle one (the one the reduction took):
+// the pixel of the cell under the cross-hair is that one.
+double shownPixel(double pixel, int32_t k) {
+  if (k <= 1 || !std::isfinite(pixel)) return pixel;
+  return std::floor(pixel / k) * k + k / 2;
+}
+
 }  // namespace
 
 void __drawImageWinToImage(const ImageGeometry* g, double point[2], const int32_t size[2]) {
@@ -265,7 +274,12 @@ void __drawImageUpdate(CellDraw* c) {
     return;
   }
   // The read-outs name the data pixel whose value they show, whatever the zoom, turn or flips.
+  const Cell* src = g->head.layer ? g->head.layer->source : nullptr;
+  if (const CellDataBlock* b = samplesOf(src)) {
+    col = shownPixel(col, b->stepX);
+    row = shownPixel(row, b->stepY);
+  }
   cur.x = inPixel(at[0], col);
   cur.y = inPixel(at[1], row);
-  cur.value = sampleAt(g->head.layer ? g->head.layer->source : nullptr, col, row);
+  cur.value = sampleAt(src, col, row);
 }

@@ -167,7 +167,7 @@ void __drawImageFit(CellDraw* c) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g || __drawGeomWords(g).lock) return;
   GeomParams* p = g->head.geometry;
-  bool layout = false, view = false, resetX = false, resetY = false;
+  bool layout = false, view = false, resetX = false, resetY = false, turned = false;
   {
     // The frame player's timer thread checks the layers, which read the geometry and the
     // scroll, under the lock.
@@ -188,7 +188,7 @@ void __drawImageFit(CellDraw* c) {
     }
     if (p->angle != 0.0) {
       __geom_angle_set(p, 0.0);
-      layout = true;
+      layout = turned = true;
     }
     auto set = [&view](auto& word, auto value) {
       if (word != value) {
@@ -226,6 +226,8 @@ void __drawImageFit(CellDraw* c) {
   }
   if (resetX) __drawProcOps().scaleXShow(p);
   if (resetY) __drawProcOps().scaleYShow(p);
+  // The panel would go on showing the old turn, as it would the old scales.
+  if (turned) __drawProcOps().angleShow(p);
   if (layout || view) __drawImageNotify(c, CellEventCode::DataChanged);
 }
 

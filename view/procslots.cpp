@@ -8,6 +8,7 @@ namespace {
 constexpr DrawProcOps kStandIns = {
     .scaleXShow = slots::quiet<&DrawProcOps::scaleXShow>,
     .scaleYShow = slots::quiet<&DrawProcOps::scaleYShow>,
+    .angleShow = slots::quiet<&DrawProcOps::angleShow>,
     .smoothToggle = slots::quiet<&DrawProcOps::smoothToggle>,
     .pixelSize = slots::quiet<&DrawProcOps::pixelSize>,
 };

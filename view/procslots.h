@@ -11,6 +11,8 @@ struct DrawProcOps {
   // Shows the X or the Y scale of the geometry in its convertor's panel.
   void (*scaleXShow)(GeomParams* geometry);
   void (*scaleYShow)(GeomParams* geometry);
+  // Shows the angle of the geometry in its convertor's panel.
+  void (*angleShow)(GeomParams* geometry);
   void (*smoothToggle)(Cell* convertor);
   // {1 / width, 1 / height} of the description.
   void (*pixelSize)(const FrmDataDesc* desc, double out[2]);

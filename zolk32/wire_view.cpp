@@ -25,6 +25,7 @@ namespace {
 constexpr DrawProcOps kProcOps = {
     .scaleXShow = __cell_conv_scale_x_show,
     .scaleYShow = __cell_conv_scale_y_show,
+    .angleShow = __cell_conv_angle_show,
     .smoothToggle = __cell_conv_smooth_toggle,
     .pixelSize = __conv_pixel_size,
 };

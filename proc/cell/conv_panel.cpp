@@ -463,6 +463,10 @@ void __cell_conv_scale_y_show(GeomParams* geometry) {
   if (CellConv* c = ownerOf(geometry); c && geomWidgets(c)) showScale(c, 1);
 }
 
+void __cell_conv_angle_show(GeomParams* geometry) {
+  if (CellConv* c = ownerOf(geometry); c && geomWidgets(c)) showAngle(c);
+}
+
 void __cell_conv_smooth_refresh(Cell* cell) {
   CellConv* c = __cell_conv_of(cell);
   if (!c || !geomWidgets(c)) return;

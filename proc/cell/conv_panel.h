@@ -71,9 +71,10 @@ void __convolver_coef_text(const struct ConvKernel* kernel, int index, char* out
 void __cell_conv_panel(guiCtrl* slot, gwWindow* win, int32_t message);
 // Brings the geometry widgets in line with the cell (all inactive without a cell with stream).
 void __cell_conv_geom_refresh(gWgt** widgets, Cell* cell);
-// After the draw side changed a scale or the smoothing: the panel's field or "S" follows.
+// After the draw side changed a scale, the turn or the smoothing: the panel's field or "S" follows.
 void __cell_conv_scale_x_show(GeomParams* geometry);
 void __cell_conv_scale_y_show(GeomParams* geometry);
+void __cell_conv_angle_show(GeomParams* geometry);
 void __cell_conv_smooth_refresh(Cell* cell);
 // The arrows of the plug-in group: the next newer (older) stage becomes the shown one.
 // The stage's panel group while it belongs to its cell's panel slot; a group the slot no longer

@@ -1,7 +1,9 @@
 // Where the image view puts the data, in the running program on a private Xvfb (SDL's x11
 // driver, asserted through the log), on a 120 x 90 picture whose sample at column x, row y is
-// x + 200 y: F10 after a zoom gives the neutral view at the first press; the read-outs name the
-// data pixel under the pointer at every zoom, as at 1:1; a rectangle dragged over the same data
+// x + 200 y: F10 after a zoom gives the neutral view at the first press, and after a turn the
+// "Proccessing" page shows the angle it leaves; the read-outs name the
+// data pixel under the pointer at every zoom, as at 1:1 (below half size the pixel whose sample
+// the reduced picture shows); a rectangle dragged over the same data
 // pixels covers them at every zoom (statistics against numpy); the rulers' ticks stand on the
 // picture's columns and rows, and a picture opened after a curve has the rulers of a picture
 // opened alone. Judged by the pixels of the places they touch; ZOLK_KEEP_SHOTS names a folder
@@ -133,6 +135,51 @@ TEST_F(GeometryE2E, F10AfterAZoomGivesTheNeutralViewAtOnce) {
   EXPECT_TRUE(alive());
 }
 
+// Turned by 90 degrees on the "Proccessing" page and F10: the picture stands as at the start,
+// and the page's angle shows what it showed there.
+TEST_F(GeometryE2E, F10AfterATurnShowsTheAngleItLeavesOnThePage) {
+  ASSERT_NO_FATAL_FAILURE(open({fits_}));
+  const zolktest::ScreenBox neutral = picture();
+  // The page's window, from the board's strip: each tab in turn made the first one shown and
+  // the button below it pressed, until the window comes.
+  const zolktest::ScreenBox board = boardPlace();
+  std::string page;
+  for (int turn = 0; turn < 12 && page.empty(); ++turn) {
+    click(board.x + 6, board.y + 185);
+    click(board.x + 50, board.y + 207);
+    std::string id;
+    if (waitWindow("^Proccessing Options$", 1000, &id).w > 0) {
+      page = id;
+    } else {
+      // Another page's window: pressed again, it hides.
+      if (!zolktest::shownWindow("Options$").empty()) click(board.x + 50, board.y + 207);
+      click(board.x + 100, board.y + 185);
+    }
+  }
+  ASSERT_FALSE(page.empty()) << "no \"Proccessing Options\" window";
+  ASSERT_TRUE(xdo({"windowmove", "--sync", page, "0", std::to_string(board.y + board.h + 20)}));
+  const zolktest::ScreenBox place = waitWindow("^Proccessing Options$", kWaitMs / 8);
+  const zolktest::ScreenBox angle{96, 24, 90, 12};
+  const std::string before = zolktest::settledWindowPixels(page, angle);
+  ASSERT_FALSE(before.empty());
+  ASSERT_TRUE(click(place.x + 90, place.y + 30));  // the angle's forward arrow: 90 degrees
+  zolktest::ScreenBox b;
+  EXPECT_TRUE(waitFor([&] { return (b = picture()).w == 90 && b.h == 120; })) << b.w << " x " << b.h;
+  ASSERT_NE(zolktest::settledWindowPixels(page, angle), before) << "the angle did not change";
+  ASSERT_FALSE((win_ = boardWindow()).empty());
+  ASSERT_TRUE(xdo({"windowfocus", "--sync", win_}));
+  ASSERT_TRUE(neutralView());
+  EXPECT_TRUE(waitFor([&] {
+    b = picture();
+    return b.x == neutral.x && b.y == neutral.y && b.w == neutral.w && b.h == neutral.h;
+  })) << b.w << " x " << b.h;
+  std::string now;
+  EXPECT_TRUE(waitFor([&] { return (now = zolktest::settledWindowPixels(page, angle)) == before; }));
+  shot("turned.png");
+  keep("turned.png");
+  EXPECT_TRUE(alive());
+}
+
 // At 1:1 the pointer on data pixel (40, 30) gives X 41, Y 31 and its value 6040; at 2x and 3x
 // the pointer on any screen pixel of that data pixel gives the same read-outs.
 TEST_F(GeometryE2E, TheReadOutsNameTheDataPixelUnderThePointerAtEveryZoom) {
@@ -160,6 +207,30 @@ TEST_F(GeometryE2E, TheReadOutsNameTheDataPixelUnderThePointerAtEveryZoom) {
     shot(name);
     keep(name);
   }
+  EXPECT_TRUE(alive());
+}
+
+// At 0.4 the picture is a reduced one: each shown pixel is the middle pixel of a 2 x 2 cell. The
+// pointer on shown pixel (2, 2) stands on data pixel (6, 6), whose cell shows pixel (7, 7): the
+// read-outs say what they say at 1:1 on (7, 7), value and place alike.
+TEST_F(GeometryE2E, AReducedPictureReadsOutThePixelItShows) {
+  ASSERT_NO_FATAL_FAILURE(open({fits_}));
+  zolktest::ScreenBox b = picture();
+  ASSERT_TRUE(pointTo(b.x + 7, b.y + 7));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string at1 = readOuts();
+  ASSERT_TRUE(pointTo(b.x + b.w / 2, b.y + b.h / 2));
+  std::vector<std::string> args{"key", "--window", win_, "--delay", "20"};
+  for (int i = 0; i < 6; ++i) args.push_back("shift+KP_Subtract");
+  ASSERT_TRUE(xdo(args));
+  ASSERT_TRUE(pointerAside());
+  EXPECT_TRUE(waitFor([&] { return (b = picture()).w == 48 && b.h == 36; })) << b.w << " x " << b.h;
+  ASSERT_TRUE(pointTo(b.x + 2, b.y + 2));
+  std::string now;
+  waitFor([&] { return (now = readOuts()) == at1; }, kWaitMs / 8);
+  EXPECT_EQ(now, at1);
+  shot("reduced.png");
+  keep("reduced.png");
   EXPECT_TRUE(alive());
 }
 

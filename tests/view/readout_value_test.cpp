@@ -150,4 +150,42 @@ TEST_F(ValueUnder, AReducedPictureGivesTheSampleOfTheCell) {
   for (const auto& k : cases) EXPECT_EQ(at(k.x, k.y), k.value) << k.x << "," << k.y;
 }
 
+// Shown smaller than its pixels, a reduced picture (each sample the middle pixel of a 2 x 2
+// cell, here telling that pixel as 100 * row + column) has the read-outs name the pixel whose
+// sample is shown, not another pixel of its cell: at 0.4 the cross-hair on screen column 2
+// stands on column 6 of the data, and the value shown there is that of column 7.
+TEST_F(ValueUnder, AReducedPictureNamesThePixelItShows) {
+  std::vector<double> cells;
+  for (int cy = 0; cy < 3; ++cy)
+    for (int cx = 0; cx < 4; ++cx) cells.push_back(100.0 * (2 * cy + 1) + (2 * cx + 1));
+  block_.data = cells.data();
+  block_.x0 = block_.y0 = 0;
+  block_.fullW = 4;
+  block_.fullH = 3;
+  block_.channels = 1;
+  block_.stepX = block_.stepY = 2;
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  for (const int flip : {0, 1}) {
+    p->scaleX = p->scaleY = 0.4;
+    p->factorX = p->factorY = 2.5;
+    p->scaledX = p->scaledY = p->scaling = 1;
+    p->flipX = p->flipped = p->transform = flip;
+    __drawImageGeometry(g_, 8, 6);
+    int named = 0;
+    for (int y = 0; y < g_->shownH; ++y)
+      for (int x = 0; x < g_->shownW; ++x) {
+        const double value = at(x, y);
+        if (value == -DBL_MAX) continue;
+        ++named;
+        EXPECT_EQ(std::floor(cell_->cursor.x), int(value) % 100) << "flip " << flip << " at " << x << "," << y;
+        EXPECT_EQ(std::floor(cell_->cursor.y), int(value) / 100) << "flip " << flip << " at " << x << "," << y;
+      }
+    EXPECT_GT(named, 0) << "flip " << flip;
+  }
+  p->scaleX = p->scaleY = p->factorX = p->factorY = 1.0;
+  p->scaledX = p->scaledY = p->scaling = p->flipX = p->flipped = p->transform = 0;
+  __drawImageGeometry(g_, 8, 6);
+}
+
 }  // namespace
