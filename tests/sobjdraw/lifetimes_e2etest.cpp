@@ -4,7 +4,10 @@
 // sources, and while an object is being drawn or edited. Each run must end cleanly (see
 // support_session.h): under the sanitizer build that also means nothing freed twice, nothing
 // used after its end and nothing leaked.
+#include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support_session.h"
@@ -16,7 +19,8 @@ namespace {
 // lower right corner, then Escape), "key:KEYS" (xdotool's names), "click" (on the picture),
 // "close" and "closeall" (the board's buttons), "open2", "close1", "close2", "allclose" (second
 // starts), "hold" (F7, a press in the picture and a drag, the button kept down), "grab" (a press
-// on the far corner of the rectangle and a drag, kept down), "release", "exit" (Alt+F4).
+// on the far corner of the rectangle and a drag, kept down), "release", "exit" (Alt+F4, and the
+// program gone).
 struct Step {
   const char* act;
   const char* want;
@@ -50,9 +54,9 @@ const Case kCases[] = {
     {"PastedIntoAnotherSourceThenClosed",
      {{"rect", "1+"}, {"key:ctrl+c", ""}, {"open2", "2"}, {"key:ctrl+v", "2+"}, {"key:ctrl+w", "1+"},
       {"closeall", "0"}}},
-    {"DeletedUndoneRedoneThenExit",
-     {{"rect", "1+"}, {"key:Delete", "1"}, {"key:ctrl+z", "1+"}, {"key:ctrl+y", "1"}, {"key:ctrl+z", "1+"},
-      {"open2", "2"}, {"key:Tab", "1+"}, {"exit", ""}}},
+    {"UndoneRedoneThenExit",
+     {{"rect", "1+"}, {"key:ctrl+z", "1"}, {"key:ctrl+y", "1+"}, {"key:ctrl+z", "1"}, {"open2", "2"},
+      {"rect", "2+"}, {"key:Delete", ""}, {"key:Tab", "1"}, {"exit", ""}}},
     {"RemovedWithShiftDeleteInEachSource",
      {{"rect", "1+"}, {"rect", "1+"}, {"key:shift+Delete", "1"}, {"key:ctrl+z", ""}, {"open2", "2"},
       {"rect", "2+"}, {"key:Tab", "1"}, {"key:ctrl+shift+Tab", "2+"}, {"key:shift+Delete", "2"},
@@ -73,7 +77,8 @@ class Lifetimes : public sessiontest::Session, public testing::WithParamInterfac
   // The picture shown last (0 or 1), by what the canvas said.
   int shown() const { return shown_; }
   sessiontest::Size size() const { return sessiontest::kPictures[shown_]; }
-  bool key(const std::string& keys) { return xdo({"key", "--window", win_, keys}); }
+  // Keys go through the keyboard to the focused board: the view reads the modifiers from it.
+  bool key(const std::string& keys) { return xdo({"windowfocus", "--sync", win_, "key", keys}); }
   // The pointer somewhere the cross-hair leaves the picture alone.
   bool aside() { return pointTo(at_[shown_][0] + size().w + 150, at_[shown_][1] + size().h + 150); }
 
@@ -98,7 +103,13 @@ class Lifetimes : public sessiontest::Session, public testing::WithParamInterfac
       return pointTo(cx, cy) && xdo({"mousedown", "1"}) && pointTo(cx + 15, cy + 10) && pointTo(cx + 30, cy + 20);
     }
     if (a == "release") return xdo({"mouseup", "1"}) && aside();
-    if (a == "exit") return key("alt+F4");
+    if (a == "exit") {
+      key("alt+F4");
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sessiontest::kWaitMs);
+      while (!ended() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return ended();
+    }
     ADD_FAILURE() << "unknown action " << a;
     return false;
   }

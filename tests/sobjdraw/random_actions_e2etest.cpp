@@ -47,7 +47,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
       case 3: {
         const char* k = kKeys[below(static_cast<int>(std::size(kKeys)))];
         line << "key " << k;
-        ok = xdo({"key", "--window", win_, k});
+        ok = xdo({"windowfocus", "--sync", win_, "key", k});
         break;
       }
       case 4:
@@ -74,7 +74,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
         // Second starts are slow: one in four draws of their kind.
         if (below(4)) {
           line << "key Tab";
-          ok = xdo({"key", "--window", win_, "Tab"});
+          ok = xdo({"windowfocus", "--sync", win_, "key", "Tab"});
           break;
         }
         const int which = below(5);
@@ -91,7 +91,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
         const char* k = below(2) ? "ctrl+z" : "ctrl+y";
         const int n = 5 + below(20);
         line << n << " x " << k;
-        std::vector<std::string> argv{"key", "--window", win_};
+        std::vector<std::string> argv{"windowfocus", "--sync", win_, "key"};
         for (int j = 0; j < n; ++j) argv.push_back(k);
         ok = xdo(argv);
         break;
@@ -126,7 +126,7 @@ TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
     // every action before them; then the sources again.
     if (i % 250 == 249) {
       log_ += "sync\n";
-      ASSERT_TRUE(xdo({"key", "--window", win_, "Escape"}) && xdo({"mouseup", "1"}) &&
+      ASSERT_TRUE(xdo({"windowfocus", "--sync", win_, "key", "Escape"}) && xdo({"mouseup", "1"}) &&
                   click(board.x + 40, board.y + 58));
       ASSERT_TRUE(waitState("0", &seen)) << "seed " << seed << ": the canvas shows " << seen << "\n"
                                          << (ended() ? endsCleanly() : testing::AssertionSuccess()) << "\n"
