@@ -112,7 +112,7 @@ TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
   if (const char* s = std::getenv("ZOLK_RANDOM_SEED")) seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
   if (const char* s = std::getenv("ZOLK_RANDOM_STEPS")) steps = std::atoi(s);
   gen_.seed(seed);
-  startWatched({"/exitdlg", "off", "/open", files_[1], files_[0]});
+  startWatched({"/exitdlg", "off", "/open", files_[0], files_[1]});
   std::string seen;
   ASSERT_TRUE(waitState("1", &seen)) << seen << "\n" << logText();
   ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
@@ -131,7 +131,7 @@ TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
       ASSERT_TRUE(waitState("0", &seen)) << "seed " << seed << ": the canvas shows " << seen << "\n"
                                          << (ended() ? endsCleanly() : testing::AssertionSuccess()) << "\n"
                                          << log_;
-      ASSERT_TRUE(handOver({"/open", files_[1], files_[0]}));
+      ASSERT_TRUE(handOver({"/open", files_[0], files_[1]}));
     }
   }
   EXPECT_TRUE(endsCleanly()) << "seed " << seed << "\n" << log_;
