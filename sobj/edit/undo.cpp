@@ -168,9 +168,9 @@ void createdOrDestroyed(SobjSet* s, SobjEditState* st, SobjUndoRecord* r, bool u
   afterLinkChange(s);
 }
 
-// Every ring alive. A view state's set is copied whole with its ring pointer, and a view may
-// drop a set without detaching it (or never detach it when the program ends outside its GUI
-// loop): the program's clean-up ends what is left here.
+// Every ring alive. A view state's set travels whole, ring pointer and all, between the view
+// and its saved state, and a saved state that goes when the program ends outside its GUI loop
+// is not detached: the program's clean-up ends what is left here.
 std::vector<SobjEditState*>& rings() {
   static std::vector<SobjEditState*> r;
   return r;
