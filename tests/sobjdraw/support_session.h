@@ -122,7 +122,8 @@ class Session : public areatest::ProgramTest {
   }
   // Waits until the canvas shows the state; the last state seen otherwise.
   bool waitState(const std::string& want, std::string* seen) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
+    // A bound against hangs: a loaded machine runs the sanitizer build slowly.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 2);
     do {
       const std::string now = state();
       *seen = now + " (" + lastBox_ + ")";
