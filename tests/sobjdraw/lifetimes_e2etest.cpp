@@ -17,6 +17,7 @@ namespace {
 // One step: what the user does, and what the canvas shows once it is done ("" when that is
 // not looked at). Actions: "rect" (F7 and a drag from inside the shown picture to beyond its
 // lower right corner, then Escape), "key:KEYS" (xdotool's names), "click" (on the picture),
+// "pick" (a click on the rectangle where it lies beyond the picture),
 // "close" and "closeall" (the board's buttons), "open2", "close1", "close2", "allclose" (second
 // starts), "hold" (F7, a press in the picture and a drag, the button kept down), "grab" (a press
 // on the far corner of the rectangle and a drag, kept down), "release", "exit" (Alt+F4, and the
@@ -56,7 +57,10 @@ const Case kCases[] = {
       {"closeall", "0"}}},
     {"UndoneRedoneThenExit",
      {{"rect", "1+"}, {"key:ctrl+z", "1"}, {"key:ctrl+y", "1+"}, {"key:ctrl+z", "1"}, {"open2", "2"},
-      {"rect", "2+"}, {"key:Delete", ""}, {"key:Tab", "1"}, {"exit", ""}}},
+      {"rect", "2+"}, {"key:Tab", "1"}, {"exit", ""}}},
+    {"DeletedUndoneRedoneThenClosed",
+     {{"rect", "1+"}, {"pick", ""}, {"key:Delete", "1"}, {"key:ctrl+z", "1+"}, {"key:ctrl+y", "1"}, {"open2", "2"},
+      {"key:Tab", "1"}, {"key:ctrl+w", "2"}, {"allclose", "0"}}},
     {"RemovedWithShiftDeleteInEachSource",
      {{"rect", "1+"}, {"rect", "1+"}, {"key:shift+Delete", "1"}, {"key:ctrl+z", ""}, {"open2", "2"},
       {"rect", "2+"}, {"key:Tab", "1"}, {"key:ctrl+shift+Tab", "2+"}, {"key:shift+Delete", "2"},
@@ -90,6 +94,7 @@ class Lifetimes : public sessiontest::Session, public testing::WithParamInterfac
              key("Escape") && aside();
     if (a.rfind("key:", 0) == 0) return key(a.substr(4));
     if (a == "click") return click(x + size().w / 2, y + size().h / 2) && aside();
+    if (a == "pick") return click(x + size().w + 30, y + size().h + 25) && aside();
     if (a == "close" || a == "closeall")
       return board.w > 0 && click(board.x + 40, board.y + (a == "close" ? 42 : 58)) && aside();
     if (a == "open2") return handOver({"/open", files_[1]});
