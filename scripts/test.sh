@@ -14,7 +14,8 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 status=0
 # -O2 without debug info: CI builds from scratch on two cores; asserts stay on.
 "$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
-ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure || status=1
+# The asan_e2e tests run on the sanitizer build below, which sees more than this one would.
+ctest --test-dir "$root/build/ci" -j "$jobs" -LE asan_e2e --output-on-failure || status=1
 
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
