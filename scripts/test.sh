@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test headless: the normal build with
-# warnings as errors (unit, gl and e2e tiers), then the unit tier under ASan and UBSan, then the
-# frame player's tests under ThreadSanitizer.
+# warnings as errors (unit, gl and e2e tiers), then the unit tier and the program's end-to-end runs
+# of sources and objects ending under ASan and UBSan, then the frame player's tests under
+# ThreadSanitizer.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -13,11 +14,19 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 status=0
 # -O2 without debug info: CI builds from scratch on two cores; asserts stay on.
 "$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
-ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure || status=1
+# The asan_e2e tests run on the sanitizer build below, which sees more than this one would.
+ctest --test-dir "$root/build/ci" -j "$jobs" -LE asan_e2e --output-on-failure || status=1
 
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" -L unit -j "$jobs" --output-on-failure || status=1
+
+# The program itself on the same build, driven end to end through every way a source or an object
+# ends and through a seeded run of random actions: only zolk32 and that test program are added.
+"$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- \
+  zolk32 test_sobjdraw_e2e
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build/asan" -L asan_e2e -j "$jobs" --output-on-failure || status=1
 
 # The frame player's tests, its threaded stress test among them, under ThreadSanitizer: only the
 # draw area's test program is built.

@@ -296,15 +296,31 @@ void __drawViewStateFree(DrawViewState* view) {
   view->ext = nullptr;
 }
 
+namespace {
+
+// The objects of a view state, their widgets and their undo ring, have one holder at a time:
+// the cell while the state is shown, the port's saved block while it is not. The copy left
+// behind by a hand-over keeps nothing of them, so that each is ended once, by its holder.
+void disownObjects(SobjSet* s) {
+  SobjSet empty{};
+  empty.owner = s->owner;
+  empty.enabled = s->enabled;
+  empty.style = s->style;
+  *s = empty;
+}
+
+}  // namespace
+
 void __drawStateObjectsRestore(CellDraw* c, Port* port) {
   if (!c) return;
-  const DrawSavedBlock* blk = __drawPortSaved(port, 0);
+  DrawSavedBlock* blk = __drawPortSaved(port, 0);
   const DrawSobjOps& ops = __drawSobj();
   if (blk && blk->saved) {
     if (c->saved.objects.enabled) ops.widgetsShow(&c->saved.objects, 0);
     const SobjSet& next = blk->objects;
     if (!(next.enabled && next.current && next.mode >= kSobjModeBoxShown)) ops.selboxHide(&c->saved.objects);
     c->saved = *blk;
+    disownObjects(&blk->objects);
     if (c->saved.objects.enabled) {
       ops.widgetsShow(&c->saved.objects, 1);
       ops.selboxUpdate(&c->saved.objects);
@@ -377,6 +393,7 @@ int __cell_draw_StateSelect(Cell* cell, Port* next) {
   CellDraw* c = __cell_draw_of(cell);
   if (!c) return 0;
   Port* prev = c->port;
+  bool handedOver = false;
   if (prev) {
     // A drawing under way belongs to the picture being left: it ends as with Escape, so the
     // objects kept with that view take clicks again when it comes back.
@@ -384,6 +401,7 @@ int __cell_draw_StateSelect(Cell* cell, Port* next) {
     if (c->saved.saved) {
       if (DrawSavedBlock* blk = __drawPortSaved(prev, 1)) {
         *blk = c->saved;
+        handedOver = true;
         if (c->gliph) {
           blk->gliphX = c->gliph->x;
           blk->gliphY = c->gliph->y;
@@ -418,6 +436,7 @@ int __cell_draw_StateSelect(Cell* cell, Port* next) {
   }
   if (!prev) return 1;
   emptyView(c);
+  if (handedOver) disownObjects(&c->saved.objects);
   return 1;
 }
 

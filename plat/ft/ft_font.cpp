@@ -15,8 +15,9 @@
 #include "plat/font.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// fontconfig's configuration parser loses one block when it starts; not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// fontconfig's configuration parser loses one block when it starts, and D-Bus (which SDL's video
+// start opens) keeps its connection's blocks to the end; not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 namespace plat {

@@ -52,6 +52,17 @@ void endHeld(SobjSet* s, SobjUndoRecord* r) {
   H().destroy(w, o);
 }
 
+// The ring owns the removed objects it keeps for undo (held records, whatever their type after
+// an emptying): whoever empties or ends the ring ends them first, else their widgets, unlinked
+// from every window, would never go. Without a set (a ring left over at the program's end)
+// nothing is alive.
+void endAllHeld(SobjSet* s, SobjEditState* st) {
+  for (SobjUndoRecord& r : st->ring) {
+    endHeld(s, &r);
+    r.held = 0;
+  }
+}
+
 SobjUndoRecord* following(SobjEditState* st, SobjUndoRecord* r) {
   // The record after r unless r is the head or the next one is empty.
   if (r == st->head || !r->next || r->next->type == 0) return nullptr;
@@ -157,9 +168,9 @@ void createdOrDestroyed(SobjSet* s, SobjEditState* st, SobjUndoRecord* r, bool u
   afterLinkChange(s);
 }
 
-// Every ring alive. A view state's set is copied whole with its ring pointer, and a view may
-// drop a set without detaching it (or never detach it when the program ends outside its GUI
-// loop): the program's clean-up ends what is left here.
+// Every ring alive. A view state's set travels whole, ring pointer and all, between the view
+// and its saved state, and a saved state that goes when the program ends outside its GUI loop
+// is not detached: the program's clean-up ends what is left here.
 std::vector<SobjEditState*>& rings() {
   static std::vector<SobjEditState*> r;
   return r;
@@ -168,15 +179,7 @@ std::vector<SobjEditState*>& rings() {
 // Empties a ring without its set: removed objects are ended through their widgets (the
 // toolkit ignores a widget it has freed already), then every record lets its object go.
 void emptyOrphan(SobjEditState* st) {
-  for (SobjUndoRecord& r : st->ring) {
-    SobjRecord* o = r.object;
-    if ((r.type == kCreated || r.type == kDestroyed) && r.held && o && o->widget) {
-      gWgt* w = o->widget;
-      H().destroy(w, o);
-      for (SobjUndoRecord& q : st->ring)
-        if (q.object == o) q.held = 0;
-    }
-  }
+  endAllHeld(nullptr, st);
   for (SobjUndoRecord& r : st->ring) {
     __BlockFreeZero24(&r.vertices);
     clearRecord(&r);
@@ -221,16 +224,17 @@ void __sobj_undo_ring_free(SobjSet* s) {
   SobjEditState* st = __sobj_edit_state(s);
   if (!st) return;
   for (SobjUndoRecord& r : st->ring) {
-    if (r.type == kCreated || r.type == kDestroyed) endHeld(s, &r);
     __BlockFreeZero24(&r.vertices);
-    clearRecord(&r);
+    r.type = 0;
   }
 }
 
 void __sobj_undo_ring_destroy(SobjSet* s) {
   SobjEditState* st = __sobj_edit_state(s);
   if (!st) return;
+  endAllHeld(s, st);
   __sobj_undo_ring_free(s);
+  for (SobjUndoRecord& r : st->ring) clearRecord(&r);
   auto& all = rings();
   all.erase(std::remove(all.begin(), all.end(), st), all.end());
   delete st;
@@ -323,6 +327,7 @@ int __sobj_undo_push(SobjSet* s, SobjRecord* o, int type) {
       return 1;
     }
     // Out of memory: the ring is emptied and the step written once more from the first record.
+    endAllHeld(s, st);
     __sobj_undo_ring_free(s);
     st->head = &st->ring[0];
     st->undo = st->redo = nullptr;

@@ -145,6 +145,31 @@ TEST(SobjUndo, DestroyedObjectComesBackAndOverwriteEndsIt) {
   EXPECT_EQ(__sobj_in_set(&e.set(), b), 1);
 }
 
+// Emptying the ring frees the records' vertex blocks only: the removed object it keeps stays
+// alive and pointed at, for the ring's owner to end with the ring.
+TEST(SobjUndo, FreeingTheRingLeavesPointersAndHeldObjects) {
+  EditScene e;
+  const auto [a, b, aw] = removeFirstOfTwo(e, 5);
+  ASSERT_NE(b, nullptr);
+  edit(e, b, 1, 0);
+  SobjEditState* st = __sobj_edit_state(&e.set());
+  ASSERT_NE(st, nullptr);
+  __sobj_undo_ring_free(&e.set());
+  int pointing = 0, held = 0;
+  for (const SobjUndoRecord& r : st->ring) {
+    EXPECT_EQ(r.type, 0);
+    EXPECT_EQ(r.vertices.data, nullptr);
+    EXPECT_EQ(r.vertices.count, 0u);
+    pointing += r.object == a;
+    held += r.object == a && r.held;
+  }
+  EXPECT_GT(pointing, 0) << "the records still point at the removed object";
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(edittest::F(aw)->object, a) << "the removed object is not ended by the free";
+  __sobj_undo_ring_destroy(&e.set());
+  EXPECT_EQ(edittest::F(aw)->object, nullptr) << "the ring's end ends it";
+}
+
 TEST(SobjUndo, ObjectsFreedOutsideTheRingEmptyTheirRecords) {
   EditScene e;
   SobjRecord* a = e.sc.input(kSobjPolyLine, 0, 0, 10, 0);

@@ -1,0 +1,142 @@
+// A long run of user actions drawn at random from a fixed seed: the view's keys, drags and
+// clicks over the canvas, the board's buttons, the pages' tabs and second starts that open and
+// close sources. The program must live through it and end cleanly (support_session.h). Each
+// action is numbered in the log that a failure prints, and the same seed replays the same run
+// (ZOLK_RANDOM_SEED=N picks one seed, ZOLK_RANDOM_STEPS=N another length).
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support_session.h"
+
+namespace {
+
+// The keys of the image view and the board that neither open a dialog nor end the program.
+const char* const kKeys[] = {
+    "Tab", "ctrl+shift+Tab", "F5", "F6", "F7", "shift+F7", "F8", "alt+F5", "alt+F8", "Return", "Escape",
+    "ctrl+z", "ctrl+y", "ctrl+x", "ctrl+c", "ctrl+v", "ctrl+shift+v", "alt+v", "Delete", "shift+Delete", "x",
+    "y", "backslash", "slash", "shift+c", "v", "shift+v", "f", "t", "h", "a", "c", "p", "d", "i", "F2", "F3",
+    "F9", "F10", "KP_Add", "KP_Subtract", "shift+KP_Add", "shift+Right", "ctrl+Left", "Up", "ctrl+5",
+    "ctrl+1", "ctrl+0", "shift+6", "ctrl+6", "ctrl+w",
+};
+// Board places (window coordinates): Close, Close All, Reset, and the pages' tabs.
+const int kBoardSpots[][2] = {{40, 42}, {40, 58}, {40, 74}, {8, 185}, {22, 185}, {36, 185}, {130, 8}};
+constexpr int kKinds = 6;  // keys, drags, clicks, board, second starts, repeats of a key
+
+class RandomActions : public sessiontest::Session, public testing::WithParamInterface<uint32_t> {
+ protected:
+  // A number below n from the run's generator (the same on every machine, unlike the
+  // standard distributions).
+  int below(int n) { return static_cast<int>(gen_() % static_cast<uint32_t>(n)); }
+
+  // Does the next action and writes it into the log; false when a tool failed.
+  bool next(const zolktest::ScreenBox& board, int i) {
+    std::ostringstream line;
+    line << i << ": ";
+    bool ok = true;
+    // The canvas from the board's corner: where the pictures and their objects stand.
+    const int cx = board.x + 330, cy = board.y + 220;
+    auto spot = [&](int r) { return std::to_string(r - 150 + below(300)); };
+    switch (below(kKinds + 4)) {
+      case 0:
+      case 1:
+      case 2:
+      case 3: {
+        const char* k = kKeys[below(static_cast<int>(std::size(kKeys)))];
+        line << "key " << k;
+        ok = xdo({"windowfocus", "--sync", win_, "key", k});
+        break;
+      }
+      case 4:
+      case 5: {
+        const std::string ax = spot(cx), ay = spot(cy), bx = spot(cx), by = spot(cy);
+        line << "drag " << ax << "," << ay << " " << bx << "," << by;
+        ok = xdo({"mousemove", ax, ay, "mousedown", "1", "mousemove", std::to_string((std::stoi(ax) + std::stoi(bx)) / 2),
+                  std::to_string((std::stoi(ay) + std::stoi(by)) / 2), "mousemove", bx, by, "mouseup", "1"});
+        break;
+      }
+      case 6: {
+        const std::string x = spot(cx), y = spot(cy);
+        line << "click " << x << "," << y;
+        ok = xdo({"mousemove", x, y, "click", "1"});
+        break;
+      }
+      case 7: {
+        const int* s = kBoardSpots[below(static_cast<int>(std::size(kBoardSpots)))];
+        line << "board " << s[0] << "," << s[1];
+        ok = xdo({"mousemove", std::to_string(board.x + s[0]), std::to_string(board.y + s[1]), "click", "1"});
+        break;
+      }
+      case 8: {
+        // Second starts are slow: one in four draws of their kind.
+        if (below(4)) {
+          line << "key Tab";
+          ok = xdo({"windowfocus", "--sync", win_, "key", "Tab"});
+          break;
+        }
+        const int which = below(5);
+        std::vector<std::string> args;
+        if (which < 2) args = {"/open", files_[static_cast<size_t>(which)]};
+        else if (which < 4) args = {"/close", files_[static_cast<size_t>(which - 2)]};
+        else args = {"/allclose"};
+        for (const auto& a : args) line << a << " ";
+        ok = handOver(args);
+        break;
+      }
+      default: {
+        // Runs of undo and redo walk the ring past its twenty steps.
+        const char* k = below(2) ? "ctrl+z" : "ctrl+y";
+        const int n = 5 + below(20);
+        line << n << " x " << k;
+        std::vector<std::string> argv{"windowfocus", "--sync", win_, "key"};
+        for (int j = 0; j < n; ++j) argv.push_back(k);
+        ok = xdo(argv);
+        break;
+      }
+    }
+    log_ += line.str() + "\n";
+    return ok;
+  }
+
+  std::mt19937 gen_;
+  std::string win_;
+  std::string log_;
+};
+
+TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
+  uint32_t seed = GetParam();
+  int steps = 1000;
+  if (const char* s = std::getenv("ZOLK_RANDOM_SEED")) seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
+  if (const char* s = std::getenv("ZOLK_RANDOM_STEPS")) steps = std::atoi(s);
+  gen_.seed(seed);
+  startWatched({"/exitdlg", "off", "/open", files_[0], files_[1]});
+  std::string seen;
+  ASSERT_TRUE(waitState("1", &seen)) << seen << "\n" << logText();
+  ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  win_ = boardWindow();
+  const zolktest::ScreenBox board = boardPlace();
+  ASSERT_FALSE(win_.empty());
+  ASSERT_GT(board.w, 0);
+  for (int i = 0; i < steps && !ended(); ++i) {
+    ASSERT_TRUE(next(board, i)) << "seed " << seed << "\n" << log_;
+    // Now and then the program is let catch up: Close All, and the canvas empty, come after
+    // every action before them; then the sources again.
+    if (i % 250 == 249) {
+      log_ += "sync\n";
+      ASSERT_TRUE(xdo({"windowfocus", "--sync", win_, "key", "Escape"}) && xdo({"mouseup", "1"}) &&
+                  click(board.x + 40, board.y + 58));
+      ASSERT_TRUE(waitState("0", &seen)) << "seed " << seed << ": the canvas shows " << seen << "\n"
+                                         << (ended() ? endsCleanly() : testing::AssertionSuccess()) << "\n"
+                                         << log_;
+      ASSERT_TRUE(handOver({"/open", files_[0], files_[1]}));
+    }
+  }
+  EXPECT_TRUE(endsCleanly()) << "seed " << seed << "\n" << log_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomActions, testing::Values(1u, 2u));
+
+}  // namespace

@@ -1,0 +1,184 @@
+// zolk32 run as a user would, watched to its end: the program under a private Xvfb (the draw
+// area tests' fixture), its standard error kept in a file, two small FITS pictures of sizes of
+// their own, second starts that hand a line over, and an end through /exit that must be clean:
+// a normal exit with status 0 and no report from a sanitizer or the C library's heap checks
+// (the software GL driver's own leaks aside).
+#pragma once
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "area/support_program.h"
+
+namespace sessiontest {
+
+using areatest::kWaitMs;
+
+struct Size {
+  int w, h;
+};
+// The pictures' sizes: they tell which one the canvas shows.
+constexpr Size kPictures[2] = {{120, 90}, {100, 75}};
+
+class Session : public areatest::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    if (HasFatalFailure()) return;
+    int rc = -1;
+    const std::string made = zolktest::spawnCapture(
+        {ZOLK_PYTHON, "-c",
+         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
+         "y,x=np.mgrid[0:90,0:120]\n"
+         "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n"
+         "y,x=np.mgrid[0:75,0:100]\n"
+         "fits.PrimaryHDU((x*3+y).astype(np.float32)).writeto(sys.argv[2])\n",
+         files_[0], files_[1]},
+        &rc);
+    ASSERT_EQ(rc, 0) << made;
+  }
+  void TearDown() override {
+    if (pid_ > 0 && !ended()) stop();
+    ProgramTest::TearDown();
+  }
+
+  // The program with its standard error in a file of the test's folder.
+  void startWatched(const std::vector<std::string>& args) {
+    pid_ = spawn(args, errors());
+    ended_ = false;
+    ASSERT_GT(pid_, 0);
+  }
+  // True once the program has ended (its status is then kept).
+  bool ended() {
+    if (ended_) return true;
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, &status_, WNOHANG) != pid_) return false;
+    ended_ = true;
+    pid_ = -1;
+    return true;
+  }
+  // A second start hands its line over and ends with status 0, itself without a report.
+  bool handOver(const std::vector<std::string>& args) {
+    const std::string err = dir_.file("second.txt");
+    const pid_t p = spawn(args, err);
+    int status = 0;
+    const bool ok = p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok) secondErrors_ += text(err);
+    return ok;
+  }
+  // Ends the program through a second start's /exit (unless it has ended already) and says
+  // whether it ended well; with what it wrote on standard error otherwise.
+  testing::AssertionResult endsCleanly() {
+    if (!ended()) handOver({"/exit"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!ended() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended()) return testing::AssertionFailure() << "the program did not end";
+    const std::string said = text(errors()) + secondErrors_;
+    const bool faults = said.find("ERROR: AddressSanitizer") != std::string::npos ||
+                        said.find("runtime error") != std::string::npos || said.find("free(") != std::string::npos ||
+                        said.find("corrupt") != std::string::npos;
+    const bool leaks = said.find("ERROR: LeakSanitizer") != std::string::npos;
+    const bool clean = WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    if (!faults && (leaks ? !ownLeak(said) : clean)) return testing::AssertionSuccess();
+    testing::AssertionResult r = testing::AssertionFailure();
+    if (WIFSIGNALED(status_)) r << "ended by signal " << WTERMSIG(status_);
+    else r << "exit status " << WEXITSTATUS(status_);
+    return r << "\n" << said.substr(0, 12000);
+  }
+
+  // What the canvas shows: "0" nothing, "1" or "2" that picture alone, "1+" or "2+" that
+  // picture with something drawn beyond its lower right corner, "?" anything else. A
+  // picture's place is learnt when it is first seen alone.
+  std::string state() {
+    const std::string b = lastBox_ = box();
+    if (b == "none") return "0";
+    int x0, y0, x1, y1;
+    if (std::sscanf(b.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1) != 4) return "?";
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    for (int k = 0; k < 2; ++k) {
+      const Size p = kPictures[k];
+      if (w == p.w && h == p.h) {
+        at_[k][0] = x0;
+        at_[k][1] = y0;
+        return std::to_string(k + 1);
+      }
+    }
+    // The select box (its frame, handles and label) may stand a little outside the picture.
+    for (int k = 0; k < 2; ++k) {
+      const int dx = at_[k][0] - x0, dy = at_[k][1] - y0;
+      if (at_[k][0] >= 0 && dx >= 0 && dx <= 30 && dy >= 0 && dy <= 30 && x1 > at_[k][0] + kPictures[k].w + 20 &&
+          y1 > at_[k][1] + kPictures[k].h + 20)
+        return std::to_string(k + 1) + "+";
+    }
+    return "?";
+  }
+  // Waits until the canvas shows the state; the last state seen otherwise.
+  bool waitState(const std::string& want, std::string* seen) {
+    // A bound against hangs: a loaded machine runs the sanitizer build slowly.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 2);
+    do {
+      const std::string now = state();
+      *seen = now + " (" + lastBox_ + ")";
+      if (now == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    } while (std::chrono::steady_clock::now() < until && !ended());
+    return false;
+  }
+
+  // True when a leak in LeakSanitizer's report was made by the program's code: its allocation
+  // stack has a frame with a name beyond the allocator's own. The software GL driver's blocks,
+  // kept to the end and reached through no pointer of ours, come with the driver's nameless
+  // frames alone (it is loaded late, past what suppressions by library name can match).
+  static bool ownLeak(const std::string& report) {
+    bool inLeak = false;
+    for (const std::string& line : zolktest::splitLines(report)) {
+      if (line.find("leak of") != std::string::npos) inLeak = true;
+      else if (line.find_first_not_of(' ') == std::string::npos) inLeak = false;
+      else if (inLeak && line.find(" in ") != std::string::npos && line.find("libsanitizer") == std::string::npos)
+        return true;
+    }
+    return false;
+  }
+  std::string errors() { return dir_.file("stderr.txt"); }
+  static std::string text(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::vector<std::string> files_{dir_.file("g1.fits"), dir_.file("g2.fits")};
+  int at_[2][2] = {{-1, -1}, {-1, -1}};  // screen places of the pictures' top left pixels
+
+ private:
+  pid_t spawn(const std::vector<std::string>& args, const std::string& err) {
+    std::vector<std::string> all{program_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+  }
+
+  std::string lastBox_;
+  bool ended_ = false;
+  int status_ = 0;
+  std::string secondErrors_;
+};
+
+}  // namespace sessiontest
