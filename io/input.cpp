@@ -661,12 +661,11 @@ int readReduced(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
 }  // namespace
 
 int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
-  static CellAreaRequest firstRow;
   const FrmDescCore& c = in->desc.core;
-  if (!req) {
-    firstRow = CellAreaRequest{0, 0, 0, 0, c.sizeX, 1, 0};
-    req = &firstRow;
-  }
+  // The caller's own: readers run on several threads at once, and a shared one would be
+  // rewritten under another reader.
+  CellAreaRequest firstRow{0, 0, 0, 0, c.sizeX, 1, 0};
+  if (!req) req = &firstRow;
   if (req->stepX > 1 || req->stepY > 1) return readReduced(in, buf, req);
   if (!clipRequest(req, c.sizeX, c.sizeY)) return kReadNothing;
   if (!buf) return kReadNoBuffer;

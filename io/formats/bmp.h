@@ -56,6 +56,9 @@ struct BmpState {
 
 constexpr uint32_t kBmpNone = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitFields = 3;
 constexpr int64_t kBmpMaxWidth = 0x200000;
+// 2^28 pixels (1 GiB of 32-bit pixels, twice that once decoded to the raw file): beyond it a
+// header's sizes are refused before anything is decoded, so a few bytes of a hostile file can't
+// make the program write gigabytes. No camera or scanner BMP comes near it.
 constexpr int64_t kBmpMaxPixels = int64_t{1} << 28;
 constexpr int64_t kBmpChunkPixels = 0x20000;  // pixels decoded and written at a time
 // Run-length images above this many pixels must have at least one byte of codes for every

@@ -169,7 +169,9 @@ int __frm_ReadFits(IORequest* req) {
   std::free(buffer);
 
   // A header that began as FITS is this reader's: what it cannot read it refuses with the reason,
-  // so that no other format is tried on it.
+  // so that no other format is tried on it. A broken NAXIS or NAXISn (given twice, negative, not a
+  // number, out of range) leaves the data's shape unknown: any picture made of it would show bytes
+  // in places that are not theirs, without a word.
   if (primary.startSeen && (primary.fault[0] || randomGroups(&primary))) {
     if (primary.fault[0]) __cell_input_Refuse("\"%s\": broken FITS header: %s", req->path, primary.fault);
     else __cell_input_Refuse("\"%s\": random-groups FITS data (GROUPS = T, NAXIS1 = 0) are not read", req->path);
