@@ -136,6 +136,8 @@ void __cell_io_Free(CellIO* cell) {
   cell->rec.path = nullptr;
   __hdr_ListFree(&cell->outCards);
   __output_CellFree(&cell->write);
+  // The cell's memory goes back without its destructor: what its members hold goes here.
+  std::string().swap(cell->sideUnwritten);
 }
 
 void __cell_input_Free(Cell* cell) {
