@@ -645,14 +645,20 @@ void __playerTick(AppTick* t) {
   if (win != windowOf(static_cast<CellDraw*>(t->target))) gwWindowPresent(win);
 }
 
-gWgt* __playerFrameFieldFor(CellDraw* d) {
+PlayerFrameWidgets __playerFrameWidgetsFor(CellDraw* d) {
+  PlayerFrameWidgets out;
   AppTick* t = &AppState.tick;
   CellIO* s = playing(t);
-  if (!s || !d || t->target != d) return nullptr;
+  if (!s || !d || t->target != d) return out;
   gWgt* field = gWgtValid(t->frameField);
-  if (!field || !gWgtShown(field) || !field->window) return nullptr;
+  if (!field || !gWgtShown(field) || !field->window) return out;
   frameFieldWrite(field, s);
-  return field;
+  out.frame = field;
+  // Only a moved slider: the idle refresh then finds it in place and leaves it alone.
+  if (gWgt* slider = gWgtValid(t->positionSlider);
+      slider && gWgtShown(slider) && slider->window && wgtRulerExtentUpdate(slider))
+    out.slider = slider;
+  return out;
 }
 
 void __playerOverlayHide(AppTick* t) {

@@ -82,10 +82,15 @@ void __playerStep2(AppTick* tick);
 void __playerStep3(AppTick* tick);
 void __playerStepMT(AppTick* tick);
 void __playerTick(AppTick* tick);
-// The frame field of the played view, its text rewritten for the frame being drawn; null for
-// any other view. The renderers draw it with each frame: the idle refresh runs at its own pace
-// and, in the view's own window, reaches the screen only with the next frame, a frame late.
-gWgt* __playerFrameFieldFor(CellDraw* cell);
+// The page widgets the renderers draw with each frame of the played view: the frame field, its
+// text rewritten for the frame being drawn, and the position slider when its place moved; null
+// for any other view. The idle refresh runs at its own pace and, in the view's own window,
+// reaches the screen only with the next frame, a frame late.
+struct PlayerFrameWidgets {
+  gWgt* frame = nullptr;
+  gWgt* slider = nullptr;
+};
+PlayerFrameWidgets __playerFrameWidgetsFor(CellDraw* cell);
 void __playerOverlayHide(AppTick* tick);
 // The one-shot end-of-range handler: stops the application's player.
 void __playerStopHandler(uintptr_t w);

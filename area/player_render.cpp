@@ -145,12 +145,19 @@ void frameDraw(CellDraw* d, const KindRule& k) {
   if (delayPending()) overlaysDraw(d, k.overlay, true, true);
   if (k.value) valueNow(d);
   if (k.lens) lensDraw(d->area, false);
-  gWgt* field = __playerFrameFieldFor(d);
-  if (field && field->window == win) drawNow(field);
+  const PlayerFrameWidgets page = __playerFrameWidgetsFor(d);
+  gWgt* const widgets[] = {page.frame, page.slider};
+  gwWindow* pageWin = nullptr;
+  for (gWgt* w : widgets) {
+    if (!w) continue;
+    if (w->window == win) drawNow(w);
+    else pageWin = w->window;
+  }
   gwWindowPresent(win);
-  if (field && field->window != win && gwWindowMakeCurrentIfDrawable(field->window)) {
-    drawNow(field);
-    gwWindowPresent(field->window);
+  if (pageWin && gwWindowMakeCurrentIfDrawable(pageWin)) {
+    for (gWgt* w : widgets)
+      if (w && w->window == pageWin) drawNow(w);
+    gwWindowPresent(pageWin);
   }
 }
 

@@ -6,7 +6,8 @@
 // The watcher stops after four pictures or when the bound runs out; under load a frame that
 // showed only while it was not scheduled may be missing from what it saw.
 // The player page's fields take typing: a first frame typed there is shown, and a period typed
-// there slows playback so that each played frame shows with its number in the frame counter.
+// there slows playback so that each played frame shows with its number in the frame counter and
+// its place on the position slider.
 // A frame count changed on the Input page is shown in the player's range.
 #include <algorithm>
 #include <cstdio>
@@ -52,6 +53,7 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Spot kFirstField{465, 673};
   static constexpr Spot kPeriodField{589, 673};
   static constexpr Box kCounter{507, 651, 60, 12};
+  static constexpr Box kSlider{393, 639, 100, 8};
   static constexpr Box kFirstText{433, 668, 64, 11};
   static constexpr Box kLastText{503, 668, 64, 11};
   static constexpr Box kPeriodText{573, 668, 33, 11};
@@ -70,8 +72,8 @@ class PlayerE2E : public areatest::ProgramTest {
     xdo(keys);
   }
 
-  // The board window, and the picture's box in it with the frame counter: one read of the
-  // screen shows both as one frame put them there.
+  // The board window, and the picture's box in it with the frame counter and the position
+  // slider: one read of the screen shows them as one frame put them there.
   bool findPicture() {
     if (!canvasColours(true)) return false;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -82,9 +84,11 @@ class PlayerE2E : public areatest::ProgramTest {
     const Box at = zolktest::windowPlace(board_);
     if (board_.empty() || at.w == 0) return false;
     picture_ = Box{x0 - at.x, y0 - at.y, kW, kH};
-    const int left = std::min(picture_.x, kCounter.x), top = std::min(picture_.y, kCounter.y);
-    both_ = Box{left, top, std::max(picture_.x + picture_.w, kCounter.x + kCounter.w) - left,
-                std::max(picture_.y + picture_.h, kCounter.y + kCounter.h) - top};
+    const int left = std::min({picture_.x, kCounter.x, kSlider.x});
+    const int top = std::min({picture_.y, kCounter.y, kSlider.y});
+    const int right = std::max({picture_.x + picture_.w, kCounter.x + kCounter.w, kSlider.x + kSlider.w});
+    const int bottom = std::max({picture_.y + picture_.h, kCounter.y + kCounter.h, kSlider.y + kSlider.h});
+    both_ = Box{left, top, right - left, bottom - top};
     click(board_, kAside);  // the first click activates the window
     return true;
   }
@@ -186,8 +190,9 @@ TEST_F(PlayerE2E, ATypedFirstFrameIsShown) {
 }
 
 // One frame a second typed into the period field, loop on: every played frame shows with its
-// own number in the frame counter, as the step button showed it.
-TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumber) {
+// own number in the frame counter and its own place on the position slider, as the step button
+// showed them.
+TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumberAndPlace) {
   start({movie()});
   ASSERT_TRUE(findPicture()) << logText();
   EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
@@ -195,14 +200,17 @@ TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumber) {
   type(board_, kPeriodField, "1");
   // 20.00 frames a second became 1.00.
   ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
-  std::string counter[kFrames];
+  std::string counter[kFrames], slider[kFrames];
   for (int k = 0; k < kFrames; ++k) {
     const std::string shown = settledOn(k);
     ASSERT_EQ(frameIn(shown), k);
     counter[k] = part(shown, kCounter);
+    slider[k] = part(shown, kSlider);
     if (k + 1 < kFrames) click(board_, kForward);
   }
   ASSERT_NE(counter[1], counter[2]);
+  ASSERT_NE(slider[0], slider[1]);
+  ASSERT_NE(slider[1], slider[2]);
   click(board_, kToFirst);
   settledOn(0);
   click(board_, kLoop);
@@ -210,9 +218,9 @@ TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumber) {
   for (int k = 1; k < kFrames; ++k) {
     const bool numbered = zolktest::waitUntil([&] {
       const std::string now = read();
-      return frameIn(now) == k && part(now, kCounter) == counter[k];
+      return frameIn(now) == k && part(now, kCounter) == counter[k] && part(now, kSlider) == slider[k];
     });
-    EXPECT_TRUE(numbered) << "frame " << k + 1 << " did not show with its number";
+    EXPECT_TRUE(numbered) << "frame " << k + 1 << " did not show with its number and place";
   }
   click(board_, kPlay);
   EXPECT_TRUE(alive());
