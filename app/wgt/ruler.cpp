@@ -137,7 +137,8 @@ void wgtRulerPaint(gWgt* w) {
     glRectf(x0, y0, x1, y1);
     return;
   }
-  const bool lit = w->hover || w->pressed;
+  // The lighter colours are the enabled bar's, whether or not the pointer is over it.
+  const bool lit = w->active != 0;
   if (lit)
     glColor3f(0.298f, 0.298f, 0.377f);
   else

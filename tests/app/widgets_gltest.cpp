@@ -200,11 +200,19 @@ TEST_F(WidgetsGl, ThePositionBarFillsUpToItsPosition) {
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(wgtRulerExtentUpdate(bar), 1);
   EXPECT_EQ(wgtRulerDataOf(bar)->position, 50.0f);
+  // An enabled bar has the lighter colours without the pointer over it; a disabled one the others.
+  ASSERT_FALSE(bar->hover || bar->pressed);
+  EXPECT_TRUE(near(pixel(bar->x + 20.0f, bar->y + 5.0f), 0.73, 0.78, 0.91));
+  EXPECT_FALSE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.73, 0.78, 0.91));
+  EXPECT_TRUE(near(pixel(bar->x + 0.0f, bar->y + 5.0f), 0.298, 0.298, 0.377));
+  bar->active = 0;
   EXPECT_TRUE(near(pixel(bar->x + 20.0f, bar->y + 5.0f), 0.7, 0.75, 0.87));
-  EXPECT_FALSE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.7, 0.75, 0.87));
+  EXPECT_TRUE(near(pixel(bar->x + 0.0f, bar->y + 5.0f), 0.398, 0.398, 0.477));
   // From the position to the end in the other mode.
   ASSERT_EQ(wgtRulerStateSet(bar, 1), 1);
   EXPECT_TRUE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.65, 0.82, 0.7));
+  bar->active = 1;
+  EXPECT_TRUE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.7, 0.87, 0.75));
 }
 
 }  // namespace
