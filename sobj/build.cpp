@@ -282,7 +282,7 @@ gWgt* __sobj_create_from_input(Cell* drawCell, const SobjInput* in, const SobjBa
   }
   // A delayed action that cannot be started leaves the objects shown; the failure is logged.
   if (H().delayStart() < 0) __clibLog("%s", kSobjDelayFailed);
-  __sobj_undo_record(s, o, kSobjUndoCreated);
+  __sobj_undo_keep(s, o, kSobjUndoCreated);
   if (o->cls >= kSobjClassProfile) {
     __sobj_redraw(s);
   } else if (H().guiRunning()) {
@@ -311,7 +311,7 @@ int __sobj_class_set(SobjRecord* o, int32_t kind, int32_t cls) {
   if (newKind && o->vertices.count == 0) return 0;
   if (cls != -1) o->cls = cls;
   if (!newKind) {
-    __sobj_undo_record(o->set, o, kSobjUndoChanged);
+    __sobj_undo_keep(o->set, o, kSobjUndoChanged);
     if (o->cls >= kSobjClassProfile && o->set) __sobj_redraw(o->set);
     return 1;
   }

@@ -211,7 +211,7 @@ void __sobj_points_delete(SobjSet* s) {
     o->vertices.count = kept;
     selectNone(o);
     __sobj_update_recentre(o, kSobjUpdateFull);
-    __sobj_undo_record(s, o, kSobjUndoChanged);
+    __sobj_undo_keep(s, o, kSobjUndoChanged);
     if (o->cls >= kSobjClassProfile && o->owner) {
       __sobj_redraw_owner(s, o->owner);
     } else {
@@ -225,7 +225,7 @@ void __sobj_points_delete(SobjSet* s) {
   forget(s, o);
   gWgt* next = successor(s, w, nullptr);
   if (next) __sobj_set_current(next);
-  const int undo = __sobj_undo_record(s, o, kSobjUndoDestroyed);
+  const int undo = __sobj_undo_keep(s, o, kSobjUndoDestroyed);
   if (undo > 0) {
     H().remove(w);
     __sobj_cell_unlink(o);
@@ -307,7 +307,7 @@ void __sobj_widget_destroy(SobjRecord* o) {
   __sobj_release(o);
 }
 
-int __sobj_undo_record(SobjSet* s, SobjRecord* o, int type) {
+int __sobj_undo_keep(SobjSet* s, SobjRecord* o, int type) {
   // Without an undo ring nothing can be kept for undo: -1.
   return H().undoRecord(s, o, type);
 }

@@ -91,7 +91,9 @@ void __sobj_redraw(SobjSet* s);
 void __sobj_redraw_drag(SobjSet* s);
 
 // Editing hooks of the next layer (select box, undo); no-ops until it is installed.
-int __sobj_undo_record(SobjSet* s, SobjRecord* o, int type);
+// Keeps a step for undo: the editing layer's __sobj_undo_push, reached through the host slot
+// (this layer can't call that one by its name).
+int __sobj_undo_keep(SobjSet* s, SobjRecord* o, int type);
 void __sobj_edit_commit(SobjRecord* o, int flag);
 constexpr int kSobjUndoChanged = 1;
 constexpr int kSobjUndoCreated = 3;

@@ -97,7 +97,7 @@ void __sobj_undo_ring_init(SobjSet* s);
 void __sobj_undo_ring_free(SobjSet* s);
 // The ring goes with its records; a later push makes a new one.
 void __sobj_undo_ring_destroy(SobjSet* s);
-int __sobj_undo_record_fill(SobjRecord* o, SobjUndoRecord* r, int type);
+int __sobj_undo_record(SobjRecord* o, SobjUndoRecord* r, int type);
 int __sobj_undo_push(SobjSet* s, SobjRecord* o, int type);
 void __sobj_undo_apply(SobjSet* s, SobjRecord* o, int reason);
 // direction non-zero: undo one step; 0: redo one step.

@@ -258,7 +258,7 @@ void __sobj_edit_detach_all(SobjSet* s) {
   __sobj_undo_ring_destroy(s);
 }
 
-int __sobj_undo_record_fill(SobjRecord* o, SobjUndoRecord* r, int type) {
+int __sobj_undo_record(SobjRecord* o, SobjUndoRecord* r, int type) {
   if (!o || !r) return 0;
   if (type != kSnapshot) {
     r->vertices.count = 0;
@@ -315,10 +315,10 @@ int __sobj_undo_push(SobjSet* s, SobjRecord* o, int type) {
     clearRecord(t);
     bool ok;
     if (type == kCreated) {
-      ok = __sobj_undo_record_fill(o, t, kCreated) && __sobj_undo_record_fill(o, t->next, kSnapshot);
+      ok = __sobj_undo_record(o, t, kCreated) && __sobj_undo_record(o, t->next, kSnapshot);
       if (ok) t = t->next;
     } else {
-      ok = __sobj_undo_record_fill(o, t, type) != 0;
+      ok = __sobj_undo_record(o, t, type) != 0;
     }
     if (ok) {
       st->redo = nullptr;
