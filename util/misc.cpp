@@ -1,5 +1,8 @@
 #include "util/misc.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "util/numconv.h"
@@ -92,3 +95,12 @@ float __bsplineQuad4(float t, float v0, float v1, float v2, float v3) {
 int __ptrArrayLen(const void* const* array) { return countNonNull(array, kPtrArrayMax); }
 
 int __ptrArrayLen256(const void* const* array) { return countNonNull(array, kPtrArrayMax256); }
+
+int __tagIs(const void* record, uint32_t tag) {
+  if (!record) return 0;
+  uint32_t word = 0;
+  iovec local{&word, sizeof word};
+  iovec remote{const_cast<void*>(record), sizeof word};
+  if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(sizeof word)) return 0;
+  return word == tag ? 1 : 0;
+}

@@ -28,10 +28,6 @@ constexpr uint32_t __tagWord(const char (&tag)[5]) {
          static_cast<uint32_t>(static_cast<unsigned char>(tag[3])) << 24;
 }
 
-// 1 when record is not null and its first 32-bit word equals tag.
-inline int __tagIs(const void* record, uint32_t tag) {
-  if (!record) return 0;
-  uint32_t word;
-  std::memcpy(&word, record, sizeof word);
-  return word == tag ? 1 : 0;
-}
+// 1 when record is not null and its first 32-bit word equals tag; 0 also when the record can't
+// be read (the word is read through the system, which reports an unmapped address, not faults).
+int __tagIs(const void* record, uint32_t tag);

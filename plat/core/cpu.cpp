@@ -1,5 +1,8 @@
 #include "plat/core/cpu.h"
 
+#include <csetjmp>
+#include <csignal>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #define ZOLK_X86 1
@@ -59,6 +62,34 @@ bool announced(uint32_t feature) {
 }  // namespace
 #endif
 
+namespace {
+
+thread_local sigjmp_buf gProbeJump;
+
+void onIllegal(int) { siglongjmp(gProbeJump, 1); }
+
+#if ZOLK_X86
+// FEMMS, the 3DNow! form of EMMS.
+void femms() { __asm__ volatile(".byte 0x0f, 0x0e" ::: "memory"); }
+#endif
+
+}  // namespace
+
+int cpuRunGuarded(void (*fn)()) {
+  if (!fn) return 0;
+  struct sigaction caught {}, old {};
+  caught.sa_handler = onIllegal;
+  sigemptyset(&caught.sa_mask);
+  if (sigaction(SIGILL, &caught, &old) != 0) return 0;
+  int ran = 0;
+  if (sigsetjmp(gProbeJump, 1) == 0) {
+    fn();
+    ran = 1;
+  }
+  sigaction(SIGILL, &old, nullptr);
+  return ran;
+}
+
 int cpuProbe(uint32_t feature) {
 #if ZOLK_X86
   switch (feature) {
@@ -74,8 +105,10 @@ int cpuProbe(uint32_t feature) {
       if (!announced(feature)) return 0;
       __asm__ volatile("xorpd %%xmm0, %%xmm0" ::: "xmm0");
       return 1;
+    case kCpu3dNow:
+      return cpuRunGuarded(femms);
     default:
-      return 0;  // 3DNow! and anything else: never executed
+      return 0;
   }
 #else
   (void)feature;

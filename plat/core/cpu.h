@@ -25,7 +25,11 @@ constexpr uint32_t kCpu3dNow = 8;
 
 // Executes one instruction of the extension and returns 1 when it ran. An instruction is
 // only executed where the extension exists (on x86-64 MMX, SSE and SSE2 always do; on
-// 32-bit x86 when the processor announces it), else 0. 3DNow! is never executed: 0.
+// 32-bit x86 when the processor announces it), else 0. 3DNow! (no processor made since 2010
+// has it) is executed under a guard: 0 when it faults, and the process goes on.
 int cpuProbe(uint32_t feature);
+
+// Runs fn with an illegal instruction caught: 1 when it returned, 0 when it faulted.
+int cpuRunGuarded(void (*fn)());
 
 }  // namespace plat

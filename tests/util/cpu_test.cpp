@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "plat/core/cpu.h"
 #include "support_log.h"
 
 namespace {
@@ -42,7 +43,8 @@ TEST(Cpu, DecodeFeaturesAndUsableBits) {
   EXPECT_EQ(info.features & kCpuSse2, kCpuSse2);
   EXPECT_EQ(info.usable & kCpuSse2, 0u);
 
-  // 3DNow! only through the extended leaf, and never usable: its probe is never run.
+  // 3DNow! only through the extended leaf; its probe runs under a guard and faults on this
+  // processor (as on every one made since 2010): announced, not usable.
   regs.leaf0 = vendorLeaf("AuthenticAMD");
   regs.leaf1.eax = signature(6, 4, 2);
   regs.ext1.edx = 1u << 31;
@@ -85,6 +87,15 @@ TEST(Cpu, ModelNames) {
 }
 
 #if defined(__x86_64__)
+// An instruction that faults answers 0 and the process goes on; one that runs answers 1.
+TEST(Cpu, ProbesRunUnderAGuard) {
+  EXPECT_EQ(plat::cpuRunGuarded([] { __asm__ volatile("ud2"); }), 0);
+  EXPECT_EQ(plat::cpuRunGuarded([] { __asm__ volatile("nop"); }), 1);
+  EXPECT_EQ(plat::cpuRunGuarded([] { __asm__ volatile("ud2"); }), 0);
+  EXPECT_EQ(plat::cpuProbe(kCpu3dNow), 0);  // no 3DNow! here: the guarded probe faulted
+  EXPECT_EQ(plat::cpuProbe(kCpuSse2), 1);
+}
+
 TEST(Cpu, ThisProcessor) {
   EXPECT_EQ(__cpuHasCpuid(), 1);
   EXPECT_EQ(__cpuHasFeature(kCpuSse2), 1);

@@ -1,6 +1,8 @@
 #include "util/misc.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +90,14 @@ TEST(Misc, TagIs) {
   EXPECT_EQ(__tagIs(&rec, __tagWord("TGWG")), 1);
   EXPECT_EQ(__tagIs(&rec, __tagWord("NIWG")), 0);
   EXPECT_EQ(__tagIs(nullptr, __tagWord("TGWG")), 0);
+  // A record that can't be read answers 0 rather than faulting.
+  const long page = sysconf(_SC_PAGESIZE);
+  void* gone = mmap(nullptr, static_cast<size_t>(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(gone, MAP_FAILED);
+  std::memcpy(gone, "TGWG", 4);
+  EXPECT_EQ(__tagIs(gone, __tagWord("TGWG")), 1);
+  ASSERT_EQ(munmap(gone, static_cast<size_t>(page)), 0);
+  EXPECT_EQ(__tagIs(gone, __tagWord("TGWG")), 0);
   static_assert(__tagWord("XSRW") == 0x57525358u);
 }
 
