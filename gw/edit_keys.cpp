@@ -51,12 +51,16 @@ void narrowScrollStep(gWgt* w, uint32_t ch) {
 int deleteKey(gWgt* w, uint32_t ch) {
   if (!hasText(w)) return 0;
   int count = int(gwKeyDown().repeat) + 1;
+  // Something deleted gives 1 (the field is redrawn), also when a held key deleted the selection
+  // and then found nothing more to take.
+  bool deleted = false;
   if (w->text.selection) {
     const bool cut = ch == kChCut || (ch == kChDelete && shiftHeld());
     if (cut) gWgtClipboardCopy(w, w->window);
     gWgtEditDeleteSelection(w);
     if (cut || count < 2) return 1;
     --count;
+    deleted = true;
   }
   int done = 0;
   if (ch == kChDelete) {
@@ -68,7 +72,7 @@ int deleteKey(gWgt* w, uint32_t ch) {
     w->text.caret -= done;
   }
   gWgtEditScrollToCaret(w);
-  return done > 0 ? 1 : 0;
+  return done > 0 || deleted ? 1 : 0;
 }
 
 // Tab: the next field takes the caret and is drawn.
@@ -92,6 +96,16 @@ void caretHome(gWgt* w) {
   w->text.selection = 0;
   if (w->edit) w->edit->caretX = w->edit->anchorX = 0.0f;
   gWgtEditScrollReset(w);
+  // The scroll step starts again from the font, as for a field just laid out.
+  w->scrollStep = 0;
+  gWgtEditGeometry(w, 0.0f);
+}
+
+// After a paste: the step narrows as for each character typed.
+void narrowForPasted(gWgt* w, int from) {
+  const char* s = w->text.str ? w->text.str.c_str() : "";
+  const int to = std::min(w->text.caret, lengthOf(w));
+  for (int i = std::max(from, 0); i < to; ++i) narrowScrollStep(w, uint8_t(s[i]));
 }
 
 }  // namespace
@@ -178,8 +192,10 @@ int gWgtEditCharKey(gwWindow* win, gWgt* w) {
       break;
   }
   if (ch != kChPaste && ch < 32) return 0;
+  const int from = w->text.caret + std::min(w->text.selection, 0);
   if (!gWgtEditInsert(w, ch == kChPaste)) return 0;
   if (ch != kChPaste) narrowScrollStep(w, ch);
+  else narrowForPasted(w, from);
   return 1;
 }
 
@@ -234,7 +250,8 @@ int gWgtEditNavKey(gWgt* w) {
       if (shift && ctrl) return 0;
       if (shift) {
         if (w->text.align & kGwAlignReadOnly) return 1;
-        gWgtEditInsert(w, 1);
+        const int from = w->text.caret + std::min(w->text.selection, 0);
+        if (gWgtEditInsert(w, 1)) narrowForPasted(w, from);
         break;
       }
       if (ctrl) {

@@ -137,6 +137,19 @@ TEST_F(EditKeys, DeletingWithAndWithoutASelection) {
   }
 }
 
+// A held Backspace that deletes the selection and then finds nothing more still says something
+// was deleted, so the field is redrawn.
+TEST_F(EditKeys, AHeldDeleteThatTookTheSelectionSaysSomethingWasDeleted) {
+  gWgt* w = active("abcdef", 2, -2);
+  ASSERT_NE(w, nullptr);
+  gwKeyDown().ch = 8;  // Backspace
+  gwKeyDown().repeat = 1;
+  EXPECT_EQ(gWgtEditCharKey(win_, w), 1);
+  EXPECT_EQ(text(w), "cdef");
+  gwKeyDown().repeat = 0;
+  gWgtUnlink(w, 1);
+}
+
 TEST_F(EditKeys, CaretKeysMoveByTheRepeatCountOrAWordAndShiftExtends) {
   struct Case {
     int caret, selection;

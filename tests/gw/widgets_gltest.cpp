@@ -22,6 +22,7 @@
 #include "gw/wclass.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/clipboard.h"
 #include "plat/font.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
@@ -370,3 +371,28 @@ TEST_F(WidgetsGl, ADisabledButtonsTextIsNoDarkerThanItsBody) {
 }
 
 }  // namespace
+
+// The scroll step of a field: narrowed by a narrow character typed, started again from the font by
+// Ctrl+Enter, and narrowed by a paste as by the characters it put in.
+TEST_F(WidgetsGl, TheScrollStepFollowsTypingCtrlEnterAndPaste) {
+  gWgt* field = add(desc(6, 40, 40, 60, 14, "12"));
+  ASSERT_NE(field, nullptr);
+  open();
+  gWgtEditActivate(field);
+  const int fromFont = field->scrollStep;
+  ASSERT_GT(fromFont, 1);
+  auto press = [&](uint32_t ch) {
+    gwKeyDown() = gwKeyRecord{.key = 0, .ch = ch, .repeat = 0};
+    gWgtEditChar(field);
+  };
+  press('i');
+  const int narrowed = field->scrollStep;
+  EXPECT_LT(narrowed, fromFont);
+  press(10);  // Ctrl+Enter
+  EXPECT_EQ(field->text.caret, 0);
+  EXPECT_EQ(field->scrollStep, fromFont);
+  gWgtEditActivate(field);
+  if (!plat::clipboardSetUtf8("ii")) GTEST_SKIP() << "no clipboard on this driver";
+  press(22);  // Ctrl+V
+  EXPECT_EQ(field->scrollStep, narrowed);
+}
