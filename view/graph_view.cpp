@@ -120,7 +120,10 @@ void __drawGraphCursorRow(CellDraw* c) {
     if (g.pxPerY != 0.0) c->cursor.y = (base - c->cursor.py) / g.pxPerY + c->yOrigin;
     return;
   }
-  double row = base - (c->cursor.y - c->yOrigin) * g.pxPerY;
+  // In coordinate mode the cursor's Y is the path point's place in the picture; its row is the
+  // curve's value there.
+  const double value = g.showCoords && c->cursor.value != kDrawNoSample ? c->cursor.value : c->cursor.y;
+  double row = base - (value - c->yOrigin) * g.pxPerY;
   if (!std::isfinite(row) || std::fabs(row) >= kGraphFar) row = row < 0.0 ? -kGraphFar : kGraphFar;
   c->cursor.py = static_cast<float>(row);
 }

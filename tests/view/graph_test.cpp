@@ -395,6 +395,23 @@ TEST_F(Graph, YZoomInMakesTheCurveTwoRowsTaller) {
 
 // Y zoom steps of a curve 10 rows high on a plot of 200: Ctrl adds or takes half the plot
 // (made odd), plain steps two rows.
+// In coordinate mode the cursor's Y holds the path point's Y; the cursor row (where the lens
+// looks on a graph) is still the curve's value's row.
+TEST_F(Graph, InCoordinateModeTheCursorRowIsTheValuesRow) {
+  CellDraw* c = show(graphtest::ramp(100), 400, 208);
+  c->graph.showCoords = 1;
+  c->cursor.value = 2.0;
+  c->cursor.y = 6.2;
+  __drawGraphCursorRow(c);
+  EXPECT_NEAR(c->cursor.py, c->graph.plotBottom + 4.0 - (2.0 - c->yOrigin) * c->graph.pxPerY, 1e-3);
+  EXPECT_DOUBLE_EQ(c->cursor.y, 6.2);
+  c->graph.showCoords = 0;
+  c->cursor.y = 2.0;
+  const float valueMode = c->cursor.py;
+  __drawGraphCursorRow(c);
+  EXPECT_FLOAT_EQ(c->cursor.py, valueMode);
+}
+
 TEST_F(Graph, YZoomStepsWithAndWithoutCtrl) {
   CellDraw* c = show(graphtest::ramp(10), 400, 208);
   ASSERT_EQ(c->graph.plotBottom, 200);
