@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "app/panel/gui.h"
 #include "graph/cell.h"
 #include "graph/graph_env.h"
 #include "graph/services.h"
@@ -264,7 +265,11 @@ void __cell_2Dto1D_destroy(Cell* cell) {
 
 void __cell_2Dto1D_PanelRefresh(Cell* cell) {
   Cell2Dto1D* c = __cell_2Dto1D_of(cell);
-  if (c && c->gui && c->panel && __graphGuiRunning()) __graphServices().shell.panelRefresh(c);
+  if (!c || !c->gui || !c->panel || !__graphGuiRunning()) return;
+  // Only a panel that stands is refreshed: a refresh must not build a group that was never opened.
+  bool built = false;
+  __guiCtrl_each(c->gui, [&](gui* g) { built = built || g->window; });
+  if (built) __graphServices().shell.panelRefresh(c);
 }
 
 SliceTaskPage __cell_2Dto1D_TaskPageTexts(Cell* cell) {

@@ -124,7 +124,14 @@ SobjSet* setOf(Cell* c) {
   CellDraw* d = drawOf(c);
   return d ? &d->saved.objects : nullptr;
 }
-void ownerRefresh(Cell* owner) { __graphServices().shell.panelRefresh(owner); }
+// A slice cell's panel is refreshed by its own function, which looks first that a group of it is
+// built and the GUI loop runs.
+void ownerRefresh(Cell* owner) {
+  if (owner && owner->type == kCellSlice)
+    __cell_2Dto1D_PanelRefresh(owner);
+  else
+    __graphServices().shell.panelRefresh(owner);
+}
 void lock() { AppLock.lock(); }
 void unlock() { AppLock.unlock(); }
 int guiRunning() { return __drawGuiRunning(); }
