@@ -14,6 +14,10 @@ std::vector<std::string> seeds() {
           '\0' + data,
       std::string("SELECT(URL=\"IN.RAW\"){ DATATYPES=1064960; FRAMES=3; FRAMECUR=7 }") + '\0' + data,
       std::string(" 0 0\n BYTESWAP=1 ; CHANNELS=3 ; LAYERS=2 \n") + '\0' + data,
+      // Sizes that cannot hold: refused, or the shown size said.
+      std::string("SELECT ( URL = \"in.raw\" ) { SIZEX=1; SIZEY=2147483647; BITPIX=16; }") + '\0' + data,
+      std::string("SELECT ( URL = \"in.raw\" ) { LAYERS=2147483647; SIZEZ=2147483647; BITPIX=16; }") + '\0' + data,
+      std::string("SELECT ( URL = \"in.raw\" ) { SIZEX=2147483647; SIZEY=2147483647; BITPIX=-64; }") + '\0' + data,
   };
 }
 

@@ -34,6 +34,19 @@ std::vector<std::string> seeds() {
           hdu({"XTENSION= 'IMAGE   '", "BITPIX  =                  -64", "NAXIS   =                    2",
                "NAXIS1  =                    2", "NAXIS2  =                    2"},
               32),
+      // Refused: a BITPIX no type reads, NAXISn = 0, data-less extensions, a row past the largest read.
+      hdu({simple, "BITPIX  =                   12", "NAXIS   =                    2", "NAXIS1  =                    4",
+           "NAXIS2  =                    4"},
+          32),
+      hdu({simple, "BITPIX  =                   16", "NAXIS   =                    2", "NAXIS1  =                    0",
+           "NAXIS2  =                  360"},
+          720),
+      hdu({simple, "BITPIX  =                    8", "NAXIS   =                    0", "EXTEND  =                    T"}, 0) +
+          hdu({"XTENSION= 'IMAGE   '", "BITPIX  =                    8", "NAXIS   =                    0"}, 0) +
+          hdu({"XTENSION= 'IMAGE   '", "BITPIX  =                    8", "NAXIS   =                    0"}, 0),
+      hdu({simple, "BITPIX  =                  -64", "NAXIS   =                    2", "NAXIS1  =             10000000",
+           "NAXIS2  =                    1"},
+          64),
       hdu({simple, "BITPIX  =                   32", "NAXIS   =                    1", "NAXIS1  =                    5"}, 20) +
           hdu({"XTENSION= 'BINTABLE'", "BITPIX  =                    8", "NAXIS   =                    2",
                "NAXIS1  =                    4", "NAXIS2  =                    1"},
