@@ -339,11 +339,15 @@ const char* stageName(const PlugIfaceInstance* inst) {
   return inst && inst->desc && inst->desc->longName ? inst->desc->longName : kConvNoPlugName;
 }
 
+bool heldIn(guiCtrl* slot, const PlugIfaceInstance* inst) {
+  bool held = false;
+  if (inst && inst->panel) __guiCtrl_each(slot, [&](gui* g) { held = held || g == inst->panel; });
+  return held;
+}
+
 gui* stageGroupIn(guiCtrl* slot, PlugIfaceInstance* inst) {
   if (!inst || !inst->panel) return nullptr;
-  bool held = false;
-  __guiCtrl_each(slot, [&](gui* g) { held = held || g == inst->panel; });
-  if (!held) inst->panel = nullptr;
+  if (!heldIn(slot, inst)) inst->panel = nullptr;
   return inst->panel;
 }
 
@@ -362,12 +366,35 @@ void stagePanel(gui* g, PlugIfaceInstance* inst) {
   inst->ops.panel(g->window, inst, inst->panel);
 }
 
-// Only the current stage's panel shows.
-void stageShow(PlugIfaceInstance* inst, bool show) {
-  gui* p = __cell_conv_stage_panel(inst);
+void groupShow(gui* p, bool show) {
   if (!p || !p->widgets) return;
   for (int32_t i = 0; i < p->count; ++i)
     if (gWgt* w = gWgtValid(p->widgets[i])) w->hidden = show ? 0 : 1;
+}
+
+// Only the current stage's panel shows.
+void stageShow(PlugIfaceInstance* inst, bool show) { groupShow(__cell_conv_stage_panel(inst), show); }
+
+// A slot bound to another convertor still holds the stage panels of the one it showed before,
+// whose widgets would go on acting on that one: a panel of the same plug-in passes to the
+// bound cell's stage, any other is hidden.
+void stagesTakeOver(guiCtrl* slot, CellConv* c, PlugIfaceInstance* current) {
+  for (ListNode* n = AppState.board.cells; n; n = n->next) {
+    CellConv* other = __cell_conv_of(static_cast<Cell*>(n->data));
+    if (!other || other == c) continue;
+    for (gwIListElem* e = other->filter.instances.first; e; e = e->next) {
+      auto* inst = reinterpret_cast<PlugIfaceInstance*>(e);
+      if (!heldIn(slot, inst)) continue;
+      gui* p = inst->panel;
+      inst->panel = nullptr;
+      if (current && current->desc == inst->desc && !heldIn(slot, current)) {
+        p->key = reinterpret_cast<uintptr_t>(current);
+        current->panel = p;
+      } else {
+        groupShow(p, false);
+      }
+    }
+  }
 }
 
 // The chain group laid out again after a stage panel came or went (its frame follows it).
@@ -396,7 +423,10 @@ void plugUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
   PlugIfaceInstance* inst = c ? currentStage(c) : nullptr;
   text(g->widgets[kCpName], stageName(inst));
   for (int i = kCpNewer; i <= kCpOlder; ++i) enabled(g->widgets[i], c ? 1 : 0);
-  if (c) stagePanel(g, inst);
+  if (!c) return;
+  stagesTakeOver(slot, c, inst);
+  stagePanel(g, inst);
+  stageShow(inst, true);
 }
 
 int plugMove(gWgt*, void* user, bool newer) {

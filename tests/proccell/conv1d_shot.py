@@ -1,4 +1,4 @@
-# Compares two screenshots of the draw area for the CONVERTOR 1D end-to-end test.
+# Compares two screenshots of the draw area for the processing panels' end-to-end tests.
 #   conv1d_shot.py A.png B.png X Y W H   "diff N MEAN_A MEAN_B": the pixels of the rectangle that
 #                                        differ, and the mean grey level of each
 import sys
