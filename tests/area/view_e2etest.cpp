@@ -244,12 +244,18 @@ TEST_F(ViewE2E, TheCornerOfACornerJumpIsNotUnderTheLens) {
     const std::string name = std::string(keys) + ".png";
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 8);
     if (!xdo({"key", "--window", board, keys})) return false;
+    // The new place counts once two screenshots in a row agree: a busy machine may catch the
+    // view between two paints.
+    int seen[2] = {at[0], at[1]};
     while (std::chrono::steady_clock::now() < until && alive()) {
       const std::string said = findIn(shot(name), p);
       if (std::sscanf(said.c_str(), "match %d %d", &place[0], &place[1]) == 2 && (place[0] != at[0] || place[1] != at[1])) {
-        keep(name);
-        at[0] = place[0], at[1] = place[1];
-        return true;
+        if (place[0] == seen[0] && place[1] == seen[1]) {
+          keep(name);
+          at[0] = place[0], at[1] = place[1];
+          return true;
+        }
+        seen[0] = place[0], seen[1] = place[1];
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
