@@ -44,6 +44,9 @@ int __drawAreaKeyCb(gwWindow* window, uint32_t event);
 // The key with the character it types and its repeat count (the layer's key record).
 int __drawAreaKeyRecord(gwWindow* window, uint32_t event, uint32_t typed, uint32_t repeat);
 int __drawAreaInputCb(gwWindow* window, uint32_t input);
+// The canvas between the margins of the area's window, painted by __drawFrameDraw (also the
+// area's canvas word); null when it could not be made.
+gWgt* __drawFrameCreate(CellDrawArea* area, gwWindow* window);
 void __drawFrameDraw(gWgt* canvas);
 int __drawAreaCursorCb(gWgt* button, void* area);
 

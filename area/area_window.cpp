@@ -208,6 +208,14 @@ void __drawAreaPlacement(gwWindow* window) {
   gwWindowMaximizeToggle(window, &r);
 }
 
+gWgt* __drawFrameCreate(CellDrawArea* a, gwWindow* win) {
+  a->marginH = a->marginL + a->marginR;
+  a->marginV = a->marginT + a->marginB;
+  a->canvas = customWidget(win, kCanvasKind, kCanvasStyle, a->marginL, a->marginT, win->width - a->marginH,
+                           win->height - a->marginV, __drawFrameDraw, a);
+  return a->canvas;
+}
+
 int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   if (!a || !win) return 0;
   a->panelWindow = win;
@@ -218,11 +226,7 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   // Every widget below is made with kGwAddNotPlaced and keeps the place it is given: the window's
   // first layout group is left as the pages set it rather than switched to not placing.
   a->marginB = bottomMargin(a, win);
-  a->marginH = a->marginL + a->marginR;
-  a->marginV = a->marginT + a->marginB;
-  a->canvas = customWidget(win, kCanvasKind, kCanvasStyle, a->marginL, a->marginT, win->width - a->marginH,
-                           win->height - a->marginV, __drawFrameDraw, a);
-  if (!a->canvas) return 0;
+  if (!__drawFrameCreate(a, win)) return 0;
   __drawAreaFontSet(a, nullptr);
   a->rulers[kRulerH] = __drawRulerHCreate(win, a, a);
   a->rulers[kRulerV] = __drawRulerVCreate(win, a, a);

@@ -99,6 +99,10 @@ void __drawModePageRefresh(CellDrawArea* area);
 void __drawModeText(gWgt* toggle, int32_t work);
 // The mode toggle follows the current draw cell's stream ("View mode" and off without one).
 void __drawModeToggleSync(gWgt* toggle, CellDrawArea* area);
+// The coordinate and mode pages' commands (the page is the user word).
+int __cb_coord_rounding(gWgt* toggle, void* page);
+int __cb_value_rounding(gWgt* toggle, void* page);
+int __cb_mode_toggle(gWgt* toggle, void* page);
 
 // --- grid page ---
 void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w);
@@ -114,6 +118,22 @@ void __drawGridSpacingShow(gui* page, const AxisStatePair* pair);
 // follows and the ruler painters are chosen again.
 void __drawGridMasterSync(CellDrawArea* area, gui* page);
 void __drawRuleMasterSync(CellDrawArea* area, gui* page);
+// The grid page's commands (the page is the user word); Enter in a spacing field runs
+// __cb_grid_spacing.
+int __cb_grid_color(gWgt* toggle, void* page);
+int __cb_grid_bold(gWgt* toggle, void* page);
+int __cb_grid_stipple(gWgt* toggle, void* page);
+int __cb_grid_blend(gWgt* toggle, void* page);
+int __cb_grid_double(gWgt* toggle, void* page);
+int __cb_grid_master(gWgt* toggle, void* page);
+int __cb_grid_x(gWgt* toggle, void* page);
+int __cb_grid_y(gWgt* toggle, void* page);
+int __cb_rule_master(gWgt* toggle, void* page);
+int __cb_rule_x(gWgt* toggle, void* page);
+int __cb_rule_y(gWgt* toggle, void* page);
+int __cb_grid_spacing(gWgt* field, void* page);
+int __cb_grid_cursor_opt(gWgt* toggle, void* page);
+int __cb_grid_bounds_lock(gWgt* toggle, void* page);
 
 // --- information page ---
 void __drawInfoPageCreate(gwWindow* win, gui* g, gWgt** w);
@@ -122,6 +142,11 @@ void __drawInfoPageRefresh(CellDrawArea* area);
 void __drawInfoCurrentShow(CellDrawArea* area);
 void __drawInfoFramesShow(CellDrawArea* area);
 void __drawInfoShow(Board* board, gui* page);
+// The board's counts: streams, sources and banks.
+void __drawInfoCountsShow(Board* board, gui* page);
+// The current source of the board's current bank (both must exist): its name, its current
+// stream's block, the bank's index and the source's stream count and index.
+void __drawInfoSourceShow(Board* board, gui* page);
 void __drawInfoFill(Stream* stream, gui* page);
 
 // --- data-list tab page ---

@@ -87,13 +87,6 @@ int axisCb(gui* g, gWgt* w, const Switches& s, int y) {
   return 1;
 }
 
-int gridMaster(gWgt* w, void* u) { return masterCb(static_cast<gui*>(u), w, kGrid); }
-int ruleMaster(gWgt* w, void* u) { return masterCb(static_cast<gui*>(u), w, kRule); }
-int gridX(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kGrid, 0); }
-int gridY(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kGrid, 1); }
-int ruleX(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kRule, 0); }
-int ruleY(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kRule, 1); }
-
 // The four style words: Color and Bold also recolour both axes.
 template <uint32_t AxisStatePair::*word>
 int styleCb(gWgt* w, void* u) {
@@ -109,7 +102,21 @@ int styleCb(gWgt* w, void* u) {
   return 1;
 }
 
-int spacingCb(gWgt* w, void* u) {
+}  // namespace
+
+int __cb_grid_color(gWgt* w, void* u) { return styleCb<&AxisStatePair::presetColor>(w, u); }
+int __cb_grid_bold(gWgt* w, void* u) { return styleCb<&AxisStatePair::presetBold>(w, u); }
+int __cb_grid_stipple(gWgt* w, void* u) { return styleCb<&AxisStatePair::stipple>(w, u); }
+int __cb_grid_blend(gWgt* w, void* u) { return styleCb<&AxisStatePair::blend>(w, u); }
+int __cb_grid_double(gWgt* w, void* u) { return styleCb<&AxisStatePair::halfStep>(w, u); }
+int __cb_grid_master(gWgt* w, void* u) { return masterCb(static_cast<gui*>(u), w, kGrid); }
+int __cb_rule_master(gWgt* w, void* u) { return masterCb(static_cast<gui*>(u), w, kRule); }
+int __cb_grid_x(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kGrid, 0); }
+int __cb_grid_y(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kGrid, 1); }
+int __cb_rule_x(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kRule, 0); }
+int __cb_rule_y(gWgt* w, void* u) { return axisCb(static_cast<gui*>(u), w, kRule, 1); }
+
+int __cb_grid_spacing(gWgt* w, void* u) {
   gui* g = static_cast<gui*>(u);
   CellDrawArea* a = __drawAreaOfPage(g);
   if (!a) {
@@ -133,7 +140,7 @@ int spacingCb(gWgt* w, void* u) {
 }
 
 // The cursor options of curves belong to the current draw cell.
-int cursorOpt(gWgt* w, void* u) {
+int __cb_grid_cursor_opt(gWgt* w, void* u) {
   gui* g = static_cast<gui*>(u);
   CellDrawArea* a = __drawAreaOfPage(g);
   CellDraw* c = a ? a->current : nullptr;
@@ -145,14 +152,13 @@ int cursorOpt(gWgt* w, void* u) {
   return 1;
 }
 
-int boundsLock(gWgt* w, void* u) {
+int __cb_grid_bounds_lock(gWgt* w, void* u) {
   CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(u));
   if (!a || !a->current) return 0;
   a->current->graph.boundsLock = w->pressed ? 1 : 0;
   return 1;
 }
 
-}  // namespace
 
 void __drawGridSpacingShow(gui* g, const AxisStatePair* p) {
   const struct {
@@ -191,20 +197,20 @@ void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w) {
   gwGrpFlagsSet(win, 17);
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 2.0f);
-  w[kGridColor] = toggle(win, kStyleW, "Color", g, styleCb<&AxisStatePair::presetColor>);
-  w[kGridBold] = toggle(win, kStyleW, "Bold", g, styleCb<&AxisStatePair::presetBold>);
+  w[kGridColor] = toggle(win, kStyleW, "Color", g, __cb_grid_color);
+  w[kGridBold] = toggle(win, kStyleW, "Bold", g, __cb_grid_bold);
   rowEnd(win);
-  w[kGridStipple] = toggle(win, kStyleW, "Stipple", g, styleCb<&AxisStatePair::stipple>);
-  w[kGridBlend] = toggle(win, kStyleW, "Blend", g, styleCb<&AxisStatePair::blend>);
+  w[kGridStipple] = toggle(win, kStyleW, "Stipple", g, __cb_grid_stipple);
+  w[kGridBlend] = toggle(win, kStyleW, "Blend", g, __cb_grid_blend);
   rowEnd(win);
-  w[kGridMaster] = toggle(win, 38.0f, "Grid", g, gridMaster);
-  w[kGridH] = toggle(win, kAxisW, "H", g, gridX);
-  w[kGridV] = toggle(win, kAxisW, "V", g, gridY);
-  w[kGridDouble] = toggle(win, 23.0f, "x 2", g, styleCb<&AxisStatePair::halfStep>);
+  w[kGridMaster] = toggle(win, 38.0f, "Grid", g, __cb_grid_master);
+  w[kGridH] = toggle(win, kAxisW, "H", g, __cb_grid_x);
+  w[kGridV] = toggle(win, kAxisW, "V", g, __cb_grid_y);
+  w[kGridDouble] = toggle(win, 23.0f, "x 2", g, __cb_grid_double);
   rowEnd(win);
-  w[kRuleMaster] = toggle(win, 38.0f, "Rule", g, ruleMaster);
-  w[kRuleH] = toggle(win, kAxisW, "H", g, ruleX);
-  w[kRuleV] = toggle(win, kAxisW, "V", g, ruleY);
+  w[kRuleMaster] = toggle(win, 38.0f, "Rule", g, __cb_rule_master);
+  w[kRuleH] = toggle(win, kAxisW, "H", g, __cb_rule_x);
+  w[kRuleV] = toggle(win, kAxisW, "V", g, __cb_rule_y);
   w[kRuleDouble] = toggle(win, 23.0f, "x 2", g);
   rowEnd(win);
   label(win, "Major spacing [pix]:");
@@ -212,18 +218,18 @@ void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w) {
   label(win, "Bitmap [2D]:");
   rowEnd(win);
   label(win, "X:");
-  w[kGridSpacingX] = field(win, kSpacingW, "100", g, spacingCb);
+  w[kGridSpacingX] = field(win, kSpacingW, "100", g, __cb_grid_spacing);
   rowEnd(win);
   label(win, "Y:");
-  w[kGridSpacingY] = field(win, kSpacingW, "100", g, spacingCb);
+  w[kGridSpacingY] = field(win, kSpacingW, "100", g, __cb_grid_spacing);
   rowEnd(win);
   label(win, "Curves minimal step [1D]:");
   rowEnd(win);
   label(win, "X:");
-  w[kGridStepX] = field(win, kSpacingW, "40", g, spacingCb);
+  w[kGridStepX] = field(win, kSpacingW, "40", g, __cb_grid_spacing);
   rowEnd(win);
   label(win, "Y:");
-  w[kGridStepY] = field(win, kSpacingW, "40", g, spacingCb);
+  w[kGridStepY] = field(win, kSpacingW, "40", g, __cb_grid_spacing);
   rowEnd(win);
   label(win, "Internal grid [points]:");
   rowEnd(win);
@@ -235,10 +241,10 @@ void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w) {
   rowEnd(win);
   label(win, "Cursor opt. [curves]:");
   rowEnd(win);
-  w[kGridFreeX] = toggle(win, kStyleW, "Free X", g, cursorOpt);
-  w[kGridFreeY] = toggle(win, kStyleW, "Free Y", g, cursorOpt);
+  w[kGridFreeX] = toggle(win, kStyleW, "Free X", g, __cb_grid_cursor_opt);
+  w[kGridFreeY] = toggle(win, kStyleW, "Free Y", g, __cb_grid_cursor_opt);
   rowEnd(win);
-  w[kGridBoundsLock] = toggle(win, 98.0f, "Boundaries lock", g, boundsLock);
+  w[kGridBoundsLock] = toggle(win, 98.0f, "Boundaries lock", g, __cb_grid_bounds_lock);
   rowEnd(win);
 }
 

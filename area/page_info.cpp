@@ -214,6 +214,25 @@ void __drawInfoFramesShow(CellDrawArea* a) {
   if (CellIO* io = g && c ? inputOf(c->stream) : nullptr) count(wgt(g, kInfoFrames), io->in.desc.core.frames);
 }
 
+void __drawInfoCountsShow(Board* b, gui* g) {
+  const FrameAfter frame(g);
+  count(wgt(g, kInfoLoaded), __board_streamCount(b));
+  count(wgt(g, kInfoSources), __board_cltCount(b));
+  count(wgt(g, kInfoBanks), b->bankCount);
+}
+
+void __drawInfoSourceShow(Board* b, gui* g) {
+  const FrameAfter frame(g);
+  Clt* c = b->bank->clt;
+  const char* url = c->url.text.c_str();
+  const size_t len = url ? std::strlen(url) : 0;
+  say(wgt(g, kInfoName), len ? url + (c->url.nameOffset <= len ? c->url.nameOffset : 0) : kInfoNone);
+  __drawInfoFill(c->stream, g);
+  count(wgt(g, kInfoBank), b->bankIndex);
+  count(wgt(g, kInfoStreams), c->streamCount);
+  count(wgt(g, kInfoStream), c->streamIndex);
+}
+
 void __drawInfoShow(Board* b, gui* g) {
   if (!g || !g->widgets) return;
   const FrameAfter frame(g);
@@ -229,16 +248,8 @@ void __drawInfoShow(Board* b, gui* g) {
       say(wgt(g, i), "0");
     return;
   }
-  count(wgt(g, kInfoLoaded), __board_streamCount(b));
-  count(wgt(g, kInfoSources), __board_cltCount(b));
-  count(wgt(g, kInfoBanks), b->bankCount);
-  const char* url = c->url.text.c_str();
-  const size_t len = url ? std::strlen(url) : 0;
-  say(wgt(g, kInfoName), len ? url + (c->url.nameOffset <= len ? c->url.nameOffset : 0) : kInfoNone);
-  __drawInfoFill(c->stream, g);
-  count(wgt(g, kInfoBank), b->bankIndex);
-  count(wgt(g, kInfoStreams), c->streamCount);
-  count(wgt(g, kInfoStream), c->streamIndex);
+  __drawInfoCountsShow(b, g);
+  __drawInfoSourceShow(b, g);
   count(wgt(g, kInfoClts), k->cltCount);
   count(wgt(g, kInfoClt), k->cltIndex);
   if (CellIO* io = inputOf(c->stream)) count(wgt(g, kInfoFrames), io->in.desc.core.frames);

@@ -50,7 +50,11 @@ void valueShow(CellDrawArea* a, gui* g) {
   text(wgt(g, kModeValue1), buf);
 }
 
-int coordRounding(gWgt* w, void* user) {
+Stream* streamOf(CellDrawArea* a) { return a && a->current ? a->current->stream : nullptr; }
+
+}  // namespace
+
+int __cb_coord_rounding(gWgt* w, void* user) {
   CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
   if (!a) return 0;
   a->coordRound = w->pressed ? 1 : 0;
@@ -58,7 +62,7 @@ int coordRounding(gWgt* w, void* user) {
   return 1;
 }
 
-int valueRounding(gWgt* w, void* user) {
+int __cb_value_rounding(gWgt* w, void* user) {
   CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
   if (!a) return 0;
   a->valueRound = w->pressed ? 1 : 0;
@@ -66,9 +70,7 @@ int valueRounding(gWgt* w, void* user) {
   return 1;
 }
 
-Stream* streamOf(CellDrawArea* a) { return a && a->current ? a->current->stream : nullptr; }
-
-int modeToggle(gWgt* w, void* user) {
+int __cb_mode_toggle(gWgt* w, void* user) {
   CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
   Stream* s = streamOf(a);
   if (!s) return 0;
@@ -85,8 +87,6 @@ int modeToggle(gWgt* w, void* user) {
   __drawModeText(w, s->filter);
   return 1;
 }
-
-}  // namespace
 
 void __drawModeText(gWgt* toggle, int32_t work) { text(toggle, work ? kModeWork : kModeView); }
 
@@ -116,7 +116,7 @@ void __drawCoordPageCreate(gwWindow* win, gui* g, gWgt** w) {
     w[r.up] = step(win, kStepNext);
     rowEnd(win);
   }
-  w[kCoordRound] = caption(win, kCaptionW, "R/I", g, coordRounding);
+  w[kCoordRound] = caption(win, kCaptionW, "R/I", g, __cb_coord_rounding);
   w[kCoordData] = caption(win, 116.0f, "Data coord");
   rowEnd(win);
 }
@@ -178,8 +178,8 @@ void __drawModePageCreate(gwWindow* win, gui* g, gWgt** w) {
     w[r.field] = readout(win);
     rowEnd(win);
   }
-  w[kModeRound] = caption(win, kCaptionW, "R/I", g, valueRounding);
-  w[kModeToggle] = caption(win, kFieldW, kModeView, g, modeToggle);
+  w[kModeRound] = caption(win, kCaptionW, "R/I", g, __cb_value_rounding);
+  w[kModeToggle] = caption(win, kFieldW, kModeView, g, __cb_mode_toggle);
   rowEnd(win);
 }
 

@@ -133,15 +133,17 @@ bool startable(const CellIO* s) {
   return step > 0 ? cur < last : cur > first;
 }
 
+}  // namespace
+
 // ---- slider ----
 
-int32_t sliderState(void* user) {
+int32_t __playerSliderState(void* user) {
   Ctx c = ctxOf(user);
   if (!c.area || !c.draw || !c.draw->stream || !c.source) return 1;
   return frameGet(c.source->in.lastFrame) - frameGet(c.source->in.firstFrame) < 1 ? 2 : 0;
 }
 
-int sliderSet(void* user, double* v) {
+int __playerSliderSet(void* user, double* v) {
   Ctx c = ctxOf(user);
   if (!c.source || !v) return 0;
   if (*v < 0.0) {
@@ -158,7 +160,7 @@ int sliderSet(void* user, double* v) {
   return __playerSeekSlider(first + static_cast<int32_t>(k), c.source, c.page ? c.page->widgets : nullptr);
 }
 
-void sliderGet(void* user, double* v) {
+void __playerSliderGet(void* user, double* v) {
   Ctx c = ctxOf(user);
   if (!v) return;
   *v = 0.0;
@@ -168,13 +170,17 @@ void sliderGet(void* user, double* v) {
   if (range >= 1 && offset >= 1) *v = static_cast<double>(offset) / range;
 }
 
+namespace {
 void sliderAfter(void* user) { __drawAreaRenderCurrent(ctxOf(user).area); }
+}  // namespace
 
 // ---- buttons ----
 
+namespace {
 void seekTo(const Ctx& c, int32_t frame) { __playerSeek(frame, c.source, c.page->widgets, c.draw); }
+}  // namespace
 
-int onFirst(gWgt* b, void* user) {
+int __cb_player_first(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (c.source && frameGet(c.source->in.curFrame) > frameGet(c.source->in.firstFrame))
     seekTo(c, frameGet(c.source->in.firstFrame));
@@ -183,7 +189,7 @@ int onFirst(gWgt* b, void* user) {
   return 1;
 }
 
-int onBack(gWgt* b, void* user) {
+int __cb_player_back(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (c.source) {
     const IOInput& i = c.source->in;
@@ -198,7 +204,7 @@ int onBack(gWgt* b, void* user) {
   return 1;
 }
 
-int onForward(gWgt* b, void* user) {
+int __cb_player_forward(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (c.source) {
     const IOInput& i = c.source->in;
@@ -213,7 +219,7 @@ int onForward(gWgt* b, void* user) {
   return 1;
 }
 
-int onLast(gWgt* b, void* user) {
+int __cb_player_last(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (c.source) {
     const IOInput& i = c.source->in;
@@ -226,7 +232,7 @@ int onLast(gWgt* b, void* user) {
   return 1;
 }
 
-int onPlay(gWgt* b, void* user) {
+int __cb_player_play(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (b->pressed) {
     if (!c.source) {
@@ -245,7 +251,7 @@ int onPlay(gWgt* b, void* user) {
   return 1;
 }
 
-int onPause(gWgt* b, void* user) {
+int __cb_player_pause(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (b->pressed) {
     if (!playingNow()) released(b);
@@ -266,6 +272,7 @@ int onPause(gWgt* b, void* user) {
   return 1;
 }
 
+namespace {
 // Sets or clears a frame flag of the source under the lock: the new flags.
 uint32_t flagSet(CellIO* s, uint32_t bit, bool on) {
   AppLockGuard lock;
@@ -279,15 +286,16 @@ void defaultsFlag(uint32_t bit, bool on) {
   uint32_t& f = tick().defaultFrameFlags;
   f = on ? f | bit : f & ~bit;
 }
+}  // namespace
 
-int onLoop(gWgt* b, void* user) {
+int __cb_player_loop(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (c.source) tick().defaultFrameFlags = flagSet(c.source, kFrameLoop, b->pressed);
   else defaultsFlag(kFrameLoop, b->pressed);
   return 1;
 }
 
-int onBackwards(gWgt* b, void* user) {
+int __cb_player_backwards(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (!c.source) {
     released(b);
@@ -309,7 +317,7 @@ int onBackwards(gWgt* b, void* user) {
   return 1;
 }
 
-int onReturn(gWgt* b, void* user) {
+int __cb_player_return(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (c.source && AppGuiRunning.load() && c.page->window) {
     const uint32_t f = flagSet(c.source, kFrameReturn, b->pressed);
@@ -323,7 +331,7 @@ int onReturn(gWgt* b, void* user) {
   return 1;
 }
 
-int onStepOn(gWgt* b, void* user) {
+int __cb_player_stepOn(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   if (!c.source) {
     released(b);
@@ -367,6 +375,7 @@ int onStepOn(gWgt* b, void* user) {
   return 1;
 }
 
+namespace {
 int renderFlag(gWgt* b, void* user, uint32_t bit) {
   Ctx c = ctxOf(user);
   if (!c.source || !AppGuiRunning.load() || !c.page->window) {
@@ -382,15 +391,18 @@ int renderFlag(gWgt* b, void* user, uint32_t bit) {
   if (playingNow()) tick().realTick.store(__playerStepFnSelect(tick().mmMode, f));
   return 1;
 }
+}  // namespace
 
-int onValueOn(gWgt* b, void* user) { return renderFlag(b, user, kFrameValueLive); }
-int onLensOn(gWgt* b, void* user) { return renderFlag(b, user, kFrameLensLive); }
+int __cb_player_valueOn(gWgt* b, void* user) { return renderFlag(b, user, kFrameValueLive); }
+int __cb_player_lensOn(gWgt* b, void* user) { return renderFlag(b, user, kFrameLensLive); }
 
+namespace {
 void fieldsZero(gWgt** ws) {
   for (int i : {kPlFrame, kPlFirstField, kPlLastField}) __playerFieldZero(w(ws, i), tick().rateDisplayMode);
 }
+}  // namespace
 
-int onMode(gWgt* b, void* user) {
+int __cb_player_mode(gWgt* b, void* user) {
   Ctx c = ctxOf(user);
   AppTick& t = tick();
   uint32_t mode;
@@ -421,7 +433,7 @@ int onMode(gWgt* b, void* user) {
 
 // ---- edit fields ----
 
-int onStepEdit(gWgt* f, void* user) {
+int __cb_player_step_edit(gWgt* f, void* user) {
   Ctx c = ctxOf(user);
   if (!c.source) {
     setText(f, "1");
@@ -446,6 +458,7 @@ int onStepEdit(gWgt* f, void* user) {
   return 1;
 }
 
+namespace {
 int boundEdit(gWgt* f, void* user, bool last) {
   Ctx c = ctxOf(user);
   if (!c.source) {
@@ -471,11 +484,12 @@ int boundEdit(gWgt* f, void* user, bool last) {
   redraw(f);
   return 1;
 }
+}  // namespace
 
-int onFirstEdit(gWgt* f, void* user) { return boundEdit(f, user, false); }
-int onLastEdit(gWgt* f, void* user) { return boundEdit(f, user, true); }
+int __cb_player_first_edit(gWgt* f, void* user) { return boundEdit(f, user, false); }
+int __cb_player_last_edit(gWgt* f, void* user) { return boundEdit(f, user, true); }
 
-int onPeriodEdit(gWgt* f, void* user) {
+int __cb_player_period_edit(gWgt* f, void* user) {
   Ctx c = ctxOf(user);
   AppTick& t = tick();
   double v = 0.0;
@@ -515,6 +529,7 @@ int onPeriodEdit(gWgt* f, void* user) {
 
 // ---- building ----
 
+namespace {
 // A widget of the page in the window's current group: buttons with centred captions, fields
 // whose Enter runs the callback.
 gWgt* put(gwWindow* win, uint32_t kind, float width, float height, const char* text, gui* page,
@@ -526,7 +541,6 @@ gWgt* put(gwWindow* win, uint32_t kind, float width, float height, const char* t
   const bool field = kind == kKindField;
   return areapage::put(win, spec, page, field ? nullptr : command, field ? command : nullptr);
 }
-
 }  // namespace
 
 void __playerPlayCaptionSet(gWgt* play) {
@@ -612,26 +626,26 @@ void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 1.0f);
   // Rows stack upwards: the last row first.
-  ws[kPlStep] = put(win, kKindField, 35.0f, kRow, "1", g, onStepEdit);
-  ws[kPlFirstField] = put(win, kKindField, 66.0f, kRow, "0", g, onFirstEdit);
-  ws[kPlLastField] = put(win, kKindField, 66.0f, kRow, "0", g, onLastEdit);
-  ws[kPlPeriod] = put(win, kKindField, 35.0f, kRow, "000.00", g, onPeriodEdit);
+  ws[kPlStep] = put(win, kKindField, 35.0f, kRow, "1", g, __cb_player_step_edit);
+  ws[kPlFirstField] = put(win, kKindField, 66.0f, kRow, "0", g, __cb_player_first_edit);
+  ws[kPlLastField] = put(win, kKindField, 66.0f, kRow, "0", g, __cb_player_last_edit);
+  ws[kPlPeriod] = put(win, kKindField, 35.0f, kRow, "000.00", g, __cb_player_period_edit);
   ws[kPlStar] = put(win, kKindPush, 10.0f, kRow, "*", g, nullptr);
   gwGrpRowEnd(win);
 
-  ws[kPlStepOn] = put(win, kKindToggle, 35.0f, kRow, "Step", g, onStepOn);
+  ws[kPlStepOn] = put(win, kKindToggle, 35.0f, kRow, "Step", g, __cb_player_stepOn);
   ws[kPlStepLabel] = put(win, kKindPush, 22.0f, kRow, "-+-", g, nullptr);
-  ws[kPlValueOn] = put(win, kKindToggle, 22.0f, kRow, "V", g, onValueOn);
-  ws[kPlLensOn] = put(win, kKindToggle, 22.0f, kRow, "L", g, onLensOn);
+  ws[kPlValueOn] = put(win, kKindToggle, 22.0f, kRow, "V", g, __cb_player_valueOn);
+  ws[kPlLensOn] = put(win, kKindToggle, 22.0f, kRow, "L", g, __cb_player_lensOn);
   ws[kPlFrame] = put(win, kKindReadout, 66.0f, kRow, kPlayerTimeZero, g, nullptr);
   ws[kPlRate] = put(win, kKindReadout, 35.0f, kRow, "00.00 ", g, nullptr);
-  ws[kPlMode] = put(win, kKindPush, 10.0f, 14.0f, "F", g, onMode);
+  ws[kPlMode] = put(win, kKindPush, 10.0f, 14.0f, "F", g, __cb_player_mode);
   gwGrpRowEnd(win);
 
   wgtRulerData r;
-  r.state = sliderState;
-  r.set = sliderSet;
-  r.get = sliderGet;
+  r.state = __playerSliderState;
+  r.set = __playerSliderSet;
+  r.get = __playerSliderGet;
   r.notify = sliderAfter;
   r.user = g;
   const float width = g->width > kSliderMinWidth ? g->width : kSliderMinWidth;
@@ -639,16 +653,16 @@ void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
   ws[kPlSlider] = wgtRulerCreate(win, &r, size);
   gwGrpRowEnd(win);
 
-  ws[kPlFirst] = put(win, kKindPush, 22.0f, kRow, kSymFirst, g, onFirst);
-  ws[kPlBack] = put(win, kKindPush, 22.0f, kRow, kSymBack, g, onBack);
-  ws[kPlPlay] = put(win, kKindToggle, 22.0f, kRow, kSymPlay, g, onPlay);
-  ws[kPlPause] = put(win, kKindToggle, 22.0f, kRow, kSymPause, g, onPause);
-  ws[kPlForward] = put(win, kKindPush, 22.0f, kRow, kSymForward, g, onForward);
-  ws[kPlLast] = put(win, kKindPush, 22.0f, kRow, kSymLast, g, onLast);
+  ws[kPlFirst] = put(win, kKindPush, 22.0f, kRow, kSymFirst, g, __cb_player_first);
+  ws[kPlBack] = put(win, kKindPush, 22.0f, kRow, kSymBack, g, __cb_player_back);
+  ws[kPlPlay] = put(win, kKindToggle, 22.0f, kRow, kSymPlay, g, __cb_player_play);
+  ws[kPlPause] = put(win, kKindToggle, 22.0f, kRow, kSymPause, g, __cb_player_pause);
+  ws[kPlForward] = put(win, kKindPush, 22.0f, kRow, kSymForward, g, __cb_player_forward);
+  ws[kPlLast] = put(win, kKindPush, 22.0f, kRow, kSymLast, g, __cb_player_last);
   ws[kPlSeparator] = put(win, kKindSeparator, 2.0f, kRow, nullptr, g, nullptr);
-  ws[kPlLoop] = put(win, kKindToggle, 22.0f, kRow, kSymLoop, g, onLoop);
-  ws[kPlBackwards] = put(win, kKindToggle, 22.0f, kRow, kSymForwards, g, onBackwards);
-  ws[kPlReturn] = put(win, kKindToggle, 22.0f, kRow, kSymReturn, g, onReturn);
+  ws[kPlLoop] = put(win, kKindToggle, 22.0f, kRow, kSymLoop, g, __cb_player_loop);
+  ws[kPlBackwards] = put(win, kKindToggle, 22.0f, kRow, kSymForwards, g, __cb_player_backwards);
+  ws[kPlReturn] = put(win, kKindToggle, 22.0f, kRow, kSymReturn, g, __cb_player_return);
   ws[kPlIndicator] = put(win, kKindToggle, 10.0f, kRow, kSymIndicator, g, nullptr);
   gwGrpRowEnd(win);
 }

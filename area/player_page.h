@@ -33,5 +33,29 @@ void __playerSeek(int32_t frame, CellIO* source, gWgt** widgets, CellDraw* cell)
 // The slider's seek: the frame field only. 1 when the frame changed.
 int __playerSeekSlider(int32_t frame, CellIO* source, gWgt** widgets);
 
+// The position slider's operations (the page is the user word): its state (1 without a
+// source, 2 with less than two frames in the range, else 0), the seek to a value in [0, 1] and
+// the value of the current frame.
+int32_t __playerSliderState(void* page);
+int __playerSliderSet(void* page, double* value);
+void __playerSliderGet(void* page, double* value);
+// The page's commands (the page is the user word); the four fields run theirs on Enter.
+int __cb_player_first(gWgt* button, void* page);
+int __cb_player_back(gWgt* button, void* page);
+int __cb_player_play(gWgt* toggle, void* page);
+int __cb_player_pause(gWgt* toggle, void* page);
+int __cb_player_forward(gWgt* button, void* page);
+int __cb_player_last(gWgt* button, void* page);
+int __cb_player_loop(gWgt* toggle, void* page);
+int __cb_player_backwards(gWgt* toggle, void* page);
+int __cb_player_return(gWgt* toggle, void* page);
+int __cb_player_stepOn(gWgt* toggle, void* page);
+int __cb_player_valueOn(gWgt* toggle, void* page);
+int __cb_player_lensOn(gWgt* toggle, void* page);
+int __cb_player_mode(gWgt* button, void* page);
+int __cb_player_step_edit(gWgt* field, void* page);
+int __cb_player_first_edit(gWgt* field, void* page);
+int __cb_player_last_edit(gWgt* field, void* page);
+int __cb_player_period_edit(gWgt* field, void* page);
 void __playerFieldZero(gWgt* field, uint32_t mode);
 void __playerRateZero(gWgt* field, uint32_t mode);

@@ -344,11 +344,6 @@ void __drawRulerVPaintGrid(gWgt* r) { paintRuler(r, true, true); }
 
 namespace {
 
-bool draggedNow(const gWgt* R) {
-  const gwInputState& in = gwInput();
-  return in.press == R || in.capture == R;
-}
-
 void sync(gWgt* R, CellDrawArea* a, bool vertical, bool dragged) {
   if (!R || !a) return;
   gWgt* Q = a->rulers[vertical ? kRulerV2 : kRulerH2];
@@ -402,32 +397,37 @@ void wheel(gWgt* r, int32_t delta, uint32_t keys, bool vertical) {
   if (d->gliph) __drawImageCursorMoved(d, 0);
 }
 
+// The first ruler the toolkit's drag is moving now: its drag word.
+const gWgt* gDragging = nullptr;
+
 // While the toolkit drags the ruler it floats off its place; let go, it may snap back. The
 // drag moved it already, so the window is repainted here as the toolkit would without us.
 template <bool vertical>
 void dragged(gWgt* r) {
-  sync(r, areaOf(r), vertical, true);
+  gDragging = r;
+  (vertical ? __cb_ruler_v_sync : __cb_ruler_h_sync)(r, r ? r->user : nullptr);
+  gDragging = nullptr;
   if (gwWindow* win = r ? r->window : nullptr; win && gwWindowMakeCurrent(win)) {
     gwWindowPaint(win);
     gwWindowPresent(win);
   }
 }
 
-template <bool vertical>
-int released(gWgt* r, void* area) {
-  sync(r, __cell_draw_area_of(static_cast<Cell*>(area)), vertical, false);
-  return 1;
-}
-
 }  // namespace
 
-void __cb_ruler_h_sync(gWgt* ruler, CellDrawArea* area) { sync(ruler, area, false, draggedNow(ruler)); }
-void __cb_ruler_v_sync(gWgt* ruler, CellDrawArea* area) { sync(ruler, area, true, draggedNow(ruler)); }
+int __cb_ruler_h_sync(gWgt* ruler, void* area) {
+  sync(ruler, __cell_draw_area_of(static_cast<Cell*>(area)), false, ruler && ruler == gDragging);
+  return 1;
+}
+int __cb_ruler_v_sync(gWgt* ruler, void* area) {
+  sync(ruler, __cell_draw_area_of(static_cast<Cell*>(area)), true, ruler && ruler == gDragging);
+  return 1;
+}
 
 void __drawRulerSyncSet(gWgt* ruler, CellDrawArea* area, int vertical) {
   if (!ruler) return;
   ruler->moved = vertical ? dragged<true> : dragged<false>;
-  gWgtSetCallback(ruler, vertical ? released<true> : released<false>, area);
+  gWgtSetCallback(ruler, vertical ? __cb_ruler_v_sync : __cb_ruler_h_sync, area);
 }
 void __cb_ruler_h_wheel(gWgt* ruler, int32_t delta, uint32_t keys) { wheel(ruler, delta, keys, false); }
 void __cb_ruler_v_wheel(gWgt* ruler, int32_t delta, uint32_t keys) { wheel(ruler, delta, keys, true); }

@@ -53,10 +53,11 @@ void __drawRulerHPaint(gWgt* ruler);
 void __drawRulerVPaint(gWgt* ruler);
 void __drawRulerHPaintGrid(gWgt* ruler);
 void __drawRulerVPaintGrid(gWgt* ruler);
-// The pair synchronisation of a first ruler, run while the toolkit drags it and when it is let go.
+// The pair synchronisation of a first ruler, run while the toolkit drags it and as its command
+// (pressed and let go); the area is the user word.
 void __drawRulerSyncSet(gWgt* ruler, CellDrawArea* area, int vertical);
-void __cb_ruler_h_sync(gWgt* ruler, CellDrawArea* area);
-void __cb_ruler_v_sync(gWgt* ruler, CellDrawArea* area);
+int __cb_ruler_h_sync(gWgt* ruler, void* area);
+int __cb_ruler_v_sync(gWgt* ruler, void* area);
 void __cb_ruler_h_wheel(gWgt* ruler, int32_t delta, uint32_t keys);
 void __cb_ruler_v_wheel(gWgt* ruler, int32_t delta, uint32_t keys);
 // The axis reset the area gives the view axes.

@@ -20,6 +20,10 @@ constexpr int kSobjSelBoxLabel = 11;
 // Widget class of object widgets.
 constexpr uint32_t kSobjWidgetClass = 541;
 
+// The select box's widgets: the frame first, the eight resize handles 529..536 and the centre
+// handle 537 chained behind it, the pivot eleventh, the band-width label twelfth.
+using SobjSelectBox = gWgt* [kSobjSelBoxWidgets];
+
 // The vector objects of one view. Copied whole with the view's saved block.
 struct SobjSet {
   Cell* owner = nullptr;          // the draw cell
@@ -29,7 +33,7 @@ struct SobjSet {
   uint32_t editing = 0;           // 1 once an object was made current, 0 when none is
   SobjRecord* current = nullptr;
   gWgt* currentWidget = nullptr;
-  gWgt* selBox[kSobjSelBoxWidgets] = {};  // frame first, pivot eleventh, label twelfth
+  SobjSelectBox selBox = {};
   uint32_t mode = 0;              // below 6 vertex editing; 6 whole object; 7 rotate handles
   int32_t labelMode = 0;          // 0..3
   int32_t fillMode = 0;           // 0..3

@@ -76,6 +76,12 @@ bool __drawImageSourceSize(ImageGeometry* g, int32_t size[2]) {
   return false;
 }
 
+int __drawLayerSizeGet(DrawLayer* layer, int32_t size[2]) {
+  ImageGeometry* g = __drawImageOf(layer);
+  if (!g || !layer->data) return 0;
+  return __drawImageSourceSize(g, size) ? 1 : 0;
+}
+
 void __drawImageLayerInit(ImageGeometry* g, CellDraw* c) {
   if (!g) return;
   __geom_params_reset(c, &g->defaults);

@@ -86,6 +86,9 @@ ImageGeometry* __drawImageCurrent(CellDraw* cell);
 // The image size the layout works with: the source's description. It is also the layer's image
 // size that the vector objects ask for.
 bool __drawImageSourceSize(ImageGeometry* g, int32_t size[2]);
+// The image size (width, height) of a layer with image data into the pair; 0 for a layer
+// without (the pair then holds what it held).
+int __drawLayerSizeGet(DrawLayer* layer, int32_t size[2]);
 
 // --- texture tiles ---
 // How an image of n pixels along one direction is cut for a side limit.

@@ -476,7 +476,7 @@ void __cell_conv_geom_refresh(gWgt** w, Cell* cell) {
     __conv_panel_scale_text(scaleOf(c->geom, axis), buffer, sizeof buffer);
     text(w[axis ? kCgY : kCgX], buffer);
   }
-  pressed(w[kCgSmooth], c->filter.modeFlags & kConvSmoothing);
+  __cell_conv_smooth_show(c, w);
   pressed(w[kCgFlipX], c->geom.flipX);
   pressed(w[kCgFlipY], c->geom.flipY);
   pressed(w[kCgLock], c->filter.lock);
@@ -497,10 +497,14 @@ void __cell_conv_angle_show(GeomParams* geometry) {
   if (CellConv* c = ownerOf(geometry); c && geomWidgets(c)) showAngle(c);
 }
 
+void __cell_conv_smooth_show(CellConv* c, gWgt** w) {
+  if (c && w) pressed(gWgtValid(w[kCgSmooth]), c->filter.modeFlags & kConvSmoothing);
+}
+
 void __cell_conv_smooth_refresh(Cell* cell) {
   CellConv* c = __cell_conv_of(cell);
   if (!c || !geomWidgets(c)) return;
-  pressed(geomWidget(c, kCgSmooth), c->filter.modeFlags & kConvSmoothing);
+  __cell_conv_smooth_show(c, geomWidgets(c));
 }
 
 // ---------------------------------------------------------------- geometry plug-in panel

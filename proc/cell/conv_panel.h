@@ -8,6 +8,7 @@
 #include "graph/cell.h"
 #include "graph/guictrl.h"
 
+struct CellConv;
 struct GeomParams;
 struct gWgt;
 struct gwWindow;
@@ -75,6 +76,8 @@ void __cell_conv_geom_refresh(gWgt** widgets, Cell* cell);
 void __cell_conv_scale_x_show(GeomParams* geometry);
 void __cell_conv_scale_y_show(GeomParams* geometry);
 void __cell_conv_angle_show(GeomParams* geometry);
+// "S" from the cell's smoothing bit, in the geometry widgets given.
+void __cell_conv_smooth_show(CellConv* cell, gWgt** widgets);
 void __cell_conv_smooth_refresh(Cell* cell);
 // The arrows of the plug-in group: the next newer (older) stage becomes the shown one.
 // The stage's panel group while it belongs to its cell's panel slot; a group the slot no longer

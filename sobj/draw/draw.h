@@ -45,6 +45,10 @@ void __sobj_label_draw(gWgt* w, const SobjRecord* o, const SobjDrawFrame& f, int
 void DrawLinePoints(float dx, float dy);
 void DrawCurvePreview(const float* points, uint32_t count, const float cursor[2]);
 
+// Every object of the set that lies on the layer gets its vertex operation (a full update,
+// the centre recomputed); the views call it through their object table.
+void __sobj_layer_vertices(SobjSet* set, DrawLayer* layer, int flag);
+
 // Installs the object operations in the views and the host table over the toolkit and the draw
 // cells. Called once at start.
 void __sobj_draw_register();

@@ -229,11 +229,17 @@ void setShift(SobjSet* s, DrawLayer* layer, const int32_t offset[2]) {
     __sobj_update_recentre(o, kSobjUpdateFull);
   });
 }
-void layerVertices(SobjSet* s, DrawLayer* layer, int) {
+
+}  // namespace
+
+void __sobj_layer_vertices(SobjSet* s, DrawLayer* layer, int) {
   eachObject(s, [&](SobjRecord* o, gWgt*) {
     if (o->layer == layer) __sobj_update_recentre(o, kSobjUpdateFull);
   });
 }
+
+namespace {
+
 void undoRingInit(SobjSet*) {}
 int editReset(SobjSet* s) {
   if (!s) return 0;
@@ -264,7 +270,7 @@ constexpr DrawSobjOps kOps = {
     .detachAll = detachAll,
     .pointsDelete = pointsDelete,
     .setShift = setShift,
-    .layerVertices = layerVertices,
+    .layerVertices = __sobj_layer_vertices,
     .undoRingInit = undoRingInit,
     .editReset = editReset,
     .widgetsShow = widgetsShow,

@@ -150,15 +150,9 @@ int selectionLine(Cell* cell) {
   return c && c->selLineShown ? 1 : 0;
 }
 
-int imageSize(DrawLayer* layer, int32_t out[2]) {
-  ImageGeometry* g = __drawImageOf(layer);
-  if (!g || !layer->data) return 0;
-  return __drawImageSourceSize(g, out) ? 1 : 0;
-}
-
 int pasteMouse(Cell* cell, float m[2], int32_t o[2]) {
   CellDraw* c = __cell_draw_of(cell);
-  if (!c || !imageSize(__drawActive(c), o)) return 0;
+  if (!c || !__drawLayerSizeGet(__drawActive(c), o)) return 0;
   float origin[2];
   if (!cellOrigin(cell, origin)) return 0;
   m[0] = static_cast<float>(gwInput().x) - origin[0];
@@ -193,9 +187,10 @@ int handleInput(gWgt* w, void* user) {
   return 1;
 }
 
-void resizeMoved(gWgt* w) {
+// A resize handle dragged: the edge or corner its id names follows the mouse step.
+void resizeBy(gWgt* w, uint32_t id) {
   SobjSet* s = setOf(w);
-  __sobj_resize(s, w->kind, gwInput().dx, gwInput().dy, mods());
+  __sobj_resize(s, id, gwInput().dx, gwInput().dy, mods());
   paintNow(s);
 }
 
@@ -233,6 +228,24 @@ int labelEnter(gWgt* w, void* user) {
   return 1;
 }
 
+// The resize drag of each handle.
+struct ResizeDrag {
+  uint32_t id;
+  gWgtPaintFn drag;
+};
+constexpr ResizeDrag kResizeDrags[] = {
+    {.id = 529, .drag = __sobj_resize_y0},   {.id = 530, .drag = __sobj_resize_y1},
+    {.id = 531, .drag = __sobj_resize_x0},   {.id = 532, .drag = __sobj_resize_x1},
+    {.id = 533, .drag = __sobj_resize_x0y0}, {.id = 534, .drag = __sobj_resize_x1y0},
+    {.id = 535, .drag = __sobj_resize_x0y1}, {.id = 536, .drag = __sobj_resize_x1y1},
+};
+
+gWgtPaintFn resizeDrag(uint32_t id) {
+  for (const ResizeDrag& r : kResizeDrags)
+    if (r.id == id) return r.drag;
+  return nullptr;
+}
+
 void handlesDrag(SobjSet* s, int rotate) {
   for (uint32_t id = 529; id <= 536; ++id) {
     gWgt* h = __sobj_handle(s, id);
@@ -241,7 +254,7 @@ void handlesDrag(SobjSet* s, int rotate) {
     if (!rotate && (id == 529 || id == 530)) axes = kAxisY;
     if (!rotate && (id == 531 || id == 532)) axes = kAxisX;
     h->flags = axes;
-    h->moved = rotate ? rotateMoved : resizeMoved;
+    h->moved = rotate ? rotateMoved : resizeDrag(id);
   }
   if (gWgt* c = s->selBox[kSobjSelBoxCentre]) c->moved = centreMoved;
 }
@@ -323,7 +336,7 @@ constexpr SobjEditHost kEditHost = {
     .redraw = redraw,
     .selectionLine = selectionLine,
     .windowOrigin = cellOrigin,
-    .imageSize = imageSize,
+    .imageSize = __drawLayerSizeGet,
     .pasteMouse = pasteMouse,
     .hasGliph = hasGliph,
     .cursorReadout = cursorReadout,
@@ -369,6 +382,31 @@ void* __sobj_cursor(int resource) {
   return rotate[sector];
 }
 
+gWgt* __sobj_handle_create(gwWindow* win, gWgt* frame, SobjSet* s, uint32_t id) {
+  const bool centre = id == kSobjHandleCentre;
+  gWgt* h = add(win, frame, id, kHandleSize, kHandleSize,
+                centre ? __sobj_selbox_centre_paint : __sobj_selbox_handle_paint, 0, s);
+  if (!h) return nullptr;
+  h->command = centre ? centreInput : handleInput;
+  h->interactive = 1;
+  if (centre) {
+    h->flags = kAxisX | kAxisY;
+    h->cursor = h->cursorAlt = __sobj_cursor(kSobjCursorMove);
+  } else {
+    h->cursor = h->cursorAlt = __sobj_cursor(__sobj_handle_cursor(id, 25.0f, 25.0f));
+  }
+  return h;
+}
+
+void __sobj_resize_y0(gWgt* handle) { resizeBy(handle, 529); }
+void __sobj_resize_y1(gWgt* handle) { resizeBy(handle, 530); }
+void __sobj_resize_x0(gWgt* handle) { resizeBy(handle, 531); }
+void __sobj_resize_x1(gWgt* handle) { resizeBy(handle, 532); }
+void __sobj_resize_x0y0(gWgt* handle) { resizeBy(handle, 533); }
+void __sobj_resize_x1y0(gWgt* handle) { resizeBy(handle, 534); }
+void __sobj_resize_x0y1(gWgt* handle) { resizeBy(handle, 535); }
+void __sobj_resize_x1y1(gWgt* handle) { resizeBy(handle, 536); }
+
 void __sobj_selbox_create(SobjSet* s) {
   if (!s || s->selBox[kSobjSelBoxFrame]) return;
   CellDraw* c = __cell_draw_of(s->owner);
@@ -385,22 +423,8 @@ void __sobj_selbox_create(SobjSet* s) {
   }
   s->selBox[kSobjSelBoxFrame] = frame;
   for (uint32_t id = 529; id <= kSobjHandleCentre; ++id) {
-    const bool centre = id == kSobjHandleCentre;
-    gWgt* h = add(win, frame, id, kHandleSize, kHandleSize,
-                  centre ? __sobj_selbox_centre_paint : __sobj_selbox_handle_paint, 0, s);
-    if (!h) {
-      __clibLog("%s", kSobjCantSelBox);
-      s->selBox[id - 528] = nullptr;
-      continue;
-    }
-    h->command = centre ? centreInput : handleInput;
-    h->interactive = 1;
-    if (centre) {
-      h->flags = kAxisX | kAxisY;
-      h->cursor = h->cursorAlt = __sobj_cursor(kSobjCursorMove);
-    } else {
-      h->cursor = h->cursorAlt = __sobj_cursor(__sobj_handle_cursor(id, 25.0f, 25.0f));
-    }
+    gWgt* h = __sobj_handle_create(win, frame, s, id);
+    if (!h) __clibLog("%s", kSobjCantSelBox);
     s->selBox[id - 528] = h;
   }
   if (SobjEditState* st = __sobj_edit_state(s)) st->handlesRotate = 2;

@@ -8,6 +8,7 @@
 #include "sobj/set.h"
 
 struct gWgt;
+struct gwWindow;
 
 // Where image point (0, 0) of a set's objects lies in their window before the layer origin:
 // the gliph's corner plus the image offset. The draw cells by default; tests install their own.
@@ -16,6 +17,19 @@ void __sobj_selbox_origin_set(SobjSelBoxOriginFn fn);
 
 // Makes the twelve widgets when the set has no frame yet.
 void __sobj_selbox_create(SobjSet* s);
+// One handle (ids 529 to 537) of the set's select box, a child of the frame in the area window,
+// with its press and release callback and cursor; null when it could not be made.
+gWgt* __sobj_handle_create(gwWindow* window, gWgt* frame, SobjSet* s, uint32_t id);
+// The drag callbacks of the resize handles 529 to 536: the edge at y, at y + height, at x, at
+// x + width, and the corners (x, y), (x + width, y), (x, y + height), (x + width, y + height).
+void __sobj_resize_y0(gWgt* handle);
+void __sobj_resize_y1(gWgt* handle);
+void __sobj_resize_x0(gWgt* handle);
+void __sobj_resize_x1(gWgt* handle);
+void __sobj_resize_x0y0(gWgt* handle);
+void __sobj_resize_x1y0(gWgt* handle);
+void __sobj_resize_x0y1(gWgt* handle);
+void __sobj_resize_x1y1(gWgt* handle);
 // The painters, for tests.
 void __sobj_selbox_frame_paint(gWgt* w);
 void __sobj_selbox_handle_paint(gWgt* w);

@@ -13,6 +13,7 @@
 #include "graph/board.h"
 #include "graph/cell.h"
 #include "app/panel/gui.h"
+#include "app/wgt/ruler.h"
 #include "app/wgt/tab.h"
 #include "area/page.h"
 #include "area/player_page.h"
@@ -107,6 +108,69 @@ TEST_F(Pages, ASaveOrAReReadRewritesThePlayerPage) {
     AppGuiRunning.store(0);
     EXPECT_EQ(textOf(step), "1") << cellEventWord(code);  // no source in view: the step shows 1
   }
+}
+
+// Every command of the pages, the player's slider and the rulers' pair synchronisation is the
+// named function a reader finds, not an unnamed copy beside it.
+TEST_F(Pages, EachWidgetRunsItsNamedCommand) {
+  build(kPlayerPageSlotFlag);
+  const struct {
+    int32_t slot;
+    int index;
+    gWgtCallback command;
+    bool onEnter;
+  } rows[] = {
+      {kPageGrid, kGridColor, __cb_grid_color, false},
+      {kPageGrid, kGridBold, __cb_grid_bold, false},
+      {kPageGrid, kGridStipple, __cb_grid_stipple, false},
+      {kPageGrid, kGridBlend, __cb_grid_blend, false},
+      {kPageGrid, kGridMaster, __cb_grid_master, false},
+      {kPageGrid, kGridH, __cb_grid_x, false},
+      {kPageGrid, kGridV, __cb_grid_y, false},
+      {kPageGrid, kGridDouble, __cb_grid_double, false},
+      {kPageGrid, kRuleMaster, __cb_rule_master, false},
+      {kPageGrid, kRuleH, __cb_rule_x, false},
+      {kPageGrid, kRuleV, __cb_rule_y, false},
+      {kPageGrid, kGridSpacingX, __cb_grid_spacing, true},
+      {kPageGrid, kGridSpacingY, __cb_grid_spacing, true},
+      {kPageGrid, kGridStepX, __cb_grid_spacing, true},
+      {kPageGrid, kGridStepY, __cb_grid_spacing, true},
+      {kPageGrid, kGridFreeX, __cb_grid_cursor_opt, false},
+      {kPageGrid, kGridFreeY, __cb_grid_cursor_opt, false},
+      {kPageGrid, kGridBoundsLock, __cb_grid_bounds_lock, false},
+      {kPageCoord, kCoordRound, __cb_coord_rounding, false},
+      {kPageMode, kModeRound, __cb_value_rounding, false},
+      {kPageMode, kModeToggle, __cb_mode_toggle, false},
+      {kPagePlayer, kPlFirst, __cb_player_first, false},
+      {kPagePlayer, kPlBack, __cb_player_back, false},
+      {kPagePlayer, kPlPlay, __cb_player_play, false},
+      {kPagePlayer, kPlPause, __cb_player_pause, false},
+      {kPagePlayer, kPlForward, __cb_player_forward, false},
+      {kPagePlayer, kPlLast, __cb_player_last, false},
+      {kPagePlayer, kPlLoop, __cb_player_loop, false},
+      {kPagePlayer, kPlBackwards, __cb_player_backwards, false},
+      {kPagePlayer, kPlReturn, __cb_player_return, false},
+      {kPagePlayer, kPlStepOn, __cb_player_stepOn, false},
+      {kPagePlayer, kPlValueOn, __cb_player_valueOn, false},
+      {kPagePlayer, kPlLensOn, __cb_player_lensOn, false},
+      {kPagePlayer, kPlMode, __cb_player_mode, false},
+      {kPagePlayer, kPlStep, __cb_player_step_edit, true},
+      {kPagePlayer, kPlFirstField, __cb_player_first_edit, true},
+      {kPagePlayer, kPlLastField, __cb_player_last_edit, true},
+      {kPagePlayer, kPlPeriod, __cb_player_period_edit, true},
+  };
+  for (const auto& r : rows) {
+    const gWgt* w = page(r.slot, r.index);
+    ASSERT_NE(w, nullptr) << r.slot << " " << r.index;
+    EXPECT_EQ(r.onEnter ? w->enter : w->command, r.command) << r.slot << " " << r.index;
+  }
+  const wgtRulerData* slider = wgtRulerDataOf(page(kPagePlayer, kPlSlider));
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->state, __playerSliderState);
+  EXPECT_EQ(slider->set, __playerSliderSet);
+  EXPECT_EQ(slider->get, __playerSliderGet);
+  EXPECT_EQ(area_->rulers[kRulerH]->command, __cb_ruler_h_sync);
+  EXPECT_EQ(area_->rulers[kRulerV]->command, __cb_ruler_v_sync);
 }
 
 // The bottom pages grow once the window's font is built (after the window was made): the

@@ -158,6 +158,19 @@ TEST_F(SelBoxGl, RotateBoxShowsThePivot) {
   save("sobjdraw_selbox_rotate.ppm");
 }
 
+// In the resize box each handle drags through the resize of its own edge or corner.
+TEST_F(SelBoxGl, EachResizeHandleHasItsOwnDrag) {
+  set_.mode = kSobjModeBoxShown;
+  __sobj_selbox_show(&set_);
+  const struct {
+    uint32_t id;
+    gWgtPaintFn drag;
+  } rows[] = {{529, __sobj_resize_y0},   {530, __sobj_resize_y1},   {531, __sobj_resize_x0},
+              {532, __sobj_resize_x1},   {533, __sobj_resize_x0y0}, {534, __sobj_resize_x1y0},
+              {535, __sobj_resize_x0y1}, {536, __sobj_resize_x1y1}};
+  for (const auto& r : rows) EXPECT_EQ(__sobj_handle(&set_, r.id)->moved, r.drag) << r.id;
+}
+
 TEST_F(SelBoxGl, HandleDragsRunThroughTheirCallbacks) {
   set_.mode = kSobjModeBoxShown;
   __sobj_selbox_show(&set_);
