@@ -32,6 +32,9 @@ bool init() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_PING, "0");
+  // SDL_Quit puts back the handler it found at start: an error still on its way then (a wake-up
+  // sent to a window closing meanwhile) would meet Xlib's default one, which ends the process.
+  XSetErrorHandler(xErrorLogged);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     __clibLog("platform: SDL_Init(): %s", SDL_GetError());
     return false;

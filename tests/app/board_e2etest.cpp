@@ -266,8 +266,10 @@ TEST_F(Board, OpenFileShowsTheFileDialogAndSaveAsItsMenu) {
   xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7), "click", "1"});
   std::vector<std::string> dialog;
   ASSERT_TRUE(waitUntil([&] { return (dialog = windows("^Open data$", true)).size() == 1; }));
-  xdotool({"windowfocus", dialog.front()});
-  xdotool({"key", "--window", dialog.front(), "Escape"});
+  // Through the X server to the focused dialog: with --window the release would go by the focus
+  // the press moved, and the server would repeat Escape into the menu below.
+  xdotool({"windowfocus", "--sync", dialog.front()});
+  xdotool({"key", "Escape"});
   EXPECT_TRUE(waitUntil([] { return windows("^Open data$", true).empty(); }));
   EXPECT_TRUE(running(0));
   // Save As pops its menu up: one more window on the screen.

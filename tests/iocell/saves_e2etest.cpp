@@ -4,6 +4,7 @@
 // holds a picture, and each file read back by its peer (astropy, numpy) and by the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -76,31 +77,48 @@ class Saves : public areatest::ProgramTest {
     return Box{};
   }
 
-  // A value typed into a field of the processing page.
+  // A value typed into a field of the processing page. Keys go to the focused window through
+  // the X server: xdotool's --window sends a press and its release each by the way the focus
+  // stands at that moment, and a key that moves the focus (Return ending a dialog, Ctrl+S opening
+  // one) would stay down on the server, repeating into the next window.
   bool typeInto(const Box& page, Spot field, const std::string& value) {
     const std::vector<std::string> win = visible(kPanel);
     if (win.empty() || !xdo({"windowfocus", "--sync", win.front()}) || !clickIn(page, field)) return false;
-    return xdo({"key", "--window", win.front(), "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}) &&
-           xdo({"type", "--window", win.front(), value}) && xdo({"key", "--window", win.front(), "Return"});
+    return xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}) && xdo({"type", value}) &&
+           xdo({"key", "Return"});
+  }
+  static std::vector<std::string> shownWindows() {
+    return zolktest::splitLines(
+        zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "."}));
+  }
+  // Waits for a window that shows now and was not among `known`; its place (w 0 when none came).
+  Box newWindow(const std::vector<std::string>& known) {
+    Box place;
+    zolktest::waitUntil([&] {
+      for (const std::string& id : shownWindows())
+        if (std::find(known.begin(), known.end(), id) == known.end() && (place = zolktest::windowPlace(id)).w > 0)
+          return true;
+      return !alive();
+    });
+    return place;
   }
 
   // "Save As": from a row of the board's Save As menu, or with row 0 by Ctrl+S (what was
   // chosen last). In the dialog the file type goes from the entry it shows to `type` through
   // its list, and the path is typed. True once the program says it wrote the file.
   bool saveAs(const Box& board, int menuRow, int shown, int type, const std::string& path) {
+    if (menuRow) {
+      const std::vector<std::string> known = shownWindows();
+      clickIn(board, kSaveAsButton);
+      if (newWindow(known).w == 0) return false;
+      click(board.x + kSaveAsMenuFirst.x, board.y + kSaveAsMenuFirst.y + kMenuRow * (menuRow - 1));
+    } else {
+      pointTo(board.x + kCanvas.x, board.y + kCanvas.y);
+      xdo({"windowfocus", "--sync", boardWindow()});
+      xdo({"key", "ctrl+s"});
+    }
     std::vector<std::string> dialog;
-    zolktest::waitUntil([&] {
-      if (menuRow) {
-        clickIn(board, kSaveAsButton);
-        click(board.x + kSaveAsMenuFirst.x, board.y + kSaveAsMenuFirst.y + kMenuRow * (menuRow - 1));
-      } else {
-        const std::string win = boardWindow();
-        pointTo(board.x + kCanvas.x, board.y + kCanvas.y);
-        xdo({"key", "--window", win, "ctrl+s"});
-        xdo({"keyup", "ctrl+s"});
-      }
-      return zolktest::waitUntil([&] { return !(dialog = visible(kDialog)).empty(); }, 3000);
-    });
+    zolktest::waitUntil([&] { return !(dialog = visible(kDialog)).empty() || !alive(); });
     if (dialog.empty()) return false;
     const Box d = zolktest::windowPlace(dialog.front());
     if (type != shown) {
@@ -118,10 +136,9 @@ class Saves : public areatest::ProgramTest {
       xdo({"key", "Return"});
     }
     xdo({"windowfocus", "--sync", dialog.front()});
-    xdo({"key", "--window", dialog.front(), "ctrl+a"});
-    xdo({"type", "--delay", "2", "--window", dialog.front(), path});
-    xdo({"key", "--window", dialog.front(), "Return"});
-    xdo({"keyup", "Return"});
+    xdo({"key", "ctrl+a"});
+    xdo({"type", "--delay", "2", path});
+    xdo({"key", "Return"});
     return zolktest::waitUntil([&] { return visible(kDialog).empty(); }) &&
            waitLog("Output: \"" + path + "\"");
   }

@@ -86,11 +86,12 @@ class SliceSaveE2E : public areatest::ProgramTest {
       xdo({"click", steps > 0 ? "5" : "4"});
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
+    // Keys through the X server to the focused dialog: with --window, Return's release would go
+    // by the focus its press moved, and the server would repeat it into the board.
     xdo({"windowfocus", "--sync", dialog});
-    xdo({"key", "--window", dialog, "ctrl+a"});
-    xdo({"type", "--window", dialog, path});
-    xdo({"key", "--window", dialog, "Return"});
-    xdo({"keyup", "Return"});
+    xdo({"key", "ctrl+a"});
+    xdo({"type", path});
+    xdo({"key", "Return"});
     return waitFor([] { return zolktest::shownWindow("^Save As$").empty(); });
   }
   // A saved file as numpy reads it and as the program reads it: the same values, or empty.

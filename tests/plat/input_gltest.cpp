@@ -118,6 +118,26 @@ TEST_F(PlatXInput, AnXErrorIsLoggedAndTheProgramGoesOn) {
   EXPECT_NE(log.text().find("platform: X error 3 (request 25)"), std::string::npos) << log.text();
 }
 
+// An error the server answers only after the platform has stopped (the wake-up connection's,
+// read as it closes) is logged too.
+TEST_F(PlatXInput, AnXErrorReadAfterTheEndIsLoggedAndTheProgramGoesOn) {
+  zolktest::LogCapture log;
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+  XDestroyWindow(d, gone);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = gone;
+  e.xclient.format = 32;
+  XSendEvent(d, gone, False, 0, &e);
+  XFlush(d);
+  plat::shutdown();
+  XSync(d, False);
+  XCloseDisplay(d);
+  EXPECT_NE(log.text().find("platform: X error 3 (request 25)"), std::string::npos) << log.text();
+}
+
 TEST_F(PlatXInput, CtrlLetterTypesAControlCode) {
   ASSERT_EQ(plattest::runWhilePumping({"xdotool", "key", "ctrl+c"}), 0);
   ASSERT_TRUE(plattest::pumpUntil([] { return gKeys.size() >= 4; }));

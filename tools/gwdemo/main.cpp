@@ -154,7 +154,7 @@ std::string fieldLine(const gWgt* w) {
   return "text=" + t + " value=" + v;
 }
 
-void pollFields(plat::Window*, uintptr_t, uint32_t, void*) {
+void pollFields() {
   for (ScriptNamed& n : scriptNamedEdit()) {
     if (!gWgtValid(n.w) || !n.w->edit) continue;
     const std::string line = fieldLine(n.w);
@@ -282,10 +282,22 @@ int main(int argc, char** argv) {
     if (!r.error.empty()) say("script-error=%s", r.error.c_str());
   }
   plat::timerSet(nullptr, 0, gOpt.shotAfter, afterStart);
-  plat::timerSet(nullptr, 0, 50, pollFields);
   if (gOpt.quitAfter) plat::timerSet(nullptr, 0, gOpt.quitAfter, quit);
   say("ready=1");
-  gw->mainLoop(0);
+  if (scriptNamedEdit().empty()) {
+    gw->mainLoop(0);
+  } else {
+    // The fields are looked at after every message: a timer would come only once the input
+    // before it is all taken, and a field typed and committed in one burst would print nothing
+    // when it ends where it began.
+    gwCarriedFontReset();
+    pollFields();
+    plat::Msg msg;
+    while (plat::getMessage(&msg) > 0) {
+      plat::dispatchMessage(msg);
+      pollFields();
+    }
+  }
   gw->exit();
   scriptFinish();
   say("exit=0");
