@@ -115,7 +115,7 @@ struct gwWindow {
   ListHT accelList;          // shortcut entries
   gwColorSet1 set1;
   gwColorSet2 set2;
-  uint32_t slots[kGwSlots];  // colour slots 1-15
+  gwColorWord slots[kGwSlots];  // colour slots 1-15
   gwWindowSysFn onSysCommand;  // kept; nothing on this platform calls it
   gwWindowCopyDataFn onCopyData;
   gwWindowChildMsgFn onChildMessage;
