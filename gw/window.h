@@ -83,7 +83,7 @@ constexpr uint32_t kGwTimerCaretMs = 500;
 constexpr int kGwChildTitleMax = 29;
 
 using gwWindowFn = void (*)(gwWindow* win);
-using gwWindowKeyFn = int (*)(gwWindow* win, const gwKeyRecord* key);
+using gwWindowKeyFn = int (*)(gwWindow* win, const gwInputEvent* key);
 using gwWindowUserFn = void (*)(gwWindow* win, void* user);
 using gwWindowQueryFn = int (*)(gwWindow* win, void* user);
 using gwWindowShowFn = void (*)(gwWindow* win, int shown);
