@@ -265,11 +265,11 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   button->cursor = button->cursorAlt = gwCursorGet(kArrowCursor);
   win->onResize = __drawAreaLayoutCb;
   win->onDoubleClick = __drawAreaPlacement;
-  win->onKeyDown = [](gwWindow* w, const gwKeyRecord* key) {
+  win->onKeyDown = [](gwWindow* w, const gwInputEvent* key) {
     return key ? __drawAreaKeyRecord(w, key->key, key->ch, key->repeat) : 0;
   };
   // Key releases give the view its cursor shape back (the end of the space bar's pan mode).
-  win->onKeyUp = [](gwWindow* w, const gwKeyRecord* key) { return key ? __drawAreaInputCb(w, key->key) : 0; };
+  win->onKeyUp = [](gwWindow* w, const gwInputEvent* key) { return key ? __drawAreaInputCb(w, key->key) : 0; };
   __drawAreaRulerPaintersSet(a);
   __drawAreaLayout(win, nullptr);
   // Draw cells made before the window get their gliph now.
@@ -368,8 +368,8 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
   }
   if (c && c->gliph && c->gliph->window && !(c->gliph->window->state & kGwStateNotShownForKeys)) {
     DrawKindHead* k = __drawKindOf(__drawActive(c));
-    const uint32_t record[3] = {e, typed, repeat};
-    if (k && k->event) return k->event(c, record, 0);
+    const gwInputEvent record{e, typed, repeat};
+    if (k && k->event) return k->event(c, &record, 0);
   }
   if (ch == 'D' && !hasModifiers(e)) {
     p->x.flags ^= kAxisWhole;
@@ -391,6 +391,6 @@ int __drawAreaInputCb(gwWindow* window, uint32_t input) {
     return 1;
   }
   DrawKindHead* k = __drawKindOf(__drawActive(c));
-  const uint32_t record[3] = {input, 0, 0};
-  return k && k->cursorShape ? k->cursorShape(c, record) : 0;
+  const gwInputEvent record{input, 0, 0};
+  return k && k->cursorShape ? k->cursorShape(c, &record) : 0;
 }

@@ -32,7 +32,16 @@ constexpr DataTypeCode kX = kDtSwapped;
                                         {kF64 | kX, __DConvF64To##D},                                        \
                                         {0, nullptr}};
 
-DCONV_TABLES(F64)
+// The 64-bit float destination written out, so that its converters are found by their names.
+constexpr DConvEntry kPlainF64[] = {
+    {0, __DConvDefaultToF64}, {kS8, __DConvS8ToF64},   {kU8, __DConvU8ToF64},   {kS16, __DConvS16ToF64},
+    {kU16, __DConvU16ToF64},  {kS32, __DConvS32ToF64}, {kU32, __DConvU32ToF64}, {kS64, __DConvS64ToF64},
+    {kU64, __DConvU64ToF64},  {kF32, __DConvF32ToF64}, {kF64, __DConvF64ToF64}, {0, nullptr}};
+constexpr DConvEntry kSwappedF64[] = {
+    {0, __DConvDefaultToF64},       {kS8 | kX, __DConvS8ToF64},   {kU8 | kX, __DConvU8ToF64},
+    {kS16 | kX, __DConvS16ToF64},   {kU16 | kX, __DConvU16ToF64}, {kS32 | kX, __DConvS32ToF64},
+    {kU32 | kX, __DConvU32ToF64},   {kS64 | kX, __DConvS64ToF64}, {kU64 | kX, __DConvU64ToF64},
+    {kF32 | kX, __DConvF32ToF64},   {kF64 | kX, __DConvF64ToF64}, {0, nullptr}};
 DCONV_TABLES(F64X)
 DCONV_TABLES(F32)
 DCONV_TABLES(F32X)

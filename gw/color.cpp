@@ -17,7 +17,7 @@ const gwWindowScheme kGwDefaultScheme = {
 
 namespace {
 
-uint32_t gBase = kGwBaseColorDefault;
+gwColorWord gBase = kGwBaseColorDefault;
 
 int8_t clamp7(int v) { return static_cast<int8_t>(std::clamp(v, 0, 127)); }
 
@@ -29,7 +29,7 @@ void triple(int8_t out[3], int r, int g, int b) {
 
 }  // namespace
 
-uint32_t gwColorShade(uint32_t color, uint32_t shade) {
+gwColorWord gwColorShade(gwColorWord color, gwColorWord shade) {
   const uint32_t level = gwColorLevel(shade);
   if (level < kGwColorDarker || (shade & kGwColorRgbMask) == 0) return color;
   const int s = level == kGwColorDarker ? -1 : 1;
@@ -43,13 +43,13 @@ uint32_t gwColorShade(uint32_t color, uint32_t shade) {
   return out;
 }
 
-uint32_t gwColorResolve(const gwWindow* win, uint32_t word) {
+gwColorWord gwColorResolve(const gwWindow* win, gwColorWord word) {
   const uint32_t ref = gwColorRef(word);
   if (ref == 0 || !win) return word;
   return (win->slots[ref - 1] & ~kGwColorLevelMask) | (word & kGwColorLevelMask);
 }
 
-uint32_t gwColorSlotWord(const gwWindow* win, int n) {
+gwColorWord gwColorSlotWord(const gwWindow* win, int n) {
   if (!win || n < 1 || n > kGwSlots) return 0;
   return (win->slots[n - 1] & ~kGwColorLevelMask) | ((static_cast<uint32_t>(n) & 15u) << 24);
 }
@@ -88,19 +88,19 @@ void gwWgtColorScheme(int8_t out[kGwShades][3], const int32_t delta[8], uint32_t
   gwColorSet2Compute(out, delta, base);
 }
 
-void gwWindowColorBase(gwWindow* win, uint32_t base) {
+void gwWindowColorBase(gwWindow* win, gwColorWord base) {
   if (!win || win->set1.base == (base & kGwColorRgbMask)) return;
   win->set1.base = base & kGwColorRgbMask;
   gwColorSet1Compute(win->set1.rgb, win->set1.delta, base);
 }
 
-void gwColorScheme(gwWindow* win, uint32_t base) {
+void gwColorScheme(gwWindow* win, gwColorWord base) {
   if (!win || win->set2.base == (base & kGwColorRgbMask)) return;
   win->set2.base = base & kGwColorRgbMask;
   gwColorSet2Compute(win->set2.rgb, win->set2.delta, base);
 }
 
-void gwColorSelect(gwWindow* win, uint32_t word) {
+void gwColorSelect(gwWindow* win, gwColorWord word) {
   if (!win) return;
   const int k = gwColorShadeIndex(word);
   if (gwColorRef(word) == kGwColorRefOwnSet) {
@@ -111,10 +111,10 @@ void gwColorSelect(gwWindow* win, uint32_t word) {
   glColor3bv(win->set2.rgb[k]);
 }
 
-uint32_t gwBaseColorGet() { return gBase; }
+gwColorWord gwBaseColorGet() { return gBase; }
 void gwBaseColorReset() { gBase = kGwBaseColorDefault; }
 
-void gwWindowPainterSet(gwWindow* win, gwWindowPainter painter, uint32_t color) {
+void gwWindowPainterSet(gwWindow* win, gwWindowPainter painter, gwColorWord color) {
   if (win) win = gwWindowFromHandle(win);
   else win = gwS().building;
   if (!win) {

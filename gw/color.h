@@ -6,6 +6,12 @@
 
 struct gwWindow;
 
+// A colour word: red, green and blue (7 bits each) in bits 0-6, 8-14 and 16-22 (bits 7, 15
+// and 23 negate a shade word's deltas), the level in bits 24-27 (a shade 0..10, 0xE darker,
+// 0xF lighter) and the reference in bits 28-31 (0 literal, 1..15 a colour slot of the window,
+// 0xF the window's own set 1).
+using gwColorWord = uint32_t;
+
 // Bits of a colour word.
 constexpr uint32_t kGwColorRgbMask = 0x00FFFFFFu;
 constexpr uint32_t kGwColorLevelMask = 0x0F000000u;
@@ -13,18 +19,18 @@ constexpr uint32_t kGwColorRefMask = 0xF0000000u;
 constexpr uint32_t kGwColorDarker = 0xEu;   // level of a darker shade word
 constexpr uint32_t kGwColorLighter = 0xFu;  // level of a lighter shade word
 constexpr uint32_t kGwColorRefOwnSet = 0xFu;  // reference: take the shade from the window's set 1
-constexpr uint32_t kGwColorClassDefault = 0x70000000u;
+constexpr gwColorWord kGwColorClassDefault = 0x70000000u;
 // The base colour of the toolkit at start and after exit (grey 72, level 4).
-constexpr uint32_t kGwBaseColorDefault = 0x04484848u;
+constexpr gwColorWord kGwBaseColorDefault = 0x04484848u;
 // The colour set 2 of the first window ever made.
-constexpr uint32_t kGwFirstWindowScheme = 0x045A6262u;
+constexpr gwColorWord kGwFirstWindowScheme = 0x045A6262u;
 constexpr int kGwShades = 11;
 constexpr int kGwSlots = 15;
 constexpr uint32_t kGwNoBase = 0xFF000000u;  // cached base of a set not computed yet
 
-constexpr uint32_t gwColorLevel(uint32_t word) { return (word >> 24) & 0xFu; }
-constexpr uint32_t gwColorRef(uint32_t word) { return word >> 28; }
-constexpr int gwColorComponent(uint32_t word, int i) { return static_cast<int>((word >> (8 * i)) & 0x7Fu); }
+constexpr uint32_t gwColorLevel(gwColorWord word) { return (word >> 24) & 0xFu; }
+constexpr uint32_t gwColorRef(gwColorWord word) { return word >> 28; }
+constexpr int gwColorComponent(gwColorWord word, int i) { return static_cast<int>((word >> (8 * i)) & 0x7Fu); }
 
 // One shade set: the cached base, eleven RGB triples of 7-bit components (glColor3bv) and the
 // per-level deltas that derive them.
@@ -43,18 +49,18 @@ struct gwColorSet2 {
 struct gwWindowScheme {
   int32_t delta1[9];
   int32_t delta2[8];
-  uint32_t slots[kGwSlots];
+  gwColorWord slots[kGwSlots];
 };
 extern const gwWindowScheme kGwDefaultScheme;
 
 // (colour, shade word) -> the colour moved by the shade word's components (a set sign bit
 // inverts the direction), clamped to 0..127, with the shade word's level and the colour's
 // reference; the colour unchanged when the shade word is no shade word or moves nothing.
-uint32_t gwColorShade(uint32_t color, uint32_t shade);
+gwColorWord gwColorShade(gwColorWord color, gwColorWord shade);
 // Reference 0: the word; reference n: slot n of the window with the word's level.
-uint32_t gwColorResolve(const gwWindow* win, uint32_t word);
+gwColorWord gwColorResolve(const gwWindow* win, gwColorWord word);
 // Slot n's word with level n & 15.
-uint32_t gwColorSlotWord(const gwWindow* win, int n);
+gwColorWord gwColorSlotWord(const gwWindow* win, int n);
 
 // The set computations into caller buffers (the window's sets use the same code).
 void gwColorSet1Compute(int8_t out[kGwShades][3], const int32_t delta[9], uint32_t base);
@@ -63,24 +69,24 @@ void gwColorSet2Compute(int8_t out[kGwShades][3], const int32_t delta[8], uint32
 void gwWgtColorScheme(int8_t out[kGwShades][3], const int32_t delta[8], uint32_t base);
 
 // Set 1 / set 2 of a window, recomputed only when the base's colour differs from the cached one.
-void gwWindowColorBase(gwWindow* win, uint32_t base);
-void gwColorScheme(gwWindow* win, uint32_t base);
+void gwWindowColorBase(gwWindow* win, gwColorWord base);
+void gwColorScheme(gwWindow* win, gwColorWord base);
 
 // The shade a word picks (levels of 11 and above read as 4).
-constexpr int gwColorShadeIndex(uint32_t word) {
+constexpr int gwColorShadeIndex(gwColorWord word) {
   const uint32_t level = gwColorLevel(word);
   return level >= static_cast<uint32_t>(kGwShades) ? 4 : static_cast<int>(level);
 }
 // glColor3bv of the word's shade: from set 1 for reference 0xF, else from set 2 derived from
 // the word's colour. Needs the window's context current.
-void gwColorSelect(gwWindow* win, uint32_t word);
+void gwColorSelect(gwWindow* win, gwColorWord word);
 
 // The toolkit-wide current base colour.
-uint32_t gwBaseColorGet();
+gwColorWord gwBaseColorGet();
 void gwBaseColorReset();
 
 // Window painter and base colour of the window (or of the window being built for null).
 using gwWindowPainter = void (*)(gwWindow* win);
-void gwWindowPainterSet(gwWindow* win, gwWindowPainter painter, uint32_t color);
+void gwWindowPainterSet(gwWindow* win, gwWindowPainter painter, gwColorWord color);
 // The scheme's background painter: clears to set 1's base shade.
 void gwWindowClearPaint(gwWindow* win);

@@ -389,7 +389,7 @@ int gWgtEditInsert(gWgt* w, int fromClipboard) {
     if (!gWgtClipboardPaste(w->window, room, &clip.s)) return 0;
     ins = clip.s.c_str();
   } else {
-    const gwKeyRecord& k = gwKeyDown();
+    const gwInputEvent& k = gwKeyDown();
     if (!k.ch) return 0;
     ins.assign(std::min<size_t>(size_t(k.repeat) + 1, size_t(room)), char(k.ch));
   }

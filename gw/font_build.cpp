@@ -30,31 +30,33 @@ bool glyphUsable(const gwFontGlyph& g) {
   return g.rows || g.width == 0 || g.height == 0;
 }
 
-// The platform font that stands for a font record: its face at its size, or a stock font.
-plat::FontSpec handleSpec(const gwFont* font, bool withFace) {
+// The stock font of the font's source (a source that is no stock font takes the default).
+plat::FontSpec stockSpec(const gwFont* font) {
   plat::FontSpec spec;
-  if (withFace && font->face && *font->face) {
-    spec.faceName = font->face;
-    spec.height = font->params ? font->params->height : 0;
-    spec.width = font->params ? font->params->width : 0;
-  } else {
-    spec.stockId = gwFontSourceIsStock(font->source) ? int(font->source) : int(kGwFontSourceAnsiVar);
-  }
+  spec.stockId = gwFontSourceIsStock(font->source) ? int(font->source) : int(kGwFontSourceAnsiVar);
   return spec;
 }
 
 // The face of the font, or when it has none or it cannot be had, its stock font.
 bool rasterizeFor(gwFont* font, plat::FontRaster& raster) {
   if (font->face && *font->face) {
-    if (plat::fontRasterize(handleSpec(font, true), raster)) {
+    if (plat::fontRasterize(gwFontHandleCreate(font), raster)) {
       font->source = kGwFontSourceFace;
       return true;
     }
   }
-  return plat::fontRasterize(handleSpec(font, false), raster) != 0;
+  return plat::fontRasterize(stockSpec(font), raster) != 0;
 }
 
 }  // namespace
+
+plat::FontSpec gwFontHandleCreate(const gwFont* font) {
+  plat::FontSpec spec;
+  spec.faceName = font->face ? font->face : "";
+  spec.height = font->params ? font->params->height : 0;
+  spec.width = font->params ? font->params->width : 0;
+  return spec;
+}
 
 gwGlyphBitmap __gwGlyphBlank(float move) {
   static const uint8_t kBlankRow = 0;
@@ -132,16 +134,19 @@ void __gwFontMetricsFromRaster(gwFont* font, const plat::FontRaster& raster) {
   font->topGap = float(std::max(topGap, tm.externalLeading));
   font->measuredFirst = 0;
   font->measuredLast = kChars - 1;
+  gwFontMetricsFromGlyphs(font, raster);
+}
 
+void gwFontMetricsFromGlyphs(gwFont* font, const plat::FontRaster& raster) {
   float maxAdvance = 0.0f;
   int tallest = 0;
-  for (int ch = 0; ch < kChars; ++ch) {
+  for (int ch = font->measuredFirst; ch <= font->measuredLast; ++ch) {
     font->chars[ch] = __gwCharMetricsOf(raster.glyphs[ch], 1.0f);
     maxAdvance = std::max(maxAdvance, font->chars[ch].advance);
     tallest = std::max(tallest, raster.glyphs[ch].rows);
   }
   font->maxAdvance = maxAdvance;
-  font->ascent = tallest > 0 ? std::min(font->lineHeight, float(tallest)) : float(tm.ascent);
+  font->ascent = tallest > 0 ? std::min(font->lineHeight, float(tallest)) : float(raster.metrics.ascent);
   font->metricsMode = 1;
 }
 

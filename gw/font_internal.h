@@ -10,6 +10,7 @@
 
 namespace plat {
 struct FontRaster;
+struct FontSpec;
 struct FontMetrics;
 struct Glyph;
 }
@@ -78,6 +79,12 @@ void __gwFontAtlasRunLimits(int32_t side, int pages);
 
 // Fills the font-wide and per-character metrics of a font built from a raster (no GL).
 void __gwFontMetricsFromRaster(gwFont* font, const plat::FontRaster& raster);
+// The per-character metrics of the measured characters from their glyphs, the maximum advance
+// and the ascent (the tallest glyph within the line height); metrics mode 1.
+void gwFontMetricsFromGlyphs(gwFont* font, const plat::FontRaster& raster);
+// The platform font of a font record's face: its face name, and the height and width of its
+// parameter block (0 without one).
+plat::FontSpec gwFontHandleCreate(const gwFont* font);
 // The parts of both kinds of font that come straight from the text metrics.
 void __gwFontTextMetrics(gwFont* font, const plat::FontMetrics& tm);
 // A character's metrics from its glyph: origin at the pen, black box = the ink, in pixels

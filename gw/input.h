@@ -83,8 +83,8 @@ void gWgtRedrawAlone(gWgt* w);
 // Key messages: the routing of a key-down and a key-up.
 void gwKeyDownRoute(gwWindow* msgWin, uint32_t vk, plat::LParam l);
 void gwKeyUpRoute(gwWindow* msgWin, uint32_t vk, plat::LParam l);
-struct gwKeyRecord;
-int gWgtKeyCallbackCall(gwWindow* win, gWgt* w, int (*fn)(gWgt*, const gwKeyRecord*, void*));
+struct gwInputEvent;
+int gWgtKeyCallbackCall(gwWindow* win, gWgt* w, int (*fn)(gWgt*, const gwInputEvent*, void*));
 int gwAccelDispatch(gwWindow* win);
 // Drops every input word that names a widget of the window.
 void gwInputForgetWindow(const gwWindow* win);

@@ -37,7 +37,7 @@ bool tryAccels(gwWindow* w) {
 
 }  // namespace
 
-int gWgtKeyCallbackCall(gwWindow* win, gWgt* w, int (*fn)(gWgt*, const gwKeyRecord*, void*)) {
+int gWgtKeyCallbackCall(gwWindow* win, gWgt* w, int (*fn)(gWgt*, const gwInputEvent*, void*)) {
   win->state |= kGwStateDeferred;
   const int r = fn(w, &gwKeyDown(), w->user);
   if (!gwCallbackReturn(win, w)) return 1;
@@ -73,7 +73,7 @@ int gwAccelDispatch(gwWindow* win) {
 }
 
 void gwKeyDownRoute(gwWindow* msgWin, uint32_t vk, plat::LParam l) {
-  gwKeyRecord& down = gwKeyDown();
+  gwInputEvent& down = gwKeyDown();
   if (!gwKeyToChar(&down, vk, l)) return;
   gwInputState& in = gwInput();
   in.keyPress = nullptr;
@@ -146,7 +146,7 @@ void gwKeyUpRoute(gwWindow* msgWin, uint32_t vk, plat::LParam l) {
   gwWindow* w = s.keyWindow && gwWindowFromHandle(s.keyWindow) ? s.keyWindow
                                                                 : gwWindowUnderCursor(msgWin ? msgWin->hwnd : nullptr);
   if (!w) return;
-  gwKeyRecord& up = gwKeyUp();
+  gwInputEvent& up = gwKeyUp();
   gwKeyUpToChar(&up, vk, l);
   gwKeyDownAfterRelease(&gwKeyDown(), up, l);
   s.keyWindow = gwKeyDown().key ? w : nullptr;

@@ -4,7 +4,7 @@
 
 namespace {
 
-gwKeyRecord gDown, gUp;
+gwInputEvent gDown, gUp;
 gwModReader gReader = gwModReaderPerSide;
 
 struct CodeRange {
@@ -55,7 +55,7 @@ uint32_t pairOf(uint32_t vk) {
 }
 
 // The key word without modifiers, and the character it types.
-uint32_t baseWord(uint32_t vk, plat::LParam l, gwKeyRecord* rec) {
+uint32_t baseWord(uint32_t vk, plat::LParam l, gwInputEvent* rec) {
   uint32_t word = gwKeyWordOf(gwKeyCodeOf(vk)) | gwKeyCharRule(vk);
   uint8_t state[256];
   plat::keyboardState(state);
@@ -101,8 +101,8 @@ void gwModReaderChoose() { gReader = gwModReaderPerSide; }
 gwModReader gwModReaderGet() { return gReader; }
 void gwModReaderSet(gwModReader reader) { gReader = reader ? reader : gwModReaderPerSide; }
 
-int gwKeyToChar(gwKeyRecord* rec, uint32_t vk, plat::LParam l) {
-  gwKeyRecord got;
+int gwKeyToChar(gwInputEvent* rec, uint32_t vk, plat::LParam l) {
+  gwInputEvent got;
   const uint32_t base = baseWord(vk, l, &got);
   uint32_t word = gwKeyWordOf(gwKeyCodeOf(vk)) | gReader() | (base & kGwKeyCharMask);
   if (word == 0) {
@@ -117,7 +117,7 @@ int gwKeyToChar(gwKeyRecord* rec, uint32_t vk, plat::LParam l) {
   return 1;
 }
 
-void gwKeyUpToChar(gwKeyRecord* rec, uint32_t vk, plat::LParam l) {
+void gwKeyUpToChar(gwInputEvent* rec, uint32_t vk, plat::LParam l) {
   uint32_t word = baseWord(vk, l, rec);
   if (const uint32_t pair = pairOf(vk)) word = pair & ~gReader();
   if (plat::keyIsExtended(l)) word |= kGwKeyExtended;
@@ -131,7 +131,7 @@ uint32_t gwKeyNormalize(uint32_t key) {
   return key & ~kGwKeyNormalizeMask;
 }
 
-void gwKeyDownAfterRelease(gwKeyRecord* down, const gwKeyRecord& up, plat::LParam l) {
+void gwKeyDownAfterRelease(gwInputEvent* down, const gwInputEvent& up, plat::LParam l) {
   const uint32_t old = down->key;
   uint32_t word = (old & 0xFFFFu) | gReader();
   // The released key is the one held when its character (or character key) matches.
@@ -145,9 +145,9 @@ void gwKeyDownAfterRelease(gwKeyRecord* down, const gwKeyRecord& up, plat::LPara
   down->key = word;
 }
 
-gwKeyRecord& gwKeyDown() { return gDown; }
-gwKeyRecord& gwKeyUp() { return gUp; }
+gwInputEvent& gwKeyDown() { return gDown; }
+gwInputEvent& gwKeyUp() { return gUp; }
 void gwKeyRecordsReset() {
-  gDown = gwKeyRecord{};
-  gUp = gwKeyRecord{};
+  gDown = gwInputEvent{};
+  gUp = gwInputEvent{};
 }

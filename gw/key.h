@@ -57,10 +57,11 @@ enum gwKeyCode : uint32_t {
 
 constexpr uint32_t gwKeyWordOf(uint32_t code) { return code << 8; }
 
-// The key-down record application code reads as the current key state, and the key-up record.
-struct gwKeyRecord {
-  uint32_t key = 0;   // key word
-  uint32_t ch = 0;    // the character the key types (0-255)
+// The event record the toolkit hands to the event operations of widgets and layers; the
+// key-down record application code reads as the current key state, and the key-up record.
+struct gwInputEvent {
+  uint32_t key = 0;     // key word, or a pointer or command code in the low 16 bits
+  uint32_t ch = 0;      // the character the key types (0-255)
   uint32_t repeat = 0;  // auto-repeat count (key-down only)
 };
 
@@ -80,17 +81,17 @@ gwModReader gwModReaderGet();
 void gwModReaderSet(gwModReader reader);
 
 // Key-down translation into rec -> 1 translated, 0 not a key of interest (rec cleared).
-int gwKeyToChar(gwKeyRecord* rec, uint32_t vk, plat::LParam l);
+int gwKeyToChar(gwInputEvent* rec, uint32_t vk, plat::LParam l);
 // Key-up translation: no modifier bits added and no repeat count; for Shift, Ctrl and Alt the
 // word names the side that went up (the pair's bits less those still held).
-void gwKeyUpToChar(gwKeyRecord* rec, uint32_t vk, plat::LParam l);
+void gwKeyUpToChar(gwInputEvent* rec, uint32_t vk, plat::LParam l);
 // Right-side modifiers count as left-side ones; right-side bits and the extended bit cleared.
 uint32_t gwKeyNormalize(uint32_t key);
 // After a key-up: what the key-down record keeps (the low 16 bits and the modifiers held now)
 // and whether the released key clears its character and key number.
-void gwKeyDownAfterRelease(gwKeyRecord* down, const gwKeyRecord& up, plat::LParam l);
+void gwKeyDownAfterRelease(gwInputEvent* down, const gwInputEvent& up, plat::LParam l);
 
 // The toolkit's key records (zeroed at exit).
-gwKeyRecord& gwKeyDown();
-gwKeyRecord& gwKeyUp();
+gwInputEvent& gwKeyDown();
+gwInputEvent& gwKeyUp();
 void gwKeyRecordsReset();

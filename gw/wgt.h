@@ -96,10 +96,10 @@ using gWgtCallback = int (*)(gWgt* w, void* user);
 using gWgtMouseFn = void (*)(gWgt* w, const int32_t* pos);
 using gWgtClassFn = int (*)(gWgt* w, int msg, intptr_t arg);
 using gWgtReleaseFn = void (*)(void* data);
-struct gwKeyRecord;
+struct gwInputEvent;
 // Key callbacks of a widget: (widget, key-down record, user data) -> below 1 not handled,
 // 2 handled and the widget redrawn, other values handled.
-using gWgtKeyFn = int (*)(gWgt* w, const gwKeyRecord* key, void* user);
+using gWgtKeyFn = int (*)(gWgt* w, const gwInputEvent* key, void* user);
 // Wheel callback: (widget, signed delta, 120 a notch; the message's key flags).
 using gWgtWheelFn = void (*)(gWgt* w, int delta, uint32_t keys);
 
@@ -302,10 +302,10 @@ struct gwAccelEntry {
   uint32_t key;   // normalised; 0: any key
   uint32_t kind;  // 1 function, 2 press the widget, 3 the widget's second key callback
   gWgt* widget;
-  int (*fn)(gwWindow* win, const gwKeyRecord* key);  // kind 1: 1 when it handled the key
+  int (*fn)(gwWindow* win, const gwInputEvent* key);  // kind 1: 1 when it handled the key
 };
 // A kind-1 entry: the function gets the window's keys that match (key 0: every key).
-int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const gwKeyRecord*));
+int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const gwInputEvent*));
 
 // --- drawing and redraw --------------------------------------------------------------------
 

@@ -643,7 +643,7 @@ int gWgtKeyBind(gWgt* w, uint32_t key, uint32_t kind) {
   return 1;
 }
 
-int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const gwKeyRecord*)) {
+int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const gwInputEvent*)) {
   if (!(win = gwWindowFromHandle(win)) || !fn) return 0;
   auto* e = static_cast<gwAccelEntry*>(std::calloc(1, sizeof(gwAccelEntry)));
   if (!e) return 0;

@@ -80,7 +80,7 @@ uint32_t nativeFlags(gwWindow* win, bool parentNative) {
   return f;
 }
 
-void closeOne(gwWindow* win, bool destroyArg);
+void __gwWindowClose(gwWindow* win, bool destroyArg);
 
 }  // namespace
 
@@ -248,7 +248,9 @@ void destroyNow(gwWindow* win) {
   gwWindowDestroyRecord(win);
 }
 
-void closeOne(gwWindow* win, bool) {
+// Close of one window: at once when it has no native window, while quitting or while it is
+// being destroyed already; else through the close message, so that its close query decides.
+void __gwWindowClose(gwWindow* win, bool) {
   if (!win->hwnd || (gState.exitFlags & kGwExitQuitting) || (win->state & kGwStateDestroying)) {
     destroyNow(win);
     return;
@@ -262,14 +264,14 @@ int gwWindowClose(gwWindow* win) {
   plat::assertGuiThread(__func__);
   if (win) {
     if (!(win = gwWindowFromHandle(win))) return 0;
-    closeOne(win, true);
+    __gwWindowClose(win, true);
     return 1;
   }
   if (!gState.first) return 0;
   std::vector<gwWindow*> all;
   for (gwWindow* t = gState.first; t; t = t->next) all.push_back(t);
   for (gwWindow* t : all)
-    if (gLive.count(t)) closeOne(t, true);
+    if (gLive.count(t)) __gwWindowClose(t, true);
   return 1;
 }
 
@@ -368,7 +370,7 @@ void gwWindowOnClose(gwWindow* win) {
         if (t != win->parent) others.push_back(t);
       others.push_back(win->parent);
       for (gwWindow* t : others)
-        if (gLive.count(t)) closeOne(t, true);
+        if (gLive.count(t)) __gwWindowClose(t, true);
       return;
     }
   }

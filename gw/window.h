@@ -83,7 +83,7 @@ constexpr uint32_t kGwTimerCaretMs = 500;
 constexpr int kGwChildTitleMax = 29;
 
 using gwWindowFn = void (*)(gwWindow* win);
-using gwWindowKeyFn = int (*)(gwWindow* win, const gwKeyRecord* key);
+using gwWindowKeyFn = int (*)(gwWindow* win, const gwInputEvent* key);
 using gwWindowUserFn = void (*)(gwWindow* win, void* user);
 using gwWindowQueryFn = int (*)(gwWindow* win, void* user);
 using gwWindowShowFn = void (*)(gwWindow* win, int shown);
@@ -115,7 +115,7 @@ struct gwWindow {
   ListHT accelList;          // shortcut entries
   gwColorSet1 set1;
   gwColorSet2 set2;
-  uint32_t slots[kGwSlots];  // colour slots 1-15
+  gwColorWord slots[kGwSlots];  // colour slots 1-15
   gwWindowSysFn onSysCommand;  // kept; nothing on this platform calls it
   gwWindowCopyDataFn onCopyData;
   gwWindowChildMsgFn onChildMessage;

@@ -176,6 +176,37 @@ constexpr const char* kSplitSymbols = "XYZVSN";
 
 bool isSymbol(char c) { return c && std::strchr(kSplitSymbols, std::toupper(static_cast<unsigned char>(c))); }
 
+// A run of one symbol from p: each occurrence one column, a number after one adds n - 1. Ends
+// at another symbol, a line end or the end of the text; returns where it ended.
+const char* __rawkeys_SplitRun(const char* p, char symbol, uint32_t* columns) {
+  uint32_t cols = 0;
+  const char* q = p;
+  while (*q && *q != '\n' && *q != '\r') {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*q)));
+    if (c == symbol) {
+      ++cols;
+      ++q;
+      int64_t n = 0;
+      if (*q == '-' || std::isdigit(static_cast<unsigned char>(*q))) {
+        const int used = __numReadInt(q, &n);
+        if (used) {
+          if (n < 0) __clibLog("$ parsing cmd: SPLIT bad arg. %c %d", symbol, satNarrow<int>(n));
+          // The magnitude in unsigned arithmetic: the reader saturates, so n may be INT64_MIN.
+          const uint64_t a = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+          if (a > 1) cols += static_cast<uint32_t>(a > 0x10000 ? 0x10000 : a) - 1;
+          q += used;
+        }
+      }
+    } else if (isSymbol(c)) {
+      break;
+    } else {
+      ++q;
+    }
+  }
+  *columns = cols;
+  return q;
+}
+
 }  // namespace
 
 int __rawkeys_SvcInit() { return __KeyTableInit(g_svc); }
@@ -209,31 +240,8 @@ int __rawkeys_Split(const char* pattern, RawKeys* k) {
   while (*p && *p != '\n' && *p != '\r' && count < 20 && stray <= 4) {
     const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     if (up != 'N') {
-      // A run of one symbol: each occurrence one column, a number after one adds n - 1.
       uint32_t cols = 0;
-      const char* q = p;
-      while (*q && *q != '\n' && *q != '\r') {
-        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*q)));
-        if (c == up) {
-          ++cols;
-          ++q;
-          int64_t n = 0;
-          if (*q == '-' || std::isdigit(static_cast<unsigned char>(*q))) {
-            const int used = __numReadInt(q, &n);
-            if (used) {
-              if (n < 0) __clibLog("$ parsing cmd: SPLIT bad arg. %c %d", up, satNarrow<int>(n));
-              // The magnitude in unsigned arithmetic: the reader saturates, so n may be INT64_MIN.
-              const uint64_t a = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-              if (a > 1) cols += static_cast<uint32_t>(a > 0x10000 ? 0x10000 : a) - 1;
-              q += used;
-            }
-          }
-        } else if (isSymbol(c)) {
-          break;
-        } else {
-          ++q;
-        }
-      }
+      const char* q = __rawkeys_SplitRun(p, up, &cols);
       pairs[count++] = {static_cast<uint32_t>(up), cols};
       if (up != 'S') data = true, dataSinceN = true;
       p = q;

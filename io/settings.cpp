@@ -4,22 +4,24 @@ namespace {
 constexpr IOGlobalSettings kDefaults{0, 0, 1, 2, 0, 0, 1, 0, 0};
 
 constexpr IOSettingRow kRows[] = {
-    {"[If opening]: Status of the PROJECT:", &IOGlobalSettings::projectNew, 2, {"Use current", "Create new", nullptr},
-     "Create new"},
-    {"[If opening]: Unsigned detect method:", &IOGlobalSettings::unsignedMinimum, 2, {"Average", "Use Minimum", nullptr},
-     "Use Minimum"},
-    {"[If opening]: IEEE-754 detect {slow perf.}:", &IOGlobalSettings::ieeeExclude, 2, {"Include", "Exclude", nullptr},
-     "Include"},
-    {"[If saving]: [Default] DOS/UNIX format:", &IOGlobalSettings::dosUnix, 3, {"DOS", "UNIX", "As input"}, "UNIX"},
+    {"[If opening]: Status of the PROJECT:", &IOGlobalSettings::projectNew, 2,
+     {kIoLabelsProject[0], kIoLabelsProject[1], nullptr}, kIoLabelsProject[1], IOSettingLabel::Project},
+    {"[If opening]: Unsigned detect method:", &IOGlobalSettings::unsignedMinimum, 2,
+     {kIoLabelsUnsigned[0], kIoLabelsUnsigned[1], nullptr}, kIoLabelsUnsigned[1], IOSettingLabel::Unsigned},
+    {"[If opening]: IEEE-754 detect {slow perf.}:", &IOGlobalSettings::ieeeExclude, 2,
+     {kIoLabelsInclude[0], kIoLabelsInclude[1], nullptr}, kIoLabelsInclude[0], IOSettingLabel::Include},
+    {"[If saving]: [Default] DOS/UNIX format:", &IOGlobalSettings::dosUnix, 3,
+     {kIoLabelsDosUnix[0], kIoLabelsDosUnix[1], kIoLabelsDosUnix[2]}, kIoLabelsDosUnix[1], IOSettingLabel::DosUnix},
     {"[If saving]: [Default] INPUT types {state}:", &IOGlobalSettings::inputTypesExclude, 2,
-     {"Include", "Exclude", nullptr}, "Include"},
+     {kIoLabelsInclude[0], kIoLabelsInclude[1], nullptr}, kIoLabelsInclude[0], IOSettingLabel::Include},
     {"[If saving]: \"Service file\" {Old format}:", &IOGlobalSettings::serviceOldFormat, 2,
-     {"Include", "Exclude", nullptr}, "Include"},
-    {"[If saving]: \"Service file\" {DOS ext.}:", &IOGlobalSettings::serviceDosExt, 2, {"Disable", "Enable", nullptr},
-     "Disable"},
-    {"[If saving]: Backup data:", &IOGlobalSettings::backupData, 2, {"Disable", "Enable", nullptr}, "Disable"},
-    {"[If saving]: Backup {services files}:", &IOGlobalSettings::backupServices, 2, {"Disable", "Enable", nullptr},
-     "Disable"},
+     {kIoLabelsInclude[0], kIoLabelsInclude[1], nullptr}, kIoLabelsInclude[0], IOSettingLabel::Include},
+    {"[If saving]: \"Service file\" {DOS ext.}:", &IOGlobalSettings::serviceDosExt, 2,
+     {kIoLabelsEnable[0], kIoLabelsEnable[1], nullptr}, kIoLabelsEnable[0], IOSettingLabel::Enable},
+    {"[If saving]: Backup data:", &IOGlobalSettings::backupData, 2, {kIoLabelsEnable[0], kIoLabelsEnable[1], nullptr},
+     kIoLabelsEnable[0], IOSettingLabel::Enable},
+    {"[If saving]: Backup {services files}:", &IOGlobalSettings::backupServices, 2,
+     {kIoLabelsEnable[0], kIoLabelsEnable[1], nullptr}, kIoLabelsEnable[0], IOSettingLabel::Enable},
 };
 }  // namespace
 

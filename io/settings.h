@@ -18,6 +18,16 @@ struct IOGlobalSettings {
 
 extern IOGlobalSettings g_ioSettings;
 
+// The button texts of the settings, by value.
+inline constexpr const char* kIoLabelsProject[2] = {"Use current", "Create new"};
+inline constexpr const char* kIoLabelsInclude[2] = {"Include", "Exclude"};
+inline constexpr const char* kIoLabelsDosUnix[3] = {"DOS", "UNIX", "As input"};
+inline constexpr const char* kIoLabelsUnsigned[2] = {"Average", "Use Minimum"};
+inline constexpr const char* kIoLabelsEnable[2] = {"Disable", "Enable"};
+
+// The label operation that relabels a setting's button.
+enum class IOSettingLabel : uint8_t { Project, Include, DosUnix, Unsigned, Enable };
+
 // One row of the "Global" page: caption and the label of each value.
 struct IOSettingRow {
   const char* caption;
@@ -25,6 +35,7 @@ struct IOSettingRow {
   int32_t values;           // 2, or 3 for the DOS/UNIX push button
   const char* labels[3];    // label of value 0, 1 (and 2)
   const char* createLabel;  // the label the button is created with
+  IOSettingLabel label;
 };
 
 constexpr const char* kIoSettingsInputHeader = "INPUT";

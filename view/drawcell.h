@@ -12,6 +12,7 @@
 
 struct gWgt;
 struct gwWindow;
+struct gwInputEvent;
 struct CellDraw;
 struct CellDrawArea;
 struct GeomParams;
@@ -45,9 +46,9 @@ constexpr int kCheckDraw = 2;
 constexpr int kCheckSkip = 1;
 constexpr int kCheckNothing = 0;
 
-// The event and cursor-shape operations of a layer (toolkit key and input words).
-using DrawEventFn = int (*)(CellDraw* cell, const uint32_t* event, int forwarded);
-using DrawCursorShapeFn = int (*)(CellDraw* cell, const uint32_t* event);
+// The event and cursor-shape operations of a layer (the toolkit's event record).
+using DrawEventFn = int (*)(CellDraw* cell, const gwInputEvent* event, int forwarded);
+using DrawCursorShapeFn = int (*)(CellDraw* cell, const gwInputEvent* event);
 
 struct DrawValueRange {
   uint32_t mode = kRangeAsIs;

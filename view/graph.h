@@ -10,6 +10,7 @@
 
 struct gWgt;
 struct gui;
+struct gwInputEvent;
 struct guiCtrl;
 struct gwWindow;
 
@@ -144,7 +145,7 @@ void __drawGraphPaint(CellDraw* c);
 // --- layer check, copy and event handler ---
 int __drawGraphCheck(Cell* cell, DrawLayer* layer, DrawViewState* view);
 int __drawGraphCopy(CellDraw* c);
-int __drawGraphEvent(CellDraw* c, const uint32_t* event, int forwarded);
+int __drawGraphEvent(CellDraw* c, const gwInputEvent* event, int forwarded);
 void __drawGraphFreeCursorSet(CellDraw* c, int on);
 void __drawGraphShowCycle(CellDraw* c);
 // The slots of a 1-D layer.

@@ -219,7 +219,7 @@ int sliceKey(CellDraw* c, uint32_t ch, uint32_t e) {
   return 1;
 }
 
-int forward(CellDraw* c, const uint32_t* event, int forwarded) {
+int forward(CellDraw* c, const gwInputEvent* event, int forwarded) {
   if (forwarded) return 0;
   CellDraw* peer = __cell_draw_of(__cell_peerFind(c));
   if (!peer || peer == c || !peer->gliph || !peer->gliph->window || (peer->gliph->window->state & kPeerHidden))
@@ -228,8 +228,8 @@ int forward(CellDraw* c, const uint32_t* event, int forwarded) {
   return k && k->event ? k->event(peer, event, 1) : 0;
 }
 
-int charKey(CellDraw* c, const uint32_t* event, int forwarded) {
-  const uint32_t e = event[0], ch = e & kGwKeyCharMask;
+int charKey(CellDraw* c, const gwInputEvent* event, int forwarded) {
+  const uint32_t e = event->key, ch = e & kGwKeyCharMask;
   const bool none = (e & ~kKeyLow) == 0;
   switch (ch) {
     case 'B':
@@ -386,10 +386,10 @@ void __drawGraphShowCycle(CellDraw* c) {
   __drawGraphPaint(c);
 }
 
-int __drawGraphEvent(CellDraw* c, const uint32_t* event, int forwarded) {
+int __drawGraphEvent(CellDraw* c, const gwInputEvent* event, int forwarded) {
   if (!c || !event) return 0;
   if (!__drawGraphCursorCurve(c)) return 1;
-  const uint32_t e = event[0], r = event[2];
+  const uint32_t e = event->key, r = event->repeat;
   const uint32_t code = (e & kGwKeyCodeMask) >> 8;
   const bool shift = has(e, kGwKeyShift), ctrl = has(e, kGwKeyCtrl);
   switch (code) {

@@ -55,7 +55,7 @@ void __drawImageGliphCursor(CellDraw* cell, int which);
 int __drawImageObjectCommit(CellDraw* cell, int mode);
 
 // The image layer's key handler and cursor-shape operation.
-int __drawImageEvent(CellDraw* cell, const uint32_t* event, int forwarded);
-int __drawImageCursorShape(CellDraw* cell, const uint32_t* event);
+int __drawImageEvent(CellDraw* cell, const gwInputEvent* event, int forwarded);
+int __drawImageCursorShape(CellDraw* cell, const gwInputEvent* event);
 // The scale of one axis set as the keys set it (1 returns the axis to unscaled).
 void __drawImageScaleSet(GeomParams* geometry, int y, double scale);

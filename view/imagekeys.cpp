@@ -223,10 +223,10 @@ void __drawImageScaleSet(GeomParams* p, int y, double s) {
   __geom_scale_set(p, y, s);
 }
 
-int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
+int __drawImageCursorShape(CellDraw* c, const gwInputEvent* event) {
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g || !event || !c->gliph) return 0;
-  const uint32_t e = event[0], code = (e & kGwKeyCodeMask) >> 8;
+  const uint32_t e = event->key, code = (e & kGwKeyCodeMask) >> 8;
   if (code == kGwKeyPageUp || code == kGwKeyPageDown ||
       ((code >= kGwKeyLeft && code <= kGwKeyDown) && !has(e, kGwKeyShift))) {
     __drawImageGeometryNow(c);
@@ -242,11 +242,11 @@ int __drawImageCursorShape(CellDraw* c, const uint32_t* event) {
   return 0;
 }
 
-int __drawImageEvent(CellDraw* c, const uint32_t* event, int forwarded) {
+int __drawImageEvent(CellDraw* c, const gwInputEvent* event, int forwarded) {
   if (!c || !c->gliph || !event) return 0;
   ImageGeometry* g = __drawImageCurrent(c);
   if (!g) return 0;
-  const uint32_t e = event[0], repeat = event[2];
+  const uint32_t e = event->key, repeat = event->repeat;
   const uint32_t code = (e & kGwKeyCodeMask) >> 8, ch = e & kGwKeyCharMask;
   // Only the keypad zoom leaves its picture to the paint; every other key sees it done.
   if (code != kPadPlus && code != kPadMinus) __drawImageGeometryNow(c);

@@ -46,7 +46,7 @@ bool listed(const uint32_t* keys, size_t n, uint32_t low) {
   return false;
 }
 
-int forward(BoardWindow* rec, gwWindow* from, const gwKeyRecord* key) {
+int forward(BoardWindow* rec, gwWindow* from, const gwInputEvent* key) {
   gwWindow* area = rec ? gwWindowFromHandle(rec->areaWindow) : nullptr;
   if (!area || area == from || (area->state & kGwStateNotShownForKeys) || !area->onKeyDown) return 0;
   return area->onKeyDown(area, key) ? 1 : 0;
@@ -124,7 +124,7 @@ int __cb_board_reset(gWgt*, void*) {
   Board* b = &AppState.board;
   gwWindow* main = mainWindow();
   if (!b->banks || !main || !AppGuiRunning.load()) return 0;
-  gwKeyRecord key;
+  gwInputEvent key;
   key.key = kKeyF10;
   if (main->onKeyDown) main->onKeyDown(main, &key);
   return 1;
@@ -148,7 +148,7 @@ int __cb_board_exit(gWgt*, void*) {
 
 // ---------------------------------------------------------------- keys and size
 
-int __cb_board_key(gwWindow* win, const gwKeyRecord* key) {
+int __cb_board_key(gwWindow* win, const gwInputEvent* key) {
   if (!win || !key) return 0;
   auto* rec = static_cast<BoardWindow*>(win->user);
   const uint32_t word = key->key;

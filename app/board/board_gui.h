@@ -11,7 +11,7 @@
 
 struct gWgt;
 struct gwWindow;
-struct gwKeyRecord;
+struct gwInputEvent;
 struct PlugIfaceInstance;
 
 // Window kinds (also the status-line part). Start-up builds the first two; the others exist
@@ -108,7 +108,7 @@ int __cb_board_exit(gWgt* w, void* user);
 int __cb_board_tab_select(gWgt* w, void* user);
 XStr __cb_board_tab_label(void* user, int32_t index, XStr* work);
 int GUILogView(gWgt* w, void* user);
-int __cb_board_key(gwWindow* win, const gwKeyRecord* key);
+int __cb_board_key(gwWindow* win, const gwInputEvent* key);
 void __cb_board_resize(gwWindow* win);
 int __cb_board_close_query(gwWindow* win, void* user);
 int __cb_tools_close_query(gwWindow* win, void* user);

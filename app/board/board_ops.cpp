@@ -156,7 +156,7 @@ gwMenu* GUIBoardSaveAsMenu() { return saveAsMenu(); }
 int __cb_board_save_as(gWgt* w, void*) {
   GUIBoardStatusRelease();
   // From the button's own shortcut: save at once, as the shortcut promises.
-  const gwKeyRecord& key = gwKeyDown();
+  const gwInputEvent& key = gwKeyDown();
   const bool fromShortcut = w && gwInput().keyPress == w && w->shortcut &&
                             (key.key & 0xFFFF) == (w->shortcut & 0xFFFF) &&
                             (!(w->shortcut & kGwKeyModMask) || (key.key & w->shortcut & kGwKeyModMask));

@@ -53,11 +53,35 @@ const IOSettingRow* rowOf(gui* g, gWgt* w, int* index) {
   return nullptr;
 }
 
+void enableLabel(gWgt* w, int32_t value) { iopanel::text(w, kIoLabelsEnable[value ? 1 : 0]); }
+
+// The label operation of a setting's button.
+void relabel(gWgt* w, const IOSettingRow& row) {
+  const int32_t v = g_ioSettings.*row.field;
+  switch (row.label) {
+    case IOSettingLabel::Project:
+      __io_label_Project(w, v);
+      return;
+    case IOSettingLabel::Include:
+      __io_label_Include(w, v);
+      return;
+    case IOSettingLabel::DosUnix:
+      __io_label_DosUnix(w, v);
+      return;
+    case IOSettingLabel::Unsigned:
+      __io_label_Unsigned(w, v);
+      return;
+    case IOSettingLabel::Enable:
+      enableLabel(w, v);
+      return;
+  }
+}
+
 int globalClick(gWgt* w, void* user) {
   gui* g = static_cast<gui*>(user);
   if (const IOSettingRow* row = rowOf(g, w, nullptr)) {
     __io_SettingClick(row, w->pressed);
-    iopanel::text(w, __io_SettingLabel(row));
+    relabel(w, *row);
   }
   return 1;
 }
@@ -151,9 +175,16 @@ void __io_panel_GlobalRefresh(gui* g) {
     gWgt* w = g->widgets[i];
     const bool backup = i >= kGlobalWidgets - 2;
     if (rows[i].values == 2 && !backup) iopanel::pressed(w, g_ioSettings.*rows[i].field);
-    iopanel::text(w, __io_SettingLabel(&rows[i]));
+    relabel(w, rows[i]);
   }
 }
+
+void __io_label_Project(gWgt* w, int32_t value) { iopanel::text(w, kIoLabelsProject[value ? 1 : 0]); }
+void __io_label_Include(gWgt* w, int32_t value) { iopanel::text(w, kIoLabelsInclude[value ? 1 : 0]); }
+void __io_label_DosUnix(gWgt* w, int32_t value) {
+  iopanel::text(w, kIoLabelsDosUnix[value >= 0 && value <= 2 ? value : 0]);
+}
+void __io_label_Unsigned(gWgt* w, int32_t value) { iopanel::text(w, kIoLabelsUnsigned[value ? 1 : 0]); }
 
 // ---------------------------------------------------------------- shared
 

@@ -59,6 +59,11 @@ void __io_panel_GlobalUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t messa
 void __io_panel_InputRefresh(gui* g, CellIO* cell, int32_t message);
 void __io_panel_OutputRefresh(gui* g, CellIO* cell, int32_t message);
 void __io_panel_GlobalRefresh(gui* g);
+// Label operations of the Global page buttons: the text of a setting's value, then a redraw.
+void __io_label_Project(gWgt* w, int32_t value);
+void __io_label_Include(gWgt* w, int32_t value);
+void __io_label_DosUnix(gWgt* w, int32_t value);
+void __io_label_Unsigned(gWgt* w, int32_t value);
 // The output page of the cell's panel brought up to date while the GUI runs.
 void __io_panel_OutputRefreshHook(Cell* cell);
 

@@ -385,9 +385,18 @@ void rowValues(const BmpState* s, const uint8_t* row, int elem, bool wide, uint8
   }
 }
 
+// Up to `want` rows from the decoder into chunk: the rows it completed, 0 when it threw.
+int64_t __frm_BmpReadRows(BmpState* s, uint8_t* chunk, int64_t want) {
+  try {
+    return s->decoder(chunk, want, s);
+  } catch (...) {
+    return 0;
+  }
+}
+
 // Decodes every row into the temporary file: kIoEmpty nothing decoded, kIoDone all rows,
 // kIoPartly fewer rows than the height or a write that fell short; negative on failure.
-int bmpDecode(BmpState* s, IOFile* out, const char* path) {
+int __frm_BmpDecode(BmpState* s, IOFile* out, const char* path) {
   const int64_t w = s->width, hgt = s->height;
   int64_t pixels = 0;
   if (w == 0 || w > kBmpMaxWidth || hgt == 0 || s->channels > 3 || __builtin_mul_overflow(w, hgt, &pixels) ||
@@ -411,12 +420,7 @@ int bmpDecode(BmpState* s, IOFile* out, const char* path) {
   s->rowsDone = 0;
   while (s->rowsDone < s->height && !shortWrite) {
     const int64_t want = std::min(chunk, s->height - s->rowsDone);
-    int64_t got = 0;
-    try {
-      got = s->decoder(buf.get(), want, s);
-    } catch (...) {
-      got = 0;
-    }
+    const int64_t got = __frm_BmpReadRows(s, buf.get(), want);
     // The rows of a chunk go out in one write.
     for (int64_t r = 0; r < got; ++r)
       rowValues(s, buf.get() + r * w * s->channels * elem, elem, wide, values.get() + r * w * valueBytes);
@@ -478,7 +482,7 @@ int __frm_ReadBmp(IORequest* req) {
   if (!__frm_BmpPickDecoder(&s)) return kIoUnsupported;
   r = __frm_DecodedFileCreate(req, "zod");
   if (r < kIoDone) return r;
-  r = bmpDecode(&s, req->file, req->path);
+  r = __frm_BmpDecode(&s, req->file, req->path);
   if (r < kIoDone) {
     __IOFileRelease(&req->file);
     return r;

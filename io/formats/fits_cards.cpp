@@ -16,30 +16,30 @@
 
 namespace {
 
-int cbSimple(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbXtension(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbBitpix(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbNaxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbBzero(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbBscale(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbDatamax(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbDatamin(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
-int cbDatatype(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_simple(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_xtension(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_bitpix(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_naxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_bzero(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_bscale(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_datamax(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_datamin(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
+int cb_hdfits_datatype(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
 
 // Properties of the rows. Bits 0x1, 0x4, 0x8 and 0x10 of the documented words (0x293,
 // 0x286, 0x97) do not act and are left out.
 constexpr uint32_t kFkValueCb = kFkValue | kFkCallback;
 
 constexpr FitsKeyword kKeys[] = {
-    {"XTENSION", kFkValueCb | kFkHduStart, cbXtension, 0, 0},
-    {"SIMPLE", kFkValueCb | kFkHduStart, cbSimple, 0, 0},
-    {"BITPIX", kFkValueCb, cbBitpix, 0, 0},
-    {"NAXIS", kFkValueCb | kFkIndexed, cbNaxis, kFitsIndexLimit, 0},
-    {"BZERO", kFkValueCb, cbBzero, 0, kFitsSeenBzero},
-    {"BSCALE", kFkValueCb, cbBscale, 0, kFitsSeenBscale},
-    {"DATAMAX", kFkValueCb, cbDatamax, 0, kFitsSeenDatamax},
-    {"DATAMIN", kFkValueCb, cbDatamin, 0, kFitsSeenDatamin},
-    {"DATATYPE", kFkValueCb, cbDatatype, 0, 0},
+    {"XTENSION", kFkValueCb | kFkHduStart, cb_hdfits_xtension, 0, 0},
+    {"SIMPLE", kFkValueCb | kFkHduStart, cb_hdfits_simple, 0, 0},
+    {"BITPIX", kFkValueCb, cb_hdfits_bitpix, 0, 0},
+    {"NAXIS", kFkValueCb | kFkIndexed, cb_hdfits_naxis, kFitsIndexLimit, 0},
+    {"BZERO", kFkValueCb, cb_hdfits_bzero, 0, kFitsSeenBzero},
+    {"BSCALE", kFkValueCb, cb_hdfits_bscale, 0, kFitsSeenBscale},
+    {"DATAMAX", kFkValueCb, cb_hdfits_datamax, 0, kFitsSeenDatamax},
+    {"DATAMIN", kFkValueCb, cb_hdfits_datamin, 0, kFitsSeenDatamin},
+    {"DATATYPE", kFkValueCb, cb_hdfits_datatype, 0, 0},
     {"END", kFkEnd, nullptr, 0, 0},
     {nullptr, 0, nullptr, 0, 0},
 };
@@ -82,7 +82,7 @@ int realInto(const char* v, int len, FitsHeader* h, const FitsKeyword* row, doub
   return kCardAccepted;
 }
 
-int cbSimple(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+int cb_hdfits_simple(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
   if (len < 1) return kCardNoValue;
   if (v[0] == 'T' || v[0] == 't') {
     hduStartAt(h);
@@ -91,7 +91,7 @@ int cbSimple(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
   return errorOut(h, kCardRejected);
 }
 
-int cbXtension(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+int cb_hdfits_xtension(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
   if (len < 1) return kCardNoValue;
   char word[72];
   __frm_FitsValueString(v, word);
@@ -111,7 +111,7 @@ int cbXtension(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
   return kCardAccepted;
 }
 
-int cbBitpix(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+int cb_hdfits_bitpix(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
   if (len < 1) return kCardNoValue;
   int32_t n = 0;
   if (!__numScanInt(v, &n)) n = 0;
@@ -143,7 +143,7 @@ int cbBitpix(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
 // NAXIS and NAXISn: a count of 0 to 999 axes given once, each axis once and not negative;
 // a header that breaks this is broken, and says so in its fault. Axes past the index limit
 // are counted (to tell a missing one) but not kept.
-int cbNaxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+int cb_hdfits_naxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
   if (len < 1) return kCardNoValue;
   const bool plain = !(h->curFlags & kFkIndexed);
   char name[24];
@@ -185,18 +185,20 @@ int cbNaxis(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
   return kCardAccepted;
 }
 
-int cbBzero(const char* v, int len, FitsHeader* h, const FitsKeyword* row) { return realInto(v, len, h, row, &h->bzero); }
-int cbBscale(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+int cb_hdfits_bzero(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+  return realInto(v, len, h, row, &h->bzero);
+}
+int cb_hdfits_bscale(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
   return realInto(v, len, h, row, &h->bscale);
 }
-int cbDatamax(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+int cb_hdfits_datamax(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
   return realInto(v, len, h, row, &h->dataMax);
 }
-int cbDatamin(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
+int cb_hdfits_datamin(const char* v, int len, FitsHeader* h, const FitsKeyword* row) {
   return realInto(v, len, h, row, &h->dataMin);
 }
 
-int cbDatatype(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
+int cb_hdfits_datatype(const char* v, int len, FitsHeader* h, const FitsKeyword*) {
   if (len < 1) return kCardNoValue;
   char word[72];
   __frm_FitsValueString(v, word);

@@ -71,7 +71,9 @@ void cutToWholeRows(FitsHeader* h, FrmSizes* s, int64_t samples) {
   h->rowsPresent = s->y * s->z;
 }
 
-void keysFill(FrmHeader* h, RawKeys* k, int64_t regionBytes) {
+// The side-file keys' missing type, bits, channels, layers and frames from the header, then
+// the keys fitted to the data region.
+void __frm_FitsRawKeysFill(FrmHeader* h, RawKeys* k, int64_t regionBytes) {
   if (!(k->type & kDtElemMask)) {
     k->type = h->type;
     k->bits = h->bits;
@@ -85,7 +87,9 @@ void keysFill(FrmHeader* h, RawKeys* k, int64_t regionBytes) {
   if (regionBytes > 0) __DataFitBudget(k, static_cast<uint64_t>(regionBytes));
 }
 
-void keysApply(FrmHeader* h, uint32_t* set, RawKeys* k) {
+// Each header state not set explicitly is taken from the keys where they give it.
+void __frm_FitsRawKeysApply(FrmHeader* h, uint32_t* set, RawKeys* k, int64_t regionBytes) {
+  __frm_FitsRawKeysFill(h, k, regionBytes);
   if (!(*set & kSetSigned) && (k->flags & kSetSigned)) {
     h->type = (h->type & ~kDtUnsigned) | (k->type & kDtUnsigned);
     *set |= kSetSigned;
@@ -107,6 +111,18 @@ void keysApply(FrmHeader* h, uint32_t* set, RawKeys* k) {
   if (!(*set & kSetChannels) && (k->flags & kSetChannels)) h->channels = k->channels, *set |= kSetChannels;
   if (!(*set & kSetLayers) && (k->flags & kSetLayers)) h->layers = k->layers, *set |= kSetLayers;
   if (!(*set & kSetFrames) && (k->flags & kSetFrames) && k->frames > 0) h->frames = k->frames, *set |= kSetFrames;
+}
+
+// The NAXISn sizes checked (SIZEZ at least 1); a failed check clears the set flags of SIZEY
+// and SIZEZ. The sizes become the descriptor's header sizes.
+int __frm_FitsSizeCheck(FrmDataDesc* d, FrmSizes* s) {
+  if (s->z == 0) s->z = 1;
+  const int result = __frm_DataSizeCheck(0, s, d->setFlags, &d->core);
+  if (!result) d->setFlags &= ~0x60000u;
+  d->hdrX = satNarrow<int32_t>(s->x);
+  d->hdrY = satNarrow<int32_t>(s->y);
+  d->hdrZ = satNarrow<int32_t>(s->z);
+  return result;
 }
 
 }  // namespace
@@ -145,8 +161,7 @@ void __frm_FitsTypeDerive(FrmHeader* h, uint32_t* set, FrmDataDesc* d, RawKeys* 
   if (k && k->flags) {
     int64_t region = d->core.available - d->core.dataOffset;
     if (region <= 0) region = h->endOffset - (h->dataOffset ? h->dataOffset : h->baseOffset);
-    keysFill(h, k, fitBudget ? region : 0);
-    keysApply(h, set, k);
+    __frm_FitsRawKeysApply(h, set, k, fitBudget ? region : 0);
   }
 }
 
@@ -173,12 +188,7 @@ int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
     if (s.x > 0) h->rowsDeclared = std::max<int64_t>(s.y, 1) * std::max<int64_t>(s.z, 1);
     return 0;
   }
-  if (s.z == 0) s.z = 1;
-  int result = __frm_DataSizeCheck(0, &s, d->setFlags, &c);
-  if (!result) d->setFlags &= ~0x60000u;
-  d->hdrX = satNarrow<int32_t>(s.x);
-  d->hdrY = satNarrow<int32_t>(s.y);
-  d->hdrZ = satNarrow<int32_t>(s.z);
+  int result = __frm_FitsSizeCheck(d, &s);
   const int64_t image = volume(s);
   if (image != 0 && image <= samples) {
     if (image < samples) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/writefile.h"
+
 namespace {
 
 constexpr size_t kCard = 80;
@@ -26,10 +28,20 @@ size_t pieceLength(const char* text, size_t cols) {
 
 void padTo(std::string* out, size_t cardStart, size_t column) {
   const size_t at = out->size() - cardStart;
-  if (at < column) out->append(column - at, ' ');
+  if (at < column) __fits_PutBlanks(out, column - at);
 }
 
 }  // namespace
+
+int __fits_PutBlanks(std::string* out, size_t n) {
+  out->append(n, ' ');
+  return static_cast<int>(n);
+}
+
+uint64_t __fits_PutZeros(IOFileWriter* out, uint64_t n) {
+  if (!n || !out->fill(0, n)) return 0;
+  return n;
+}
 
 int __fits_PutCommentText(std::string* out, const char* text, const char* keyword) {
   int bytes = 0;
@@ -53,7 +65,7 @@ int __fits_PutComment(std::string* out, const char* comment) {
   const char* c = comment ? comment : "";
   const size_t n = pieceLength(c, kCommentCols);
   out->append(c, n);
-  out->append(kCommentCols - n, ' ');
+  __fits_PutBlanks(out, kCommentCols - n);
   int bytes = 2 + static_cast<int>(kCommentCols);
   const char* rest = c + n;
   while (*rest == ' ') ++rest;
@@ -66,7 +78,7 @@ int __fits_PutInt(std::string* out, const char* prefix, int64_t value) {
   const int n = std::snprintf(num, sizeof num, "%lld", static_cast<long long>(value));
   if (n <= 0 || n > 20) return 0;
   out->append(prefix, 10);
-  out->append(20 - static_cast<size_t>(n), ' ');
+  __fits_PutBlanks(out, 20 - static_cast<size_t>(n));
   out->append(num);
   return static_cast<int>(kValueEnd);
 }
@@ -89,7 +101,7 @@ int __fits_PutReal(std::string* out, const char* prefix, double value) {
   const std::string t = __fits_RealText(value);
   if (t.empty() || t.size() > 20) return 0;
   out->append(prefix, 10);
-  out->append(20 - t.size(), ' ');
+  __fits_PutBlanks(out, 20 - t.size());
   out->append(t);
   return static_cast<int>(kValueEnd);
 }
@@ -104,7 +116,7 @@ int __fits_PutKeyValue(std::string* out, const char* keyword, const char* value,
   out->append(key, 8);
   out->append("= ");
   if (vlen <= 20) {
-    out->append(20 - vlen, ' ');
+    __fits_PutBlanks(out, 20 - vlen);
     out->append(value);
     __fits_PutComment(out, comment);
     return static_cast<int>(out->size() - start);
@@ -123,5 +135,5 @@ int __fits_PutKeyValue(std::string* out, const char* keyword, const char* value,
 
 void __fits_PadHeader(std::string* out) {
   const size_t rest = out->size() % kBlock;
-  if (rest) out->append(kBlock - rest, ' ');
+  if (rest) __fits_PutBlanks(out, kBlock - rest);
 }

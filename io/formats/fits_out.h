@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <string>
 
+class IOFileWriter;
+
+// n blanks: n, or 0 for none.
+int __fits_PutBlanks(std::string* out, size_t n);
+// n zero bytes to the file: n, or 0 for none or when the write fails.
+uint64_t __fits_PutZeros(IOFileWriter* out, uint64_t n);
+
 // The comment field of columns 31-80 (" /" and 48 columns); a longer comment goes on in
 // commentary cards. Bytes appended: 50 plus those cards.
 int __fits_PutComment(std::string* out, const char* comment);

@@ -205,11 +205,11 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   size_t rangeAt = 0;
   if (range) {
     rangeAt = h.size();
-    h.append(160, ' ');  // DATAMAX and DATAMIN, once the written values are known
+    __fits_PutBlanks(&h, 160);  // DATAMAX and DATAMIN, once the written values are known
   }
   copyCards(&h, cards, rescaled || (st.type & kDtFloatMask));
   h.append("END");
-  h.append(77, ' ');
+  __fits_PutBlanks(&h, 77);
   __fits_PadHeader(&h);
   out.write(h.data(), h.size());
 
@@ -232,7 +232,7 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   }
   if (ok) {
     const uint64_t rest = out.size() % kFitsBlock;
-    if (rest) out.fill(0, kFitsBlock - rest);
+    if (rest) __fits_PutZeros(&out, kFitsBlock - rest);
     if (job->width != headerW || job->height != headerH) {
       const std::string w = intCard("NAXIS1  = ", job->width, commentOf(cards, "NAXIS1"));
       const std::string hh = intCard("NAXIS2  = ", job->height, commentOf(cards, "NAXIS2"));

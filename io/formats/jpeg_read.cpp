@@ -279,7 +279,7 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
 // Returns kIoDone all rows, kIoPartly fewer rows (none, or a write that fell short, included),
 // or a negative failure; kJpegLibraryFailed when the library gave up or the scans asked for
 // more than the data can (the reason is in the log).
-int jpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path) {
+int __frm_JpegDecode(JpegJob* j, IOFile* out, JpegDecodeResult* res, const char* path) {
   jpeg_decompress_struct* ci = &j->cinfo;
   if (setjmp(j->err.back)) return libraryFailed(j, path);
   const int started = jpegStart(j, res, path);
@@ -383,7 +383,7 @@ int __frm_ReadJpeg(IORequest* req) {
   h->bytes = sizeof(JpegHeader);
   h->kind = kKindJpeg;
   JpegDecodeResult res{req->flags, 0, 0, 0, h};
-  r = jpegDecode(j, req->file, &res, req->path);
+  r = __frm_JpegDecode(j, req->file, &res, req->path);
   if (r < kIoDone) return rd.fail(r);
   h->type |= kDtPixel;
   rd.header = nullptr;  // the attach frees it

@@ -13,38 +13,64 @@ namespace {
 
 constexpr int kTextAreaMax = 2048;
 
-// Formats one element of the block's type into buf; the characters written.
-int formatValue(char* buf, size_t size, const char* format, DataTypeCode t, const uint8_t* p) {
+// The printers: each formats one element at p into buf with the line's format and returns
+// the characters written; `un` tells the 64- and 32-bit ones how the format reads the value.
+using TxtPutFn = int (*)(char* buf, size_t size, const char* format, const uint8_t* p, bool un);
+
+int __txt_PutF64(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
+  double v;
+  std::memcpy(&v, p, 8);
+  return std::snprintf(buf, size, format, v);
+}
+
+int __txt_PutF32(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
+  float v;
+  std::memcpy(&v, p, 4);
+  return std::snprintf(buf, size, format, static_cast<double>(v));
+}
+
+int __txt_Put64(char* buf, size_t size, const char* format, const uint8_t* p, bool un) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return un ? std::snprintf(buf, size, format, static_cast<unsigned long long>(v))
+            : std::snprintf(buf, size, format, static_cast<long long>(static_cast<int64_t>(v)));
+}
+
+int __txt_Put32(char* buf, size_t size, const char* format, const uint8_t* p, bool un) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return un ? std::snprintf(buf, size, format, v) : std::snprintf(buf, size, format, static_cast<int32_t>(v));
+}
+
+int __txt_PutS16(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return std::snprintf(buf, size, format, static_cast<int>(static_cast<int16_t>(v)));
+}
+
+int __txt_PutU16(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return std::snprintf(buf, size, format, static_cast<unsigned>(v));
+}
+
+int __txt_PutS8(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
+  return std::snprintf(buf, size, format, static_cast<int>(static_cast<int8_t>(p[0])));
+}
+
+int __txt_PutU8(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
+  return std::snprintf(buf, size, format, static_cast<unsigned>(p[0]));
+}
+
+// The printer of an element type; sizes other than those listed print as single bytes.
+TxtPutFn txtPrinterOf(DataTypeCode t) {
   const bool un = (t & kDtUnsigned) != 0;
-  if (t & kDtFloat64) {
-    double v;
-    std::memcpy(&v, p, 8);
-    return std::snprintf(buf, size, format, v);
-  }
-  if (t & kDtFloat32) {
-    float v;
-    std::memcpy(&v, p, 4);
-    return std::snprintf(buf, size, format, static_cast<double>(v));
-  }
-  if (t & kDtInt64) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return un ? std::snprintf(buf, size, format, static_cast<unsigned long long>(v))
-              : std::snprintf(buf, size, format, static_cast<long long>(static_cast<int64_t>(v)));
-  }
-  if (t & kDtInt32) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return un ? std::snprintf(buf, size, format, v) : std::snprintf(buf, size, format, static_cast<int32_t>(v));
-  }
-  if (t & kDtInt16) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return un ? std::snprintf(buf, size, format, static_cast<unsigned>(v))
-              : std::snprintf(buf, size, format, static_cast<int>(static_cast<int16_t>(v)));
-  }
-  return un ? std::snprintf(buf, size, format, static_cast<unsigned>(p[0]))
-            : std::snprintf(buf, size, format, static_cast<int>(static_cast<int8_t>(p[0])));
+  if (t & kDtFloat64) return __txt_PutF64;
+  if (t & kDtFloat32) return __txt_PutF32;
+  if (t & kDtInt64) return __txt_Put64;
+  if (t & kDtInt32) return __txt_Put32;
+  if (t & kDtInt16) return un ? __txt_PutU16 : __txt_PutS16;
+  return un ? __txt_PutU8 : __txt_PutS8;
 }
 
 }  // namespace
@@ -80,15 +106,16 @@ int __frm_WriteText(IOWriteJob* job, const char* tempPath) {
   std::string text(area + 1, '\0');
   size_t used = 0;
   int status = kIoDone;
-  const DataTypeCode t = blk.type;
+  const TxtPutFn put = txtPrinterOf(blk.type);
+  const bool un = (blk.type & kDtUnsigned) != 0;
   const uint32_t elem = blk.elemSize;
   const bool ok = __output_EachRow(&blk, job, first, nullptr, [&](int32_t, const uint8_t* p, uint64_t bytes) {
     for (uint64_t at = 0; at < bytes; at += elem) {
-      int n = formatValue(&text[used], area + 1 - used, format, t, p + at);
+      int n = put(&text[used], area + 1 - used, format, p + at, un);
       if (n < 0 || used + static_cast<size_t>(n) > area) {
         if (!out.write(text.data(), used)) return false;
         used = 0;
-        n = formatValue(&text[0], area + 1, format, t, p + at);
+        n = put(&text[0], area + 1, format, p + at, un);
         if (n < 0 || static_cast<size_t>(n) > area) {
           status = kIoBadRequest;
           return false;

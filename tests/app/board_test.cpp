@@ -102,7 +102,7 @@ class BoardUi : public testing::Test {
     drain();
   }
   int key(gwWindow* win, uint32_t word) {
-    gwKeyRecord k;
+    gwInputEvent k;
     k.key = word;
     return __cb_board_key(win, &k);
   }
@@ -500,7 +500,7 @@ TEST_F(BoardUi, TheExitDialogAsksInAModalLoopAndASecondPressClosesIt) {
 }
 
 std::vector<uint32_t> gForwarded;
-int recordKey(gwWindow*, const gwKeyRecord* k) {
+int recordKey(gwWindow*, const gwInputEvent* k) {
   gForwarded.push_back(k->key);
   return 1;
 }

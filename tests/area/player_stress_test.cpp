@@ -183,8 +183,8 @@ uint32_t gPanMods = 0;
 uint32_t panMods() { return gPanMods; }
 
 void keyTo(CellDraw* c, uint32_t word) {
-  const uint32_t rec[3] = {word, 0, 0};
-  __drawImageEvent(c, rec, 0);
+  const gwInputEvent rec{word, 0, 0};
+  __drawImageEvent(c, &rec, 0);
 }
 
 TEST_F(PlayerBoard, FitAndPanelZoomWhilePlayingWriteTheViewUnderTheLockTheTimerReadsItUnder) {

@@ -24,7 +24,7 @@ constexpr uint32_t kEditKind = 6;
 std::vector<uint32_t> gSeen;  // key words the window's callback or a shortcut function got
 int gEnters = 0;
 
-int seen(gwWindow*, const gwKeyRecord* k) {
+int seen(gwWindow*, const gwInputEvent* k) {
   gSeen.push_back(k->key);
   return 1;
 }

@@ -58,7 +58,7 @@ class GwKeys : public gwtest::NullToolkit {};
 TEST_F(GwKeys, KeyWordsOfTypedKeys) {
   gwWindow* win = openWindow();
   ASSERT_NE(win, nullptr);
-  std::vector<gwKeyRecord> seen;
+  std::vector<gwInputEvent> seen;
   gwtest::KeyLog::attach(win, &seen);
   plat::Window* top = win->hwnd;
   auto tap = [&](int sc, const char* text = nullptr) {
@@ -94,7 +94,7 @@ TEST_F(GwKeys, KeyWordsOfTypedKeys) {
 TEST_F(GwKeys, AHeldKeyCountsItsRepeatsAndReleasingShiftKeepsTheLetterOnly) {
   gwWindow* win = openWindow();
   ASSERT_NE(win, nullptr);
-  std::vector<gwKeyRecord> seen;
+  std::vector<gwInputEvent> seen;
   gwtest::KeyLog::attach(win, &seen);
   plat::Window* top = win->hwnd;
   plat::null::key(top, SDL_SCANCODE_LSHIFT, true);
@@ -119,7 +119,7 @@ TEST_F(GwKeys, AReleasedModifierNamesTheSideThatWentUp) {
   ASSERT_NE(win, nullptr);
   static std::vector<uint32_t> ups;
   ups.clear();
-  win->onKeyUp = [](gwWindow*, const gwKeyRecord* k) {
+  win->onKeyUp = [](gwWindow*, const gwInputEvent* k) {
     ups.push_back(k->key);
     return 0;
   };

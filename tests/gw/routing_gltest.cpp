@@ -286,7 +286,7 @@ TEST_F(RoutingGl, ADragAppliesOnlyTheAxesItDoesNotKeep) {
 }
 
 std::vector<uint32_t> gSeen;
-int seen(gwWindow*, const gwKeyRecord* k) {
+int seen(gwWindow*, const gwInputEvent* k) {
   gSeen.push_back(k->key);
   return 1;
 }

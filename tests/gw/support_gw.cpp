@@ -47,14 +47,14 @@ gWgtDesc desc(uint32_t kind, float w, float h, const char* text) {
 }
 
 namespace {
-std::vector<gwKeyRecord>* gInto = nullptr;
-int record(gwWindow*, const gwKeyRecord* k) {
+std::vector<gwInputEvent>* gInto = nullptr;
+int record(gwWindow*, const gwInputEvent* k) {
   if (gInto) gInto->push_back(*k);
   return 1;
 }
 }  // namespace
 
-void KeyLog::attach(gwWindow* win, std::vector<gwKeyRecord>* into) {
+void KeyLog::attach(gwWindow* win, std::vector<gwInputEvent>* into) {
   gInto = into;
   win->onKeyDown = record;
 }

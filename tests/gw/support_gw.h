@@ -33,7 +33,7 @@ gWgtDesc desc(uint32_t kind, float w = -1.0f, float h = -1.0f, const char* text 
 
 // Key-down records a window's callback received.
 struct KeyLog {
-  static void attach(gwWindow* win, std::vector<gwKeyRecord>* into);
+  static void attach(gwWindow* win, std::vector<gwInputEvent>* into);
 };
 
 }  // namespace gwtest

@@ -332,7 +332,7 @@ TEST_F(WidgetsGl, AFieldLeftWithEnterShowsItsPlainLookAgain) {
   ASSERT_EQ(field->pressed, 1);
   gWgtRedrawNow(field);
   ASSERT_NE(ink(picture(false)), plain) << "the editing look differs";
-  gwKeyDown() = gwKeyRecord{.key = 0, .ch = 13, .repeat = 0};
+  gwKeyDown() = gwInputEvent{.key = 0, .ch = 13, .repeat = 0};
   gWgtEditChar(field);
   EXPECT_EQ(field->pressed, 0);
   EXPECT_EQ(ink(picture(false)), plain);
@@ -382,7 +382,7 @@ TEST_F(WidgetsGl, TheScrollStepFollowsTypingCtrlEnterAndPaste) {
   const int fromFont = field->scrollStep;
   ASSERT_GT(fromFont, 1);
   auto press = [&](uint32_t ch) {
-    gwKeyDown() = gwKeyRecord{.key = 0, .ch = ch, .repeat = 0};
+    gwKeyDown() = gwInputEvent{.key = 0, .ch = ch, .repeat = 0};
     gWgtEditChar(field);
   };
   press('i');

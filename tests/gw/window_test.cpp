@@ -171,7 +171,7 @@ TEST_F(GwWindow, AnExceptionInAMessageIsReportedAndTheMessageGivesOne) {
   zolktest::LogCapture log;
   gwWindow* w = openWindow();
   ASSERT_NE(w, nullptr);
-  w->onKeyDown = [](gwWindow*, const gwKeyRecord*) -> int { throw std::runtime_error("key"); };
+  w->onKeyDown = [](gwWindow*, const gwInputEvent*) -> int { throw std::runtime_error("key"); };
   const plat::LParam l = plat::makeKeyLParam(1, 0x1E, false, false, false, false);
   EXPECT_EQ(plat::send(w->hwnd, plat::kMsgKeyDown, 'A', l), 1);
   EXPECT_EQ(gwWindowFromHandle(w), w);

@@ -244,4 +244,26 @@ TEST_F(PagesTest, GlobalPageButtonsFollowTheSettings) {
   EXPECT_EQ(textOf(project), "Create new");
 }
 
+TEST_F(PagesTest, LabelOperationsShowTheTextOfEachValue) {
+  ASSERT_NE(open("l", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2), nullptr);
+  gWgt* b = w(kIoPageGlobal, 0);
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    void (*op)(gWgt*, int32_t);
+    int32_t value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {__io_label_Project, 1, "Create new"},  {__io_label_Project, 0, "Use current"},
+      {__io_label_Include, 1, "Exclude"},     {__io_label_Include, 0, "Include"},
+      {__io_label_DosUnix, 0, "DOS"},         {__io_label_DosUnix, 1, "UNIX"},
+      {__io_label_DosUnix, 2, "As input"},    {__io_label_DosUnix, 7, "DOS"},
+      {__io_label_Unsigned, 1, "Use Minimum"}, {__io_label_Unsigned, 0, "Average"},
+  };
+  for (const Case& c : cases) {
+    c.op(b, c.value);
+    EXPECT_EQ(textOf(b), c.text) << c.value;
+  }
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ inline void click(gWgt* w, uint32_t keys = 0, uint32_t repeat = 0, uint32_t butt
   if (w->style & kGwStyleToggle) w->pressed = !w->pressed;
   ASSERT_NE(w->command, nullptr);
   w->command(w, w->user);
-  gwKeyDown() = gwKeyRecord{};
+  gwKeyDown() = gwInputEvent{};
   gwInput().buttons = kGwButtonNone;
 }
 

@@ -378,8 +378,8 @@ TEST_F(Graph, YZoomInMakesTheCurveTwoRowsTaller) {
   ASSERT_EQ(c->graph.plotBottom, 10);
   ASSERT_DOUBLE_EQ(curve()->height, 10.0);
   c->cursor.y = 4.5;
-  const uint32_t in[3] = {gwKeyWordOf(kGwKeyPadAdd), 0, 0};
-  EXPECT_EQ(__drawGraphEvent(c, in, 0), 1);
+  const gwInputEvent in{gwKeyWordOf(kGwKeyPadAdd), 0, 0};
+  EXPECT_EQ(__drawGraphEvent(c, &in, 0), 1);
   __drawGraphMapY(c);
   EXPECT_NEAR(curve()->height, 13.0, 1e-9);
   // The cursor value keeps its height: the same share of the range lies below it.
@@ -387,7 +387,7 @@ TEST_F(Graph, YZoomInMakesTheCurveTwoRowsTaller) {
   // Without a value under the marker the middle of the range stays in place.
   const double middle = c->yOrigin + 0.5 * c->graph.ySpan;
   c->cursor.y = -DBL_MAX;
-  EXPECT_EQ(__drawGraphEvent(c, in, 0), 1);
+  EXPECT_EQ(__drawGraphEvent(c, &in, 0), 1);
   __drawGraphMapY(c);
   EXPECT_NEAR(curve()->height, 15.0, 1e-9);
   EXPECT_NEAR(c->yOrigin + 0.5 * c->graph.ySpan, middle, 1e-12);
@@ -428,8 +428,8 @@ TEST_F(Graph, YZoomStepsWithAndWithoutCtrl) {
                {kGwKeyPadSubtract, 0, 9.0},
                {kGwKeyPadAdd, 0, 11.0}};
   for (const auto& k : steps) {
-    const uint32_t e[3] = {gwKeyWordOf(k.key) | k.mods, 0, 0};
-    EXPECT_EQ(__drawGraphEvent(c, e, 0), 1);
+    const gwInputEvent e{gwKeyWordOf(k.key) | k.mods, 0, 0};
+    EXPECT_EQ(__drawGraphEvent(c, &e, 0), 1);
     EXPECT_NEAR(curve()->height, k.rows, 1e-6) << k.rows;
   }
 }
@@ -438,22 +438,22 @@ TEST_F(Graph, YZoomStepsWithAndWithoutCtrl) {
 TEST_F(Graph, TabIsAlwaysTaken) {
   CellDraw* c = show(graphtest::ramp(10));
   for (uint32_t mods : {0u, kGwKeyLShift, kGwKeyLCtrl, kGwKeyLAlt, kGwKeyLShift | kGwKeyLCtrl}) {
-    const uint32_t e[3] = {gwKeyWordOf(kGwKeyTab) | mods, 0, 0};
-    EXPECT_EQ(__drawGraphEvent(c, e, 0), 1) << std::hex << mods;
+    const gwInputEvent e{gwKeyWordOf(kGwKeyTab) | mods, 0, 0};
+    EXPECT_EQ(__drawGraphEvent(c, &e, 0), 1) << std::hex << mods;
   }
 }
 
 TEST_F(Graph, ArrowKeysMoveTheMarkerAndStopAtTheLastSample) {
   CellDraw* c = show(graphtest::ramp(100));
-  const uint32_t right[3] = {gwKeyWordOf(kGwKeyRight), 0, 0};
-  __drawGraphEvent(c, right, 0);
+  const gwInputEvent right{gwKeyWordOf(kGwKeyRight), 0, 0};
+  __drawGraphEvent(c, &right, 0);
   EXPECT_DOUBLE_EQ(__graphMarker(c), 0.5);
-  const uint32_t far[3] = {gwKeyWordOf(kGwKeyRight), 0, 500};
-  __drawGraphEvent(c, far, 0);
+  const gwInputEvent far{gwKeyWordOf(kGwKeyRight), 0, 500};
+  __drawGraphEvent(c, &far, 0);
   EXPECT_DOUBLE_EQ(__graphMarker(c), 99.5);  // count - x offset
   EXPECT_EQ(c->graph.markerIndex, 99u);
-  const uint32_t left[3] = {gwKeyWordOf(kGwKeyLeft), 0, 0};
-  __drawGraphEvent(c, left, 0);
+  const gwInputEvent left{gwKeyWordOf(kGwKeyLeft), 0, 0};
+  __drawGraphEvent(c, &left, 0);
   EXPECT_DOUBLE_EQ(__graphMarker(c), 98.5);
   // The read-out: the box value of the sample under the marker.
   graphtest::load(c);
@@ -514,8 +514,8 @@ TEST_F(Graph, FreeYAndTheRefreshBringTheGridPageUpToDate) {
   CellDraw* c = show(graphtest::ramp(20));
   CellDrawArea area;
   c->area = &area;
-  const uint32_t f[3] = {'F', 0, 0};
-  EXPECT_EQ(__drawGraphEvent(c, f, 0), 1);
+  const gwInputEvent f{'F', 0, 0};
+  EXPECT_EQ(__drawGraphEvent(c, &f, 0), 1);
   EXPECT_EQ(c->axes.cursorFollow, 1u);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], &area);

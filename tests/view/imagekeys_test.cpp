@@ -98,9 +98,9 @@ class ImageKeys : public viewtest::NullWindowTest {
     viewtest::NullWindowTest::TearDown();
   }
   int key(uint32_t word, uint32_t repeat = 0) {
-    const uint32_t rec[3] = {word, 0, repeat};
+    const gwInputEvent rec{word, 0, repeat};
     DrawKindHead* k = __drawKindOf(__drawActive(cell_));
-    return k && k->event ? k->event(cell_, rec, 0) : -1;
+    return k && k->event ? k->event(cell_, &rec, 0) : -1;
   }
   static uint32_t special(uint32_t code, uint32_t mods = 0) { return gwKeyWordOf(code) | mods; }
 
@@ -598,13 +598,13 @@ TEST_F(ImageKeys, TheGliphShowsTheDrawingCursorWhileAnObjectIsDrawn) {
   EXPECT_EQ(key(special(7)), 1);
   EXPECT_EQ(gl->cursor, cross);
   EXPECT_EQ(key(' '), 1);
-  const uint32_t up[3] = {' ', 0, 0};
-  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  const gwInputEvent up{' ', 0, 0};
+  EXPECT_EQ(__drawImageCursorShape(cell_, &up), 1);
   EXPECT_EQ(gl->cursor, cross);
   EXPECT_EQ(key(special(kGwKeyEscape)), 1);
   EXPECT_EQ(cell_->input.active, 0u);
   EXPECT_EQ(gl->cursor, own);
-  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  EXPECT_EQ(__drawImageCursorShape(cell_, &up), 1);
   EXPECT_EQ(gl->cursor, own);
 }
 
@@ -620,8 +620,8 @@ TEST_F(ImageKeys, SpaceBarPanMode) {
   EXPECT_EQ(gl->command, nullptr);
   EXPECT_EQ(gl->cursor, pan);
   // The release of the key gives the tracker, the button operation and the cursor back.
-  const uint32_t up[3] = {' ', 0, 0};
-  EXPECT_EQ(__drawImageCursorShape(cell_, up), 1);
+  const gwInputEvent up{' ', 0, 0};
+  EXPECT_EQ(__drawImageCursorShape(cell_, &up), 1);
   EXPECT_EQ(gl->mouse, __cb_image_cursor);
   EXPECT_EQ(gl->command, __cb_image_mouse);
   EXPECT_EQ(gl->cursor, own);

@@ -71,19 +71,19 @@ const Demo* demoOf(const gwWindow* win) {
   return nullptr;
 }
 
-void printKey(const char* what, const gwKeyRecord* k) {
+void printKey(const char* what, const gwInputEvent* k) {
   if (k->ch > 32 && k->ch < 127)
     say("%s=0x%x '%c'", what, k->key, static_cast<char>(k->ch));
   else
     say("%s=0x%x %u", what, k->key, k->ch);
 }
 
-int onKeyDown(gwWindow*, const gwKeyRecord* k) {
+int onKeyDown(gwWindow*, const gwInputEvent* k) {
   printKey("key", k);
   return 1;
 }
 
-int onKeyUp(gwWindow*, const gwKeyRecord* k) {
+int onKeyUp(gwWindow*, const gwInputEvent* k) {
   printKey("keyup", k);
   return 0;
 }
