@@ -7,6 +7,10 @@
 #include "view/drawcell.h"
 #include "view/interp/filter1d_block.h"
 
+// The 1-D data record a curve reads through its layer: sample count (count), the values
+// (data, f64), values per sample (channels: 1 real, 2 complex) and the flags word (changed).
+using DrawCurveData = CellDataBlock;
+
 struct DrawCurve {
   DrawKindHead head;
   float scale = 1.0f;  // the X scale the view keeps for this curve

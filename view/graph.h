@@ -178,3 +178,37 @@ void __drawGraphPanelDetach(CellDraw* c);
 void __drawGraphThreshText(float value, char* out, size_t cap);
 // "Range Y:" with a value v: the span |v| about the current centre; 0 leaves it.
 int __drawGraphRangeYSpan(CellDraw* c, double v);
+// Parts of the panel, each written from the view (none: the defaults).
+void __drawGraphPanelButtons(CellDraw* c, gui* g);
+void __drawGraphPanelOrder(CellDraw* c, gui* g);
+void __drawGraphPanelMethod(CellDraw* c, gui* g);
+void __drawGraphPanelRangeTexts(CellDraw* c, gui* g);
+void __drawGraphPanelRangeKind(gui* g, int global);
+void __drawGraphPanelAuto(CellDraw* c, gui* g);
+void __drawGraphPanelRatio(CellDraw* c, gui* g);
+// 0 to 3 for "M1" to "M4", 0 for any other widget.
+int __drawGraphPanelMarkerIndex(gWgt* w, gui* g);
+// The panel's widget callbacks; each finds its view through the panel's owner (user data).
+int __cb_graph_bind_src(gWgt* w, void* user);
+int __cb_graph_reset(gWgt* w, void* user);
+int __cb_graph_curve(gWgt* w, void* user);
+int __cb_graph_line_smooth(gWgt* w, void* user);
+int __cb_graph_points(gWgt* w, void* user);
+int __cb_graph_point_smooth(gWgt* w, void* user);
+int __cb_graph_width(gWgt* w, void* user);
+int __cb_graph_size(gWgt* w, void* user);
+int __cb_graph_method(gWgt* w, void* user);
+int __cb_graph_speed(gWgt* w, void* user);
+int __cb_graph_order(gWgt* w, void* user);
+int __cb_graph_thresh(gWgt* w, void* user);
+int __cb_graph_e(gWgt* w, void* user);
+int __cb_graph_prev_next(gWgt* w, void* user);
+int __cb_graph_get(gWgt* w, void* user);
+int __cb_graph_in_out_auto(gWgt* w, void* user);
+int __cb_graph_range_y(gWgt* w, void* user);
+int __cb_graph_maximum(gWgt* w, void* user);
+int __cb_graph_minimum(gWgt* w, void* user);
+int __cb_graph_marker_range(gWgt* w, void* user);
+int __cb_graph_x(gWgt* w, void* user);
+int __cb_graph_visible_points(gWgt* w, void* user);
+int __cb_graph_full(gWgt* w, void* user);

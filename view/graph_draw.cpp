@@ -77,7 +77,7 @@ void lineDraw(CellDraw* c, DrawCurve* k) {
   }
   glColor3fv(k->lineColor);
   glLineWidth(w);
-  const CellDataBlock* d = k->head.layer ? k->head.layer->data : nullptr;
+  const DrawCurveData* d = k->head.layer ? k->head.layer->data : nullptr;
   const bool tail = d && (d->changed & kGraphDataTail);
   float step = static_cast<float>(__graphSpp(c));
   if (!(step > 0.0f)) step = 1.0f;

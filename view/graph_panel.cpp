@@ -73,7 +73,16 @@ gui* panelOf(CellDraw* c) { return c ? c->graph.panel : nullptr; }
 
 bool hasCurve(CellDraw* c) { return __drawGraphCursorCurve(c) != nullptr; }
 
-void buttons(CellDraw* c, gui* g) {
+void threshText(CellDraw* c, gui* g) {
+  const DrawCurve* k = __drawGraphCursorCurve(c);
+  char t[24];
+  __drawGraphThreshText(k ? k->interp.threshold : 100.0f, t, sizeof t);
+  setText(at(g, kGpThresh), t);
+}
+
+}  // namespace
+
+void __drawGraphPanelButtons(CellDraw* c, gui* g) {
   const DrawCurve* k = __drawGraphCursorCurve(c);
   const uint32_t f = k ? k->interp.flags & ~kFilter1DLowBits : 0;
   pressed(at(g, kGpCurve), f & kFilter1DDrawLine);
@@ -87,7 +96,7 @@ void buttons(CellDraw* c, gui* g) {
   setText(at(g, kGpSize), t);
 }
 
-void orderTexts(CellDraw* c, gui* g) {
+void __drawGraphPanelOrder(CellDraw* c, gui* g) {
   const DrawCurve* k = __drawGraphCursorCurve(c);
   char t[32];
   const int32_t order = k ? Filter1DOrder(&k->interp) : kFilter1DNoEntry;
@@ -106,14 +115,7 @@ void orderTexts(CellDraw* c, gui* g) {
   setText(at(g, kGpName), !k ? "0" : d && d->longName ? d->longName : "[noname]");
 }
 
-void threshText(CellDraw* c, gui* g) {
-  const DrawCurve* k = __drawGraphCursorCurve(c);
-  char t[24];
-  __drawGraphThreshText(k ? k->interp.threshold : 100.0f, t, sizeof t);
-  setText(at(g, kGpThresh), t);
-}
-
-void method(CellDraw* c, gui* g) {
+void __drawGraphPanelMethod(CellDraw* c, gui* g) {
   const DrawCurve* k = __drawGraphCursorCurve(c);
   const uint32_t f = k ? k->interp.flags : 0;
   int on = 1;  // "Interp" when no class bit is set
@@ -136,7 +138,7 @@ void method(CellDraw* c, gui* g) {
   activeWord(at(g, kGpE), adaptive);
 }
 
-void rangeTexts(CellDraw* c, gui* g) {
+void __drawGraphPanelRangeTexts(CellDraw* c, gui* g) {
   char t[40];
   const double mn = c ? c->saved.yMin : 0.0, mx = c ? c->saved.yMax : 1.0;
   double span = mx - mn;
@@ -149,20 +151,32 @@ void rangeTexts(CellDraw* c, gui* g) {
   setText(at(g, kGpMin), t);
 }
 
-void autoState(CellDraw* c, gui* g) {
+void __drawGraphPanelRangeKind(gui* g, int global) {
+  setText(at(g, kGpKind), global ? "Range global" : "Range local");
+}
+
+void __drawGraphPanelAuto(CellDraw* c, gui* g) {
   const uint32_t f = c ? __graphRangeFlags(c) : 0;
   const bool on = f & kGraphRangeAuto;
   pressed(at(g, kGpAuto), on);
   activeWord(at(g, kGpGet), on);
   activeWord(at(g, kGpKind), on);
-  setText(at(g, kGpKind), (f & 7) >= 4 ? "Range global" : "Range local");
+  __drawGraphPanelRangeKind(g, (f & 7) >= 4);
 }
 
-void ratio(CellDraw* c, gui* g) {
+void __drawGraphPanelRatio(CellDraw* c, gui* g) {
   char t[24];
   __drawGraphRatioText(__graphPps(c), __graphSpp(c), t, sizeof t);
   setText(at(g, kGpRatio), t);
 }
+
+int __drawGraphPanelMarkerIndex(gWgt* w, gui* g) {
+  for (int k = 0; k < kGraphStoredRanges; ++k)
+    if (w && w == at(g, kGpM1 + k)) return k;
+  return 0;
+}
+
+namespace {
 
 void xFields(CellDraw* c, gui* g) {
   char t[16];
@@ -171,7 +185,7 @@ void xFields(CellDraw* c, gui* g) {
   const double v = std::trunc((c->gliphW > 0 ? c->gliphW : 1) * __graphSpp(c));
   std::snprintf(t, sizeof t, "%u", v >= 1.0 ? (v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v)) : 1u);
   setText(at(g, kGpVisible), t);
-  ratio(c, g);
+  __drawGraphPanelRatio(c, g);
 }
 
 // The whole page, its captions ("Width:", "Range Y:", ...) with it: a page of bare captions
@@ -203,47 +217,31 @@ Hit hit(void* user) {
   return {g, hasCurve(c) ? c : nullptr};
 }
 
-int cbBind(gWgt* w, void* user) {
+int showSwitch(gWgt* w, void* user, uint32_t bits) {
   Hit h = hit(user);
   if (!h.c) {
     pressed(w, false);
     return 1;
   }
-  __drawBindSync(h.c);
+  __drawGraphShowSet(h.c, bits, w->pressed);
   return 1;
 }
 
-int cbReset(gWgt*, void* user) {
-  if (Hit h = hit(user); h.c) __drawGraphRefresh(h.c);
-  return 1;
-}
-
-int cbShow(gWgt* w, void* user) {
+int smoothSwitch(gWgt* w, void* user, bool line) {
   Hit h = hit(user);
   if (!h.c) {
     pressed(w, false);
     return 1;
   }
-  __drawGraphShowSet(h.c, w == at(h.g, kGpCurve) ? kFilter1DDrawLine : kFilter1DDrawPoints, w->pressed);
-  return 1;
-}
-
-int cbSmooth(gWgt* w, void* user) {
-  Hit h = hit(user);
-  if (!h.c) {
-    pressed(w, false);
-    return 1;
-  }
-  if (w == at(h.g, kGpLineSmooth))
+  if (line)
     __drawGraphLineSmoothToggle(h.c);
   else
     __drawGraphPointSmoothToggle(h.c);
   return 1;
 }
 
-int cbWidthSize(gWgt* w, void* user) {
+int widthOrSize(gWgt* w, void* user, bool width) {
   Hit h = hit(user);
-  const bool width = w == at(h.g, kGpWidth);
   if (!h.c) {
     setText(w, "1");
     return 1;
@@ -264,7 +262,48 @@ int cbWidthSize(gWgt* w, void* user) {
   return 1;
 }
 
-int cbMethod(gWgt* w, void* user) {
+int maxOrMin(gWgt* w, void* user, bool max) {
+  Hit h = hit(user);
+  if (!h.c) {
+    setText(w, "1");
+    return 1;
+  }
+  double v = 0.0;
+  if (GUIEditValueGet(w, &v, 1)) {
+    if (max ? __drawGraphMaxSet(h.c, v) : __drawGraphMinSet(h.c, v)) __drawGraphPanelAuto(h.c, h.g);
+    __drawGraphRepaintY(h.c);
+  }
+  __drawGraphPanelRangeTexts(h.c, h.g);
+  return 1;
+}
+
+}  // namespace
+
+int __cb_graph_curve(gWgt* w, void* user) { return showSwitch(w, user, kFilter1DDrawLine); }
+int __cb_graph_points(gWgt* w, void* user) { return showSwitch(w, user, kFilter1DDrawPoints); }
+int __cb_graph_line_smooth(gWgt* w, void* user) { return smoothSwitch(w, user, true); }
+int __cb_graph_point_smooth(gWgt* w, void* user) { return smoothSwitch(w, user, false); }
+int __cb_graph_width(gWgt* w, void* user) { return widthOrSize(w, user, true); }
+int __cb_graph_size(gWgt* w, void* user) { return widthOrSize(w, user, false); }
+int __cb_graph_maximum(gWgt* w, void* user) { return maxOrMin(w, user, true); }
+int __cb_graph_minimum(gWgt* w, void* user) { return maxOrMin(w, user, false); }
+
+int __cb_graph_bind_src(gWgt* w, void* user) {
+  Hit h = hit(user);
+  if (!h.c) {
+    pressed(w, false);
+    return 1;
+  }
+  __drawBindSync(h.c);
+  return 1;
+}
+
+int __cb_graph_reset(gWgt*, void* user) {
+  if (Hit h = hit(user); h.c) __drawGraphRefresh(h.c);
+  return 1;
+}
+
+int __cb_graph_method(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     pressed(w, false);
@@ -272,36 +311,37 @@ int cbMethod(gWgt* w, void* user) {
   }
   for (int i = 0; i < 4; ++i)
     if (w == at(h.g, kGpApprox + i)) Filter1DClassSelect(h.c, kMethodGroups[i], kFilter1DPanelExcluded);
-  method(h.c, h.g);
-  orderTexts(h.c, h.g);
+  __drawGraphPanelMethod(h.c, h.g);
+  __drawGraphPanelOrder(h.c, h.g);
   return 1;
 }
 
-int cbSpeed(gWgt* w, void* user) {
+int __cb_graph_speed(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     pressed(w, false);
     return 1;
   }
   Filter1DSpeedSet(h.c, w == at(h.g, kGpSlow) ? 1 : 0);
-  method(h.c, h.g);
-  orderTexts(h.c, h.g);
+  __drawGraphPanelMethod(h.c, h.g);
+  __drawGraphPanelOrder(h.c, h.g);
   return 1;
 }
 
-int cbOrder(gWgt* w, void* user) {
+int __cb_graph_order(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     setText(w, "0");
     return 1;
   }
   int32_t v = 0;
-  if (GUIEditValueGetI32(w, &v, 1) && v >= 0 && Filter1DSelectOrder(h.c, kFilter1DPanelExcluded, v)) method(h.c, h.g);
-  orderTexts(h.c, h.g);
+  if (GUIEditValueGetI32(w, &v, 1) && v >= 0 && Filter1DSelectOrder(h.c, kFilter1DPanelExcluded, v))
+    __drawGraphPanelMethod(h.c, h.g);
+  __drawGraphPanelOrder(h.c, h.g);
   return 1;
 }
 
-int cbThresh(gWgt* w, void* user) {
+int __cb_graph_thresh(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     char t[24];
@@ -312,11 +352,11 @@ int cbThresh(gWgt* w, void* user) {
   float v = 0.0f;
   if (GUIEditValueGetF32(w, &v, 1)) Filter1DViewSetParam(h.c, v);
   threshText(h.c, h.g);
-  method(h.c, h.g);
+  __drawGraphPanelMethod(h.c, h.g);
   return 1;
 }
 
-int cbE(gWgt* w, void* user) {
+int __cb_graph_e(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     pressed(w, false);
@@ -326,17 +366,17 @@ int cbE(gWgt* w, void* user) {
   return 1;
 }
 
-int cbPrevNext(gWgt* w, void* user) {
+int __cb_graph_prev_next(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) return 1;
   if (Filter1DStepSameKind(h.c, kFilter1DPanelExcluded, w == at(h.g, kGpNext) ? 1 : 0)) {
-    method(h.c, h.g);
-    orderTexts(h.c, h.g);
+    __drawGraphPanelMethod(h.c, h.g);
+    __drawGraphPanelOrder(h.c, h.g);
   }
   return 1;
 }
 
-int cbRangeY(gWgt* w, void* user) {
+int __cb_graph_range_y(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     setText(w, "1");
@@ -344,30 +384,14 @@ int cbRangeY(gWgt* w, void* user) {
   }
   double v = 0.0;
   if (GUIEditValueGet(w, &v, 1) && v != 0.0) {
-    if (__drawGraphRangeYSpan(h.c, v)) autoState(h.c, h.g);
+    if (__drawGraphRangeYSpan(h.c, v)) __drawGraphPanelAuto(h.c, h.g);
     __drawGraphRepaintY(h.c);
   }
-  rangeTexts(h.c, h.g);
+  __drawGraphPanelRangeTexts(h.c, h.g);
   return 1;
 }
 
-int cbMaxMin(gWgt* w, void* user) {
-  Hit h = hit(user);
-  const bool max = w == at(h.g, kGpMax);
-  if (!h.c) {
-    setText(w, "1");
-    return 1;
-  }
-  double v = 0.0;
-  if (GUIEditValueGet(w, &v, 1)) {
-    if (max ? __drawGraphMaxSet(h.c, v) : __drawGraphMinSet(h.c, v)) autoState(h.c, h.g);
-    __drawGraphRepaintY(h.c);
-  }
-  rangeTexts(h.c, h.g);
-  return 1;
-}
-
-int cbGet(gWgt*, void* user) {
+int __cb_graph_get(gWgt*, void* user) {
   Hit h = hit(user);
   if (!h.c) return 1;
   const bool autoOn = __graphRangeFlags(h.c) & kGraphRangeAuto;
@@ -375,12 +399,12 @@ int cbGet(gWgt*, void* user) {
     __drawGraphRangeKeep(h.c);
   else
     __drawGraphRangeGet(h.c);
-  rangeTexts(h.c, h.g);
+  __drawGraphPanelRangeTexts(h.c, h.g);
   if (!autoOn) __drawGraphRepaintY(h.c);
   return 1;
 }
 
-int cbInOutAuto(gWgt* w, void* user) {
+int __cb_graph_in_out_auto(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     pressed(w, false);
@@ -388,29 +412,26 @@ int cbInOutAuto(gWgt* w, void* user) {
   }
   CellDraw* c = h.c;
   if (w == at(h.g, kGpAuto)) {
-    if (__drawGraphRangeModeSet(c, kGraphRangeAuto, w->pressed)) rangeTexts(c, h.g);
+    if (__drawGraphRangeModeSet(c, kGraphRangeAuto, w->pressed)) __drawGraphPanelRangeTexts(c, h.g);
   } else {
     const bool in = w == at(h.g, kGpIn);
     if (!(__graphRangeFlags(c) & kGraphRangeAuto)) {
       __drawGraphRangeAuto(c, in ? kGraphRangeGlobal : 0);
-      rangeTexts(c, h.g);
+      __drawGraphPanelRangeTexts(c, h.g);
       __drawGraphRepaintY(c);
       return 1;
     }
-    if (__drawGraphRangeModeSet(c, kGraphRangeGlobal, in)) rangeTexts(c, h.g);
+    if (__drawGraphRangeModeSet(c, kGraphRangeGlobal, in)) __drawGraphPanelRangeTexts(c, h.g);
   }
-  autoState(c, h.g);
+  __drawGraphPanelAuto(c, h.g);
   return 1;
 }
 
-int cbMarkerRange(gWgt* w, void* user) {
+int __cb_graph_marker_range(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) return 1;
   CellDraw* c = h.c;
-  int i = 0;
-  for (int k = 0; k < kGraphStoredRanges; ++k)
-    if (w == at(h.g, kGpM1 + k)) i = k;
-  double* slot = c->graph.stored[i];
+  double* slot = c->graph.stored[__drawGraphPanelMarkerIndex(w, h.g)];
   const uint32_t keys = gwKeyDown().key;
   const uint32_t mouse = gwInput().buttons;
   if ((keys & kGwKeyCtrl) || mouse == kButtonRight || mouse == kButtonOther) {
@@ -427,14 +448,14 @@ int cbMarkerRange(gWgt* w, void* user) {
     return 1;
   }
   if (slot[0] > -DBL_MAX && slot[1] > -DBL_MAX) {
-    if (__drawGraphRangeYSet(c, slot)) autoState(c, h.g);
-    rangeTexts(c, h.g);
+    if (__drawGraphRangeYSet(c, slot)) __drawGraphPanelAuto(c, h.g);
+    __drawGraphPanelRangeTexts(c, h.g);
     __drawGraphRepaintY(c);
   }
   return 1;
 }
 
-int cbX(gWgt* w, void* user) {
+int __cb_graph_x(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     setText(w, "0");
@@ -446,7 +467,7 @@ int cbX(gWgt* w, void* user) {
   return 1;
 }
 
-int cbVisible(gWgt* w, void* user) {
+int __cb_graph_visible_points(gWgt* w, void* user) {
   Hit h = hit(user);
   if (!h.c) {
     setText(w, "0");
@@ -458,7 +479,7 @@ int cbVisible(gWgt* w, void* user) {
   return 1;
 }
 
-int cbFull(gWgt*, void* user) {
+int __cb_graph_full(gWgt*, void* user) {
   Hit h = hit(user);
   if (!h.c) return 1;
   __drawGraphZoomReset(h.c);
@@ -466,6 +487,8 @@ int cbFull(gWgt*, void* user) {
   __drawGraphRecalcPaint(h.c);
   return 1;
 }
+
+namespace {
 
 // Every widget of the panel is one row high, in the colour pair of its kind.
 constexpr float kRowHeight = 13.0f;
@@ -541,72 +564,73 @@ void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
     if (++c->graph.panelBuilds >= kPanelBuildsMax && w[0]) return;
   }
   iopanel::rowsStart(win);
-  w[kGpBind] = button(win, kToggle, 48.0f, "Bind src", cbBind, g);
-  w[kGpReset] = button(win, kPush, 48.0f, "Reset", cbReset, g);
+  w[kGpBind] = button(win, kToggle, 48.0f, "Bind src", __cb_graph_bind_src, g);
+  w[kGpReset] = button(win, kPush, 48.0f, "Reset", __cb_graph_reset, g);
   iopanel::rowEnd(win);
-  w[kGpCurve] = button(win, kToggle, 48.0f, "Curve", cbShow, g);
-  w[kGpLineSmooth] = button(win, kToggle, 48.0f, "Smooth", cbSmooth, g);
+  w[kGpCurve] = button(win, kToggle, 48.0f, "Curve", __cb_graph_curve, g);
+  w[kGpLineSmooth] = button(win, kToggle, 48.0f, "Smooth", __cb_graph_line_smooth, g);
   iopanel::rowEnd(win);
-  w[kGpPoints] = button(win, kToggle, 48.0f, "Points", cbShow, g);
-  w[kGpPointSmooth] = button(win, kToggle, 48.0f, "Smooth", cbSmooth, g);
+  w[kGpPoints] = button(win, kToggle, 48.0f, "Points", __cb_graph_points, g);
+  w[kGpPointSmooth] = button(win, kToggle, 48.0f, "Smooth", __cb_graph_point_smooth, g);
   iopanel::rowEnd(win);
   gwGrpSpacingYSet(win, kSpacingAfterSwitches);
   label(win, "Width:");
-  w[kGpWidth] = field(win, 10.0f, "1", cbWidthSize, g, 9);
+  w[kGpWidth] = field(win, 10.0f, "1", __cb_graph_width, g, 9);
   label(win, "Size:");
-  w[kGpSize] = field(win, 14.0f, "1", cbWidthSize, g, 9);
+  w[kGpSize] = field(win, 14.0f, "1", __cb_graph_size, g, 9);
   iopanel::rowEnd(win);
   const char* methods[4] = {"Approx", "Interp", "Smooth", "Other"};
   for (int i = 0; i < 4; ++i) {
-    w[kGpApprox + i] = button(win, kToggle, 48.0f, methods[i], cbMethod, g);
+    w[kGpApprox + i] = button(win, kToggle, 48.0f, methods[i], __cb_graph_method, g);
     if (i & 1) iopanel::rowEnd(win);
   }
-  w[kGpFast] = button(win, kToggle, 48.0f, "Fast", cbSpeed, g);
-  w[kGpSlow] = button(win, kToggle, 48.0f, "Slow", cbSpeed, g);
+  w[kGpFast] = button(win, kToggle, 48.0f, "Fast", __cb_graph_speed, g);
+  w[kGpSlow] = button(win, kToggle, 48.0f, "Slow", __cb_graph_speed, g);
   iopanel::rowEnd(win);
   label(win, "Order:");
-  w[kGpOrder] = field(win, 58.0f, "0", cbOrder, g);
+  w[kGpOrder] = field(win, 58.0f, "0", __cb_graph_order, g);
   iopanel::rowEnd(win);
   label(win, "Points:");
   w[kGpPointsText] = put(win, kText, 58.0f, "0");
   iopanel::rowEnd(win);
   label(win, "Thresh:");
-  w[kGpThresh] = field(win, 44.0f, "40.0", cbThresh, g, 15);
-  w[kGpE] = button(win, kToggle, 10.0f, "E", cbE, g);
+  w[kGpThresh] = field(win, 44.0f, "40.0", __cb_graph_thresh, g, 15);
+  w[kGpE] = button(win, kToggle, 10.0f, "E", __cb_graph_e, g);
   iopanel::rowEnd(win);
   w[kGpName] = put(win, kText, 98.0f, "0");
   iopanel::rowEnd(win);
-  w[kGpPrev] = button(win, kPush, 48.0f, "Prev", cbPrevNext, g);
-  w[kGpNext] = button(win, kPush, 48.0f, "Next", cbPrevNext, g);
+  w[kGpPrev] = button(win, kPush, 48.0f, "Prev", __cb_graph_prev_next, g);
+  w[kGpNext] = button(win, kPush, 48.0f, "Next", __cb_graph_prev_next, g);
   iopanel::rowEnd(win);
   label(win, "Range Y:");
   iopanel::rowEnd(win);
-  w[kGpRangeY] = field(win, 100.0f, "1.0", cbRangeY, g, 19);
+  w[kGpRangeY] = field(win, 100.0f, "1.0", __cb_graph_range_y, g, 19);
   iopanel::rowEnd(win);
   label(win, "Maximum / Minimum:");
   iopanel::rowEnd(win);
-  w[kGpMax] = field(win, 100.0f, "1.0", cbMaxMin, g, 19);
+  w[kGpMax] = field(win, 100.0f, "1.0", __cb_graph_maximum, g, 19);
   iopanel::rowEnd(win);
   iopanel::rowEnd(win);
-  w[kGpMin] = field(win, 100.0f, "0.0", cbMaxMin, g, 19);
+  w[kGpMin] = field(win, 100.0f, "0.0", __cb_graph_minimum, g, 19);
   iopanel::rowEnd(win);
-  w[kGpGet] = button(win, kPush, 32.0f, "Get", cbGet, g);
-  w[kGpIn] = button(win, kPush, 31.0f, "In", cbInOutAuto, g);
-  w[kGpOut] = button(win, kPush, 31.0f, "Out", cbInOutAuto, g);
+  w[kGpGet] = button(win, kPush, 32.0f, "Get", __cb_graph_get, g);
+  w[kGpIn] = button(win, kPush, 31.0f, "In", __cb_graph_in_out_auto, g);
+  w[kGpOut] = button(win, kPush, 31.0f, "Out", __cb_graph_in_out_auto, g);
   iopanel::rowEnd(win);
-  w[kGpAuto] = button(win, kToggle, 28.0f, "Auto", cbInOutAuto, g);
+  w[kGpAuto] = button(win, kToggle, 28.0f, "Auto", __cb_graph_in_out_auto, g);
   w[kGpKind] = put(win, kText, 70.0f, "0");
   iopanel::rowEnd(win);
   const char* marks[4] = {"M1", "M2", "M3", "M4"};
-  for (int i = 0; i < 4; ++i) w[kGpM1 + i] = button(win, kPush, i == 3 ? 23.0f : 22.0f, marks[i], cbMarkerRange, g);
+  for (int i = 0; i < 4; ++i)
+    w[kGpM1 + i] = button(win, kPush, i == 3 ? 23.0f : 22.0f, marks[i], __cb_graph_marker_range, g);
   iopanel::rowEnd(win);
   label(win, "X:");
-  w[kGpX] = field(win, 66.0f, "0", cbX, g, 9);
+  w[kGpX] = field(win, 66.0f, "0", __cb_graph_x, g, 9);
   iopanel::rowEnd(win);
   label(win, "Points:");
-  w[kGpVisible] = field(win, 66.0f, "0", cbVisible, g, 9);
+  w[kGpVisible] = field(win, 66.0f, "0", __cb_graph_visible_points, g, 9);
   iopanel::rowEnd(win);
-  w[kGpFull] = button(win, kPush, 28.0f, "Full", cbFull, g);
+  w[kGpFull] = button(win, kPush, 28.0f, "Full", __cb_graph_full, g);
   w[kGpRatio] = put(win, kText, 60.0f, "1 : 1");
   iopanel::rowEnd(win);
 }
@@ -621,12 +645,12 @@ void __drawGraphPanelUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
     shownAll(g, true);
     markRedraw(g);
     pressed(at(g, kGpBind), c->axes.bindSrc);
-    method(c, g);
+    __drawGraphPanelMethod(c, g);
     threshText(c, g);
-    rangeTexts(c, g);
-    autoState(c, g);
-    orderTexts(c, g);
-    buttons(c, g);
+    __drawGraphPanelRangeTexts(c, g);
+    __drawGraphPanelAuto(c, g);
+    __drawGraphPanelOrder(c, g);
+    __drawGraphPanelButtons(c, g);
     xFields(c, g);
   } else {
     shownAll(g, false);
@@ -649,14 +673,14 @@ void __drawGraphPanelUpdatePart(CellDraw* c, int32_t part) {
       xFields(c, g);
       break;
     case kGraphPanelY:
-      rangeTexts(c, g);
+      __drawGraphPanelRangeTexts(c, g);
       break;
     case kGraphPanelCurve:
-      buttons(c, g);
+      __drawGraphPanelButtons(c, g);
       break;
     case kGraphPanelMethod:
-      method(c, g);
-      orderTexts(c, g);
+      __drawGraphPanelMethod(c, g);
+      __drawGraphPanelOrder(c, g);
       break;
     case kGraphPanelBind:
       pressed(at(g, kGpBind), c->axes.bindSrc);

@@ -21,7 +21,7 @@ void originSpan(CellDraw* c, double origin, double d) {
 // The data's range by the mode bits: the data set's when global applies, else the curve's.
 void dataRange(CellDraw* c, DrawCurve* k, uint32_t bits) {
   double global[2];
-  const CellDataBlock* d = k->head.layer ? k->head.layer->data : nullptr;
+  const DrawCurveData* d = k->head.layer ? k->head.layer->data : nullptr;
   const bool noGlobal = d && (d->changed & kGraphDataNoGlobal);
   if ((bits & kGraphRangeGlobal) && !noGlobal && __drawGraphGlobalRange(c, global)) {
     originSpan(c, global[0], global[1] - global[0]);
@@ -115,7 +115,7 @@ int __drawGraphBuild(Cell* cell, DrawLayer* layer) {
   CellDraw* c = __cell_draw_of(cell);
   DrawCurve* k = __drawCurveOf(__drawKindOf(layer));
   if (!c || !k) return 0;
-  const CellDataBlock* d = layer->data;
+  const DrawCurveData* d = layer->data;
   if (!d || !d->data) return 0;
   const uint32_t per = d->channels ? d->channels : 1;
   // Two values per sample only where the block holds them.

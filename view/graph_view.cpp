@@ -95,7 +95,7 @@ DrawCurve* __drawGraphCursorCurve(CellDraw* c) { return c ? __drawCurveOf(c->cur
 
 const double* __drawGraphInput(const DrawCurve* k, uint32_t* count) {
   const DrawLayer* l = k ? k->head.layer : nullptr;
-  const CellDataBlock* d = l ? l->data : nullptr;
+  const DrawCurveData* d = l ? l->data : nullptr;
   if (count) *count = d && d->data ? d->count : 0;
   return d ? static_cast<const double*>(d->data) : nullptr;
 }

@@ -98,6 +98,39 @@ TEST_F(GraphPanel, FieldsCorrectWhatIsTyped) {
   EXPECT_TRUE(__drawGraphCursorCurve(cell_)->interp.flags & kFilter1DAdaptive);
 }
 
+// Each widget of the panel runs its own callback: buttons on a click, fields on Enter.
+TEST_F(GraphPanel, EveryWidgetRunsItsOwnCallback) {
+  const struct {
+    int slot;
+    gWgtCallback command, enter;
+  } cases[] = {
+      {0, __cb_graph_bind_src, nullptr},        {1, __cb_graph_reset, nullptr},
+      {2, __cb_graph_curve, nullptr},           {3, __cb_graph_line_smooth, nullptr},
+      {4, __cb_graph_points, nullptr},          {5, __cb_graph_point_smooth, nullptr},
+      {kWidth, nullptr, __cb_graph_width},      {kSize, nullptr, __cb_graph_size},
+      {8, __cb_graph_method, nullptr},          {11, __cb_graph_method, nullptr},
+      {12, __cb_graph_speed, nullptr},          {13, __cb_graph_speed, nullptr},
+      {kOrder, nullptr, __cb_graph_order},      {kThresh, nullptr, __cb_graph_thresh},
+      {17, __cb_graph_e, nullptr},              {19, __cb_graph_prev_next, nullptr},
+      {20, __cb_graph_prev_next, nullptr},      {21, __cb_graph_get, nullptr},
+      {22, __cb_graph_in_out_auto, nullptr},    {23, __cb_graph_in_out_auto, nullptr},
+      {24, __cb_graph_in_out_auto, nullptr},    {kRangeY, nullptr, __cb_graph_range_y},
+      {kMax, nullptr, __cb_graph_maximum},      {kMin, nullptr, __cb_graph_minimum},
+      {29, __cb_graph_marker_range, nullptr},   {32, __cb_graph_marker_range, nullptr},
+      {kX, nullptr, __cb_graph_x},              {kVisible, nullptr, __cb_graph_visible_points},
+      {35, __cb_graph_full, nullptr},
+  };
+  for (const auto& k : cases) {
+    if (k.command) {
+      EXPECT_EQ(w(k.slot)->command, k.command) << k.slot;
+    } else {
+      EXPECT_EQ(w(k.slot)->enter, k.enter) << k.slot;
+    }
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(__drawGraphPanelMarkerIndex(w(29 + i), page()), i);
+  EXPECT_EQ(__drawGraphPanelMarkerIndex(w(35), page()), 0);
+}
+
 // "M2" with Shift stores the shown range, a plain press brings it back, a right press (or Ctrl)
 // empties the slot; each change shows in the button's colour.
 TEST_F(GraphPanel, StoredRangesComeBackUntilEmptied) {
