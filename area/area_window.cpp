@@ -369,10 +369,19 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
   if (c && c->gliph && c->gliph->window && !(c->gliph->window->state & kGwStateNotShownForKeys)) {
     DrawKindHead* k = __drawKindOf(__drawActive(c));
     const gwInputEvent record{e, typed, repeat};
-    if (k && k->event) return k->event(c, &record, 0);
+    if (k && k->event) {
+      const int done = k->event(c, &record, 0);
+      // The X read-out takes its new form at once, not at the cursor's next move.
+      if (done && ch == 'D' && !hasModifiers(e)) {
+        __drawCoordFormat(a);
+        __drawAreaRedraw(a);
+      }
+      return done;
+    }
   }
   if (ch == 'D' && !hasModifiers(e)) {
     p->x.flags ^= kAxisWhole;
+    __drawCoordFormat(a);
     __drawAreaRedraw(a);
     return 1;
   }

@@ -352,6 +352,12 @@ bool windowShow(Window* win, int cmd) {
     if (!usable(win)) return was;
   }
   detail::ops().windowShow(win, cmd);
+  // A top-level window that appears stands above the others on the screen: the pointer's
+  // window follows, or a press on it would land on a window it covers.
+  if (!was && !child) {
+    gTop.erase(std::remove(gTop.begin(), gTop.end(), win), gTop.end());
+    gTop.insert(gTop.begin(), win);
+  }
   if (minimized != win->minimized || maximized != win->maximized) {
     const bool emulate = child || detail::ops().headless();
     if (emulate) {

@@ -210,6 +210,31 @@ TEST_F(GeometryE2E, TheReadOutsNameTheDataPixelUnderThePointerAtEveryZoom) {
   EXPECT_TRUE(alive());
 }
 
+// D switches the X read-out between the 1-based pixel and the whole number counted from 0 at
+// the press, the pointer still: what it shows then is what a move onto the same pixel shows.
+TEST_F(GeometryE2E, DChangesTheXReadOutAtThePress) {
+  ASSERT_NO_FATAL_FAILURE(open({fits_}));
+  const zolktest::ScreenBox b = picture();
+  ASSERT_TRUE(pointTo(b.x + 40, b.y + 30));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string plain = readOuts();
+  ASSERT_TRUE(xdo({"key", "--window", win_, "d"}));
+  std::string whole;
+  waitFor([&] { return (whole = readOuts()) != plain; }, kWaitMs / 8);
+  shot("whole.png");
+  keep("whole.png");
+  ASSERT_TRUE(pointTo(b.x + 40, b.y + 30));
+  std::string moved;
+  waitFor([&] { return (moved = readOuts()) != plain; }, kWaitMs / 8);
+  ASSERT_NE(moved, plain) << "D changed nothing a move shows";
+  EXPECT_EQ(whole, moved) << "the read-out waited for a move";
+  ASSERT_TRUE(xdo({"key", "--window", win_, "d"}));
+  std::string back;
+  waitFor([&] { return (back = readOuts()) == plain; }, kWaitMs / 8);
+  EXPECT_EQ(back, plain);
+  EXPECT_TRUE(alive());
+}
+
 // At 0.4 the picture is a reduced one: each shown pixel is the middle pixel of a 2 x 2 cell. The
 // pointer on shown pixel (2, 2) stands on data pixel (6, 6), whose cell shows pixel (7, 7): the
 // read-outs say what they say at 1:1 on (7, 7), value and place alike.

@@ -404,4 +404,32 @@ TEST_F(ToolsE2E, TheStatisticsListShowsWholeInTheToolsWindow) {
   EXPECT_TRUE(alive());
 }
 
+// A second start brings the board to the front; the "Tools" window shown after it stands over
+// the board, and a click on its strip, where it covers the board, reaches it: the slice page
+// and its "Slice Options" window.
+TEST_F(ToolsE2E, TheToolsWindowShownAfterASecondStartTakesTheClicksOverTheBoard) {
+  const std::string first = dir_.file("first.fits"), second = dir_.file("second.fits");
+  ASSERT_TRUE(makeFits("fits.PrimaryHDU((x//2).astype(np.int16)).writeto(sys.argv[1])\n"
+                       "fits.PrimaryHDU((y//2).astype(np.int16)).writeto(sys.argv[2])\n",
+                       {first, second}));
+  ASSERT_NO_FATAL_FAILURE(open({first}));
+  const pid_t handing = launch({second});
+  ASSERT_GT(handing, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(handing, &status, 0), handing);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(waitFor([&] { return logText().find("second.fits") != std::string::npos; })) << logText();
+  ASSERT_TRUE(toolsShown()) << logText();
+  const Box tools = zolktest::windowPlace(tools_), board = boardPlace();
+  ASSERT_LT(tools.y + kSliceTab[1], board.y + board.h) << "the strip does not cover the board";
+  ASSERT_TRUE(pointToTools(kSliceTab));
+  ASSERT_TRUE(xdo({"click", "1"}));
+  ASSERT_TRUE(pointToTools(kSliceOptions));
+  ASSERT_TRUE(xdo({"click", "1"}));
+  const Box place = waitWindow("^Slice Options$", kWaitMs);
+  snap("after_second_start.png");
+  EXPECT_GT(place.w, 0) << "the clicks did not reach the Tools window";
+  EXPECT_TRUE(alive());
+}
+
 }  // namespace
