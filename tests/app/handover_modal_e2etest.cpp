@@ -38,8 +38,10 @@ bool dismiss(const std::string& pattern) {
   return waitUntil([&] {
     const std::string id = zolktest::shownWindow(pattern);
     if (id.empty()) return true;
+    // Through the X server to the focused box: with --window the release would go by the focus
+    // the press moved, and the server would repeat Escape into the board.
     zolktest::spawnCapture({"/usr/bin/xdotool", "windowfocus", "--sync", id});
-    zolktest::spawnCapture({"/usr/bin/xdotool", "key", "--window", id, "Escape"});
+    zolktest::spawnCapture({"/usr/bin/xdotool", "key", "Escape"});
     return waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
   });
 }

@@ -99,7 +99,10 @@ TEST_F(ProfileDragE2E, TheGraphFollowsTheLineEndBeforeTheButtonIsReleased) {
   ASSERT_TRUE(xdo({"mousedown", "1"}));
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(move(ax + (bx - ax) * i / 10, sy));
   ASSERT_TRUE(xdo({"mouseup", "1"}));
-  ASSERT_TRUE(xdo({"key", "--window", board, "Return"}));
+  // Return ends the line and brings up the Tools window: through the X server to the focused
+  // board, so that its release is not left behind with the focus and repeated.
+  ASSERT_TRUE(xdo({"windowfocus", "--sync", board}));
+  ASSERT_TRUE(xdo({"key", "Return"}));
   const std::string id = tools(board);
   ASSERT_FALSE(id.empty()) << logText();
   const Curve before = waitGraph(id, "before.png", [](const Curve&) { return true; });
