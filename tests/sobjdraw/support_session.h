@@ -133,14 +133,17 @@ class Session : public areatest::ProgramTest {
     return false;
   }
 
-  // True when a leak in LeakSanitizer's report was made by the program's code: its allocation
-  // stack has a frame with a name beyond the allocator's own. The software GL driver's blocks,
-  // kept to the end and reached through no pointer of ours, come with the driver's nameless
-  // frames alone (it is loaded late, past what suppressions by library name can match).
+  // True when a direct leak in LeakSanitizer's report was made by the program's code: its
+  // allocation stack has a frame with a name beyond the allocator's own. The software GL
+  // driver's blocks, kept to the end and reached through no pointer of ours, come with the
+  // driver's nameless frames alone (it is loaded late, past what suppressions by library name
+  // can match). Indirect leaks are reached only through a direct one: when that one is ours it
+  // fails the run; when it is the driver's, what it holds is the driver's to free.
   static bool ownLeak(const std::string& report) {
     bool inLeak = false;
     for (const std::string& line : zolktest::splitLines(report)) {
-      if (line.find("leak of") != std::string::npos) inLeak = true;
+      if (line.find("Direct leak of") != std::string::npos) inLeak = true;
+      else if (line.find("Indirect leak of") != std::string::npos) inLeak = false;
       else if (line.find_first_not_of(' ') == std::string::npos) inLeak = false;
       else if (inLeak && line.find(" in ") != std::string::npos && line.find("libsanitizer") == std::string::npos)
         return true;
