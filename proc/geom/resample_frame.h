@@ -298,11 +298,7 @@ inline int run(GeomKernelArgs* a, CellAreaRequest* req, double k, FillFn fill) {
       describeBlock(dst, req);
       job.W = req->width, job.H = req->height, job.stride = req->width;
       job.out = static_cast<double*>(dst->data);
-      // The scaled path writes whole rows in order, which streaming stores suit; the rotated
-      // path writes short row pieces of its tiles, which stay in the caches long enough to be
-      // written back whole, and cost a copy through a buffer when streamed.
-      job.stream = !g->rotated &&
-                   static_cast<uint64_t>(job.W) * static_cast<uint64_t>(job.H) * sizeof(double) >= kStageStreamFrom;
+      job.stream = static_cast<uint64_t>(job.W) * static_cast<uint64_t>(job.H) * sizeof(double) >= kStageStreamFrom;
       // Rotated blocks are always marked as holding invalid values, whatever the substrate:
       // the consumers rely on the mark to know that corners may be substrate.
       if (g->rotated) {
