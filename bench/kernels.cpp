@@ -216,7 +216,8 @@ struct ModeCase {
   GeomKernelFn fn;
   int order;       // scipy spline order
   int cvInterp;    // OpenCV interpolation; -1: OpenCV has no like function
-  double cvGoal;   // least peer/ours against OpenCV, both geometries
+  double cvGoal;   // least peer/ours against OpenCV, both geometries (rotated: below)
+  double cvRotWide, cvRotSse2;  // least peer/ours rotated: at AVX-512 and at SSE2 (0: cvGoal)
   double spGoal;   // the same against scipy
 };
 
@@ -228,11 +229,11 @@ void registerAll() {
   constexpr int kNearest = 0, kLinear = 1;
 #endif
   const ModeCase modes[] = {
-      {"nearest", __geom_nearest, 0, kNearest, 1.0, 0.0},
-      {"bilinear", __geom_bilinear, 1, kLinear, 1.0, 0.0},
-      {"bicubic", __geom_bicubic, 3, -1, 0.0, 1.0},
-      {"bicubic-averaging", __geom_bicubic_averaging, 3, -1, 0.0, 1.0},
-      {"bicubic-accurate", __geom_bicubic_accurate, 3, -1, 0.0, 1.0},
+      {"nearest", __geom_nearest, 0, kNearest, 1.0, 1.3, 1.2, 0.0},
+      {"bilinear", __geom_bilinear, 1, kLinear, 1.0, 1.5, 1.2, 0.0},
+      {"bicubic", __geom_bicubic, 3, -1, 0.0, 0.0, 0.0, 1.0},
+      {"bicubic-averaging", __geom_bicubic_averaging, 3, -1, 0.0, 0.0, 0.0, 1.0},
+      {"bicubic-accurate", __geom_bicubic_accurate, 3, -1, 0.0, 0.0, 0.0, 1.0},
   };
   for (const ModeCase& m : modes) {
     for (const Geometry* geo : {&kScale2, &kRot30}) {
@@ -241,9 +242,11 @@ void registerAll() {
       const std::string base = std::string("resample/") + m.name + "/" + geo->name;
       const bool rot = geo == &kRot30;
 #if defined(ZOLK_HAVE_OPENCV)
+      const SimdLevel level = __simdLevel();
+      const double rotGoal = level == SimdLevel::Avx512 ? m.cvRotWide : level == SimdLevel::Sse2 ? m.cvRotSse2 : 0.0;
       if (m.cvInterp >= 0)
         bench::addPair(base + " cv", ours, rot ? cvWarp("warpAffine", m.cvInterp) : cvResize("resize", m.cvInterp),
-                       m.cvGoal);
+                       rot && rotGoal > 0.0 ? rotGoal : m.cvGoal);
 #endif
       bench::addPair(base + " scipy", ours,
                      scipy().side(rot ? "affine_transform" : "zoom", (rot ? "rot" : "zoom") + std::to_string(m.order)),

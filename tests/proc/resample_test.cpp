@@ -515,6 +515,7 @@ TEST_P(ResampleLevels, PartsAndWideSourcesGiveTheSamplersBits) {
   const Case cases[] = {
       {61, 47, 1.7, 30.0, 19, 13, 37, 29}, {61, 47, 0.6, -123.0, 7, 5, 21, 17}, {61, 47, 2.5, 0.0, 33, 41, 50, 31},
       {33000, 3, 0.01, 30.0, 0, 0, 0, 0},  {33000, 3, 0.013, -47.0, 0, 0, 0, 0},
+      {33000, 26, 0.25, 1.0, 0, 0, 0, 0},  // rows well inside such a source
   };
   const double substrate = 0.5;
   for (const Case& c : cases) {
