@@ -4,8 +4,8 @@
 // write plus a read as large), "read(src)" sums the source bytes as 64-bit words (narrowing
 // conversions, where the source is the larger side, and the statistics). A widening
 // conversion has a line with each of the first two. A ratio above 1 means the conversion took
-// less time than its peer. The headline conversion also runs at every vector level the
-// machine has.
+// less time than its peer. The widening conversions also run at every vector level the
+// machine has, and two of them into an output that stays in the caches, called over and over.
 #include "bench/support/pairs.h"
 
 #include <cfloat>
@@ -128,6 +128,30 @@ void addConversion(const char* name, DataTypeCode srcType, int srcSize, DataType
   }
 }
 
+// The same conversion into an output that stays in the caches (256 KiB), called over and over
+// on one source: the time of all calls against as many memsets of that output.
+void addSmall(const char* name, DataTypeCode srcType, int srcSize, DataTypeCode dstType, int dstSize, double scale,
+              double offset) {
+  constexpr int kSmall = 256 * 1024 / 8, kCalls = kSamples / kSmall;
+  auto w = std::make_shared<Work>();
+  w->srcBytes = size_t{kSamples} * srcSize, w->dstBytes = size_t{kSmall} * dstSize;
+  for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+    if (static_cast<int>(l) > static_cast<int>(__simdLevelSupported())) continue;
+    const bench::Side ours = bench::side("ours", [w, l] {
+      const SimdLevel saved = __simdLevel();
+      __simdLevelSet(l);
+      for (int k = 0; k < kCalls; ++k) w->cell.convert(w->src->p, kSmall, &w->cell.param, w->dst->p);
+      __simdLevelSet(saved);
+    });
+    bench::addPair(std::string("convert/") + name + "@" + __simdLevelName(l) + " vs memset(out)", ours,
+                   bench::side("memset(out)", [w] {
+                     for (int k = 0; k < kCalls; ++k) w->write();
+                   }));
+    bench::around([w, srcType, dstType, scale, offset] { w->make(srcType, dstType, scale, offset); },
+                  [w] { w->release(); });
+  }
+}
+
 void addStat(const char* name, DataTypeCode srcType, int srcSize) {
   auto w = std::make_shared<Work>();
   w->srcBytes = size_t{kSamples} * srcSize;
@@ -157,6 +181,8 @@ int main(int argc, char** argv) {
   addConversion("S16_to_F32", 0x4000, 2, 0x40000, 4, 0.5, 1.0, 0.95, true);
   addConversion("U16_to_S32", 0x5000, 2, 0x20000, 4, 1.0, 0.0, 0.95, true);
   addConversion("U8_to_S16", 0x3000, 1, 0x4000, 2, 2.0, -100.0, 0.95, true);
+  addSmall("S16X_scaled_to_F64_256KiB_x2048", 0x4800, 2, 0x100000, 8, 0.5, -12.25);
+  addSmall("F32_to_F64_256KiB_x2048", 0x40000, 4, 0x100000, 8, 1.0, 0.0);
   addConversion("F64X_to_F64", 0x100800, 8, 0x100000, 8, 1.0, 0.0, 0.0, false);
   addConversion("F64_to_U8_clamped", 0x100000, 8, 0x3000, 1, 0.01, 128.0, 0.0, false);
   addStat("F32", 0x40000, 4);
