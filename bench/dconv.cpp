@@ -1,8 +1,11 @@
 // Element converters and statistics over 64 Mi samples, in interleaved pairs with the least
-// work of the same size, one thread: a memset of the conversion's output bytes (a plain read,
-// a sum of 64-bit words, of the source bytes where those are more: a narrowing conversion, and
-// the statistics). A ratio above 1 means the conversion took less time than writing its output
-// alone. The headline conversion also runs at every vector level the machine has.
+// work of the same size, one thread. Each line names its peer: "memset(out)" writes the
+// conversion's output bytes, "memcpy(out)" copies that many bytes from another buffer (the
+// write plus a read as large), "read(src)" sums the source bytes as 64-bit words (narrowing
+// conversions, where the source is the larger side, and the statistics). A widening
+// conversion has a line with each of the first two. A ratio above 1 means the conversion took
+// less time than its peer. The widening conversions also run at every vector level the
+// machine has, and two of them into an output that stays in the caches, called over and over.
 #include "bench/support/pairs.h"
 
 #include <cfloat>
@@ -36,6 +39,8 @@ void fill(uint8_t* p, DataTypeCode type, int n) {
     uint64_t bits = 0;
     int size = 0;
     switch (type & ~0x800u) {
+      case 0x2000:
+      case 0x3000: bits = rng() & 0xff, size = 1; break;
       case 0x4000:
       case 0x5000: bits = rng() & 0xffff, size = 2; break;
       case 0x20000: bits = rng(), size = 4; break;
@@ -71,9 +76,15 @@ struct Work {
     cell.param.offset = offset;
     __DConvInfoSelect(&cell, &cell.param, srcType, dstType);
   }
-  void release() { src.reset(), dst.reset(); }
+  void release() { src.reset(), dst.reset(), copyFrom.reset(); }
+  std::unique_ptr<Buffer> copyFrom;  // the memcpy peer's source, as large as the output
   // The output bytes written, the conversion's own buffer.
   void write() { std::memset(dst->p, 0x5a, dstBytes); }
+  // The output bytes copied into the conversion's own buffer.
+  void copy() {
+    if (!copyFrom) copyFrom = std::make_unique<Buffer>(dstBytes);
+    std::memcpy(dst->p, copyFrom->p, dstBytes);
+  }
   // The source bytes read.
   void read() {
     const uint64_t* p = reinterpret_cast<const uint64_t*>(src->p);
@@ -87,25 +98,57 @@ void addConversion(const char* name, DataTypeCode srcType, int srcSize, DataType
                    double offset, double goal, bool everyLevel) {
   auto w = std::make_shared<Work>();
   w->srcBytes = size_t{kSamples} * srcSize, w->dstBytes = size_t{kSamples} * dstSize;
-  const bench::Side peer = dstSize >= srcSize ? bench::side("memset", [w] { w->write(); })
-                                              : bench::side("read", [w] { w->read(); });
+  std::vector<bench::Side> peers;
+  if (dstSize >= srcSize) {
+    peers.push_back(bench::side("memset(out)", [w] { w->write(); }));
+    peers.push_back(bench::side("memcpy(out)", [w] { w->copy(); }));
+  } else {
+    peers.push_back(bench::side("read(src)", [w] { w->read(); }));
+  }
   auto setup = [w, srcType, dstType, scale, offset] { w->make(srcType, dstType, scale, offset); };
   auto teardown = [w] { w->release(); };
-  bench::addPair(std::string("convert/") + name,
-                 bench::side("ours", [w] { w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p); }), peer,
-                 goal);
-  bench::around(setup, teardown);
+  auto add = [&](const std::string& caseName, const bench::Side& ours) {
+    for (const bench::Side& peer : peers) {
+      // The goal is set against writing the output alone.
+      bench::addPair(caseName + " vs " + peer.name, ours, peer, peer.name == "memcpy(out)" ? 0.0 : goal);
+      bench::around(setup, teardown);
+    }
+  };
+  add(std::string("convert/") + name,
+      bench::side("ours", [w] { w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p); }));
   if (!everyLevel) return;
   for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
+    if (static_cast<int>(l) > static_cast<int>(__simdLevelSupported())) continue;
+    add(std::string("convert/") + name + "@" + __simdLevelName(l), bench::side("ours", [w, l] {
+          const SimdLevel saved = __simdLevel();
+          __simdLevelSet(l);
+          w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p);
+          __simdLevelSet(saved);
+        }));
+  }
+}
+
+// The same conversion into an output that stays in the caches (256 KiB), called over and over
+// on one source: the time of all calls against as many memsets of that output.
+void addSmall(const char* name, DataTypeCode srcType, int srcSize, DataTypeCode dstType, int dstSize, double scale,
+              double offset) {
+  constexpr int kSmall = 256 * 1024 / 8, kCalls = kSamples / kSmall;
+  auto w = std::make_shared<Work>();
+  w->srcBytes = size_t{kSamples} * srcSize, w->dstBytes = size_t{kSmall} * dstSize;
+  for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2}) {
     if (static_cast<int>(l) > static_cast<int>(__simdLevelSupported())) continue;
     const bench::Side ours = bench::side("ours", [w, l] {
       const SimdLevel saved = __simdLevel();
       __simdLevelSet(l);
-      w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p);
+      for (int k = 0; k < kCalls; ++k) w->cell.convert(w->src->p, kSmall, &w->cell.param, w->dst->p);
       __simdLevelSet(saved);
     });
-    bench::addPair(std::string("convert/") + name + "@" + __simdLevelName(l), ours, peer, goal);
-    bench::around(setup, teardown);
+    bench::addPair(std::string("convert/") + name + "@" + __simdLevelName(l) + " vs memset(out)", ours,
+                   bench::side("memset(out)", [w] {
+                     for (int k = 0; k < kCalls; ++k) w->write();
+                   }));
+    bench::around([w, srcType, dstType, scale, offset] { w->make(srcType, dstType, scale, offset); },
+                  [w] { w->release(); });
   }
 }
 
@@ -120,7 +163,7 @@ void addStat(const char* name, DataTypeCode srcType, int srcSize) {
     w->cell.info(w->src->p, kSamples, &w->cell.param, &st);
     if (st.count != static_cast<uint32_t>(kSamples)) std::abort();
   });
-  bench::addPair(std::string("statistics/") + name, ours, bench::side("read", [w] { w->read(); }));
+  bench::addPair(std::string("statistics/") + name + " vs read(src)", ours, bench::side("read(src)", [w] { w->read(); }));
   bench::around([w, srcType] { w->make(srcType, 0x100000, 1.5, -3.0); }, [w] { w->release(); });
 }
 
@@ -129,12 +172,17 @@ void addStat(const char* name, DataTypeCode srcType, int srcSize) {
 int main(int argc, char** argv) {
   std::printf("conversion of %d Mi samples, one thread, vector level %s\n", kSamples >> 20,
               __simdLevelName(__simdLevel()));
-  // Goal: at most 1.25 times the time of writing the output bytes, which is what the bytes
-  // moved come to (the source is a quarter of the output).
-  addConversion("S16X_scaled_to_F64", 0x4800, 2, 0x100000, 8, 0.5, -12.25, 1 / 1.25, true);
-  addConversion("U16X_bzero_to_F64", 0x5800, 2, 0x100000, 8, 1.0, 32768.0, 0.0, false);
-  addConversion("S32X_to_F64", 0x20800, 4, 0x100000, 8, 1.0, 0.0, 0.0, false);
-  addConversion("F32X_to_F64", 0x40800, 4, 0x100000, 8, 1.0, 0.0, 0.0, false);
+  // Goal for widening conversions, at every vector level: at least 0.95 of the speed of
+  // writing their output bytes (the source is at most half the output).
+  addConversion("S16X_scaled_to_F64", 0x4800, 2, 0x100000, 8, 0.5, -12.25, 0.95, true);
+  addConversion("U16X_bzero_to_F64", 0x5800, 2, 0x100000, 8, 1.0, 32768.0, 0.95, true);
+  addConversion("S32X_to_F64", 0x20800, 4, 0x100000, 8, 1.0, 0.0, 0.95, true);
+  addConversion("F32X_to_F64", 0x40800, 4, 0x100000, 8, 1.0, 0.0, 0.95, true);
+  addConversion("S16_to_F32", 0x4000, 2, 0x40000, 4, 0.5, 1.0, 0.95, true);
+  addConversion("U16_to_S32", 0x5000, 2, 0x20000, 4, 1.0, 0.0, 0.95, true);
+  addConversion("U8_to_S16", 0x3000, 1, 0x4000, 2, 2.0, -100.0, 0.95, true);
+  addSmall("S16X_scaled_to_F64_256KiB_x2048", 0x4800, 2, 0x100000, 8, 0.5, -12.25);
+  addSmall("F32_to_F64_256KiB_x2048", 0x40000, 4, 0x100000, 8, 1.0, 0.0);
   addConversion("F64X_to_F64", 0x100800, 8, 0x100000, 8, 1.0, 0.0, 0.0, false);
   addConversion("F64_to_U8_clamped", 0x100000, 8, 0x3000, 1, 0.01, 128.0, 0.0, false);
   addStat("F32", 0x40000, 4);

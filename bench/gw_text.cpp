@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
   for (const bool arial : {false, true}) {
     const gwFont* font = arial ? scene.arial : scene.builtin;
     const std::string name = std::string("text/200 labels ") + (arial ? "Arial" : "built-in");
-    bench::addPair(name, bench::side("texture", [font] { scene.frame(font, true); }),
-                   bench::side("glyph lists", [font] { scene.frame(font, false); }));
+    bench::addPair(name, bench::side("own texture", [font] { scene.frame(font, true); }),
+                   bench::side("own glBitmap", [font] { scene.frame(font, false); }));
     bench::around(nullptr, [name, font] { scene.fps((name + " fps").c_str(), font); });
   }
+  std::printf("peer: the program's own glBitmap glyph lists, not an outside library\n");
   return bench::benchPairsMain(argc, argv);
 }

@@ -105,10 +105,11 @@ int main(int argc, char** argv) {
   for (int arial = 0; arial < 2; ++arial) {
     Panel* p = &panels[arial];
     const std::string name = std::string("widgets/200 with text ") + (arial ? "Arial" : "built-in");
-    bench::addPair(name, bench::side("texture", [p] { p->frame(true); }),
-                   bench::side("glyph lists", [p] { p->frame(false); }));
+    bench::addPair(name, bench::side("own texture", [p] { p->frame(true); }),
+                   bench::side("own glBitmap", [p] { p->frame(false); }));
     bench::around(nullptr, [name, p] { p->fps((name + " fps").c_str()); });
   }
+  std::printf("peer: the program's own glBitmap glyph lists, not an outside library\n");
   const int rc = bench::benchPairsMain(argc, argv);
   gwExit();
   gwFontRelease(panels[1].font);

@@ -1,12 +1,14 @@
-// Opening and saving an 8192 x 8192 BITPIX -32 FITS file, in interleaved pairs with cfitsio.
-// Open: the reader's description, the input's statistics scan and converter choice (what the
-// input I/O cell does before the data set is ready), against cfitsio's fits_read_pix of the
-// whole image into floats. Save: the output engine pulling the input's blocks, the FITS writer
-// into a temporary file flushed to the disk and renamed over the target, against cfitsio's
-// fits_write_pix of the same image from memory (closed, and then flushed to the disk too, so
-// that both sides end with the data on the disk). Each case also reports the peak memory that
-// one open and save add, measured in a child process, against the image's size in doubles.
-// The file is written by astropy into $ZOLK_BENCH_DIR (default /tmp) when missing.
+// Opening and saving an 8192 x 8192 BITPIX -32 FITS file, in interleaved pairs with cfitsio, each
+// pair from the same state to the same result. Open: every sample of the picture read as doubles
+// (what the program works in) -- ours: the reader's description, the input's statistics scan and
+// converter choice, then every row delivered as doubles through the input, in bands into one block;
+// cfitsio: fits_read_pix of the whole image into doubles. Open and save: from the file on disk to a
+// new 32-bit float FITS file flushed to the disk -- ours: the open above without the data, then the
+// output engine pulling the input's blocks and the FITS writer into a temporary file renamed over
+// the target; cfitsio: the whole image read as doubles, then fits_write_pix of them into a float
+// image, closed and flushed. Each case also reports the peak memory that one open and save add,
+// measured in a child process, against the image's size in doubles. The file is written by astropy
+// into $ZOLK_BENCH_DIR (default /tmp) when missing.
 #include "bench/support/files.h"
 #include "bench/support/pairs.h"
 
@@ -108,6 +110,22 @@ void zolkSave(IOInput* in, const std::string& target) {
   __BlockFree(&src.block);
 }
 
+// Open, then every sample delivered as doubles: bands of 512 rows (a block holds no more than
+// that much of this image) into one block.
+void zolkOpenData(const std::string& path) {
+  IOInput in;
+  zolkOpen(path, &in);
+  CellDataBlock block;
+  for (int32_t y = 0; y < kSide; y += 512) {
+    CellAreaRequest req;
+    req.y = y, req.width = kSide, req.height = 512;
+    if (__io_InputProcess(&in, &block, &req) != kReadDelivered || !block.data || req.height != 512)
+      fail("band not delivered");
+  }
+  __BlockFree(&block);
+  __io_InputRelease(&in);
+}
+
 void zolkOpenSave(const std::string& path) {
   IOInput in;
   zolkOpen(path, &in);
@@ -116,23 +134,21 @@ void zolkOpenSave(const std::string& path) {
 }
 
 #ifdef ZOLK_HAVE_CFITSIO
-// The whole image into floats (the file's own type) or into doubles (what the program works
-// in); the memory is touched once beforehand.
-template <typename T>
-void cfitsioRead(const std::string& path, std::vector<T>* v) {
+// The whole image into doubles, into memory the call allocates, as our input's block is.
+void cfitsioRead(const std::string& path, std::vector<double>* v) {
   fitsfile* f = nullptr;
   int status = 0;
   fits_open_file(&f, path.c_str(), READONLY, &status);
   long first[2] = {1, 1};
   int anynul = 0;
   v->resize(size_t{kSide} * kSide);
-  fits_read_pix(f, sizeof(T) == 4 ? TFLOAT : TDOUBLE, first, LONGLONG{kSide} * kSide, nullptr, v->data(), &anynul,
+  fits_read_pix(f, TDOUBLE, first, LONGLONG{kSide} * kSide, nullptr, v->data(), &anynul,
                 &status);
   fits_close_file(f, &status);
   if (status) fail("cfitsio read failed");
 }
 
-void cfitsioWrite(const std::string& target, std::vector<float>& v) {
+void cfitsioWrite(const std::string& target, std::vector<double>& v) {
   const std::string name = "!" + target;  // '!' replaces an existing file
   fitsfile* f = nullptr;
   int status = 0;
@@ -140,7 +156,7 @@ void cfitsioWrite(const std::string& target, std::vector<float>& v) {
   long axes[2] = {kSide, kSide};
   fits_create_img(f, FLOAT_IMG, 2, axes, &status);
   long first[2] = {1, 1};
-  fits_write_pix(f, TFLOAT, first, LONGLONG{kSide} * kSide, v.data(), &status);
+  fits_write_pix(f, TDOUBLE, first, LONGLONG{kSide} * kSide, v.data(), &status);
   fits_close_file(f, &status);
   if (status) fail("cfitsio write failed");
   const int fd = open(target.c_str(), O_RDONLY);
@@ -159,37 +175,25 @@ int main(int argc, char** argv) {
     std::printf("io/open-save: no fixture (astropy)\n");
     return 0;
   }
-  auto opened = std::make_shared<IOInput>();
-  const bench::Side open = bench::side("ours", [path] {
-    IOInput in;
-    zolkOpen(path, &in);
-    __io_InputRelease(&in);
-  });
-  const bench::Side save = bench::side("ours", [opened] { zolkSave(opened.get(), dir() + "/zolk-bench-saved.fits"); });
+  const bench::Side open = bench::side("ours", [path] { zolkOpenData(path); });
+  const bench::Side save = bench::side("ours", [path] { zolkOpenSave(path); });
 #ifdef ZOLK_HAVE_CFITSIO
-  auto image = std::make_shared<std::vector<float>>();
-  auto doubles = std::make_shared<std::vector<double>>();
-  bench::addPair("io/open f32 8192^2 cfitsio read", open,
-                 bench::side("cfitsio", [path, image] { cfitsioRead(path, image.get()); }), 1.0);
-  bench::addPair("io/open f32 8192^2 cfitsio read f64", open,
-                 bench::side("cfitsio", [path, doubles] { cfitsioRead(path, doubles.get()); }), 1.0);
-  bench::around([path, doubles] { cfitsioRead(path, doubles.get()); }, [doubles] { std::vector<double>().swap(*doubles); });
-  bench::addPair("io/save f32 8192^2 cfitsio write", save,
-                 bench::side("cfitsio", [image] { cfitsioWrite(dir() + "/zolk-bench-peer.fits", *image); }), 1.0 / 1.2);
-  bench::around(
-      [path, opened, image] {
-        zolkOpen(path, opened.get());
-        cfitsioRead(path, image.get());
-      },
-      [opened, image] {
-        __io_InputRelease(opened.get());
-        std::vector<float>().swap(*image);
-        std::remove((dir() + "/zolk-bench-peer.fits").c_str());
-      });
+  const std::string peerTarget = dir() + "/zolk-bench-peer.fits";
+  bench::addPair("io/open f32 8192^2 every sample as doubles", open, bench::side("cfitsio", [path] {
+                   std::vector<double> image;
+                   cfitsioRead(path, &image);
+                 }),
+                 1.0);
+  bench::addPair("io/open+save f32 8192^2 file to file", save, bench::side("cfitsio", [path, peerTarget] {
+                   std::vector<double> image;
+                   cfitsioRead(path, &image);
+                   cfitsioWrite(peerTarget, image);
+                 }),
+                 1.0 / 1.2);
+  bench::around(nullptr, [peerTarget] { std::remove(peerTarget.c_str()); });
 #else
-  bench::addSolo("io/open f32 8192^2", open);
-  bench::addSolo("io/save f32 8192^2", save);
-  bench::around([path, opened] { zolkOpen(path, opened.get()); }, [opened] { __io_InputRelease(opened.get()); });
+  bench::addSolo("io/open f32 8192^2 every sample as doubles", open);
+  bench::addSolo("io/open+save f32 8192^2 file to file", save);
 #endif
   const int r = bench::benchPairsMain(argc, argv);
   const double added = bench::peakAdded([path] { zolkOpenSave(path); });

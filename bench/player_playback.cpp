@@ -1,9 +1,11 @@
 // Frame playback of the running program: a 100-frame 1024 x 1024 16-bit raw file (made in a
 // temporary folder with its service file) opens through the program's own road into the
 // default chain, and plays on the periodic timer thread at 40 ms a frame, looping, for a
-// while; then the frames per second the player achieved, the frames drawn and the periods the
-// timer had to skip because the reading and drawing of a frame took longer than the period
-// (frames dropped) are printed. Goal: at least 25 frames per second and none dropped.
+// while; then the frames drawn, the periods the timer had to skip because the reading and
+// drawing of a frame took longer than the period (frames dropped) and the spread of the times
+// between drawn frames are printed. At a 40 ms period 25 frames per second is the most there
+// can be, so the rate is shown but not judged. Goal: none dropped, and 95 % of the times
+// between drawn frames within a quarter of the period of it.
 //
 // Runs on SDL's offscreen driver (llvmpipe) unless SDL_VIDEODRIVER says otherwise.
 // Usage: bench_player_playback [--seconds N]
@@ -37,9 +39,9 @@ namespace fs = std::filesystem;
 constexpr int32_t kSide = 1024;
 constexpr int32_t kFrames = 100;
 constexpr uint32_t kPeriod = 40;
-constexpr double kGoalFps = 25.0;
 
 std::atomic<uint64_t> gDrawn{0};
+std::vector<double> gDrawnAt;  // ms, on the GUI thread; read after the program ended
 std::atomic<bool> gStarted{false}, gStopped{false};
 struct Result {
   uint32_t steps = 0, elapsed = 0;
@@ -75,6 +77,7 @@ CellDraw* playedCell(Stream** out) {
 void countingRender() {
   __drawPlayRender0();
   gDrawn.fetch_add(1);
+  gDrawnAt.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
 void startOnGui(uintptr_t) {
@@ -144,10 +147,21 @@ int main(int argc, char** argv) {
   const double fps = gResult.elapsed ? gResult.steps * 1000.0 / gResult.elapsed : 0.0;
   const int64_t expected = gResult.elapsed / kPeriod;
   const int64_t dropped = expected > gResult.steps ? expected - gResult.steps : 0;
+  std::vector<double> gaps;
+  for (size_t i = 1; i < gDrawnAt.size(); ++i) gaps.push_back(gDrawnAt[i] - gDrawnAt[i - 1]);
+  std::sort(gaps.begin(), gaps.end());
+  auto at = [&gaps](double q) { return gaps.empty() ? 0.0 : gaps[static_cast<size_t>(q * (gaps.size() - 1))]; };
+  const double lo = kPeriod * 0.75, hi = kPeriod * 1.25;
+  const size_t inside =
+      std::count_if(gaps.begin(), gaps.end(), [lo, hi](double g) { return g >= lo && g <= hi; });
+  const bool steady = !gaps.empty() && inside * 100 >= gaps.size() * 95;
   std::printf("player %dx%d 16-bit, %d frames, period %u ms, %u ms played\n", kSide, kSide, kFrames, kPeriod,
               gResult.elapsed);
-  std::printf("  frames stepped %u, drawn %" PRIu64 ", %.2f fps, dropped %" PRId64 " (goal >= %.0f fps, none dropped): %s\n",
-              gResult.steps, gDrawn.load(), fps, dropped, kGoalFps,
-              fps >= kGoalFps && dropped == 0 ? "met" : "NOT met");
+  std::printf("  frames stepped %u, drawn %" PRIu64 ", %.2f fps (at most %.0f at this period)\n", gResult.steps,
+              gDrawn.load(), fps, 1000.0 / kPeriod);
+  std::printf("  time between drawn frames: median %.1f ms, 5-95 %% %.1f-%.1f ms, min %.1f, max %.1f; %.1f %% within %.0f-%.0f ms\n",
+              at(0.5), at(0.05), at(0.95), at(0.0), at(1.0), gaps.empty() ? 0.0 : 100.0 * inside / gaps.size(), lo, hi);
+  std::printf("  dropped %" PRId64 " (goal: none dropped, 95 %% of frame times within %.0f-%.0f ms): %s\n", dropped, lo,
+              hi, dropped == 0 && steady ? "met" : "NOT met");
   return 0;
 }

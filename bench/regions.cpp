@@ -1,9 +1,10 @@
 // Speed of the plane geometry and the slice statistics, in interleaved pairs with their peers
 // on one core: ellipse regions of heights 100, 1000 and 4000 (ours alone); scan conversion of
-// a 1000-vertex polygon (cv::fillPoly into an 8-bit image); union and subtraction of two
-// regions of about 10^4 rectangles into a result kept from call to call (pixman's region32,
-// which keeps its result's storage too); the statistics of 8 Mi samples (np.sort and
-// np.histogram from regions_peers.py).
+// a 1000-vertex polygon into a region (ours alone: cv::fillPoly paints a raster from rounded
+// vertices, not the same output, so it gives no ratio); union and subtraction of two regions
+// of about 10^4 rectangles into a result kept from call to call (pixman's region32, which
+// keeps its result's storage too); the statistics of 8 Mi samples (np.sort and np.histogram
+// from regions_peers.py).
 #include "bench/support/pairs.h"
 
 #include <memory>
@@ -19,7 +20,6 @@
 
 #if defined(ZOLK_HAVE_OPENCV)
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 #endif
 #if defined(ZOLK_HAVE_PIXMAN)
 #include <pixman.h>
@@ -138,17 +138,7 @@ void addPolygons() {
       for (int k = 0; k < 10; ++k) RegionFillPolygon(r.get(), pts->data(), n, 1, mode);
     });
     const std::string name = std::string("region/polygon1000/") + (mode == kRegionWinding ? "winding" : "evenodd") + " x10";
-#if defined(ZOLK_HAVE_OPENCV)
-    auto polys = std::make_shared<std::vector<std::vector<cv::Point>>>(1);
-    for (size_t i = 0; i < pts->size(); i += 2)
-      (*polys)[0].push_back(cv::Point(static_cast<int>(std::floor((*pts)[i])), static_cast<int>(std::floor((*pts)[i + 1]))));
-    auto img = std::make_shared<cv::Mat>(1000, 1000, CV_8UC1, cv::Scalar(0));
-    bench::addPair(name, ours, bench::side("fillPoly", [polys, img] {
-                     for (int k = 0; k < 10; ++k) cv::fillPoly(*img, *polys, cv::Scalar(255));
-                   }));
-#else
     bench::addSolo(name, ours);
-#endif
   }
 }
 

@@ -146,9 +146,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   Scene* s = &scene;
-  bench::addPair("objects/1000 mixed with labels", bench::side("texture", [s] { s->frame(true); }),
-                 bench::side("glyph lists", [s] { s->frame(false); }));
+  bench::addPair("objects/1000 mixed with labels", bench::side("own texture", [s] { s->frame(true); }),
+                 bench::side("own glBitmap", [s] { s->frame(false); }));
   bench::around(nullptr, [s] { s->fps("objects/1000 mixed with labels fps"); });
+  std::printf("peer: the program's own glBitmap glyph lists, not an outside library\n");
   const int rc = bench::benchPairsMain(argc, argv);
   scene.release();
   gwFontRelease(scene.font);

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "dconv/dconv.h"
 #include "dconv/dconv_elem.h"

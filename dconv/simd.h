@@ -7,6 +7,12 @@
 // and ZOLK_SIMD_END, so that only those loops use the wider instructions.
 #pragma once
 
+#include <cstdint>
+
+// Outputs from this size on are written past the caches with streaming stores: they cannot
+// stay in a core's caches anyway, and the stores then need not read the lines they overwrite.
+constexpr uint64_t kSimdStreamFrom = uint64_t{4} << 20;
+
 enum class SimdLevel : int { Sse2 = 0, Avx2 = 1, Avx512 = 2 };
 
 // The level in use: the best the machine runs, lowered by the environment variable ZOLK_SIMD

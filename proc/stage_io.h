@@ -2,6 +2,7 @@
 // fill and the stages before it. The plug-in interface fills one record per call.
 #pragma once
 
+#include "dconv/simd.h"
 #include "flow/cellblock.h"
 
 // Pulls the area of the request from the stages before the caller (the chain runner of the
@@ -20,9 +21,8 @@ constexpr int kStageNoSource = -1;  // stop without data
 constexpr int kStageNotMine = -2;   // not taken, or the chain delivered nothing
 constexpr int kStageNoBlock = -7;   // the destination block could not be reserved
 
-// Output blocks from this size on are written past the caches: they cannot stay in a core's
-// caches anyway, and the stores then need not read the lines they overwrite.
-constexpr uint64_t kStageStreamFrom = 4 << 20;
+// Output blocks from this size on are written past the caches, as the converters do.
+constexpr uint64_t kStageStreamFrom = kSimdStreamFrom;
 
 // The most negative finite double: an excluded sample ("[Exclude]").
 constexpr double kExcludeValue = -1.7976931348623157e308;

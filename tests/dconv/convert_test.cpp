@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dconv/dconv.h"
@@ -244,6 +246,50 @@ TEST_P(ConvertLevels, DefaultMembersWriteARamp) {
       EXPECT_EQ(out, want) << d.name << " count " << n;
     }
   }
+}
+
+// Outputs large enough to be written past the caches, at 64-byte aligned, element-aligned
+// and odd addresses, with an odd tail: the same bytes as the member run on small pieces
+// (whose outputs stay below that size and match the model above), and nothing written
+// outside the output.
+TEST_P(ConvertLevels, LargeOutputsMatchSmallPieces) {
+  std::mt19937_64 rng(777);
+  int members = 0;
+  for (const Type& s : dconvtest::sources()) {
+    const std::vector<uint64_t> values = probes(s, rng);
+    for (const Type& d : dconvtest::destinations()) {
+      if (s.size >= d.size) continue;
+      const DConvCellFields cell = dconvtest::select(s.code, d.code);
+      const int n = static_cast<int>((size_t{4} << 20) / d.size) + 37;
+      std::vector<uint8_t> src(static_cast<size_t>(n) * s.size);
+      for (int i = 0; i < n; ++i) dconvtest::putBits(s, values[(i * 7 + i / 45) % values.size()], src.data() + i * s.size);
+      const size_t bytes = static_cast<size_t>(n) * d.size;
+      std::vector<uint8_t> out(bytes + 128), want(bytes + 128);
+      // One set of parameters per address: the second has rejected elements take an offset
+      // beyond the destination's range, which is stored after the pass.
+      const std::pair<size_t, Params> cases[] = {
+          {0, kParams[3]}, {size_t{3} * d.size, kParams[7]}, {1, kParams[4]}};
+      for (const auto& [shift, pr] : cases) {
+        DConvParam p{};
+        p.swapped = s.swapped;
+        p.scale = pr.scale;
+        p.offset = pr.offset;
+        p.validity = pr.validity;
+        uint8_t* o = out.data() + ((64 - (reinterpret_cast<uintptr_t>(out.data()) & 63)) & 63) + shift;
+        uint8_t* w = want.data() + (o - out.data());
+        std::memset(out.data(), 0xCD, out.size());
+        std::memset(want.data(), 0xCD, want.size());
+        cell.convert(src.data(), n, &p, o);
+        for (int i = 0; i < n; i += 4093)
+          cell.convert(src.data() + static_cast<size_t>(i) * s.size, std::min(4093, n - i), &p,
+                       w + static_cast<size_t>(i) * d.size);
+        ASSERT_TRUE(out == want) << s.name << "->" << d.name << " offset " << pr.offset << " at address offset "
+                                 << shift;
+      }
+      ++members;
+    }
+  }
+  EXPECT_EQ(members, 116);
 }
 
 // The cases the conversion rules call out, read as values.
