@@ -40,11 +40,15 @@ struct Inbox {
 // The lines held behind a dialog (the GUI thread's queue), as the server's thread can read them.
 std::atomic<size_t> gHeldLines{0}, gHeldBytes{0};
 
-void heldSync() {
-  size_t bytes = 0;
-  for (const AppHandedLine& l : AppState.handoverQueue) bytes += l.text.size();
-  gHeldBytes.store(bytes);
-  gHeldLines.store(AppState.handoverQueue.size());
+// Counted as lines join and leave the queue, not by walking it each time.
+void heldAdd(const AppHandedLine& l, int sign) {
+  if (sign > 0) {
+    gHeldLines += 1;
+    gHeldBytes += l.text.size();
+  } else {
+    gHeldLines -= 1;
+    gHeldBytes -= l.text.size();
+  }
 }
 
 Inbox& inbox() {
@@ -157,8 +161,8 @@ int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data) {
   AppHandedLine line{std::string(text, len), AppState.handoverCount};
   if (modalUp()) {
     // A dialog or a modal loop may still use what the line would change: it waits.
+    heldAdd(line, 1);
     AppState.handoverQueue.push_back(std::move(line));
-    heldSync();
     if (!AppState.handoverTimer)
       AppState.handoverTimer = plat::timerSet(nullptr, 0, kQueueRetryMs, retryQueued, nullptr);
     return 1;
@@ -173,7 +177,7 @@ void AppHandoverFlush() {
   while (!AppState.handoverQueue.empty()) {
     AppHandedLine line = std::move(AppState.handoverQueue.front());
     AppState.handoverQueue.pop_front();
-    heldSync();
+    heldAdd(line, -1);
     runHandedOver(&AppState.ctx, line);
     if (modalUp()) return;  // the line itself opened a dialog
   }
@@ -190,7 +194,8 @@ void AppHandoverStop() {
   inboxClear();
   retryTimerStop();
   AppState.handoverQueue.clear();
-  heldSync();
+  gHeldLines = 0;
+  gHeldBytes = 0;
 }
 
 int __CmdSendToInstance(const char* line) {

@@ -101,11 +101,8 @@ TEST_F(PlatXInput, ShiftAAndDeleteAsTheToolkitExpects) {
   EXPECT_TRUE(plat::keyIsExtended(gKeys[5].l));
 }
 
-// Xlib's default handler would end this process with status 1.
-TEST_F(PlatXInput, AnXErrorIsLoggedAndTheProgramGoesOn) {
-  zolktest::LogCapture log;
-  Display* d = XOpenDisplay(nullptr);
-  ASSERT_NE(d, nullptr);
+// A message to a window that no longer exists: the server answers BadWindow.
+void sendToAGoneWindow(Display* d) {
   Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
   XDestroyWindow(d, gone);
   XEvent e{};
@@ -113,6 +110,14 @@ TEST_F(PlatXInput, AnXErrorIsLoggedAndTheProgramGoesOn) {
   e.xclient.window = gone;
   e.xclient.format = 32;
   XSendEvent(d, gone, False, 0, &e);
+}
+
+// Xlib's default handler would end this process with status 1.
+TEST_F(PlatXInput, AnXErrorIsLoggedAndTheProgramGoesOn) {
+  zolktest::LogCapture log;
+  Display* d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  sendToAGoneWindow(d);
   XSync(d, False);
   XCloseDisplay(d);
   EXPECT_NE(log.text().find("platform: X error 3 (request 25)"), std::string::npos) << log.text();
@@ -124,13 +129,7 @@ TEST_F(PlatXInput, AnXErrorReadAfterTheEndIsLoggedAndTheProgramGoesOn) {
   zolktest::LogCapture log;
   Display* d = XOpenDisplay(nullptr);
   ASSERT_NE(d, nullptr);
-  Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-  XDestroyWindow(d, gone);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = gone;
-  e.xclient.format = 32;
-  XSendEvent(d, gone, False, 0, &e);
+  sendToAGoneWindow(d);
   XFlush(d);
   plat::shutdown();
   XSync(d, False);
