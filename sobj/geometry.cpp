@@ -681,6 +681,8 @@ int __sobj_band_strip(SobjView* v, const SobjBandStyle* bs, const DataBlockE* pa
   return stripFrom(v, bs, path, &v->band);
 }
 
+// No caller here: objects keep the displayed picture's pixels (they follow it by having their
+// vertices moved), so no projection builds a window path for a strip to be made relative to.
 int __sobj_band_strip_rel(SobjView* v, const SobjBandStyle* bs, const DataBlockE* path) {
   return stripFrom(v, bs, path, &v->band);
 }

@@ -47,13 +47,7 @@ void statRowsSet(CellDraw* c, gWgt* list, const SliceStat* stat) {
   }
   const SliceStatValues* v = stat->values;
   if (!v || !v->count) return;
-  char texts[kStatLines][24];
-  const char* rows[kStatLines];
-  for (uint32_t i = 0; i < kStatLines; ++i) {
-    __stat_FormatLine(v, i, texts[i], sizeof texts[i]);
-    rows[i] = texts[i];
-  }
-  wgtMListSetRows(list, 1, rows, kStatLines);
+  __drawSobj().statText(list, v);
 }
 
 void statRowsShow(CellDraw* c, const SliceStat* stat) {

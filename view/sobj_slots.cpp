@@ -31,6 +31,7 @@ constexpr DrawSobjOps kStandIns = {
     .editKey = slots::quiet<&DrawSobjOps::editKey>,
     .move = slots::quiet<&DrawSobjOps::move>,
     .updateCurrent = slots::quiet<&DrawSobjOps::updateCurrent>,
+    .statText = slots::quiet<&DrawSobjOps::statText>,
 };
 
 constinit slots::Table<DrawSobjOps> gOps{kStandIns, "__drawSobjOpsSet"};

@@ -9,6 +9,7 @@
 struct gWgt;
 struct Cell;
 struct DrawLayer;
+struct SliceStatValues;
 
 // The set itself is the vector objects' record.
 #include "sobj/set.h"
@@ -48,6 +49,8 @@ struct DrawSobjOps {
   void (*move)(SobjSet* set, int32_t dx, int32_t dy);
   // The current object laid out again after its picture moved (1 when views were redrawn).
   int (*updateCurrent)(SobjSet* set);
+  // The statistics list's value lines written from an average object's values (1 when written).
+  int (*statText)(gWgt* list, const SliceStatValues* values);
 };
 
 const DrawSobjOps& __drawSobj();

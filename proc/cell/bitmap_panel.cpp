@@ -458,6 +458,8 @@ void __range_fields_refresh(gui* g, RangeState* range) {
   }
 }
 
+// The cell's slot holds one range group, at its fixed index; every group of the slot carries the
+// panel builder's key, so a walk by key (__guiCtrl_foreach) would not tell the range group apart.
 void __range_panel_refresh(Cell* cell) {
   CellConvBitmap* b = __cell_conv_bitmap_of(cell);
   if (!b || !b->range.panel || !b->gui) return;

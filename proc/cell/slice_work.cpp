@@ -12,6 +12,7 @@
 #include "proc/slice/slice_profile.h"
 #include "proc/stage_io.h"
 #include "sobj/object.h"
+#include "sobj/region/geom.h"
 #include "util/log.h"
 
 namespace {
@@ -233,10 +234,10 @@ int __cell_2Dto1D_ProcessAverage(Cell* cell, CellTarget* target, void* view) {
   if (!__slice_obj_area(o, &area, &k) || area.bounds.top == area.bounds.bottom || k.x0 == k.x1 || k.y0 == k.y1)
     return averageNothing(c, target, kProcNothing);
   const ImageSize im = imageSize(c, o);
-  const IRect box = rectClip(IRect{std::min(k.x0, k.x1), std::min(k.y0, k.y1), std::max(k.x0, k.x1),
-                                   std::max(k.y0, k.y1)},
-                             im.w, im.h);
-  if (box.empty()) return averageNothing(c, target, kProcNothing);
+  GeomIRect clipped{std::min(k.x0, k.x1), std::min(k.y0, k.y1), std::max(k.x0, k.x1), std::max(k.y0, k.y1)};
+  const GeomISize size{im.w, im.h};
+  if (!geomRectClip(&clipped, &size)) return averageNothing(c, target, kProcNothing);
+  const IRect box{clipped.x0, clipped.y0, clipped.x1, clipped.y1};
   CellDataBlock* in = nullptr;
   const int got = fetch(c, box, &in);
   if (got < kProcHasData) return averageNothing(c, target, got);

@@ -650,6 +650,8 @@ void __sobj_draw_rect(gWgt* w) { drawArea(w, Area::Rect); }
 void __sobj_draw_ellipse(gWgt* w) { drawArea(w, Area::Ellipse); }
 void __sobj_draw_polygon(gWgt* w) { drawArea(w, Area::Polygon); }
 
+// No caller here: the area kinds draw their regions through regionRects, which joins bands of
+// equal spans into one batch of quads instead of one rectangle call per record.
 void __sobj_draw_rects(uint32_t count, const int32_t* rects) {
   for (uint32_t i = 0; i < count && rects; ++i) glRecti(rects[4 * i], rects[4 * i + 1], rects[4 * i + 2], rects[4 * i + 3]);
 }

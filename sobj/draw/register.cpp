@@ -10,6 +10,7 @@
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
 #include "sobj/draw/selbox_draw.h"
+#include "sobj/draw/stat_text.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
 #include "view/drawarea.h"
@@ -283,6 +284,7 @@ constexpr DrawSobjOps kOps = {
     .editKey = __sobj_edit_key,
     .move = __sobj_move,
     .updateCurrent = __sobj_update_current,
+    .statText = __stat_TextUpdate,
 };
 
 }  // namespace

@@ -1,15 +1,15 @@
 #include "sobj/draw/stat_text.h"
 
-#include "gw/font.h"
+#include "app/wgt/mlist.h"
 
-int __stat_TextUpdate(const gwFont* font, StatTextPage* page, const SliceStatValues* values) {
-  if (!page || !values || !page->lines || page->count < kStatLines) return 0;
+int __stat_TextUpdate(gWgt* list, const SliceStatValues* values) {
+  const wgtMListCtrl* c = wgtMListCtrlOf(list);
+  if (!c || !values || !c->rows || c->rowCount < static_cast<int32_t>(kStatLines)) return 0;
+  char texts[kStatLines][32];  // the line formats cut their texts at 18 characters
+  const char* rows[kStatLines];
   for (uint32_t i = 0; i < kStatLines; ++i) {
-    StatTextLine& line = page->lines[i];
-    char text[32];  // the line formats cut their texts at 18 characters
-    __stat_FormatLine(values, i, text, sizeof text);
-    __xstrAssign(&line.text.str, text);
-    line.width = font ? gWgtTextLayout(font, &line.text, line.outer, line.size) : 0.0f;
+    __stat_FormatLine(values, i, texts[i], sizeof texts[i]);
+    rows[i] = texts[i];
   }
-  return 1;
+  return wgtMListSetRows(list, 1, rows, static_cast<int>(kStatLines));
 }

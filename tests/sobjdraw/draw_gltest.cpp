@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wgt/mlist.h"
 #include "gw/font.h"
 #include "gw/font_internal.h"
 #include "gw/wgt.h"
@@ -275,21 +276,30 @@ TEST_F(DrawGl, LinePointsOfTheObjectBeingEntered) {
 }
 
 TEST_F(DrawGl, StatisticsLinesWrittenAndLaidOut) {
-  std::vector<StatTextLine> lines(kStatLines);
-  StatTextPage page{kStatLines - 1, lines.data()};
+  // The list's own record, as the draw cell's statistics list keeps it.
+  wgtMListCtrl ctrl{};
+  ctrl.font = font_;
+  gWgt widget{};
+  widget.kind = kWgtKindMList;
+  widget.user = &ctrl;
+  gWgt* list = &widget;
+  std::vector<const char*> names(kStatLines, "n");
+  ASSERT_EQ(wgtMListSetRows(list, 0, names.data(), kStatLines - 1), 1);
+  const wgtMListCtrl* c = &ctrl;
   SliceStatValues v{};
   v.count = 7;
   v.mean = 2.5;
   v.gaussProb = 40;
-  EXPECT_EQ(__stat_TextUpdate(font_, &page, &v), 0) << "a page of 24 lines is left alone";
-  EXPECT_EQ(lines[0].text.str, nullptr);
-  page.count = kStatLines;
-  ASSERT_EQ(__stat_TextUpdate(font_, &page, &v), 1);
-  EXPECT_STREQ(lines[0].text.str.c_str(), "7");
-  EXPECT_STREQ(lines[8].text.str.c_str(), "2.5");
-  EXPECT_STREQ(lines[24].text.str.c_str(), "Ok (40%)");
-  EXPECT_GT(lines[24].width, lines[0].width);
-  for (StatTextLine& l : lines) __xstrClear(&l.text.str);
+  EXPECT_EQ(__stat_TextUpdate(list, &v), 0) << "a list of 24 lines is left alone";
+  EXPECT_EQ(c->rows[0].cells[1].text, nullptr);
+  ASSERT_EQ(wgtMListSetRows(list, 0, names.data(), kStatLines), 1);
+  ASSERT_EQ(__stat_TextUpdate(list, &v), 1);
+  EXPECT_STREQ(c->rows[0].cells[1].text.c_str(), "7");
+  EXPECT_STREQ(c->rows[8].cells[1].text.c_str(), "2.5");
+  EXPECT_STREQ(c->rows[24].cells[1].text.c_str(), "Ok (40%)");
+  EXPECT_GT(c->rows[24].cells[1].width, c->rows[0].cells[1].width);
+  EXPECT_EQ(__stat_TextUpdate(nullptr, &v), 0);
+  wgtMListRowsFree(&ctrl);
 }
 
 // Label boxes stay inside the gliph: one that would cross the right edge ends exactly there; an

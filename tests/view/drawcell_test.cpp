@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/panel/ctrl.h"
@@ -12,6 +14,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
+#include "proc/slice/slice_stat.h"
 #include "support_view.h"
 #include "util/list.h"
 #include "view/drawarea.h"
@@ -101,6 +104,42 @@ TEST_F(DrawCellNull, TheCellTakesItsGliphAndStatisticsListWithItWhenFreed) {
   EXPECT_EQ(gWgtValid(gliph), nullptr);
   EXPECT_EQ(gWgtValid(list), nullptr);
   EXPECT_EQ(count(), before);
+}
+
+// The value lines of the statistics list are the vector objects' to write: the hand-over gives
+// them the cell's list and the values it carries, and only with something counted.
+TEST_F(DrawCellNull, TheStatisticsHandOverHasTheObjectsWriteTheValueLines) {
+  static std::vector<std::pair<gWgt*, const SliceStatValues*>> asked;
+  asked.clear();
+  DrawSobjOps ops = __drawSobjStandIns();
+  ops.statText = [](gWgt* list, const SliceStatValues* v) {
+    asked.emplace_back(list, v);
+    return 1;
+  };
+  const DrawSobjOps before = __drawSobj();
+  ASSERT_EQ(__drawSobjOpsSet(ops), 1);
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  ASSERT_NE(gWgtValid(cell->statList), nullptr);
+  SliceStatValues values{};
+  values.count = 16;
+  values.interval = 2.0;
+  SliceStat stat{};
+  stat.count = 16;
+  stat.values = &values;
+  stat.desc = &kSliceStatDesc;
+  const CellHandover event{CellEventCode::Statistics, &stat};
+  __cell_draw_input_event(cell, &event);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, cell->statList);
+  EXPECT_EQ(asked[0].second, &values);
+  values.count = 0;  // nothing counted: the lines are left as they are
+  __cell_draw_input_event(cell, &event);
+  EXPECT_EQ(asked.size(), 1u);
+  __drawSobjOpsSet(before);
+  ListRemoveData(&rig_->board.cells, cell);
+  __cell_free(cell);
 }
 
 TEST_F(DrawCellNull, APortOfOneKindLeavesTheOtherGroupEmptyAndHidden) {
