@@ -329,6 +329,8 @@ void __DataCopyScaled(DataBlockSized* dst, const DataSeries* src, double offset,
   }
 }
 
+// The 16-bit converters and statistics read swapped sources as they stand rather than swap
+// them here in place, so that one block can be read twice alike (dconv/dconv.h).
 void __swab16(void* buffer, size_t bytes) {
   if (!buffer || bytes < 2) return;
   auto* p = static_cast<uint8_t*>(buffer);

@@ -11,7 +11,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "util/numconv.h"
-#include "util/numconv.h"
+#include "util/text.h"
 #include "view/drawarea.h"
 #include "view/graph.h"
 
@@ -619,7 +619,7 @@ void __drawGraphAxisX(CellDraw* c, AxisRecord* ax) {
     double labelW;
     const double mag = std::fabs(top);
     if (!real && mag >= 3.0 && mag <= 2147483647.0) {
-      std::snprintf(text, sizeof text, "%lld", static_cast<long long>(std::ceil(top)));
+      __strFromInt(text, satTrunc<int32_t>(std::ceil(top)));
       labelW = gwTextWidth(font, text) + 14.0;
     } else if (top < -1.0 || top > 1.0) {
       trimmedFixed(top, text, 50);

@@ -133,7 +133,8 @@ void __gui_frame_paint(gWgt* w) {
       glRectf(0.0f, 0.0f, 3.0f, w->outerH);
     return;
   }
-  gwColorSelect(w->window, w->hover || w->pressed ? w->shade : w->color);
+  // The lit colour is the enabled frame's, whether or not the pointer is over it.
+  gwColorSelect(w->window, w->active ? w->shade : w->color);
   glBegin(GL_LINES);
   if (horizontal) {
     glVertex2f(0.0f, 0.5f);

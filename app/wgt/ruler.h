@@ -34,7 +34,8 @@ int __cb_return_zero(void* user, double* fraction);
 gWgt* wgtRulerCreate(gwWindow* win, const wgtRulerData* record, const float size[2]);
 // 1 when the position changed (state 0), 1 for the state "not live", else 0.
 int wgtRulerExtentUpdate(gWgt* w);
-// 1 when the mode changed.
+// 1 when the mode changed. The player's direction button refreshes the bar's state from the
+// owner's state query, which is wgtRulerStateCheck's work: this one has no caller there.
 int wgtRulerStateSet(gWgt* w, uint32_t mode);
 // 0 live; 1 the position changed to full or empty; -1 unchanged.
 int wgtRulerStateCheck(gWgt* w);

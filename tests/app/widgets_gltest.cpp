@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "app/board/board_gui.h"
+#include "app/panel/gui.h"
 #include "app/wgt/mlist.h"
 #include "app/wgt/ruler.h"
 #include "app/wgt/tab.h"
+#include "gw/color.h"
 #include "gw/gw.h"
 #include "gw/layout.h"
 #include "gw/menu.h"
@@ -70,6 +72,18 @@ class WidgetsGl : public testing::Test {
     glReadBuffer(GL_BACK);
     glReadPixels(static_cast<int>(x), win_->height - 1 - static_cast<int>(y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     return {px[0], px[1], px[2]};
+  }
+  // The colour a colour word selects in this window, as the 8-bit components read back.
+  Rgb colourOf(uint32_t word) {
+    EXPECT_EQ(gwWindowMakeCurrent(win_), 1);
+    gwColorSelect(win_, word);
+    float c[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    return {static_cast<int>(c[0] * 255.0f + 0.5f), static_cast<int>(c[1] * 255.0f + 0.5f),
+            static_cast<int>(c[2] * 255.0f + 0.5f)};
+  }
+  static bool same(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
   }
   zolktest::LogCapture log_;
   gwWindow* win_ = nullptr;
@@ -213,6 +227,36 @@ TEST_F(WidgetsGl, ThePositionBarFillsUpToItsPosition) {
   EXPECT_TRUE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.65, 0.82, 0.7));
   bar->active = 1;
   EXPECT_TRUE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.7, 0.87, 0.75));
+}
+
+// The bar of a panel's frame: the lit colour while the frame is enabled, the plain one when it
+// is not, whatever the pointer does.
+TEST_F(WidgetsGl, ThePanelFrameIsLitWhileItIsEnabled) {
+  gui g{};
+  g.window = win_;
+  g.flags = 0;
+  g.width = 60.0f;
+  g.height = 40.0f;
+  gWgt* f = __gui_frame_wgt_create(&g);
+  ASSERT_NE(f, nullptr);
+  const Rgb lit = colourOf(kFrameColorLit), plain = colourOf(kFrameColor);
+  ASSERT_FALSE(same(lit, plain));
+  const struct {
+    int32_t active, hover, pressed;
+    bool lit;
+  } cases[] = {{1, 0, 0, true}, {1, 1, 0, true}, {0, 0, 0, false}, {0, 1, 0, false}, {0, 0, 1, false}};
+  for (const auto& c : cases) {
+    f->active = c.active;
+    f->hover = c.hover;
+    f->pressed = c.pressed;
+    const Rgb got = pixel(f->x + 0.0f, f->y + 10.0f);
+    EXPECT_TRUE(same(got, c.lit ? lit : plain))
+        << "active " << c.active << " hover " << c.hover << " pressed " << c.pressed << ": got (" << got.r << ", "
+        << got.g << ", " << got.b << ")";
+  }
+  f->active = 1;
+  f->hover = f->pressed = 0;
+  gWgtUnlink(f, 1);
 }
 
 }  // namespace
