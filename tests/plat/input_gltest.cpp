@@ -1,9 +1,10 @@
 // Keyboard, mouse and clipboard through a real X server: each test on its own Xvfb,
 // input injected with xdotool (XTest).
+#include <gtest/gtest.h>
+// After gtest: Xlib defines None, a name gtest uses.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,5 +1,7 @@
 #include "support_sobj.h"
 
+#include <gtest/gtest.h>
+
 namespace sobjtest {
 
 namespace {
