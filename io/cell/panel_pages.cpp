@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graph/graph_env.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "app/panel/wgtput.h"
 #include "gw/color.h"
@@ -53,8 +54,6 @@ const IOSettingRow* rowOf(gui* g, gWgt* w, int* index) {
   return nullptr;
 }
 
-void enableLabel(gWgt* w, int32_t value) { iopanel::text(w, kIoLabelsEnable[value ? 1 : 0]); }
-
 // The label operation of a setting's button.
 void relabel(gWgt* w, const IOSettingRow& row) {
   const int32_t v = g_ioSettings.*row.field;
@@ -72,7 +71,8 @@ void relabel(gWgt* w, const IOSettingRow& row) {
       __io_label_Unsigned(w, v);
       return;
     case IOSettingLabel::Enable:
-      enableLabel(w, v);
+      // By the button's own state: a backup button keeps its state over a refresh.
+      GUIWgtEnableLabel(w);
       return;
   }
 }
