@@ -206,13 +206,11 @@ int __streamfile_SetReadType(CellIO* cell, DataTypeCode type) {
 
 int __streamfile_Reread(CellIO* cell, DataTypeCode value, int operation) {
   if (!cell) return 0;
-  int ok;
-  {
-    // The frame marks and the description change together for the player's thread.
-    GraphLock lock;
-    ok = __io_InputReread(&cell->in, value, operation);
-  }
-  if (!ok) return 0;
+  FrmDescCore core;
+  if (!__io_InputRefit(&cell->in, value, operation, &core)) return 0;
+  // Only the store takes the lock: the statistics scan after it reads the file.
+  __streamfile_SetInfo(cell, &core, core.available - core.dataOffset);
+  __io_InputRereadInfo(&cell->in);
   rangeToStream(cell, true);
   cell->fill.block = nullptr;
   notifyConsumers(cell, CellEventCode::Reread);
