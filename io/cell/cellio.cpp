@@ -252,6 +252,9 @@ void __cell_io_descSave(Cell* cell) {
   if (c && c->type == kIoModeInput) c->in.desc.panelCore = c->in.desc.core;
 }
 
+// Nothing calls it here: the connection toggle changes the state without the requested one,
+// so taking the requested state after a failed save would undo a toggle; the save gives back
+// the state it held itself (__output_Release).
 void __stream_EnableSync(Stream* stream) {
   if (!stream) return;
   stream->syncPending = 0;

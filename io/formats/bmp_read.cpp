@@ -436,7 +436,7 @@ int __frm_BmpDecode(BmpState* s, IOFile* out, const char* path) {
   // A write that fell short (a full disk, a size limit) ends the decoding: the rows written
   // form the image.
   if (s->rowsDone > 1 && s->bottomUp) {
-    const int r = __fileFlipRows(out->handle, static_cast<uint32_t>(w), static_cast<uint32_t>(s->rowsDone), s->finalType);
+    const int r = __fileShift(out->handle, static_cast<uint32_t>(w), static_cast<uint32_t>(s->rowsDone), s->finalType);
     if (r != 1) return kBmpNotReordered;
   }
   s->header->sizeX = static_cast<int32_t>(w);
