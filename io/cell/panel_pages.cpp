@@ -286,7 +286,8 @@ void dirOf(const char* path, char* out, size_t size) {
   std::snprintf(out, size, "%.*s", n, path);
 }
 
-int value(gWgt* w, double* out) { return gWgtValid(w) && gWgtEditValueGet(w, out, 1); }
+// Through the calculator; the board's status line says why a text is no number.
+int value(gWgt* w, double* out) { return gWgtValid(w) && GUIEditValueGet(w, out, 1); }
 
 int edited(gWgt* w, CellIO* cell, EditOp op) {
   double v = 0.0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -204,6 +205,36 @@ TEST_F(PagesTest, OutputPageEditsNothingWhileSaving) {
     __io_panel_OutputRefresh(g, in, 0);
     for (int i : editing) EXPECT_EQ(w(kIoPageOutput, i)->active != 0, saving == 0) << "widget " << i << " saving " << saving;
   }
+}
+
+// A typed text is read through the calculator: when it is no number the board's status line
+// says why (the page's own line keeps its code), and a number puts "Ready" back.
+TEST_F(PagesTest, AnEditThatIsNoNumberSaysWhyOnTheBoard) {
+  ASSERT_NE(open("n", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2), nullptr);
+  gWgt* board = iopanel::add(win_, iopanel::kKindField, 200.0f, "");
+  ASSERT_NE(board, nullptr);
+  AppState.board.windows[kBoardMain].status = board;
+  GUIBoardStatusReset();
+  AppGuiRunning = 1;
+  struct Case {
+    int widget;
+    const char* typed;
+    bool number;
+  };
+  const Case cases[] = {{kOutScale, "2*", false}, {kOutScale, "3", true}, {kOutZero, "1/0", false}, {kOutZero, "-2", true}};
+  for (const Case& c : cases) {
+    enter(w(kIoPageOutput, c.widget), c.typed);
+    const std::string said = textOf(board);
+    if (c.number) {
+      EXPECT_EQ(said, "Ready") << c.typed;
+    } else {
+      EXPECT_FALSE(said.empty()) << c.typed;
+      EXPECT_NE(said, "Ready") << c.typed;
+    }
+  }
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutStatus)), "Ready...");
+  AppGuiRunning = 0;
+  AppState.board.windows[kBoardMain].status = nullptr;
 }
 
 namespace {
