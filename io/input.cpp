@@ -723,8 +723,8 @@ void __io_InputSetInfo(IOInput* in, const FrmDescCore* core, int64_t available) 
   in->desc.core = c;
 }
 
-int __io_InputReread(IOInput* in, DataTypeCode value, int op) {
-  if (!in) return 0;
+int __io_InputRefit(IOInput* in, DataTypeCode value, int op, FrmDescCore* out) {
+  if (!in || !out) return 0;
   FrmDataDesc& d = in->desc;
   FrmDescCore core = d.core;
   const DataTypeCode kinds = core.type & ~kDtElemFullMask;
@@ -767,12 +767,23 @@ int __io_InputReread(IOInput* in, DataTypeCode value, int op) {
   FrmSizes sizes{};
   const int how = __DescSizesForOp(&sizes, &core, &d, op);
   __DescRefit(&core, &d, &sizes, how);
-  __io_InputSetInfo(in, &core, core.available - core.dataOffset);
+  *out = core;
+  return 1;
+}
+
+void __io_InputRereadInfo(IOInput* in) {
   if (__cell_input_SampleSize(in)) {
-    in->readType = d.core.type;
+    in->readType = in->desc.core.type;
     __io_InputReadInfo(in);
   } else {
     __DConvSelectDefault(&in->conv);
   }
+}
+
+int __io_InputReread(IOInput* in, DataTypeCode value, int op) {
+  FrmDescCore core;
+  if (!__io_InputRefit(in, value, op, &core)) return 0;
+  __io_InputSetInfo(in, &core, core.available - core.dataOffset);
+  __io_InputRereadInfo(in);
   return 1;
 }

@@ -206,13 +206,11 @@ int __streamfile_SetReadType(CellIO* cell, DataTypeCode type) {
 
 int __streamfile_Reread(CellIO* cell, DataTypeCode value, int operation) {
   if (!cell) return 0;
-  int ok;
-  {
-    // The frame marks and the description change together for the player's thread.
-    GraphLock lock;
-    ok = __io_InputReread(&cell->in, value, operation);
-  }
-  if (!ok) return 0;
+  FrmDescCore core;
+  if (!__io_InputRefit(&cell->in, value, operation, &core)) return 0;
+  // Only the store takes the lock: the statistics scan after it reads the file.
+  __streamfile_SetInfo(cell, &core, core.available - core.dataOffset);
+  __io_InputRereadInfo(&cell->in);
   rangeToStream(cell, true);
   cell->fill.block = nullptr;
   notifyConsumers(cell, CellEventCode::Reread);
@@ -254,6 +252,9 @@ void __cell_io_descSave(Cell* cell) {
   if (c && c->type == kIoModeInput) c->in.desc.panelCore = c->in.desc.core;
 }
 
+// Nothing calls it here: the connection toggle changes the state without the requested one,
+// so taking the requested state after a failed save would undo a toggle; the save gives back
+// the state it held itself (__output_Release).
 void __stream_EnableSync(Stream* stream) {
   if (!stream) return;
   stream->syncPending = 0;

@@ -128,9 +128,9 @@ gWgt* labelled(gwWindow* win, const char* label, float width, const char* initia
 
 // The widgets a save in progress switches off.
 constexpr int kEditing[] = {kOutFormatPrev, kOutFormatNext, kOutSrcInput, kOutSrcConv, kOutSrcSlice, kOutSrcScreen,
-                            kOutSize0, kOutSize1, kOutSize2, kOutSize3, kOutSize4, kOutSize5, kOutSafe, kOutUser,
-                            kOutScale, kOutZero, kOutAxisX1, kOutAxisX0, kOutAxisY1, kOutAxisY0, kOutAxisZ1,
-                            kOutAxisZ0};
+                            kOutSize0, kOutSize1, kOutSize2, kOutSize3, kOutSize4, kOutSize5, kOutSwap, kOutUnsigned,
+                            kOutSafe, kOutUser, kOutScale, kOutZero, kOutAxisX1, kOutAxisX0, kOutAxisY1, kOutAxisY0,
+                            kOutAxisZ1, kOutAxisZ0};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graph/graph_env.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "app/panel/wgtput.h"
 #include "gw/color.h"
@@ -53,8 +54,6 @@ const IOSettingRow* rowOf(gui* g, gWgt* w, int* index) {
   return nullptr;
 }
 
-void enableLabel(gWgt* w, int32_t value) { iopanel::text(w, kIoLabelsEnable[value ? 1 : 0]); }
-
 // The label operation of a setting's button.
 void relabel(gWgt* w, const IOSettingRow& row) {
   const int32_t v = g_ioSettings.*row.field;
@@ -72,7 +71,8 @@ void relabel(gWgt* w, const IOSettingRow& row) {
       __io_label_Unsigned(w, v);
       return;
     case IOSettingLabel::Enable:
-      enableLabel(w, v);
+      // By the button's own state: a backup button keeps its state over a refresh.
+      GUIWgtEnableLabel(w);
       return;
   }
 }
@@ -286,7 +286,8 @@ void dirOf(const char* path, char* out, size_t size) {
   std::snprintf(out, size, "%.*s", n, path);
 }
 
-int value(gWgt* w, double* out) { return gWgtValid(w) && gWgtEditValueGet(w, out, 1); }
+// Through the calculator; the board's status line says why a text is no number.
+int value(gWgt* w, double* out) { return gWgtValid(w) && GUIEditValueGet(w, out, 1); }
 
 int edited(gWgt* w, CellIO* cell, EditOp op) {
   double v = 0.0;

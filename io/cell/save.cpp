@@ -554,8 +554,8 @@ int __output_SetTarget(Stream* stream, const char* path, uint32_t index) {
     if (proj && p && __cell_io_SetUrl(&in->rec.path, path) && __output_Connect(proj, stream, p->sourceKind, &in->rec) &&
         __cell_io_SetUrl(&proj->rec.path, path)) {
       proj->rec.outFormat = in->rec.outFormat;
-      IOOutParamBlock* block = __output_ParamGlobalGet(proj->rec.outFormat, in, p);
-      IOOutParams copy = block ? block->params : *p;
+      const IOOutParams* from = __output_FormatParams(in, proj->rec.outFormat, p);
+      IOOutParams copy = from ? *from : *p;
       copy.outType = __output_TypeNormalize(copy.outType);
       if (!__output_Param(proj)) {
         written = 0;

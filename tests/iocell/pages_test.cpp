@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -190,6 +191,52 @@ TEST_F(PagesTest, OutputPageTypesScalingAndSource) {
   EXPECT_TRUE(w(kIoPageOutput, kOutSrcInput)->pressed);
 }
 
+// While a save runs the page edits nothing: every editing widget, the type's byte order and
+// signedness among them, is off; after it they are on again as the output type allows.
+TEST_F(PagesTest, OutputPageEditsNothingWhileSaving) {
+  CellIO* in = open("s", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2);
+  ASSERT_NE(in, nullptr);
+  gui* g = slot_->groupArray[kIoPageOutput];
+  click(w(kIoPageOutput, kOutSize1));  // 16-bit: both type bits may be edited
+  const int editing[] = {kOutFormatNext, kOutSrcInput, kOutSize1, kOutSwap, kOutUnsigned, kOutUser, kOutScale,
+                         kOutAxisX1};
+  for (const uint32_t saving : {1u, 0u}) {
+    in->saveInProgress = saving;
+    __io_panel_OutputRefresh(g, in, 0);
+    for (int i : editing) EXPECT_EQ(w(kIoPageOutput, i)->active != 0, saving == 0) << "widget " << i << " saving " << saving;
+  }
+}
+
+// A typed text is read through the calculator: when it is no number the board's status line
+// says why (the page's own line keeps its code), and a number puts "Ready" back.
+TEST_F(PagesTest, AnEditThatIsNoNumberSaysWhyOnTheBoard) {
+  ASSERT_NE(open("n", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2), nullptr);
+  gWgt* board = iopanel::add(win_, iopanel::kKindField, 200.0f, "");
+  ASSERT_NE(board, nullptr);
+  AppState.board.windows[kBoardMain].status = board;
+  GUIBoardStatusReset();
+  AppGuiRunning = 1;
+  struct Case {
+    int widget;
+    const char* typed;
+    bool number;
+  };
+  const Case cases[] = {{kOutScale, "2*", false}, {kOutScale, "3", true}, {kOutZero, "1/0", false}, {kOutZero, "-2", true}};
+  for (const Case& c : cases) {
+    enter(w(kIoPageOutput, c.widget), c.typed);
+    const std::string said = textOf(board);
+    if (c.number) {
+      EXPECT_EQ(said, "Ready") << c.typed;
+    } else {
+      EXPECT_FALSE(said.empty()) << c.typed;
+      EXPECT_NE(said, "Ready") << c.typed;
+    }
+  }
+  EXPECT_EQ(textOf(w(kIoPageOutput, kOutStatus)), "Ready...");
+  AppGuiRunning = 0;
+  AppState.board.windows[kBoardMain].status = nullptr;
+}
+
 namespace {
 int gOwnCloses = 0;
 int ownClose(gwWindow*, void*) { return ++gOwnCloses, 0; }
@@ -242,6 +289,46 @@ TEST_F(PagesTest, GlobalPageButtonsFollowTheSettings) {
   click(project);
   EXPECT_EQ(g_ioSettings.projectNew, 1);
   EXPECT_EQ(textOf(project), "Create new");
+}
+
+// An "Enable"/"Disable" button says what it shows pressed: the two backup buttons keep their
+// state over a refresh, so a setting changed elsewhere (another cell's page) does not relabel them.
+TEST_F(PagesTest, EnableButtonsAreLabelledByTheirOwnState) {
+  ASSERT_NE(open("e", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2), nullptr);
+  int count = 0;
+  const IOSettingRow* rows = __io_SettingsRows(&count);
+  struct Case {
+    int32_t IOGlobalSettings::*field;
+    int32_t value;
+    int pressed;
+    const char* text;
+  };
+  const Case cases[] = {
+      {&IOGlobalSettings::serviceDosExt, 0, 0, "Disable"}, {&IOGlobalSettings::serviceDosExt, 1, 1, "Enable"},
+      {&IOGlobalSettings::backupData, 1, 0, "Disable"},     {&IOGlobalSettings::backupServices, 1, 0, "Disable"},
+  };
+  gui* g = slot_->groupArray[kIoPageGlobal];
+  for (const Case& c : cases) {
+    int row = -1;
+    for (int i = 0; i < count; ++i)
+      if (rows[i].field == c.field) row = i;
+    ASSERT_GE(row, 0);
+    __io_SettingsDefaults();
+    __io_panel_GlobalRefresh(g);
+    g_ioSettings.*c.field = c.value;
+    __io_panel_GlobalRefresh(g);
+    gWgt* b = w(kIoPageGlobal, row);
+    EXPECT_EQ(b->pressed, c.pressed) << rows[row].caption << " = " << c.value;
+    EXPECT_EQ(textOf(b), c.text) << rows[row].caption << " = " << c.value;
+  }
+  // A click stores the state and labels the button by it.
+  int backup = -1;
+  for (int i = 0; i < count; ++i)
+    if (rows[i].field == &IOGlobalSettings::backupData) backup = i;
+  gWgt* b = w(kIoPageGlobal, backup);
+  click(b);
+  EXPECT_EQ(g_ioSettings.backupData, b->pressed);
+  EXPECT_EQ(textOf(b), b->pressed ? "Enable" : "Disable");
 }
 
 TEST_F(PagesTest, LabelOperationsShowTheTextOfEachValue) {

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/app.h"
+#include "app/cmd.h"
+#include "app/tick.h"
+#include "graph/graph_env.h"
 #include "io/cell/cellio.h"
 #include "io/cell/panel_ops.h"
 #include "io/cell/save.h"
@@ -25,6 +30,53 @@ class PanelTest : public RoadTest {
     return s ? __cell_io(s->input) : nullptr;
   }
 };
+
+namespace {
+
+// The shell's own host, noting what the watched cell held whenever the global lock was given back;
+// it may stay installed, since it serves as the shell's does.
+struct LockSeen {
+  DataTypeCode type;
+  double max;
+};
+const CellIO* gWatched = nullptr;
+std::vector<LockSeen> gSeen;
+
+constexpr GraphHost kWatchingHost = {
+    .changeNotice = [] { AppNotify(0, &AppState.tick, 0); },
+    .guiRunning = [] { return static_cast<int>(AppGuiRunning.load()); },
+    .lock = [] { AppLock.lock(); },
+    .unlock =
+        [] {
+          if (gWatched) gSeen.push_back({gWatched->in.desc.core.type, gWatched->in.desc.stat.max});
+          AppLock.unlock();
+        },
+    .board = [] { return &AppState.board; },
+    .commandsFree = __CmdListFree,
+};
+
+}  // namespace
+
+// A re-read stores the new description under the global lock (the player's thread reads the
+// frame marks), and scans the file's statistics after it has given the lock back.
+TEST_F(PanelTest, RereadHoldsTheLockOnlyToStoreTheDescription) {
+  CellIO* in = open16();
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(in->in.desc.stat.max, 514.0);
+  ASSERT_EQ(__graphHostSet(kWatchingHost), 1);
+  gSeen.clear();
+  gWatched = in;
+  const int code = __io_panel_InputSize(in, kDtInt8);
+  gWatched = nullptr;
+  EXPECT_EQ(code, kIoStatusReady);
+  EXPECT_EQ(in->in.desc.core.type & kDtElemMask, kDtInt8);
+  EXPECT_EQ(in->in.desc.stat.max, 2.0);
+  const LockSeen* stored = nullptr;
+  for (const LockSeen& s : gSeen)
+    if (!stored && (s.type & kDtElemMask) == kDtInt8) stored = &s;
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->max, 514.0) << "the statistics were scanned while the lock was held";
+}
 
 TEST_F(PanelTest, InputPageButtonsAndFields) {
   CellIO* in = open16();
