@@ -23,4 +23,6 @@ struct StatTextPage {
 };
 
 // Writes the 25 value texts; a page of fewer lines is left alone (0). 1 when written.
+// Nothing calls it here: the draw cell sits below this library and shows the statistics in its
+// own multi-line list, whose rows it writes from the same line formats (__stat_FormatLine).
 int __stat_TextUpdate(const gwFont* font, StatTextPage* page, const SliceStatValues* values);
