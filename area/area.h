@@ -10,6 +10,7 @@
 struct guiCtrl;
 struct gwWindow;
 struct gwFont;
+struct gwInputEvent;
 
 constexpr const char* kFnDrawAreaCreate = "__cell_draw_area_create()";
 constexpr const char* kAreaFontFace = "Arial";
@@ -41,6 +42,9 @@ void __drawAreaRedraw(Cell* cell);
 // The current draw cell drawn at once by the frame renderer (the player slider's after-set).
 void __drawAreaRenderCurrent(CellDrawArea* area);
 int __drawAreaKeyCb(gwWindow* window, uint32_t event);
+// The window's key and key-release callbacks: the toolkit's key record.
+int __drawAreaKeyCb(gwWindow* window, const gwInputEvent* key);
+int __drawAreaInputCb(gwWindow* window, const gwInputEvent* key);
 // The key with the character it types and its repeat count (the layer's key record).
 int __drawAreaKeyRecord(gwWindow* window, uint32_t event, uint32_t typed, uint32_t repeat);
 int __drawAreaInputCb(gwWindow* window, uint32_t input);

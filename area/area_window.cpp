@@ -265,11 +265,9 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   button->cursor = button->cursorAlt = gwCursorGet(kArrowCursor);
   win->onResize = __drawAreaLayoutCb;
   win->onDoubleClick = __drawAreaPlacement;
-  win->onKeyDown = [](gwWindow* w, const gwInputEvent* key) {
-    return key ? __drawAreaKeyRecord(w, key->key, key->ch, key->repeat) : 0;
-  };
+  win->onKeyDown = __drawAreaKeyCb;
   // Key releases give the view its cursor shape back (the end of the space bar's pan mode).
-  win->onKeyUp = [](gwWindow* w, const gwInputEvent* key) { return key ? __drawAreaInputCb(w, key->key) : 0; };
+  win->onKeyUp = __drawAreaInputCb;
   __drawAreaRulerPaintersSet(a);
   __drawAreaLayout(win, nullptr);
   // Draw cells made before the window get their gliph now.
@@ -307,6 +305,10 @@ void __cell_draw_area_gliph(guiCtrl* ctrl, gwWindow* window, int32_t request) {
 }
 
 int __drawAreaKeyCb(gwWindow* window, uint32_t e) { return __drawAreaKeyRecord(window, e, 0, 0); }
+
+int __drawAreaKeyCb(gwWindow* window, const gwInputEvent* key) {
+  return key ? __drawAreaKeyRecord(window, key->key, key->ch, key->repeat) : 0;
+}
 
 int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t repeat) {
   if (!(e & 0x3FFFFu)) return 1;
@@ -387,6 +389,8 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
   }
   return 0;
 }
+
+int __drawAreaInputCb(gwWindow* window, const gwInputEvent* key) { return key ? __drawAreaInputCb(window, key->key) : 0; }
 
 int __drawAreaInputCb(gwWindow* window, uint32_t input) {
   if (!(input & 0x3FFFFu)) return 1;

@@ -41,9 +41,12 @@ struct Switches {
   uint32_t AxisStatePair::*master;
   uint32_t AxisRecord::*on;
   int masterWgt, hWgt, vWgt;
+  void (*sync)(CellDrawArea* a, gui* g);  // brings the master in line with the axes
 };
-constexpr Switches kGrid{&AxisStatePair::gridMaster, &AxisRecord::gridOn, kGridMaster, kGridH, kGridV};
-constexpr Switches kRule{&AxisStatePair::ruleMaster, &AxisRecord::ruleOn, kRuleMaster, kRuleH, kRuleV};
+constexpr Switches kGrid{&AxisStatePair::gridMaster, &AxisRecord::gridOn, kGridMaster, kGridH, kGridV,
+                         __drawGridMasterSync};
+constexpr Switches kRule{&AxisStatePair::ruleMaster, &AxisRecord::ruleOn, kRuleMaster, kRuleH, kRuleV,
+                         __drawRuleMasterSync};
 
 void switchesShow(gui* g, const AxisStatePair* p, const Switches& s) {
   pressed(wgt(g, s.masterWgt), p->*s.master);
@@ -82,7 +85,7 @@ int axisCb(gui* g, gWgt* w, const Switches& s, int y) {
   const uint32_t on = w->pressed ? 1 : 0;
   AxisRecord& r = y ? p->y : p->x;
   r.*s.on = on;
-  if (p->*s.master || on) masterSync(a, g, s);
+  if (p->*s.master || on) s.sync(a, g);
   redraw(a);
   return 1;
 }

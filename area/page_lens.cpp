@@ -12,6 +12,7 @@
 #include "area/page.h"
 #include "gw/edit.h"
 #include "gw/font.h"
+#include "gw/input.h"
 #include "gw/layout.h"
 #include "gw/wclass.h"
 #include "gw/wgt.h"
@@ -238,8 +239,10 @@ void __drawLensPageDraw(gWgt* w) {
     glVertex2f(a, y0);
   }
   glEnd();
-  if (w->hover) {
-    // While pressed under the pointer: a red square, a green band and a violet square.
+  // While a button holds it (not merely under the pointer): a red square, a green band and a
+  // violet square.
+  const gwInputState& in = gwInput();
+  if (in.press == w && in.buttons != kGwButtonNone) {
     const float mid = (y0 + y1) * 0.5f;
     glColor3f(1.0f, 0.2f, 0.2f);
     glRectf(x0, y0, x1, y0 + 2.0f);

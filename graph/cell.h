@@ -191,6 +191,8 @@ struct Port {
 };
 
 // --- cells ---
+// The query-upstream slot of a cell that feeds nobody: 0.
+uint32_t __cb_return_zero(Cell* source, Cell* consumer);
 // Lists the cell on the board: 1, or 0 after freeing the cell.
 int __cell_add(Board* board, Cell* cell);
 void __cell_free(Cell* cell);

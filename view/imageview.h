@@ -6,6 +6,8 @@
 
 void __drawImageZoomX(CellDraw* cell, double factor);
 void __drawImageZoomY(CellDraw* cell, double factor);
+// Both axes by one factor. F9 does not use it: it brings each axis back by its own old scale,
+// since a picture stretched in one axis only would otherwise move in the other.
 void __drawImageZoomXY(CellDraw* cell, double factor);
 void __drawImageKeepVisible(CellDraw* cell);
 // After a view change: the convertor that owns the geometry in force is told, else the cell

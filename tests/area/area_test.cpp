@@ -87,6 +87,11 @@ TEST_F(AreaNull, TheCanvasFollowsTheWindow) {
   EXPECT_EQ(area->rulers[kRulerH]->w, 584.0f);
   EXPECT_EQ(area->rulers[kRulerV]->h, 320.0f);
   EXPECT_EQ(area->rulers[kRulerH2]->visible, 0);
+  // The window calls the area's own callbacks.
+  EXPECT_EQ(win->onResize, __drawAreaLayoutCb);
+  EXPECT_EQ(win->onDoubleClick, __drawAreaPlacement);
+  EXPECT_EQ(win->onKeyDown, static_cast<gwWindowKeyFn>(__drawAreaKeyCb));
+  EXPECT_EQ(win->onKeyUp, static_cast<gwWindowKeyFn>(__drawAreaInputCb));
   // A draw cell hosted later gets its gliph on the canvas.
   CellDraw* cell = __cell_draw_create(&board_);
   ASSERT_EQ(__drawAreaCellAttach(area, cell, 0), 1);

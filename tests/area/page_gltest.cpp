@@ -21,6 +21,7 @@
 #include "gw/font.h"
 #include "gw/text.h"
 #include "gw/gw.h"
+#include "gw/input.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
@@ -284,3 +285,40 @@ TEST_F(PagesGl, TheTabStripShowsEverySourceWholeWithNothingOverIt) {
 }
 
 }  // namespace
+
+// The lens page's "V" switch, when on, shows its three bars; the marks over them show only while
+// a button holds it, not while the pointer merely passes over it.
+TEST_F(PagesGl, TheValuesSwitchMarksItsPressNotThePointerOverIt) {
+  ASSERT_NE(board_win_, nullptr);
+  guiCtrl* ctrl = __guiCtrl_attach_new(&board_, area_, board_win_, kMainSlotFlags);
+  ASSERT_NE(ctrl, nullptr);
+  ctrl->head.window = area_win_;
+  __cell_draw_area_gliph(ctrl, area_win_, kPanelHosted);
+  gWgt* v = __drawAreaPage(area_, kPageLens)->widgets[kLensValues];
+  ASSERT_NE(v, nullptr);
+  gwInputState& in = gwInput();
+  auto face = [&](int hover, bool held) {
+    v->pressed = 1;
+    v->hover = hover;
+    in.press = held ? v : nullptr;
+    in.buttons = held ? kGwButtonLeft : kGwButtonNone;
+    const std::vector<uint8_t> px = paint(board_win_);
+    std::vector<uint8_t> box;
+    const int y0 = int(top(v));
+    for (int y = y0; y < y0 + int(v->h); ++y)
+      for (int x = int(v->x); x < int(v->x + v->w); ++x) {
+        const uint8_t* p = &px[(size_t(board_win_->height - 1 - y) * board_win_->width + x) * 4];
+        box.insert(box.end(), p, p + 3);
+      }
+    return box;
+  };
+  const std::vector<uint8_t> on = face(0, false);
+  struct Case {
+    int hover;
+    bool held, marked;
+  };
+  const Case cases[] = {{1, false, false}, {1, true, true}, {0, true, true}};
+  for (const Case& c : cases) EXPECT_EQ(face(c.hover, c.held) != on, c.marked) << c.hover << " " << c.held;
+  in.press = nullptr;
+  in.buttons = kGwButtonNone;
+}

@@ -83,6 +83,18 @@ TEST_F(DrawCellNull, ReenteringAViewStateRestoresTheGliphAndTheZoom) {
 
 // A cell per opened file: what its build adds to the window must go with it, or every file
 // opened and closed leaves widgets behind.
+// The cell's slots are the draw cell's own operations and the shared callbacks.
+TEST_F(DrawCellNull, TheCellsSlots) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->accept, __cell_draw_TypeAccept);
+  EXPECT_EQ(cell->panel, __cell_draw_gliph);
+  EXPECT_EQ(cell->query, __cb_return_zero);
+  EXPECT_EQ(cell->destroy, __cell_draw_destroy);
+  EXPECT_EQ(cell->notify, __cell_draw_command);
+  EXPECT_EQ(cell->viewSwitch, __cell_draw_StateSelect);
+}
+
 TEST_F(DrawCellNull, TheCellTakesItsGliphAndStatisticsListWithItWhenFreed) {
   auto count = [this] {
     int n = 0;
