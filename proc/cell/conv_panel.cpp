@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "flow/workbuf.h"
 #include "gw/edit.h"
@@ -335,10 +336,6 @@ PlugIfaceInstance* currentStage(CellConv* c) {
   return c->filter.current;
 }
 
-const char* stageName(const PlugIfaceInstance* inst) {
-  return inst && inst->desc && inst->desc->longName ? inst->desc->longName : kConvNoPlugName;
-}
-
 bool heldIn(guiCtrl* slot, const PlugIfaceInstance* inst) {
   bool held = false;
   if (inst && inst->panel) __guiCtrl_each(slot, [&](gui* g) { held = held || g == inst->panel; });
@@ -411,7 +408,8 @@ void plugCreate(gwWindow* win, gui* g, gWgt** w) {
   using namespace iopanel;
   rowsStart(win);
   CellConv* c = cellOf(g);
-  w[kCpName] = boxLabel(win, 216.0f, c ? stageName(currentStage(c)) : kConvNoPlugName);
+  w[kCpName] = boxLabel(win, 216.0f, kConvNoPlugName);
+  GUIWgtPlugName(w[kCpName], c ? currentStage(c) : nullptr);
   w[kCpNewer] = add(win, kKindSmallPush, 10.0f, kArrowBack, __cell_conv_plug_next, g);
   w[kCpOlder] = add(win, kKindSmallPush, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
   rowEnd(win);
@@ -421,7 +419,7 @@ void plugUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
   if (!g || !g->widgets) return;
   CellConv* c = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
   PlugIfaceInstance* inst = c ? currentStage(c) : nullptr;
-  text(g->widgets[kCpName], stageName(inst));
+  GUIWgtPlugName(g->widgets[kCpName], inst);
   for (int i = kCpNewer; i <= kCpOlder; ++i) enabled(g->widgets[i], c ? 1 : 0);
   if (!c) return;
   stagesTakeOver(slot, c, inst);
@@ -439,7 +437,7 @@ int plugMove(gWgt*, void* user, bool newer) {
   auto* next = reinterpret_cast<PlugIfaceInstance*>(e);
   c->filter.current = next;
   stageShow(inst, false);
-  text(g->widgets[kCpName], stageName(next));
+  GUIWgtPlugName(g->widgets[kCpName], next);
   stagePanel(g, next);
   stageShow(next, true);
   plugRelayout(g);
@@ -575,9 +573,7 @@ gWgt* geomPanelWgt(gui* g, int i) { return g && g->widgets ? gWgtValid(g->widget
 void geomPanelShow(gui* g, PlugIfaceInstance* inst) {
   GeomInstance* local = __geom_plug_local(inst);
   CellConv* c = local ? actOn(inst->cell) : nullptr;
-  const int32_t index = local && local->group >= 0 && local->group < kGeomGroupCount ? local->group : 0;
-  const char* group = kGeomGroups[index].name;
-  text(geomPanelWgt(g, kGpGroup), group ? group : kConvNoPlugName);
+  GUIWgtPlugModeName(geomPanelWgt(g, kGpGroup), local ? inst : nullptr);
   const char* mode = local && local->selected && local->selected->name ? local->selected->name : kConvNoPlugName;
   text(geomPanelWgt(g, kGpMode), mode);
   pressed(geomPanelWgt(g, kGpFilter), c && (c->filter.modeFlags & kConvSmoothing));

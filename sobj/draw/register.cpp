@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "graph/services.h"
+#include "gw/edit.h"
 #include "gw/window.h"
 #include "gw/wgt.h"
 #include "proc/cell/slice_cell.h"
@@ -150,6 +151,7 @@ constexpr SobjHost kHost = {
     .setVisible = setVisible,
     .setHidden = setHidden,
     .visible = visible,
+    .editStop = gWgtEditStop,
     .activeLayer = activeLayer,
     .viewLink = viewLink,
     .view = view,

@@ -145,6 +145,12 @@ void labelText(gWgt* w, const char* text) { gWgtSetText(w, text); }
 int labelEditing(gWgt* w) { return w->edit && w->edit->editing ? 1 : 0; }
 void redraw(gWgt* w) { gWgtSetState(w, kGwStateRedraw); }
 
+// The draw cell's key R inverts the meaning of Shift for resizing and rotating.
+int proportional(Cell* cell) {
+  CellDraw* c = __cell_draw_of(cell);
+  return c && c->snapInvert ? 1 : 0;
+}
+
 int selectionLine(Cell* cell) {
   CellDraw* c = __cell_draw_of(cell);
   return c && c->selLineShown ? 1 : 0;
@@ -334,6 +340,7 @@ constexpr SobjEditHost kEditHost = {
     .labelText = labelText,
     .labelEditing = labelEditing,
     .redraw = redraw,
+    .proportional = proportional,
     .selectionLine = selectionLine,
     .windowOrigin = cellOrigin,
     .imageSize = __drawLayerSizeGet,

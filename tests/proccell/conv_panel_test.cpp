@@ -352,6 +352,27 @@ TEST_F(ConvPanel, GeometryFirstTextsAndTheModeArrows) {
   EXPECT_EQ(geoLocal()->group, 0);
 }
 
+// The group label shows what the stage's current-entry operation names, whatever the table says.
+const char* stubGroupName(void*) { return "Stub group"; }
+const char* stubNoGroupName(void*) { return nullptr; }
+
+TEST_F(ConvPanel, GeometryGroupLabelIsTheCurrentEntryName) {
+  struct Case {
+    const char* (*current)(void*);
+    const char* shown;
+  };
+  for (const Case& k : {Case{stubGroupName, "Stub group"}, Case{stubNoGroupName, kConvNoPlugName}}) {
+    PlugIfaceInstance* inst = c()->filter.geometryInstance;
+    const auto saved = inst->ops.current;
+    inst->ops.current = k.current;
+    __cell_conv_plug_update(c());
+    EXPECT_EQ(textOf(geo(kGpGroup)), k.shown);
+    inst->ops.current = saved;
+  }
+  __cell_conv_plug_update(c());
+  EXPECT_EQ(textOf(geo(kGpGroup)), kGeomGroups[0].name);
+}
+
 TEST_F(ConvPanel, GeometryFilterIsTheSmoothingBit) {
   click(geo(kGpFilter));
   EXPECT_TRUE(__cell_conv_of(conv_)->filter.modeFlags & kConvSmoothing);
