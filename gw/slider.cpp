@@ -334,12 +334,12 @@ gWgt* sliderOf(gWgt* w) {
 
 // A press on the track moves the thumb there and starts dragging it from the track.
 int trackPress(gWgt* w, void*) {
-  if (gWgt* s = sliderOf(w)) drag(s);
+  if (gWgt* s = sliderOf(w)) gwSliderDrag(s);
   return 0;
 }
 
 void sliderMouse(gWgt* w, const int32_t*) {
-  if (gWgt* s = sliderOf(w)) drag(s);
+  if (gWgt* s = sliderOf(w)) gwSliderDrag(s);
 }
 
 }  // namespace
@@ -350,8 +350,23 @@ const gwClassOps kGwSliderThumbOps{sliderMouse, nullptr, nullptr};
 gWgt* gwSliderThumb(const gWgt* s) { return s ? s->chainNext : nullptr; }
 double gwSliderValueGet(const gWgt* s) { return s ? vcur(s) : 0.0; }
 
-int gwSliderDrag(gWgt* s) { return drag(s); }
-int gwSliderControl(gWgt* s, int code, gwSliderValue* v) { return control(s, code, v); }
+namespace {
+
+// Each family's own entries, as its class names them.
+struct FamilyOps {
+  int (*drag)(gWgt*);
+  int (*control)(gWgt*, int, gwSliderValue*);
+};
+constexpr FamilyOps kFamilyOps[3] = {
+    {.drag = gwSliderDragI, .control = gwSliderControlI},
+    {.drag = gwSliderDragF, .control = gwSliderControlF},
+    {.drag = gwSliderDragD, .control = gwSliderControlD},
+};
+
+}  // namespace
+
+int gwSliderDrag(gWgt* s) { return s ? kFamilyOps[familyOf(s)].drag(s) : 0; }
+int gwSliderControl(gWgt* s, int code, gwSliderValue* v) { return s ? kFamilyOps[familyOf(s)].control(s, code, v) : 0; }
 
 int gwSliderDragI(gWgt* s) { return drag(s); }
 int gwSliderMoveToI(gWgt* s, float pos) { return moveTo(s, pos); }
