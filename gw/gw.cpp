@@ -166,7 +166,7 @@ int gwPostCall(gwWindow* win, gwPostedFn fn, uintptr_t arg) {
 
 int gwDefaultFontSet(intptr_t mode) {
   if (mode == 0) {
-    gFont = __sysPlatformId() == 2 ? kGwFontStockDefaultGui : kGwFontStockAnsiVar;
+    gFont = __sysPlatformId() == kSysPlatformNt ? kGwFontStockDefaultGui : kGwFontStockAnsiVar;
     return 1;
   }
   if (mode == kGwFontBuiltinTable || mode == kGwFontArial || (mode >= 10 && mode <= 17)) {

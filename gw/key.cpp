@@ -99,7 +99,7 @@ uint32_t gwModReaderKeyState() {
 }
 
 // The NT family reads each side's key; older systems only know the pair, so both bits are set.
-void gwModReaderChoose() { gReader = __sysPlatformId() == 2 ? gwModReaderPerSide : gwModReaderKeyState; }
+void gwModReaderChoose() { gReader = __sysPlatformId() == kSysPlatformNt ? gwModReaderPerSide : gwModReaderKeyState; }
 gwModReader gwModReaderGet() { return gReader; }
 void gwModReaderSet(gwModReader reader) { gReader = reader ? reader : gwModReaderPerSide; }
 
