@@ -31,9 +31,12 @@ bool readBase(const gWgt* w, int base, uint32_t* out) {
   const char* s = textOf(w);
   if (!s || !*s) return false;
   const char* end = nullptr;
-  const int64_t v = __strToInt64Base(s, &end, base, 1);
+  // Base-2 digits read as one 32-bit word: a stray digit counts as 1 and the reading goes on (16),
+  // too many digits give all bits set (1).
+  const uint32_t v = base == 2 ? static_cast<uint32_t>(__strToInt32Base(s, &end, 2, 17))
+                               : static_cast<uint32_t>(__strToInt64Base(s, &end, base, 1));
   if (end == s) return false;
-  *out = static_cast<uint32_t>(v);
+  *out = v;
   return true;
 }
 

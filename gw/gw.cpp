@@ -18,6 +18,7 @@
 #include "plat/input.h"
 #include "plat/loop.h"
 #include "plat/platform.h"
+#include "util/sys.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ int gwPostCall(gwWindow* win, gwPostedFn fn, uintptr_t arg) {
 
 int gwDefaultFontSet(intptr_t mode) {
   if (mode == 0) {
-    gFont = kGwFontStockDefaultGui;  // this platform reports the NT family's id
+    gFont = __sysPlatformId() == kSysPlatformNt ? kGwFontStockDefaultGui : kGwFontStockAnsiVar;
     return 1;
   }
   if (mode == kGwFontBuiltinTable || mode == kGwFontArial || (mode >= 10 && mode <= 17)) {

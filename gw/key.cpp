@@ -1,6 +1,7 @@
 #include "gw/key.h"
 
 #include "plat/input.h"
+#include "util/sys.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ uint32_t gwModReaderKeyState() {
   return bits;
 }
 
-void gwModReaderChoose() { gReader = gwModReaderPerSide; }
+// The NT family reads each side's key; older systems only know the pair, so both bits are set.
+void gwModReaderChoose() { gReader = __sysPlatformId() == kSysPlatformNt ? gwModReaderPerSide : gwModReaderKeyState; }
 gwModReader gwModReaderGet() { return gReader; }
 void gwModReaderSet(gwModReader reader) { gReader = reader ? reader : gwModReaderPerSide; }
 

@@ -463,7 +463,7 @@ void thumb(gWgt* w, bool vert) {
   const bool pressed = owner && owner->pressed == 1;
   const int32_t own = w->pressed;
   w->pressed = pressed ? 1 : 0;
-  gwButtonPaint(w, w->hover ? 2 : 0);
+  gwButtonPaint(w, w->hover ? 1 : 0);  // the lit word is the mode: lit shows only while pressed
   w->pressed = own;
   const Rect r = rectOf(w);
   Oriented o(w, r);

@@ -334,12 +334,12 @@ gWgt* sliderOf(gWgt* w) {
 
 // A press on the track moves the thumb there and starts dragging it from the track.
 int trackPress(gWgt* w, void*) {
-  if (gWgt* s = sliderOf(w)) drag(s);
+  if (gWgt* s = sliderOf(w)) gwSliderDrag(s);
   return 0;
 }
 
 void sliderMouse(gWgt* w, const int32_t*) {
-  if (gWgt* s = sliderOf(w)) drag(s);
+  if (gWgt* s = sliderOf(w)) gwSliderDrag(s);
 }
 
 }  // namespace
@@ -350,8 +350,37 @@ const gwClassOps kGwSliderThumbOps{sliderMouse, nullptr, nullptr};
 gWgt* gwSliderThumb(const gWgt* s) { return s ? s->chainNext : nullptr; }
 double gwSliderValueGet(const gWgt* s) { return s ? vcur(s) : 0.0; }
 
-int gwSliderDrag(gWgt* s) { return drag(s); }
-int gwSliderControl(gWgt* s, int code, gwSliderValue* v) { return control(s, code, v); }
+namespace {
+
+// Each family's own entries, as its classes (horizontal and vertical) name them.
+struct FamilyOps {
+  uint32_t horizontal, vertical;
+  int (*drag)(gWgt*);
+  int (*control)(gWgt*, int, gwSliderValue*);
+};
+constexpr FamilyOps kFamilyOps[] = {
+    {.horizontal = kGwSliderH1, .vertical = kGwSliderV1, .drag = gwSliderDragI, .control = gwSliderControlI},
+    {.horizontal = kGwSliderH2, .vertical = kGwSliderV2, .drag = gwSliderDragF, .control = gwSliderControlF},
+    {.horizontal = kGwSliderH3, .vertical = kGwSliderV3, .drag = gwSliderDragD, .control = gwSliderControlD},
+};
+
+const FamilyOps* opsOf(const gWgt* s) {
+  for (const FamilyOps& f : kFamilyOps)
+    if (s && (s->kind == f.horizontal || s->kind == f.vertical)) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+int gwSliderDrag(gWgt* s) {
+  const FamilyOps* f = opsOf(s);
+  return f ? f->drag(s) : 0;
+}
+
+int gwSliderControl(gWgt* s, int code, gwSliderValue* v) {
+  const FamilyOps* f = opsOf(s);
+  return f ? f->control(s, code, v) : 0;
+}
 
 int gwSliderDragI(gWgt* s) { return drag(s); }
 int gwSliderMoveToI(gWgt* s, float pos) { return moveTo(s, pos); }

@@ -494,6 +494,9 @@ void* gwCursorGet(uint32_t id) {
   return gState.cursors[k - 1];
 }
 
+// No caller in the toolkit: a slider drags by the position its pointer event carries, which a
+// child window (a rectangle inside its parent) and an injected event have while the live pointer
+// may stand elsewhere.
 int gwCursorClientPos(const gwWindow* win, int32_t point[2]) {
   int x = 0, y = 0;
   if (!plat::cursorPos(&x, &y)) return 0;

@@ -43,7 +43,7 @@ std::vector<NamedViewer>& viewers() {
 
 }  // namespace
 
-int __sysPlatformId() { return 2; }
+int __sysPlatformId() { return kSysPlatformNt; }
 
 char* __sysModuleDir(char* buffer, const void* module) {
   if (!buffer) return nullptr;

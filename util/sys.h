@@ -8,6 +8,7 @@
 
 // The platform family of the version query: 0 Win32s, 1 Windows 95 family, 2 NT family.
 // This system always answers 2.
+constexpr int kSysPlatformNt = 2;
 int __sysPlatformId();
 
 // Folder of the program file (read from /proc/self/exe), or of the loaded module that

@@ -2,7 +2,8 @@
 // labels on their baselines in the built-in font and in "Arial", the one pixel more of widgets
 // without frame bits, picking of the bare rectangle, a single widget redrawn at once, queued
 // redraws flushed by chain or by the whole window, widgets drawn over what a window shows, a
-// label's text kept in its box, a field's plain look after Enter and a disabled button's text.
+// label's text kept in its box, a field's plain look after Enter, a disabled button's text and a
+// lit slider thumb's look.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "gw/key.h"
 #include "gw/gw.h"
 #include "gw/layout.h"
+#include "gw/slider.h"
 #include "gw/text.h"
 #include "gw/wclass.h"
 #include "gw/wgt.h"
@@ -368,6 +370,42 @@ TEST_F(WidgetsGl, ADisabledButtonsTextIsNoDarkerThanItsBody) {
     EXPECT_GE(textDarkest, darkest - 24);
     gWgtUnlink(b, 1);
   }
+}
+
+// A slider's thumb takes its lit word as the button body's mode: lit, it looks the same until its
+// slider is pressed, and then keeps the body of an unpressed one, a shade darker than unlit.
+TEST_F(WidgetsGl, ALitThumbChangesItsLookOnlyWhileItsSliderIsPressed) {
+  open();
+  gWgt* s = add(desc(kGwSliderH1, 20, 40, 106, -1));
+  ASSERT_NE(s, nullptr);
+  gWgt* th = gwSliderThumb(s);
+  ASSERT_NE(th, nullptr);
+  gwSliderValue range{};
+  range.type = kGwSliderIntPair;
+  range.ip[1] = 100;
+  ASSERT_EQ(gwSliderControl(s, kGwSliderSetRange, &range), 1);
+  ASSERT_EQ(gwSliderControl(s, kGwSliderSetup, nullptr), 1);
+  // The thumb's own pixels, its body and grip.
+  auto thumb = [&](int pressed, int lit) {
+    s->pressed = pressed;
+    th->hover = lit;
+    const auto px = picture();
+    std::vector<uint8_t> out;
+    for (int y = int(th->y); y < int(th->y + th->h); ++y)
+      for (int x = int(th->x); x < int(th->x + th->w); ++x) out.insert(out.end(), at(px, x, y), at(px, x, y) + 3);
+    return out;
+  };
+  const auto plain = thumb(0, 0), lit = thumb(0, 1), pressed = thumb(1, 0), pressedLit = thumb(1, 1);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(lit, plain);
+  EXPECT_NE(pressed, plain);
+  EXPECT_NE(pressedLit, pressed);
+  auto sum = [](const std::vector<uint8_t>& v) {
+    long n = 0;
+    for (uint8_t c : v) n += c;
+    return n;
+  };
+  EXPECT_LT(sum(pressedLit), sum(pressed));
 }
 
 }  // namespace
