@@ -14,6 +14,7 @@
 #include "graph/services.h"
 #include "app/panel/gui.h"
 #include "app/wgt/mlist.h"
+#include "app/wgt/ruler.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "util/block.h"
@@ -85,7 +86,7 @@ CellDraw* __cell_draw_create(Board* board) {
   c->board = board;
   c->accept = __cell_draw_TypeAccept;
   c->panel = __cell_draw_gliph;
-  c->query = [](Cell*, Cell*) -> uint32_t { return 0; };  // the draw cell feeds nobody
+  c->query = __cb_return_zero;  // the draw cell feeds nobody
   // No descriptor slot: that slot is asked only upstream of a pin, and each layer's exchange
   // record is typed and pointed at the layer's own block before every pull.
   c->destroy = __cell_draw_destroy;

@@ -10,6 +10,7 @@
 #include "app/board/board_gui.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
+#include "app/wgt/ruler.h"
 #include "graph/cell.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -47,6 +48,16 @@ TEST(DrawCell, TypeAcceptance) {
       {0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(__cell_draw_TypeAccept(nullptr, c.offered), c.accepted) << std::hex << c.offered;
+}
+
+// The draw cell feeds nobody: its query slot is the shared callback that answers 0.
+TEST(DrawCell, FeedsNobodyThroughTheSharedZeroAnswer) {
+  using Query = uint32_t (*)(Cell*, Cell*);
+  viewtest::ViewRig rig;
+  CellDraw* cell = __cell_draw_create(&rig.board);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->query, static_cast<Query>(__cb_return_zero));
+  EXPECT_EQ(cell->query(cell, cell), 0u);
 }
 
 using DrawCellNull = viewtest::NullWindowTest;
