@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "flow/workbuf.h"
 #include "gw/edit.h"
@@ -421,7 +422,7 @@ void plugUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
   if (!g || !g->widgets) return;
   CellConv* c = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
   PlugIfaceInstance* inst = c ? currentStage(c) : nullptr;
-  text(g->widgets[kCpName], stageName(inst));
+  GUIWgtPlugName(g->widgets[kCpName], inst);
   for (int i = kCpNewer; i <= kCpOlder; ++i) enabled(g->widgets[i], c ? 1 : 0);
   if (!c) return;
   stagesTakeOver(slot, c, inst);
@@ -439,7 +440,7 @@ int plugMove(gWgt*, void* user, bool newer) {
   auto* next = reinterpret_cast<PlugIfaceInstance*>(e);
   c->filter.current = next;
   stageShow(inst, false);
-  text(g->widgets[kCpName], stageName(next));
+  GUIWgtPlugName(g->widgets[kCpName], next);
   stagePanel(g, next);
   stageShow(next, true);
   plugRelayout(g);
