@@ -356,7 +356,7 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
       for (AxisRecord* r : {&p->x, &p->y}) {
         if (((r->flags & kAxisBind) != 0) != on) toggle(*r);
       }
-      __drawAreaRedraw(a);
+      GUIWindowRedraw(window, kStatusModeNow);
       return 1;
     }
     if (ch == kVkBackslash || ch == kVkMinus) {
@@ -364,7 +364,7 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
       AxisRecord& other = ch == kVkBackslash ? p->y : p->x;
       toggle(r);
       if (!(r.flags & kAxisBind) && (other.flags & kAxisBind) && !other.savedFlags) other.savedFlags = kAxisBind;
-      __drawAreaRedraw(a);
+      GUIWindowRedraw(window, kStatusModeNow);
       return 1;
     }
   }

@@ -21,6 +21,7 @@
 #include "io/cell/cellio.h"
 #include "plat/loop.h"
 #include "plat/timer.h"
+#include "util/text.h"
 #include "area/player_page.h"
 #include "view/drawarea.h"
 
@@ -224,26 +225,10 @@ uint32_t __playerPeriodFromValue(double v, uint32_t mode) {
 
 int __playerTimeParse(const char* text, uint32_t* ms) {
   if (!text || !ms) return 0;
-  int64_t parts[4] = {0, 0, 0, 0};
-  int count = 0;
-  const char* p = text;
-  while (*p && count < 4) {
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p == '+') ++p;
-    if (*p < '0' || *p > '9') return 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(p, &end, 10);
-    parts[count++] = v > 0x7FFFFFFFLL ? 0x7FFFFFFFLL : v;
-    p = end;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p == ':') ++p;
-    else if (*p) return 0;
-  }
-  if (!count || *p) return 0;
-  // Fewer parts are the last ones: "5:300" is 5 s 300 ms.
-  int64_t hms[4] = {0, 0, 0, 0};
-  for (int i = 0; i < count; ++i) hms[4 - count + i] = parts[i];
-  const int64_t total = ((hms[0] * 60 + hms[1]) * 60 + hms[2]) * 1000 + hms[3];
+  // The utility library's reader: fewer parts are the last ones, "5:300" is 5 s 300 ms.
+  int32_t hms[4] = {0, 0, 0, 0};
+  if (__strParseColonInts(text, hms, 0) == 0) return 0;
+  const int64_t total = ((int64_t{hms[0]} * 60 + hms[1]) * 60 + hms[2]) * 1000 + hms[3];
   *ms = total > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(total);
   return 1;
 }

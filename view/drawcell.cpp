@@ -14,6 +14,7 @@
 #include "graph/services.h"
 #include "app/panel/gui.h"
 #include "app/wgt/mlist.h"
+#include "app/wgt/ruler.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "util/block.h"

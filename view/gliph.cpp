@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/app.h"
+#include "app/panel/gui.h"
 #include "graph/services.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -227,7 +228,7 @@ void __drawViewRefresh(CellDraw* c, int32_t level) {
   if (!c) return;
   gwWindow* win = __drawGliphWindow(c);
   if (win) win->repaint = kGwRedrawWhole;
-  if (c->gui) __graphServices().shell.panelRefresh(c);
+  if (c->gui) __cell_panel_rebuild(c, 0);
   if (CellDrawArea* a = c->area) {
     __drawAreaOps().pages(a, c, kPagesViewRefresh);
     if (a->current == c) __drawViewInvalidate(a, &c->cursor);

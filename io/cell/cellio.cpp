@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/app.h"
+#include "app/wgt/ruler.h"
 #include "graph/graph_env.h"
 #include "graph/services.h"
 #include "io/cell/save.h"
@@ -84,10 +85,10 @@ CellIO* __cell_io_create(Board* board, Stream* stream, uint32_t mode) {
   c->title = kIoCellTitle;
   c->panel = gPanelBuilder;
   c->rec.outFormat = IOFormatBinary();
-  // The slots that only answer 0 (accept in input mode, query in the output modes) stay empty:
-  // every caller takes an empty slot for that answer.
+  // An input takes nothing from upstream, an output gives nothing downstream.
   if (mode == kIoModeInput) {
     c->process = __cell_input_Process;
+    c->accept = __cb_return_zero;
     c->query = __cell_input_Query;
     c->destroy = __cell_input_Free;
     c->desc = &c->in.desc;
@@ -95,6 +96,7 @@ CellIO* __cell_io_create(Board* board, Stream* stream, uint32_t mode) {
   } else {
     c->process = __cell_output_Process;
     c->accept = __cell_output_AcceptTypes;
+    c->query = __cb_return_zero;
     c->destroy = __cell_output_Free;
     c->rec.params = __output_ParamCreate(c);
     IOFormatIface* bin = IOFormatBinary();

@@ -300,6 +300,20 @@ TEST(PlayerText, RateAndPeriod) {
   EXPECT_EQ(__playerTimeParse("x", &ms), 0);
 }
 
+// The time fields read their parts with the utility library's reader of colon-separated
+// integers: blanks and a leading sign skipped, an empty part 0, fewer parts the last ones.
+TEST(Player, TimeFieldsReadTheirPartsWithTheLibrarysReader) {
+  const struct {
+    const char* text;
+    uint32_t ms;
+  } cases[] = {{"1::2", 60002u}, {" 3 : 4 ", 3004u}, {"+7", 7u}, {"-7", 7u}};
+  for (const auto& t : cases) {
+    uint32_t ms = 0;
+    EXPECT_EQ(__playerTimeParse(t.text, &ms), 1) << t.text;
+    EXPECT_EQ(ms, t.ms) << t.text;
+  }
+}
+
 TEST_F(PlayerBoard, TheModeButtonShowsFOrT) {
   gWgtDesc d{};
   d.version = kGwDescVersion;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/wgt/ruler.h"
+#include "graph/board.h"
 #include "graph/services.h"
 #include "util/strlist.h"
 #include "gw/window.h"
@@ -54,6 +56,26 @@ std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), cha
 std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
 
 }  // namespace
+
+// An input takes nothing from upstream and an output or project cell gives nothing downstream:
+// those slots hold the shared callback that answers 0.
+TEST(IoCellSlots, TheSlotsThatAnswerNothingHoldTheSharedZeroAnswer) {
+  using Accept = uint32_t (*)(Cell*, uint32_t);
+  using Query = uint32_t (*)(Cell*, Cell*);
+  Board board{};
+  Stream stream{};
+  CellIO* in = __cell_io_create(&board, &stream, kIoModeInput);
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(in->accept, static_cast<Accept>(__cb_return_zero));
+  EXPECT_EQ(in->accept(in, 0x100000), 0u);
+  for (const uint32_t mode : {kIoModeOutput, kIoModeProject}) {
+    CellIO* out = __cell_io_create(&board, nullptr, mode);
+    ASSERT_NE(out, nullptr) << mode;
+    ASSERT_EQ(out->query, static_cast<Query>(__cb_return_zero)) << mode;
+    EXPECT_EQ(out->query(out, in), 0u) << mode;
+  }
+  __board_free(&board);
+}
 
 TEST_F(RoadTest, RawDataAndItsDescriptions) {
   struct Case {

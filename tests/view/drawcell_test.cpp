@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
+#include "app/wgt/ruler.h"
 #include "graph/cell.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -46,6 +48,16 @@ TEST(DrawCell, TypeAcceptance) {
       {0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(__cell_draw_TypeAccept(nullptr, c.offered), c.accepted) << std::hex << c.offered;
+}
+
+// The draw cell feeds nobody: its query slot is the shared callback that answers 0.
+TEST(DrawCell, FeedsNobodyThroughTheSharedZeroAnswer) {
+  using Query = uint32_t (*)(Cell*, Cell*);
+  viewtest::ViewRig rig;
+  CellDraw* cell = __cell_draw_create(&rig.board);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->query, static_cast<Query>(__cb_return_zero));
+  EXPECT_EQ(cell->query(cell, cell), 0u);
 }
 
 using DrawCellNull = viewtest::NullWindowTest;
@@ -215,6 +227,46 @@ TEST_F(DrawCellNull, TheGliphIsBuiltOnlyForASlotTheCellOwns) {
   EXPECT_EQ(cell->panelWindow, win_);
   EXPECT_EQ(own.head.window, win_);
   EXPECT_EQ(own.head.key, __gui_key(__cell_draw_gliph));
+}
+
+// A view refresh calls the panel builder again for each panel group as it was built, once each:
+// the slot's own group first, a negative message going on with the numbered parts only, a zero
+// one ending the walk.
+TEST_F(DrawCellNull, AViewRefreshBuildsEachPanelGroupAgainOnce) {
+  GUIBoardServicesInstall();  // the board's services, as in the program
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_NE(cell, nullptr);
+  static std::vector<int32_t> calls;
+  cell->panel = [](guiCtrl*, gwWindow*, int32_t message) { calls.push_back(message); };
+  struct Case {
+    int32_t own, part;  // the messages of the slot's group and of one further group (0: none)
+    std::vector<int32_t> want;
+  };
+  const Case cases[] = {
+      {0, 3, {0}},
+      {kPanelHosted, 3, {kPanelHosted, 3}},
+      {2, 0, {2}},
+      {2, 3, {2, 3}},
+  };
+  for (const Case& t : cases) {
+    guiCtrl slot{};
+    slot.cell = cell;
+    slot.head.owner = &slot;
+    slot.head.window = win_;
+    slot.head.message = t.own;
+    if (t.part) {
+      gui* g = __gui_create(&slot.groups, &slot);
+      ASSERT_NE(g, nullptr);
+      g->window = win_;
+      g->message = t.part;
+    }
+    cell->gui = &slot;
+    calls.clear();
+    __drawViewRefresh(cell, kLevelMark);
+    EXPECT_EQ(calls, t.want) << t.own << " " << t.part;
+    cell->gui = nullptr;
+    __guiCtrl_clear(&slot);
+  }
 }
 
 // An image layer made active over curves of the same view sets the graph's zoom again from its
