@@ -22,8 +22,6 @@ void* __cell_alloc(size_t bytes) {
   return p;
 }
 
-uint32_t __cb_return_zero(Cell*, Cell*) { return 0; }
-
 int __cell_add(Board* board, Cell* cell) {
   if (!cell) return 0;
   if (!board || !ListAppendData(&board->cells, cell)) {

@@ -191,8 +191,12 @@ struct Port {
 };
 
 // --- cells ---
-// The query-upstream slot of a cell that feeds nobody: 0.
-uint32_t __cb_return_zero(Cell* source, Cell* consumer);
+// The shared callback that does nothing and answers 0, whatever the slot's arguments: the
+// query slot of a cell that feeds nobody, the accept slot of one that takes nothing.
+template <typename R, typename... A>
+R __cb_return_zero(A...) {
+  return R{};
+}
 // Lists the cell on the board: 1, or 0 after freeing the cell.
 int __cell_add(Board* board, Cell* cell);
 void __cell_free(Cell* cell);

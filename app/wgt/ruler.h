@@ -27,13 +27,8 @@ struct wgtRulerData {
   uint32_t mode = 0;      // 0: filled from the left; else from the position to the right end
 };
 
-// The shared callback that does nothing and answers 0: the default set-fraction callback, and
-// the slot of a cell that takes or gives nothing, whatever the slot's arguments.
+// The shared callback that answers 0 (graph/cell.h), as the default set-fraction callback.
 int __cb_return_zero(void* user, double* fraction);
-template <typename R, typename... A>
-R __cb_return_zero(A...) {
-  return R{};
-}
 
 // Absent callbacks take the defaults (always empty, __cb_return_zero, nothing, nothing).
 gWgt* wgtRulerCreate(gwWindow* win, const wgtRulerData* record, const float size[2]);

@@ -101,7 +101,7 @@ TEST_F(DrawCellNull, TheCellsSlots) {
   ASSERT_NE(cell, nullptr);
   EXPECT_EQ(cell->accept, __cell_draw_TypeAccept);
   EXPECT_EQ(cell->panel, __cell_draw_gliph);
-  EXPECT_EQ(cell->query, __cb_return_zero);
+  EXPECT_EQ(cell->query, static_cast<CellQueryFn>(__cb_return_zero));
   EXPECT_EQ(cell->destroy, __cell_draw_destroy);
   EXPECT_EQ(cell->notify, __cell_draw_command);
   EXPECT_EQ(cell->viewSwitch, __cell_draw_StateSelect);
