@@ -45,6 +45,7 @@ STAMP = re.compile(r"(?:board|floor): monotonic (\d+)\.(\d{9}) s, processor ([\d
 class Runs:
     def __init__(self):
         self.board, self.board_cpu, self.board_mib, self.total, self.cpu, self.mib = [], [], [], [], [], []
+        self.rounds = []  # per round: (time, processor, peak) at the stamp, or None without one
 
     def add(self, argv, env):
         start_ns = time.monotonic_ns()
@@ -58,11 +59,13 @@ class Runs:
         self.cpu.append((usage.ru_utime + usage.ru_stime) * 1000.0)
         self.mib.append(usage.ru_maxrss / 1024.0)
         stamp = STAMP.search(err)
+        self.rounds.append(None)
         if stamp:
             at_ns = int(stamp.group(1)) * 1_000_000_000 + int(stamp.group(2))
             self.board.append((at_ns - start_ns) / 1e6)
             self.board_cpu.append(float(stamp.group(3)))
             self.board_mib.append(int(stamp.group(4)) / 1024.0)
+            self.rounds[-1] = (self.board[-1], self.board_cpu[-1], self.board_mib[-1])
         return os.waitstatus_to_exitcode(status)
 
     def line(self, what):
@@ -75,9 +78,9 @@ class Runs:
                 f"peak {med(self.mib):.1f} MiB")
 
 
-def ratios(ours, floor):
-    """The median of the per-round ratios ours / floor."""
-    return statistics.median(a / b for a, b in zip(ours, floor))
+def ratios(ours, floor, what):
+    """The median of the per-round ratios ours / floor (rounds where both stamped)."""
+    return statistics.median(a[what] / b[what] for a, b in zip(ours.rounds, floor.rounds) if a and b)
 
 
 def build_floor(root, work):
@@ -150,9 +153,9 @@ def main():
             print("no floor (no C compiler or no SDL/GL development files): no goal to check")
             return 0
         print(f"floor (SDL and Mesa alone, one window, one frame): {floor_runs.line('its frame')}")
-        t = ratios(ours.board, floor_runs.board)
-        c = ratios(ours.board_cpu, floor_runs.board_cpu)
-        m = ratios(ours.board_mib, floor_runs.board_mib)
+        t = ratios(ours, floor_runs, 0)
+        c = ratios(ours, floor_runs, 1)
+        m = ratios(ours, floor_runs, 2)
         print(f"zolk32 / floor, median of the rounds: {t:.2f} x the time, {c:.2f} x the processor time, "
               f"{m:.2f} x the peak resident memory")
         print(f"goals: time <= {GOAL_TIME:.2f} x, peak resident memory <= {GOAL_MEMORY:.2f} x")
