@@ -10,8 +10,8 @@ present after which the board is whole and settled:
   - no window of any shown top-level window has painted since that top-level's last present (a
     present puts the top-level with all its children on the screen as they stand).
 Then nothing of the start is left to paint: the stamp is the moment the user sees the board as it
-stays. The program ends at the stamp. With --sample the bundled sample is opened too (its view is
-then part of the board).
+stays. The program ends at the stamp. No file is opened: a file named on the command line opens
+after the board is built, and the stamp would not wait for it.
 
 Beside it, interleaved round by round: the toolkit's demo opening one window of the same size
 and ending, and the floor (bench/board_floor.c, compiled here with the system's compiler): SDL
@@ -21,7 +21,7 @@ Reported: the medians of each side, and the median of the per-round ratios zolk3
 ran moments apart, so the ratio holds up better than either time on a loaded machine). Goals:
 the whole board within 1.3 x the floor's time and 1.35 x its peak resident memory.
 
-    python3 bench/board_start.py [BUILD_DIR] [--rounds N] [--cpus LIST] [--sample]
+    python3 bench/board_start.py [BUILD_DIR] [--rounds N] [--cpus LIST]
 
 --cpus pins every program run to those processors (taskset), the same set for each side.
 """
@@ -108,7 +108,6 @@ def main():
     parser.add_argument("build", nargs="?", default=os.path.join(root, "build", "release"))
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--cpus", default="")
-    parser.add_argument("--sample", action="store_true")
     args = parser.parse_args()
     built = os.path.join(args.build, "zolk32", "zolk32")
     if not os.access(built, os.X_OK):
@@ -124,8 +123,6 @@ def main():
         env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11",
                    XDG_RUNTIME_DIR=os.path.join(work, "run"))
         ours_argv = pin + [program, "--quit-after-board"]
-        if args.sample:
-            ours_argv.append(os.path.join(root, "samples", "starfield.fits"))
         # The toolkit alone opening one window and ending: what the platform (SDL, Mesa) costs.
         demo = os.path.join(args.build, "tools", "gwdemo")
         base = pin + [demo, "--log", os.path.join(work, "gwdemo.log"), "--open", "860x698", "--quit-after", "1"]
@@ -146,7 +143,7 @@ def main():
         if len(ours.board) != args.rounds:
             raise SystemExit("zolk32 did not stamp its whole board in every run")
         print(f"machine load (1, 5, 15 min): before {load_before}, after {load()}")
-        print(f"zolk32 ({args.rounds} runs{', with the sample' if args.sample else ''}): {ours.line('whole board')}")
+        print(f"zolk32 ({args.rounds} runs): {ours.line('whole board')}")
         if demo_runs.total:
             print(f"the toolkit alone (gwdemo, one window of the same size): {demo_runs.line('first frame')}")
         if not floor_runs.board:
