@@ -18,6 +18,7 @@
 #include "graph/graph_env.h"
 #include "gw/gw.h"
 #include "plat/dialog.h"
+#include "plat/gl.h"
 #include "plat/window.h"
 #include "util/cpu.h"
 #include "util/log.h"
@@ -328,6 +329,8 @@ int AppMain(const char* line) {
   }
   gCmdNewInst.disabled = 1;
 
+  // This instance builds a board: the GL driver loads while the rest of the start goes on.
+  plat::glDriverPreload();
   if (!AppLateInit()) return 1;
   AppState.gw = gwInit(LogFileOpen);
   if (!AppState.gw) {

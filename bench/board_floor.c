@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
   glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
   SDL_GL_SwapWindow(win);
   glFinish();
-  /* The same stamp as zolk32's with --quit-after-first-frame. */
+  /* The same stamp as zolk32's with --quit-after-board: its whole window is on the screen. */
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   struct rusage use;
   getrusage(RUSAGE_SELF, &use);
-  fprintf(stderr, "first frame: monotonic %lld.%09ld s, processor %.1f ms, peak %ld KiB\n", (long long)now.tv_sec,
+  fprintf(stderr, "floor: monotonic %lld.%09ld s, processor %.1f ms, peak %ld KiB\n", (long long)now.tv_sec,
           now.tv_nsec,
           (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3,
           use.ru_maxrss);

@@ -2,11 +2,14 @@
 // queued and immediate redraws of single widgets, and presenting the result.
 #include <GL/gl.h>
 
+#include <vector>
+
 #include "gw/state.h"
 #include "gw/wgt.h"
 #include "gw/wgt_internal.h"
 #include "gw/window.h"
 #include "plat/gl.h"
+#include "plat/window.h"
 
 void gWgtProjection(const gWgt* w, int width, int height, const float* pick) {
   const uint32_t sel = w->style & kGwSelectorMask;
@@ -74,6 +77,21 @@ void paintWidgets(gwWindow* win) {
   }
 }
 
+// The shown children of a top-level window whose paint is waiting are painted now, as their
+// own paint messages would, so that the top-level's present shows them too: a board opens in
+// one frame rather than with its draw area black until the next one.
+void paintWaitingChildren(gwWindow* top) {
+  std::vector<gwWindow*> waiting;
+  for (gwWindow* c = top->child; c; c = c->child)
+    if (c->hwnd && plat::windowPaintPending(c->hwnd) && plat::windowIsVisible(c->hwnd)) waiting.push_back(c);
+  if (waiting.empty()) return;
+  for (gwWindow* c : waiting) {
+    if (!(c = gwWindowFromHandle(c)) || !plat::windowPaintPending(c->hwnd)) continue;
+    plat::windowValidate(c->hwnd);
+    if (gwWindowMakeCurrentIfDrawable(c) && beforePaintRun(c)) paintWidgets(c);
+  }
+}
+
 }  // namespace
 
 void gwWindowPaint(gwWindow* win) {
@@ -87,6 +105,10 @@ void gwWindowPaintQueued(gwWindow* win) {
   // The work painted the window already and nothing was marked since.
   if (win->paints != painted && !win->repaint) return;
   paintWidgets(win);
+  if (!win->parent) {
+    paintWaitingChildren(win);
+    if (!(win = gwWindowFromHandle(win)) || !gwWindowMakeCurrent(win)) return;
+  }
   gwWindowPresent(win);
 }
 

@@ -93,6 +93,9 @@ struct BackendOps {
 };
 
 const BackendOps* sdlBackend();
+namespace sdl {
+void driverPreload();
+}
 const BackendOps* nullBackend();
 
 namespace detail {

@@ -41,6 +41,8 @@ bool glPresent(Window* win) {
 
 void glPresentHookSet(PresentHook hook) { gPresentHook = hook; }
 
+void glDriverPreload() { sdl::driverPreload(); }
+
 bool glReadWindow(Window* win, uint8_t* rgba, bool composite) {
   assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread() || !windowIsValid(win) || !rgba) return false;

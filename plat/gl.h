@@ -42,6 +42,13 @@ bool glReadWindow(Window* win, uint8_t* rgba, bool composite = false);
 using PresentHook = void (*)(Window* top);
 void glPresentHookSet(PresentHook hook);
 
+// Starts loading the software renderer's driver (Mesa's, with LLVM) on a thread of its own when
+// it is the one the first context will get, i.e. the machine has no GPU render node: its loading
+// then overlaps the start of the display instead of following it. The font warm-up and SDL's
+// start without subsystems run first, as they would wait for it. Does nothing otherwise, nor when
+// called again.
+void glDriverPreload();
+
 bool glPixelFormat(Window* win, GLFormat* out);
 void* glProcAddress(const char* name);
 

@@ -604,6 +604,8 @@ void windowValidate(Window* win) {
   if (detail::isLive(win)) win->paintPending = false;
 }
 
+bool windowPaintPending(const Window* win) { return detail::isLive(win) && win->paintPending; }
+
 void windowUpdate(Window* win) {
   assertGuiThread(__func__);
   if (!usable(win) || !win->paintPending || !windowIsVisible(win)) return;

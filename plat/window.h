@@ -117,6 +117,7 @@ Window* windowChildFromPoint(Window* parent, int x, int y);
 // Marks the window for a paint message (delivered when the queue is otherwise empty).
 void windowInvalidate(Window* win);
 void windowValidate(Window* win);
+bool windowPaintPending(const Window* win);
 // Sends the paint message now when one is pending.
 void windowUpdate(Window* win);
 

@@ -219,20 +219,7 @@ void __cb_board_copydata(gwWindow*, const void* data) {
   __CmdCopyDataCall(&AppState.ctx, static_cast<const AppCopyData*>(data));
 }
 
-namespace {
-bool gQuitAfterFirstFrame = false;
-}  // namespace
-
-void GUIBoardQuitAfterFirstFrame() { gQuitAfterFirstFrame = true; }
-
-void __cb_board_paint(gwWindow* win) {
-  gwWindowClearPaint(win);
-  // The frame painted now is presented before the loop takes the quit message.
-  if (gQuitAfterFirstFrame && win && win == AppState.board.mainWindow) {
-    gQuitAfterFirstFrame = false;
-    plat::postQuit(0);
-  }
-}
+void __cb_board_paint(gwWindow* win) { gwWindowClearPaint(win); }
 
 // ---------------------------------------------------------------- exit dialog
 

@@ -116,8 +116,6 @@ void __cb_board_destroy(gwWindow* win, void* user);
 void __cb_tools_destroy(gwWindow* win, void* user);
 void __cb_board_copydata(gwWindow* win, const void* data);
 void __cb_board_paint(gwWindow* win);
-// The program ends once the main window's first frame is painted (start-up benchmark).
-void GUIBoardQuitAfterFirstFrame();
 
 // The Save As menu (made on first use) and the save kind of its items (1-based; 0 outside).
 struct gwMenu;

@@ -1,8 +1,17 @@
 // The one GL context, per-window framebuffer objects and presenting.
+#include <dlfcn.h>
+#include <glob.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "plat/font.h"
 #include "plat/sdl/sdl_internal.h"
 #include "util/log.h"
 
@@ -436,5 +445,48 @@ bool glFormatOp(Window* win, GLFormat* out) {
 }
 
 void* glProcOp(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+namespace {
+
+bool gpuRenderNode() {
+  glob_t found{};
+  const bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+  globfree(&found);
+  return any;
+}
+
+// Where Mesa's loader looks for drivers: its own variable, else "dri" beside the GL library.
+std::string softwareDriverPath() {
+  if (const char* dirs = std::getenv("LIBGL_DRIVERS_PATH"); dirs && *dirs) {
+    const std::string all(dirs);
+    return all.substr(0, all.find(':')) + "/swrast_dri.so";
+  }
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&glGetString), &info) || !info.dli_fname) return "";
+  const std::string lib(info.dli_fname);
+  const size_t slash = lib.rfind('/');
+  return slash == std::string::npos ? "" : lib.substr(0, slash) + "/dri/swrast_dri.so";
+}
+
+}  // namespace
+
+void driverPreload() {
+  static std::atomic<bool> started{false};
+  if (started.exchange(true) || gpuRenderNode()) return;
+  std::string path = softwareDriverPath();
+  if (path.empty()) return;
+  // While the driver loads, no other library loads and no thread starts: what the start does of
+  // either goes first. The font warm-up starts its thread, and SDL's first start (with no
+  // subsystem) opens its message bus library; the video start later finds both done.
+  fontWarmUp();
+  SDL_Init(0);
+  // Loaded as Mesa's loader loads it, so that its own dlopen finds the library ready; the handle
+  // stays open for the run, as the driver does.
+  try {
+    std::thread([path = std::move(path)] { dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL); }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the first context loads the driver itself.
+  }
+}
 
 }  // namespace plat::sdl

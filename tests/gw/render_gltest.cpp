@@ -210,6 +210,39 @@ TEST_F(GwRender, RedrawingAllTouchesOnlyThePendingWindows) {
   EXPECT_TRUE(painted.empty());
 }
 
+// A window opens in one frame: its first present already shows the children that were waiting
+// for their first paint, as they stay once every paint message is handled.
+TEST_F(GwRender, TheFirstPresentShowsTheChildrenPainted) {
+  static std::vector<uint8_t> first;
+  static gwWindow* top;
+  first.clear();
+  top = gwWindowCreate(0, 0, 120, 80, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+  ASSERT_NE(top, nullptr);
+  gwWindowPainterSet(top, nullptr, 0x04564C4C);
+  gwWindow* c = gwWindowCreate(20, 10, 40, 30, top, nullptr, kGwStyleChild | kGwStyleShown);
+  ASSERT_NE(c, nullptr);
+  gwWindowPainterSet(c, nullptr, 0x047D7373);
+  ASSERT_EQ(gwWindowOpen(c, "child", kGwStyleChild | kGwStyleShown), 1);
+  plat::glPresentHookSet([](plat::Window* presented) {
+    if (!first.empty() || presented != top->hwnd) return;
+    first.resize(static_cast<size_t>(top->width * top->height * 4));
+    if (!plat::glReadWindow(top->hwnd, first.data(), true)) first.assign(first.size(), 1);
+  });
+  const int opened = gwWindowOpen(top, "render", kGwStyleShown);
+  plat::Msg m;
+  while (plat::peekMessage(&m)) plat::dispatchMessage(m);
+  plat::glPresentHookSet(nullptr);
+  ASSERT_EQ(opened, 1);
+  ASSERT_FALSE(first.empty());
+  std::vector<uint8_t> settled(first.size());
+  ASSERT_TRUE(plat::glReadWindow(top->hwnd, settled.data(), true));
+  // The child's middle in its own shade, not the black of a framebuffer never painted.
+  const size_t mid = (static_cast<size_t>(25) * 120 + 40) * 4;
+  EXPECT_EQ(first[mid + 2], settled[mid + 2]);
+  EXPECT_NE(settled[mid + 2], settled[4 * 2 + 2]);
+  EXPECT_TRUE(first == settled);
+}
+
 // A paint asked for through the loop runs the window's before-paint work first; when that work
 // painted the window itself (and nothing was marked since), the loop's paint does not paint it again.
 TEST_F(GwRender, ThePaintMessageRunsTheBeforePaintWorkFirstAndPaintsOnce) {
