@@ -86,7 +86,6 @@ struct AppStateRecord {
   int32_t lockReady;            // 1 from early start-up to the end of shutdown (AppLock itself
                                 // is a static mutex, usable at any time)
   CmdAppContext ctx;            // the application's commands and environment
-  ListNode* groups;             // registered command groups, in registration order
   AppTick tick;
   PlugIfaceLists plugins;
   Board board;

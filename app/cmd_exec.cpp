@@ -1,6 +1,4 @@
 // Registering command groups on contexts and running lines through them.
-#include <cstdlib>
-
 #include "app/app.h"
 #include "app/cmd.h"
 #include "util/log.h"
@@ -11,29 +9,11 @@ CmdTraceFn gTrace = nullptr;
 
 bool hasNames(const CmdRecord* cmd) { return cmd->names && cmd->names[0]; }
 
-// Hands each segment of the line that has a keyword or arguments to `offer`, until the line
-// ends or offer returns true.
-template <typename F>
-void walkSegments(const char* line, F offer) {
-  CmdSegment seg;
-  __CmdSegmentStart(&seg, line);
-  for (int n = 0;; ++n) {
-    if (n == kCmdSegmentsMax) {
-      __clibLog("%s", kMsgCmdLineBig);
-      break;
-    }
-    __CmdNextSegment(&seg);
-    if ((seg.kwLen || seg.argLen) && offer(&seg)) break;
-    if (!seg.cursor) break;
-  }
-  __CmdSegmentFree(&seg);
-}
-
 // Offers each segment of the line to the commands of the current context, in registration
 // order, until one takes it.
 void runLine(CmdAppContext* context, const char* line) {
   ListNode* list = context->current ? context->current->cmds : nullptr;
-  walkSegments(line, [&](CmdSegment* seg) {
+  __CmdSegmentsWalk(line, [&](CmdSegment* seg) {
     for (ListNode* node = list; node; node = node->next) {
       auto* cmd = static_cast<CmdRecord*>(node->data);
       if (!cmd || cmd->disabled) continue;
@@ -45,17 +25,12 @@ void runLine(CmdAppContext* context, const char* line) {
 
 }  // namespace
 
-ListNode* __CmdGroups() { return AppState.groups; }
-
 void __CmdTraceSet(CmdTraceFn fn) { gTrace = fn; }
 
 void __CmdInstanceInit(CmdContext* context, CmdGroup* group) {
   if (!context || !group) return;
   try {
-    if (!group->registered) {
-      group->registered = 1;
-      if (!ListAppendData(&AppState.groups, group)) group->registered = 0;
-    }
+    __CmdGroupRegister(group);
     for (CmdRecord* const* c = group->cmds; c && *c; ++c)
       if (!ListAppendData(&context->cmds, *c)) break;
   } catch (...) {
@@ -107,7 +82,7 @@ void __CmdLineExec(CmdAppContext* context, const char* line) {
 void __CmdLineExecOne(CmdRecord* cmd, const char* line, CmdAppContext* context) {
   if (!cmd || cmd->disabled || !line) return;
   // The first segment the command takes is the only one it runs.
-  walkSegments(line, [&](CmdSegment* seg) {
+  __CmdSegmentsWalk(line, [&](CmdSegment* seg) {
     return __CmdCall(cmd, context ? &context->env : nullptr, seg, context) != 0;
   });
 }
@@ -119,14 +94,4 @@ void __CmdListFree(CmdContext* context) {
     if (cmd && cmd->cleanup) cmd->cleanup(cmd);
   }
   ListFreeNodes(&context->cmds);
-}
-
-void __CmdGroupsFree() {
-  for (ListNode* n = AppState.groups; n; n = n->next) {
-    auto* group = static_cast<CmdGroup*>(n->data);
-    if (!group) continue;
-    group->registered = 0;  // a static group registers again at the next start
-    if (group->heapOwned) std::free(group);
-  }
-  ListFreeNodes(&AppState.groups);
 }

@@ -1,8 +1,9 @@
-// The command line as the shell reads it: segments, words, typed arguments and keyword lists,
-// over the program's own command groups. Their handlers that only set the environment run;
-// those that would open, close or write files are stood in for by one that takes the line
-// the same way and touches nothing. What every handler receives is checked.
-// fuzz-link: zolk_app
+// The command line as the reader takes it: segments, words, typed arguments and keyword lists,
+// over groups shaped as the program's are (bare names that open, a keyword switch, commands
+// without arguments) and a group of one argument kind each. Each segment goes to the first
+// registered command that takes it, as the shell hands it on; what the reader gives that
+// command is checked.
+// fuzz-link: zolk_cmdparse
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "app/cmd_groups.h"
+#include "app/cmdparse/cmd_parse.h"
 #include "fuzz/fuzz_target.h"
 
 namespace {
 
 // A group of one argument kind each, so that the typed readers see fuzzed words too and what a
-// handler gets can be checked whichever words were dropped.
+// command gets can be checked whichever words were dropped.
 const CmdArgRange kIntRange = {.type = kCmdArgInt, .min = {.i = -5}, .max = {.i = 5}};
 const CmdArgRange kRealRange = {.type = kCmdArgReal, .min = {.r = -1.0}, .max = {.r = 1.0}};
 const CmdArgKey kKeys[] = {
@@ -31,63 +31,69 @@ const CmdArgDesc kReals[] = {{kCmdArgRanged, &kRealRange}, {kCmdArgRanged, &kRea
 const CmdArgDesc kKeyArgs[] = {{kCmdArgKeyword, kKeys}, {kCmdArgKeyword, kKeys}};
 const CmdArgDesc kPlain[] = {{kCmdArgInt, nullptr}, {kCmdArgReal, nullptr}, {kCmdArgInt64, nullptr}, {kCmdArgString, nullptr}};
 
-// What an opening command hands back as the context of what it opened.
-CmdContext gOpened = {nullptr};
-
-// Takes what it gets, as a handler that opens, closes or writes files would, touching nothing.
-int standIn(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
-  if (cmd->flags & kCmdResultIsContext) io->result = &gOpened;
-  return args && args->count > 0;
-}
-
-CmdRecord gInts = {.title = "Ints", .names = "ints\0", .handler = standIn, .argCount = 3, .args = kInts};
-CmdRecord gReals = {.title = "Reals", .names = "reals\0r\0", .handler = standIn, .argCount = 2, .args = kReals};
-CmdRecord gKeys = {.title = "Keys", .names = "keys\0", .handler = standIn, .argCount = 2, .args = kKeyArgs};
-CmdRecord gPlain = {.title = "Plain", .names = "plain\0", .handler = standIn, .argCount = 4, .args = kPlain};
+CmdRecord gInts = {.title = "Ints", .names = "ints\0", .argCount = 3, .args = kInts};
+CmdRecord gReals = {.title = "Reals", .names = "reals\0r\0", .argCount = 2, .args = kReals};
+CmdRecord gKeys = {.title = "Keys", .names = "keys\0", .argCount = 2, .args = kKeyArgs};
+CmdRecord gPlain = {.title = "Plain", .names = "plain\0", .argCount = 4, .args = kPlain};
 CmdRecord* const gTypedCmds[] = {&gInts, &gReals, &gKeys, &gPlain, nullptr};
 CmdGroup gTypedGroup = {.tag = {'F', 'Z', 'Z', '0'}, .shortName = "typed", .longName = "TYPED", .cmds = gTypedCmds};
 
-bool touchesOnlyTheEnvironment(CmdHandlerFn fn) {
-  return fn == __cmd_Exit || fn == __cmd_ExitDialog || fn == __cmd_NewInst;
+// The program's shapes: a command found by its keyword only, a keyword switch, one without
+// arguments, and opening by name or by bare words, whose result becomes the context.
+const CmdArgKey kSwitchKeys[] = {
+    {.names = "disable\0off\0", .type = kCmdArgInt, .value = {.i = 0}},
+    {.names = "enable\0on\0", .type = kCmdArgInt, .value = {.i = 1}},
+    {},
+};
+const CmdArgDesc kSwitchArgs[] = {{.type = kCmdArgKeyword, .alts = kSwitchKeys}};
+CmdRecord gNewInst = {.title = "New", .names = "newinstance\0newinst\0"};
+CmdRecord gSwitch = {.title = "Switch", .names = "exitdialog\0exitdlg\0", .argCount = 1, .args = kSwitchArgs};
+CmdRecord gExit = {.title = "Exit", .names = "exit\0"};
+CmdRecord* const gShellCmds[] = {&gNewInst, &gSwitch, &gExit, nullptr};
+CmdGroup gShellGroup = {.tag = {'F', 'Z', 'Z', '1'}, .shortName = "shell", .longName = "SHELL", .cmds = gShellCmds};
+CmdRecord gOpen = {.title = "Open", .names = "open\0o\0", .argCount = kCmdArgsAny, .flags = kCmdResultIsContext};
+CmdRecord gOpenBare = {.title = "Open bare", .argCount = kCmdArgsAny, .flags = kCmdResultIsContext};
+CmdRecord gClose = {.title = "Close", .names = "close\0", .argCount = kCmdArgsAny};
+CmdRecord gAllClose = {.title = "All close", .names = "allclose\0"};
+CmdRecord* const gDataCmds[] = {&gOpen, &gOpenBare, &gClose, &gAllClose, nullptr};
+CmdGroup gDataGroup = {.tag = {'F', 'Z', 'Z', '2'}, .shortName = "data", .longName = "DATA", .cmds = gDataCmds};
+
+void registerGroups() {
+  static const bool registered = [] {
+    for (CmdGroup* g : {&gShellGroup, &gTypedGroup, &gDataGroup})
+      if (!__CmdGroupRegister(g)) std::abort();
+    return true;
+  }();
+  (void)registered;
 }
 
-// The program's groups with the stand-in where a handler would touch files, registered as
-// the program registers them: "Global" on the application's context, "dsp" on the board.
-constexpr int kGroupCmdsMax = 16;
-struct Tables {
-  CmdRecord records[2][kGroupCmdsMax];
-  CmdRecord* lists[2][kGroupCmdsMax + 1] = {};
-  CmdGroup groups[2];
-  CmdRecord* newInst = nullptr;
-  int32_t newInstFlag = 0;
-};
+bool named(const CmdRecord* cmd) { return cmd->names && cmd->names[0]; }
 
-void copyGroup(const CmdGroup& from, CmdGroup& to, CmdRecord* records, CmdRecord** list, Tables& t) {
-  to = from;
-  to.registered = 0;
-  int n = 0;
-  for (CmdRecord* const* c = from.cmds; *c; ++c, ++n) {
-    if (n == kGroupCmdsMax) std::abort();
-    records[n] = **c;
-    if (!touchesOnlyTheEnvironment(records[n].handler)) records[n].handler = standIn;
-    if (*c == &gCmdNewInst) {
-      records[n].disabled = 0;
-      records[n].user = &t.newInstFlag;
-      t.newInst = &records[n];
+// The first registered command that takes the segment: by its keyword, or the bare one.
+CmdRecord* taker(const CmdSegment* seg) {
+  for (ListNode* g = __CmdGroups(); g; g = g->next)
+    for (CmdRecord* const* c = static_cast<const CmdGroup*>(g->data)->cmds; *c; ++c) {
+      if (seg->kwLen > 0 ? named(*c) && __CmdNamesMatch((*c)->names, seg->kw, seg->kwLen) : !named(*c)) return *c;
     }
-    list[n] = &records[n];
-  }
-  list[n] = nullptr;
-  to.cmds = list;
+  return nullptr;
 }
 
 bool isInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-// Every handler gets a count that matches its nodes, values of the kinds its descriptors read,
+// A segment lies in its line, and its keyword is a command's: anything else is an argument.
+void checkSegment(const CmdSegment* seg, const char* line, size_t len) {
+  const char* end = line + len;
+  if (seg->kwLen < 0 || seg->argLen < 0) std::abort();
+  if (seg->kwLen > 0 && (seg->kw <= line || seg->kw + seg->kwLen > end || seg->kw[-1] != '/' ||
+                         !__CmdIsKeyword(seg->kw, seg->kwLen)))
+    std::abort();
+  if (seg->argLen > 0 && (seg->args < line || seg->args + seg->argLen > end)) std::abort();
+  if (seg->cursor && (seg->cursor <= line || seg->cursor > end)) std::abort();
+}
+
+// Every command gets a count that matches its nodes, values of the kinds its descriptors read,
 // words no longer than the reader keeps and numbers within their ranges.
-void check(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO* io, int) {
-  if (!cmd || !io || !io->env) std::abort();
-  if (!args) return;
+void checkArgs(const CmdRecord* cmd, const CmdArgs* args) {
   if (args->count < 1 || args->count > kCmdWordsMax || (cmd->argCount > 0 && args->count > cmd->argCount)) std::abort();
   const CmdArgNode* n = args->list;
   for (int i = 0; i < args->count; ++i, n = n->next) {
@@ -102,13 +108,14 @@ void check(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO* io, in
         if (!cmd->args || !isInt32(v->i)) std::abort();
         if (cmd == &gInts && (v->i < kIntRange.min.i || v->i > kIntRange.max.i)) std::abort();
         if (cmd == &gKeys && v->i != 1) std::abort();
+        if (cmd == &gSwitch && v->i != 0 && v->i != 1) std::abort();
         if (cmd == &gReals) std::abort();
         break;
       case kCmdArgReal:
         if (!cmd->args || !std::isfinite(v->r)) std::abort();
         if (cmd == &gReals && (v->r < kRealRange.min.r || v->r > kRealRange.max.r)) std::abort();
         if (cmd == &gKeys && v->r != 0.5) std::abort();
-        if (cmd == &gInts) std::abort();
+        if (cmd == &gInts || cmd == &gSwitch) std::abort();
         break;
       default:
         std::abort();
@@ -116,19 +123,11 @@ void check(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO* io, in
   }
 }
 
-Tables& tables() {
-  static Tables* t = [] {
-    auto* t = new Tables;
-    copyGroup(gCmdGroupGlobal, t->groups[0], t->records[0], t->lists[0], *t);
-    copyGroup(gCmdGroupDsp, t->groups[1], t->records[1], t->lists[1], *t);
-    if (!t->newInst) std::abort();
-    __CmdInstanceInit(&AppState.ctx, &t->groups[0]);
-    __CmdInstanceInit(&AppState.ctx, &gTypedGroup);
-    __CmdInstanceInit(&AppState.board.commands, &t->groups[1]);
-    __CmdTraceSet(check);
-    return t;
-  }();
-  return *t;
+// As the shell hands a segment on: a command that takes arguments but got none is not read.
+bool offer(CmdRecord* cmd, CmdSegment* seg) {
+  if (!cmd || cmd->argCount == 0 || seg->argLen == 0) return cmd != nullptr;
+  if (__CmdParsingArg(cmd, seg)) checkArgs(cmd, &seg->parsed);
+  return true;
 }
 
 // A word that the descriptor reads; the n-th of a command's words.
@@ -151,7 +150,7 @@ std::string word(const CmdArgDesc* d, int n) {
 // A line for every name of every registered command, with a word for each argument it takes,
 // and lines of several segments, quotes and paths that look like keywords.
 std::vector<std::string> seeds() {
-  tables();
+  registerGroups();
   std::vector<std::string> out;
   for (ListNode* g = __CmdGroups(); g; g = g->next) {
     for (CmdRecord* const* c = static_cast<const CmdGroup*>(g->data)->cmds; *c; ++c) {
@@ -177,10 +176,14 @@ std::vector<std::string> seeds() {
 }  // namespace
 
 ZOLK_FUZZ_TARGET(cmd, seeds) {
-  Tables& t = tables();
+  registerGroups();
   const auto line = zolkfuzz::cString(data, size);
-  AppState.ctx.env = CmdEnv{};
-  __CmdLineExec(&AppState.ctx, line.get());
-  // A second start runs "newinstance" alone over its line first.
-  __CmdLineExecOne(t.newInst, line.get(), &AppState.ctx);
+  const size_t len = std::strlen(line.get());
+  __CmdSegmentsWalk(line.get(), [&](CmdSegment* seg) {
+    checkSegment(seg, line.get(), len);
+    offer(taker(seg), seg);
+    return false;
+  });
+  // A second start runs one command alone over its line: the first segment it takes.
+  __CmdSegmentsWalk(line.get(), [&](CmdSegment* seg) { return taker(seg) == &gNewInst && offer(&gNewInst, seg); });
 }

@@ -1,12 +1,12 @@
 // The hand-over frame as the running instance checks what a second start sent: the tag, the
 // length, the NUL and the cap. A frame it takes is exactly the frame of its text; a line a
 // sender would send comes out of its frame unchanged.
-// fuzz-link: zolk_plat
+// fuzz-link: zolk_plat_core
 #include <cstdlib>
 #include <cstring>
 
 #include "fuzz/fuzz_target.h"
-#include "plat/instance.h"
+#include "plat/core/handover.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include <thread>
 #include <vector>
 
+#include "plat/core/handover.h"
+
 namespace plat {
 
 constexpr const char* kInstanceName = "ZolkCommonSharedData";
 constexpr int kInstanceSlots = 100;
 constexpr const char* kHandoverSocket = "handover";
-constexpr char kHandoverTag[4] = {'D', 'M', 'C', '0'};
-constexpr uint32_t kHandoverCap = 64 * 1024;   // text with its NUL
 constexpr int kHandoverTimeoutMs = 2000;       // for a whole frame, and for each write of one
 constexpr int kHandoverPeers = 64;             // peers read at once
 constexpr uint8_t kHandoverAccepted = 1;
@@ -93,19 +93,6 @@ struct HandoverServer {
 
 // The socket path in a folder.
 std::string handoverPath(const std::string& folder);
-
-// The frame's own checks, on bytes, as the server applies them to what it reads.
-constexpr size_t kHandoverHeadSize = 8;  // the tag and the length
-// The length a head announces (the text with its NUL), or 0 when the tag or the length is
-// refused.
-uint32_t handoverFrameHead(const unsigned char* head);
-// 1 when the size bytes at text are a non-empty text whose only NUL is the last byte.
-int handoverFrameText(const char* text, size_t size);
-// A whole frame as the server sees it up to the sender's end of data: 1 with the text (without
-// its NUL), or 0 when the server refuses it.
-int handoverFrameCheck(const void* bytes, size_t n, std::string* text);
-// The frame of a line; empty for an empty line or one over the cap.
-std::vector<char> handoverFrame(const char* line);
 
 // Starts serving on the folder's socket. A socket left by a crashed instance (nobody answers
 // on it) is replaced. Returns 1, or 0 when another live server holds it or it cannot be made.

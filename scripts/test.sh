@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test headless: the normal build with
-# warnings as errors (unit, gl and e2e tiers), then the unit tier and the program's end-to-end runs
-# of sources and objects ending under ASan and UBSan, then the frame player's tests under
-# ThreadSanitizer.
+# warnings as errors (unit, gl and e2e tiers), then the headless configuration alone (ZOLK_GUI=OFF),
+# then the unit tier and the program's end-to-end runs of sources and objects ending under ASan
+# and UBSan, then the frame player's tests under ThreadSanitizer.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -16,6 +16,23 @@ status=0
 "$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
 # The asan_e2e tests run on the sanitizer build below, which sees more than this one would.
 ctest --test-dir "$root/build/ci" -j "$jobs" -LE asan_e2e --output-on-failure || status=1
+
+# The headless half alone, from a clean configure, as on a machine without the display packages:
+# pkg-config finds nothing and CMake may look for none of them; no program it builds may need one.
+rm -rf "$root/build/headless"
+PKG_CONFIG_LIBDIR=/nonexistent "$root/scripts/build.sh" "$root/build/headless" -DZOLK_GUI=OFF -DZOLK_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 --no-warn-unused-cli \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Freetype=ON -DCMAKE_DISABLE_FIND_PACKAGE_Fontconfig=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTK3=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON
+for exe in "$root"/build/headless/tests/test_* "$root/build/headless/fuzz/test_fuzz"; do
+  [ -x "$exe" ] || continue
+  if ldd "$exe" | grep -E 'lib(SDL2|GL|GLU|EGL|GLX|OpenGL|freetype|fontconfig|gtk|gdk|X11|xcb)[-.]'; then
+    echo "$exe needs a display library"
+    status=1
+  fi
+done
+ctest --test-dir "$root/build/headless" -j "$jobs" --output-on-failure || status=1
 
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

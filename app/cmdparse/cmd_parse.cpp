@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/cmd.h"
+#include "app/cmdparse/cmd_parse.h"
 #include "util/log.h"
 #include "util/numconv.h"
 

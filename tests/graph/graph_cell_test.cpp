@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "graph/board.h"
 #include "graph/services.h"
+#include "support_host.h"
 #include "support_log.h"
 #include "support_slots.h"
 
@@ -76,6 +76,7 @@ class GraphCell : public ::testing::Test {
     if (conn_) __connection_add(&board_.connections, conn_, "t");
     __board_free(&board_);
   }
+  zolktest::GraphTestHost host_;
   zolktest::LogCapture log_;
   Board board_;
   Connection* conn_ = nullptr;
@@ -249,7 +250,7 @@ TEST_F(GraphCell, RenderRunsPrepareBuildFinishUnderTheLock) {
   DrawLayer* l = port->view->active;
   ASSERT_NE(l, nullptr);
   l->prepare = [](Cell*, DrawLayer*, DrawViewState*) {
-    calls.push_back(AppLock.heldByCurrentThread() ? "prepare+lock" : "prepare");
+    calls.push_back(zolktest::GraphTestHost::lockHeld() ? "prepare+lock" : "prepare");
     return 3;
   };
   l->build = [](Cell*, DrawLayer*) {
@@ -261,9 +262,7 @@ TEST_F(GraphCell, RenderRunsPrepareBuildFinishUnderTheLock) {
     return 1;
   };
   l->ready = 1;
-  AppState.lockReady = 1;
   __cell_pinRenderReset(draw);
-  AppState.lockReady = 0;
   EXPECT_EQ(l->ready, 0u);
   EXPECT_EQ(draw->live.state, kViewRepaint);
   ASSERT_EQ(calls.size(), 3u);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "graph/board.h"
 #include "graph/guictrl.h"
 #include "graph/services.h"
 #include "util/strlist.h"
+#include "support_host.h"
 #include "support_log.h"
 #include "support_slots.h"
 #include "support_tmpdir.h"
@@ -19,24 +19,12 @@
 namespace {
 
 int gNotices = 0;
-void countNotice(uintptr_t first, void* second, uintptr_t third) {
-  EXPECT_EQ(first, 0u);
-  EXPECT_EQ(second, &AppState.tick);
-  EXPECT_EQ(third, 0u);
-  ++gNotices;
-}
+void countNotice() { ++gNotices; }
 
 class GraphBoard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gNotices = 0;
-    savedNotify_ = AppState.tick.notify;
-    AppState.tick.notify = countNotice;
-  }
-  void TearDown() override {
-    __board_free(&board_);
-    AppState.tick.notify = savedNotify_;
-  }
+  void SetUp() override { gNotices = 0; }
+  void TearDown() override { __board_free(&board_); }
   Bank* addBank() {
     Bank* b = __bank_create();
     EXPECT_EQ(__board_bankAdd(&board_, b), 1);
@@ -49,9 +37,9 @@ class GraphBoard : public ::testing::Test {
     EXPECT_EQ(__clt_streamAdd(c, s), 1);
     return c;
   }
+  zolktest::GraphTestHost host_{countNotice};
   zolktest::LogCapture log_;
   Board board_;
-  AppNotifyFn savedNotify_ = nullptr;
 };
 
 TEST_F(GraphBoard, FirstRecordsBecomeCurrent) {
@@ -231,9 +219,9 @@ TEST_F(GraphBoard, ClearingTellsThePanelsAndTheDrawAreas) {
   for (guiCtrl* g : {&bound, &windowless, &unbound}) ASSERT_NE(ListAppendData(&board_.guiCtrls, g), nullptr);
   for (int repaint : {1, 0}) {
     addClt(addBank(), "/x/a");
-    AppGuiRunning = 1;
+    host_.guiRunning(true);
     __board_clear(&board_, repaint);
-    AppGuiRunning = 0;
+    host_.guiRunning(false);
     EXPECT_EQ(board_.bankCount, 0);
     EXPECT_EQ(board_.bank, nullptr);
   }
