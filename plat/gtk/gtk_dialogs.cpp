@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/cp1251.h"
@@ -28,7 +29,9 @@ namespace {
 // they hide the headers' declarations for the code below (macros such as g_signal_connect
 // included).
 #define ZOLK_GTK_FUNCTIONS(X)                                                                               \
-  X(g_filename_display_basename) X(g_free) X(g_main_context_iteration) X(g_main_context_pending)           \
+  X(g_filename_display_basename) X(g_free) X(g_list_free) X(g_main_context_iteration)                      \
+  X(g_main_context_pending) X(g_type_check_instance_is_a) X(gtk_file_chooser_get_type)                    \
+  X(gtk_widget_get_visible) X(gtk_window_list_toplevels)                                                  \
   X(g_object_ref_sink) X(g_object_unref) X(g_signal_connect_data) X(g_signal_handler_disconnect)          \
   X(g_slist_free) X(g_source_remove) X(g_timeout_add) X(gtk_dialog_response) X(gtk_file_chooser_add_filter) \
   X(gtk_file_chooser_get_filenames) X(gtk_file_chooser_get_filter) X(gtk_file_chooser_native_new)         \
@@ -292,8 +295,20 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   g_signal_connect(native, "response", G_CALLBACK(onChooserResponse), &r);
   gRunning = &r;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  // The native chooser learns the user's file type only when the dialog ends; the chooser on
+  // the screen says it at once.
+  std::vector<std::pair<GObject*, gulong>> shown;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* n = windows; n; n = n->next) {
+    auto* w = static_cast<GTypeInstance*>(n->data);
+    if (!g_type_check_instance_is_a(w, gtk_file_chooser_get_type()) || !gtk_widget_get_visible(GTK_WIDGET(w)))
+      continue;
+    shown.emplace_back(G_OBJECT(w), g_signal_connect(w, "notify::filter", G_CALLBACK(onFilterNotify), &st));
+  }
+  g_list_free(windows);
   runModal(r);
   gRunning = nullptr;
+  for (const auto& [object, handler] : shown) g_signal_handler_disconnect(object, handler);
   g_signal_handler_disconnect(native, notify);
 
   int idx = filterIndexOf(chooser, st);

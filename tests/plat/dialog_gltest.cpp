@@ -1,11 +1,14 @@
-// The one smoke test of the real GTK dialogs: on a private Xvfb, each dialog must appear on
+// The smoke tests of the real GTK dialogs: on a private Xvfb, each dialog must appear on
 // the X server (seen by xdotool, not by GTK's own word) and close again when cancelled.
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "plat/dialog.h"
 #include "plat/gtk/gtk_dialogs.h"
@@ -77,3 +80,109 @@ TEST(DialogGtkSmoke, FileDialogAndMessageBoxShowAndHide) {
 }
 
 }  // namespace
+
+namespace {
+
+// The few GLib shapes the pick below needs (GTK is not linked to the tests).
+struct GList {
+  void* data;
+  GList* next;
+  GList* prev;
+};
+struct GSList {
+  void* data;
+  GSList* next;
+};
+using GType = unsigned long;
+
+// The user's pick of another file type, made in the chooser on the screen the way its type
+// list makes it; the GTK the provider loaded is reached by name, without linking it.
+bool pickSecondFileType() {
+  void* gtk = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (!gtk) return false;
+  using ListFn = GList* (*)();
+  using TypeFn = GType (*)();
+  using IsAFn = int (*)(void*, GType);
+  using FiltersFn = GSList* (*)(void*);
+  using SetFn = void (*)(void*, void*);
+  auto toplevels = reinterpret_cast<ListFn>(dlsym(gtk, "gtk_window_list_toplevels"));
+  auto chooserType = reinterpret_cast<TypeFn>(dlsym(gtk, "gtk_file_chooser_get_type"));
+  auto isA = reinterpret_cast<IsAFn>(dlsym(gtk, "g_type_check_instance_is_a"));
+  auto filters = reinterpret_cast<FiltersFn>(dlsym(gtk, "gtk_file_chooser_list_filters"));
+  auto setFilter = reinterpret_cast<SetFn>(dlsym(gtk, "gtk_file_chooser_set_filter"));
+  auto listFree = reinterpret_cast<void (*)(GList*)>(dlsym(gtk, "g_list_free"));
+  auto slistFree = reinterpret_cast<void (*)(GSList*)>(dlsym(gtk, "g_slist_free"));
+  bool picked = false;
+  if (toplevels && chooserType && isA && filters && setFilter && listFree && slistFree) {
+    GList* all = toplevels();
+    for (GList* n = all; n && !picked; n = n->next) {
+      if (!isA(n->data, chooserType())) continue;
+      GSList* list = filters(n->data);
+      if (list && list->next) {
+        setFilter(n->data, list->next->data);
+        picked = true;
+      }
+      slistFree(list);
+    }
+    listFree(all);
+  }
+  dlclose(gtk);
+  return picked;
+}
+
+std::vector<int> gTypesSeen;
+bool gPicked = false;
+bool gSeenWhileOpen = false;
+
+// Picks the second type once the dialog is on the screen, and ends the dialog as soon as the
+// caller has heard of the pick.
+void pickPump() {
+  auto now = std::chrono::steady_clock::now();
+  if (now - gLastLook < std::chrono::milliseconds(100)) return;
+  gLastLook = now;
+  if (!gPicked && windowShown(gTitle)) gPicked = pickSecondFileType();
+  if (gPicked && !gTypesSeen.empty() && gTypesSeen.back() == 2) {
+    gSeenWhileOpen = true;
+    plat::gtkDialogCancel();
+  }
+}
+
+}  // namespace
+
+// The save dialog tells its caller of another file type while it is still open, so that what
+// depends on the type (the output format shown beside the dialog) follows before OK.
+TEST(DialogGtkSmoke, SaveDialogSaysAnotherFileTypeWhileOpen) {
+  zolktest::PrivateXvfb x;
+  ASSERT_TRUE(x.start(1024, 768)) << "Xvfb did not start";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  ASSERT_TRUE(plat::gtkReady()) << "GTK did not open " << x.display();
+  // Without a pick the dialog would stay up: the safety timeout ends it and the test fails.
+  plat::gtkDialogSetSafetyTimeout(15000);
+  plat::dialogSetPump(pickPump);
+
+  gTitle = "Zolk smoke type";
+  gTypesSeen.clear();
+  gPicked = gSeenWhileOpen = false;
+  plat::FileDialogRequest req;
+  req.mode = plat::kFileSave;
+  req.title = gTitle;
+  req.filters = plat::fileFilterParse("FITS\0*.fits\0Text\0*.txt\0Binary\0*.raw\0");
+  req.filterIndex = 1;
+  req.flags = plat::kOfnNoChangeDir;
+  req.initialFolder = "/tmp";
+  req.initialName = "m31";
+  req.onFilterChange = [](int i) { gTypesSeen.push_back(i); };
+  plat::FileDialogResult res;
+  EXPECT_EQ(plat::fileDialog(req, res), 0);
+  EXPECT_TRUE(gPicked) << "the dialog never appeared, or had no second type";
+  EXPECT_TRUE(gSeenWhileOpen) << "the pick reached the caller only after the dialog ended";
+  EXPECT_FALSE(plat::gtkDialogTimedOut());
+  EXPECT_EQ(gTypesSeen, std::vector<int>{2});
+  EXPECT_EQ(res.filterIndex, 2);
+
+  plat::dialogSetPump(nullptr);
+}
