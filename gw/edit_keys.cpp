@@ -154,19 +154,19 @@ int gWgtEditEnd(gwWindow* win, gWgt* w, uint32_t ch) {
 namespace {
 
 // Select-all, copy and select-word act alike in editable and read-only fields: the key's
-// result, or -1 when the key is none of them.
-int selectionKey(gwWindow* win, gWgt* w, uint32_t ch) {
+// result, or -1 when the key is none of them. Only select-all in an editable field says an
+// empty field needs no redraw; the others ask for one whether or not there was text to select.
+int selectionKey(gwWindow* win, gWgt* w, uint32_t ch, bool readOnly) {
   switch (ch) {
     case kChSelectAll:
-      if (!hasText(w)) return 0;
+      if (!hasText(w)) return readOnly ? 1 : 0;
       gWgtEditSelectAll(w, 1);
       return 1;
     case kChCopy:
       gWgtClipboardCopy(w, win);
       return 0;
     case kChWord:
-      if (!hasText(w)) return 0;
-      gWgtEditSelectWord(w);
+      if (hasText(w)) gWgtEditSelectWord(w);
       return 1;
     default:
       return -1;
@@ -177,7 +177,7 @@ int selectionKey(gwWindow* win, gWgt* w, uint32_t ch) {
 
 int gWgtEditCharKey(gwWindow* win, gWgt* w) {
   const uint32_t ch = gwKeyDown().ch;
-  if (const int r = selectionKey(win, w, ch); r >= 0) return r;
+  if (const int r = selectionKey(win, w, ch, false); r >= 0) return r;
   switch (ch) {
     case kChTab:
     case kChCtrlEnter:
@@ -201,7 +201,7 @@ int gWgtEditCharKey(gwWindow* win, gWgt* w) {
 
 int gWgtEditKeyReadOnly(gwWindow* win, gWgt* w) {
   const uint32_t ch = gwKeyDown().ch;
-  if (const int r = selectionKey(win, w, ch == kChCut ? kChCopy : ch); r >= 0) return r;  // cutting copies here
+  if (const int r = selectionKey(win, w, ch == kChCut ? kChCopy : ch, true); r >= 0) return r;  // cutting copies here
   switch (ch) {
     case kChTab:
     case kChCtrlEnter:

@@ -150,6 +150,34 @@ TEST_F(EditKeys, AHeldDeleteThatTookTheSelectionSaysSomethingWasDeleted) {
   gWgtUnlink(w, 1);
 }
 
+// Select-all and select-word say whether the field must be redrawn: select-all in an editable
+// field only when there was text; select-word, and both in a read-only field, always.
+TEST_F(EditKeys, SelectingKeysAskForARedrawAlsoInAnEmptyFieldExceptSelectAll) {
+  struct Case {
+    bool readOnly;
+    uint32_t ch;  // Ctrl+A 1, Ctrl+W 23
+    const char* text;
+    int want;
+  };
+  const Case cases[] = {
+      {false, 1, "", 0},  {false, 1, "ab cd", 1}, {false, 23, "", 1}, {false, 23, "ab cd", 1},
+      {true, 1, "", 1},   {true, 1, "ab cd", 1},  {true, 23, "", 1},  {true, 23, "ab cd", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.readOnly ? "read-only" : "editable") + " char " + std::to_string(c.ch) + " text '" +
+                 c.text + "'");
+    gWgt* w = active(c.text, 0, 0);
+    ASSERT_NE(w, nullptr);
+    if (c.readOnly) w->text.align |= kGwAlignReadOnly;
+    gwKeyDown().ch = c.ch;
+    gwKeyDown().repeat = 0;
+    EXPECT_EQ(c.readOnly ? gWgtEditKeyReadOnly(win_, w) : gWgtEditCharKey(win_, w), c.want);
+    EXPECT_EQ(text(w), c.text);
+    gWgtUnlink(w, 1);
+  }
+  gwKeyDown().ch = 0;
+}
+
 TEST_F(EditKeys, CaretKeysMoveByTheRepeatCountOrAWordAndShiftExtends) {
   struct Case {
     int caret, selection;
