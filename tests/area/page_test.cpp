@@ -252,6 +252,29 @@ TEST_F(Pages, LensSwitches) {
   EXPECT_EQ(on->pressed, 1);
 }
 
+// A view given to the area shows the lens until the user has worked its switch, and the
+// switch says so: one press on it then hides the lens.
+TEST_F(Pages, AViewGivenToTheAreaShowsTheLensAndItsSwitch) {
+  build();
+  gWgt* on = page(kPageLens, kLensOn);
+  ASSERT_NE(on, nullptr);
+  AppGuiRunning.store(1);
+  for (uint32_t userSet : {0u, 1u}) {
+    area_->lens.on = 0;
+    area_->lens.userSet = userSet;
+    on->pressed = 0;
+    CellDraw* view = __cell_draw_create(&board_);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(__drawAreaCellAttach(area_, view, 0), 1);
+    EXPECT_EQ(area_->lens.on, userSet ? 0u : 1u) << userSet;
+    EXPECT_EQ(on->pressed, userSet ? 0 : 1) << userSet;
+    click(on);
+    EXPECT_EQ(area_->lens.on, userSet ? 1u : 0u) << userSet;
+    __drawAreaCellDetach(area_, view);
+  }
+  AppGuiRunning.store(0);
+}
+
 TEST_F(Pages, GridSpacingTypedIntoTheFields) {
   build();
   struct Case {
