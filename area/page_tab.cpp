@@ -8,12 +8,14 @@
 #include "app/panel/gui.h"
 #include "app/wgt/tab.h"
 #include "area/page.h"
+#include "area/player_page.h"
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/cellio.h"
 #include "io/iofile.h"
 #include "util/log.h"
+#include "view/graph.h"
 
 namespace {
 
@@ -120,7 +122,9 @@ int __cb_wgt_tab_mouse_button(gWgt* w, void* user) {
 // After the data list changed: the window and the pages that show the board follow.
 int listChanged(CellDrawArea* a, int code) {
   if (a->panelWindow) a->panelWindow->repaint = kGwRedrawWhole;
+  __playerPageRefresh(a);
   __drawInfoPageRefresh(a);
+  if (a->current) __drawGraphPanelRefresh(a->current);
   if (code == 6) {
     gwRedrawAll();
     return 0;

@@ -61,8 +61,12 @@ int __drawAreaCellAttach(CellDrawArea* area, CellDraw* cell, int slot) {
   if (!area->current) __drawAreaCellMakeCurrent(area, cell);
   cell->area = area;
   area->slots[at] = cell;
-  // A new source in the area shows the lens until the user has worked its switch.
-  if (!area->lens.userSet) area->lens.on = 1;
+  // A new source in the area shows the lens until the user has worked its switch, and the
+  // switch on the lens page shows it too.
+  if (!area->lens.userSet) {
+    area->lens.on = 1;
+    gOps().lensNotify(area);
+  }
   if (area->canvas) {
     const float size[2] = {area->canvas->w, area->canvas->h};
     __drawGliphSizeSet(cell, size);

@@ -252,6 +252,29 @@ TEST_F(Pages, LensSwitches) {
   EXPECT_EQ(on->pressed, 1);
 }
 
+// A view given to the area shows the lens until the user has worked its switch, and the
+// switch says so: one press on it then hides the lens.
+TEST_F(Pages, AViewGivenToTheAreaShowsTheLensAndItsSwitch) {
+  build();
+  gWgt* on = page(kPageLens, kLensOn);
+  ASSERT_NE(on, nullptr);
+  AppGuiRunning.store(1);
+  for (uint32_t userSet : {0u, 1u}) {
+    area_->lens.on = 0;
+    area_->lens.userSet = userSet;
+    on->pressed = 0;
+    CellDraw* view = __cell_draw_create(&board_);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(__drawAreaCellAttach(area_, view, 0), 1);
+    EXPECT_EQ(area_->lens.on, userSet ? 0u : 1u) << userSet;
+    EXPECT_EQ(on->pressed, userSet ? 0 : 1) << userSet;
+    click(on);
+    EXPECT_EQ(area_->lens.on, userSet ? 1u : 0u) << userSet;
+    __drawAreaCellDetach(area_, view);
+  }
+  AppGuiRunning.store(0);
+}
+
 TEST_F(Pages, GridSpacingTypedIntoTheFields) {
   build();
   struct Case {
@@ -501,6 +524,42 @@ TEST_F(Pages, DataListTabListsTheSourcesAndAClickBringsOneUp) {
   // A source closed takes its tab along.
   __clt_close(clts[1], 0);
   EXPECT_EQ(tabsOf(tab), "*a.fits ccc.fits");
+  AppGuiRunning.store(0);
+}
+
+// A selection in the data list or an entry gone rewrites the pages that show the current
+// source: the player page among them, whatever view switch may follow.
+TEST_F(Pages, DataListChangesRewriteThePlayerPage) {
+  build(kPlayerPageSlotFlag);
+  gWgt* step = page(kPagePlayer, kPlStep);
+  ASSERT_NE(step, nullptr);
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&board_, bank), 1);
+  AppGuiRunning.store(1);
+  Clt* clts[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    clts[i] = __bank_cltAddUrl(bank, i ? "/data/b.fits" : "/data/a.fits");
+    ASSERT_NE(clts[i], nullptr);
+    ASSERT_EQ(__clt_streamAdd(clts[i], __stream_create()), 1);
+  }
+  const struct {
+    const char* what;
+    int (*change)(CellDrawArea*, Clt*);
+    int result;
+  } rows[] = {
+      {"select", [](CellDrawArea* a, Clt*) { return __drawTabSelect(a, 3); }, 1},
+      {"remove", [](CellDrawArea* a, Clt* c) { return __drawTabRemove(a, c, 3); }, 1},
+      {"select, repaint", [](CellDrawArea* a, Clt*) { return __drawTabSelect(a, 6); }, 0},
+  };
+  for (const auto& r : rows) {
+    for (Clt* c : clts) {
+      ASSERT_EQ(__bank_cltSet(c), 1);
+      __drawTabRefill(area_);
+    }
+    gWgtSetText(step, "stale");
+    EXPECT_EQ(r.change(area_, clts[1]), r.result) << r.what;
+    EXPECT_EQ(textOf(step), "1") << r.what;  // no source in view: the step shows 1
+  }
   AppGuiRunning.store(0);
 }
 
