@@ -25,7 +25,7 @@ gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
 
 gWgt* readout(gwWindow* win) {
   return put(win,
-             {.kind = kKindField, .width = kFieldW, .text = "0", .align = kAlignReadOnlyField, .color = kColorField});
+             {.kind = kGwKindEdit, .width = kFieldW, .text = "0", .align = kGwAlignReadOnlyField, .color = kColorField});
 }
 
 void rowsStart(gwWindow* win, gui* g) {

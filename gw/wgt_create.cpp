@@ -629,7 +629,7 @@ void gWgtStyleDefaultSet(gwWindow* win, uint32_t bits) { styleDefaults(win, bits
 void gWgtStyleDefaultClear(gwWindow* win, uint32_t bits) { styleDefaults(win, bits, false); }
 
 int gWgtKeyBind(gWgt* w, uint32_t key, uint32_t kind) {
-  if ((kind != 2 && kind != 3) || !key || !(w = targetWidget(w))) return 0;
+  if ((kind != kGwAccelPress && kind != kGwAccelKeyCallback) || !key || !(w = targetWidget(w))) return 0;
   auto* e = static_cast<gwAccelEntry*>(std::calloc(1, sizeof(gwAccelEntry)));
   if (!e) return 0;
   e->key = gwKeyNormalize(key);
@@ -648,7 +648,7 @@ int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const g
   auto* e = static_cast<gwAccelEntry*>(std::calloc(1, sizeof(gwAccelEntry)));
   if (!e) return 0;
   e->key = key ? gwKeyNormalize(key) : 0;
-  e->kind = 1;
+  e->kind = kGwAccelFunction;
   e->fn = fn;
   if (!ListBeginAppendData(&win->accelList, e)) {
     std::free(e);

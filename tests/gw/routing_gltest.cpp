@@ -304,7 +304,7 @@ TEST_F(RoutingGl, TheFirstMatchingShortcutDecidesEvenForAHiddenWidget) {
   gWgt* b = gWgtAdd(win_, nullptr, &d, 0);  // its command runs on the press
   ASSERT_NE(b, nullptr);
   gWgtSetCallback(b, counted, nullptr);
-  ASSERT_EQ(gWgtKeyBind(b, 'P', 2), 1);
+  ASSERT_EQ(gWgtKeyBind(b, 'P', kGwAccelPress), 1);
   ASSERT_EQ(gwAccelFunctionAdd(win_, 0, seen), 1);
   gSeen.clear();
   key(win_, 'P');

@@ -367,9 +367,9 @@ TEST_F(Widgets, DefaultStyleBitsShortcutsAndTheArrayCheck) {
   gWgtStyleDefaultSet(win_, 0x300000);
   EXPECT_EQ(add(desc(0x24, 20, 10))->style & kGwStyleFrameMask, 0x300000u);
   gWgt* w = add(desc(0x24, 20, 10));
-  EXPECT_EQ(gWgtKeyBind(w, 0x4F, 1), 0);
-  EXPECT_EQ(gWgtKeyBind(w, 0, 2), 0);
-  EXPECT_EQ(gWgtKeyBind(nullptr, 0x480051, 2), 1);  // the widget made last
+  EXPECT_EQ(gWgtKeyBind(w, 0x4F, kGwAccelFunction), 0);
+  EXPECT_EQ(gWgtKeyBind(w, 0, kGwAccelPress), 0);
+  EXPECT_EQ(gWgtKeyBind(nullptr, 0x480051, kGwAccelPress), 1);  // the widget made last
   ASSERT_NE(win_->accelList.last, nullptr);
   auto* e = static_cast<gwAccelEntry*>(win_->accelList.last->data);
   EXPECT_EQ(e->key, 0x40051u);

@@ -22,6 +22,7 @@
 #include "gw/wclass.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/clipboard.h"
 #include "plat/font.h"
 #include "plat/gl.h"
@@ -288,7 +289,7 @@ TEST_F(WidgetsGl, AButtonIsShadedTheSameWayRoundWhateverItsCorner) {
       EXPECT_EQ(y1 - y0 + 1, 20);
       // Inside the one-pixel ring of the frame.
       const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-      if (kind == 0x24) {
+      if (kind == kGwKindTextButtonWide) {
         EXPECT_GT(sum(at(px, cx, y0 + 2)), sum(at(px, cx, y1 - 2)));
       } else {
         EXPECT_GT(sum(at(px, x0 + 2, cy)), sum(at(px, x1 - 2, cy)));
