@@ -116,7 +116,7 @@ void stepTiming(AppTick* t) {
 // On the timer thread: the window's state word is atomic, the GUI thread hides and shows it
 // meanwhile.
 void sendDraw(AppTick* t, gwWindow* win, plat::Window* handle) {
-  if (win && handle && !(win->state.load() & kPlayerNoDrawStates)) plat::send(handle, plat::kMsgUser501, 0, 0);
+  if (win && handle && !(win->state.load() & kPlayerNoDrawStates)) plat::send(handle, plat::kMsgUserCall, 0, 0);
   (void)t;
 }
 
@@ -138,7 +138,7 @@ void windowStep(AppTick* t, Renderer render) {
   }
   if (r < 0) return;
   if (r == 0) {
-    if (handle) plat::send(handle, plat::kMsgUser502, reinterpret_cast<plat::WParam>(t), 0);
+    if (handle) plat::send(handle, plat::kMsgUserCallOnce, reinterpret_cast<plat::WParam>(t), 0);
     return;
   }
   render(d);
@@ -376,7 +376,7 @@ void __playerStepMT(AppTick* t) {
   if (r < 0) return;
   if (r == 0) {
     // The handler stops playback on the GUI thread; this thread only waits for it.
-    if (handle) plat::send(handle, plat::kMsgUser502, reinterpret_cast<plat::WParam>(t), 0);
+    if (handle) plat::send(handle, plat::kMsgUserCallOnce, reinterpret_cast<plat::WParam>(t), 0);
     return;
   }
   sendDraw(t, win, handle);

@@ -140,15 +140,15 @@ gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler) { return gMsg1.exchange(
 gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler) { return gMsg2.exchange(handler); }
 
 void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
-  if (msg == plat::kMsgUser501) {
+  if (msg == plat::kMsgUserCall) {
     if (gwUserMsg1Fn f = gMsg1.load()) f();
-  } else if (msg == plat::kMsgUser502) {
+  } else if (msg == plat::kMsgUserCallOnce) {
     if (gwUserMsg2Fn f = gMsg2.load()) {
       f(w);
       // Only the handler that ran is cleared: one installed meanwhile stays.
       gMsg2.compare_exchange_strong(f, nullptr);
     }
-  } else if (msg == plat::kMsgUser503) {
+  } else if (msg == plat::kMsgUserCallArgs) {
     if (gMsg3) gMsg3(w, l);
   } else if (msg == kGwMsgPostedCall && w) {
     reinterpret_cast<gwPostedFn>(w)(static_cast<uintptr_t>(l));
