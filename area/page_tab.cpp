@@ -121,7 +121,7 @@ int __cb_wgt_tab_mouse_button(gWgt* w, void* user) {
 int listChanged(CellDrawArea* a, int code) {
   if (a->panelWindow) a->panelWindow->repaint = kGwRedrawWhole;
   __drawInfoPageRefresh(a);
-  if (code == 6) {
+  if (code == kRepaintLevel) {
     gwRedrawAll();
     return 0;
   }
@@ -173,14 +173,14 @@ int __drawTabSelect(CellDrawArea* a, int code) {
   if (!AppGuiRunning.load()) return 0;
   gWgt* tab = tabOf(a);
   if (!tab || !wgtTabClear(tab)) return 0;
-  return gWgtShown(tab) && code >= 3 ? listChanged(a, code) : 1;
+  return gWgtShown(tab) && code >= kNotifyLevel ? listChanged(a, code) : 1;
 }
 
 int __drawTabRemove(CellDrawArea* a, Clt* clt, int code) {
   if (!AppGuiRunning.load()) return 0;
   gWgt* tab = tabOf(a);
   if (!tab || !clt || !wgtTabRemoveByData(tab, 0, clt)) return 0;
-  if (!gWgtShown(tab) || code < 3) return 1;
+  if (!gWgtShown(tab) || code < kNotifyLevel) return 1;
   const wgtTabCtrl* c = wgtTabCtrlOf(tab);
   if (c && c->current)
     gWgtSetState(tab, kGwStateRedraw);
