@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "gw/font.h"
 #include "gw/glsetup.h"
 #include "gw/input.h"
 #include "gw/edit.h"
@@ -86,7 +87,7 @@ void gwMainLoop(int mode) {
   s.building = nullptr;
   gwCarriedFontReset();
   plat::Msg msg;
-  if (mode == 1) {
+  if (mode == kGwLoopAnimate) {
     for (;;) {
       if (plat::peekMessage(&msg, plat::kPeekNoRemove)) {
         if (plat::getMessage(&msg) == 0) break;
@@ -168,7 +169,7 @@ int gwDefaultFontSet(intptr_t mode) {
     gFont = kGwFontStockDefaultGui;  // this platform reports the NT family's id
     return 1;
   }
-  if (mode == kGwFontBuiltinTable || mode == kGwFontArial || (mode >= 10 && mode <= 17)) {
+  if (mode == kGwFontBuiltinTable || mode == kGwFontArial || (mode >= static_cast<intptr_t>(kGwFontSourceStockFirst) && mode <= static_cast<intptr_t>(kGwFontSourceStockLast))) {
     gFont = mode;
     return 1;
   }

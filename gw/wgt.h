@@ -74,6 +74,7 @@ constexpr uint32_t kGwAddNotPlaced = 0x40000000;
 // Kinds.
 constexpr uint32_t kGwKindGroup = 2;         // group frame (container)
 constexpr uint32_t kGwKindCustom = 512;      // from here up: no class, a paint function required
+constexpr uint32_t kGwKindClassFirst = 1;
 constexpr uint32_t kGwKindClassLast = 511;
 
 // Class handler messages.

@@ -110,7 +110,7 @@ void sizeFromMetrics(gWgtItem* it, const gwClassMetrics& m, const gWgt* prev) {
     if (!(a & group)) a |= m.align & group;
   if (it->d.textX == 0.0f && !(a & kGwAlignNoOffX)) it->d.textX = m.textX;
   if (it->d.textY == 0.0f && !(a & kGwAlignNoOffY)) it->d.textY = m.textY;
-  if (!(a & 0xF0FC7FFu)) a = 0x44000u;
+  if (!(a & 0xF0FC7FFu)) a = kGwAlignTextMiddle | kGwAlignTextLeft;
   // Offsets stay within half the screen (either way when negative ones are allowed).
   const gwState& s = gwS();
   const float halfW = s.screenW > 0 ? s.screenW * 0.5f : 1e6f, halfH = s.screenH > 0 ? s.screenH * 0.5f : 1e6f;
@@ -485,7 +485,7 @@ gWgt* gWgtAdd(gwWindow* win, gWgt* prev, const gWgtDesc* desc, uint32_t callFlag
     if (!gWgtDescParse(&base, desc, win, callFlags)) return nullptr;
     const uint32_t kind = base.d.kind;
     const gwClass* c = nullptr;
-    if (kind >= 1 && kind <= kGwKindClassLast) {
+    if (kind >= kGwKindClassFirst && kind <= kGwKindClassLast) {
       c = gwClassLookup(kind);
       if (!c && !base.d.paint) return nullptr;
     } else if (!base.d.paint) {

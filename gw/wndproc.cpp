@@ -33,7 +33,7 @@ plat::LResult onCreate(plat::Window* hwnd, plat::LParam l) {
   if (win->minTrackW > win->outerW) win->minTrackW /= 2;
   if (win->minTrackH > win->outerH) win->minTrackH /= 2;
   gwWindowSetupGL(win);
-  if (!win->cursor) win->cursor = win->cursorDefault ? win->cursorDefault : gwCursorGet(4);
+  if (!win->cursor) win->cursor = win->cursorDefault ? win->cursorDefault : gwCursorGet(kGwCursorArrow);
   return 0;
 }
 
