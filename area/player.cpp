@@ -291,7 +291,7 @@ int __playerStepRequestSet(CellIO* s, int32_t d) {
 namespace {
 
 uint32_t typedFrame(const CellIO* s, uint32_t value, int mode) {
-  if (mode != 1) return value;
+  if (mode != kPlayerShowTime) return value;
   const uint32_t period = frameGet(s->in.period);
   const uint64_t v = period >= 2 ? uint64_t{value} / period + 1 : uint64_t{value} + 1;
   return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);

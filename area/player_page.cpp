@@ -547,7 +547,7 @@ void __playerDirCaptionSet(gWgt* b) {
 }
 
 void __playerModeCaptionSet(gWgt* b, uint32_t mode) {
-  setText(b, mode == kPlayerShowTime ? "T" : mode == 2 ? "S" : "F");
+  setText(b, mode == kPlayerShowTime ? "T" : mode == kPlayerShowS ? "S" : "F");
 }
 
 void __playerFieldZero(gWgt* field, uint32_t mode) { setText(field, mode == kPlayerShowTime ? kPlayerTimeZero : "0"); }

@@ -76,10 +76,11 @@ void columnAdd(gwWindow* win) {
 struct CursorRow {
   uint32_t id;
   plat::SystemCursor shape;  // kCursorCount: none of the platform's
+  uint32_t fallback = kGwCursorArrow;  // the toolkit's, when neither loads
 };
 constexpr CursorRow kCursorTable[kBoardCursors] = {
     {0x66, plat::kCursorCount},  {0xA1, plat::kCursorCount},  {0xA4, plat::kCursorCount},
-    {0x68, plat::kCursorCount},  {0xB1, plat::kCursorCount},  {0x6A, plat::kCursorCount},
+    {0x68, plat::kCursorCount, kGwCursorCross}, {0xB1, plat::kCursorCount, kGwCursorCross}, {0x6A, plat::kCursorCount, kGwCursorCross},
     {0x9E, plat::kCursorSizeAll}, {0x70, plat::kCursorCount},  {0x6F, plat::kCursorSizeWE},
     {0x6D, plat::kCursorSizeNS}, {0x6E, plat::kCursorSizeNWSE}, {0x6C, plat::kCursorSizeNESW},
     {0xAD, plat::kCursorCount},  {0xA7, plat::kCursorCount},  {0xA8, plat::kCursorCount},
@@ -92,7 +93,7 @@ void cursorsLoad() {
   for (int i = 0; i < kBoardCursors; ++i) {
     const CursorRow& r = kCursorTable[i];
     void* c = r.shape != plat::kCursorCount ? plat::cursorSystem(r.shape) : nullptr;
-    if (!c) c = gwCursorGet(r.id == 0x68 || r.id == 0xB1 || r.id == 0x6A ? 12 : 4);
+    if (!c) c = gwCursorGet(r.fallback);
     GUIBoardCursors[i] = c;
   }
 }

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The builder's own messages beside the options one.
+constexpr int32_t kMessageBuild = 0;
+constexpr int32_t kMessageBuildAgain = 1;
+
 constexpr int32_t kGroupTasks = 0;
 constexpr int32_t kGroups = 1;
 constexpr float kRowHeight = 13.0f;
@@ -61,12 +65,12 @@ void __cell_2Dto1D_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
   // A control cell builds the page in its own window with its own message: the page is that
   // window's whole content.
   const bool options = message == kPanelOptions;
-  if (!boundCell(slot) || (message != 0 && message != 1 && !options)) return;
+  if (!boundCell(slot) || (message != kMessageBuild && message != kMessageBuildAgain && !options)) return;
   if (!slot->head.window) slot->head.window = win;
   if (!win) win = slot->head.window;
   if (__xstrLen(slot->head.title) == 0) __xstrAssign(&slot->head.title, kTitle);
   // The first build anchors the page at the window's top-left corner.
-  const uint32_t selector = message != 1 ? kGwSelectorTop | kGwSelectorLeft : 0;
+  const uint32_t selector = message != kMessageBuildAgain ? kGwSelectorTop | kGwSelectorLeft : 0;
   __gui_group_create(win, slot, selector, __gui_key(__cell_2Dto1D_PanelCreate), kSpWidgets, kGroupTasks, kGroups,
                      message, __cell_2Dto1D_PanelBuild, __cell_2Dto1D_TaskPage);
 }

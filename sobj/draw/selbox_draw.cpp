@@ -254,12 +254,12 @@ gWgtPaintFn resizeDrag(uint32_t id) {
 }
 
 void handlesDrag(SobjSet* s, int rotate) {
-  for (uint32_t id = 529; id <= 536; ++id) {
+  for (uint32_t id = kSobjHandleY0; id <= kSobjHandleX1Y1; ++id) {
     gWgt* h = __sobj_handle(s, id);
     if (!h) continue;
     uint32_t axes = kAxisX | kAxisY;
-    if (!rotate && (id == 529 || id == 530)) axes = kAxisY;
-    if (!rotate && (id == 531 || id == 532)) axes = kAxisX;
+    if (!rotate && (id == kSobjHandleY0 || id == kSobjHandleY1)) axes = kAxisY;
+    if (!rotate && (id == kSobjHandleX0 || id == kSobjHandleX1)) axes = kAxisX;
     h->flags = axes;
     h->moved = rotate ? rotateMoved : resizeDrag(id);
   }

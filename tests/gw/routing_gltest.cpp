@@ -218,7 +218,7 @@ TEST_F(RoutingGl, ACommandThatHidesItsWindowLeavesNoButtonHeld) {
     gwWindowShow(target, 0);
     return 0;
   }, nullptr);
-  gwWindowCursorSet(win_, gwCursorGet(4));
+  gwWindowCursorSet(win_, gwCursorGet(kGwCursorArrow));
   EXPECT_EQ(press(win_, at(w)), 0);
   EXPECT_TRUE(win_->state & kGwStateHidden);
   EXPECT_EQ(gwInput().buttons, kGwButtonNone);
