@@ -269,7 +269,7 @@ void GUIExitDialog() {
   gWgtDesc frame = GUIBoardDesc(kGwKindPushButtonSideBox, 204.0f, 48.0f, nullptr, 0x047D7373, 0);
   frame.x = frame.y = 2.0f;
   gWgtAdd(dlg, nullptr, &frame, 0);
-  gWgtDesc label = GUIBoardDesc(3, -1.0f, -1.0f, kExitDialogText, 0x04212429, 0);
+  gWgtDesc label = GUIBoardDesc(kGwKindLabel, -1.0f, -1.0f, kExitDialogText, 0x04212429, 0);
   label.x = 20.0f;
   label.y = 18.0f;
   gWgtAdd(dlg, nullptr, &label, 0);

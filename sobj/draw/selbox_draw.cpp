@@ -451,7 +451,7 @@ void __sobj_selbox_create(SobjSet* s) {
   gWgtDesc d{};
   d.version = kGwDescVersion;
   d.kind = kGwKindEdit;
-  d.style = 4096;
+  d.style = kGwStyleInGroup;
   d.width = d.outerW = 48.0f;
   d.height = d.outerH = 13.0f;
   d.color = 0x4552c1e;

@@ -209,7 +209,7 @@ TEST_F(BoardUi, TheSaveAsMenuItemsAskForTheirKindOfSave) {
 // the state word of a row of widgets.
 TEST_F(BoardUi, LabelsNameThePlugInsAndTheEnableState) {
   build();
-  gWgtDesc d = GUIBoardDesc(3, 60.0f, 13.0f, "x", kGwColorClassDefault, 3);
+  gWgtDesc d = GUIBoardDesc(kGwKindLabel, 60.0f, 13.0f, "x", kGwColorClassDefault, kGwAlignFit | kGwAlignEllipsis);
   gWgt* w = gWgtAdd(main(), nullptr, &d, 0);
   gWgt* other = gWgtAdd(main(), nullptr, &d, 0);
   ASSERT_NE(w, nullptr);
