@@ -32,8 +32,8 @@ gWgt* toggle(gwWindow* win, float width, const char* t, gui* g, int (*command)(g
 void label(gwWindow* win, const char* t) { put(win, {.kind = kGwKindLabel, .text = t, .align = kGwAlignLabel}); }
 
 gWgt* field(gwWindow* win, float width, const char* t, gui* g, int (*enter)(gWgt*, void*) = nullptr) {
-  return put(win, {.kind = kGwKindEdit, .width = width, .text = t, .align = kGwAlignNumber, .valueType = kGwEditUInt}, g,
-             nullptr, enter);
+  return put(win, {.kind = kGwKindEdit, .width = width, .text = t, .align = kGwAlignNumber, .valueType = kGwEditUInt},
+             g, nullptr, enter);
 }
 
 // The grid and the rule work alike on their own words and toggles.

@@ -76,8 +76,13 @@ int editCb(gWgt* w, void* user) {
 }
 
 gWgt* field(gwWindow* win, const char* t, uint32_t type, gui* g, int (*enter)(gWgt*, void*)) {
-  return put(win, {.kind = kGwKindEdit, .width = 22.0f, .text = t, .align = kGwAlignNumber, .color = kColorField,
-                   .valueType = type},
+  return put(win,
+             {.kind = kGwKindEdit,
+              .width = 22.0f,
+              .text = t,
+              .align = kGwAlignNumber,
+              .color = kColorField,
+              .valueType = type},
              g, nullptr, enter);
 }
 
@@ -138,8 +143,9 @@ void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   };
   auto zoomRow = [&] {
     w[kLensOn] = caption(win, 24.0f, "Lns", g, __cb_lens_on);
-    w[kLensValues] = put(win, {.kind = kGwKindFlatToggle, .width = 8.0f, .height = 11.0f, .text = "V", .align = kGwAlignCaption},
-                         g, __cb_lens_side);
+    w[kLensValues] =
+        put(win, {.kind = kGwKindFlatToggle, .width = 8.0f, .height = 11.0f, .text = "V", .align = kGwAlignCaption}, g,
+            __cb_lens_side);
     if (w[kLensValues]) w[kLensValues]->draw = w[kLensValues]->paint = __drawLensPageDraw;
     w[kLensZoom] = field(win, "6.0", kGwEditFloat, g, __cb_lens_zoom_edit);
     reset(win, g, __cb_lens_zoom_reset);

@@ -169,7 +169,9 @@ int gwDefaultFontSet(intptr_t mode) {
     gFont = kGwFontStockDefaultGui;  // this platform reports the NT family's id
     return 1;
   }
-  if (mode == kGwFontBuiltinTable || mode == kGwFontArial || (mode >= static_cast<intptr_t>(kGwFontSourceStockFirst) && mode <= static_cast<intptr_t>(kGwFontSourceStockLast))) {
+  if (mode == kGwFontBuiltinTable || mode == kGwFontArial ||
+      (mode >= static_cast<intptr_t>(kGwFontSourceStockFirst) &&
+       mode <= static_cast<intptr_t>(kGwFontSourceStockLast))) {
     gFont = mode;
     return 1;
   }

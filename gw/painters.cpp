@@ -175,7 +175,9 @@ namespace {
 void buttonBody(gWgt* w, int mode, bool side) {
   const Rect r = rectOf(w);
   const Rect in = r.inset(1.0f);
-  const uint32_t word = mode == kGwButtonFlatLit ? w->shade : mode == kGwButtonRaisedLit && w->pressed ? w->shade : w->color;
+  const uint32_t word = mode == kGwButtonFlatLit                   ? w->shade
+                        : mode == kGwButtonRaisedLit && w->pressed ? w->shade
+                                                                   : w->color;
   auto c = [&](int k) { return set2(w, word, k); };
   {
     Smooth smooth;

@@ -110,8 +110,14 @@ struct SaveAsItem {
 };
 constexpr SaveAsItem kSaveAsMenu[] = {
     {.text = "Processing", .subs = {}, .kind = kSourceConv},
-    {.text = "Slice...", .subs = {"Current", "All", "Geometry", "All Geometry"}, .kind = kSourceSlice, .subsLimited = true},
-    {.text = "Statistic...", .subs = {"Current", "All", "Geometry", "All Geometry"}, .kind = kSourceSlice, .subsLimited = true},
+    {.text = "Slice...",
+     .subs = {"Current", "All", "Geometry", "All Geometry"},
+     .kind = kSourceSlice,
+     .subsLimited = true},
+    {.text = "Statistic...",
+     .subs = {"Current", "All", "Geometry", "All Geometry"},
+     .kind = kSourceSlice,
+     .subsLimited = true},
     {.text = "Screen", .subs = {}, .kind = kSourceBitmap},
     {.text = "Repers", .subs = {}, .kind = kSourceBitmap, .unavailable = true},
     {.text = "Project file", .subs = {}, .kind = kSourceConv, .unavailable = true},

@@ -80,7 +80,9 @@ struct CursorRow {
 };
 constexpr CursorRow kCursorTable[kBoardCursors] = {
     {0x66, plat::kCursorCount},  {0xA1, plat::kCursorCount},  {0xA4, plat::kCursorCount},
-    {0x68, plat::kCursorCount, kGwCursorCross}, {0xB1, plat::kCursorCount, kGwCursorCross}, {0x6A, plat::kCursorCount, kGwCursorCross},
+    {0x68, plat::kCursorCount, kGwCursorCross},
+    {0xB1, plat::kCursorCount, kGwCursorCross},
+    {0x6A, plat::kCursorCount, kGwCursorCross},
     {0x9E, plat::kCursorSizeAll}, {0x70, plat::kCursorCount},  {0x6F, plat::kCursorSizeWE},
     {0x6D, plat::kCursorSizeNS}, {0x6E, plat::kCursorSizeNWSE}, {0x6C, plat::kCursorSizeNESW},
     {0xAD, plat::kCursorCount},  {0xA7, plat::kCursorCount},  {0xA8, plat::kCursorCount},

@@ -195,8 +195,8 @@ gWgt* add(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallb
 }
 
 gWgt* boxLabel(gwWindow* win, float width, const char* text) {
-  return __gui_wgt_put(win,
-                       {.kind = kGwKindLabelBox, .width = width, .text = text, .align = kGwAlignFit | kGwAlignEllipsis});
+  return __gui_wgt_put(
+      win, {.kind = kGwKindLabelBox, .width = width, .text = text, .align = kGwAlignFit | kGwAlignEllipsis});
 }
 
 gWgt* edit(gwWindow* win, float width, const char* text, gWgtCallback enter, void* user) {
