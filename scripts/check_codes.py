@@ -1,21 +1,26 @@
 #!/usr/bin/env python3
-"""The GUI half names its event, notify, request, key and selector codes.
+"""The GUI half names its event, notify, request, key and selector codes, its widget kinds, ids and modes.
 
-Walks the draw cells, draw areas, object drawing and board window sources under ROOT and prints
-each place where such a code is written as a bare number; exits 1 when there is one:
-- a numeric case label (or a name plus a number) in a switch on a code, key, request or message;
-- a code compared with a number;
+Walks the toolkit, the shell, the cell panels, the views, the draw areas and the object drawing
+under ROOT and prints each place where such a code is written as a bare number; exits 1 when
+there is one:
+- a numeric case label (or a name plus a number) in a switch on a code, key, request, message,
+  kind, id or mode;
+- one of those compared with a number other than zero (zero is "none", or a bound);
+- a kind, an id or a mode set to a number;
 - a number handed to a notify operation, to the draw cell's command, or as an event record's code;
 - a layout selector written as a hex literal (corner bits, optionally with the group bits);
 - the statistics code -1024.
-A name says what a code means where it is used; a number must be looked up, and the same number
-means different things in different switches.
+A constant's own definition is where a number gets its name and is left alone. A name says what
+a code means where it is used; a number must be looked up, and the same number means different
+things in different switches.
 """
 import os
 import re
 import sys
 
-FOLDERS = ("gw", "app", os.path.join("io", "cell"), os.path.join("proc", "cell"), "view", "area", os.path.join("sobj", "draw"))
+FOLDERS = ("gw", "app", os.path.join("io", "cell"), os.path.join("proc", "cell"), "view", "area",
+           os.path.join("sobj", "draw"))
 SOURCES = (".cpp", ".cc", ".h", ".hpp", ".inc")
 
 NUMBER = r"-?(?:0[xX][0-9a-fA-F]+|\d+)[uUlL]*"
@@ -188,7 +193,7 @@ def main(root, paths=None):
     for r in reports:
         print(r)
     if reports:
-        print(f"{len(reports)} bare code(s): name them (graph/cell.h CellEventCode, gw/key.h, gw/wgt.h)")
+        print(f"{len(reports)} bare code(s): name them (graph/cell.h CellEventCode, gw/key.h, gw/wgt.h, gw/wkind.h)")
     return 1 if reports else 0
 
 
