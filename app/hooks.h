@@ -10,6 +10,13 @@
 struct Board;
 struct Bank;
 
+// Source kinds of a save: the cell of the stream's chain the output is taken from (0 keeps
+// the one chosen last).
+constexpr int32_t kSourceInput = 2;
+constexpr int32_t kSourceConv = 5;
+constexpr int32_t kSourceBitmap = 7;
+constexpr int32_t kSourceSlice = 8;
+
 // Data input/output; the I/O cells fill it.
 struct AppIoHooks {
   int (*formatInit)();   // non-zero on success
@@ -18,8 +25,7 @@ struct AppIoHooks {
   // The opened item, or null (the failure is logged by the service).
   void* (*inputOpenOne)(Board* board, Bank* bank, const char* path, uint32_t flags, int zero);
   int (*inputOpenList)(Board* board, Bank* bank);
-  // The main board's "Open File" and "Save As..." (kind 0 keeps the source chosen last; 2, 5,
-  // 7, 8 choose the input, convertor, bitmap convertor or slice cell).
+  // The main board's "Open File" and "Save As..." (kind: kSource*).
   void (*openData)();
   void (*saveAs)(int32_t kind);
 };

@@ -86,7 +86,7 @@ CellDrawArea* __cell_draw_area_new(Board* board, int slot) {
     ctrl->width = evenUp(parent->width - ctrl->x);
     ctrl->height = evenUp(parent->height - bw.bottomHeight);
   }
-  const uint32_t flag = kind < 4 ? kSlotFlags[kind] : 0x2000;
+  const uint32_t flag = kind < static_cast<int>(std::size(kSlotFlags)) ? kSlotFlags[kind] : 0x2000;
   __guiCtrl_bind(ctrl->host, area);
   ctrl->host->flags |= flag | kSlotTab;
   if (parent) __guiCtrl_attach_new(board, ctrlCell, parent, flag);

@@ -20,6 +20,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/glscope.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
@@ -31,10 +32,8 @@ constexpr uint32_t kLensSelector = kGwSelectorBottomLeft;  // measured from the 
 constexpr float kBottomMin = 48.0f;
 constexpr uint32_t kBottomPages = kGwSelectorBottomLeft;
 constexpr float kCursorButtonSide = 13.0f;
-constexpr uint32_t kCursorButtonKind = 0x26;
 constexpr const char* kCursorButtonText = "\x17";
 constexpr uint32_t kCursorButtonSelector = kGwSelectorDefault;
-constexpr uint32_t kCursorButtonAlign = 0x481C3;
 constexpr uint32_t kCursorButtonColor = 0x4625A5A;
 // Once made: a dark body with its symbol in its own red pair. A non-zero move-flags word with
 // no axis keeps the button in place while the release still reaches it from anywhere.
@@ -244,11 +243,11 @@ int __drawAreaWindowBuild(CellDrawArea* a, gwWindow* win) {
   gwGrpSelectorSet(win, kCursorButtonSelector);
   gWgtDesc d{};
   d.version = kGwDescVersion;
-  d.kind = kCursorButtonKind;
+  d.kind = kGwKindTextButtonRepeat;
   d.style = kGwStyleInGroup;
   d.width = d.height = kCursorButtonSide;
   d.text = kCursorButtonText;
-  d.align = kCursorButtonAlign;
+  d.align = kGwAlignCaption;
   d.color = kCursorButtonColor;
   d.shade = kGwShadeDefault;
   gWgt* button = a->cursorButton = gWgtAdd(win, nullptr, &d, kGwAddNotPlaced);

@@ -23,6 +23,8 @@ namespace {
 
 constexpr double kShownMin = 70.0, kShownMax = 500.0;
 constexpr int32_t kStepSizeMin = 10;
+// What a reset makes of a lens shown too small or too large; the large one is taken as it is.
+constexpr int32_t kResetSizeSmall = 12, kResetSizeLarge = 83;
 
 int32_t evenUp(int32_t n) { return (n + 1) & ~1; }
 
@@ -143,11 +145,11 @@ int __drawLensZoomReset(CellDrawArea* a) {
   const int32_t t = a->lens.size * 6;
   int32_t n = a->lens.size;
   if (t < kShownMin) {
-    n = 12;
+    n = kResetSizeSmall;
   } else if (t > kShownMax) {
-    n = largest >= 83 ? 83 : largest;
+    n = largest >= kResetSizeLarge ? kResetSizeLarge : largest;
   }
-  if (n != 83) n = std::clamp(n, kStepSizeMin, std::max(kStepSizeMin, largest));
+  if (n != kResetSizeLarge) n = std::clamp(n, kStepSizeMin, std::max(kStepSizeMin, largest));
   a->lens.zoom = kLensZoomDefault;
   setSize(a, n);
   return 1;

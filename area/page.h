@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "area/area.h"
+#include "gw/wkind.h"
 
 struct gui;
 struct gWgt;
@@ -163,18 +164,6 @@ void __drawAreaPagesRefresh(CellDrawArea* area, CellDraw* cell, int32_t what);
 
 // Widgets of the pages.
 namespace areapage {
-constexpr uint32_t kKindLabel = 3;
-constexpr uint32_t kKindReadout = 4;
-constexpr uint32_t kKindField = 6;
-constexpr uint32_t kKindPush = 37;
-constexpr uint32_t kKindStep = 38;
-constexpr uint32_t kKindToggle = 45;
-constexpr uint32_t kAlignCaption = 0x481C3;
-constexpr uint32_t kAlignLabel = 0x440C4;
-constexpr uint32_t kAlignNumber = 0x40040C1;  // also the fields the user types into
-constexpr uint32_t kAlignText = 0x440C1;
-constexpr uint32_t kAlignReadOnlyField = 0x50040C1;  // a field that shows text but takes no typing
-constexpr uint32_t kAlignStep = 0x483C0;
 constexpr uint32_t kColorCaption = 0x4625A5A, kShadeCaption = 0x4727272;
 constexpr uint32_t kColorField = 0x47F7C7E;
 constexpr const char* kStepBack = "\x03";
@@ -182,11 +171,11 @@ constexpr const char* kStepNext = "\x04";
 constexpr float kRow = 13.0f;
 
 struct Spec {
-  uint32_t kind = kKindLabel;
+  uint32_t kind = kGwKindLabel;
   float width = -1.0f;  // negative: from the text
   float height = kRow;
   const char* text = "";
-  uint32_t align = kAlignLabel;
+  uint32_t align = kGwAlignLabel;
   uint32_t color = 0;  // 0: the class's
   uint32_t shade = 0;
   uint32_t valueType = 0;

@@ -149,13 +149,19 @@ gWgt* put(gwWindow* win, const Spec& s, gui* page, int (*command)(gWgt*, void*),
 }
 
 gWgt* caption(gwWindow* win, float width, const char* t, gui* page, int (*command)(gWgt*, void*)) {
-  return put(win, {.kind = kKindToggle, .width = width, .text = t, .align = kAlignCaption, .color = kColorCaption,
-                   .shade = kShadeCaption},
+  return put(win,
+             {.kind = kGwKindFlatToggle,
+              .width = width,
+              .text = t,
+              .align = kGwAlignCaption,
+              .color = kColorCaption,
+              .shade = kShadeCaption},
              page, command);
 }
 
 gWgt* step(gwWindow* win, const char* glyph, gui* page, int (*command)(gWgt*, void*)) {
-  return put(win, {.kind = kKindStep, .width = 10.0f, .text = glyph, .align = kAlignStep}, page, command);
+  return put(win, {.kind = kGwKindTextButtonRepeat, .width = 10.0f, .text = glyph, .align = kGwAlignStep}, page,
+             command);
 }
 
 void rowEnd(gwWindow* win) { gwGrpRowEnd(win); }

@@ -26,14 +26,14 @@ gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
 AxisStatePair* pairOf(CellDrawArea* a) { return a->axesInUse ? a->axesInUse : &a->axes; }
 
 gWgt* toggle(gwWindow* win, float width, const char* t, gui* g, int (*command)(gWgt*, void*) = nullptr) {
-  return put(win, {.kind = kKindToggle, .width = width, .text = t, .align = kAlignCaption}, g, command);
+  return put(win, {.kind = kGwKindFlatToggle, .width = width, .text = t, .align = kGwAlignCaption}, g, command);
 }
 
-void label(gwWindow* win, const char* t) { put(win, {.kind = kKindLabel, .text = t, .align = kAlignLabel}); }
+void label(gwWindow* win, const char* t) { put(win, {.kind = kGwKindLabel, .text = t, .align = kGwAlignLabel}); }
 
 gWgt* field(gwWindow* win, float width, const char* t, gui* g, int (*enter)(gWgt*, void*) = nullptr) {
-  return put(win, {.kind = kKindField, .width = width, .text = t, .align = kAlignNumber, .valueType = kGwEditUInt}, g,
-             nullptr, enter);
+  return put(win, {.kind = kGwKindEdit, .width = width, .text = t, .align = kGwAlignNumber, .valueType = kGwEditUInt},
+             g, nullptr, enter);
 }
 
 // The grid and the rule work alike on their own words and toggles.

@@ -32,14 +32,14 @@ constexpr float kStepperNumber = (kColumn - 2.0f * 12.0f - 3.0f * 4.0f) / 2.0f;
 
 gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
 
-void label(gwWindow* win, const char* t) { put(win, {.kind = kKindLabel, .text = t, .align = kAlignLabel}); }
+void label(gwWindow* win, const char* t) { put(win, {.kind = kGwKindLabel, .text = t, .align = kGwAlignLabel}); }
 
 gWgt* number(gwWindow* win, float width, const char* t) {
-  return put(win, {.kind = kKindReadout, .width = width, .text = t, .align = kAlignNumber});
+  return put(win, {.kind = kGwKindLabelBox, .width = width, .text = t, .align = kGwAlignNumber});
 }
 
 gWgt* line(gwWindow* win, float width, const char* t) {
-  return put(win, {.kind = kKindReadout, .width = width, .text = t, .align = kAlignText});
+  return put(win, {.kind = kGwKindLabelBox, .width = width, .text = t, .align = kGwAlignText});
 }
 
 // A read-out redrawn alone paints one pixel past its box, over the line the page's frame draws
@@ -159,7 +159,7 @@ void __drawInfoPageCreate(gwWindow* win, gui* g, gWgt** w) {
   rowEnd(win);
   // The read-out under its label, as the counters below: beside it, the column's width ran the
   // row out of the column, under the draw area.
-  w[kInfoPack] = put(win, {.kind = kKindLabel, .text = "Pack:", .align = kAlignLabel});
+  w[kInfoPack] = put(win, {.kind = kGwKindLabel, .text = "Pack:", .align = kGwAlignLabel});
   rowEnd(win);
   w[kInfoPackText] = line(win, kColumn, kInfoNone);
   rowEnd(win);

@@ -76,13 +76,18 @@ int editCb(gWgt* w, void* user) {
 }
 
 gWgt* field(gwWindow* win, const char* t, uint32_t type, gui* g, int (*enter)(gWgt*, void*)) {
-  return put(win, {.kind = kKindField, .width = 22.0f, .text = t, .align = kAlignNumber, .color = kColorField,
-                   .valueType = type},
+  return put(win,
+             {.kind = kGwKindEdit,
+              .width = 22.0f,
+              .text = t,
+              .align = kGwAlignNumber,
+              .color = kColorField,
+              .valueType = type},
              g, nullptr, enter);
 }
 
 gWgt* reset(gwWindow* win, gui* g, int (*command)(gWgt*, void*)) {
-  return put(win, {.kind = kKindPush, .width = 13.0f, .text = kReset, .align = kAlignCaption}, g, command);
+  return put(win, {.kind = kGwKindTextButton, .width = 13.0f, .text = kReset, .align = kGwAlignCaption}, g, command);
 }
 
 bool lensShown(const gWgt* w) { return w && gWgtShown(w); }
@@ -129,7 +134,7 @@ void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 2.0f);
   auto sizeRow = [&] {
-    w[kLensShown] = put(win, {.kind = kKindReadout, .width = 26.0f, .text = "50", .align = kAlignNumber});
+    w[kLensShown] = put(win, {.kind = kGwKindLabelBox, .width = 26.0f, .text = "50", .align = kGwAlignNumber});
     w[kLensSize] = field(win, "50", kGwEditInt, g, __cb_lens_size_edit);
     reset(win, g, __cb_lens_size_reset);
     step(win, kStepBack, g, __cb_lens_size_dec);
@@ -138,8 +143,9 @@ void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   };
   auto zoomRow = [&] {
     w[kLensOn] = caption(win, 24.0f, "Lns", g, __cb_lens_on);
-    w[kLensValues] = put(win, {.kind = kKindToggle, .width = 8.0f, .height = 11.0f, .text = "V", .align = kAlignCaption},
-                         g, __cb_lens_side);
+    w[kLensValues] =
+        put(win, {.kind = kGwKindFlatToggle, .width = 8.0f, .height = 11.0f, .text = "V", .align = kGwAlignCaption}, g,
+            __cb_lens_side);
     if (w[kLensValues]) w[kLensValues]->draw = w[kLensValues]->paint = __drawLensPageDraw;
     w[kLensZoom] = field(win, "6.0", kGwEditFloat, g, __cb_lens_zoom_edit);
     reset(win, g, __cb_lens_zoom_reset);

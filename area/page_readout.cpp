@@ -24,8 +24,8 @@ constexpr uint32_t kMarginsLeft = 4;
 gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
 
 gWgt* readout(gwWindow* win) {
-  return put(win,
-             {.kind = kKindField, .width = kFieldW, .text = "0", .align = kAlignReadOnlyField, .color = kColorField});
+  return put(
+      win, {.kind = kGwKindEdit, .width = kFieldW, .text = "0", .align = kGwAlignReadOnlyField, .color = kColorField});
 }
 
 void rowsStart(gwWindow* win, gui* g) {

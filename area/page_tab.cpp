@@ -125,7 +125,7 @@ int listChanged(CellDrawArea* a, int code) {
   __playerPageRefresh(a);
   __drawInfoPageRefresh(a);
   if (a->current) __drawGraphPanelRefresh(a->current);
-  if (code == 6) {
+  if (code == kRepaintLevel) {
     gwRedrawAll();
     return 0;
   }
@@ -177,14 +177,14 @@ int __drawTabSelect(CellDrawArea* a, int code) {
   if (!AppGuiRunning.load()) return 0;
   gWgt* tab = tabOf(a);
   if (!tab || !wgtTabClear(tab)) return 0;
-  return gWgtShown(tab) && code >= 3 ? listChanged(a, code) : 1;
+  return gWgtShown(tab) && code >= kNotifyLevel ? listChanged(a, code) : 1;
 }
 
 int __drawTabRemove(CellDrawArea* a, Clt* clt, int code) {
   if (!AppGuiRunning.load()) return 0;
   gWgt* tab = tabOf(a);
   if (!tab || !clt || !wgtTabRemoveByData(tab, 0, clt)) return 0;
-  if (!gWgtShown(tab) || code < 3) return 1;
+  if (!gWgtShown(tab) || code < kNotifyLevel) return 1;
   const wgtTabCtrl* c = wgtTabCtrlOf(tab);
   if (c && c->current)
     gWgtSetState(tab, kGwStateRedraw);

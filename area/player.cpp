@@ -117,7 +117,7 @@ void stepTiming(AppTick* t) {
 // On the timer thread: the window's state word is atomic, the GUI thread hides and shows it
 // meanwhile.
 void sendDraw(AppTick* t, gwWindow* win, plat::Window* handle) {
-  if (win && handle && !(win->state.load() & kPlayerNoDrawStates)) plat::send(handle, plat::kMsgUser501, 0, 0);
+  if (win && handle && !(win->state.load() & kPlayerNoDrawStates)) plat::send(handle, plat::kMsgUserCall, 0, 0);
   (void)t;
 }
 
@@ -139,7 +139,7 @@ void windowStep(AppTick* t, Renderer render) {
   }
   if (r < 0) return;
   if (r == 0) {
-    if (handle) plat::send(handle, plat::kMsgUser502, reinterpret_cast<plat::WParam>(t), 0);
+    if (handle) plat::send(handle, plat::kMsgUserCallOnce, reinterpret_cast<plat::WParam>(t), 0);
     return;
   }
   render(d);
@@ -276,7 +276,7 @@ int __playerStepRequestSet(CellIO* s, int32_t d) {
 namespace {
 
 uint32_t typedFrame(const CellIO* s, uint32_t value, int mode) {
-  if (mode != 1) return value;
+  if (mode != kPlayerShowTime) return value;
   const uint32_t period = frameGet(s->in.period);
   const uint64_t v = period >= 2 ? uint64_t{value} / period + 1 : uint64_t{value} + 1;
   return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
@@ -361,7 +361,7 @@ void __playerStepMT(AppTick* t) {
   if (r < 0) return;
   if (r == 0) {
     // The handler stops playback on the GUI thread; this thread only waits for it.
-    if (handle) plat::send(handle, plat::kMsgUser502, reinterpret_cast<plat::WParam>(t), 0);
+    if (handle) plat::send(handle, plat::kMsgUserCallOnce, reinterpret_cast<plat::WParam>(t), 0);
     return;
   }
   sendDraw(t, win, handle);

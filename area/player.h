@@ -39,6 +39,7 @@ constexpr uintptr_t kPlayerCmdPause = 2;
 // Display modes of a source (and the tick's rate display mode).
 constexpr uint32_t kPlayerShowFrames = 0;  // frame numbers, frames per second
 constexpr uint32_t kPlayerShowTime = 1;    // time code, milliseconds per frame
+constexpr uint32_t kPlayerShowS = 2;       // captioned "S"; no control sets it
 
 constexpr uint32_t kPlayerPeriodMax = 0x7FFFFFFF;
 constexpr const char* kPlayerTimeZero = "00:00:00:000";

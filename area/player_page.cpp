@@ -16,16 +16,11 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "io/cell/cellio.h"
 
 namespace {
 
-constexpr uint32_t kKindSeparator = 10;
-constexpr uint32_t kKindReadout = 4;
-constexpr uint32_t kKindField = 6;
-constexpr uint32_t kKindPush = 37;
-constexpr uint32_t kKindToggle = 42;
-constexpr uint32_t kAlignCaption = 0x481C3;
 constexpr float kRow = 13.0f;
 constexpr float kSliderMinWidth = 100.0f;
 constexpr float kSliderHeight = 8.0f;
@@ -535,10 +530,10 @@ namespace {
 gWgt* put(gwWindow* win, uint32_t kind, float width, float height, const char* text, gui* page,
           gWgtCallback command) {
   areapage::Spec spec{.kind = kind, .width = width, .height = height, .text = text ? text : ""};
-  if (kind == kKindPush || kind == kKindToggle) spec.align = kAlignCaption;
-  if (kind == kKindField) spec.align = areapage::kAlignNumber;
-  if (kind == kKindReadout) spec.align = areapage::kAlignText;
-  const bool field = kind == kKindField;
+  if (kind == kGwKindTextButton || kind == kGwKindTextToggle) spec.align = kGwAlignCaption;
+  if (kind == kGwKindEdit) spec.align = kGwAlignNumber;
+  if (kind == kGwKindLabelBox) spec.align = kGwAlignText;
+  const bool field = kind == kGwKindEdit;
   return areapage::put(win, spec, page, field ? nullptr : command, field ? command : nullptr);
 }
 }  // namespace
@@ -552,7 +547,7 @@ void __playerDirCaptionSet(gWgt* b) {
 }
 
 void __playerModeCaptionSet(gWgt* b, uint32_t mode) {
-  setText(b, mode == kPlayerShowTime ? "T" : mode == 2 ? "S" : "F");
+  setText(b, mode == kPlayerShowTime ? "T" : mode == kPlayerShowS ? "S" : "F");
 }
 
 void __playerFieldZero(gWgt* field, uint32_t mode) { setText(field, mode == kPlayerShowTime ? kPlayerTimeZero : "0"); }
@@ -626,20 +621,20 @@ void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 1.0f);
   // Rows stack upwards: the last row first.
-  ws[kPlStep] = put(win, kKindField, 35.0f, kRow, "1", g, __cb_player_step_edit);
-  ws[kPlFirstField] = put(win, kKindField, 66.0f, kRow, "0", g, __cb_player_first_edit);
-  ws[kPlLastField] = put(win, kKindField, 66.0f, kRow, "0", g, __cb_player_last_edit);
-  ws[kPlPeriod] = put(win, kKindField, 35.0f, kRow, "000.00", g, __cb_player_period_edit);
-  ws[kPlStar] = put(win, kKindPush, 10.0f, kRow, "*", g, nullptr);
+  ws[kPlStep] = put(win, kGwKindEdit, 35.0f, kRow, "1", g, __cb_player_step_edit);
+  ws[kPlFirstField] = put(win, kGwKindEdit, 66.0f, kRow, "0", g, __cb_player_first_edit);
+  ws[kPlLastField] = put(win, kGwKindEdit, 66.0f, kRow, "0", g, __cb_player_last_edit);
+  ws[kPlPeriod] = put(win, kGwKindEdit, 35.0f, kRow, "000.00", g, __cb_player_period_edit);
+  ws[kPlStar] = put(win, kGwKindTextButton, 10.0f, kRow, "*", g, nullptr);
   gwGrpRowEnd(win);
 
-  ws[kPlStepOn] = put(win, kKindToggle, 35.0f, kRow, "Step", g, __cb_player_stepOn);
-  ws[kPlStepLabel] = put(win, kKindPush, 22.0f, kRow, "-+-", g, nullptr);
-  ws[kPlValueOn] = put(win, kKindToggle, 22.0f, kRow, "V", g, __cb_player_valueOn);
-  ws[kPlLensOn] = put(win, kKindToggle, 22.0f, kRow, "L", g, __cb_player_lensOn);
-  ws[kPlFrame] = put(win, kKindReadout, 66.0f, kRow, kPlayerTimeZero, g, nullptr);
-  ws[kPlRate] = put(win, kKindReadout, 35.0f, kRow, "00.00 ", g, nullptr);
-  ws[kPlMode] = put(win, kKindPush, 10.0f, 14.0f, "F", g, __cb_player_mode);
+  ws[kPlStepOn] = put(win, kGwKindTextToggle, 35.0f, kRow, "Step", g, __cb_player_stepOn);
+  ws[kPlStepLabel] = put(win, kGwKindTextButton, 22.0f, kRow, "-+-", g, nullptr);
+  ws[kPlValueOn] = put(win, kGwKindTextToggle, 22.0f, kRow, "V", g, __cb_player_valueOn);
+  ws[kPlLensOn] = put(win, kGwKindTextToggle, 22.0f, kRow, "L", g, __cb_player_lensOn);
+  ws[kPlFrame] = put(win, kGwKindLabelBox, 66.0f, kRow, kPlayerTimeZero, g, nullptr);
+  ws[kPlRate] = put(win, kGwKindLabelBox, 35.0f, kRow, "00.00 ", g, nullptr);
+  ws[kPlMode] = put(win, kGwKindTextButton, 10.0f, 14.0f, "F", g, __cb_player_mode);
   gwGrpRowEnd(win);
 
   wgtRulerData r;
@@ -653,17 +648,17 @@ void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
   ws[kPlSlider] = wgtRulerCreate(win, &r, size);
   gwGrpRowEnd(win);
 
-  ws[kPlFirst] = put(win, kKindPush, 22.0f, kRow, kSymFirst, g, __cb_player_first);
-  ws[kPlBack] = put(win, kKindPush, 22.0f, kRow, kSymBack, g, __cb_player_back);
-  ws[kPlPlay] = put(win, kKindToggle, 22.0f, kRow, kSymPlay, g, __cb_player_play);
-  ws[kPlPause] = put(win, kKindToggle, 22.0f, kRow, kSymPause, g, __cb_player_pause);
-  ws[kPlForward] = put(win, kKindPush, 22.0f, kRow, kSymForward, g, __cb_player_forward);
-  ws[kPlLast] = put(win, kKindPush, 22.0f, kRow, kSymLast, g, __cb_player_last);
-  ws[kPlSeparator] = put(win, kKindSeparator, 2.0f, kRow, nullptr, g, nullptr);
-  ws[kPlLoop] = put(win, kKindToggle, 22.0f, kRow, kSymLoop, g, __cb_player_loop);
-  ws[kPlBackwards] = put(win, kKindToggle, 22.0f, kRow, kSymForwards, g, __cb_player_backwards);
-  ws[kPlReturn] = put(win, kKindToggle, 22.0f, kRow, kSymReturn, g, __cb_player_return);
-  ws[kPlIndicator] = put(win, kKindToggle, 10.0f, kRow, kSymIndicator, g, nullptr);
+  ws[kPlFirst] = put(win, kGwKindTextButton, 22.0f, kRow, kSymFirst, g, __cb_player_first);
+  ws[kPlBack] = put(win, kGwKindTextButton, 22.0f, kRow, kSymBack, g, __cb_player_back);
+  ws[kPlPlay] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymPlay, g, __cb_player_play);
+  ws[kPlPause] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymPause, g, __cb_player_pause);
+  ws[kPlForward] = put(win, kGwKindTextButton, 22.0f, kRow, kSymForward, g, __cb_player_forward);
+  ws[kPlLast] = put(win, kGwKindTextButton, 22.0f, kRow, kSymLast, g, __cb_player_last);
+  ws[kPlSeparator] = put(win, kGwKindPushButtonBox, 2.0f, kRow, nullptr, g, nullptr);
+  ws[kPlLoop] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymLoop, g, __cb_player_loop);
+  ws[kPlBackwards] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymForwards, g, __cb_player_backwards);
+  ws[kPlReturn] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymReturn, g, __cb_player_return);
+  ws[kPlIndicator] = put(win, kGwKindTextToggle, 10.0f, kRow, kSymIndicator, g, nullptr);
   gwGrpRowEnd(win);
 }
 

@@ -314,7 +314,7 @@ gWgt* __drawRulerHCreate(gwWindow* window, CellDrawArea* a, void* owner) {
   const float rect[4] = {a->marginL, a->marginT - kRulerDepth, window->width - a->marginH, kRulerDepth};
   gWgt* r = __drawRulerWgtCreate(window, kRulerFixedH, rect, __drawRulerHPaintGrid, owner);
   if (!r) return nullptr;
-  r->cursor = r->cursorAlt = gwCursorGet(16);
+  r->cursor = r->cursorAlt = gwCursorGet(kGwCursorUpArrow);
   if (a->font)
     gwFontSelect(&r->font, a->font);
   else if (r->font)
@@ -328,7 +328,7 @@ gWgt* __drawRulerVCreate(gwWindow* window, CellDrawArea* a, void* owner) {
   const float rect[4] = {a->marginL - kRulerDepth, a->marginT, kRulerDepth, window->height - a->marginV};
   gWgt* r = __drawRulerWgtCreate(window, kRulerFixedV, rect, __drawRulerVPaintGrid, owner);
   if (!r) return nullptr;
-  r->cursor = r->cursorAlt = gwCursorGet(16);
+  r->cursor = r->cursorAlt = gwCursorGet(kGwCursorUpArrow);
   if (a->font)
     gwFontSelect(&r->font, a->font);
   else if (r->font)

@@ -106,7 +106,7 @@ void stopOnGui(uintptr_t) {
 // Runs a function on the GUI thread through the one-shot message.
 void onGui(gwUserMsg2Fn fn) {
   gwUserMsg2HandlerSet(fn);
-  if (AppState.mainNative) plat::send(AppState.mainNative, plat::kMsgUser502, 0, 0);
+  if (AppState.mainNative) plat::send(AppState.mainNative, plat::kMsgUserCallOnce, 0, 0);
 }
 
 }  // namespace

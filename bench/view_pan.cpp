@@ -269,12 +269,12 @@ void driver() {
     plat::Window* main = board ? board->hwnd : nullptr;
     if (!main || !AppGuiRunning.load()) continue;
     gwUserMsg2HandlerSet([](uintptr_t) { measure(); });
-    plat::send(main, plat::kMsgUser502, 0, 0);
+    plat::send(main, plat::kMsgUserCallOnce, 0, 0);
   }
   gResults.failed = !gResults.done;
   // The loop ends as the program's own quit does (a close would ask the exit question).
   gwUserMsg2HandlerSet([](uintptr_t) { plat::postQuit(0); });
-  if (gwWindow* board = AppState.board.mainWindow) plat::post(board->hwnd, plat::kMsgUser502, 0, 0);
+  if (gwWindow* board = AppState.board.mainWindow) plat::post(board->hwnd, plat::kMsgUserCallOnce, 0, 0);
 }
 
 // A private X server (it picks its display and writes the number to a pipe); its pid, and

@@ -8,40 +8,47 @@ namespace {
 constexpr const char* kLogUnknownRow = "__DConvInfoSelect(): unkn. types...";
 constexpr const char* kLogUnknownEntry = "__DConvSelectIn(): unkn. types...";
 
-constexpr DataTypeCode kF64 = 0x100000, kF32 = 0x40000, kS64 = 0x80000, kU64 = 0x81000, kS32 = 0x20000,
-                       kU32 = 0x21000, kS16 = 0x4000, kU16 = 0x5000, kS8 = 0x2000, kU8 = 0x3000;
-constexpr DataTypeCode kX = kDtSwapped;
+constexpr DataTypeCode kU64 = kDtInt64 | kDtUnsigned, kU32 = kDtInt32 | kDtUnsigned, kU16 = kDtInt16 | kDtUnsigned,
+                       kU8 = kDtInt8 | kDtUnsigned;
 
 // Per destination: the default member, the ten sources, the end entry; the table for
 // swapped sources has the same members under the swapped codes.
-#define DCONV_TABLES(D)                                                                                      \
-  constexpr DConvEntry kPlain##D[] = {                                                                       \
-      {0, __DConvDefaultTo##D}, {kS8, __DConvS8To##D},   {kU8, __DConvU8To##D},   {kS16, __DConvS16To##D},   \
-      {kU16, __DConvU16To##D},  {kS32, __DConvS32To##D}, {kU32, __DConvU32To##D}, {kS64, __DConvS64To##D},   \
-      {kU64, __DConvU64To##D},  {kF32, __DConvF32To##D}, {kF64, __DConvF64To##D}, {0, nullptr}};             \
-  constexpr DConvEntry kSwapped##D[] = {{0, __DConvDefaultTo##D},                                            \
-                                        {kS8 | kX, __DConvS8To##D},                                          \
-                                        {kU8 | kX, __DConvU8To##D},                                          \
-                                        {kS16 | kX, __DConvS16To##D},                                        \
-                                        {kU16 | kX, __DConvU16To##D},                                        \
-                                        {kS32 | kX, __DConvS32To##D},                                        \
-                                        {kU32 | kX, __DConvU32To##D},                                        \
-                                        {kS64 | kX, __DConvS64To##D},                                        \
-                                        {kU64 | kX, __DConvU64To##D},                                        \
-                                        {kF32 | kX, __DConvF32To##D},                                        \
-                                        {kF64 | kX, __DConvF64To##D},                                        \
+#define DCONV_TABLES(D)                                                                          \
+  constexpr DConvEntry kPlain##D[] = {                                                           \
+      {0, __DConvDefaultTo##D},      {kDtInt8, __DConvS8To##D},     {kU8, __DConvU8To##D},       \
+      {kDtInt16, __DConvS16To##D},   {kU16, __DConvU16To##D},       {kDtInt32, __DConvS32To##D}, \
+      {kU32, __DConvU32To##D},       {kDtInt64, __DConvS64To##D},   {kU64, __DConvU64To##D},     \
+      {kDtFloat32, __DConvF32To##D}, {kDtFloat64, __DConvF64To##D}, {0, nullptr}};               \
+  constexpr DConvEntry kSwapped##D[] = {{0, __DConvDefaultTo##D},                                \
+                                        {kDtInt8 | kDtSwapped, __DConvS8To##D},                  \
+                                        {kU8 | kDtSwapped, __DConvU8To##D},                      \
+                                        {kDtInt16 | kDtSwapped, __DConvS16To##D},                \
+                                        {kU16 | kDtSwapped, __DConvU16To##D},                    \
+                                        {kDtInt32 | kDtSwapped, __DConvS32To##D},                \
+                                        {kU32 | kDtSwapped, __DConvU32To##D},                    \
+                                        {kDtInt64 | kDtSwapped, __DConvS64To##D},                \
+                                        {kU64 | kDtSwapped, __DConvU64To##D},                    \
+                                        {kDtFloat32 | kDtSwapped, __DConvF32To##D},              \
+                                        {kDtFloat64 | kDtSwapped, __DConvF64To##D},              \
                                         {0, nullptr}};
 
 // The 64-bit float destination written out, so that its converters are found by their names.
 constexpr DConvEntry kPlainF64[] = {
-    {0, __DConvDefaultToF64}, {kS8, __DConvS8ToF64},   {kU8, __DConvU8ToF64},   {kS16, __DConvS16ToF64},
-    {kU16, __DConvU16ToF64},  {kS32, __DConvS32ToF64}, {kU32, __DConvU32ToF64}, {kS64, __DConvS64ToF64},
-    {kU64, __DConvU64ToF64},  {kF32, __DConvF32ToF64}, {kF64, __DConvF64ToF64}, {0, nullptr}};
-constexpr DConvEntry kSwappedF64[] = {
-    {0, __DConvDefaultToF64},       {kS8 | kX, __DConvS8ToF64},   {kU8 | kX, __DConvU8ToF64},
-    {kS16 | kX, __DConvS16ToF64},   {kU16 | kX, __DConvU16ToF64}, {kS32 | kX, __DConvS32ToF64},
-    {kU32 | kX, __DConvU32ToF64},   {kS64 | kX, __DConvS64ToF64}, {kU64 | kX, __DConvU64ToF64},
-    {kF32 | kX, __DConvF32ToF64},   {kF64 | kX, __DConvF64ToF64}, {0, nullptr}};
+    {0, __DConvDefaultToF64}, {kDtInt8, __DConvS8ToF64},     {kU8, __DConvU8ToF64},         {kDtInt16, __DConvS16ToF64},
+    {kU16, __DConvU16ToF64},  {kDtInt32, __DConvS32ToF64},   {kU32, __DConvU32ToF64},       {kDtInt64, __DConvS64ToF64},
+    {kU64, __DConvU64ToF64},  {kDtFloat32, __DConvF32ToF64}, {kDtFloat64, __DConvF64ToF64}, {0, nullptr}};
+constexpr DConvEntry kSwappedF64[] = {{0, __DConvDefaultToF64},
+                                      {kDtInt8 | kDtSwapped, __DConvS8ToF64},
+                                      {kU8 | kDtSwapped, __DConvU8ToF64},
+                                      {kDtInt16 | kDtSwapped, __DConvS16ToF64},
+                                      {kU16 | kDtSwapped, __DConvU16ToF64},
+                                      {kDtInt32 | kDtSwapped, __DConvS32ToF64},
+                                      {kU32 | kDtSwapped, __DConvU32ToF64},
+                                      {kDtInt64 | kDtSwapped, __DConvS64ToF64},
+                                      {kU64 | kDtSwapped, __DConvU64ToF64},
+                                      {kDtFloat32 | kDtSwapped, __DConvF32ToF64},
+                                      {kDtFloat64 | kDtSwapped, __DConvF64ToF64},
+                                      {0, nullptr}};
 DCONV_TABLES(F64X)
 DCONV_TABLES(F32)
 DCONV_TABLES(F32X)
@@ -63,47 +70,45 @@ DCONV_TABLES(U8)
 
 // The descriptors are shared by every owner; only their entry caches change.
 #define DCONV_DEST(D, T) DConvDest gDest##D = {T, kPlain##D, kSwapped##D, nullptr};
-DCONV_DEST(F64, kF64)
-DCONV_DEST(F64X, kF64 | kX)
-DCONV_DEST(F32, kF32)
-DCONV_DEST(F32X, kF32 | kX)
-DCONV_DEST(S64, kS64)
-DCONV_DEST(S64X, kS64 | kX)
+DCONV_DEST(F64, kDtFloat64)
+DCONV_DEST(F64X, kDtFloat64 | kDtSwapped)
+DCONV_DEST(F32, kDtFloat32)
+DCONV_DEST(F32X, kDtFloat32 | kDtSwapped)
+DCONV_DEST(S64, kDtInt64)
+DCONV_DEST(S64X, kDtInt64 | kDtSwapped)
 DCONV_DEST(U64, kU64)
-DCONV_DEST(U64X, kU64 | kX)
-DCONV_DEST(S32, kS32)
-DCONV_DEST(S32X, kS32 | kX)
+DCONV_DEST(U64X, kU64 | kDtSwapped)
+DCONV_DEST(S32, kDtInt32)
+DCONV_DEST(S32X, kDtInt32 | kDtSwapped)
 DCONV_DEST(U32, kU32)
-DCONV_DEST(U32X, kU32 | kX)
-DCONV_DEST(S16, kS16)
-DCONV_DEST(S16X, kS16 | kX)
+DCONV_DEST(U32X, kU32 | kDtSwapped)
+DCONV_DEST(S16, kDtInt16)
+DCONV_DEST(S16X, kDtInt16 | kDtSwapped)
 DCONV_DEST(U16, kU16)
-DCONV_DEST(U16X, kU16 | kX)
-DCONV_DEST(S8, kS8)
+DCONV_DEST(U16X, kU16 | kDtSwapped)
+DCONV_DEST(S8, kDtInt8)
 DCONV_DEST(U8, kU8)
 #undef DCONV_DEST
 
 // Searched in this order; the first match wins. Single bytes have no byte order, so the
 // swapped list ends at 16 bits.
-DConvDest* const kPlainList[] = {&gDestF64, &gDestF32, &gDestS64, &gDestU64, &gDestS32,
-                                 &gDestU32, &gDestS16, &gDestU16, &gDestS8,  &gDestU8,
-                                 nullptr};
-DConvDest* const kSwappedList[] = {&gDestF64X, &gDestF32X, &gDestS64X, &gDestU64X,
-                                   &gDestS32X, &gDestU32X, &gDestS16X, &gDestU16X,
-                                   nullptr};
+DConvDest* const kPlainList[] = {&gDestF64, &gDestF32, &gDestS64, &gDestU64, &gDestS32, &gDestU32,
+                                 &gDestS16, &gDestU16, &gDestS8,  &gDestU8,  nullptr};
+DConvDest* const kSwappedList[] = {&gDestF64X, &gDestF32X, &gDestS64X, &gDestU64X, &gDestS32X,
+                                   &gDestU32X, &gDestS16X, &gDestU16X, nullptr};
 
 constexpr DConvInfoRow kRows[] = {
     {0, __DConvInfoDefault, __DConvInfoDualDefault},  // the fallback
-    {kS8, __DConvInfoS8, __DConvInfoDual8},
+    {kDtInt8, __DConvInfoS8, __DConvInfoDual8},
     {kU8, __DConvInfoU8, __DConvInfoDual8},
-    {kS16, __DConvInfoS16, __DConvInfoDual16},
+    {kDtInt16, __DConvInfoS16, __DConvInfoDual16},
     {kU16, __DConvInfoU16, __DConvInfoDual16},
-    {kS32, __DConvInfoS32, __DConvInfoDual32},
+    {kDtInt32, __DConvInfoS32, __DConvInfoDual32},
     {kU32, __DConvInfoU32, __DConvInfoDual32},
-    {kS64, __DConvInfoS64, __DConvInfoDual64},
+    {kDtInt64, __DConvInfoS64, __DConvInfoDual64},
     {kU64, __DConvInfoU64, __DConvInfoDual64},
-    {kF32, __DConvInfoF32, nullptr},
-    {kF64, __DConvInfoF64, nullptr},
+    {kDtFloat32, __DConvInfoF32, nullptr},
+    {kDtFloat64, __DConvInfoF64, nullptr},
     {0, nullptr, nullptr},
 };
 
@@ -197,7 +202,7 @@ void __DConvInfoSelect(DConvCellFields* owner, DConvParam* param, DataTypeCode s
 void __DConvSelectDefault(DConvCellFields* owner) {
   if (!owner) return;
   owner->convSrcType = 0;
-  owner->convDstType = kF64;
+  owner->convDstType = kDtFloat64;
   owner->convert = __DConvDefaultToF64;
   owner->info = __DConvInfoDefault;
   owner->dual = __DConvInfoDualDefault;

@@ -78,7 +78,7 @@ ZOLK_FUZZ_TARGET(calc, seeds) {
   const auto text = zolkfuzz::cString(data, size);
   if (calc(&ctx, text.get())) {
     const CalcValue& r = ctx.result;
-    if (ctx.error || (r.type != kCalcInt && r.type != kCalcFloat) || (r.type == kCalcFloat && !std::isfinite(r.f)))
+    if (ctx.error || (r.type != kDtInt64 && r.type != kDtFloat64) || (r.type == kDtFloat64 && !std::isfinite(r.f)))
       std::abort();
   } else if (ctx.error == 0 || ctx.result.type != 0) {
     std::abort();

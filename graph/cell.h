@@ -7,6 +7,7 @@
 
 #include "flow/cellblock.h"
 #include "graph/drawlayer.h"
+#include "util/dtype.h"
 #include "util/list.h"
 
 struct Board;
@@ -35,13 +36,8 @@ constexpr uint32_t kCellViewFirst = 512;
 constexpr uint32_t kCellPeer = 1;  // notified after the other consumers of its source
 
 // Format flags that decide whether a pin may be made and which kind it gets.
-constexpr uint32_t kFmtPixel = 0x400000;
-constexpr uint32_t kFmtCurve = 0x800000;
-constexpr uint32_t kFmtSpectrogram = 0x2000000;
-constexpr uint32_t kFmtImageKind = kFmtPixel | kFmtSpectrogram;  // pin type 2
-constexpr uint32_t kFmtElemBits = 0x1fe000;
-constexpr uint32_t kFmtPixelElem = 0x6000;  // PIXEL needs one of these element bits
-constexpr uint32_t kFmtF64 = 0x100000;      // CURVE needs 64-bit float
+constexpr uint32_t kFmtImageKind = kDtPixel | kDtSpectrogram;  // pin type 2
+constexpr uint32_t kFmtPixelElem = kDtInt8 | kDtInt16;         // PIXEL needs one of these element bits
 
 constexpr uint32_t kPortPinMax = 256;
 constexpr const char* kMsgConnectsLimit = "connects limit %d";

@@ -16,7 +16,7 @@ constexpr int kAreaMode = 2;
 // A stage of the chain must take what its source offers: an element type.
 bool accepts(Cell* source, Cell* consumer) {
   return source && consumer && source->query &&
-         (source->query(source, consumer) & kFmtElemBits) != 0;
+         (source->query(source, consumer) & kDtElemMask) != 0;
 }
 
 Cell* stage(Cell* made, Cell* source) {
@@ -86,7 +86,7 @@ int __cell_chainCreate(Cell* input, const CellChainRequest* request) {
     if (Cell* d2 = __cell_drawCreate(board, 0)) {
       // One of the two pins shows: the bitmap convertor's when the input's flags carry the
       // pixel kind (the reader found a picture), else the input's own.
-      const uint32_t bitmapOff = (input->flags & kFmtPixel) ? 0 : 1;
+      const uint32_t bitmapOff = (input->flags & kDtPixel) ? 0 : 1;
       Port* port = nullptr;
       if (bitmap->query && bitmap->query(bitmap, d2))
         port = __port_createAndPinAdd(conn, nullptr, bitmap, d2, bitmapOff);

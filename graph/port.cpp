@@ -70,8 +70,8 @@ int __port_pinAdd(Port* port, Cell* source, Cell* consumer, uint32_t disabled) {
   }
   const uint32_t flags = source->query ? source->query(source, consumer) : 0;
   if (!flags) return 0;
-  if ((flags & kFmtPixel) && !(flags & kFmtPixelElem)) return 0;
-  if ((flags & kFmtCurve) && !(flags & kFmtF64)) return 0;
+  if ((flags & kDtPixel) && !(flags & kFmtPixelElem)) return 0;
+  if ((flags & kDtCurve) && !(flags & kDtFloat64)) return 0;
   auto* pin = static_cast<Pin*>(std::calloc(1, sizeof(Pin)));
   if (!pin) {
     __clibError("__port_pinAdd", kClibNoMemory);

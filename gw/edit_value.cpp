@@ -110,7 +110,7 @@ int gWgtEditValueGet(gWgt* w, double* out, int useCalc) {
       return 0;
     }
     gLastError = gCalc.note;
-    v = gCalc.result.type == kCalcFloat ? gCalc.result.f : static_cast<double>(gCalc.result.i);
+    v = gCalc.result.type == kDtFloat64 ? gCalc.result.f : static_cast<double>(gCalc.result.i);
   } else {
     const bool digit = std::isdigit(uint8_t(s[0])) || (s[0] == '.' && std::isdigit(uint8_t(s[1])));
     if (!digit) return 0;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "gw/font.h"
 #include "gw/glsetup.h"
 #include "gw/input.h"
 #include "gw/edit.h"
@@ -87,7 +88,7 @@ void gwMainLoop(int mode) {
   s.building = nullptr;
   gwCarriedFontReset();
   plat::Msg msg;
-  if (mode == 1) {
+  if (mode == kGwLoopAnimate) {
     for (;;) {
       if (plat::peekMessage(&msg, plat::kPeekNoRemove)) {
         if (plat::getMessage(&msg) == 0) break;
@@ -141,15 +142,15 @@ gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler) { return gMsg1.exchange(
 gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler) { return gMsg2.exchange(handler); }
 
 void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
-  if (msg == plat::kMsgUser501) {
+  if (msg == plat::kMsgUserCall) {
     if (gwUserMsg1Fn f = gMsg1.load()) f();
-  } else if (msg == plat::kMsgUser502) {
+  } else if (msg == plat::kMsgUserCallOnce) {
     if (gwUserMsg2Fn f = gMsg2.load()) {
       f(w);
       // Only the handler that ran is cleared: one installed meanwhile stays.
       gMsg2.compare_exchange_strong(f, nullptr);
     }
-  } else if (msg == plat::kMsgUser503) {
+  } else if (msg == plat::kMsgUserCallArgs) {
     if (gMsg3) gMsg3(w, l);
   } else if (msg == kGwMsgPostedCall && w) {
     reinterpret_cast<gwPostedFn>(w)(static_cast<uintptr_t>(l));
@@ -169,7 +170,9 @@ int gwDefaultFontSet(intptr_t mode) {
     gFont = __sysPlatformId() == kSysPlatformNt ? kGwFontStockDefaultGui : kGwFontStockAnsiVar;
     return 1;
   }
-  if (mode == kGwFontBuiltinTable || mode == kGwFontArial || (mode >= 10 && mode <= 17)) {
+  if (mode == kGwFontBuiltinTable || mode == kGwFontArial ||
+      (mode >= static_cast<intptr_t>(kGwFontSourceStockFirst) &&
+       mode <= static_cast<intptr_t>(kGwFontSourceStockLast))) {
     gFont = mode;
     return 1;
   }

@@ -33,6 +33,9 @@ constexpr const char* kMsgGwErrorCaption = "Error";
 gwObject* gwInit(ClibLogOpenFn logOpen);
 gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen);
 gwObject* gwObjectGet();
+// Loop modes: wait for messages, or render the animated window while idle.
+constexpr int kGwLoopWait = 0;
+constexpr int kGwLoopAnimate = 1;
 void gwMainLoop(int mode);
 // Destroys every window and frees the table; gwInit may start again afterwards. Returns 0.
 int gwExit();

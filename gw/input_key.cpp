@@ -52,8 +52,8 @@ int gwAccelDispatch(gwWindow* win) {
   for (ListNode* n = win->accelList.first; n; n = n->next) {
     auto* e = static_cast<gwAccelEntry*>(n->data);
     if (!e || (e->key && e->key != key)) continue;
-    if (e->kind == 1) return e->fn && e->fn(win, &gwKeyDown()) == 1 ? 1 : 0;
-    if (e->kind == 2) {
+    if (e->kind == kGwAccelFunction) return e->fn && e->fn(win, &gwKeyDown()) == 1 ? 1 : 0;
+    if (e->kind == kGwAccelPress) {
       if (!e->key) return 0;
       gWgt* w = e->widget;
       if (!__gWgtRegistered(w) || !usable(w)) return 1;
@@ -61,7 +61,7 @@ int gwAccelDispatch(gwWindow* win) {
       gwInput().keyPress = w;
       return gWgtMouseHandler(win, w, 0) != 0 ? 1 : 0;
     }
-    if (e->kind == 3) {
+    if (e->kind == kGwAccelKeyCallback) {
       gWgt* w = e->widget;
       if (!__gWgtRegistered(w) || !usable(w)) return 1;
       if (w->window != win || !w->keyFn2) return 0;

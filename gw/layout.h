@@ -49,9 +49,11 @@ struct gwGrpRow {
   uint32_t flags;          // alignment flags and bit 23
 };
 
+constexpr int32_t kGwGrpNormal = 1;  // the only mode groups are made in
+
 // The parameter block of a group (copied as a whole between groups and the layout's defaults).
 struct gwGrpParams {
-  int32_t mode;  // 1: a normal group
+  int32_t mode;  // kGwGrpNormal
   uint32_t flags;
   float marginL, marginT, marginR, marginB;
   float spacingX, spacingY;

@@ -168,7 +168,7 @@ gwGrp* gwGrpListCurrentOrCreate(gwLayout* layout, uint32_t selector) {
 
 gwGrp* gwGrpForWidget(gwLayout* layout, uint32_t selector) {
   gwGrp* g = gwGrpListCurrentOrCreate(layout, selector);
-  return g && g->p.mode == 1 ? g : nullptr;
+  return g && g->p.mode == kGwGrpNormal ? g : nullptr;
 }
 
 gwGrp* gwGrpAppend(gwWindow* win, uint32_t selector) {
@@ -301,7 +301,7 @@ void gwGrpClear(gwGrp* g) {
   g->window = win;
   g->selector = selector;
   g->shown = 1;
-  g->p.mode = 1;
+  g->p.mode = kGwGrpNormal;
   g->p.flags = kGwGrpDefaultFlags;
   g->tmpl.align = kGwRowCrossCentre;
 }

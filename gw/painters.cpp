@@ -175,13 +175,15 @@ namespace {
 void buttonBody(gWgt* w, int mode, bool side) {
   const Rect r = rectOf(w);
   const Rect in = r.inset(1.0f);
-  const uint32_t word = mode == 3 ? w->shade : mode == 2 && w->pressed ? w->shade : w->color;
+  const uint32_t word = mode == kGwButtonFlatLit                   ? w->shade
+                        : mode == kGwButtonRaisedLit && w->pressed ? w->shade
+                                                                   : w->color;
   auto c = [&](int k) { return set2(w, word, k); };
   {
     Smooth smooth;
     glBegin(GL_QUADS);
-    if (mode <= 1) {
-      const int b = mode == 0 && w->pressed ? 3 : 2;
+    if (mode <= kGwButtonFlat) {
+      const int b = mode == kGwButtonRaised && w->pressed ? 3 : 2;
       // Along y: the y0 corners darker; along x: the x0 side lighter.
       const int lo = side ? b + 4 : b, hi = side ? b : b + 2;
       glColor3bv(c(lo));
@@ -193,7 +195,7 @@ void buttonBody(gWgt* w, int mode, bool side) {
       glColor3bv(c(side ? hi : lo));
       glVertex2f(in.x1, in.y0);
     } else {
-      const int b = mode == 3 && w->pressed ? 1 : 0;
+      const int b = mode == kGwButtonFlatLit && w->pressed ? 1 : 0;
       glColor3bv(c(b + 4));
       glVertex2f(in.x0, in.y0);
       glColor3bv(c(side ? b + 3 : b));
@@ -205,8 +207,8 @@ void buttonBody(gWgt* w, int mode, bool side) {
     }
     glEnd();
   }
-  if (mode <= 1 && w->pressed) bevel(in, c(6), c(2));
-  if (mode >= 2) outline(in, c(mode == 3 && w->pressed ? 2 : 1));
+  if (mode <= kGwButtonFlat && w->pressed) bevel(in, c(6), c(2));
+  if (mode >= kGwButtonRaisedLit) outline(in, c(mode == kGwButtonFlatLit && w->pressed ? 2 : 1));
   if (framed(w)) outline(r, set1(w, 0));
 }
 
@@ -232,7 +234,7 @@ void buttonText(gWgt* w, int shade) {
 }
 
 void textButton(gWgt* w, bool side, bool flat) {
-  const int mode = (w->hover ? 2 : 0) + (flat ? 1 : 0);
+  const int mode = w->hover ? (flat ? kGwButtonFlatLit : kGwButtonRaisedLit) : (flat ? kGwButtonFlat : kGwButtonRaised);
   side ? gwButtonPaintSide(w, mode) : gwButtonPaint(w, mode);
   if (!w->window->picking) buttonText(w, w->hover && !flat ? 7 : 8);
 }
@@ -252,7 +254,7 @@ void gwButtonPaintSide(gWgt* w, int mode) {
 }
 
 void gwPushButtonPaint(gWgt* w) {
-  gwButtonPaint(w, 0);
+  gwButtonPaint(w, kGwButtonRaised);
   if (w->window->picking || !hasText(w)) return;
   if (w->active) glColor3bv(w->window->set2.rgb[0]);
   else greyedText(w);
@@ -260,7 +262,7 @@ void gwPushButtonPaint(gWgt* w) {
 }
 
 void gwPushButtonPaintSide(gWgt* w) {
-  gwButtonPaintSide(w, 0);
+  gwButtonPaintSide(w, kGwButtonRaised);
   if (w->window->picking || !hasText(w)) return;
   if (w->active) glColor3bv(w->window->set2.rgb[w->hover ? 7 : 8]);
   else greyedText(w);
@@ -463,7 +465,8 @@ void thumb(gWgt* w, bool vert) {
   const bool pressed = owner && owner->pressed == 1;
   const int32_t own = w->pressed;
   w->pressed = pressed ? 1 : 0;
-  gwButtonPaint(w, w->hover ? 1 : 0);  // the lit word is the mode: lit shows only while pressed
+  // The highlight word is the mode (raised or flat), so a lit thumb changes only while pressed.
+  gwButtonPaint(w, w->hover ? kGwButtonFlat : kGwButtonRaised);
   w->pressed = own;
   const Rect r = rectOf(w);
   Oriented o(w, r);

@@ -313,7 +313,7 @@ int control(gWgt* s, int code, gwSliderValue* v) {
     }
     case kGwSliderFlags:
       if (!v || v->type != kGwSliderInt || !th) return 0;
-      th->flags = (v->i & 0x8) ? th->flags | kGwThumbFlags38 : th->flags & ~kGwThumbFlags38;
+      th->flags = (v->i & 0x8) ? th->flags | kGwThumbControlled : th->flags & ~kGwThumbControlled;
       th->flags = (v->i & 0x100) ? th->flags | kGwThumbSnap : th->flags & ~kGwThumbSnap;
       return 1;
     case kGwSliderActive:

@@ -48,7 +48,7 @@ enum : int {
 };
 
 constexpr uint32_t kGwThumbSnap = 0x100;
-constexpr uint32_t kGwThumbFlags38 = 0x38;
+constexpr uint32_t kGwThumbControlled = 0x38;  // set and cleared together by the flags control; read by none
 constexpr float kGwSliderEnd = 3.0f;  // pixels of track left free at each end
 
 int gwSliderDragI(gWgt* s);

@@ -2,6 +2,7 @@
 #include "gw/wclass.h"
 
 #include "gw/slider.h"
+#include "gw/wkind.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,7 +11,8 @@ namespace {
 
 // Sizes: "text" is -1 (from the text). Text buttons and frames centre their text; labels and
 // edit fields start it a little inside.
-constexpr uint32_t kLeftMiddle = 0x44000, kCentred = 0x48000;
+constexpr uint32_t kLeftMiddle = kGwAlignTextMiddle | kGwAlignTextLeft;
+constexpr uint32_t kCentred = kGwAlignTextMiddle | kGwAlignTextCentreX;
 constexpr gwClassMetrics kToggle{12, 12, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
 constexpr gwClassMetrics kLabel{-1, 18, 0, 0, kLeftMiddle, 2, 0, 0, 0, 0, 0};
 constexpr gwClassMetrics kEdit{-1, 14, 0, 0, kLeftMiddle, 3, 0, 0, 0, 0, 0};
@@ -53,53 +55,53 @@ constexpr gwClass thumbRow(uint32_t kind, const gwClassMetrics* m, gWgtPaintFn p
   return c;
 }
 constexpr gwClass kThumbs[] = {
-    thumbRow(0x3F, &kThumbH, gwThumbPaintH, 1), thumbRow(0x40, &kThumbH, gwThumbPaintH, 1),
-    thumbRow(0x41, &kThumbH, gwThumbPaintH, 1), thumbRow(0x3C, &kThumbV, gwThumbPaintV, 2),
-    thumbRow(0x3D, &kThumbV, gwThumbPaintV, 2), thumbRow(0x3E, &kThumbV, gwThumbPaintV, 2),
+    thumbRow(kGwKindSliderH1, &kThumbH, gwThumbPaintH, 1), thumbRow(kGwKindSliderH2, &kThumbH, gwThumbPaintH, 1),
+    thumbRow(kGwKindSliderH3, &kThumbH, gwThumbPaintH, 1), thumbRow(kGwKindSliderV1, &kThumbV, gwThumbPaintV, 2),
+    thumbRow(kGwKindSliderV2, &kThumbV, gwThumbPaintV, 2), thumbRow(kGwKindSliderV3, &kThumbV, gwThumbPaintV, 2),
 };
 
 constexpr gwClass kBuiltin[] = {
-    row(0x2, 0x22F00000, 0x1, &kToggle, 0x04564C4C, gwTogglePaint, 0x88001),
-    row(0x3, 0x00040000, 0x8, &kLabel, 0x04212429, gwLabelPaint),
-    row(0x4, 0x00040000, 0x8, &kLabel, 0x04212429, gwLabelBoxPaint),
-    row(0x5, 0x00040000, 0x8, &kLabel, 0x04212429, gwLabelFillPaint),
-    row(0x6, 0x22F00000, 0x801, &kEdit, 0x047F7C7E, gwEditPaint),
-    row(0x10, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintColour),
-    row(0x11, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintColour),
-    row(0x12, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintToggle),
-    row(0x13, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintToggle),
-    row(0xE, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintEmpty),
-    row(0xF, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintDefault),
-    row(0x7, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintBase),
-    row(0x8, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintBase),
-    row(0x9, 0x00F00000, 0x103, &kPush14, 0x04564C4C, gwPushButtonPaint),
-    row(0xA, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPushButtonPaint),
-    row(0xC, 0x00F00000, 0x103, &kSide14, 0x04564C4C, gwPushButtonPaintSide),
-    row(0xB, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPushButtonPaintSide),
-    row(0x24, 0x21F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaint),
-    row(0x25, 0x21F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaint),
-    row(0x26, 0x28F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaint),
-    row(0x28, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaint),
-    row(0x29, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaint),
-    row(0x2A, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaint),
-    row(0x2B, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintFlat),
-    row(0x2C, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintFlat),
-    row(0x2D, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintFlat),
-    row(0x30, 0x21F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSide),
-    row(0x31, 0x21F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSide),
-    row(0x32, 0x28F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSide),
-    row(0x34, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintSide),
-    row(0x35, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSide),
-    row(0x36, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSide),
-    row(0x37, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintSideFlat),
-    row(0x38, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSideFlat),
-    row(0x39, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSideFlat),
-    slider(0x3F, &kSliderH, gwSliderPaintH, 1, &kThumbs[0]),
-    slider(0x40, &kSliderH, gwSliderPaintH, 1, &kThumbs[1]),
-    slider(0x41, &kSliderH, gwSliderPaintH, 1, &kThumbs[2]),
-    slider(0x3C, &kSliderV, gwSliderPaintV, 2, &kThumbs[3]),
-    slider(0x3D, &kSliderV, gwSliderPaintV, 2, &kThumbs[4]),
-    slider(0x3E, &kSliderV, gwSliderPaintV, 2, &kThumbs[5]),
+    row(kGwKindGroup, 0x22F00000, 0x1, &kToggle, 0x04564C4C, gwTogglePaint, 0x88001),
+    row(kGwKindLabel, 0x00040000, 0x8, &kLabel, 0x04212429, gwLabelPaint),
+    row(kGwKindLabelBox, 0x00040000, 0x8, &kLabel, 0x04212429, gwLabelBoxPaint),
+    row(kGwKindLabelFill, 0x00040000, 0x8, &kLabel, 0x04212429, gwLabelFillPaint),
+    row(kGwKindEdit, 0x22F00000, 0x801, &kEdit, 0x047F7C7E, gwEditPaint),
+    row(kGwKindPanelFrameColour, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintColour),
+    row(kGwKindFrameColour, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintColour),
+    row(kGwKindPanelFrameToggle, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintToggle),
+    row(kGwKindFrameToggle, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintToggle),
+    row(kGwKindPanelFrameEmpty, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintEmpty),
+    row(kGwKindFrameDefault, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintDefault),
+    row(kGwKindPanelFrameBase, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPanelFramePaintBase),
+    row(kGwKindFrameBase, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwFramePaintBase),
+    row(kGwKindPushButton, 0x00F00000, 0x103, &kPush14, 0x04564C4C, gwPushButtonPaint),
+    row(kGwKindPushButtonBox, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPushButtonPaint),
+    row(kGwKindPushButtonSide, 0x00F00000, 0x103, &kSide14, 0x04564C4C, gwPushButtonPaintSide),
+    row(kGwKindPushButtonSideBox, 0x00F00000, 0x103, &kFrame, 0x04564C4C, gwPushButtonPaintSide),
+    row(kGwKindTextButtonWide, 0x21F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaint),
+    row(kGwKindTextButton, 0x21F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaint),
+    row(kGwKindTextButtonRepeat, 0x28F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaint),
+    row(kGwKindTextToggleLeft, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaint),
+    row(kGwKindTextToggleWide, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaint),
+    row(kGwKindTextToggle, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaint),
+    row(kGwKindFlatToggleLeft, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintFlat),
+    row(kGwKindFlatToggleWide, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintFlat),
+    row(kGwKindFlatToggle, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintFlat),
+    row(kGwKindSideButtonWide, 0x21F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSide),
+    row(kGwKindSideButton, 0x21F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSide),
+    row(kGwKindSideButtonRepeat, 0x28F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSide),
+    row(kGwKindSideToggleLeft, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintSide),
+    row(kGwKindSideToggleWide, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSide),
+    row(kGwKindSideToggle, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSide),
+    row(kGwKindSideFlatToggleLeft, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintSideFlat),
+    row(kGwKindSideFlatToggleWide, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSideFlat),
+    row(kGwKindSideFlatToggle, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSideFlat),
+    slider(kGwKindSliderH1, &kSliderH, gwSliderPaintH, 1, &kThumbs[0]),
+    slider(kGwKindSliderH2, &kSliderH, gwSliderPaintH, 1, &kThumbs[1]),
+    slider(kGwKindSliderH3, &kSliderH, gwSliderPaintH, 1, &kThumbs[2]),
+    slider(kGwKindSliderV1, &kSliderV, gwSliderPaintV, 2, &kThumbs[3]),
+    slider(kGwKindSliderV2, &kSliderV, gwSliderPaintV, 2, &kThumbs[4]),
+    slider(kGwKindSliderV3, &kSliderV, gwSliderPaintV, 2, &kThumbs[5]),
     gwClass{},
 };
 

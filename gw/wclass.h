@@ -106,6 +106,11 @@ void gwPanelFramePaintEmpty(gWgt* w);
 void gwPanelFramePaintColour(gWgt* w);
 void gwPanelFramePaintToggle(gWgt* w);
 void gwPanelFramePaintBase(gWgt* w);
+// Button body modes: raised or flat, each plain or lit (the hover form).
+constexpr int kGwButtonRaised = 0;
+constexpr int kGwButtonFlat = 1;
+constexpr int kGwButtonRaisedLit = 2;
+constexpr int kGwButtonFlatLit = 3;
 void gwButtonPaint(gWgt* w, int mode);
 void gwButtonPaintSide(gWgt* w, int mode);
 void gwPushButtonPaint(gWgt* w);

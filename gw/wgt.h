@@ -55,6 +55,7 @@ constexpr uint32_t kGwAlignSpan = 0x100;       // line height from the largest c
 constexpr uint32_t kGwAlignHeight = 0x200;     // line height from the string height
 constexpr uint32_t kGwAlignTrim = 0x300;       // either: widths trimmed by the outer bearings
 constexpr uint32_t kGwAlignEdit = 0x800;       // editable text field
+constexpr uint32_t kGwAlignTextLeft = 0x4000;
 constexpr uint32_t kGwAlignTextCentreX = 0x8000;
 constexpr uint32_t kGwAlignTextRight = 0x10000;
 constexpr uint32_t kGwAlignTextTop = 0x20000;
@@ -73,6 +74,7 @@ constexpr uint32_t kGwAddNotPlaced = 0x40000000;
 // Kinds.
 constexpr uint32_t kGwKindGroup = 2;         // group frame (container)
 constexpr uint32_t kGwKindCustom = 512;      // from here up: no class, a paint function required
+constexpr uint32_t kGwKindClassFirst = 1;
 constexpr uint32_t kGwKindClassLast = 511;
 
 // Class handler messages.
@@ -297,10 +299,13 @@ int gWgtIsLinked(const gWgt* w);
 constexpr const char* kMsgWgtsNotCreated = "Can't create wgts";
 int __gWgt_check_array(gWgt* const* widgets, int count);
 
-// Shortcut entries of a window's accelerator list.
+// Shortcut entries of a window's accelerator list, by what a matching key does.
+constexpr uint32_t kGwAccelFunction = 1;     // calls the entry's function
+constexpr uint32_t kGwAccelPress = 2;        // presses the widget
+constexpr uint32_t kGwAccelKeyCallback = 3;  // calls the widget's second key callback
 struct gwAccelEntry {
   uint32_t key;   // normalised; 0: any key
-  uint32_t kind;  // 1 function, 2 press the widget, 3 the widget's second key callback
+  uint32_t kind;  // kGwAccel*
   gWgt* widget;
   int (*fn)(gwWindow* win, const gwInputEvent* key);  // kind 1: 1 when it handled the key
 };

@@ -110,7 +110,7 @@ void sizeFromMetrics(gWgtItem* it, const gwClassMetrics& m, const gWgt* prev) {
     if (!(a & group)) a |= m.align & group;
   if (it->d.textX == 0.0f && !(a & kGwAlignNoOffX)) it->d.textX = m.textX;
   if (it->d.textY == 0.0f && !(a & kGwAlignNoOffY)) it->d.textY = m.textY;
-  if (!(a & 0xF0FC7FFu)) a = 0x44000u;
+  if (!(a & 0xF0FC7FFu)) a = kGwAlignTextMiddle | kGwAlignTextLeft;
   // Offsets stay within half the screen (either way when negative ones are allowed).
   const gwState& s = gwS();
   const float halfW = s.screenW > 0 ? s.screenW * 0.5f : 1e6f, halfH = s.screenH > 0 ? s.screenH * 0.5f : 1e6f;
@@ -485,7 +485,7 @@ gWgt* gWgtAdd(gwWindow* win, gWgt* prev, const gWgtDesc* desc, uint32_t callFlag
     if (!gWgtDescParse(&base, desc, win, callFlags)) return nullptr;
     const uint32_t kind = base.d.kind;
     const gwClass* c = nullptr;
-    if (kind >= 1 && kind <= kGwKindClassLast) {
+    if (kind >= kGwKindClassFirst && kind <= kGwKindClassLast) {
       c = gwClassLookup(kind);
       if (!c && !base.d.paint) return nullptr;
     } else if (!base.d.paint) {
@@ -629,7 +629,7 @@ void gWgtStyleDefaultSet(gwWindow* win, uint32_t bits) { styleDefaults(win, bits
 void gWgtStyleDefaultClear(gwWindow* win, uint32_t bits) { styleDefaults(win, bits, false); }
 
 int gWgtKeyBind(gWgt* w, uint32_t key, uint32_t kind) {
-  if ((kind != 2 && kind != 3) || !key || !(w = targetWidget(w))) return 0;
+  if ((kind != kGwAccelPress && kind != kGwAccelKeyCallback) || !key || !(w = targetWidget(w))) return 0;
   auto* e = static_cast<gwAccelEntry*>(std::calloc(1, sizeof(gwAccelEntry)));
   if (!e) return 0;
   e->key = gwKeyNormalize(key);
@@ -648,7 +648,7 @@ int gwAccelFunctionAdd(gwWindow* win, uint32_t key, int (*fn)(gwWindow*, const g
   auto* e = static_cast<gwAccelEntry*>(std::calloc(1, sizeof(gwAccelEntry)));
   if (!e) return 0;
   e->key = key ? gwKeyNormalize(key) : 0;
-  e->kind = 1;
+  e->kind = kGwAccelFunction;
   e->fn = fn;
   if (!ListBeginAppendData(&win->accelList, e)) {
     std::free(e);

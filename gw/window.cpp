@@ -206,7 +206,7 @@ gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gw
     }
     return gLive.count(win) ? win : nullptr;
   }
-  if (win->hasDC) gwWindowFontSetup(win, nullptr, 0);
+  if (win->hasDC) gwWindowFontSetup(win, nullptr, kGwFontSetupDefault);
   return win;
 }
 
@@ -225,7 +225,7 @@ int gwWindowOpen(gwWindow* win, const char* title, uint32_t style) {
       win->hwnd = nullptr;
       return 0;
     }
-    gwWindowFontSetup(win, nullptr, 0);
+    gwWindowFontSetup(win, nullptr, kGwFontSetupDefault);
   }
   if (!win->hwnd) return 0;
   const uint32_t s = style & ~kGwStyleMakeNative ? style : win->style;

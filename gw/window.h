@@ -227,12 +227,20 @@ int gwModalLoop(gwWindow* win, const int32_t* result);
 plat::LResult gwWndProc(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::LParam l);
 
 // System cursors by toolkit id: 4 arrow, 8 I-beam, 12 cross, 16 up-arrow.
+// The toolkit's own cursors by id (others give none).
+constexpr uint32_t kGwCursorArrow = 4;
+constexpr uint32_t kGwCursorIBeam = 8;
+constexpr uint32_t kGwCursorCross = 12;
+constexpr uint32_t kGwCursorUpArrow = 16;
 void* gwCursorGet(uint32_t id);
 int gwCursorClientPos(const gwWindow* win, int32_t point[2]);
 
 // A window's font once its GL context exists: mode 0 or 1 with a face, that face at -12; without
 // one, the toolkit's default font selector, else the stock fonts; mode 2 an outline font. A font
 // without glyph lists gives way to an outline "Arial"; null when that fails too.
+constexpr int kGwFontSetupDefault = 0;  // a face when given, else the default font selector
+constexpr int kGwFontSetupFace = 1;     // the same
+constexpr int kGwFontSetupOutline = 2;
 gwFont* gwWindowFontSetup(gwWindow* win, const char* face, int mode);
 void gwWindowFontRelease(gwWindow* win);
 // Lets fonts reach their window's GL context (installed at toolkit start).

@@ -57,16 +57,16 @@ gwFont* fromSelector(gwWindow* win) {
 gwFont* gwWindowFontSetup(gwWindow* win, const char* face, int mode) {
   if (mode < 0 || !(win = gwWindowFromHandle(win)) || !gwWindowMakeCurrentIfDrawable(win)) return nullptr;
   gwFont* f = nullptr;
-  if (mode <= 1 && face) {
+  if (mode <= kGwFontSetupFace && face) {
     f = gwFontCreate(win, nullptr, kGwFontSourceFace, face, kFaceHeight, 0, kGwFontCharset);
-  } else if (mode <= 1) {
+  } else if (mode <= kGwFontSetupFace) {
     f = fromSelector(win);
     for (gwFontSource stock : kStockFallbacks) {
       if (built(f)) break;
       discard(f);
       f = gwFontCreateStock(win, nullptr, stock);
     }
-  } else if (mode == 2) {
+  } else if (mode == kGwFontSetupOutline) {
     f = gwFontCreateOutline(win, nullptr, face ? face : kGwFontFallbackFace, kFaceHeight, 0, 0, 0.0f, 0.0f,
                             kGwFontCharset);
   }

@@ -33,7 +33,7 @@ plat::LResult onCreate(plat::Window* hwnd, plat::LParam l) {
   if (win->minTrackW > win->outerW) win->minTrackW /= 2;
   if (win->minTrackH > win->outerH) win->minTrackH /= 2;
   gwWindowSetupGL(win);
-  if (!win->cursor) win->cursor = win->cursorDefault ? win->cursorDefault : gwCursorGet(4);
+  if (!win->cursor) win->cursor = win->cursorDefault ? win->cursorDefault : gwCursorGet(kGwCursorArrow);
   return 0;
 }
 
@@ -161,9 +161,9 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
     case plat::kMsgDisplayChange:
       gwScreenRefresh();
       return plat::defWindowProc(hwnd, msg, w, l);
-    case plat::kMsgUser501:
-    case plat::kMsgUser502:
-    case plat::kMsgUser503:
+    case plat::kMsgUserCall:
+    case plat::kMsgUserCallOnce:
+    case plat::kMsgUserCallArgs:
     case kGwMsgPostedCall:
       gwUserMessage(msg, w, l);
       return 0;

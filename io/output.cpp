@@ -164,7 +164,7 @@ int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
   const int64_t size = capped(capped(int64_t(block->elemSize) * channels) * std::max(1, job->srcWidth)) *
                        std::max<int64_t>(1, job->srcHeight);
   if (static_cast<uint64_t>(size) <= kOutAskAbove || !job->ask) return kOutGo;
-  char sizeText[kStrSize64Size];
+  char sizeText[kStrSize64Buffer];
   __strSize64(sizeText, size);
   const std::string text = std::string(kMsgOutAskText) + (job->path ? job->path : "") + ") " + sizeText;
   return job->ask(job, text.c_str(), kMsgOutAskTitle) ? kOutGo : kOutCancelled;

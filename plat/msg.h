@@ -48,10 +48,10 @@ constexpr uint32_t kMsgMButtonDblClk = 0x0209;
 constexpr uint32_t kMsgMouseWheel = 0x020A;
 constexpr uint32_t kMsgCaptureChanged = 0x0215;
 constexpr uint32_t kMsgUser = 0x0400;
-// The toolkit's three cross-thread user messages.
-constexpr uint32_t kMsgUser501 = 0x0501;
-constexpr uint32_t kMsgUser502 = 0x0502;
-constexpr uint32_t kMsgUser503 = 0x0503;
+// The toolkit's three cross-thread user messages, each calling a handler the toolkit holds.
+constexpr uint32_t kMsgUserCall = 0x0501;      // its handler, no arguments
+constexpr uint32_t kMsgUserCallOnce = 0x0502;  // its one-shot handler with wParam, then cleared
+constexpr uint32_t kMsgUserCallArgs = 0x0503;  // its handler with wParam and lParam
 
 // wParam of the size message.
 constexpr WParam kSizeRestored = 0;

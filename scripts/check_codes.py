@@ -1,32 +1,41 @@
 #!/usr/bin/env python3
-"""The GUI half names its event, notify, request, key and selector codes.
+"""The GUI half names its event, notify, request, key and selector codes, its widget kinds, ids and modes.
 
-Walks the draw cells, draw areas, object drawing and board window sources under ROOT and prints
-each place where such a code is written as a bare number; exits 1 when there is one:
-- a numeric case label (or a name plus a number) in a switch on a code, key, request or message;
-- a code compared with a number;
+Walks the toolkit, the shell, the cell panels, the views, the draw areas and the object drawing
+under ROOT and prints each place where such a code is written as a bare number; exits 1 when
+there is one:
+- a numeric case label (or a name plus a number) in a switch on a code, key, request, message,
+  kind, id or mode;
+- one of those compared with a number other than zero (zero is "none", or a bound);
+- a kind, an id or a mode set to a number;
 - a number handed to a notify operation, to the draw cell's command, or as an event record's code;
 - a layout selector written as a hex literal (corner bits, optionally with the group bits);
 - the statistics code -1024.
-A name says what a code means where it is used; a number must be looked up, and the same number
-means different things in different switches.
+A constant's own definition is where a number gets its name and is left alone. A name says what
+a code means where it is used; a number must be looked up, and the same number means different
+things in different switches.
 """
 import os
 import re
 import sys
 
-FOLDERS = ("view", "area", os.path.join("sobj", "draw"), os.path.join("app", "board"))
+FOLDERS = ("gw", "app", os.path.join("io", "cell"), os.path.join("proc", "cell"), "view", "area",
+           os.path.join("sobj", "draw"))
 SOURCES = (".cpp", ".cc", ".h", ".hpp", ".inc")
 
 NUMBER = r"-?(?:0[xX][0-9a-fA-F]+|\d+)[uUlL]*"
-CODE_SUBJECT = re.compile(r"\b(code|event|ev|request|message|msg|what|key|selector)\b")
+CODE_SUBJECT = re.compile(r"\b(code|event|ev|request|message|msg|what|key|selector|kind|id|mode)\b")
 SWITCH = re.compile(r"\bswitch\s*\(")
 CASE_NUMBER = re.compile(r"\bcase\s+(?:" + NUMBER + r"|\w+\s*[-+]\s*\d+)\s*:")
 # A builder's message or request, or an event record's code (a plain "code" is often a status or level).
-SUBJECT = r"(?:\b(?:what|request|message)|(?:->|\.)code)"
+SUBJECT = r"(?:\b(?:what|request|message|kind|id|mode|code))"
 COMPARED = re.compile(SUBJECT + r"\s*(?:==|!=|<=|>=|<|>)\s*" + NUMBER + r"\b|"
                       + NUMBER + r"\s*(?:==|!=|<=|>=|<|>)\s*" + SUBJECT + r"\b")
 CALL = re.compile(r"\b(\w*[Nn]otify\w*|__cell_draw_command)\s*\(")
+# A widget kind, an id or a mode set to a number (a plain member or a designated initialiser).
+SET = re.compile(r"(?:->|\.)(?:kind|id|mode)\s*=\s*(" + NUMBER + r")\s*[;,}]")
+# A constant's definition is where a number gets its name.
+DEFINITION = re.compile(r"^\s*(?:static\s+)?(?:inline\s+)?constexpr\b")
 EVENT_RECORD = re.compile(r"\bCell(?:Event|Handover)\s*\w*\s*\{\s*" + NUMBER + r"|\.code\s*=\s*" + NUMBER + r"\s*[;,}]")
 HEX = re.compile(r"\b0[xX]([0-9a-fA-F]+)[uUlL]*\b")
 STATISTICS = re.compile(r"(?<![\w.])-\s*1024\b")
@@ -111,10 +120,14 @@ def findings(code):
             if not any(s <= m.start() < e for s, e in nested):
                 found.append((m.start(), "numeric case on a code"))
     for m in COMPARED.finditer(code):
-        found.append((m.start(), "code compared with a number"))
+        if value(re.search(NUMBER, m.group(0)).group(0)) != 0:  # zero: none, or a bound
+            found.append((m.start(), "code compared with a number"))
+    for m in SET.finditer(code):
+        if value(m.group(1)) != 0:
+            found.append((m.start(), "kind, id or mode set to a number"))
     for m in CALL.finditer(code):
         args = code[m.end():matching(code, m.end() - 1, "(", ")") - 1]
-        if any(re.fullmatch(NUMBER, a.strip()) and int(a.strip().rstrip("uUlL"), 0) != 0 for a in split_args(args)):
+        if any(re.fullmatch(NUMBER, a.strip()) and value(a.strip()) != 0 for a in split_args(args)):
             found.append((m.start(), "number handed to " + m.group(1)))
     for m in EVENT_RECORD.finditer(code):
         found.append((m.start(), "event record with a numeric code"))
@@ -123,7 +136,17 @@ def findings(code):
             found.append((m.start(), "bare layout selector"))
     for m in STATISTICS.finditer(code):
         found.append((m.start(), "bare statistics code"))
-    return found
+    return [(at, what) for at, what in found if not DEFINITION.match(line_at(code, at))]
+
+
+def value(number):
+    return int(number.rstrip("uUlL"), 0)
+
+
+def line_at(code, offset):
+    start = code.rfind("\n", 0, offset) + 1
+    end = code.find("\n", offset)
+    return code[start:] if end < 0 else code[start:end]
 
 
 def split_args(args):
@@ -170,7 +193,7 @@ def main(root, paths=None):
     for r in reports:
         print(r)
     if reports:
-        print(f"{len(reports)} bare code(s): name them (graph/cell.h CellEventCode, gw/key.h, gw/wgt.h)")
+        print(f"{len(reports)} bare code(s): name them (graph/cell.h CellEventCode, gw/key.h, gw/wgt.h, gw/wkind.h)")
     return 1 if reports else 0
 
 

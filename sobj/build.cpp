@@ -209,7 +209,7 @@ int __sobj_build(SobjRecord* o, const SobjInput* in, const SobjBandStyle* band, 
     o->image.direction[1] = 0.0f;
     o->image.band.elemSize = comps;
     o->image.band.count = 0;
-    o->bandStyle = SobjBandStyle{0, 1, 0, o->kind == kSobjCurve ? 3 : 0, 2};
+    o->bandStyle = SobjBandStyle{0, 1, 0, o->kind == kSobjCurve ? kSobjBandNormals : kSobjBandPerpendicular, 2};
     __sobj_band_width_set(&o->bandStyle, width, &o->image);
   } else {
     emptyAs(&o->image.band, comps);

@@ -457,11 +457,11 @@ int __sobj_edit_mode_apply(SobjRecord* o, int32_t mode) {
     SobjUpdateFn up = nullptr;
     SobjProjectFn pr = nullptr;
     if (o->kind == kSobjRect) {
-      up = mode == 1 ? axisRectUpdate : rectUpdate;
-      pr = mode == 1 ? axisRectProject : rectProject;
+      up = mode == kSobjBandAxis ? axisRectUpdate : rectUpdate;
+      pr = mode == kSobjBandAxis ? axisRectProject : rectProject;
     } else if (o->kind == kSobjEllipse) {
-      up = mode == 1 ? boxEllipseUpdate : ellipseUpdate;
-      pr = mode == 1 ? axisRectProject : rectProject;
+      up = mode == kSobjBandAxis ? boxEllipseUpdate : ellipseUpdate;
+      pr = mode == kSobjBandAxis ? axisRectProject : rectProject;
     }
     if (pr && o->project && o->project != pr) {
       o->project = pr;
@@ -553,7 +553,7 @@ int __sobj_band_direction(SobjView* v, const SobjBandStyle* bs, SobjRecord* o, c
   }
   const float x0 = vtx(o, 0)[0], y0 = vtx(o, 0)[1];
   switch (bs->editMode) {
-    case 0: {
+    case kSobjBandPerpendicular: {
       float d[2] = {0.0f, 0.0f};
       for (uint32_t i = 1; i < o->vertices.count; ++i) {
         d[0] = vtx(o, i)[1] - y0;
@@ -562,7 +562,7 @@ int __sobj_band_direction(SobjView* v, const SobjBandStyle* bs, SobjRecord* o, c
       }
       return __sobj_band_dir_set(v, d, style);
     }
-    case 1:
+    case kSobjBandAxis:
       for (uint32_t i = 1; i < o->vertices.count; ++i) {
         const float dx = vtx(o, i)[0] - vtx(o, i - 1)[0], dy = vtx(o, i)[1] - vtx(o, i - 1)[1];
         if (dx == 0.0f && dy == 0.0f) continue;
@@ -578,7 +578,7 @@ int __sobj_band_direction(SobjView* v, const SobjBandStyle* bs, SobjRecord* o, c
       }
       __sobj_band_clear(v);
       return 0;
-    case 3:
+    case kSobjBandNormals:
       if (v->path.area2) return 1;
       return __sobj_band_normals(v, style);
     default:

@@ -66,6 +66,14 @@ struct SobjView {
   Region fillRegion;                  // origin words: the integer anchor
 };
 
+// Edit modes: how a line's band gets its direction; for Rect and Ellipse, 1 takes the
+// axis-aligned pair of operations.
+constexpr int32_t kSobjBandPerpendicular = 0;  // across the first segment that has a length
+constexpr int32_t kSobjBandAxis = 1;           // across it, along an axis
+constexpr int32_t kSobjBandHandle = 2;         // as the band handle set it
+constexpr int32_t kSobjBandNormals = 3;        // the path's normals at each vertex
+constexpr int32_t kSobjBandDragged = 4;        // as a drag set it, no handle shown
+
 struct SobjBandStyle {
   uint32_t widthLess1 = 0;  // inner + outer - 1; 0: no band
   uint32_t inner = 0;       // on the side the direction points to

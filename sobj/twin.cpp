@@ -158,7 +158,7 @@ SobjRecord* __sobj_twin_update(SobjRecord* o) {
     return nullptr;
   }
   // A direction the band handle set turns with the picture.
-  if (o->bandStyle.editMode == 2) {
+  if (o->bandStyle.editMode == kSobjBandHandle) {
     const double ux = o->image.direction[0], uy = o->image.direction[1];
     const float dir[2] = {static_cast<float>(m[0] * ux + m[2] * uy), static_cast<float>(m[1] * ux + m[3] * uy)};
     __sobj_band_dir_set(&t->image, dir, &t->style);

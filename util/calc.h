@@ -11,13 +11,10 @@
 
 // A typed value: only the member named by the type is meaningful.
 struct CalcValue {
-  DataTypeCode type;  // kCalcInt, kCalcFloat or 0 for no value
+  DataTypeCode type;  // kDtInt64, kDtFloat64 or 0 for no value
   double f;
   int64_t i;
 };
-
-constexpr DataTypeCode kCalcInt = 0x80000;
-constexpr DataTypeCode kCalcFloat = 0x100000;
 
 constexpr int kCalcTokenSize = 257;  // the token buffer; 256 characters are kept
 

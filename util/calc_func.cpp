@@ -10,9 +10,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 void toFloat(CalcContext* c) {
-  if (c->value.type == kCalcInt) {
+  if (c->value.type == kDtInt64) {
     c->value.f = static_cast<double>(c->value.i);
-    c->value.type = kCalcFloat;
+    c->value.type = kDtFloat64;
   }
 }
 
@@ -51,7 +51,7 @@ double dY0(double x) { return ::y0(x); }
 double dY1(double x) { return ::y1(x); }
 
 int fAbs(CalcContext* c) {
-  if (c->value.type == kCalcInt) {
+  if (c->value.type == kDtInt64) {
     if (c->value.i < 0) c->value.i = static_cast<int64_t>(0 - static_cast<uint64_t>(c->value.i));
   } else {
     c->value.f = std::fabs(c->value.f);
@@ -60,7 +60,7 @@ int fAbs(CalcContext* c) {
 }
 
 int fSign(CalcContext* c) {
-  if (c->value.type == kCalcInt)
+  if (c->value.type == kDtInt64)
     c->value.i = c->value.i < 0 ? -1 : 1;
   else
     c->value.f = c->value.f < 0.0 ? -1.0 : 1.0;
@@ -68,7 +68,7 @@ int fSign(CalcContext* c) {
 }
 
 int fZsign(CalcContext* c) {
-  if (c->value.type == kCalcInt)
+  if (c->value.type == kDtInt64)
     c->value.i = c->value.i < 0 ? -1 : c->value.i > 0 ? 1 : 0;
   else
     c->value.f = c->value.f < 0.0 ? -1.0 : c->value.f > 0.0 ? 1.0 : 0.0;
@@ -91,7 +91,7 @@ int fSinc(CalcContext* c) {
 // Rounding functions keep integers as they are.
 template <double (*F)(double)>
 int rounding(CalcContext* c) {
-  if (c->value.type == kCalcFloat) c->value.f = F(c->value.f);
+  if (c->value.type == kDtFloat64) c->value.f = F(c->value.f);
   return 1;
 }
 double dCeil(double x) { return std::ceil(x); }

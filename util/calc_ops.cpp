@@ -26,15 +26,15 @@ int64_t wrapSub(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<
 int64_t wrapMul(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
 int64_t wrapNeg(int64_t a) { return static_cast<int64_t>(0 - static_cast<uint64_t>(a)); }
 
-double asDouble(const CalcValue& v) { return v.type == kCalcFloat ? v.f : static_cast<double>(v.i); }
+double asDouble(const CalcValue& v) { return v.type == kDtFloat64 ? v.f : static_cast<double>(v.i); }
 
 void setInt(CalcValue* v, int64_t i) {
-  v->type = kCalcInt;
+  v->type = kDtInt64;
   v->i = i;
 }
 
 void setFloat(CalcValue* v, double f) {
-  v->type = kCalcFloat;
+  v->type = kDtFloat64;
   v->f = f;
 }
 
@@ -104,13 +104,13 @@ CalcStatus intOp(CalcValue* left, int64_t a, int64_t b, int32_t op) {
 
 // Floats become integers by truncation; NaN and values out of range give the machine's
 // "integer indefinite".
-int64_t asInt(const CalcValue& v) { return v.type == kCalcFloat ? truncInt64Hw(v.f) : v.i; }
+int64_t asInt(const CalcValue& v) { return v.type == kDtFloat64 ? truncInt64Hw(v.f) : v.i; }
 
 }  // namespace
 
 CalcStatus __calcEvalOp(CalcValue* left, const CalcValue* right, int32_t op) {
   if (!left || !right || right->type == 0) return 0;
-  if (left->type == kCalcFloat || right->type == kCalcFloat)
+  if (left->type == kDtFloat64 || right->type == kDtFloat64)
     return floatOp(left, asDouble(*left), asDouble(*right), op);
   return intOp(left, left->i, right->i, op);
 }

@@ -154,7 +154,7 @@ void __calcApplyOp(CalcContext* c, CalcValue* left, int32_t op) {
     return;
   }
   CalcStatus st = __calcEvalOp(left, &c->value, op);
-  if (st <= 0 && left->type == kCalcFloat && !std::isfinite(left->f)) st = 2;
+  if (st <= 0 && left->type == kDtFloat64 && !std::isfinite(left->f)) st = 2;
   if (st > 0) {
     c->failedOp = op;
     const char* text = nullptr;
@@ -162,7 +162,7 @@ void __calcApplyOp(CalcContext* c, CalcValue* left, int32_t op) {
     errorExitCode(c, kCalcErrArith, text);
   }
   // A result at the largest double is a power that ran out of range.
-  if (st == 0 && left->type == kCalcFloat && std::fabs(left->f) == 1.7976931348623157e308)
+  if (st == 0 && left->type == kDtFloat64 && std::fabs(left->f) == 1.7976931348623157e308)
     __calcStatusText(-1, &c->note);
   else if (st < 0)
     __calcStatusText(st, &c->note);
@@ -193,7 +193,7 @@ const CalcFunction* findFunctionWithDigits(const char* name, const char** digits
 
 void callFunction(CalcContext* c, const CalcFunction* f) {
   if (!f->fn(c)) errorExitCode(c, kCalcErrSyntax, nullptr);
-  if (c->value.type == kCalcFloat && !std::isfinite(c->value.f)) {
+  if (c->value.type == kDtFloat64 && !std::isfinite(c->value.f)) {
     c->note = f->names[0];
     errorExitCode(c, kCalcErrFunction, "infinite or nan");
   }
@@ -212,7 +212,7 @@ void primary(CalcContext* c) {
       const int saved = errno;
       const int64_t v = __strToInt64Base(c->token, &end, 0, 0);
       errno = saved;
-      c->value.type = end != c->token ? kCalcInt : 0;
+      c->value.type = end != c->token ? kDtInt64 : 0;
       c->value.i = v;
       __calcToken(c);
       break;
@@ -221,7 +221,7 @@ void primary(CalcContext* c) {
       char* end = nullptr;
       const double v = std::strtod(c->token, &end);
       if (std::isinf(v)) errorExit(c, kCalcTextBadValue);
-      c->value.type = end != c->token ? kCalcFloat : 0;
+      c->value.type = end != c->token ? kDtFloat64 : 0;
       c->value.f = v;
       __calcToken(c);
       break;
@@ -236,7 +236,7 @@ void primary(CalcContext* c) {
                         {"twopi", 6.283185307179586}};
       for (const auto& k : kConstants) {
         if (sameNoCase(c->token, k.name)) {
-          c->value.type = kCalcFloat;
+          c->value.type = kDtFloat64;
           c->value.f = k.value;
           __calcToken(c);
           --c->depth;
@@ -250,7 +250,7 @@ void primary(CalcContext* c) {
       }
       const char* digits = nullptr;
       if (const CalcFunction* f = findFunctionWithDigits(c->token, &digits)) {
-        c->value.type = kCalcInt;
+        c->value.type = kDtInt64;
         c->value.i = __strToInt64Base(digits, nullptr, 10, 0);
         callFunction(c, f);
         __calcToken(c);
@@ -267,9 +267,9 @@ void primary(CalcContext* c) {
           break;
         case '-':
           primary(c);
-          if (c->value.type == kCalcFloat)
+          if (c->value.type == kDtFloat64)
             c->value.f = -c->value.f;
-          else if (c->value.type == kCalcInt)
+          else if (c->value.type == kDtInt64)
             c->value.i = static_cast<int64_t>(0 - static_cast<uint64_t>(c->value.i));
           break;
         case '+':
@@ -277,17 +277,17 @@ void primary(CalcContext* c) {
           break;
         case '!':
           primary(c);
-          if (c->value.type == kCalcFloat)
+          if (c->value.type == kDtFloat64)
             c->value.f = c->value.f == 0.0 ? 1.0 : 0.0;
-          else if (c->value.type == kCalcInt)
+          else if (c->value.type == kDtInt64)
             c->value.i = c->value.i == 0 ? 1 : 0;
           break;
         case '~':
           primary(c);
-          if (c->value.type == kCalcFloat) {
+          if (c->value.type == kDtFloat64) {
             c->value.i = ~truncInt64Hw(c->value.f);
-            c->value.type = kCalcInt;
-          } else if (c->value.type == kCalcInt) {
+            c->value.type = kDtInt64;
+          } else if (c->value.type == kDtInt64) {
             c->value.i = ~c->value.i;
           }
           break;
@@ -388,7 +388,7 @@ int calc(CalcContext* ctx, const char* text) {
   }
   if (ctx->error == 0 && ctx->value.type != 0) {
     ctx->result = ctx->value;
-    if (ctx->result.type == kCalcFloat && !std::isfinite(ctx->result.f)) {
+    if (ctx->result.type == kDtFloat64 && !std::isfinite(ctx->result.f)) {
       ctx->result.f = 0.0;
       ctx->result.type = 0;
       ctx->error = kCalcErrNotFinite;

@@ -224,13 +224,13 @@ int __strParseTimeMs(const char* text, int32_t* ms) {
 
 int __strSize64(char* buffer, int64_t value) {
   const auto v = static_cast<long long>(value);
-  if (v <= 1000) return __strPrintf(buffer, kStrSize64Size, "%lld", v);
+  if (v <= 1000) return __strPrintf(buffer, kStrSize64Buffer, "%lld", v);
   if (v < 1000000) {
     const long long rest = v % 1000;
-    if (rest) return __strPrintf(buffer, kStrSize64Size, "%lld %03lld Kb", v / 1000, rest);
-    return __strPrintf(buffer, kStrSize64Size, "%lld Kb", v / 1000);
+    if (rest) return __strPrintf(buffer, kStrSize64Buffer, "%lld %03lld Kb", v / 1000, rest);
+    return __strPrintf(buffer, kStrSize64Buffer, "%lld Kb", v / 1000);
   }
   const long long thousands = v % 1000000 / 1000;
-  if (thousands) return __strPrintf(buffer, kStrSize64Size, "%lld.%03lld Mb", v / 1000000, thousands);
-  return __strPrintf(buffer, kStrSize64Size, "%lld Mb", v / 1000000);
+  if (thousands) return __strPrintf(buffer, kStrSize64Buffer, "%lld.%03lld Mb", v / 1000000, thousands);
+  return __strPrintf(buffer, kStrSize64Buffer, "%lld Mb", v / 1000000);
 }

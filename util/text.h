@@ -74,6 +74,6 @@ int __strParseColonInts(const char* text, int32_t out[4], int leftAlign);
 int __strParseTimeMs(const char* text, int32_t* ms);
 
 // Size text: up to 1000 "1000"; below a million "12 345 Kb" / "2 Kb"; above "12.345 Mb" /
-// "2 Mb". buffer holds at least kStrSize64Size bytes.
-constexpr int kStrSize64Size = 30;
+// "2 Mb". buffer holds at least kStrSize64Buffer bytes: the text is cut to 29 characters.
+constexpr int kStrSize64Buffer = 30;
 int __strSize64(char* buffer, int64_t value);

@@ -205,7 +205,7 @@ void __drawViewLayerSetup(CellDraw* c) {
     c->image.current = nullptr;
     c->curve.current = c->curve.lastCurrent = k;
     if (gWgt* g = c->gliph) {
-      g->cursor = g->cursorAlt = gwCursorGet(8);
+      g->cursor = g->cursorAlt = gwCursorGet(kGwCursorIBeam);
       // The marker follows the pointer also without a button, after an empty view too.
       g->flags |= kGwDragHoverMoves;
     }
@@ -217,7 +217,7 @@ void __drawViewLayerSetup(CellDraw* c) {
   c->image.current = c->image.lastCurrent = k;
   c->axes.y.flags &= ~kAxisValues;  // a picture's Y counts rows
   if (gWgt* g = c->gliph) {
-    void* arrow = gwCursorGet(4);
+    void* arrow = gwCursorGet(kGwCursorArrow);
     g->cursor = g->cursorAlt = arrow;
     // The image's mouse and wheel back, also after a curve layer or an empty view had the gliph
     // (pan mode, while the space bar is held, is left as it is).
@@ -370,7 +370,7 @@ void emptyView(CellDraw* c) {
   if (c->area) c->area->rangeInUse = c->area->current == c ? c->range : c->area->ownRange;
   if (gWgt* g = c->gliph) {
     g->flags = 0;
-    g->cursor = g->cursorAlt = gwCursorGet(4);
+    g->cursor = g->cursorAlt = gwCursorGet(kGwCursorArrow);
     g->press = g->command = nullptr;
     g->wheel = nullptr;
     gWgtMouseCallbackSet(g, nullptr);
@@ -397,7 +397,7 @@ int __cell_draw_StateSelect(Cell* cell, Port* next) {
   if (prev) {
     // A drawing under way belongs to the picture being left: it ends as with Escape, so the
     // objects kept with that view take clicks again when it comes back.
-    if (next != prev && c->input.active) __drawImageObjectCommit(c, 0);
+    if (next != prev && c->input.active) __drawImageObjectCommit(c, kObjectEnd);
     if (c->saved.saved) {
       if (DrawSavedBlock* blk = __drawPortSaved(prev, 1)) {
         *blk = c->saved;

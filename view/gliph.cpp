@@ -61,7 +61,7 @@ void objectsDraw(CellDraw* c) {
 
 void currentObjectDraw(CellDraw* c) {
   SobjSet& s = c->saved.objects;
-  if (playing() || !s.current || s.mode <= 5) return;
+  if (playing() || !s.current || s.mode < kSobjModeBoxShown) return;
   if (gWgt* frame = s.selBox[0]; shown(frame)) {
     __drawWidgetProjection(frame);
     for (gWgt* w = frame; w; w = w->chainNext)

@@ -80,6 +80,9 @@ void __drawGraphFit(CellDraw* c);
 void __drawGraphViewReset(CellDraw* c);
 void __drawGraphReset(CellDraw* c);
 void __drawGraphMarkerSet(CellDraw* c, int follow, double position);
+// How a marker moves by a pixel delta: by whole samples, or as far as the pixels cover.
+constexpr int kMarkerWholeSamples = 0;
+constexpr int kMarkerByPixels = 1;
 void __drawGraphMarkerAt(CellDraw* c, int32_t delta, int follow, int mode);
 void __drawGraphMarkerMove(CellDraw* c, float column);
 void __drawGraphMarkerColumn(CellDraw* c);

@@ -265,7 +265,8 @@ void __cb_graph_mouse(gWgt* gliph, const int32_t* pos) {
     __drawGraphRedrawNotify(c);
     return;
   }
-  if (!g.boundsLock) __drawGraphMarkerAt(c, static_cast<int32_t>(std::trunc(column - k->markerColumn)), 0, 1);
+  if (!g.boundsLock)
+    __drawGraphMarkerAt(c, static_cast<int32_t>(std::trunc(column - k->markerColumn)), 0, kMarkerByPixels);
 }
 
 void __drawGraphRefresh(CellDraw* c) {

@@ -110,7 +110,7 @@ void markerKey(CellDraw* c, uint32_t e, uint32_t r, bool right) {
   uint32_t n = ctrl ? (w <= 24 ? 8 : static_cast<uint32_t>(w / 3)) : 1;
   n = repeatStep(n, r);
   const int32_t d = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-  __drawGraphMarkerAt(c, right ? d : -d, 1, has(e, kGwKeyAlt) ? 1 : 0);
+  __drawGraphMarkerAt(c, right ? d : -d, 1, has(e, kGwKeyAlt) ? kMarkerByPixels : kMarkerWholeSamples);
 }
 
 void yZoom(CellDraw* c, uint32_t e, bool in) {

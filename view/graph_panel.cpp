@@ -31,10 +31,6 @@ enum GraphWgt : int {
 };
 static_assert(kGpWidgets == kGraphPanelWidgets);
 
-constexpr uint32_t kToggle = iopanel::kKindToggle;
-constexpr uint32_t kPush = iopanel::kKindPush;
-constexpr uint32_t kLabel = iopanel::kKindLabel;
-constexpr uint32_t kText = iopanel::kKindLabelBox;
 constexpr int32_t kPanelBuildsMax = 3;
 constexpr uint32_t kColorEmpty = 0x4625a5a;
 constexpr uint32_t kColorStored = 0x439407d;
@@ -497,11 +493,11 @@ struct KindLook {
   uint32_t kind, color, shade;
 };
 constexpr KindLook kLooks[] = {
-    {.kind = kToggle, .color = 0x4625a5a, .shade = 0x4625a5a},
-    {.kind = kPush, .color = 0x4625a5a, .shade = kShadeLight},
-    {.kind = kLabel, .color = 0x4212429, .shade = kShadeLight},
-    {.kind = iopanel::kKindField, .color = 0x47f7c7e, .shade = kShadeLight},
-    {.kind = kText, .color = 0x47f7c7e, .shade = kShadeLight},
+    {.kind = kGwKindFlatToggle, .color = 0x4625a5a, .shade = 0x4625a5a},
+    {.kind = kGwKindTextButton, .color = 0x4625a5a, .shade = kShadeLight},
+    {.kind = kGwKindLabel, .color = 0x4212429, .shade = kShadeLight},
+    {.kind = kGwKindEdit, .color = 0x47f7c7e, .shade = kShadeLight},
+    {.kind = kGwKindLabelBox, .color = 0x47f7c7e, .shade = kShadeLight},
 };
 
 // A widget of the panel in its kind's look; the command runs on a click, enter on Enter.
@@ -522,12 +518,12 @@ gWgt* button(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCa
 
 // An edit field whose Enter runs the callback; maxLen 0 keeps the toolkit's limit.
 gWgt* field(gwWindow* win, float width, const char* text, gWgtCallback fn, gui* g, int32_t maxLen = 0) {
-  gWgt* w = put(win, iopanel::kKindField, width, text, g, nullptr, fn);
+  gWgt* w = put(win, kGwKindEdit, width, text, g, nullptr, fn);
   if (w && maxLen > 0) w->text.maxLen = maxLen;
   return w;
 }
 
-void label(gwWindow* win, const char* text) { put(win, kLabel, -1.0f, text); }
+void label(gwWindow* win, const char* text) { put(win, kGwKindLabel, -1.0f, text); }
 
 }  // namespace
 
@@ -564,14 +560,14 @@ void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
     if (++c->graph.panelBuilds >= kPanelBuildsMax && w[0]) return;
   }
   iopanel::rowsStart(win);
-  w[kGpBind] = button(win, kToggle, 48.0f, "Bind src", __cb_graph_bind_src, g);
-  w[kGpReset] = button(win, kPush, 48.0f, "Reset", __cb_graph_reset, g);
+  w[kGpBind] = button(win, kGwKindFlatToggle, 48.0f, "Bind src", __cb_graph_bind_src, g);
+  w[kGpReset] = button(win, kGwKindTextButton, 48.0f, "Reset", __cb_graph_reset, g);
   iopanel::rowEnd(win);
-  w[kGpCurve] = button(win, kToggle, 48.0f, "Curve", __cb_graph_curve, g);
-  w[kGpLineSmooth] = button(win, kToggle, 48.0f, "Smooth", __cb_graph_line_smooth, g);
+  w[kGpCurve] = button(win, kGwKindFlatToggle, 48.0f, "Curve", __cb_graph_curve, g);
+  w[kGpLineSmooth] = button(win, kGwKindFlatToggle, 48.0f, "Smooth", __cb_graph_line_smooth, g);
   iopanel::rowEnd(win);
-  w[kGpPoints] = button(win, kToggle, 48.0f, "Points", __cb_graph_points, g);
-  w[kGpPointSmooth] = button(win, kToggle, 48.0f, "Smooth", __cb_graph_point_smooth, g);
+  w[kGpPoints] = button(win, kGwKindFlatToggle, 48.0f, "Points", __cb_graph_points, g);
+  w[kGpPointSmooth] = button(win, kGwKindFlatToggle, 48.0f, "Smooth", __cb_graph_point_smooth, g);
   iopanel::rowEnd(win);
   gwGrpSpacingYSet(win, kSpacingAfterSwitches);
   label(win, "Width:");
@@ -581,26 +577,26 @@ void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
   iopanel::rowEnd(win);
   const char* methods[4] = {"Approx", "Interp", "Smooth", "Other"};
   for (int i = 0; i < 4; ++i) {
-    w[kGpApprox + i] = button(win, kToggle, 48.0f, methods[i], __cb_graph_method, g);
+    w[kGpApprox + i] = button(win, kGwKindFlatToggle, 48.0f, methods[i], __cb_graph_method, g);
     if (i & 1) iopanel::rowEnd(win);
   }
-  w[kGpFast] = button(win, kToggle, 48.0f, "Fast", __cb_graph_speed, g);
-  w[kGpSlow] = button(win, kToggle, 48.0f, "Slow", __cb_graph_speed, g);
+  w[kGpFast] = button(win, kGwKindFlatToggle, 48.0f, "Fast", __cb_graph_speed, g);
+  w[kGpSlow] = button(win, kGwKindFlatToggle, 48.0f, "Slow", __cb_graph_speed, g);
   iopanel::rowEnd(win);
   label(win, "Order:");
   w[kGpOrder] = field(win, 58.0f, "0", __cb_graph_order, g);
   iopanel::rowEnd(win);
   label(win, "Points:");
-  w[kGpPointsText] = put(win, kText, 58.0f, "0");
+  w[kGpPointsText] = put(win, kGwKindLabelBox, 58.0f, "0");
   iopanel::rowEnd(win);
   label(win, "Thresh:");
   w[kGpThresh] = field(win, 44.0f, "40.0", __cb_graph_thresh, g, 15);
-  w[kGpE] = button(win, kToggle, 10.0f, "E", __cb_graph_e, g);
+  w[kGpE] = button(win, kGwKindFlatToggle, 10.0f, "E", __cb_graph_e, g);
   iopanel::rowEnd(win);
-  w[kGpName] = put(win, kText, 98.0f, "0");
+  w[kGpName] = put(win, kGwKindLabelBox, 98.0f, "0");
   iopanel::rowEnd(win);
-  w[kGpPrev] = button(win, kPush, 48.0f, "Prev", __cb_graph_prev_next, g);
-  w[kGpNext] = button(win, kPush, 48.0f, "Next", __cb_graph_prev_next, g);
+  w[kGpPrev] = button(win, kGwKindTextButton, 48.0f, "Prev", __cb_graph_prev_next, g);
+  w[kGpNext] = button(win, kGwKindTextButton, 48.0f, "Next", __cb_graph_prev_next, g);
   iopanel::rowEnd(win);
   label(win, "Range Y:");
   iopanel::rowEnd(win);
@@ -613,16 +609,16 @@ void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
   iopanel::rowEnd(win);
   w[kGpMin] = field(win, 100.0f, "0.0", __cb_graph_minimum, g, 19);
   iopanel::rowEnd(win);
-  w[kGpGet] = button(win, kPush, 32.0f, "Get", __cb_graph_get, g);
-  w[kGpIn] = button(win, kPush, 31.0f, "In", __cb_graph_in_out_auto, g);
-  w[kGpOut] = button(win, kPush, 31.0f, "Out", __cb_graph_in_out_auto, g);
+  w[kGpGet] = button(win, kGwKindTextButton, 32.0f, "Get", __cb_graph_get, g);
+  w[kGpIn] = button(win, kGwKindTextButton, 31.0f, "In", __cb_graph_in_out_auto, g);
+  w[kGpOut] = button(win, kGwKindTextButton, 31.0f, "Out", __cb_graph_in_out_auto, g);
   iopanel::rowEnd(win);
-  w[kGpAuto] = button(win, kToggle, 28.0f, "Auto", __cb_graph_in_out_auto, g);
-  w[kGpKind] = put(win, kText, 70.0f, "0");
+  w[kGpAuto] = button(win, kGwKindFlatToggle, 28.0f, "Auto", __cb_graph_in_out_auto, g);
+  w[kGpKind] = put(win, kGwKindLabelBox, 70.0f, "0");
   iopanel::rowEnd(win);
   const char* marks[4] = {"M1", "M2", "M3", "M4"};
   for (int i = 0; i < 4; ++i)
-    w[kGpM1 + i] = button(win, kPush, i == 3 ? 23.0f : 22.0f, marks[i], __cb_graph_marker_range, g);
+    w[kGpM1 + i] = button(win, kGwKindTextButton, i == 3 ? 23.0f : 22.0f, marks[i], __cb_graph_marker_range, g);
   iopanel::rowEnd(win);
   label(win, "X:");
   w[kGpX] = field(win, 66.0f, "0", __cb_graph_x, g, 9);
@@ -630,8 +626,8 @@ void __drawGraphPanelCreate(gwWindow* win, gui* g, gWgt** w) {
   label(win, "Points:");
   w[kGpVisible] = field(win, 66.0f, "0", __cb_graph_visible_points, g, 9);
   iopanel::rowEnd(win);
-  w[kGpFull] = button(win, kPush, 28.0f, "Full", __cb_graph_full, g);
-  w[kGpRatio] = put(win, kText, 60.0f, "1 : 1");
+  w[kGpFull] = button(win, kGwKindTextButton, 28.0f, "Full", __cb_graph_full, g);
+  w[kGpRatio] = put(win, kGwKindLabelBox, 60.0f, "1 : 1");
   iopanel::rowEnd(win);
 }
 

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Zoom codes below 0 count samples a pixel; a derived one counts at least two.
+constexpr int64_t kZoomCodeFewestSamples = -2;
+
 constexpr double kTwo32 = 4294967296.0;
 constexpr uint32_t kAxisXGraph = 0x4;             // X half's flags for the graph
 // A curve's Y is a value, not a pixel index.
@@ -357,7 +360,7 @@ void __drawGraphZoomStep(CellDraw* c, int in) {
       code = static_cast<int64_t>(std::ceil(pps));
     } else {
       code = -static_cast<int64_t>(std::ceil(__graphSpp(c)));
-      if (code > -2) code = -2;
+      if (code > kZoomCodeFewestSamples) code = kZoomCodeFewestSamples;
     }
     if (code > INT32_MAX) code = INT32_MAX;
     if (code < -INT32_MAX) code = -INT32_MAX;
@@ -520,7 +523,7 @@ void __drawGraphMarkerAt(CellDraw* c, int32_t d, int follow, int mode) {
   if (!cur || d == 0) return;
   const double count = c->sampleCount;
   double t;
-  if (mode == 1) {
+  if (mode == kMarkerByPixels) {
     t = __graphMarker(c) + d * __graphSpp(c);
     t = std::fmax(0.0, std::fmin(t, count));
   } else {

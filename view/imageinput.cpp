@@ -254,7 +254,7 @@ int __cb_image_mouse(gWgt* gliph, void*) {
       g->crossShown = g->crossSetting;
       __drawGliphRedraw(c, kLevelMark);
     }
-    if (in.active) __drawImageObjectCommit(c, 1);
+    if (in.active) __drawImageObjectCommit(c, kObjectAddPoint);
     if (g->crossShown == 1) g->crossShown = 0;
   }
   if (in.active) {
@@ -434,13 +434,13 @@ void __drawImageObjectBegin(CellDraw* c, int fromKey, int source) {
 int __drawImageObjectCommit(CellDraw* c, int mode) {
   DrawObjectInput& in = c->input;
   if (!in.active) return 0;
-  bool end = mode == 0 || mode == 3;
+  bool end = mode == kObjectEnd || mode == kObjectFinish;
   const bool same = in.startX == in.cursorX && in.startY == in.cursorY;
-  if (mode != 0 && same) end = true;
-  const bool finish = mode < 3 && roundKind(static_cast<int32_t>(in.kind));
+  if (mode != kObjectEnd && same) end = true;
+  const bool finish = mode < kObjectFinish && roundKind(static_cast<int32_t>(in.kind));
   bool made = false;
   // A drawing that ends on its own start still gives a Point: it is one vertex.
-  if (mode != 0 && (!same || static_cast<int32_t>(in.kind) == kSobjPoint)) {
+  if (mode != kObjectEnd && (!same || static_cast<int32_t>(in.kind) == kSobjPoint)) {
     const DrawSobjOps& ops = __drawSobj();
     ImageGeometry* g = __drawImageCurrent(c);
     // The press and a key's starting point are clamped into the picture beforehand, so the
@@ -475,7 +475,7 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
     __drawImageGliphCursor(c, kGliphCursorOwn);
     objectsPickable(c, 1);
     __drawSobj().editReset(&c->saved.objects);
-  } else if (mode != 2) {
+  } else if (mode != kObjectContinue) {
     in.rubber = 0;
   }
   // A new or extended object changes what the stream's slice cell samples.

@@ -51,7 +51,11 @@ void __drawImageObjectBegin(CellDraw* cell, int fromKey, int source);
 // cursor while the space bar is held.
 enum GliphCursor { kGliphCursorOwn = 0, kGliphCursorDrawing = 1, kGliphCursorPan = 2 };
 void __drawImageGliphCursor(CellDraw* cell, int which);
-// Mode 0 end, 1 add a point, 2 continue, 3 finish: 1 when an object was made or extended.
+// What a commit does with the object being drawn: 1 when an object was made or extended.
+constexpr int kObjectEnd = 0;
+constexpr int kObjectAddPoint = 1;
+constexpr int kObjectContinue = 2;
+constexpr int kObjectFinish = 3;
 int __drawImageObjectCommit(CellDraw* cell, int mode);
 
 // The image layer's key handler and cursor-shape operation.

@@ -259,7 +259,7 @@ int __drawImageEvent(CellDraw* c, const gwInputEvent* event, int forwarded) {
     switch (code) {
       case kGwKeyEscape:
         if (c->input.active) {
-          __drawImageObjectCommit(c, 0);
+          __drawImageObjectCommit(c, kObjectEnd);
           return 1;
         }
         // Not while a button drags on the gliph: the drag owns the editing until its release.
@@ -274,7 +274,7 @@ int __drawImageEvent(CellDraw* c, const gwInputEvent* event, int forwarded) {
           __drawAreaOps().playerToggle(c);
           return 1;
         }
-        if (plain && c->input.active) __drawImageObjectCommit(c, 2);
+        if (plain && c->input.active) __drawImageObjectCommit(c, kObjectContinue);
         return 1;
       case kGwKeyDelete:
         if (shift) {

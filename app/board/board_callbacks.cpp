@@ -13,6 +13,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/loop.h"
 #include "plat/window.h"
 
@@ -60,7 +61,7 @@ gWgt* dialogButton(gwWindow* win, uint32_t selector, const char* label, gWgtCall
   gwGrpGetDefault(win, selector);
   gwGrpFlagsSet(win, kGwGrpDefaultFlags);
   gwGrpPosSet(win, selector, 10.0f, 8.0f);
-  gWgtDesc d = GUIBoardDesc(0x25, 80.0f, -1.0f, label, 0x04625A5A, 0x441C3);
+  gWgtDesc d = GUIBoardDesc(kGwKindTextButton, 80.0f, -1.0f, label, 0x04625A5A, kGwAlignCaptionLeft);
   gWgt* b = gWgtAdd(win, nullptr, &d, 0);
   if (b) gWgtSetCallback(b, fn, nullptr);
   return b;
@@ -252,14 +253,14 @@ void GUIExitDialog() {
   gwGrpSelectorSet(dlg, kGwSelectorPlain);
   gwGrpGetDefault(dlg, kGwSelectorPlain);
   gwGrpFlagsSet(dlg, 0);
-  gWgtDesc frame = GUIBoardDesc(11, 204.0f, 48.0f, nullptr, 0x047D7373, 0);
+  gWgtDesc frame = GUIBoardDesc(kGwKindPushButtonSideBox, 204.0f, 48.0f, nullptr, 0x047D7373, 0);
   frame.x = frame.y = 2.0f;
   gWgtAdd(dlg, nullptr, &frame, 0);
-  gWgtDesc label = GUIBoardDesc(3, -1.0f, -1.0f, kExitDialogText, 0x04212429, 0);
+  gWgtDesc label = GUIBoardDesc(kGwKindLabel, -1.0f, -1.0f, kExitDialogText, 0x04212429, 0);
   label.x = 20.0f;
   label.y = 18.0f;
   gWgtAdd(dlg, nullptr, &label, 0);
-  if (gWgt* ok = dialogButton(dlg, kGwSelectorTopRight, "Ok", __cb_exit_ok)) gWgtKeyBind(ok, kKeyEnter, 2);
+  if (gWgt* ok = dialogButton(dlg, kGwSelectorTopRight, "Ok", __cb_exit_ok)) gWgtKeyBind(ok, kKeyEnter, kGwAccelPress);
   dialogButton(dlg, kGwSelectorBottomRight, "Cancel", __cb_exit_cancel);
   AppNotify(0, &AppState.tick, 0);
   if (!gwWindowOpen(dlg, kExitDialogTitle, 0)) {

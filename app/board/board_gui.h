@@ -38,6 +38,13 @@ uint32_t GUIBoardPanelFlag(int kind);
 
 // Status codes and their texts.
 constexpr int kStatusCodes = 9;
+// Status codes with a text of their own (the rest, from 1, are failures shown in the error colour);
+// below 0 the line shows the caller's text: -1 changes nothing, below -2 in the error colour.
+constexpr int kStatusReady = 0;
+constexpr int kStatusCantWrite = 7;  // the last failure
+constexpr int kStatusCancelled = 8;
+constexpr int kStatusUnchanged = -1;
+constexpr int kStatusPlainText = -2;
 constexpr int kStatusModeMark = 5;
 constexpr int kStatusModeNow = 6;
 constexpr uint32_t kStatusColorError = 0x0400007F;

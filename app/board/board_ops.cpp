@@ -109,13 +109,19 @@ struct SaveAsItem {
   bool subsLimited = false;  // "Geometry" and "All Geometry" unavailable
 };
 constexpr SaveAsItem kSaveAsMenu[] = {
-    {.text = "Processing", .subs = {}, .kind = 5},
-    {.text = "Slice...", .subs = {"Current", "All", "Geometry", "All Geometry"}, .kind = 8, .subsLimited = true},
-    {.text = "Statistic...", .subs = {"Current", "All", "Geometry", "All Geometry"}, .kind = 8, .subsLimited = true},
-    {.text = "Screen", .subs = {}, .kind = 7},
-    {.text = "Repers", .subs = {}, .kind = 7, .unavailable = true},
-    {.text = "Project file", .subs = {}, .kind = 5, .unavailable = true},
-    {.text = "All...", .subs = {}, .kind = 5, .unavailable = true},
+    {.text = "Processing", .subs = {}, .kind = kSourceConv},
+    {.text = "Slice...",
+     .subs = {"Current", "All", "Geometry", "All Geometry"},
+     .kind = kSourceSlice,
+     .subsLimited = true},
+    {.text = "Statistic...",
+     .subs = {"Current", "All", "Geometry", "All Geometry"},
+     .kind = kSourceSlice,
+     .subsLimited = true},
+    {.text = "Screen", .subs = {}, .kind = kSourceBitmap},
+    {.text = "Repers", .subs = {}, .kind = kSourceBitmap, .unavailable = true},
+    {.text = "Project file", .subs = {}, .kind = kSourceConv, .unavailable = true},
+    {.text = "All...", .subs = {}, .kind = kSourceConv, .unavailable = true},
 };
 
 void saveAsChosen(const gwMenuSelection* sel, void*) { __appIoHooks().saveAs(GUIBoardSaveAsKind(sel ? sel->item : 0)); }
@@ -246,7 +252,7 @@ void GUIWgtEnableLabel(gWgt* w) {
 }
 
 void GUIWindowRedraw(gwWindow* win, int code) {
-  if (code < 3 || !(win = gwWindowFromHandle(win))) return;
+  if (code < kNotifyLevel || !(win = gwWindowFromHandle(win))) return;
   if (code != kStatusModeNow) {
     win->repaint = kGwRedrawWhole;
     return;

@@ -13,6 +13,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/input.h"
 #include "plat/platform.h"
 #include "plat/window.h"
@@ -24,11 +25,9 @@ constexpr uint32_t kStyleMain = 0x12481E30;
 constexpr uint32_t kStyleSecondary = 0x12001730;
 constexpr uint32_t kBoardColor = 0x04564C4C;
 constexpr uint32_t kButtonColor = 0x047D7373;
-constexpr uint32_t kButtonAlign = 0x44184;
 constexpr uint32_t kLogButtonColor = 0x04675F5F;
 constexpr uint32_t kStatusColor = 0x04000000;
 constexpr uint32_t kKeyCtrl = 0xC0000;
-constexpr uint32_t kKindButton = 0x31, kKindSeparator = 11, kKindTextButton = 0x25, kKindLabelBox = 4;
 
 // One row of the command column: a button, or a separator (no label).
 struct ColumnRow {
@@ -59,17 +58,17 @@ void columnAdd(gwWindow* win) {
   for (const ColumnRow& r : kColumn) {
     if (!r.label) {
       gWgtStyleDefaultClear(win, kGwStyleFrameMask);
-      gWgtDesc d = GUIBoardDesc(kKindSeparator, 100.0f, r.height, nullptr, r.color, 0);
+      gWgtDesc d = GUIBoardDesc(kGwKindPushButtonSideBox, 100.0f, r.height, nullptr, r.color, 0);
       gWgtAdd(win, nullptr, &d, 0);
       gWgtStyleDefaultSet(win, kGwStyleFrameMask);
       continue;
     }
-    gWgtDesc d = GUIBoardDesc(kKindButton, 98.0f, 15.0f, r.label, kButtonColor, kButtonAlign);
+    gWgtDesc d = GUIBoardDesc(kGwKindSideButton, 98.0f, 15.0f, r.label, kButtonColor, kGwAlignSideButton);
     gWgt* b = gWgtAdd(win, nullptr, &d, 0);
     if (!b) continue;
     if (r.command) gWgtSetCallback(b, r.command, nullptr);
     if (r.inactive) b->active = 0;
-    if (r.shortcut) gWgtKeyBind(b, kKeyCtrl | r.shortcut, 2);
+    if (r.shortcut) gWgtKeyBind(b, kKeyCtrl | r.shortcut, kGwAccelPress);
   }
 }
 
@@ -77,10 +76,13 @@ void columnAdd(gwWindow* win) {
 struct CursorRow {
   uint32_t id;
   plat::SystemCursor shape;  // kCursorCount: none of the platform's
+  uint32_t fallback = kGwCursorArrow;  // the toolkit's, when neither loads
 };
 constexpr CursorRow kCursorTable[kBoardCursors] = {
     {0x66, plat::kCursorCount},  {0xA1, plat::kCursorCount},  {0xA4, plat::kCursorCount},
-    {0x68, plat::kCursorCount},  {0xB1, plat::kCursorCount},  {0x6A, plat::kCursorCount},
+    {0x68, plat::kCursorCount, kGwCursorCross},
+    {0xB1, plat::kCursorCount, kGwCursorCross},
+    {0x6A, plat::kCursorCount, kGwCursorCross},
     {0x9E, plat::kCursorSizeAll}, {0x70, plat::kCursorCount},  {0x6F, plat::kCursorSizeWE},
     {0x6D, plat::kCursorSizeNS}, {0x6E, plat::kCursorSizeNWSE}, {0x6C, plat::kCursorSizeNESW},
     {0xAD, plat::kCursorCount},  {0xA7, plat::kCursorCount},  {0xA8, plat::kCursorCount},
@@ -93,7 +95,7 @@ void cursorsLoad() {
   for (int i = 0; i < kBoardCursors; ++i) {
     const CursorRow& r = kCursorTable[i];
     void* c = r.shape != plat::kCursorCount ? plat::cursorSystem(r.shape) : nullptr;
-    if (!c) c = gwCursorGet(r.id == 0x68 || r.id == 0xB1 || r.id == 0x6A ? 12 : 4);
+    if (!c) c = gwCursorGet(r.fallback);
     GUIBoardCursors[i] = c;
   }
 }
@@ -277,13 +279,13 @@ int GUIBoardStart(Board* board, int kind) {
     }
   gwGrpSpacingXSet(win, 10.0f);
   if (main) {
-    gWgtDesc d = GUIBoardDesc(kKindTextButton, 10.0f, 13.0f, "L", kLogButtonColor, 0x481C3);
+    gWgtDesc d = GUIBoardDesc(kGwKindTextButton, 10.0f, 13.0f, "L", kLogButtonColor, kGwAlignCaption);
     if (gWgt* b = gWgtAdd(win, nullptr, &d, 0)) {
       gWgtSetCallback(b, GUILogView, nullptr);
       rec.logButton = b;
     }
   }
-  gWgtDesc st = GUIBoardDesc(kKindLabelBox, static_cast<float>(win->width - 28), 13.0f,
+  gWgtDesc st = GUIBoardDesc(kGwKindLabelBox, static_cast<float>(win->width - 28), 13.0f,
                        GUIBoardStatusText(0), kStatusColor, 3);
   rec.status = gWgtAdd(win, nullptr, &st, 0);
   if (gwGrp* bottom = gwGrpGet(win, kGwSelectorBottomLeft);

@@ -19,8 +19,8 @@ constexpr const char* kStatusTexts[kStatusCodes] = {
     "Output: user has cancelled",
 };
 
-// What the line showed last: negative codes are kept as -1.
-int gLastCode = -1;
+// What the line showed last: negative codes are kept as kStatusUnchanged.
+int gLastCode = kStatusUnchanged;
 int gLastPart = 0;
 // The composed text: a status text and a file name fit; longer texts are cut.
 char gText[261];
@@ -50,7 +50,7 @@ void show(int part, gWgt* status, int mode) {
 const char* GUIBoardStatusText(int code) { return code >= 0 && code < kStatusCodes ? kStatusTexts[code] : ""; }
 
 void GUIBoardStatusReset() {
-  gLastCode = -1;
+  gLastCode = kStatusUnchanged;
   gLastPart = 0;
   gHeldPart = -1;
 }
@@ -60,23 +60,23 @@ void GUIBoardStatusHold(int part) { gHeldPart = part >= 0 && part < kBoardWindow
 void GUIBoardStatusRelease() { gHeldPart = -1; }
 
 void GUIBoardStatusSet(int part, int code, int mode, const char* text) {
-  if (part < 0 || part >= kBoardWindows || code == -1) return;
+  if (part < 0 || part >= kBoardWindows || code == kStatusUnchanged) return;
   if (code == gLastCode && part == gLastPart) return;
-  if (code < -1 && !text) return;
-  if (part == gHeldPart && code == 0 && !text) return;
+  if (code < kStatusUnchanged && !text) return;
+  if (part == gHeldPart && code == kStatusReady && !text) return;
   gWgt* status = statusOf(part);
   if (!status || !AppGuiRunning.load() || code >= kStatusCodes) return;
   if (part == gHeldPart) gHeldPart = -1;
-  gLastCode = code < 0 ? -1 : code;
+  gLastCode = code < 0 ? kStatusUnchanged : code;
   gLastPart = part;
-  if (code < -2 || (code >= 1 && code <= 7))
+  if (code < kStatusPlainText || (code > kStatusReady && code <= kStatusCantWrite))
     gWgtColorSet(status, kStatusColorError);
-  else if (code == 8)
+  else if (code == kStatusCancelled)
     gWgtColorSet(status, kStatusColorCancel);
   else
     gWgtColorReset(status);
   // Outside texts (file names) are arguments, never formats.
-  if (code >= 1)
+  if (code > kStatusReady)
     std::snprintf(gText, sizeof gText, text ? "%s %s..." : "%s...", kStatusTexts[code], text);
   else if (text)
     std::snprintf(gText, sizeof gText, "%s", text);
@@ -87,7 +87,7 @@ void GUIBoardStatusSet(int part, int code, int mode, const char* text) {
 }
 
 void GUIBoardStatusPrintf(int part, int code, int mode, const char* format, ...) {
-  if (part < 0 || part >= kBoardWindows || code >= -1 || !format || !AppGuiRunning.load()) return;
+  if (part < 0 || part >= kBoardWindows || code >= kStatusUnchanged || !format || !AppGuiRunning.load()) return;
   gWgt* status = statusOf(part);
   if (!status) return;
   try {
@@ -97,14 +97,14 @@ void GUIBoardStatusPrintf(int part, int code, int mode, const char* format, ...)
     std::vsnprintf(line, sizeof line, format, ap);
     va_end(ap);
     if (!line[0]) return;
-    if (code < -2)
+    if (code < kStatusPlainText)
       gWgtColorSet(status, kStatusColorError);
     else
       gWgtColorReset(status);
     std::snprintf(gText, sizeof gText, "%s", line);
     gWgtSetText(status, gText);
     if (part == gHeldPart) gHeldPart = -1;
-    gLastCode = -1;
+    gLastCode = kStatusUnchanged;
     show(part, status, mode);
   } catch (...) {
     __clibError("GUIBoardStatusPrintf", kClibException);

@@ -12,6 +12,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/window.h"
 #include "util/log.h"
 
@@ -339,16 +340,16 @@ void __cell_ctrl_options_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
       gwGrpSpacingXSet(win, 2.0f);
       gwGrpSpacingYSet(win, 2.0f);
       head->group->tmpl.align = 0;
-      d.kind = 0x25;
+      d.kind = kGwKindTextButton;
       d.width = 98.0f;
       d.height = 13.0f;
-      d.align = 0x481C3;
+      d.align = kGwAlignCaption;
       d.color = kButtonColor;
     } else {
-      d.kind = 0x31;
+      d.kind = kGwKindSideButton;
       d.width = 98.0f;
       d.height = 15.0f;
-      d.align = 0x44184;
+      d.align = kGwAlignSideButton;
       d.color = kButtonFormColor;
     }
     gWgt* b = gWgtAdd(win, nullptr, &d, 0);

@@ -29,8 +29,8 @@ const char* nameOr(const char* s) { return s ? s : ""; }
 // Which of the five lists takes a type; -1 none.
 int listOf(uint32_t type) {
   if (type & kPlugConvertor) return (type & kPlugGeometry) ? 1 : 0;
-  if (type & kPlugKind100) return 2;
-  if (type & kPlugKind200) return (type & kPlugSecondList) ? 4 : 3;
+  if (type & kPlugListOnly) return 2;
+  if (type & kPlugTwoLists) return (type & kPlugSecondList) ? 4 : 3;
   return -1;
 }
 

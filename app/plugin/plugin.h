@@ -16,8 +16,8 @@ constexpr uint32_t kPlugTag = 0x50434E56;  // the bytes "VNCP"
 // Type flags of a descriptor.
 constexpr uint32_t kPlugSecondList = 0x1;
 constexpr uint32_t kPlugConvertor = 0x80;
-constexpr uint32_t kPlugKind100 = 0x100;
-constexpr uint32_t kPlugKind200 = 0x200;
+constexpr uint32_t kPlugListOnly = 0x100;  // listed, but no instances are made of it
+constexpr uint32_t kPlugTwoLists = 0x200;  // in one of two lists, kPlugSecondList choosing
 constexpr uint32_t kPlugGeometry = 0x10000;
 constexpr uint32_t kPlugFilter = 0x20000;
 

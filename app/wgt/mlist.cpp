@@ -105,7 +105,7 @@ gWgt* wgtMListCreate(gwWindow* win, const wgtMListLayout* layout, float size[2],
   }
   w->user = c;
   w->userRelease = wgtMListFree;
-  w->cursor = w->cursorAlt = gwCursorGet(4);
+  w->cursor = w->cursorAlt = gwCursorGet(kGwCursorArrow);
   if (size) {
     size[0] = w->outerW;
     size[1] = w->outerH;

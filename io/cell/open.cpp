@@ -36,8 +36,8 @@ constexpr int kOpenNamesMax = 8193;
 // A result that failed in a way worth a second try in the blind pass.
 bool retryable(int r) {
   switch (r) {
-    case -17: case -16: case -15: case kIoUnsupported: case kIoBadSize: case kIoBadArgument: case kIoNothing:
-    case kIoEmpty:
+    case kBmpNotBitmap: case kBmpCorrupt: case kBmpBadCompression: case kIoUnsupported: case kIoBadSize:
+    case kIoBadArgument: case kIoNothing: case kIoEmpty:
       return false;
     default:
       return true;

@@ -153,8 +153,8 @@ int onScale(gWgt* w, void* user) {
 }
 
 gWgt* labelled(gwWindow* win, const char* label, float width, gWgtCallback enter, void* user) {
-  add(win, kKindLabel, -1.0f, label);
-  return enter ? edit(win, width, "", enter, user) : add(win, kKindField, width, "");
+  add(win, kGwKindLabel, -1.0f, label);
+  return enter ? edit(win, width, "", enter, user) : add(win, kGwKindEdit, width, "");
 }
 
 }  // namespace
@@ -168,21 +168,21 @@ void __io_panel_InputCreate(gwWindow* win, gui* g, gWgt** w) {
   rowEnd(win);
   w[kInPath] = labelled(win, "PATH:", 200.0f, nullptr, u);
   rowEnd(win);
-  w[kInLock] = add(win, kKindToggle, 84.0f, "Lock known", onLock, u);
-  w[kInDefault] = add(win, kKindPush, 46.0f, "Default", onDefault, u);
-  w[kInLast] = add(win, kKindPush, 42.0f, "Last", onLast, u);
-  w[kInServis] = add(win, kKindPush, 84.0f, "Get servis info", onServis, u);
+  w[kInLock] = add(win, kGwKindFlatToggle, 84.0f, "Lock known", onLock, u);
+  w[kInDefault] = add(win, kGwKindTextButton, 46.0f, "Default", onDefault, u);
+  w[kInLast] = add(win, kGwKindTextButton, 42.0f, "Last", onLast, u);
+  w[kInServis] = add(win, kGwKindTextButton, 84.0f, "Get servis info", onServis, u);
   rowEnd(win);
   for (int i = 0; i < kIoSizeButtons; ++i)
-    w[kInSize0 + i] = add(win, kKindToggle, 42.0f, __io_panel_SizeButtons()[i].label, onSize, u);
+    w[kInSize0 + i] = add(win, kGwKindFlatToggle, 42.0f, __io_panel_SizeButtons()[i].label, onSize, u);
   rowEnd(win);
-  w[kInSwap] = add(win, kKindToggle, 62.0f, "Byteswap", onSwap, u);
-  w[kInUnsigned] = add(win, kKindToggle, 62.0f, "Unsigned", onUnsigned, u);
-  w[kInScalar] = add(win, kKindToggle, 50.0f, "Scalar");
-  w[kInVector] = add(win, kKindToggle, 50.0f, "Vector");
-  w[kIn1D] = add(win, kKindToggle, 25.0f, "1D");
-  w[kIn2D] = add(win, kKindToggle, 25.0f, "2D");
-  w[kIn3D] = add(win, kKindToggle, 25.0f, "3D");
+  w[kInSwap] = add(win, kGwKindFlatToggle, 62.0f, "Byteswap", onSwap, u);
+  w[kInUnsigned] = add(win, kGwKindFlatToggle, 62.0f, "Unsigned", onUnsigned, u);
+  w[kInScalar] = add(win, kGwKindFlatToggle, 50.0f, "Scalar");
+  w[kInVector] = add(win, kGwKindFlatToggle, 50.0f, "Vector");
+  w[kIn1D] = add(win, kGwKindFlatToggle, 25.0f, "1D");
+  w[kIn2D] = add(win, kGwKindFlatToggle, 25.0f, "2D");
+  w[kIn3D] = add(win, kGwKindFlatToggle, 25.0f, "3D");
   rowEnd(win);
   separator(win);
   w[kInMax] = labelled(win, "Data Max:", 150.0f, nullptr, u);
@@ -205,15 +205,15 @@ void __io_panel_InputCreate(gwWindow* win, gui* g, gWgt** w) {
   rowEnd(win);
   w[kInBlocks] = labelled(win, "Blocks:", 175.0f, nullptr, u);
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, "Scaling factor:");
+  add(win, kGwKindLabel, -1.0f, "Scaling factor:");
   w[kInScale] = edit(win, 175.0f, "1.0000", onScale, u);
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, "Zero offset:");
+  add(win, kGwKindLabel, -1.0f, "Zero offset:");
   w[kInZero] = edit(win, 175.0f, "0.0000", onScale, u);
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, kNote);
+  add(win, kGwKindLabel, -1.0f, kNote);
   rowEnd(win);
-  w[kInStatus] = add(win, kKindLabelBox, 300.0f, "Ready");
+  w[kInStatus] = add(win, kGwKindLabelBox, 300.0f, "Ready");
   rowEnd(win);
 }
 

@@ -122,8 +122,8 @@ int onScale(gWgt* w, void* user) {
 }
 
 gWgt* labelled(gwWindow* win, const char* label, float width, const char* initial) {
-  add(win, kKindLabel, -1.0f, label);
-  return add(win, kKindField, width, initial);
+  add(win, kGwKindLabel, -1.0f, label);
+  return add(win, kGwKindEdit, width, initial);
 }
 
 // The widgets a save in progress switches off.
@@ -143,56 +143,56 @@ void __io_panel_OutputCreate(gwWindow* win, gui* g, gWgt** w) {
   w[kOutPath] = labelled(win, "PATH:", 200.0f, "");
   rowEnd(win);
   w[kOutFormat] = labelled(win, "Output format:", 130.0f, "");
-  w[kOutFormatPrev] = add(win, kKindSmallPush, 10.0f, "<", onFormat, u);
-  w[kOutFormatNext] = add(win, kKindSmallPush, 10.0f, ">", onFormat, u);
+  w[kOutFormatPrev] = add(win, kGwKindTextButtonRepeat, 10.0f, "<", onFormat, u);
+  w[kOutFormatNext] = add(win, kGwKindTextButtonRepeat, 10.0f, ">", onFormat, u);
   rowEnd(win);
   separator(win);
-  w[kOutSrcInput] = add(win, kKindToggle, 64.0f, "Input", onSource, u);
-  w[kOutSrcConv] = add(win, kKindToggle, 70.0f, "Proccessing", onSource, u);
-  w[kOutSrcSlice] = add(win, kKindToggle, 65.0f, "Slice tools", onSource, u);
-  w[kOutSrcScreen] = add(win, kKindToggle, 65.0f, "Screen data", onSource, u);
+  w[kOutSrcInput] = add(win, kGwKindFlatToggle, 64.0f, "Input", onSource, u);
+  w[kOutSrcConv] = add(win, kGwKindFlatToggle, 70.0f, "Proccessing", onSource, u);
+  w[kOutSrcSlice] = add(win, kGwKindFlatToggle, 65.0f, "Slice tools", onSource, u);
+  w[kOutSrcScreen] = add(win, kGwKindFlatToggle, 65.0f, "Screen data", onSource, u);
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, "Channels:");
-  add(win, kKindField, 36.0f, "1");
-  add(win, kKindField, 36.0f, "1");
+  add(win, kGwKindLabel, -1.0f, "Channels:");
+  add(win, kGwKindEdit, 36.0f, "1");
+  add(win, kGwKindEdit, 36.0f, "1");
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, "Layers:");
-  add(win, kKindField, 36.0f, "1");
-  add(win, kKindField, 36.0f, "1");
+  add(win, kGwKindLabel, -1.0f, "Layers:");
+  add(win, kGwKindEdit, 36.0f, "1");
+  add(win, kGwKindEdit, 36.0f, "1");
   rowEnd(win);
   w[kOutSourceText] = labelled(win, "Source:", 200.0f, "");
   rowEnd(win);
   separator(win);
-  add(win, kKindLabel, -1.0f, "OUTPUT TYPES");
+  add(win, kGwKindLabel, -1.0f, "OUTPUT TYPES");
   rowEnd(win);
   for (int i = 0; i < kIoSizeButtons; ++i)
-    w[kOutSize0 + i] = add(win, kKindToggle, 43.0f, __io_panel_SizeButtons()[i].label, onSize, u);
+    w[kOutSize0 + i] = add(win, kGwKindFlatToggle, 43.0f, __io_panel_SizeButtons()[i].label, onSize, u);
   rowEnd(win);
-  w[kOutSwap] = add(win, kKindToggle, 62.0f, "Byteswap", onSwap, u);
-  w[kOutUnsigned] = add(win, kKindToggle, 62.0f, "Unsigned", onUnsigned, u);
+  w[kOutSwap] = add(win, kGwKindFlatToggle, 62.0f, "Byteswap", onSwap, u);
+  w[kOutUnsigned] = add(win, kGwKindFlatToggle, 62.0f, "Unsigned", onUnsigned, u);
   rowEnd(win);
   separator(win);
-  add(win, kKindLabel, -1.0f, "Switch to work mode:");
-  w[kOutWorkMode] = add(win, kKindToggle, -1.0f, "Enable");
+  add(win, kGwKindLabel, -1.0f, "Switch to work mode:");
+  w[kOutWorkMode] = add(win, kGwKindFlatToggle, -1.0f, "Enable");
   rowEnd(win);
   w[kOutQuantize] = labelled(win, "Quantize:", 130.0f, "Truncate");
-  w[kOutQuantOptions] = add(win, kKindToggle, -1.0f, "Options");
+  w[kOutQuantOptions] = add(win, kGwKindFlatToggle, -1.0f, "Options");
   rowEnd(win);
   w[kOutClipping] = labelled(win, "Check clipping:", 130.0f, "Inf");
-  w[kOutClipEnable] = add(win, kKindToggle, -1.0f, "Enable");
+  w[kOutClipEnable] = add(win, kGwKindFlatToggle, -1.0f, "Enable");
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, "Range:");
-  w[kOutSafe] = add(win, kKindToggle, -1.0f, "Safe", onAuto, u);
-  w[kOutUser] = add(win, kKindToggle, -1.0f, kLabelUser, onAuto, u);
+  add(win, kGwKindLabel, -1.0f, "Range:");
+  w[kOutSafe] = add(win, kGwKindFlatToggle, -1.0f, "Safe", onAuto, u);
+  w[kOutUser] = add(win, kGwKindFlatToggle, -1.0f, kLabelUser, onAuto, u);
   rowEnd(win);
   labelled(win, "Scaling:", 175.0f, "1.0");
   rowEnd(win);
   labelled(win, "Zero:", 175.0f, "0.0");
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, "Scaling factor:");
+  add(win, kGwKindLabel, -1.0f, "Scaling factor:");
   w[kOutScale] = edit(win, 175.0f, "1.0", onScale, u);
   rowEnd(win);
-  add(win, kKindLabel, -1.0f, "Zero offset:");
+  add(win, kGwKindLabel, -1.0f, "Zero offset:");
   w[kOutZero] = edit(win, 175.0f, "0.0", onScale, u);
   rowEnd(win);
   labelled(win, "Sampling error:", 175.0f, "0.0");
@@ -211,7 +211,7 @@ void __io_panel_OutputCreate(gwWindow* win, gui* g, gWgt** w) {
   w[kOutAxisZ1] = labelled(win, "Axis Z:", 80.0f, "");
   w[kOutAxisZ0] = labelled(win, "Z:", 80.0f, "");
   rowEnd(win);
-  w[kOutStatus] = add(win, kKindLabelBox, 300.0f, "Ready...");
+  w[kOutStatus] = add(win, kGwKindLabelBox, 300.0f, "Ready...");
   rowEnd(win);
 }
 

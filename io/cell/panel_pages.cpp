@@ -108,13 +108,13 @@ void __cell_io_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
   if (!slot->head.window) slot->head.window = win;
   if (!win) win = slot->head.window;
   switch (message) {
-    case 1:
+    case kIoPanelBuildGlobal:
       buildPage(win, slot, kIoPageGlobal, 0, message);
       break;
-    case 2:
+    case kIoPanelBuildInput:
       buildPage(win, slot, kIoPageInput, 0, message);
       break;
-    case 3:
+    case kIoPanelBuildOutput:
       buildPage(win, slot, kIoPageOutput, 0, message);
       break;
     case kPanelOptions:
@@ -123,7 +123,7 @@ void __cell_io_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
       buildPage(win, slot, kIoPageGlobal, kGroupFlagsStanding, message);
       closeQueryChain(win);
       break;
-    case 0:
+    case kIoPanelBuildAll:
     case kPanelLookUp:
       buildPage(win, slot, kIoPageInput, 0, message);
       buildPage(win, slot, kIoPageOutput, 0, message);
@@ -155,11 +155,11 @@ void __io_panel_GlobalCreate(gwWindow* win, gui* g, gWgt** widgets) {
   const IOSettingRow* rows = __io_SettingsRows(&count);
   for (int i = 0; i < count && i < kGlobalWidgets; ++i) {
     if (i == 0 || i == kIoSettingsInputRows) {
-      iopanel::add(win, iopanel::kKindLabel, -1.0f, i == 0 ? kIoSettingsInputHeader : kIoSettingsOutputHeader);
+      iopanel::add(win, kGwKindLabel, -1.0f, i == 0 ? kIoSettingsInputHeader : kIoSettingsOutputHeader);
       iopanel::rowEnd(win);
     }
-    iopanel::add(win, iopanel::kKindLabel, -1.0f, rows[i].caption);
-    const uint32_t kind = rows[i].values > 2 ? iopanel::kKindPush : iopanel::kKindToggle;
+    iopanel::add(win, kGwKindLabel, -1.0f, rows[i].caption);
+    const uint32_t kind = rows[i].values > 2 ? kGwKindTextButton : kGwKindFlatToggle;
     widgets[i] = iopanel::add(win, kind, kGlobalButtonWidth, rows[i].createLabel, globalClick, g);
     iopanel::rowEnd(win);
   }
@@ -195,16 +195,16 @@ gWgt* add(gwWindow* win, uint32_t kind, float width, const char* text, gWgtCallb
 }
 
 gWgt* boxLabel(gwWindow* win, float width, const char* text) {
-  return __gui_wgt_put(win,
-                       {.kind = kKindLabelBox, .width = width, .text = text, .align = kGwAlignFit | kGwAlignEllipsis});
+  return __gui_wgt_put(
+      win, {.kind = kGwKindLabelBox, .width = width, .text = text, .align = kGwAlignFit | kGwAlignEllipsis});
 }
 
 gWgt* edit(gwWindow* win, float width, const char* text, gWgtCallback enter, void* user) {
-  return __gui_wgt_put(win, {.kind = kKindField, .width = width, .text = text}, user, nullptr, enter);
+  return __gui_wgt_put(win, {.kind = kGwKindEdit, .width = width, .text = text}, user, nullptr, enter);
 }
 
 void separator(gwWindow* win) {
-  __gui_wgt_put(win, {.kind = kKindSeparator, .width = kPageWidth, .height = kSeparatorHeight});
+  __gui_wgt_put(win, {.kind = kGwKindPushButton, .width = kPageWidth, .height = kSeparatorHeight});
   rowEnd(win);
 }
 

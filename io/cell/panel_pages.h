@@ -8,6 +8,7 @@
 #include "graph/cell.h"
 #include "graph/guictrl.h"
 #include "gw/wgt.h"
+#include "gw/wkind.h"
 #include "io/cell/cellio.h"
 
 struct gwWindow;
@@ -21,6 +22,11 @@ constexpr int32_t kIoPageGlobal = 0;
 constexpr int32_t kIoPageInput = 1;
 constexpr int32_t kIoPageOutput = 2;
 constexpr int32_t kIoPages = 3;
+// Messages of the panel builder beside the options and look-up ones: build every page, or one.
+constexpr int32_t kIoPanelBuildAll = 0;
+constexpr int32_t kIoPanelBuildGlobal = 1;
+constexpr int32_t kIoPanelBuildInput = 2;
+constexpr int32_t kIoPanelBuildOutput = 3;
 constexpr uint32_t kIoGroupGlobal = 9;
 constexpr uint32_t kIoGroupInput = 33;
 constexpr uint32_t kIoGroupOutput = 50;
@@ -74,13 +80,6 @@ void __io_panel_Status(gWgt* field, int code);
 // ---- shared by the page builders ----
 namespace iopanel {
 // Widget kinds of the pages.
-constexpr uint32_t kKindLabel = 3;
-constexpr uint32_t kKindLabelBox = 4;
-constexpr uint32_t kKindField = 6;
-constexpr uint32_t kKindSeparator = 9;
-constexpr uint32_t kKindPush = 0x25;
-constexpr uint32_t kKindSmallPush = 0x26;
-constexpr uint32_t kKindToggle = 0x2D;
 constexpr const char* kNoPath = "[none]";
 
 // Adds a widget to the window's current group: kind, width (negative: the class's), text.

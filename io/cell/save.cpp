@@ -586,7 +586,7 @@ void __cmd_SaveAs(int32_t kind) {
   if (!stream) return;
   ++AppState.modalDepth;
   bool chosen = false;
-  if (kind >= 2) chosen = __output_SetSource(stream, kind, 0) == kind;
+  if (kind >= kSourceInput) chosen = __output_SetSource(stream, kind, 0) == kind;
   const int32_t prepared = __output_Prepare(stream);
   if (!prepared) {
     --AppState.modalDepth;

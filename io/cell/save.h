@@ -6,13 +6,9 @@
 
 #include <cstdint>
 
+#include "app/hooks.h"
 #include "io/cell/cellio.h"
 
-// Source kinds of the output parameters.
-constexpr int32_t kSourceInput = 2;
-constexpr int32_t kSourceConv = 5;
-constexpr int32_t kSourceBitmap = 7;
-constexpr int32_t kSourceSlice = 8;
 
 constexpr const char* kMsgCantConnectSource = "***Can`t connect to source...";
 constexpr const char* kMsgOutputDone = "Output: \"%s\"";

@@ -389,7 +389,7 @@ void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
 gWgt** __bitmap_panel_start(gwWindow* win, gui* g, const char* title) {
   if (!win || !g || !g->widgets) return nullptr;
   iopanel::rowsStart(win);
-  add(win, iopanel::kKindLabel, -1.0f, title);
+  add(win, kGwKindLabel, -1.0f, title);
   iopanel::rowEnd(win);
   return g->widgets;
 }
@@ -397,9 +397,9 @@ gWgt** __bitmap_panel_start(gwWindow* win, gui* g, const char* title) {
 void __bitmap_panel_steps(gwWindow* win, gWgt** out, int (*command)(gWgt* w, void* user), void* user) {
   static constexpr const char* kArrowDown = "\x03";  // the symbol font's decrease and increase
   static constexpr const char* kArrowUp = "\x04";
-  out[0] = add(win, iopanel::kKindPush, 13.0f, "D", command, user);
-  out[1] = add(win, iopanel::kKindSmallPush, 10.0f, kArrowDown, command, user);
-  out[2] = add(win, iopanel::kKindSmallPush, 10.0f, kArrowUp, command, user);
+  out[0] = add(win, kGwKindTextButton, 13.0f, "D", command, user);
+  out[1] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowDown, command, user);
+  out[2] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowUp, command, user);
 }
 
 int __range_panel(void* window, RangeState*, void* group) {
@@ -409,16 +409,16 @@ int __range_panel(void* window, RangeState*, void* group) {
   if (!w) return 0;
   using namespace iopanel;
   static constexpr const char* kSources[kRgRows] = {"HDU", "SI", "Abs", "Aver"};
-  for (int i = 0; i < kRgRows; ++i) w[i] = add(win, kKindPush, 40.0f, kSources[i], onSource, g);
+  for (int i = 0; i < kRgRows; ++i) w[i] = add(win, kGwKindTextButton, 40.0f, kSources[i], onSource, g);
   rowEnd(win);
   for (int row = 0; row < 2; ++row) {
     gWgt** r = w + rowBase(row);
-    add(win, kKindLabel, 52.0f, row ? "Minimum:" : "Maximum:");
+    add(win, kGwKindLabel, 52.0f, row ? "Minimum:" : "Maximum:");
     __bitmap_panel_steps(win, r + kRrDefault, onRow, g);
-    r[kRrDir] = add(win, kKindToggle, 12.0f, "+", onRow, g);
-    r[kRr10] = add(win, kKindPush, 18.0f, "10", onRow, g);
-    r[kRr100] = add(win, kKindPush, 24.0f, "100", onRow, g);
-    r[kRr1000] = add(win, kKindPush, 30.0f, "1000", onRow, g);
+    r[kRrDir] = add(win, kGwKindFlatToggle, 12.0f, "+", onRow, g);
+    r[kRr10] = add(win, kGwKindTextButton, 18.0f, "10", onRow, g);
+    r[kRr100] = add(win, kGwKindTextButton, 24.0f, "100", onRow, g);
+    r[kRr1000] = add(win, kGwKindTextButton, 30.0f, "1000", onRow, g);
     r[kRrField] = edit(win, 120.0f, "0.0", onField, g);
     rowEnd(win);
   }
@@ -437,13 +437,13 @@ int __palette_panel(void* window, PaletteState*, void* group) {
   w[kPlLevels] = boxLabel(win, 120.0f, kPaletteNone);
   __bitmap_panel_steps(win, w + kPlBitsDefault, onPalette, g);
   rowEnd(win);
-  w[kPlMaskDefault] = add(win, kKindPush, 13.0f, "D", onPalette, g);
-  w[kPlR] = add(win, kKindToggle, 18.0f, "R", onPalette, g);
-  w[kPlG] = add(win, kKindToggle, 18.0f, "G", onPalette, g);
-  w[kPlB] = add(win, kKindToggle, 18.0f, "B", onPalette, g);
-  w[kPlA] = add(win, kKindPush, 18.0f, "A");
-  w[kPlI] = add(win, kKindToggle, 18.0f, "I", onPalette, g);
-  w[kPlSwitchB] = add(win, kKindToggle, 18.0f, "B", onPalette, g);
+  w[kPlMaskDefault] = add(win, kGwKindTextButton, 13.0f, "D", onPalette, g);
+  w[kPlR] = add(win, kGwKindFlatToggle, 18.0f, "R", onPalette, g);
+  w[kPlG] = add(win, kGwKindFlatToggle, 18.0f, "G", onPalette, g);
+  w[kPlB] = add(win, kGwKindFlatToggle, 18.0f, "B", onPalette, g);
+  w[kPlA] = add(win, kGwKindTextButton, 18.0f, "A");
+  w[kPlI] = add(win, kGwKindFlatToggle, 18.0f, "I", onPalette, g);
+  w[kPlSwitchB] = add(win, kGwKindFlatToggle, 18.0f, "B", onPalette, g);
   rowEnd(win);
   return 1;
 }

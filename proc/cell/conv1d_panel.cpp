@@ -90,7 +90,7 @@ void shown(gWgt* w, bool on) {
 // A label of fixed width: the label class takes its text's width, and the rows' fields would
 // not line up.
 gWgt* label(gwWindow* win, const char* text) {
-  return __gui_wgt_put(win, {.kind = iopanel::kKindLabel, .width = kLabelW, .text = text, .align = kGwAlignFit});
+  return __gui_wgt_put(win, {.kind = kGwKindLabel, .width = kLabelW, .text = text, .align = kGwAlignFit});
 }
 
 // A field that shows but takes no entry (the name, the mask): an edit field, framed as the

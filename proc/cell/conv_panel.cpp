@@ -31,7 +31,6 @@ constexpr int32_t kGroupGeom = 0;
 constexpr int32_t kGroupPlug = 1;
 constexpr int32_t kGroups = 2;
 constexpr double kAngleEqual = 2.220446049250313e-16;
-constexpr uint32_t kKindGeomSpacer = 14;
 constexpr const char* kArrowBack = "\x03";
 constexpr const char* kArrowForward = "\x04";
 constexpr const char* kDegree = "\xB0";
@@ -291,36 +290,36 @@ int onScaleEnter(gWgt* w, void* user) {
 void geomCreate(gwWindow* win, gui* g, gWgt** w) {
   using namespace iopanel;
   rowsStart(win);
-  add(win, kKindLabel, 48.0f, "Geometry:");
-  w[kCgLock] = add(win, kKindToggle, 30.0f, "Lock", onLock, g);
-  w[kCgOrder] = add(win, kKindToggle, 82.0f, kGeomOrderNames[1], onOrder, g);
-  w[kCgSmooth] = add(win, kKindToggle, 12.0f, "S", onSmooth, g);
-  add(win, kKindLabel, 20.0f, "Flip:");
-  w[kCgFlipY] = add(win, kKindToggle, 18.0f, "V", onFlip, g);
-  w[kCgFlipX] = add(win, kKindToggle, 18.0f, "H", onFlip, g);
+  add(win, kGwKindLabel, 48.0f, "Geometry:");
+  w[kCgLock] = add(win, kGwKindFlatToggle, 30.0f, "Lock", onLock, g);
+  w[kCgOrder] = add(win, kGwKindFlatToggle, 82.0f, kGeomOrderNames[1], onOrder, g);
+  w[kCgSmooth] = add(win, kGwKindFlatToggle, 12.0f, "S", onSmooth, g);
+  add(win, kGwKindLabel, 20.0f, "Flip:");
+  w[kCgFlipY] = add(win, kGwKindFlatToggle, 18.0f, "V", onFlip, g);
+  w[kCgFlipX] = add(win, kGwKindFlatToggle, 18.0f, "H", onFlip, g);
   rowEnd(win);
-  add(win, kKindLabel, 50.0f, "Rotate [Z]");
-  w[kCgAngleZero] = add(win, kKindPush, 13.0f, "D", onAngleZero, g);
-  w[kCgAngleBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, onAngleBack, g);
-  w[kCgAngleForward] = add(win, kKindSmallPush, 10.0f, kArrowForward, onAngleForward, g);
+  add(win, kGwKindLabel, 50.0f, "Rotate [Z]");
+  w[kCgAngleZero] = add(win, kGwKindTextButton, 13.0f, "D", onAngleZero, g);
+  w[kCgAngleBack] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowBack, onAngleBack, g);
+  w[kCgAngleForward] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowForward, onAngleForward, g);
   w[kCgAngle] = edit(win, 98.0f, "0.0", onAngleEnter, g);
   // An angle field: editing starts without the degree sign, Escape shows the angle again.
   if (w[kCgAngle]) w[kCgAngle]->valueType = kGwEditAngle;
   rowEnd(win);
-  add(win, kKindLabel, 60.0f, "Scale [XY]");
-  w[kCgScaleReset] = add(win, kKindPush, 13.0f, "D", onScaleReset, g);
-  w[kCgLink] = add(win, kKindToggle, 22.0f, "Link", onLink, g);
+  add(win, kGwKindLabel, 60.0f, "Scale [XY]");
+  w[kCgScaleReset] = add(win, kGwKindTextButton, 13.0f, "D", onScaleReset, g);
+  w[kCgLink] = add(win, kGwKindFlatToggle, 22.0f, "Link", onLink, g);
   rowEnd(win);
-  add(win, kKindLabel, 14.0f, "X:");
-  w[kCgXReset] = add(win, kKindPush, 13.0f, "D", onScaleReset, g);
-  w[kCgXDown] = add(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
-  w[kCgXUp] = add(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
+  add(win, kGwKindLabel, 14.0f, "X:");
+  w[kCgXReset] = add(win, kGwKindTextButton, 13.0f, "D", onScaleReset, g);
+  w[kCgXDown] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowBack, onScaleStep, g);
+  w[kCgXUp] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowForward, onScaleStep, g);
   w[kCgX] = edit(win, 98.0f, "1", onScaleEnter, g);
   rowEnd(win);
-  add(win, kKindLabel, 14.0f, "Y:");
-  w[kCgYReset] = add(win, kKindPush, 13.0f, "D", onScaleReset, g);
-  w[kCgYDown] = add(win, kKindSmallPush, 10.0f, kArrowBack, onScaleStep, g);
-  w[kCgYUp] = add(win, kKindSmallPush, 10.0f, kArrowForward, onScaleStep, g);
+  add(win, kGwKindLabel, 14.0f, "Y:");
+  w[kCgYReset] = add(win, kGwKindTextButton, 13.0f, "D", onScaleReset, g);
+  w[kCgYDown] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowBack, onScaleStep, g);
+  w[kCgYUp] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowForward, onScaleStep, g);
   w[kCgY] = edit(win, 98.0f, "100%", onScaleEnter, g);
   rowEnd(win);
 }
@@ -410,8 +409,8 @@ void plugCreate(gwWindow* win, gui* g, gWgt** w) {
   CellConv* c = cellOf(g);
   w[kCpName] = boxLabel(win, 216.0f, kConvNoPlugName);
   GUIWgtPlugName(w[kCpName], c ? currentStage(c) : nullptr);
-  w[kCpNewer] = add(win, kKindSmallPush, 10.0f, kArrowBack, __cell_conv_plug_next, g);
-  w[kCpOlder] = add(win, kKindSmallPush, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
+  w[kCpNewer] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowBack, __cell_conv_plug_next, g);
+  w[kCpOlder] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowForward, __cell_conv_plug_prev, g);
   rowEnd(win);
 }
 
@@ -528,19 +527,19 @@ void substrateText(bool stage, bool on, double value, char* out, size_t size) {
 void stageRowsCreate(gwWindow* win, gui* g, const StageRows& r) {
   using namespace iopanel;
   gWgt** w = g->widgets;
-  add(win, kKindGeomSpacer, 10.0f, nullptr);
+  add(win, kGwKindPanelFrameEmpty, 10.0f, nullptr);
   w[r.name] = boxLabel(win, 214.0f, kConvNoPlugName);
-  w[r.nameBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, r.onName, g);
-  w[r.nameNext] = add(win, kKindSmallPush, 10.0f, kArrowForward, r.onName, g);
+  w[r.nameBack] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowBack, r.onName, g);
+  w[r.nameNext] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowForward, r.onName, g);
   rowEnd(win);
-  w[r.toggle] = add(win, kKindToggle, 80.0f, r.toggleText, r.onToggle, g);
+  w[r.toggle] = add(win, kGwKindFlatToggle, 80.0f, r.toggleText, r.onToggle, g);
   w[r.item] = boxLabel(win, 130.0f, kConvNoPlugName);
-  w[r.itemBack] = add(win, kKindSmallPush, 10.0f, kArrowBack, r.onItem, g);
-  w[r.itemNext] = add(win, kKindSmallPush, 10.0f, kArrowForward, r.onItem, g);
+  w[r.itemBack] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowBack, r.onItem, g);
+  w[r.itemNext] = add(win, kGwKindTextButtonRepeat, 10.0f, kArrowForward, r.onItem, g);
   rowEnd(win);
-  w[r.substrateOn] = add(win, kKindToggle, 80.0f, "SUBSTRATE", r.onSubstrateOn, g);
+  w[r.substrateOn] = add(win, kGwKindFlatToggle, 80.0f, "SUBSTRATE", r.onSubstrateOn, g);
   w[r.substrate] = edit(win, 140.0f, kGeomExclude, r.onSubstrate, g);
-  w[r.fromData] = add(win, kKindPush, 10.0f, "R", r.onFromData, g);
+  w[r.fromData] = add(win, kGwKindTextButton, 10.0f, "R", r.onFromData, g);
   rowEnd(win);
 }
 

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The builder's own messages beside the options one.
+constexpr int32_t kMessageBuild = 0;
+constexpr int32_t kMessageBuildAgain = 1;
+
 constexpr int32_t kGroupTasks = 0;
 constexpr int32_t kGroups = 1;
 constexpr float kRowHeight = 13.0f;
@@ -24,17 +28,7 @@ constexpr const char* kArrowNext = "\x04";
 
 // Alignment words: captions, the read-only first field of a block, the other fields and texts,
 // the arrows and the buttons.
-constexpr uint32_t kAlignCaption = 0x440c4;
-constexpr uint32_t kAlignFirstField = 0x50040c1;
-constexpr uint32_t kAlignField = 0x40040c1;
-constexpr uint32_t kAlignArrow = 0x483c0;
-constexpr uint32_t kAlignButton = 0x481c3;
 
-constexpr uint32_t kKindTextBox = iopanel::kKindLabelBox;
-constexpr uint32_t kKindField = iopanel::kKindField;
-constexpr uint32_t kKindButton = iopanel::kKindPush;
-constexpr uint32_t kKindArrow = iopanel::kKindSmallPush;
-constexpr uint32_t kKindSwitch = iopanel::kKindToggle;
 
 gWgt* put(gwWindow* win, uint32_t kind, float width, const char* text, uint32_t align,
           uint32_t valueType = kGwEditNone) {
@@ -42,17 +36,17 @@ gWgt* put(gwWindow* win, uint32_t kind, float width, const char* text, uint32_t 
       win, {.kind = kind, .width = width, .height = kRowHeight, .text = text, .align = align, .valueType = valueType});
 }
 
-void caption(gwWindow* win, const char* text) { put(win, iopanel::kKindLabel, kCaption, text, kAlignCaption); }
+void caption(gwWindow* win, const char* text) { put(win, kGwKindLabel, kCaption, text, kGwAlignLabel); }
 
-gWgt* field(gwWindow* win, uint32_t valueType, float width, uint32_t align = kAlignField) {
-  return put(win, kKindField, width, "0", align, valueType);
+gWgt* field(gwWindow* win, uint32_t valueType, float width, uint32_t align = kGwAlignNumber) {
+  return put(win, kGwKindEdit, width, "0", align, valueType);
 }
 
 gWgt* button(gwWindow* win, uint32_t kind, float width, const char* text) {
-  return put(win, kind, width, text, kAlignButton);
+  return put(win, kind, width, text, kGwAlignCaption);
 }
 
-gWgt* arrow(gwWindow* win, const char* glyph) { return put(win, kKindArrow, 10.0f, glyph, kAlignArrow); }
+gWgt* arrow(gwWindow* win, const char* glyph) { return put(win, kGwKindTextButtonRepeat, 10.0f, glyph, kGwAlignStep); }
 
 // A caption and a double field on a row of their own.
 gWgt* doubleRow(gwWindow* win, const char* text) {
@@ -71,12 +65,12 @@ void __cell_2Dto1D_PanelCreate(guiCtrl* slot, gwWindow* win, int32_t message) {
   // A control cell builds the page in its own window with its own message: the page is that
   // window's whole content.
   const bool options = message == kPanelOptions;
-  if (!boundCell(slot) || (message != 0 && message != 1 && !options)) return;
+  if (!boundCell(slot) || (message != kMessageBuild && message != kMessageBuildAgain && !options)) return;
   if (!slot->head.window) slot->head.window = win;
   if (!win) win = slot->head.window;
   if (__xstrLen(slot->head.title) == 0) __xstrAssign(&slot->head.title, kTitle);
   // The first build anchors the page at the window's top-left corner.
-  const uint32_t selector = message != 1 ? kGwSelectorTop | kGwSelectorLeft : 0;
+  const uint32_t selector = message != kMessageBuildAgain ? kGwSelectorTop | kGwSelectorLeft : 0;
   __gui_group_create(win, slot, selector, __gui_key(__cell_2Dto1D_PanelCreate), kSpWidgets, kGroupTasks, kGroups,
                      message, __cell_2Dto1D_PanelBuild, __cell_2Dto1D_TaskPage);
 }
@@ -92,34 +86,34 @@ void __cell_2Dto1D_PanelBuild(gwWindow* win, gui* g, gWgt** w) {
   iopanel::rowsStart(win);
 
   caption(win, "Tasks:");
-  w[kSpCount] = field(win, kGwEditUInt, 48.0f, kAlignFirstField);
+  w[kSpCount] = field(win, kGwEditUInt, 48.0f, kGwAlignReadOnlyField);
   iopanel::rowEnd(win);
   w[kSpIndex] = field(win, kGwEditUInt, 48.0f);
-  w[kSpGui] = put(win, kKindTextBox, 22.0f, " ", kAlignField);
+  w[kSpGui] = put(win, kGwKindLabelBox, 22.0f, " ", kGwAlignNumber);
   w[kSpPrev] = arrow(win, kArrowBack);
   w[kSpNext] = arrow(win, kArrowNext);
   iopanel::rowEnd(win);
-  w[kSpParent] = put(win, kKindTextBox, 75.0f, kStatPaletteNone, kAlignField);
-  w[kSpParentI] = button(win, kKindButton, 21.0f, "I");
+  w[kSpParent] = put(win, kGwKindLabelBox, 75.0f, kStatPaletteNone, kGwAlignNumber);
+  w[kSpParentI] = button(win, kGwKindTextButton, 21.0f, "I");
   iopanel::rowEnd(win);
-  w[kSpName] = put(win, kKindField, 73.0f, " ", kAlignField);
-  w[kSpNameE] = button(win, kKindSwitch, 21.0f, "E");
+  w[kSpName] = put(win, kGwKindEdit, 73.0f, " ", kGwAlignNumber);
+  w[kSpNameE] = button(win, kGwKindFlatToggle, 21.0f, "E");
   iopanel::rowEnd(win);
-  w[kSpCreate] = button(win, kKindButton, 46.0f, "Create");
-  w[kSpDelete] = button(win, kKindButton, 46.0f, "Delite");
+  w[kSpCreate] = button(win, kGwKindTextButton, 46.0f, "Create");
+  w[kSpDelete] = button(win, kGwKindTextButton, 46.0f, "Delite");
   iopanel::rowEnd(win);
 
   caption(win, "Knots:");
-  w[kSpKnots] = field(win, kGwEditUInt, 62.0f, kAlignFirstField);
+  w[kSpKnots] = field(win, kGwEditUInt, 62.0f, kGwAlignReadOnlyField);
   iopanel::rowEnd(win);
   w[kSpKnot] = field(win, kGwEditUInt, 62.0f);
   w[kSpKnotPrev] = arrow(win, kArrowBack);
   w[kSpKnotNext] = arrow(win, kArrowNext);
   iopanel::rowEnd(win);
-  w[kSpSet] = button(win, kKindButton, 22.0f, "Set");
-  w[kSpReset] = button(win, kKindButton, 11.0f, "R");
-  w[kSpAdd] = button(win, kKindButton, 28.0f, "Add");
-  w[kSpRem] = button(win, kKindButton, 28.0f, "Rem");
+  w[kSpSet] = button(win, kGwKindTextButton, 22.0f, "Set");
+  w[kSpReset] = button(win, kGwKindTextButton, 11.0f, "R");
+  w[kSpAdd] = button(win, kGwKindTextButton, 28.0f, "Add");
+  w[kSpRem] = button(win, kGwKindTextButton, 28.0f, "Rem");
   iopanel::rowEnd(win);
   w[kSpKnotX] = doubleRow(win, "X:");
   w[kSpKnotY] = doubleRow(win, "Y:");
@@ -131,15 +125,15 @@ void __cell_2Dto1D_PanelBuild(gwWindow* win, gui* g, gWgt** w) {
   w[kSpVecD] = doubleRow(win, "D:");
   caption(win, "A:");
   w[kSpVecA] = field(win, kGwEditAngle, 56.0f);
-  w[kSpVecTn] = button(win, kKindSwitch, 20.0f, "Tn");
+  w[kSpVecTn] = button(win, kGwKindFlatToggle, 20.0f, "Tn");
   iopanel::rowEnd(win);
 
   caption(win, "Vector [average]:");
   iopanel::rowEnd(win);
-  w[kSpNr] = button(win, kKindSwitch, 20.0f, "Nr");
-  w[kSpNrL] = button(win, kKindSwitch, 24.0f, "NrL");
-  w[kSpXY] = button(win, kKindSwitch, 22.0f, "XY");
-  w[kSpF] = button(win, kKindSwitch, 20.0f, "F");
+  w[kSpNr] = button(win, kGwKindFlatToggle, 20.0f, "Nr");
+  w[kSpNrL] = button(win, kGwKindFlatToggle, 24.0f, "NrL");
+  w[kSpXY] = button(win, kGwKindFlatToggle, 22.0f, "XY");
+  w[kSpF] = button(win, kGwKindFlatToggle, 20.0f, "F");
   iopanel::rowEnd(win);
   w[kSpAvX] = doubleRow(win, "X:");
   w[kSpAvY] = doubleRow(win, "Y:");

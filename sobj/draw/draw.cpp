@@ -239,7 +239,7 @@ void drawLine(gWgt* w, bool curve) {
       // A PolyLine's band is a quad per segment (the slice samples each); drawn as one polygon
       // the quads of a bent line would fill the space between its segments.
       array(curve ? GL_QUAD_STRIP : GL_QUADS, o->image.band);
-      if (o->bandStyle.editMode == 2) {
+      if (o->bandStyle.editMode == kSobjBandHandle) {
         const float* b = static_cast<const float*>(o->image.band.data);
         glColor3f(1.0f, 1.0f, 1.0f);
         stipple(0xAAAA);
@@ -298,10 +298,10 @@ void drawLine(gWgt* w, bool curve) {
       glDisable(GL_LINE_STIPPLE);
     }
     switch (o->bandStyle.editMode) {
-      case 0: glColor3f(1.0f, 1.0f, 0.0f); break;
-      case 1: glColor3f(0.0f, 1.0f, 1.0f); break;
-      case 3: glColor3f(1.0f, 0.0f, 0.0f); break;
-      case 4: glColor3f(1.0f, 0.0f, 1.0f); break;
+      case kSobjBandPerpendicular: glColor3f(1.0f, 1.0f, 0.0f); break;
+      case kSobjBandAxis: glColor3f(0.0f, 1.0f, 1.0f); break;
+      case kSobjBandNormals: glColor3f(1.0f, 0.0f, 0.0f); break;
+      case kSobjBandDragged: glColor3f(1.0f, 0.0f, 1.0f); break;
       default: glColor3f(0.6f, 0.6f, 1.0f); break;
     }
     point(x0, y0, 7.0f);

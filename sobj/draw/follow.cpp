@@ -212,6 +212,6 @@ int __sobj_follow(SobjSet* s, DrawLayer* layer) {
       movePoint(step, h, r.geom.centre);
     }
   }
-  if (moved && s->editing && (s->mode == 6 || s->mode == 7)) __sobj_selbox_place(s);
+  if (moved && s->editing && (s->mode == kSobjModeBoxShown || s->mode == kSobjModePivotShown)) __sobj_selbox_place(s);
   return moved;
 }

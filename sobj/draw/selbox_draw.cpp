@@ -19,6 +19,7 @@
 #include "gw/wclass.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/glscope.h"
 #include "plat/input.h"
 #include "sobj/draw/draw.h"
@@ -240,10 +241,10 @@ struct ResizeDrag {
   gWgtPaintFn drag;
 };
 constexpr ResizeDrag kResizeDrags[] = {
-    {.id = 529, .drag = __sobj_resize_y0},   {.id = 530, .drag = __sobj_resize_y1},
-    {.id = 531, .drag = __sobj_resize_x0},   {.id = 532, .drag = __sobj_resize_x1},
-    {.id = 533, .drag = __sobj_resize_x0y0}, {.id = 534, .drag = __sobj_resize_x1y0},
-    {.id = 535, .drag = __sobj_resize_x0y1}, {.id = 536, .drag = __sobj_resize_x1y1},
+    {.id = kSobjHandleY0, .drag = __sobj_resize_y0},     {.id = kSobjHandleY1, .drag = __sobj_resize_y1},
+    {.id = kSobjHandleX0, .drag = __sobj_resize_x0},     {.id = kSobjHandleX1, .drag = __sobj_resize_x1},
+    {.id = kSobjHandleX0Y0, .drag = __sobj_resize_x0y0}, {.id = kSobjHandleX1Y0, .drag = __sobj_resize_x1y0},
+    {.id = kSobjHandleX0Y1, .drag = __sobj_resize_x0y1}, {.id = kSobjHandleX1Y1, .drag = __sobj_resize_x1y1},
 };
 
 gWgtPaintFn resizeDrag(uint32_t id) {
@@ -253,12 +254,12 @@ gWgtPaintFn resizeDrag(uint32_t id) {
 }
 
 void handlesDrag(SobjSet* s, int rotate) {
-  for (uint32_t id = 529; id <= 536; ++id) {
+  for (uint32_t id = kSobjHandleY0; id <= kSobjHandleX1Y1; ++id) {
     gWgt* h = __sobj_handle(s, id);
     if (!h) continue;
     uint32_t axes = kAxisX | kAxisY;
-    if (!rotate && (id == 529 || id == 530)) axes = kAxisY;
-    if (!rotate && (id == 531 || id == 532)) axes = kAxisX;
+    if (!rotate && (id == kSobjHandleY0 || id == kSobjHandleY1)) axes = kAxisY;
+    if (!rotate && (id == kSobjHandleX0 || id == kSobjHandleX1)) axes = kAxisX;
     h->flags = axes;
     h->moved = rotate ? rotateMoved : resizeDrag(id);
   }
@@ -449,14 +450,14 @@ void __sobj_selbox_create(SobjSet* s) {
   }
   gWgtDesc d{};
   d.version = kGwDescVersion;
-  d.kind = 6;
-  d.style = 4096;
+  d.kind = kGwKindEdit;
+  d.style = kGwStyleInGroup;
   d.width = d.outerW = 48.0f;
   d.height = d.outerH = 13.0f;
   d.color = 0x4552c1e;
   d.shade = 0xf1a1a1a;
   d.text = "0";
-  d.align = 0x40040c1;
+  d.align = kGwAlignNumber;
   d.valueType = kGwEditUInt;
   if (gWgt* label = gWgtAdd(win, frame, &d, kGwAddNotPlaced)) {
     label->paint = __sobj_selbox_label_paint;
@@ -503,8 +504,8 @@ void __sobj_selbox_handle_paint(gWgt* w) {
   else
     glColor3f(0.0f, 0.0f, 0.9f);
   rect(x + 1, y + 1, x + e - 1, y + e - 1);
-  if (w->kind == 536 || w->kind == 533) {
-    w->kind == 536 ? glColor3f(1.0f, 0.0f, 0.0f) : glColor3f(0.0f, 1.0f, 0.0f);
+  if (w->kind == kSobjHandleX1Y1 || w->kind == kSobjHandleX0Y0) {
+    w->kind == kSobjHandleX1Y1 ? glColor3f(1.0f, 0.0f, 0.0f) : glColor3f(0.0f, 1.0f, 0.0f);
     rect(x + 2, y + 2, x + e - 2, y + e - 2);
   }
   clipPlanes(false);

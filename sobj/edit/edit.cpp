@@ -593,7 +593,7 @@ void __sobj_bandwidth_drag(SobjSet* s, int32_t dx, int32_t dy, uint32_t mods) {
   if (!s || !s->current || (dx == 0 && dy == 0)) return;
   SobjRecord* o = s->current;
   SobjBandStyle& bs = o->bandStyle;
-  if (bs.editMode == 2 || bs.editMode == 4) {
+  if (bs.editMode == kSobjBandHandle || bs.editMode == kSobjBandDragged) {
     const float width = static_cast<float>(bs.widthLess1) + 1.0f;
     const float vec[2] = {o->image.direction[0] * width + static_cast<float>(dx),
                           o->image.direction[1] * width + static_cast<float>(dy)};

@@ -21,7 +21,16 @@ constexpr uint32_t kSobjModAlt = 0x300000;
 
 // Select-box widgets by index: frame, the eight handles 529..536, the centre handle, pivot, label.
 constexpr int kSobjSelBoxCentre = 9;
-constexpr uint32_t kSobjHandleFirst = 529;
+// The handles' ids (their widget kinds): the four sides, then the four corners.
+constexpr uint32_t kSobjHandleY0 = 529;
+constexpr uint32_t kSobjHandleY1 = 530;
+constexpr uint32_t kSobjHandleX0 = 531;
+constexpr uint32_t kSobjHandleX1 = 532;
+constexpr uint32_t kSobjHandleX0Y0 = 533;
+constexpr uint32_t kSobjHandleX1Y0 = 534;
+constexpr uint32_t kSobjHandleX0Y1 = 535;
+constexpr uint32_t kSobjHandleX1Y1 = 536;
+constexpr uint32_t kSobjHandleFirst = kSobjHandleY0;
 constexpr uint32_t kSobjHandleCentre = 537;
 constexpr uint32_t kSobjPivotClass = 538;
 constexpr uint32_t kSobjFrameClass = 528;

@@ -22,6 +22,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/loop.h"
 #include "plat/null/null.h"
 #include "plat/platform.h"
@@ -158,7 +159,7 @@ TEST_F(BoardUi, TheCommandColumnHasItsButtonsInOrderWithTheirShortcuts) {
   build();
   std::vector<std::string> labels;
   for (gWgt* w : widgetsOf(main()))
-    if (w->kind == 0x31) labels.push_back(textOf(w));
+    if (w->kind == kGwKindSideButton) labels.push_back(textOf(w));
   const std::vector<std::string> want{"Open File", "Save As...", "Close", "Close All", "Reset               F10",
                                       "Setting", "Exit", "Help", "Options"};
   EXPECT_EQ(labels, want);
@@ -208,7 +209,7 @@ TEST_F(BoardUi, TheSaveAsMenuItemsAskForTheirKindOfSave) {
 // the state word of a row of widgets.
 TEST_F(BoardUi, LabelsNameThePlugInsAndTheEnableState) {
   build();
-  gWgtDesc d = GUIBoardDesc(3, 60.0f, 13.0f, "x", kGwColorClassDefault, 3);
+  gWgtDesc d = GUIBoardDesc(kGwKindLabel, 60.0f, 13.0f, "x", kGwColorClassDefault, kGwAlignFit | kGwAlignEllipsis);
   gWgt* w = gWgtAdd(main(), nullptr, &d, 0);
   gWgt* other = gWgtAdd(main(), nullptr, &d, 0);
   ASSERT_NE(w, nullptr);

@@ -132,11 +132,11 @@ TEST_F(Plugin, GlobalPartResults) {
 }
 
 TEST_F(Plugin, InstanceAddResults) {
-  PlugIfaceDesc kind100 = desc(0x100), refuses = desc(0x80, initRefuses), throws = desc(0x80, initThrows),
+  PlugIfaceDesc listOnly = desc(0x100), refuses = desc(0x80, initRefuses), throws = desc(0x80, initThrows),
                 noInit = desc(0x80, nullptr);
   EXPECT_EQ(PlugIfaceInstanceConvAdd(conv_, nullptr, 0), -2);
   EXPECT_EQ(PlugIfaceInstanceConvAdd(conv_, &noInit, 0), -2);
-  EXPECT_EQ(PlugIfaceInstanceConvAdd(conv_, &kind100, 0), -4);
+  EXPECT_EQ(PlugIfaceInstanceConvAdd(conv_, &listOnly, 0), -4);
   EXPECT_EQ(PlugIfaceInstanceConvAdd(conv_, &refuses, 0), -6);
   // An exception in the instance init fails the creation: nothing half-filled is kept.
   EXPECT_EQ(PlugIfaceInstanceConvAdd(conv_, &throws, 0), -6);
@@ -192,7 +192,7 @@ TEST_F(Plugin, FreeWarnsWhenTheExitLeavesParameters) {
 
 TEST_F(Plugin, InitMakesTheFrontCurrentAndReportsFailures) {
   PlugIfaceDesc ok = desc(0x80), refusesGlobal = desc(0x80, initOk, globalRefuses),
-                refusesLocal = desc(0x80, initRefuses), kind100 = desc(0x100);
+                refusesLocal = desc(0x80, initRefuses), listOnly = desc(0x100);
   PlugIfaceInit(conv_, &refusesGlobal, 4);
   EXPECT_EQ(conv_->filter.instances.first, nullptr);
   EXPECT_EQ(conv_->filter.current, nullptr);
@@ -204,7 +204,7 @@ TEST_F(Plugin, InitMakesTheFrontCurrentAndReportsFailures) {
   PlugIfaceInit(conv_, &ok, 4);
   EXPECT_EQ(conv_->filter.current, a);  // kept once set
   EXPECT_NE(first(conv_), a);
-  PlugIfaceInit(conv_, &kind100, 0);
+  PlugIfaceInit(conv_, &listOnly, 0);
   const auto lines = log_.lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "$PlugIfaceInit: Test plug-in: err global");

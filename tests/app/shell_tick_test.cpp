@@ -180,7 +180,7 @@ std::atomic<bool> gSending{false};
 void sendingTick(AppTick*) {
   gSending = true;
   bool cancelled = false;
-  plat::sendEx(gGuiWindow, plat::kMsgUser501, 0, 0, nullptr, &cancelled);
+  plat::sendEx(gGuiWindow, plat::kMsgUserCall, 0, 0, nullptr, &cancelled);
   if (cancelled) ++gSendsCancelled;
   ++gTicks;
 }

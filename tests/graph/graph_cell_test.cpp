@@ -564,7 +564,7 @@ void recordPlace(Cell*, int x, int y) { gPlaces.push_back({x, y}); }
 TEST_F(GraphChain, APictureShowsThroughTheBitmapConvertorAndTheNextOptionsStartAgain) {
   services_([](GraphServices& s) { s.shell.ctrlPosSet = recordPlace; });
   gPlaces.clear();
-  input_->flags |= kFmtPixel;
+  input_->flags |= kDtPixel;
   ASSERT_EQ(chainWithViews(), 1);
   Pin* fromInput = input_->pins;
   Pin* fromBitmap = gMade[1]->pins;

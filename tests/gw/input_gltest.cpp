@@ -16,6 +16,7 @@
 #include "gw/slider.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/gl.h"
 #include "plat/input.h"
 #include "plat/msg.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr uint32_t kRepeatButton = 0x26;
 int gCalls = 0;
 int counted(gWgt*, void*) { return ++gCalls; }
 
@@ -54,7 +54,7 @@ class InputGl : public ::testing::Test {
 };
 
 TEST_F(InputGl, AHeldRepeatButtonRunsAtThePressThenFromTheSixthTick) {
-  gWgtDesc d = gwtest::desc(kRepeatButton, 60, -1, "repeat");
+  gWgtDesc d = gwtest::desc(kGwKindTextButtonRepeat, 60, -1, "repeat");
   gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
   ASSERT_NE(w, nullptr);
   gWgtSetCallback(w, counted, nullptr);
@@ -74,7 +74,7 @@ TEST_F(InputGl, AHeldRepeatButtonRunsAtThePressThenFromTheSixthTick) {
 }
 
 TEST_F(InputGl, ARepeatEndsWhenTheButtonIsNoLongerPressedAndAPlainButtonNeverRepeats) {
-  gWgtDesc d = gwtest::desc(kRepeatButton, 60, -1, "repeat");
+  gWgtDesc d = gwtest::desc(kGwKindTextButtonRepeat, 60, -1, "repeat");
   gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
   gWgtSetCallback(w, counted, nullptr);
   press(w);
@@ -87,7 +87,7 @@ TEST_F(InputGl, ARepeatEndsWhenTheButtonIsNoLongerPressedAndAPlainButtonNeverRep
   ticks(3);
   EXPECT_EQ(gCalls, 3);
 
-  gWgtDesc p = gwtest::desc(0x24, 60, -1, "plain");
+  gWgtDesc p = gwtest::desc(kGwKindTextButtonWide, 60, -1, "plain");
   p.style |= kGwStyleCommandOnPress;
   gWgt* plain = gWgtAdd(win_, nullptr, &p, 0);
   ASSERT_NE(plain, nullptr);
@@ -106,7 +106,7 @@ void recordMove(gWgt*, const int32_t*) { gMoves.emplace_back(gwInput().dx, gwInp
 // pointer event: the timer's pointer query, here one that stands elsewhere (as X11's cached
 // one can), never becomes where the next movement counts from; with no button and with one.
 TEST_F(InputGl, AMoveCountsFromThePreviousPointerEventWhateverTheTimerSaw) {
-  gWgtDesc d = gwtest::desc(0x24, 120, 40, "pad");
+  gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 120, 40, "pad");
   gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
   ASSERT_NE(w, nullptr);
   gWgtMouseCallbackSet(w, recordMove);

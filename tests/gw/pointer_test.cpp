@@ -6,6 +6,7 @@
 #include "gw/input.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/loop.h"
 #include "plat/msg.h"
 #include "support_gw.h"
@@ -18,7 +19,7 @@ class Pointer : public gwtest::NullToolkit {
     NullToolkit::SetUp();
     win_ = openWindow();
     ASSERT_NE(win_, nullptr);
-    gWgtDesc d = gwtest::desc(0x24, 20, 10, "w");
+    gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 20, 10, "w");
     w_ = gWgtAdd(win_, nullptr, &d, 0);
     ASSERT_NE(w_, nullptr);
   }

@@ -17,6 +17,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/input.h"
 #include "plat/msg.h"
 #include "plat/platform.h"
@@ -47,7 +48,7 @@ class RoutingGl : public ::testing::Test {
   }
   // A text button at (x, y), 60 x 20, whose command runs on the release.
   gWgt* button(float x, float y, uint32_t addStyle = 0, gwWindow* in = nullptr) {
-    gWgtDesc d = gwtest::desc(0x24, 60, 20, "b");
+    gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 60, 20, "b");
     d.x = x;
     d.y = y;
     gWgt* w = gWgtAdd(in ? in : win_, nullptr, &d, 0);
@@ -140,7 +141,7 @@ std::vector<std::pair<int, int>> gCalls;
 // A widget that takes no command gets its mouse callback twice at a press: once as the drag
 // starts and once more, with the same point, on the path without an edit state.
 TEST_F(RoutingGl, ADragOnlyWidgetHearsThePressTwiceAtTheSamePoint) {
-  gWgtDesc d = gwtest::desc(0x24, 60, 20, "drag");
+  gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 60, 20, "drag");
   d.x = 20;
   d.y = 30;
   gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
@@ -162,7 +163,7 @@ TEST_F(RoutingGl, ABackgroundPressMovesACaptionLessWindowUntilTheRelease) {
   ASSERT_NE(bare, nullptr);
   ASSERT_TRUE(bare->state & kGwStateNoCaption);
   gWgt* b = button(10, 10, 0, bare);
-  gWgtDesc fd = gwtest::desc(6, 80, -1, "12");
+  gWgtDesc fd = gwtest::desc(kGwKindEdit, 80, -1, "12");
   fd.x = 10;
   fd.y = 50;
   gWgt* f = gWgtAdd(bare, nullptr, &fd, 0);
@@ -205,7 +206,7 @@ TEST_F(RoutingGl, ABackgroundPressMovesACaptionLessWindowUntilTheRelease) {
 // A command that hides its window: the check after it stops the handling, the button state
 // goes, a momentary button lets go and the window's cursor comes back over the callback's.
 TEST_F(RoutingGl, ACommandThatHidesItsWindowLeavesNoButtonHeld) {
-  gWgtDesc d = gwtest::desc(0x24, 60, 20, "hide");
+  gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 60, 20, "hide");
   d.x = 10;
   d.y = 10;
   gWgt* w = gWgtAdd(win_, nullptr, &d, 0);  // momentary, its command on the press
@@ -218,7 +219,7 @@ TEST_F(RoutingGl, ACommandThatHidesItsWindowLeavesNoButtonHeld) {
     gwWindowShow(target, 0);
     return 0;
   }, nullptr);
-  gwWindowCursorSet(win_, gwCursorGet(4));
+  gwWindowCursorSet(win_, gwCursorGet(kGwCursorArrow));
   EXPECT_EQ(press(win_, at(w)), 0);
   EXPECT_TRUE(win_->state & kGwStateHidden);
   EXPECT_EQ(gwInput().buttons, kGwButtonNone);
@@ -300,11 +301,11 @@ void key(gwWindow* win, uint32_t vk) {
 // Shortcut entries: key word 0 takes any key; the first entry that matches decides, even for a
 // hidden widget (the key is then swallowed).
 TEST_F(RoutingGl, TheFirstMatchingShortcutDecidesEvenForAHiddenWidget) {
-  gWgtDesc d = gwtest::desc(0x24, 40, 20, "P");
+  gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 40, 20, "P");
   gWgt* b = gWgtAdd(win_, nullptr, &d, 0);  // its command runs on the press
   ASSERT_NE(b, nullptr);
   gWgtSetCallback(b, counted, nullptr);
-  ASSERT_EQ(gWgtKeyBind(b, 'P', 2), 1);
+  ASSERT_EQ(gWgtKeyBind(b, 'P', kGwAccelPress), 1);
   ASSERT_EQ(gwAccelFunctionAdd(win_, 0, seen), 1);
   gSeen.clear();
   key(win_, 'P');
@@ -323,7 +324,7 @@ TEST_F(RoutingGl, TheFirstMatchingShortcutDecidesEvenForAHiddenWidget) {
 // into the field goes nowhere else.
 TEST_F(RoutingGl, EscapeInAFieldGoesOnToTheShortcuts) {
   win_->closeKey = 0;
-  gWgtDesc fd = gwtest::desc(6, 80, -1, "12");
+  gWgtDesc fd = gwtest::desc(kGwKindEdit, 80, -1, "12");
   gWgt* f = gWgtAdd(win_, nullptr, &fd, 0);
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(gwAccelFunctionAdd(win_, 0, seen), 1);
@@ -343,7 +344,7 @@ TEST_F(RoutingGl, TabCommitsAndWrapsFromTheLastFieldToTheFirst) {
   enters = 0;
   gWgt* f[3] = {};
   for (int i = 0; i < 3; ++i) {
-    gWgtDesc d = gwtest::desc(6, 50, -1, "1");
+    gWgtDesc d = gwtest::desc(kGwKindEdit, 50, -1, "1");
     d.x = 10;
     d.y = 10 + 20 * float(i);
     f[i] = gWgtAdd(win_, nullptr, &d, 0);

@@ -12,6 +12,7 @@
 #include "gw/wclass.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "support_gw.h"
 #include "support_log.h"
 
@@ -60,7 +61,7 @@ class Widgets : public gwtest::NullToolkit {
 };
 
 TEST_F(Widgets, DescriptorsThatMakeNothing) {
-  gWgtDesc bad = desc(0x24);
+  gWgtDesc bad = desc(kGwKindTextButtonWide);
   bad.version = 2;
   EXPECT_EQ(add(bad), nullptr);
   EXPECT_EQ(add(desc(0)), nullptr);      // kind 0 needs a paint function
@@ -75,7 +76,7 @@ TEST_F(Widgets, DescriptorsThatMakeNothing) {
 
 TEST_F(Widgets, OffsetsAreFlooredInAFreeGroupAndIgnoredInADirectedOne) {
   gwGrpFlagsSet(win_, 0);
-  gWgtDesc d = desc(0x24, 20, 10);
+  gWgtDesc d = desc(kGwKindTextButtonWide, 20, 10);
   d.x = 7.9f;
   d.y = 3.2f;
   gWgt* w = add(d);
@@ -112,18 +113,18 @@ TEST_F(Widgets, SizesComeFromTheClassOrAFifteenPixelSquare) {
   EXPECT_EQ(c->w, 15);
   EXPECT_EQ(c->h, 15);
   EXPECT_EQ(c->outerW, 15);
-  gWgt* b = add(desc(0x24));  // 56 x 14 with frame bits on both sides
+  gWgt* b = add(desc(kGwKindTextButtonWide));  // 56 x 14 with frame bits on both sides
   EXPECT_EQ(b->w, 56);
   EXPECT_EQ(b->h, 14);
   EXPECT_EQ(b->outerW, 58);
   EXPECT_EQ(b->outerH, 16);
   EXPECT_EQ(b->style & kGwStyleFrameMask, kGwStyleFrameMask);
   EXPECT_EQ(b->paint, gwTextButtonPaint);
-  gWgt* own = add(desc(0x24, 30, 13));
+  gWgt* own = add(desc(kGwKindTextButtonWide, 30, 13));
   EXPECT_EQ(own->w, 30);
   EXPECT_EQ(own->h, 13);
   // A class that takes a size from the text has no text and no font here: one pixel.
-  gWgt* label = add(desc(3, -1, 13));
+  gWgt* label = add(desc(kGwKindLabel, -1, 13));
   EXPECT_EQ(label->h, 13);
   EXPECT_EQ(label->w, 1);
 }
@@ -165,14 +166,14 @@ TEST_F(Widgets, AThreeClassChainMakesThreeWidgetsAndOnlyTheFirstHasTheText) {
   EXPECT_EQ(first->chainLink, first);
   EXPECT_EQ(gWgtValid(second), nullptr);
   // Classes missing from the set in use come from the built-in table.
-  EXPECT_EQ(gwClassLookup(0x24)->painter, gwTextButtonPaint);
+  EXPECT_EQ(gwClassLookup(kGwKindTextButtonWide)->painter, gwTextButtonPaint);
   EXPECT_EQ(gwClassFind(kChain, 0), nullptr);
   const gwClass stray[] = {chainRow(0x70, paintNothing, nullptr), gwClass{}};
   EXPECT_EQ(gwClassFind(stray, 0x70), nullptr) << "a table of no known set is not read";
 }
 
 TEST_F(Widgets, CallbacksKeepTheFirstOneSet) {
-  gWgt* w = add(desc(0x24, 20, 10));
+  gWgt* w = add(desc(kGwKindTextButtonWide, 20, 10));
   EXPECT_EQ(w->interactive, 0);
   gWgtSetCallback(w, kGwCallbackNever, &gCalls);
   EXPECT_EQ(w->command, nullptr) << "installed but never called counts as none";
@@ -189,7 +190,7 @@ TEST_F(Widgets, CallbacksKeepTheFirstOneSet) {
   gWgtMouseCallbackSet(w, nullptr);
   EXPECT_EQ(w->flags & 0x200u, 0u);
   // Descriptors name "none" the same way.
-  gWgtDesc d = desc(0x24, 20, 10);
+  gWgtDesc d = desc(kGwKindTextButtonWide, 20, 10);
   d.command = kGwCallbackNever;
   EXPECT_EQ(add(d)->command, nullptr);
 }
@@ -213,8 +214,8 @@ TEST(WidgetWords, SelectorsAndAlignFlagsNormalise) {
 }
 
 TEST_F(Widgets, StateChangesQueueRedraws) {
-  gWgt* a = add(desc(0x24, 20, 10));
-  gWgt* b = add(desc(0x24, 20, 10));
+  gWgt* a = add(desc(kGwKindTextButtonWide, 20, 10));
+  gWgt* b = add(desc(kGwKindTextButtonWide, 20, 10));
   ASSERT_EQ(win_->state & kGwStateNew, 0u);
   gWgtSetState(a, kGwStateRedraw);
   gWgtSetState(a, kGwStateRedraw);
@@ -242,7 +243,7 @@ TEST_F(Widgets, StateChangesQueueRedraws) {
   // A window not shown yet: nothing is drawn and nothing waits.
   gwWindow* hidden = gwWindowCreate(0, 0, 50, 50, nullptr, nullptr, kGwStyleCaption);
   ASSERT_NE(hidden, nullptr);
-  gWgtDesc d = desc(0x24, 20, 10);
+  gWgtDesc d = desc(kGwKindTextButtonWide, 20, 10);
   gWgt* h = gWgtAdd(hidden, nullptr, &d, 0);
   gWgtSetState(h, kGwStateHide);
   gWgtSetState(h, kGwStateShow);
@@ -251,9 +252,9 @@ TEST_F(Widgets, StateChangesQueueRedraws) {
 }
 
 TEST_F(Widgets, InsertRemoveAndUnlink) {
-  gWgt* a = add(desc(0x24, 20, 10));
-  gWgt* b = add(desc(0x24, 20, 10));
-  gWgt* member = add(desc(0x24, 20, 10), a);
+  gWgt* a = add(desc(kGwKindTextButtonWide, 20, 10));
+  gWgt* b = add(desc(kGwKindTextButtonWide, 20, 10));
+  gWgt* member = add(desc(kGwKindTextButtonWide, 20, 10), a);
   ASSERT_EQ(member->chainPrev, a);
   EXPECT_EQ(gWgtInsert(a, member, 0), 0);
   EXPECT_EQ(gWgtInsert(a, b, 0), 0) << "already linked";
@@ -268,15 +269,15 @@ TEST_F(Widgets, InsertRemoveAndUnlink) {
   EXPECT_EQ(win_->widgets.last, &b->link);
   EXPECT_EQ(gWgtValid(a), nullptr);
   EXPECT_EQ(gWgtValid(member), nullptr);
-  gWgt* c = add(desc(0x24, 20, 10));
+  gWgt* c = add(desc(kGwKindTextButtonWide, 20, 10));
   gWgtUnlinkRange(b, c);
   EXPECT_EQ(win_->widgets.first, nullptr);
 }
 
 TEST_F(Widgets, MovesCarryTheChainAndTheEditStateAndANullTextEndsAFieldsSelection) {
-  gWgt* head = add(desc(0x24, 20, 10));
-  gWgt* member = add(desc(0x24, 20, 10), head);
-  gWgt* field = add(desc(6, 60, -1, "abc"));
+  gWgt* head = add(desc(kGwKindTextButtonWide, 20, 10));
+  gWgt* member = add(desc(kGwKindTextButtonWide, 20, 10), head);
+  gWgt* field = add(desc(kGwKindEdit, 60, -1, "abc"));
   ASSERT_TRUE(head && member && field && field->edit);
   const float hx = head->x, hy = head->y, mx = member->x, my = member->y;
   gWgtMoveTo(head, 100, 50);
@@ -303,7 +304,7 @@ TEST_F(Widgets, MovesCarryTheChainAndTheEditStateAndANullTextEndsAFieldsSelectio
 }
 
 TEST_F(Widgets, APainterThatThrowsGivesWayToTheDefaultFamilysPainter) {
-  gWgtDesc d = desc(3, 40, 13, "label");
+  gWgtDesc d = desc(kGwKindLabel, 40, 13, "label");
   d.paint = paintThrows;
   gWgt* label = add(d);
   ASSERT_EQ(label->draw, gWgtDrawFirst);
@@ -324,9 +325,9 @@ TEST_F(Widgets, APainterThatThrowsGivesWayToTheDefaultFamilysPainter) {
 }
 
 TEST_F(Widgets, ColoursDefaultsShadesAndResets) {
-  gWgt* label = add(desc(3, 40, 13));
+  gWgt* label = add(desc(kGwKindLabel, 40, 13));
   EXPECT_EQ(label->color, 0x04212429u);  // the class's colour
-  gWgtDesc d = desc(0x24, 20, 10);
+  gWgtDesc d = desc(kGwKindTextButtonWide, 20, 10);
   d.color = 0x04101010;
   gWgt* b = add(d);
   EXPECT_EQ(b->color, 0x04101010u);
@@ -346,8 +347,8 @@ TEST_F(Widgets, ColoursDefaultsShadesAndResets) {
 }
 
 TEST_F(Widgets, ANullDescriptorMakesACollapseToggleForThePreviousMember) {
-  gWgt* head = add(desc(0x24, 20, 10));
-  gWgt* first = add(desc(0x24, 20, 10), head);
+  gWgt* head = add(desc(kGwKindTextButtonWide, 20, 10));
+  gWgt* first = add(desc(kGwKindTextButtonWide, 20, 10), head);
   gWgt* toggle = gWgtAdd(win_, first, nullptr, 0);
   ASSERT_NE(toggle, nullptr);
   EXPECT_EQ(toggle->kind, kGwKindGroup);
@@ -363,13 +364,13 @@ TEST_F(Widgets, ANullDescriptorMakesACollapseToggleForThePreviousMember) {
 
 TEST_F(Widgets, DefaultStyleBitsShortcutsAndTheArrayCheck) {
   gWgtStyleDefaultClear(win_, 0xFFF00000u);
-  EXPECT_EQ(add(desc(0x24, 20, 10))->style & kGwStyleFrameMask, 0u);
+  EXPECT_EQ(add(desc(kGwKindTextButtonWide, 20, 10))->style & kGwStyleFrameMask, 0u);
   gWgtStyleDefaultSet(win_, 0x300000);
-  EXPECT_EQ(add(desc(0x24, 20, 10))->style & kGwStyleFrameMask, 0x300000u);
-  gWgt* w = add(desc(0x24, 20, 10));
-  EXPECT_EQ(gWgtKeyBind(w, 0x4F, 1), 0);
-  EXPECT_EQ(gWgtKeyBind(w, 0, 2), 0);
-  EXPECT_EQ(gWgtKeyBind(nullptr, 0x480051, 2), 1);  // the widget made last
+  EXPECT_EQ(add(desc(kGwKindTextButtonWide, 20, 10))->style & kGwStyleFrameMask, 0x300000u);
+  gWgt* w = add(desc(kGwKindTextButtonWide, 20, 10));
+  EXPECT_EQ(gWgtKeyBind(w, 0x4F, kGwAccelFunction), 0);
+  EXPECT_EQ(gWgtKeyBind(w, 0, kGwAccelPress), 0);
+  EXPECT_EQ(gWgtKeyBind(nullptr, 0x480051, kGwAccelPress), 1);  // the widget made last
   ASSERT_NE(win_->accelList.last, nullptr);
   auto* e = static_cast<gwAccelEntry*>(win_->accelList.last->data);
   EXPECT_EQ(e->key, 0x40051u);

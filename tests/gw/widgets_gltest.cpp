@@ -24,6 +24,7 @@
 #include "gw/wclass.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/clipboard.h"
 #include "plat/font.h"
 #include "plat/gl.h"
@@ -90,7 +91,7 @@ class WidgetsGl : public ::testing::Test {
 };
 
 TEST_F(WidgetsGl, ARaisedFrameMarksItsCornersInRedAndASunkenOneDoesNot) {
-  gWgt* raised = add(desc(0x11, 10, 10, 40, 20));
+  gWgt* raised = add(desc(kGwKindFrameColour, 10, 10, 40, 20));
   ASSERT_NE(raised, nullptr);
   EXPECT_EQ(raised->x, 10);
   EXPECT_EQ(raised->paint, gwFramePaintColour);
@@ -106,7 +107,7 @@ TEST_F(WidgetsGl, ARaisedFrameMarksItsCornersInRedAndASunkenOneDoesNot) {
   EXPECT_FALSE(m.count({50, 20}));
 
   gWgtUnlink(raised, 1);
-  ASSERT_NE(add(desc(0x10, 10, 10, 40, 20)), nullptr);
+  ASSERT_NE(add(desc(kGwKindPanelFrameColour, 10, 10, 40, 20)), nullptr);
   px = picture();
   EXPECT_TRUE(gwtest::lit(px, kW, kH, 255, 0, 0).empty());
   EXPECT_FALSE(ink(px).empty());
@@ -126,7 +127,7 @@ TEST_F(WidgetsGl, ALabelStandsOnTheBaselineItsFontsMetricsGive) {
     gWgtSetCurrent(win_, font);
     // A label 18 high at (20, 30): text 2 in (the class's offset), the line centred, the
     // baseline the font's descent above the line's bottom.
-    gWgt* label = add(desc(3, 20, 30, -1, 18, "Ready"));
+    gWgt* label = add(desc(kGwKindLabel, 20, 30, -1, 18, "Ready"));
     ASSERT_NE(label, nullptr);
     ASSERT_EQ(label->font, font);
     EXPECT_EQ(label->w, gwTextWidth(font, "Ready") + 2.0f);
@@ -148,7 +149,7 @@ TEST_F(WidgetsGl, ALabelStandsOnTheBaselineItsFontsMetricsGive) {
 }
 
 TEST_F(WidgetsGl, WidgetsWithoutFrameBitsArePaintedOnePixelLarger) {
-  gWgt* fill = add(desc(5, 20, 20, 30, 10, ""));  // a filled label: no frame bits
+  gWgt* fill = add(desc(kGwKindLabelFill, 20, 20, 30, 10, ""));  // a filled label: no frame bits
   ASSERT_NE(fill, nullptr);
   ASSERT_EQ(fill->style & kGwStyleFrameMask, 0u);
   open();
@@ -161,7 +162,7 @@ TEST_F(WidgetsGl, WidgetsWithoutFrameBitsArePaintedOnePixelLarger) {
 
 TEST_F(WidgetsGl, PickingHitsTheBareRectangleAndOneWidgetRedrawsAtOnce) {
   // A label with a command draws only its text, but its whole rectangle is hit.
-  gWgtDesc d = desc(4, 20, 20, 100, 20, "Ready");
+  gWgtDesc d = desc(kGwKindLabelBox, 20, 20, 100, 20, "Ready");
   d.align = kGwAlignFit;  // keeps its width (a label's class would take it from the text)
   gWgt* label = add(d);
   gWgtSetCallback(label, [](gWgt*, void*) { return 0; }, nullptr);
@@ -257,7 +258,7 @@ TEST_F(WidgetsGl, WindowsMadeBeforeTheFirstOpensDrawTheGlyphsOfItsTableFont) {
   EXPECT_NE(later->font->listBase, win_->font->listBase);
   // The lists outlive the window that made them while a window draws them.
   gwWindowPainterSet(next, nullptr, 0x04000000);
-  gWgtDesc d = desc(3, 20, 30, -1, 18, "Ready");
+  gWgtDesc d = desc(kGwKindLabel, 20, 30, -1, 18, "Ready");
   gwGrpFlagsSet(next, 0);
   ASSERT_NE(gWgtAdd(next, nullptr, &d, 0), nullptr);
   ASSERT_EQ(gwWindowOpen(next, "next", kGwStyleShown), 1);
@@ -290,7 +291,7 @@ TEST_F(WidgetsGl, AButtonIsShadedTheSameWayRoundWhateverItsCorner) {
       EXPECT_EQ(y1 - y0 + 1, 20);
       // Inside the one-pixel ring of the frame.
       const int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-      if (kind == 0x24) {
+      if (kind == kGwKindTextButtonWide) {
         EXPECT_GT(sum(at(px, cx, y0 + 2)), sum(at(px, cx, y1 - 2)));
       } else {
         EXPECT_GT(sum(at(px, x0 + 2, cy)), sum(at(px, x1 - 2, cy)));
@@ -303,7 +304,7 @@ TEST_F(WidgetsGl, AButtonIsShadedTheSameWayRoundWhateverItsCorner) {
 // A label whose text grows past its box (one that widens only when made) draws none of it over
 // its neighbour, and drawn alone after a shorter text it shows no trace of the longer one.
 TEST_F(WidgetsGl, ALabelsTextStaysInItsBoxAndLeavesNoTraceWhenItShrinks) {
-  gWgtDesc d = desc(4, 20, 20, 40, 18, "ab");
+  gWgtDesc d = desc(kGwKindLabelBox, 20, 20, 40, 18, "ab");
   d.align = kGwAlignWiden;
   gWgt* label = add(d);
   ASSERT_NE(label, nullptr);
@@ -322,7 +323,7 @@ TEST_F(WidgetsGl, ALabelsTextStaysInItsBoxAndLeavesNoTraceWhenItShrinks) {
 // Enter ends the editing: the field is drawn again in its plain look, none of the sunken frame
 // of its editing look left around it.
 TEST_F(WidgetsGl, AFieldLeftWithEnterShowsItsPlainLookAgain) {
-  gWgtDesc d = desc(6, 40, 40, 60, 14, "12");
+  gWgtDesc d = desc(kGwKindEdit, 40, 40, 60, 14, "12");
   d.style &= ~kGwStyleFrameMask;
   gWgt* field = add(d);
   ASSERT_NE(field, nullptr);
@@ -350,7 +351,8 @@ TEST_F(WidgetsGl, ADisabledButtonsTextIsNoDarkerThanItsBody) {
     uint32_t kind;
     bool framed;
   };
-  for (const Case c : {Case{0x25, true}, Case{0x25, false}, Case{0x09, true}, Case{0x0c, true}}) {
+  for (const Case c : {Case{kGwKindTextButton, true}, Case{kGwKindTextButton, false}, Case{kGwKindPushButton, true},
+                       Case{kGwKindPushButtonSide, true}}) {
     SCOPED_TRACE(testing::Message() << std::hex << "kind " << c.kind << " framed " << c.framed);
     gWgt* b = add(desc(c.kind, 30, 30, 40, 20, "DDD"));
     ASSERT_NE(b, nullptr);
@@ -413,7 +415,7 @@ TEST_F(WidgetsGl, ALitThumbChangesItsLookOnlyWhileItsSliderIsPressed) {
 // The scroll step of a field: narrowed by a narrow character typed, started again from the font by
 // Ctrl+Enter, and narrowed by a paste as by the characters it put in.
 TEST_F(WidgetsGl, TheScrollStepFollowsTypingCtrlEnterAndPaste) {
-  gWgt* field = add(desc(6, 40, 40, 60, 14, "12"));
+  gWgt* field = add(desc(kGwKindEdit, 40, 40, 60, 14, "12"));
   ASSERT_NE(field, nullptr);
   open();
   gWgtEditActivate(field);

@@ -149,17 +149,17 @@ TEST_F(GwWindow, UserMessagesRunTheirHandlersAndTheOneShotRunsOnce) {
   static int ones = 0, twos = 0;
   static uintptr_t got = 0;
   ones = twos = 0;
-  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser502, 1, 0), 0);  // no handler: nothing
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUserCallOnce, 1, 0), 0);  // no handler: nothing
   EXPECT_EQ(gwUserMsg1HandlerSet([] { ++ones; }), nullptr);
   EXPECT_EQ(gwUserMsg2HandlerSet([](uintptr_t v) {
               ++twos;
               got = v;
             }),
             nullptr);
-  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser501, 0, 0), 0);
-  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser501, 0, 0), 0);
-  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser502, 42, 0), 0);
-  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUser502, 43, 0), 0);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUserCall, 0, 0), 0);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUserCall, 0, 0), 0);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUserCallOnce, 42, 0), 0);
+  EXPECT_EQ(plat::send(w->hwnd, plat::kMsgUserCallOnce, 43, 0), 0);
   EXPECT_EQ(ones, 2);
   EXPECT_EQ(twos, 1);
   EXPECT_EQ(got, 42u);
@@ -255,7 +255,7 @@ TEST_F(GwWindow, AModalLoopServesItsWindowOnly) {
   static int others = 0;
   others = 0;
   gwUserMsg1HandlerSet([] { ++others; });
-  plat::post(main->hwnd, plat::kMsgUser501, 0, 0);  // another window's message: dropped
+  plat::post(main->hwnd, plat::kMsgUserCall, 0, 0);  // another window's message: dropped
   plat::null::close(dialog->hwnd);
   EXPECT_EQ(gwModalLoop(dialog, nullptr), 0);  // the window went away
   EXPECT_EQ(gwWindowFromHandle(dialog), nullptr);

@@ -211,7 +211,7 @@ TEST_F(PagesTest, OutputPageEditsNothingWhileSaving) {
 // says why (the page's own line keeps its code), and a number puts "Ready" back.
 TEST_F(PagesTest, AnEditThatIsNoNumberSaysWhyOnTheBoard) {
   ASSERT_NE(open("n", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2), nullptr);
-  gWgt* board = iopanel::add(win_, iopanel::kKindField, 200.0f, "");
+  gWgt* board = iopanel::add(win_, kGwKindEdit, 200.0f, "");
   ASSERT_NE(board, nullptr);
   AppState.board.windows[kBoardMain].status = board;
   GUIBoardStatusReset();

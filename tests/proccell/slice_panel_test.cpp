@@ -196,7 +196,7 @@ TEST_F(SlicePanel, ShownObjectAndItsFile) {
   clt.url.nameOffset = 10;
   stream_.clt = &clt;
   o->layer = &layer;
-  gWgt* shown = iopanel::add(win_, iopanel::kKindLabel, 20.0f, "o");
+  gWgt* shown = iopanel::add(win_, kGwKindLabel, 20.0f, "o");
   ASSERT_NE(shown, nullptr);
   o->widget = shown;
   __cell_2Dto1D_PanelRefresh(cell_);

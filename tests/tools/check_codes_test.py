@@ -2,7 +2,9 @@
 """scripts/check_codes.py reports exactly the lines of the sample marked "// hit".
 
 The sample holds a bare code of each kind the checker knows beside look-alikes it must leave
-alone (a switch on something else, zero words, a lone flag bit, strings and comments).
+alone (a switch on something else, zero words, a lone flag bit, strings and comments). A table
+holds the widget kinds, ids and modes beside their look-alikes, and the folders the checker
+walks must be the whole GUI half.
 """
 import io
 import os
@@ -14,6 +16,8 @@ ROOT = sys.argv[1]
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 import check_codes  # noqa: E402
 
+failed = False
+
 sample = os.path.join(ROOT, "tests", "fixtures", "bare_codes.txt")
 with open(sample, encoding="utf-8") as f:
     want = {n for n, line in enumerate(f, 1) if re.search(r"//\s*hit\b", line)}
@@ -24,5 +28,45 @@ got = {int(m.group(1)) for m in re.finditer(r"^[^:\n]+:(\d+): ", out.getvalue(),
 if rc != 1 or got != want:
     print(out.getvalue())
     print(f"result {rc}; missed lines {sorted(want - got)}, lines reported wrongly {sorted(got - want)}")
+    failed = True
+
+# (source line, bare codes the checker finds in it)
+CASES = [
+    ("switch (w->kind) { case 0x25: break; }", 1),
+    ("switch (mode) { case 6: break; case kGwLoopAnimate: break; }", 1),
+    ("switch (id) { case 529: break; }", 1),
+    ("switch (code) { case -17: break; }", 1),
+    ("if (kind == 0x2D) return;", 1),
+    ("if (s->mode == 6 || s->mode == 7) return;", 2),
+    ("if (id >= 529 && id <= 536) return;", 2),
+    ("if (code == 6) gwRedrawAll();", 1),
+    ("if (3 <= code) return;", 1),
+    ("d.kind = 0x25;", 1),
+    ("guiWgtSpec s{.kind = 6, .width = 1.0f};", 1),
+    ("g->p.mode = 1;", 1),
+    ("h->id = 533;", 1),
+    ("d.kind = kGwKindTextButton;", 0),
+    ("if (kind == 0 && !paint) return;", 0),
+    ("if (code >= 0 && code < kStatusCodes) return;", 0),
+    ("if (kinds == 2 || idle == 3 || modes > 1) return;", 0),
+    ("if (o->editMode == 2) return;", 0),
+    ("constexpr uint32_t kGwKindTextButton = 0x25;", 0),
+    ("constexpr uint32_t kGwSelectorDefault = 0x25000u;", 0),
+    ("x.width = 56;", 0),
+    ('const char* t = "kind == 6";', 0),
+]
+for source, hits in CASES:
+    found = check_codes.findings(check_codes.strip(source))
+    if len(found) != hits:
+        print(f"{source!r}: {len(found)} bare code(s) found, {hits} expected: {found}")
+        failed = True
+
+GUI = {"gw", "app", os.path.join("io", "cell"), os.path.join("proc", "cell"), "view", "area",
+       os.path.join("sobj", "draw")}
+if not GUI <= set(check_codes.FOLDERS):
+    print(f"folders left out: {sorted(GUI - set(check_codes.FOLDERS))}")
+    failed = True
+
+if failed:
     sys.exit(1)
-print(f"{len(want)} bare codes found, no look-alike reported")
+print(f"{len(want)} bare codes in the sample and {len(CASES)} table cases found as expected")

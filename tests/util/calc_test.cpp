@@ -14,8 +14,8 @@ namespace {
 
 // The result as the edit fields and zprobe show it.
 std::string show(CalcContext& ctx, int ok) {
-  if (ok && ctx.error == 0 && ctx.result.type == kCalcInt) return "int " + std::to_string(ctx.result.i);
-  if (ok && ctx.error == 0 && ctx.result.type == kCalcFloat) {
+  if (ok && ctx.error == 0 && ctx.result.type == kDtInt64) return "int " + std::to_string(ctx.result.i);
+  if (ok && ctx.error == 0 && ctx.result.type == kDtFloat64) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, ctx.result.f);
     return "float " + std::string(buf, r.ptr);

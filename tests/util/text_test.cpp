@@ -185,7 +185,7 @@ TEST(Text, Size64) {
       {INT64_MAX, "9223372036854.775 Mb"},
   };
   for (const auto& c : cases) {
-    char buf[kStrSize64Size];
+    char buf[kStrSize64Buffer];
     EXPECT_EQ(__strSize64(buf, c.value), static_cast<int>(std::strlen(c.text)));
     EXPECT_STREQ(buf, c.text);
   }

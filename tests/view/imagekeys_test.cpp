@@ -591,7 +591,7 @@ TEST_F(ImageKeys, F10TheNeutralViewAndLock) {
 TEST_F(ImageKeys, TheGliphShowsTheDrawingCursorWhileAnObjectIsDrawn) {
   gWgt* gl = cell_->gliph;
   void* own = gl->cursorAlt;
-  void* cross = gwCursorGet(12);
+  void* cross = gwCursorGet(kGwCursorCross);
   ASSERT_NE(cross, nullptr);
   ASSERT_NE(own, cross);
   EXPECT_EQ(gl->cursor, own);

@@ -18,9 +18,9 @@ int runCalc(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) text += std::string(" ") + argv[i];
   CalcContext ctx{};
   const int ok = calc(&ctx, text.c_str());
-  if (ok && ctx.error == 0 && ctx.result.type == kCalcInt) {
+  if (ok && ctx.error == 0 && ctx.result.type == kDtInt64) {
     std::printf("int %lld\n", static_cast<long long>(ctx.result.i));
-  } else if (ok && ctx.error == 0 && ctx.result.type == kCalcFloat) {
+  } else if (ok && ctx.error == 0 && ctx.result.type == kDtFloat64) {
     char buf[64];
     // The shortest text that reads back as the same double.
     auto r = std::to_chars(buf, buf + sizeof buf - 1, ctx.result.f);

@@ -76,7 +76,7 @@ int cmdDtype(int argc, char** argv) {
 int cmdSize64(int argc, char** argv) {
   long long v;
   if (argc < 2 || !zprobe::parseInt64(argv[1], v)) return 2;
-  char buffer[kStrSize64Size];
+  char buffer[kStrSize64Buffer];
   __strSize64(buffer, v);
   std::printf("%s\n", buffer);
   return 0;
