@@ -1,9 +1,9 @@
 // Presses, releases, moves and shortcut keys on SDL's offscreen driver, where windows draw and
-// the hit test renders: releases
-// over another widget, toggles through release and cancel, a press beside an inactive widget, a
-// drag-only widget's mouse callback, a drag that applies some axes only, a caption-less window
-// moved by its background, a callback that hides its window, the hover highlight that some
-// windows refuse, the shortcut entries that keys reach, and Tab from field to field.
+// the hit test renders: releases over another widget, a press that puts out the widget lit
+// before, toggles through release and cancel, a press beside an inactive widget, a drag-only
+// widget's mouse callback, a drag that applies some axes only, a caption-less window moved by
+// its background, a callback that hides its window, the hover highlight that some windows
+// refuse, the shortcut entries that keys reach, and Tab from field to field.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
