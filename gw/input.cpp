@@ -255,7 +255,15 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
   gWgt* hit = gwPickHit(target, cx, cy);
   if (hit) {
     if (!hit->active) return 0;
+    // A quick move and click can beat the timer's hover update: the widget lit before goes out
+    // here, or it would stay lit with no hover record left to put it out.
+    gWgt* const lit = gInput.hover;
     gInput.press = gInput.hover = hit;
+    if (lit && lit != hit && __gWgtRegistered(lit) && lit->hover) {
+      lit->hover = 0;
+      gWgtRedrawAlone(lit);
+      gwWindowMakeCurrent(target);
+    }
     setCursor(target, hit->cursor);
     if (gInput.dblSeconds) {
       // The triple click compares with the double click's time, which goes after this press.

@@ -1,9 +1,9 @@
 // Presses, releases, moves and shortcut keys on SDL's offscreen driver, where windows draw and
-// the hit test renders: releases
-// over another widget, toggles through release and cancel, a press beside an inactive widget, a
-// drag-only widget's mouse callback, a drag that applies some axes only, a caption-less window
-// moved by its background, a callback that hides its window, the hover highlight that some
-// windows refuse, the shortcut entries that keys reach, and Tab from field to field.
+// the hit test renders: releases over another widget, a press that puts out the widget lit
+// before, toggles through release and cancel, a press beside an inactive widget, a drag-only
+// widget's mouse callback, a drag that applies some axes only, a caption-less window moved by
+// its background, a callback that hides its window, the hover highlight that some windows
+// refuse, the shortcut entries that keys reach, and Tab from field to field.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -95,6 +95,31 @@ TEST_F(RoutingGl, AReleaseOverAnotherWidgetRunsNoCommandAndLightsThatOne) {
   press(win_, at(p));
   release(win_, at(h));
   EXPECT_EQ(gCommands, 2);
+}
+
+// A press that reaches another widget before the timer's hover update saw the pointer leave
+// (a quick move and click) puts out the widget lit before, in this window or in another one.
+TEST_F(RoutingGl, APressOnAnotherWidgetPutsOutTheOneLitBefore) {
+  gwWindow* other = open(kGwStyleCaption, 300, 0);
+  ASSERT_NE(other, nullptr);
+  gWgt* lit = button(10, 10);
+  ASSERT_NE(lit, nullptr);
+  for (gwWindow* where : {win_, other}) {
+    SCOPED_TRACE(where == win_ ? "same window" : "other window");
+    gWgt* next = button(where == win_ ? 100 : 10, 40, 0, where);
+    ASSERT_NE(next, nullptr);
+    press(win_, at(lit));
+    release(win_, at(lit));
+    ASSERT_EQ(lit->hover, 1);
+    ASSERT_EQ(gwInput().hover, lit);
+    press(where, at(next));
+    EXPECT_EQ(lit->hover, 0) << "lit while another widget is the hover widget";
+    EXPECT_EQ(gwInput().hover, next);
+    release(where, at(next));
+    EXPECT_EQ(lit->hover, 0);
+    EXPECT_EQ(next->hover, 1);
+    gWgtDestroy(next);
+  }
 }
 
 TEST_F(RoutingGl, AToggleKeepsItsStateThroughReleaseAndCancelButNotOverAnotherWidget) {
