@@ -91,7 +91,7 @@ void __CmdListFree(CmdContext* context) {
   if (!context) return;
   for (ListNode* n = context->cmds; n; n = n->next) {
     auto* cmd = static_cast<CmdRecord*>(n->data);
-    if (cmd && cmd->cleanup) cmd->cleanup(cmd);
+    if (cmd) cmd->cleanup(cmd);
   }
   ListFreeNodes(&context->cmds);
 }
