@@ -39,7 +39,7 @@ struct RangeInputHooks {
   void (*rangeSelect)(void* owner);                   // let the input cell choose its range
   void (*setRange)(void* owner, const double* pair);  // copy the pair into the input cell
 };
-int __range_input_hooks_set(const RangeInputHooks& hooks);
+int __rangeInputHooksSet(const RangeInputHooks& hooks);
 const RangeInputHooks& __range_input_hooks();
 const RangeInputHooks& __range_input_hooks_stand_ins();
 

@@ -294,7 +294,7 @@ constexpr DrawSobjOps kOps = {
 const SobjHost& __sobj_draw_host() { return kHost; }
 
 void __sobj_draw_register() {
-  __sobj_host_set(kHost);
+  __sobjHostSet(kHost);
   __sobj_draw_frame_set(frameOf);
   __drawSobjOpsSet(kOps);
   __sobj_selbox_register();  // the editing takes its slots over

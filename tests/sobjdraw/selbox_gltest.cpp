@@ -37,7 +37,7 @@ class SelBoxGl : public sobjdrawtest::WindowGl {
         .setVisible = [](gWgt* w, int v) { w->visible = v; },
         .visible = [](gWgt* w) { return w->visible; },
     };
-    ASSERT_EQ(__sobj_host_set(host), 1);
+    ASSERT_EQ(__sobjHostSet(host), 1);
     __sobj_selbox_register();
     __sobj_selbox_origin_set(originZero);
     __sobj_undo_ring_init(&set_);
@@ -74,8 +74,8 @@ class SelBoxGl : public sobjdrawtest::WindowGl {
     object_->widget = nullptr;
     __sobj_release(object_);
     __sobj_selbox_origin_set(nullptr);
-    __sobj_edit_host_set(SobjEditHost{});
-    __sobj_host_set(SobjHost{});
+    __sobjEditHostSet(SobjEditHost{});
+    __sobjHostSet(SobjHost{});
     WindowGl::TearDown();
   }
 
