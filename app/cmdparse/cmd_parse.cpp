@@ -74,6 +74,7 @@ const char* __CmdNameNext(const char* names, const char* name) {
 }
 
 void __CmdCleanupNone(CmdRecord*) {}
+int __CmdHandlerNone(CmdRecord*, CmdArgs*, CmdHandlerIO*) { return 0; }
 
 int __CmdNamesMatch(const char* names, const char* word, int len) {
   if (!word) return 0;

@@ -86,6 +86,8 @@ using CmdHandlerFn = int (*)(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 using CmdCleanupFn = void (*)(CmdRecord* cmd);
 // A command that holds nothing of its own to free.
 void __CmdCleanupNone(CmdRecord* cmd);
+// A command that does nothing when called: 0.
+int __CmdHandlerNone(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 
 // Argument counts of a command.
 constexpr int32_t kCmdArgsAny = -1;
@@ -97,7 +99,7 @@ struct CmdRecord {
   const char* title = nullptr;
   int32_t disabled = 0;              // non-zero: skipped
   const char* names = nullptr;       // NUL-separated, ending with an empty name; null: matches bare segments
-  CmdHandlerFn handler = nullptr;
+  CmdHandlerFn handler = __CmdHandlerNone;
   CmdCleanupFn cleanup = __CmdCleanupNone;  // called when the context's list is freed
   int32_t argCount = kCmdArgsNone;   // kCmdArgsAny, kCmdArgsNone, or n > 0 at most n
   const CmdArgDesc* args = nullptr;  // may be null: every word is a string
