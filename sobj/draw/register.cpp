@@ -296,7 +296,7 @@ const SobjHost& __sobj_draw_host() { return kHost; }
 
 void __sobj_draw_register() {
   __sobjHostSet(kHost);
-  __sobj_draw_frame_set(frameOf);
+  __sobjDrawFrameSet(frameOf);
   __drawSobjOpsSet(kOps);
   __sobj_selbox_register();  // the editing takes its slots over
 }
