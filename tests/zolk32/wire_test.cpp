@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "app/board/board_gui.h"
+#include "app/cmd.h"
 #include "app/hooks.h"
 #include "graph/services.h"
 #include "gw/font.h"
 #include "gw/window.h"
 #include "io/cell/cellio.h"
 #include "io/request.h"
+#include "plat/gl.h"
 #include "proc/bitmap/range.h"
+#include "proc/rgba_mask.h"
+#include "sobj/draw/draw.h"
+#include "sobj/draw/selbox_draw.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
 #include "support_log.h"
@@ -97,4 +102,33 @@ TEST(Wiring, EverySetterRefusesAHoleAndKeepsTheTableInForce) {
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), all.size());
   for (const std::string& l : lines) EXPECT_NE(l.find("(): a slot of the table is empty"), std::string::npos) << l;
+}
+
+TEST(Wiring, EverySingleHookRefusesNone) {
+  wireAsTheProgramDoes();
+  const struct {
+    const char* setter;
+    std::function<int()> setNone;
+  } hooks[] = {
+      {"__cell_input_AttachHookSet", [] { return __cell_input_AttachHookSet({nullptr, nullptr}); }},
+      {"__cell_input_StatusHookSet", [] { return __cell_input_StatusHookSet(nullptr); }},
+      {"__procTexture16HookSet", [] { return __procTexture16HookSet(nullptr); }},
+      {"__CmdTraceSet", [] { return __CmdTraceSet(nullptr); }},
+      {"__sobjDrawFrameSet", [] { return __sobjDrawFrameSet(nullptr); }},
+      {"__sobjSelboxOriginSet", [] { return __sobjSelboxOriginSet(nullptr); }},
+      {"__clibPlatformMessageBoxSet", [] { return __clibPlatformMessageBoxSet(nullptr); }},
+      {"glPresentHookSet", [] { return plat::glPresentHookSet(nullptr); }},
+  };
+  const IOAttachHook attach = __cell_input_AttachHook();
+  const IOStatusFn status = __cell_input_StatusHook();
+  zolktest::LogCapture log;
+  std::vector<std::string> want;
+  for (const auto& h : hooks) {
+    EXPECT_EQ(h.setNone(), 0) << h.setter;
+    want.push_back(std::string("***") + h.setter + "(): a slot of the table is empty");
+  }
+  EXPECT_EQ(log.lines(), want);
+  // The hooks in force stay.
+  EXPECT_EQ(__cell_input_AttachHook().attach, attach.attach);
+  EXPECT_EQ(__cell_input_StatusHook(), status);
 }
