@@ -24,5 +24,5 @@ void __rgba_mask_init(RgbaMask* block, uint32_t flag, void* owner);
 // cells set the shell's reader at start-up (util/slots.h); until then the answer is 0.
 using ProcTexture16Fn = uint32_t (*)();
 int __procTexture16HookSet(ProcTexture16Fn fn);
-ProcTexture16Fn __proc_texture16_stand_in();
+ProcTexture16Fn __procTexture16HookStandIn();
 uint32_t __proc_texture16();

@@ -25,7 +25,7 @@ ALIAS = re.compile(r"\b(?:" + TYPES + r")\b\s*[*&]?\s*(\w+)\s*(?:=|;|\{|\))")
 PART = r"(?:(?:io|draw|area|proc|shell|sobj)\.)?"
 # Calls that give a one-slot hook in force, and a one-slot hook declared in the file.
 HOOKS = (r"__cell_input_StatusHook|__cell_input_StatusStandIn|__cell_input_AttachHookStandIn|__drawAxisResetFnGet"
-         r"|__cell_io_GetPanelCreator|__proc_texture16_stand_in|glPresentHookStandIn|__clibPlatformMessageBoxStandIn"
+         r"|__cell_io_GetPanelCreator|__procTexture16HookStandIn|glPresentHookStandIn|__clibPlatformMessageBoxStandIn"
          r"|__CmdTraceStandIn|__sobjDrawFrameStandIn")
 SLOT_OBJECT = re.compile(r"\bslots::Slot<[^;]*?>\s+(\w+)\s*\{")
 # Slots of records that start as a stand-in (a command's cleanup, the input's attach hook).

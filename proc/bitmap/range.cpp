@@ -18,7 +18,7 @@ constinit slots::Table<RangeInputHooks> gHooks{kStandIns, "__rangeInputHooksSet"
 
 int __rangeInputHooksSet(const RangeInputHooks& hooks) { return gHooks.set(hooks); }
 const RangeInputHooks& __range_input_hooks() { return gHooks(); }
-const RangeInputHooks& __range_input_hooks_stand_ins() { return gHooks.standIns(); }
+const RangeInputHooks& __rangeInputHooksStandIns() { return gHooks.standIns(); }
 
 void __range_init(void* owner, RangeState* r, int32_t funcIndex, const uint32_t* descChannels) {
   if (!r) return;

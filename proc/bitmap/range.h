@@ -41,7 +41,7 @@ struct RangeInputHooks {
 };
 int __rangeInputHooksSet(const RangeInputHooks& hooks);
 const RangeInputHooks& __range_input_hooks();
-const RangeInputHooks& __range_input_hooks_stand_ins();
+const RangeInputHooks& __rangeInputHooksStandIns();
 
 // `descChannels`: the channel count of the input descriptor, or null without one.
 void __range_init(void* owner, RangeState* range, int32_t funcIndex, const uint32_t* descChannels);

@@ -76,7 +76,7 @@ TEST(Range, InitAndInputCell) {
   EXPECT_EQ(plain.saved, nullptr);
 
   // With an input cell: an empty display range is chosen first, every change handed back.
-  RangeInputHooks hooks = __range_input_hooks_stand_ins();
+  RangeInputHooks hooks = __rangeInputHooksStandIns();
   hooks.displayRange = [](void*) -> double* { return gDisplay; };
   hooks.rangeSelect = [](void*) {
     ++gSelected;
@@ -97,7 +97,7 @@ TEST(Range, InitAndInputCell) {
   EXPECT_EQ(gHanded[0], 2.0);
   EXPECT_EQ(gHanded[1], 2.0);
   __range_free(&r);
-  __rangeInputHooksSet(__range_input_hooks_stand_ins());
+  __rangeInputHooksSet(__rangeInputHooksStandIns());
 }
 
 TEST(Transfer, Functions) {
@@ -224,7 +224,7 @@ TEST(Palette, ListAndSelection) {
   g.p.rgba.out16 = 1;
   __palette_select_index(&g.p, 11);
   EXPECT_EQ(g.p.row, kPalettes[11].rgb16);
-  __procTexture16HookSet(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
 }
 
 TEST(Palette, Values) {
@@ -245,7 +245,7 @@ TEST(Palette, Values) {
   __procTexture16HookSet([] { return gTexture16; });
   Pal g16("Grey G");
   EXPECT_EQ(g16.row<uint16_t>({1.0, 0.5 / 65535}), (std::vector<uint16_t>{0, 65535, 0, 0, 0, 0}));
-  __procTexture16HookSet(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
 
   Pal c1("C1", 8);
   EXPECT_EQ(c1.row<uint8_t>({30 / 255.0, 31 / 255.0}), (std::vector<uint8_t>{240, 0, 0, 127, 77, 0}));

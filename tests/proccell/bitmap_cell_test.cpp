@@ -101,8 +101,8 @@ class BitmapCell : public proctest::ProcTest {
     bitmap_->source = conv_;
   }
   void TearDown() override {
-    __rangeInputHooksSet(__range_input_hooks_stand_ins());
-    __procTexture16HookSet(__proc_texture16_stand_in());
+    __rangeInputHooksSet(__rangeInputHooksStandIns());
+    __procTexture16HookSet(__procTexture16HookStandIn());
     ProcTest::TearDown();
   }
   CellConvBitmap* bm() { return __cell_conv_bitmap_of(bitmap_); }
@@ -386,7 +386,7 @@ TEST(BitmapTexture16, TheBoardsProbeDecidesWhatA16BitPaletteGives) {
   }
   gwTextureLimits none{};
   GUIBoardTextureReport(none, gl);
-  __procTexture16HookSet(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
   __graphServicesSet(saved);
 }
 

@@ -311,7 +311,7 @@ int cmdBitmap(int argc, char** argv) {
       r.func->name, p.entry->name, p.bits, wide ? 0x405200u : 0x403200u, p.levels, p.scale, r.minimum, r.maximum,
       r.offset, r.factor);
   __range_free(&r);
-  __procTexture16HookSet(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
   if (rowsPath && !writeBytes(rowsPath, rows.data(), rows.size() * sizeof(double))) return 1;
   return writeBytes(pos[3], out.data(), out.size()) ? 0 : 1;
 }
