@@ -80,4 +80,6 @@ int __CmdKeyListWrite(const char* folder);
 // ---- Observation (developer tools) ----
 // Called after a handler returned, with what it received.
 using CmdTraceFn = void (*)(const CmdRecord* cmd, const CmdArgs* args, const CmdHandlerIO* io, int result);
-void __CmdTraceSet(CmdTraceFn fn);
+// Until one is set nothing watches; null is refused (logged, 0), the stand-in ends watching.
+int __CmdTraceSet(CmdTraceFn fn);
+CmdTraceFn __CmdTraceStandIn();

@@ -2,10 +2,13 @@
 #include "app/app.h"
 #include "app/cmd.h"
 #include "util/log.h"
+#include "util/slots.h"
 
 namespace {
 
-CmdTraceFn gTrace = nullptr;
+// Nobody watches the calls unless a test or the probe does.
+void noTrace(const CmdRecord*, const CmdArgs*, const CmdHandlerIO*, int) {}
+constinit slots::Slot<CmdTraceFn> gTrace{noTrace, "__CmdTraceSet"};
 
 bool hasNames(const CmdRecord* cmd) { return cmd->names && cmd->names[0]; }
 
@@ -25,7 +28,8 @@ void runLine(CmdAppContext* context, const char* line) {
 
 }  // namespace
 
-void __CmdTraceSet(CmdTraceFn fn) { gTrace = fn; }
+int __CmdTraceSet(CmdTraceFn fn) { return gTrace.set(fn); }
+CmdTraceFn __CmdTraceStandIn() { return gTrace.standIn(); }
 
 void __CmdInstanceInit(CmdContext* context, CmdGroup* group) {
   if (!context || !group) return;
@@ -55,12 +59,12 @@ int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* conte
   CmdHandlerIO io{nullptr, env};
   int result = 0;
   try {
-    result = cmd->handler ? cmd->handler(cmd, args, &io) : 0;
+    result = cmd->handler(cmd, args, &io);
   } catch (...) {
     __clibError("__CmdCall", kClibException);
     result = 0;
   }
-  if (gTrace) gTrace(cmd, args, &io, result);
+  gTrace()(cmd, args, &io, result);
   if (result) {
     if (io.result && (cmd->flags & kCmdResultIsContext) && context)
       context->current = static_cast<CmdContext*>(io.result);
@@ -91,7 +95,7 @@ void __CmdListFree(CmdContext* context) {
   if (!context) return;
   for (ListNode* n = context->cmds; n; n = n->next) {
     auto* cmd = static_cast<CmdRecord*>(n->data);
-    if (cmd && cmd->cleanup) cmd->cleanup(cmd);
+    if (cmd) cmd->cleanup(cmd);
   }
   ListFreeNodes(&context->cmds);
 }

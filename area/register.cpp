@@ -41,5 +41,4 @@ void DrawAreaRegister() {
       .modePageRefresh = modePageRefresh,
   });
   __drawAreaOpsSet(kOps);
-  __drawAxisResetFnSet(__drawAxisResetCb);
 }

@@ -432,4 +432,3 @@ void __drawRulerSyncSet(gWgt* ruler, CellDrawArea* area, int vertical) {
 void __cb_ruler_h_wheel(gWgt* ruler, int32_t delta, uint32_t keys) { wheel(ruler, delta, keys, false); }
 void __cb_ruler_v_wheel(gWgt* ruler, int32_t delta, uint32_t keys) { wheel(ruler, delta, keys, true); }
 
-void __drawAxisResetCb(Cell*, AxisRecord* axis) { __drawAxisReset(axis); }

@@ -60,5 +60,3 @@ int __cb_ruler_h_sync(gWgt* ruler, void* area);
 int __cb_ruler_v_sync(gWgt* ruler, void* area);
 void __cb_ruler_h_wheel(gWgt* ruler, int32_t delta, uint32_t keys);
 void __cb_ruler_v_wheel(gWgt* ruler, int32_t delta, uint32_t keys);
-// The axis reset the area gives the view axes.
-void __drawAxisResetCb(Cell* view, AxisRecord* axis);

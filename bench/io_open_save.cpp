@@ -55,8 +55,7 @@ int attachInput(void* context, IORequest* req) {
 // Open -> statistics -> ready.
 void zolkOpen(const std::string& path, IOInput* in) {
   if (!IOFormatCount()) IOFormatInit();
-  const IOAttachHook hook{attachInput, in};
-  __cell_input_SetAttachHook(&hook);
+  __cell_input_AttachHookSet({attachInput, in});
   IORequest req{};
   req.path = path.c_str();
   req.flags = kOpenDefault;
@@ -64,7 +63,7 @@ void zolkOpen(const std::string& path, IOInput* in) {
   const int r = __frm_ReadFits(&req);
   __cell_input_OpenCtxReset(&req);
   __IOFileRelease(&req.file);
-  __cell_input_SetAttachHook(nullptr);
+  __cell_input_AttachHookSet(__cell_input_AttachHookStandIn());
   if (r < kIoDone || !in->file) fail("open failed");
   if (!__cell_input_SampleSize(in)) fail("no sample size");
   __io_InputSelectConv(in);

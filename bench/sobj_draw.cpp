@@ -47,7 +47,7 @@ struct Scene {
     gwWindowMakeCurrent(win);
     font = gwFontCreateStock(win, nullptr, kGwFontSourceBuiltin);
     if (!font || !font->built) return false;
-    __sobj_draw_frame_set(frameOf);
+    __sobjDrawFrameSet(frameOf);
     set.enabled = 1;
     set.editing = 1;
     set.labelMode = 2;

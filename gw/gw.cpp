@@ -24,9 +24,19 @@
 namespace {
 
 gwObject* gTable = nullptr;
-std::atomic<gwUserMsg1Fn> gMsg1{nullptr};
-std::atomic<gwUserMsg2Fn> gMsg2{nullptr};
-gwUserMsg3Fn gMsg3 = nullptr;
+// A user message nobody handles does nothing: each handler starts as a stand-in that does
+// nothing, and clearing one puts the stand-in back (the setters still speak of none).
+void noMsg1() {}
+void noMsg2(uintptr_t) {}
+void noMsg3(uintptr_t, intptr_t) {}
+std::atomic<gwUserMsg1Fn> gMsg1{noMsg1};
+std::atomic<gwUserMsg2Fn> gMsg2{noMsg2};
+constexpr gwUserMsg3Fn gMsg3 = noMsg3;  // nothing installs one
+
+template <typename F>
+F orNone(F f, F standIn) {
+  return f == standIn ? nullptr : f;
+}
 intptr_t gFont = kGwFontBuiltinTable;
 
 constexpr plat::SystemCursor kCursorIds[4] = {plat::kCursorArrow, plat::kCursorIBeam, plat::kCursorCross,
@@ -138,20 +148,23 @@ int gwExit() {
 
 void gwWindowAnimate(gwWindow* win) { gwS().animated = gwWindowFromHandle(win); }
 
-gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler) { return gMsg1.exchange(handler); }
-gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler) { return gMsg2.exchange(handler); }
+gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler) {
+  return orNone(gMsg1.exchange(handler ? handler : noMsg1), noMsg1);
+}
+gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler) {
+  return orNone(gMsg2.exchange(handler ? handler : noMsg2), noMsg2);
+}
 
 void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
   if (msg == plat::kMsgUserCall) {
-    if (gwUserMsg1Fn f = gMsg1.load()) f();
+    gMsg1.load()();
   } else if (msg == plat::kMsgUserCallOnce) {
-    if (gwUserMsg2Fn f = gMsg2.load()) {
-      f(w);
-      // Only the handler that ran is cleared: one installed meanwhile stays.
-      gMsg2.compare_exchange_strong(f, nullptr);
-    }
+    gwUserMsg2Fn f = gMsg2.load();
+    f(w);
+    // Only the handler that ran is cleared: one installed meanwhile stays.
+    gMsg2.compare_exchange_strong(f, noMsg2);
   } else if (msg == plat::kMsgUserCallArgs) {
-    if (gMsg3) gMsg3(w, l);
+    gMsg3(w, l);
   } else if (msg == kGwMsgPostedCall && w) {
     reinterpret_cast<gwPostedFn>(w)(static_cast<uintptr_t>(l));
   }

@@ -10,14 +10,18 @@
 #include "util/slots.h"
 
 namespace {
-IOAttachHook g_hook{};
+// Without the graph there is nothing to attach a data set to: the request is refused.
+int noGraph(void*, IORequest*) { return kIoBadRequest; }
+constinit slots::Slot<decltype(IOAttachHook::attach)> g_attach{noGraph, "__cell_input_AttachHookSet"};
+void* g_attachContext = nullptr;
 void logLine(const char* text) { __clibLog("%s", text); }
-constinit slots::Slot<IOStatusFn> g_status{logLine, "__cell_input_SetStatusHook"};
+constinit slots::Slot<IOStatusFn> g_status{logLine, "__cell_input_StatusHookSet"};
 // Readers run on the thread that opens; tools and tests may open on several at once.
 thread_local char g_refusal[kIoRefusalMax];
 }  // namespace
 
-int __cell_input_SetStatusHook(IOStatusFn fn) { return g_status.set(fn); }
+int __cell_input_StatusHookSet(IOStatusFn fn) { return g_status.set(fn); }
+IOStatusFn __cell_input_StatusHook() { return g_status(); }
 IOStatusFn __cell_input_StatusStandIn() { return g_status.standIn(); }
 
 void __cell_input_Status(const char* format, ...) {
@@ -44,15 +48,19 @@ bool __cell_input_RefusalTake(char* out, size_t size) {
   return said;
 }
 
-void __cell_input_SetAttachHook(const IOAttachHook* hook) { g_hook = hook ? *hook : IOAttachHook{}; }
+int __cell_input_AttachHookSet(const IOAttachHook& hook) {
+  if (!g_attach.set(hook.attach)) return 0;
+  g_attachContext = hook.context;
+  return 1;
+}
 
-const IOAttachHook* __cell_input_AttachHook() { return g_hook.attach ? &g_hook : nullptr; }
+IOAttachHook __cell_input_AttachHook() { return {g_attach(), g_attachContext}; }
+IOAttachHook __cell_input_AttachHookStandIn() { return {g_attach.standIn(), nullptr}; }
 
 int __cell_input_Attach(IORequest* req) {
-  if (!req || !g_hook.attach) return kIoBadRequest;
+  if (!req) return kIoBadRequest;
   if (!req->desc || !req->file) return kIoBadRequest;
-  if (req->flags & kOpenTestOnly) return kIoDone;
-  return g_hook.attach(g_hook.context, req);
+  return g_attach()(g_attachContext, req);
 }
 
 int __frm_AttachSet(IORequest* req, FrmDataDesc* desc, FrmHeader* header) {

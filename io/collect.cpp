@@ -20,6 +20,7 @@
 namespace {
 
 int collectAttach(void* context, IORequest* req) {
+  if (req->flags & kOpenTestOnly) return kIoDone;
   auto* out = static_cast<std::vector<IODataSet>*>(context);
   IODataSet set{};
   set.desc = *req->desc;
@@ -80,10 +81,8 @@ void __io_DataSetFree(IODataSet* set) {
 }
 
 int __io_ProbeRead(const char* path, const IOFormatIface* format, uint32_t flags, std::vector<IODataSet>* out) {
-  const IOAttachHook* previous = __cell_input_AttachHook();
-  const IOAttachHook saved = previous ? *previous : IOAttachHook{};
-  const IOAttachHook hook{collectAttach, out};
-  __cell_input_SetAttachHook(&hook);
+  const IOAttachHook saved = __cell_input_AttachHook();
+  __cell_input_AttachHookSet({collectAttach, out});
   IORequest req{};
   req.flags = flags ? flags : kOpenDefault;
   req.path = path;
@@ -111,7 +110,7 @@ int __io_ProbeRead(const char* path, const IOFormatIface* format, uint32_t flags
       done = endsProbing(r);
     }
   }
-  __cell_input_SetAttachHook(previous ? &saved : nullptr);
+  __cell_input_AttachHookSet(saved);
   return r;
 }
 

@@ -31,19 +31,23 @@ struct IORequest {
 // Where the data sets go. The graph installs its stream builder here; tools and tests
 // install a collector. The hook takes over the request's descriptor (with its keys) and
 // header (with its cards) by clearing the request's slots; it takes its own reference on
-// the file. Returns kIoDone attached, kIoNoMemory, kIoBadRequest nothing to attach.
+// the file. Returns kIoDone attached, kIoNoMemory, kIoBadRequest nothing to attach. A request
+// that only tests (kOpenTestOnly) is answered kIoDone by a hook that would take it, untouched.
 struct IOAttachHook {
   int (*attach)(void* context, IORequest* request);
   void* context;
 };
 
-void __cell_input_SetAttachHook(const IOAttachHook* hook);
-const IOAttachHook* __cell_input_AttachHook();
+// Takes a hook with its function: 1; none is refused (logged, 0). Until then a request is refused.
+int __cell_input_AttachHookSet(const IOAttachHook& hook);
+IOAttachHook __cell_input_AttachHook();
+IOAttachHook __cell_input_AttachHookStandIn();
 
 // A line for the user about a file that opened with a fault: it goes to the log and, once
 // the graph set its status line here (util/slots.h), to the status line too.
 using IOStatusFn = void (*)(const char* text);
-int __cell_input_SetStatusHook(IOStatusFn fn);
+int __cell_input_StatusHookSet(IOStatusFn fn);
+IOStatusFn __cell_input_StatusHook();
 IOStatusFn __cell_input_StatusStandIn();
 void __cell_input_Status(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

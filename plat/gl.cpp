@@ -2,12 +2,15 @@
 
 #include "plat/backend.h"
 #include "plat/loop.h"
+#include "util/slots.h"
 
 namespace plat {
 namespace {
 Window* gCurrentGl = nullptr;
-PresentHook gPresentHook = nullptr;
-}
+// Nobody watches the presents unless a start-up measurement does.
+void noWatcher(Window*) {}
+constinit slots::Slot<PresentHook> gPresentHook{noWatcher, "glPresentHookSet"};
+}  // namespace
 
 bool glMakeCurrent(Window* win) {
   assertGuiThread(__func__);
@@ -35,11 +38,12 @@ bool glPresent(Window* win) {
   assertGuiThread(__func__);
   if (!detail::started() || !isGuiThread() || !windowIsValid(win)) return false;
   if (!detail::ops().glPresent(win)) return false;
-  if (gPresentHook) gPresentHook(detail::topOf(win));
+  gPresentHook()(detail::topOf(win));
   return true;
 }
 
-void glPresentHookSet(PresentHook hook) { gPresentHook = hook; }
+int glPresentHookSet(PresentHook hook) { return gPresentHook.set(hook); }
+PresentHook glPresentHookStandIn() { return gPresentHook.standIn(); }
 
 void glDriverPreload() { sdl::driverPreload(); }
 

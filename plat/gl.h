@@ -38,9 +38,11 @@ bool glPresent(Window* win);
 bool glReadWindow(Window* win, uint8_t* rgba, bool composite = false);
 
 // Called after each present that reached the screen, with the top-level window shown
-// (start-up measurements); nullptr removes it.
+// (start-up measurements); until one is set, nothing is. Null is refused (logged, 0); the
+// stand-in puts the start back.
 using PresentHook = void (*)(Window* top);
-void glPresentHookSet(PresentHook hook);
+int glPresentHookSet(PresentHook hook);
+PresentHook glPresentHookStandIn();
 
 // Starts loading the software renderer's driver (Mesa's, with LLVM) on a thread of its own when
 // it is the one the first context will get, i.e. the machine has no GPU render node: its loading

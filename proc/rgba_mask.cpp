@@ -3,11 +3,11 @@
 #include "util/slots.h"
 
 namespace {
-constinit slots::Slot<ProcTexture16Fn> gTexture16{[] { return 0u; }, "__proc_texture16_hook_set"};
+constinit slots::Slot<ProcTexture16Fn> gTexture16{[] { return 0u; }, "__procTexture16HookSet"};
 }
 
-int __proc_texture16_hook_set(ProcTexture16Fn fn) { return gTexture16.set(fn); }
-ProcTexture16Fn __proc_texture16_stand_in() { return gTexture16.standIn(); }
+int __procTexture16HookSet(ProcTexture16Fn fn) { return gTexture16.set(fn); }
+ProcTexture16Fn __procTexture16HookStandIn() { return gTexture16.standIn(); }
 
 uint32_t __proc_texture16() { return gTexture16()(); }
 

@@ -23,6 +23,6 @@ void __rgba_mask_init(RgbaMask* block, uint32_t flag, void* owner);
 // The start-up texture probe's answer (1 when 16-bit textures can be used). The processing
 // cells set the shell's reader at start-up (util/slots.h); until then the answer is 0.
 using ProcTexture16Fn = uint32_t (*)();
-int __proc_texture16_hook_set(ProcTexture16Fn fn);
-ProcTexture16Fn __proc_texture16_stand_in();
+int __procTexture16HookSet(ProcTexture16Fn fn);
+ProcTexture16Fn __procTexture16HookStandIn();
 uint32_t __proc_texture16();

@@ -14,8 +14,8 @@ void editCommit(SobjRecord* o, int) { __sobj_update_recentre(o, kSobjUpdateFull)
 }  // namespace sobjStandIn
 
 namespace {
-constinit slots::Table<SobjHost> gHost{SobjHost{}, "__sobj_host_set"};
+constinit slots::Table<SobjHost> gHost{SobjHost{}, "__sobjHostSet"};
 }  // namespace
 
 const SobjHost& __sobj_host() { return gHost(); }
-int __sobj_host_set(const SobjHost& host) { return gHost.set(host); }
+int __sobjHostSet(const SobjHost& host) { return gHost.set(host); }

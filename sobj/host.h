@@ -122,4 +122,4 @@ struct SobjHost {
 // The table in use; the stand-ins (SobjHost{}) until one is set. The table is copied; one with
 // an empty slot is refused (logged, 0).
 const SobjHost& __sobj_host();
-int __sobj_host_set(const SobjHost& host);
+int __sobjHostSet(const SobjHost& host);

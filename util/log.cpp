@@ -4,7 +4,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "util/slots.h"
+
 namespace {
+
+// Without a platform dialog the message still reaches the user's terminal.
+int stderrBox(const char* text, const char* caption) {
+  std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
+  return 1;
+}
+int terminalBox(void*, const char* text, const char* caption, unsigned) { return stderrBox(text, caption); }
 
 struct ClibState {
   std::recursive_mutex lock;  // reports may come from the tick thread too
@@ -15,7 +24,7 @@ struct ClibState {
   ClibMsgBoxFn hookFirst = __clibMessageBox;
   ClibMsgBoxFn hookSecond = __clibMessageBox;
   ClibErrPrinterFn printer = nullptr;
-  ClibMsgBoxFn platformBox = nullptr;
+  slots::Slot<ClibMsgBoxFn> platformBox{terminalBox, "__clibPlatformMessageBoxSet"};
   bool noticeToLog = false;
   bool initialised = false;
 };
@@ -31,12 +40,6 @@ auto locked(F f) {
   ClibState& s = state();
   std::lock_guard<std::recursive_mutex> g(s.lock);
   return f(s);
-}
-
-// Without a platform dialog the message still reaches the user's terminal.
-int stderrBox(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
-  return 1;
 }
 
 // Writes one line; the caller holds the lock.
@@ -160,10 +163,9 @@ void __clibSetMsgHooks(ClibMsgBoxFn first, ClibMsgBoxFn second) {
 }
 
 int __clibMessageBox(void* owner, const char* text, const char* caption, unsigned style) {
-  const ClibMsgBoxFn box = locked([](ClibState& s) { return s.platformBox; });
+  const ClibMsgBoxFn box = locked([](ClibState& s) { return s.platformBox(); });
   // Foreground window and question icon.
-  if (box) return box(owner, text, caption, style | 0x10020u);
-  return stderrBox(text, caption);
+  return box(owner, text, caption, style | 0x10020u);
 }
 
 int __clibSetErrPrinter(ClibErrPrinterFn printer) {
@@ -175,8 +177,12 @@ ClibErrPrinterFn __clibErrPrinter() {
   return locked([](ClibState& s) { return s.printer; });
 }
 
-void __clibSetPlatformMessageBox(ClibMsgBoxFn box) {
-  locked([&](ClibState& s) { s.platformBox = box; });
+int __clibPlatformMessageBoxSet(ClibMsgBoxFn box) {
+  return locked([&](ClibState& s) { return s.platformBox.set(box); });
+}
+
+ClibMsgBoxFn __clibPlatformMessageBoxStandIn() {
+  return locked([](ClibState& s) { return s.platformBox.standIn(); });
 }
 
 int __clibErrorsReported() {

@@ -59,8 +59,10 @@ int __clibMessageBox(void* owner, const char* text, const char* caption, unsigne
 int __clibSetErrPrinter(ClibErrPrinterFn printer);
 ClibErrPrinterFn __clibErrPrinter();
 
-// Where the default message box goes: the platform layer installs its dialog here at start.
-void __clibSetPlatformMessageBox(ClibMsgBoxFn box);
+// Where the default message box goes: the user's terminal until a platform dialog is set
+// here. Null is refused (logged, 0).
+int __clibPlatformMessageBoxSet(ClibMsgBoxFn box);
+ClibMsgBoxFn __clibPlatformMessageBoxStandIn();
 
 // Whether any report was written in this run (the exit message depends on it).
 int __clibErrorsReported();

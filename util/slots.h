@@ -1,14 +1,17 @@
-// Tables of function slots through which a lower library reaches the one above it that serves
-// it. One rule for all of them: a table is never null and never has an empty slot. It starts
-// as a table of stand-ins; the serving library replaces the whole table at start-up through a
-// setter that refuses a table with an empty slot (logged; the table in force stays). Callers
-// then call every slot without a check.
+// Tables of function slots (or single hooks) through which a lower library reaches the one above
+// it that serves it. One rule for all of them: a table is never null and never has an empty slot.
+// It starts as stand-ins: a sensible headless answer where there is one (`quiet` or a function of
+// the owner's), else one that logs the missing service (`missing`). The serving library replaces
+// it at start-up through a setter named `<table>Set` that refuses a table with an empty slot
+// (logged; the table in force stays). Callers then call every slot without a check.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
+#include <vector>
 
 #include "util/log.h"
 
@@ -62,14 +65,41 @@ struct MemberOf<F C::*> {
   using type = F;
 };
 
+namespace detail {
+// Notes a logging stand-in at start-up (for `logs`); answers true.
+bool noteLogging(AnyFn fn);
+}  // namespace detail
+
+// Whether `fn` is a stand-in made by `missing`: a wired program keeps none of them in force.
+bool logs(AnyFn fn);
+
+template <typename F>
+bool logs(F fn) {
+  return logs(reinterpret_cast<AnyFn>(fn));
+}
+
+// The positions of the slots of a table that still hold a logging stand-in.
+template <typename T>
+std::vector<size_t> loggingLeft(const T& table) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>);
+  AnyFn words[sizeof(T) / sizeof(AnyFn)];
+  std::memcpy(words, &table, sizeof(T));
+  std::vector<size_t> left;
+  for (size_t i = 0; i < std::size(words); ++i)
+    if (logs(words[i])) left.push_back(i);
+  return left;
+}
+
 template <Name N, typename F>
 struct Missing;
 template <Name N, typename R, typename... A>
 struct Missing<N, R (*)(A...)> {
   static R call(A...) {
+    (void)noted;
     __clibLog(kMsgServiceMissing, N.text);
     if constexpr (!std::is_void_v<R>) return R();
   }
+  static inline const bool noted = detail::noteLogging(reinterpret_cast<AnyFn>(&call));
 };
 
 template <typename F>

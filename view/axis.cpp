@@ -2,12 +2,8 @@
 
 #include <initializer_list>
 
-namespace {
-AxisResetFn gAxisReset = nullptr;
-}  // namespace
-
-void __drawAxisResetFnSet(AxisResetFn fn) { gAxisReset = fn; }
-AxisResetFn __drawAxisResetFnGet() { return gAxisReset; }
+void __drawAxisResetCb(Cell*, AxisRecord* axis) { __drawAxisReset(axis); }
+AxisResetFn __drawAxisResetFnGet() { return __drawAxisResetCb; }
 
 void __drawAxisDefaults(AxisRecord* axis) {
   if (!axis) return;
@@ -34,7 +30,7 @@ void __drawAxisStateInit(AxisStatePair* pair) {
   pair->gridMaster = 0;
   pair->ruleMaster = 0;
   pair->halfStep = 0;
-  pair->x.reset = gAxisReset;
+  pair->x.reset = __drawAxisResetCb;
   for (AxisRecord* a : {&pair->x, &pair->y}) {
     __drawAxisDefaults(a);
     __drawAxisReset(a);

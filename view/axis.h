@@ -70,6 +70,6 @@ void __drawAxisReset(AxisRecord* axis);
 // A fresh pair: shared switches, the X reset operation, both records defaulted and reset.
 void __drawAxisStateInit(AxisStatePair* pair);
 
-// The reset operation the draw area gives the axes (installed by the area at start-up).
-void __drawAxisResetFnSet(AxisResetFn fn);
+// The reset operation the axes carry: back to pixel labels (__drawAxisReset).
+void __drawAxisResetCb(Cell* view, AxisRecord* axis);
 AxisResetFn __drawAxisResetFnGet();

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "graph/services.h"
 #include "gw/wgt.h"
+#include "proc/cell/conv_cell.h"
 #include "gw/window.h"
 #include "view/drawarea.h"
 #include "view/graph.h"
@@ -210,7 +211,7 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32
       if (!l) break;
       if (isCurrentOfArea(c)) {
         reloadFully(l);
-        if (l->source) __graphServices().proc.chainDataReset(l->source, 0);
+        if (l->source) __cell_chain_data_reset(l->source, 0);
         pages(c, code);
       }
       dataChanged(c, l, code, level);
@@ -224,7 +225,7 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32
       if (image && hasDesc(l)) filterAll(c, l);
       if (onScreen(c)) {
         reloadFully(l);
-        if (l->source) __graphServices().proc.chainDataReset(l->source, 5);
+        if (l->source) __cell_chain_data_reset(l->source, 5);
         __drawSobj().layerVertices(&c->saved.objects, l, 0);
         rebuild(c, l, level);
       }

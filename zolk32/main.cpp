@@ -67,7 +67,7 @@ void boardStamp(plat::Window* top) {
   gSettle.whole = true;
   gwWindowForEach(settledCheck, &gSettle);
   if (!gSettle.whole) return;
-  plat::glPresentHookSet(nullptr);
+  plat::glPresentHookSet(plat::glPresentHookStandIn());
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   rusage use{};

@@ -72,7 +72,7 @@ void wireInputCells() {
       .rangeGet = __cell_conv_bitmap_range_get,
       .pinSize = pinSize,
   });
-  __range_input_hooks_set(kRangeHooks);
+  __rangeInputHooksSet(kRangeHooks);
 }
 }  // namespace
 

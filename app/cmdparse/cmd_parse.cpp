@@ -73,6 +73,9 @@ const char* __CmdNameNext(const char* names, const char* name) {
   return *next ? next : nullptr;
 }
 
+void __CmdCleanupNone(CmdRecord*) {}
+int __CmdHandlerNone(CmdRecord*, CmdArgs*, CmdHandlerIO*) { return 0; }
+
 int __CmdNamesMatch(const char* names, const char* word, int len) {
   if (!word) return 0;
   int tried = 0;

@@ -84,6 +84,10 @@ struct CmdHandlerIO {
 
 using CmdHandlerFn = int (*)(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 using CmdCleanupFn = void (*)(CmdRecord* cmd);
+// A command that holds nothing of its own to free.
+void __CmdCleanupNone(CmdRecord* cmd);
+// A command that does nothing when called: 0.
+int __CmdHandlerNone(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 
 // Argument counts of a command.
 constexpr int32_t kCmdArgsAny = -1;
@@ -95,8 +99,8 @@ struct CmdRecord {
   const char* title = nullptr;
   int32_t disabled = 0;              // non-zero: skipped
   const char* names = nullptr;       // NUL-separated, ending with an empty name; null: matches bare segments
-  CmdHandlerFn handler = nullptr;
-  CmdCleanupFn cleanup = nullptr;    // called when the context's list is freed
+  CmdHandlerFn handler = __CmdHandlerNone;
+  CmdCleanupFn cleanup = __CmdCleanupNone;  // called when the context's list is freed
   int32_t argCount = kCmdArgsNone;   // kCmdArgsAny, kCmdArgsNone, or n > 0 at most n
   const CmdArgDesc* args = nullptr;  // may be null: every word is a string
   void* user = nullptr;

@@ -5,9 +5,12 @@
 #include <new>
 
 #include "app/app.h"
+#include "app/panel/gui.h"
 #include "app/wgt/ruler.h"
 #include "graph/graph_env.h"
 #include "graph/services.h"
+#include "io/cell/panel_pages.h"
+#include "gw/window.h"
 #include "io/cell/save.h"
 #include "io/iocodes.h"
 #include "io/iofile.h"
@@ -26,7 +29,6 @@ constexpr IOCellProcHooks kProcStandIns = {
     .pinSize = slots::quiet<&IOCellProcHooks::pinSize>,
 };
 constinit slots::Table<IOCellProcHooks> gProcHooks{kProcStandIns, "IOCellProcHooksSet"};
-CellPanelFn gPanelBuilder = nullptr;
 
 void notifyConsumers(Cell* cell, CellEventCode code) {
   CellEvent ev{code};
@@ -48,15 +50,14 @@ const IOCellProcHooks& IOCellProcHooksGet() { return gProcHooks(); }
 int IOCellProcHooksSet(const IOCellProcHooks& hooks) { return gProcHooks.set(hooks); }
 const IOCellProcHooks& IOCellProcHooksStandIns() { return gProcHooks.standIns(); }
 
-void IOCellSetPanelBuilder(CellPanelFn builder) { gPanelBuilder = builder; }
-CellPanelFn __cell_io_GetPanelCreator() { return gPanelBuilder; }
+CellPanelFn __cell_io_GetPanelCreator() { return __cell_io_PanelCreate; }
 
 void __io_cell_PanelRefresh(Cell* cell) {
-  if (cell && cell->gui && __graphGuiRunning()) __graphServices().shell.panelRefresh(cell);
+  if (cell && cell->gui && __graphGuiRunning()) __cell_panel_refresh(cell);
 }
 
 void __io_cell_RedrawAll() {
-  if (__graphGuiRunning()) __graphServices().shell.redrawAll();
+  if (__graphGuiRunning()) gwRedrawAll();
 }
 
 int __cell_io_SetUrl(char** slot, const char* path) {
@@ -83,7 +84,7 @@ CellIO* __cell_io_create(Board* board, Stream* stream, uint32_t mode) {
   auto* c = new (mem) CellIO();
   c->type = mode;
   c->title = kIoCellTitle;
-  c->panel = gPanelBuilder;
+  c->panel = __cell_io_PanelCreate;
   c->rec.outFormat = IOFormatBinary();
   // An input takes nothing from upstream, an output gives nothing downstream.
   if (mode == kIoModeInput) {

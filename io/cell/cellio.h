@@ -108,8 +108,7 @@ const IOCellProcHooks& IOCellProcHooksGet();
 int IOCellProcHooksSet(const IOCellProcHooks& hooks);
 const IOCellProcHooks& IOCellProcHooksStandIns();
 
-// The panel builder of the I/O cells (the panel framework fills it: Input, Output, Global).
-void IOCellSetPanelBuilder(CellPanelFn builder);
+// The panel builder of the I/O cells (Input, Output, Global pages).
 CellPanelFn __cell_io_GetPanelCreator();
 // Calls the panel framework's refresh of the cell's panel while the GUI runs.
 void __io_cell_PanelRefresh(Cell* cell);

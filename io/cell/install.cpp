@@ -39,13 +39,11 @@ void IOCellInstall() {
       .openData = __cmd_OpenData,
       .saveAs = __cmd_SaveAs,
   });
-  IOCellSetPanelBuilder(__cell_io_PanelCreate);
   __graphServicesSet(GraphIoServices{
       .create = ioCellCreate,
       .panelCreator = __cell_io_GetPanelCreator,
       .descSave = __cell_io_descSave,
   });
-  static const IOAttachHook attach{__cell_input_AttachGraph, nullptr};
-  __cell_input_SetAttachHook(&attach);
-  __cell_input_SetStatusHook(statusLine);
+  __cell_input_AttachHookSet({__cell_input_AttachGraph, nullptr});
+  __cell_input_StatusHookSet(statusLine);
 }

@@ -13,12 +13,12 @@ constexpr RangeInputHooks kStandIns = {
     .rangeSelect = slots::quiet<&RangeInputHooks::rangeSelect>,
     .setRange = slots::quiet<&RangeInputHooks::setRange>,
 };
-constinit slots::Table<RangeInputHooks> gHooks{kStandIns, "__range_input_hooks_set"};
+constinit slots::Table<RangeInputHooks> gHooks{kStandIns, "__rangeInputHooksSet"};
 }  // namespace
 
-int __range_input_hooks_set(const RangeInputHooks& hooks) { return gHooks.set(hooks); }
+int __rangeInputHooksSet(const RangeInputHooks& hooks) { return gHooks.set(hooks); }
 const RangeInputHooks& __range_input_hooks() { return gHooks(); }
-const RangeInputHooks& __range_input_hooks_stand_ins() { return gHooks.standIns(); }
+const RangeInputHooks& __rangeInputHooksStandIns() { return gHooks.standIns(); }
 
 void __range_init(void* owner, RangeState* r, int32_t funcIndex, const uint32_t* descChannels) {
   if (!r) return;

@@ -39,9 +39,9 @@ struct RangeInputHooks {
   void (*rangeSelect)(void* owner);                   // let the input cell choose its range
   void (*setRange)(void* owner, const double* pair);  // copy the pair into the input cell
 };
-int __range_input_hooks_set(const RangeInputHooks& hooks);
+int __rangeInputHooksSet(const RangeInputHooks& hooks);
 const RangeInputHooks& __range_input_hooks();
-const RangeInputHooks& __range_input_hooks_stand_ins();
+const RangeInputHooks& __rangeInputHooksStandIns();
 
 // `descChannels`: the channel count of the input descriptor, or null without one.
 void __range_init(void* owner, RangeState* range, int32_t funcIndex, const uint32_t* descChannels);

@@ -24,7 +24,7 @@ void ProcCellsRegister() {
       .convMethodNop = __conv_method_nop,
       .geomParamsInit = geomParamsInit,
   });
-  __proc_texture16_hook_set(texture16);
+  __procTexture16HookSet(texture16);
   PlugIfaceBuiltinInstall(&PlugIfaceDescGeometry, __geom_plug_init, __geom_plug_free, __geom_plug_global_init);
   PlugIfaceBuiltinInstall(&PlugIfaceDescConvolution, __convolver_init, __convolver_free, __convolver_plug_global_init);
 }

@@ -269,7 +269,7 @@ void __cell_2Dto1D_PanelRefresh(Cell* cell) {
   // Only a panel that stands is refreshed: a refresh must not build a group that was never opened.
   bool built = false;
   __guiCtrl_each(c->gui, [&](gui* g) { built = built || g->window; });
-  if (built) __graphServices().shell.panelRefresh(c);
+  if (built) __cell_panel_refresh(c);
 }
 
 SliceTaskPage __cell_2Dto1D_TaskPageTexts(Cell* cell) {

@@ -14,10 +14,13 @@
 #include "sobj/region/curve.h"
 #include "sobj/region/path_blocks.h"
 #include "sobj/twin.h"
+#include "util/slots.h"
 
 namespace {
 
-SobjFrameFn gFrame = nullptr;
+// Until the draw cells are wired an object draws in no frame: the empty one.
+int noFrame(const SobjRecord*, SobjDrawFrame*) { return 0; }
+constinit slots::Slot<SobjFrameFn> gFrame{noFrame, "__sobjDrawFrameSet"};
 
 struct RGB {
   float r, g, b;
@@ -50,7 +53,7 @@ bool context(gWgt* w, Ctx* c) {
   // The set's display switch (key F): hidden objects neither show nor take the pointer.
   if (c->s && !c->s->enabled) return false;
   c->f = SobjDrawFrame{};
-  if (gFrame) gFrame(c->o, &c->f);
+  gFrame()(c->o, &c->f);
   c->current = c->s && c->s->current == c->o;
   if (!c->current) {
     c->scheme = 3;
@@ -594,7 +597,8 @@ void drawArea(gWgt* w, Area kind) {
 
 }  // namespace
 
-void __sobj_draw_frame_set(SobjFrameFn fn) { gFrame = fn; }
+int __sobjDrawFrameSet(SobjFrameFn fn) { return gFrame.set(fn); }
+SobjFrameFn __sobjDrawFrameStandIn() { return gFrame.standIn(); }
 
 void __sobj_draw_point(gWgt* w) {
   Ctx c;

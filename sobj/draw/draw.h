@@ -23,8 +23,10 @@ struct SobjDrawFrame {
 using SobjFrameFn = int (*)(const SobjRecord* o, SobjDrawFrame* out);
 // The frame of a draw cell's objects (0 without a cell or gliph).
 int __sobj_draw_cell_frame(Cell* drawCell, SobjDrawFrame* out);
-// The frame source: the draw cells by default; tests install their own.
-void __sobj_draw_frame_set(SobjFrameFn fn);
+// The frame source: the draw cells once wired, the empty frame before; tests install their own.
+// Null is refused (logged, 0).
+int __sobjDrawFrameSet(SobjFrameFn fn);
+SobjFrameFn __sobjDrawFrameStandIn();
 
 using SobjDrawFn = void (*)(gWgt* w);
 SobjDrawFn __sobj_draw_func(const SobjRecord* o);

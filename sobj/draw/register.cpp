@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/panel/gui.h"
 #include "graph/services.h"
 #include "gw/edit.h"
 #include "gw/window.h"
@@ -121,7 +122,7 @@ void windowRedraw(Cell* c, int alt) {
 void paintNow(Cell* c) {
   if (CellDraw* d = drawOf(c)) __drawWindowRedraw(d);
 }
-void redrawAll() { __graphServices().shell.redrawAll(); }
+void redrawAll() { gwRedrawAll(); }
 SobjSet* setOf(Cell* c) {
   CellDraw* d = drawOf(c);
   return d ? &d->saved.objects : nullptr;
@@ -132,7 +133,7 @@ void ownerRefresh(Cell* owner) {
   if (owner && owner->type == kCellSlice)
     __cell_2Dto1D_PanelRefresh(owner);
   else
-    __graphServices().shell.panelRefresh(owner);
+    __cell_panel_refresh(owner);
 }
 void lock() { AppLock.lock(); }
 void unlock() { AppLock.unlock(); }
@@ -294,8 +295,8 @@ constexpr DrawSobjOps kOps = {
 const SobjHost& __sobj_draw_host() { return kHost; }
 
 void __sobj_draw_register() {
-  __sobj_host_set(kHost);
-  __sobj_draw_frame_set(frameOf);
+  __sobjHostSet(kHost);
+  __sobjDrawFrameSet(frameOf);
   __drawSobjOpsSet(kOps);
   __sobj_selbox_register();  // the editing takes its slots over
 }

@@ -26,6 +26,7 @@
 #include "sobj/draw/follow.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
+#include "util/slots.h"
 #include "util/log.h"
 #include "view/drawcell.h"
 #include "view/imagegeom.h"
@@ -50,7 +51,7 @@ int cellOrigin(Cell* cell, float out[2]) {
 
 int defaultOrigin(SobjSet* s, float out[2]) { return cellOrigin(s ? s->owner : nullptr, out); }
 
-SobjSelBoxOriginFn gOrigin = defaultOrigin;
+constinit slots::Slot<SobjSelBoxOriginFn> gOrigin{defaultOrigin, "__sobjSelboxOriginSet"};
 
 SobjSet* setOf(gWgt* w) { return w ? static_cast<SobjSet*>(w->user) : nullptr; }
 bool picking(const gWgt* w) { return w->window && w->window->picking; }
@@ -362,7 +363,8 @@ void setShift(SobjSet* s, DrawLayer* layer, const int32_t offset[2]) {
 
 }  // namespace
 
-void __sobj_selbox_origin_set(SobjSelBoxOriginFn fn) { gOrigin = fn ? fn : defaultOrigin; }
+int __sobjSelboxOriginSet(SobjSelBoxOriginFn fn) { return gOrigin.set(fn); }
+SobjSelBoxOriginFn __sobjSelboxOriginStandIn() { return gOrigin.standIn(); }
 
 void* __sobj_cursor(int resource) {
   static plat::Cursor* rotate[8] = {};
@@ -473,7 +475,7 @@ void __sobj_selbox_create(SobjSet* s) {
 void __sobj_selbox_frame_paint(gWgt* w) {
   SobjSet* s = setOf(w);
   float o[2] = {0, 0};
-  if (s) gOrigin(s, o);
+  if (s) gOrigin()(s, o);
   glTranslatef(o[0], o[1], 0.0f);
   if (picking(w) || !gWgtShown(w)) return;
   clipPlanes(true);
@@ -542,7 +544,7 @@ void __sobj_selbox_pivot_paint(gWgt* w) {
   if (!gWgtShown(w) || !s || !s->current) return;
   const SobjRecord* o = s->current;
   float org[2] = {0, 0};
-  gOrigin(s, org);
+  gOrigin()(s, org);
   int32_t lo[2] = {0, 0};
   if (o->layer) __sobj_host().layerOrigin(o->layer, lo);
   const plat::GlScope matrix;

@@ -13,7 +13,9 @@ struct gwWindow;
 // Where image point (0, 0) of a set's objects lies in their window before the layer origin:
 // the gliph's corner plus the image offset. The draw cells by default; tests install their own.
 using SobjSelBoxOriginFn = int (*)(SobjSet* s, float out[2]);
-void __sobj_selbox_origin_set(SobjSelBoxOriginFn fn);
+// Null is refused (logged, 0); the stand-in puts the draw cells back.
+int __sobjSelboxOriginSet(SobjSelBoxOriginFn fn);
+SobjSelBoxOriginFn __sobjSelboxOriginStandIn();
 
 // Makes the twelve widgets when the set has no frame yet.
 void __sobj_selbox_create(SobjSet* s);

@@ -10,9 +10,9 @@ int gFailReserves = 0;
 }  // namespace
 
 const SobjEditHost& __sobj_edit_host() { return __sobj_host().edit; }
-int __sobj_edit_host_set(const SobjEditHost& host) {
+int __sobjEditHostSet(const SobjEditHost& host) {
   SobjHost whole = __sobj_host();
-  return slots::take(whole.edit, host, "__sobj_edit_host_set") && __sobj_host_set(whole);
+  return slots::take(whole.edit, host, "__sobjEditHostSet") && __sobjHostSet(whole);
 }
 void __sobj_edit_fail_reserves(int n) { gFailReserves = n; }
 
@@ -47,7 +47,7 @@ int __sobj_edit_hooks_install(const SobjHost& base) {
   hooked.undoRecord = undoRecord;
   hooked.editCommit = editCommit;
   hooked.selboxPlace = __sobj_selbox_place;
-  return __sobj_host_set(hooked);
+  return __sobjHostSet(hooked);
 }
 
 namespace sobjedit {

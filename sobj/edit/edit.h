@@ -61,7 +61,7 @@ constexpr int kSobjUndoRing = 20;
 // The editing's part of the object host table (sobj/host.h); the setter takes the whole part,
 // refused with an empty slot (logged, 0).
 const SobjEditHost& __sobj_edit_host();
-int __sobj_edit_host_set(const SobjEditHost& host);
+int __sobjEditHostSet(const SobjEditHost& host);
 // Sets the object host table given with the editing's slots (undo steps, commits, the select
 // box) filled in; the table is copied.
 int __sobj_edit_hooks_install(const SobjHost& base);

@@ -64,7 +64,7 @@ class ShellCmd : public testing::Test {
     __CmdTraceSet(record);
   }
   void TearDown() override {
-    __CmdTraceSet(nullptr);
+    __CmdTraceSet(__CmdTraceStandIn());
     AppCleanup();
     log_.reset();
   }

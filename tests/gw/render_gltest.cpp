@@ -231,7 +231,7 @@ TEST_F(GwRender, TheFirstPresentShowsTheChildrenPainted) {
   const int opened = gwWindowOpen(top, "render", kGwStyleShown);
   plat::Msg m;
   while (plat::peekMessage(&m)) plat::dispatchMessage(m);
-  plat::glPresentHookSet(nullptr);
+  plat::glPresentHookSet(plat::glPresentHookStandIn());
   ASSERT_EQ(opened, 1);
   ASSERT_FALSE(first.empty());
   std::vector<uint8_t> settled(first.size());

@@ -277,7 +277,7 @@ void keepStatus(const char* text) { g_status += std::string(text) + "\n"; }
 TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
   // The lines also reach the status line once the graph installed it.
   g_status.clear();
-  __cell_input_SetStatusHook(keepStatus);
+  __cell_input_StatusHookSet(keepStatus);
   const std::string simple = "SIMPLE  =                    T";
   struct Case {
     const char* name;
@@ -320,6 +320,6 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
     EXPECT_EQ(core.sizeZ, c.z) << c.name;
     EXPECT_EQ(o.sets[0].desc.hdrY, c.declaredY) << c.name;  // the header's own sizes stay
   }
-  __cell_input_SetStatusHook(__cell_input_StatusStandIn());
+  __cell_input_StatusHookSet(__cell_input_StatusStandIn());
   for (const Case& c : cases) EXPECT_NE(g_status.find(c.log), std::string::npos) << g_status;
 }

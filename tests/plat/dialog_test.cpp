@@ -302,9 +302,9 @@ TEST(DialogScripted, ServesAsTheLogLibrarysMessageBox) {
   ScriptedDialogs script;
   script.install();
   script.answerBox(plat::kIdOk);
-  __clibSetPlatformMessageBox(plat::messageBox);
+  __clibPlatformMessageBoxSet(plat::messageBox);
   EXPECT_EQ(__clibMessageBox(nullptr, "Can`t init clib", "Error", plat::kMbIconStop), plat::kIdOk);
-  __clibSetPlatformMessageBox(nullptr);
+  __clibPlatformMessageBoxSet(__clibPlatformMessageBoxStandIn());
   ASSERT_EQ(script.calls().size(), 1u);
   EXPECT_EQ(script.calls()[0].text, "Can`t init clib");
   EXPECT_EQ(script.calls()[0].style, plat::kMbIconStop | 0x10020u);

@@ -76,14 +76,14 @@ TEST(Range, InitAndInputCell) {
   EXPECT_EQ(plain.saved, nullptr);
 
   // With an input cell: an empty display range is chosen first, every change handed back.
-  RangeInputHooks hooks = __range_input_hooks_stand_ins();
+  RangeInputHooks hooks = __rangeInputHooksStandIns();
   hooks.displayRange = [](void*) -> double* { return gDisplay; };
   hooks.rangeSelect = [](void*) {
     ++gSelected;
     gDisplay[0] = -4, gDisplay[1] = 12;
   };
   hooks.setRange = [](void*, const double* p) { gHanded[0] = p[0], gHanded[1] = p[1]; };
-  ASSERT_EQ(__range_input_hooks_set(hooks), 1);
+  ASSERT_EQ(__rangeInputHooksSet(hooks), 1);
   gDisplay[0] = gDisplay[1] = 1.0;
   RangeState r;
   const uint32_t one = 1;
@@ -97,7 +97,7 @@ TEST(Range, InitAndInputCell) {
   EXPECT_EQ(gHanded[0], 2.0);
   EXPECT_EQ(gHanded[1], 2.0);
   __range_free(&r);
-  __range_input_hooks_set(__range_input_hooks_stand_ins());
+  __rangeInputHooksSet(__rangeInputHooksStandIns());
 }
 
 TEST(Transfer, Functions) {
@@ -205,7 +205,7 @@ TEST(Palette, ListAndSelection) {
   for (int k = 0; k < 12; ++k) EXPECT_STREQ(kPalettes[k].name, names[k]);
   EXPECT_EQ(__palette_select(nullptr, 3), 0);
 
-  __proc_texture16_hook_set([] { return gTexture16; });
+  __procTexture16HookSet([] { return gTexture16; });
   gTexture16 = 0;
   Pal g("Grey");
   EXPECT_EQ(g.p.rgba.out16, 0u);
@@ -224,7 +224,7 @@ TEST(Palette, ListAndSelection) {
   g.p.rgba.out16 = 1;
   __palette_select_index(&g.p, 11);
   EXPECT_EQ(g.p.row, kPalettes[11].rgb16);
-  __proc_texture16_hook_set(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
 }
 
 TEST(Palette, Values) {
@@ -242,10 +242,10 @@ TEST(Palette, Values) {
   EXPECT_EQ(r8.row<uint8_t>({0.5}), (std::vector<uint8_t>{128, 0, 0}));
 
   gTexture16 = 1;
-  __proc_texture16_hook_set([] { return gTexture16; });
+  __procTexture16HookSet([] { return gTexture16; });
   Pal g16("Grey G");
   EXPECT_EQ(g16.row<uint16_t>({1.0, 0.5 / 65535}), (std::vector<uint16_t>{0, 65535, 0, 0, 0, 0}));
-  __proc_texture16_hook_set(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
 
   Pal c1("C1", 8);
   EXPECT_EQ(c1.row<uint8_t>({30 / 255.0, 31 / 255.0}), (std::vector<uint8_t>{240, 0, 0, 127, 77, 0}));

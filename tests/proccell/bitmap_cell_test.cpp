@@ -87,10 +87,10 @@ class BitmapCell : public proctest::ProcTest {
   void SetUp() override {
     ProcTest::SetUp();
     gTexture16 = 0;
-    __proc_texture16_hook_set(texture16);
+    __procTexture16HookSet(texture16);
     gDisplay[0] = kLo, gDisplay[1] = kHi;
     const RangeInputHooks h = hooks(true);
-    ASSERT_EQ(__range_input_hooks_set(h), 1);
+    ASSERT_EQ(__rangeInputHooksSet(h), 1);
     img_ = proctest::ramp(kW, kH, kLo, kHi);
     src_ = proctest::makeSource(&board_, img_, kW, kH);
     stream_.input = src_;
@@ -101,8 +101,8 @@ class BitmapCell : public proctest::ProcTest {
     bitmap_->source = conv_;
   }
   void TearDown() override {
-    __range_input_hooks_set(__range_input_hooks_stand_ins());
-    __proc_texture16_hook_set(__proc_texture16_stand_in());
+    __rangeInputHooksSet(__rangeInputHooksStandIns());
+    __procTexture16HookSet(__procTexture16HookStandIn());
     ProcTest::TearDown();
   }
   CellConvBitmap* bm() { return __cell_conv_bitmap_of(bitmap_); }
@@ -335,7 +335,7 @@ TEST_F(BitmapCell, RangeAndTheInputCell) {
   EXPECT_EQ(__cell_conv_bitmap_range_get(conv_, &low, &high), 0);
 
   const RangeInputHooks none = hooks(false);
-  ASSERT_EQ(__range_input_hooks_set(none), 1);
+  ASSERT_EQ(__rangeInputHooksSet(none), 1);
   Stream bare;
   Cell* lone = __cell_conv_bitmap_create(&board_, &bare);
   ASSERT_NE(lone, nullptr);
@@ -386,7 +386,7 @@ TEST(BitmapTexture16, TheBoardsProbeDecidesWhatA16BitPaletteGives) {
   }
   gwTextureLimits none{};
   GUIBoardTextureReport(none, gl);
-  __proc_texture16_hook_set(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
   __graphServicesSet(saved);
 }
 

@@ -578,7 +578,7 @@ TEST_F(Slice, OfferThroughTheObjectHost) {
     out[0] = 2, out[1] = 1;
     return 1;
   };
-  ASSERT_EQ(__sobj_host_set(host), 1);
+  ASSERT_EQ(__sobjHostSet(host), 1);
   SobjRecord* o = keep(polyline(3, 2, 4, 1, 0));
   o->layer = &layer;
   __sobj_host().offer(&drawCell, &layer, o);
@@ -605,7 +605,7 @@ TEST_F(Slice, OfferThroughTheObjectHost) {
   Target t;
   const int r = t.pull(c);
   __sobj_host().unlinkOwner(o);
-  __sobj_host_set(SobjHost{});
+  __sobjHostSet(SobjHost{});
   ASSERT_EQ(r, kProcDelivered) << log_.text();
   EXPECT_EQ(t.values(), (std::vector<double>{305, 306, 307, 308}));
   EXPECT_EQ(t.xy(), (std::vector<float>{5, 3, 6, 3, 7, 3, 8, 3}));

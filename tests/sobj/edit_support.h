@@ -47,14 +47,14 @@ struct EditScene {
   EditScene() {
     currentEdit() = this;
     __sobj_edit_hooks_install(__sobj_host());
-    EXPECT_EQ(__sobj_edit_host_set(host()), 1);
+    EXPECT_EQ(__sobjEditHostSet(host()), 1);
     __sobj_undo_ring_init(&sc.set);
     for (FakeWidget& b : box) b.visible = 0;
   }
   ~EditScene() {
     __sobj_undo_ring_destroy(&sc.set);
     for (gWgt*& w : sc.set.selBox) w = nullptr;
-    __sobj_edit_host_set(SobjEditHost{});
+    __sobjEditHostSet(SobjEditHost{});
     __sobj_edit_fail_reserves(0);
     currentEdit() = nullptr;
   }

@@ -110,7 +110,7 @@ Scene::Scene() {
   set.owner = &drawCell;
   set.enabled = 1;
   __sobj_counters_reset();
-  EXPECT_EQ(__sobj_host_set(kHost), 1);
+  EXPECT_EQ(__sobjHostSet(kHost), 1);
 }
 
 Scene::~Scene() {
@@ -120,7 +120,7 @@ Scene::~Scene() {
     if (f->object) __sobj_widget_destroy(f->object);
     delete f;
   }
-  __sobj_host_set(SobjHost{});
+  __sobjHostSet(SobjHost{});
   gScene = nullptr;
 }
 

@@ -53,7 +53,7 @@ class DrawGl : public sobjdrawtest::WindowGl {
     gwFontWindowOpsSet(gwFontWindowOpsStandIns());
     font_ = gwFontCreateStock(nullptr, nullptr, kGwFontSourceBuiltin);
     ASSERT_TRUE(font_ && font_->built == 1);
-    __sobj_draw_frame_set(frame);
+    __sobjDrawFrameSet(frame);
     __sobj_counters_reset();
     set_.editing = 1;
     set_.enabled = 1;
@@ -63,7 +63,7 @@ class DrawGl : public sobjdrawtest::WindowGl {
       __sobj_release(o);
       delete w;
     }
-    __sobj_draw_frame_set(nullptr);
+    __sobjDrawFrameSet(__sobjDrawFrameStandIn());
     gwFontRelease(font_);
     WindowGl::TearDown();
   }

@@ -86,8 +86,8 @@ TEST(SelBoxLabelEdit, HidingTheLabelEndsItsEditing) {
     gwInput().activeEdit = nullptr;
     dropRect(o);
   }
-  __sobj_edit_host_set(SobjEditHost{});
-  __sobj_host_set(saved);
+  __sobjEditHostSet(SobjEditHost{});
+  __sobjHostSet(saved);
 }
 
 // Dragging the right edge of the 20 x 25 box by 10: plain, the width alone grows; proportional,
@@ -124,8 +124,8 @@ TEST(SelBoxResize, TheDrawCellsSwitchInvertsShift) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(o->box[i], k.box[i]) << i;
     dropRect(o);
   }
-  __sobj_edit_host_set(SobjEditHost{});
-  __sobj_host_set(saved);
+  __sobjEditHostSet(SobjEditHost{});
+  __sobjHostSet(saved);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class ImageSpaceGl : public ::testing::Test {
   }
   void TearDown() override {
     drop();
-    __sobj_host_set(saved_);
+    __sobjHostSet(saved_);
     AppGuiRunning = 0;
     gwExit();
   }

@@ -30,7 +30,7 @@ class ProfileFollow : public viewtest::NullWindowTest {
       line_->set = nullptr;
       __sobj_release(line_);
     }
-    __sobj_host_set(saved_);
+    __sobjHostSet(saved_);
     if (other_) __connection_add(&rig_->board.connections, other_, "other");
     NullWindowTest::TearDown();
   }

@@ -37,9 +37,9 @@ class SelBoxGl : public sobjdrawtest::WindowGl {
         .setVisible = [](gWgt* w, int v) { w->visible = v; },
         .visible = [](gWgt* w) { return w->visible; },
     };
-    ASSERT_EQ(__sobj_host_set(host), 1);
+    ASSERT_EQ(__sobjHostSet(host), 1);
     __sobj_selbox_register();
-    __sobj_selbox_origin_set(originZero);
+    __sobjSelboxOriginSet(originZero);
     __sobj_undo_ring_init(&set_);
     // The twelve widgets as the toolkit would hold them (the label is left out).
     const uint32_t kinds[11] = {kSobjFrameClass, 529, 530, 531, 532, 533, 534, 535, 536, 537, kSobjPivotClass};
@@ -73,9 +73,9 @@ class SelBoxGl : public sobjdrawtest::WindowGl {
     __sobj_undo_ring_destroy(&set_);
     object_->widget = nullptr;
     __sobj_release(object_);
-    __sobj_selbox_origin_set(nullptr);
-    __sobj_edit_host_set(SobjEditHost{});
-    __sobj_host_set(SobjHost{});
+    __sobjSelboxOriginSet(__sobjSelboxOriginStandIn());
+    __sobjEditHostSet(SobjEditHost{});
+    __sobjHostSet(SobjHost{});
     WindowGl::TearDown();
   }
 

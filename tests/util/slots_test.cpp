@@ -69,3 +69,28 @@ TEST(SlotTable, StandInsAnswerNothingAndTheMissingOnesSaySo) {
             (std::vector<std::string>{"***countThings(): service not available", "***pairOf(): service not available",
                                       "***pairOf(): service not available"}));
 }
+
+TEST(SlotTable, ATableTellsWhichSlotsStillLogAMissingService) {
+  const struct {
+    const char* what;
+    Table table;
+    std::vector<size_t> left;
+  } cases[] = {
+      {"stand-ins: the quiet one is not counted", kStandIns, {1, 2}},
+      {"served", {.tell = tell, .inner = {.count = twice}, .pair = pair}, {}},
+      {"half served", {.tell = tell, .inner = {.count = twice}, .pair = kStandIns.pair}, {2}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(slots::loggingLeft(c.table), c.left) << c.what;
+
+  // A slot of its own: null is refused and logged, the function in force kept.
+  zolktest::LogCapture log;
+  slots::Slot<int (*)(int)> one{slots::missing<"countThings", &Inner::count>, "countSet"};
+  EXPECT_TRUE(slots::logs(one()));
+  EXPECT_EQ(one.set(nullptr), 0);
+  EXPECT_EQ(one.set(twice), 1);
+  EXPECT_EQ(one.set(nullptr), 0);
+  EXPECT_EQ(one(), twice);
+  EXPECT_FALSE(slots::logs(one()));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"***countSet(): a slot of the table is empty",
+                                                   "***countSet(): a slot of the table is empty"}));
+}

@@ -53,7 +53,7 @@ int runCmd(int argc, char** argv) {
   std::printf("instance=%d\nlog=%s\nline=%s\n", AppState.instance, AppLogPath().c_str(), line.c_str());
   __CmdTraceSet(trace);
   __CmdLineExec(&AppState.ctx, line.c_str());
-  __CmdTraceSet(nullptr);
+  __CmdTraceSet(__CmdTraceStandIn());
   printEnv(AppState.ctx.env);
   AppCleanup();
   return 0;
@@ -126,7 +126,7 @@ int runServe(int argc, char** argv) {
   }
   AppHandoverStop();
   AppState.mainNative = nullptr;
-  __CmdTraceSet(nullptr);
+  __CmdTraceSet(__CmdTraceStandIn());
   AppCleanup();
   plat::shutdown();
   return serving ? 0 : 1;

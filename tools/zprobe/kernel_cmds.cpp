@@ -287,7 +287,7 @@ int cmdBitmap(int argc, char** argv) {
   if (!readSamples(pos[0], W, H, img)) return 1;
 
   gTexture16 = tex ? 1 : 0;
-  __proc_texture16_hook_set(texture16);
+  __procTexture16HookSet(texture16);
   RangeState r;
   const uint32_t channels = 1;
   __range_init(nullptr, &r, static_cast<int32_t>(func), &channels);
@@ -311,7 +311,7 @@ int cmdBitmap(int argc, char** argv) {
       r.func->name, p.entry->name, p.bits, wide ? 0x405200u : 0x403200u, p.levels, p.scale, r.minimum, r.maximum,
       r.offset, r.factor);
   __range_free(&r);
-  __proc_texture16_hook_set(__proc_texture16_stand_in());
+  __procTexture16HookSet(__procTexture16HookStandIn());
   if (rowsPath && !writeBytes(rowsPath, rows.data(), rows.size() * sizeof(double))) return 1;
   return writeBytes(pos[3], out.data(), out.size()) ? 0 : 1;
 }

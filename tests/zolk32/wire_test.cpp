@@ -1,0 +1,134 @@
+// The program's start-up wiring, run without a window: afterwards no table a library reaches
+// the one above it through still holds a stand-in that logs a missing service, and every
+// setter keeps to the rule (a table with an empty slot is refused, the one in force stays).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/board/board_gui.h"
+#include "app/cmd.h"
+#include "app/hooks.h"
+#include "graph/services.h"
+#include "gw/font.h"
+#include "gw/window.h"
+#include "io/cell/cellio.h"
+#include "io/request.h"
+#include "plat/gl.h"
+#include "proc/bitmap/range.h"
+#include "proc/rgba_mask.h"
+#include "sobj/draw/draw.h"
+#include "sobj/draw/selbox_draw.h"
+#include "sobj/edit/edit.h"
+#include "sobj/host.h"
+#include "support_log.h"
+#include "util/slots.h"
+#include "view/drawarea.h"
+#include "view/procslots.h"
+#include "view/sobj_slots.h"
+#include "zolk32/wire.h"
+
+namespace {
+
+struct TableRow {
+  const char* name;
+  std::function<std::vector<size_t>()> loggingLeft;  // slots still holding a logging stand-in
+  std::function<bool()> refusesAHole;                // a hole in the first slot: refused, nothing changed
+};
+
+template <typename T>
+TableRow row(const char* name, const T& (*current)(), int (*set)(const T&)) {
+  return {name, [current] { return slots::loggingLeft(current()); },
+          [current, set] {
+            const T before = current();
+            T holed = before;
+            std::memset(static_cast<void*>(&holed), 0, sizeof(slots::AnyFn));
+            return set(holed) == 0 && std::memcmp(&current(), &before, sizeof(T)) == 0;
+          }};
+}
+
+template <typename Part>
+TableRow part(const char* name, Part GraphServices::*member) {
+  static Part GraphServices::*const kMember = member;
+  return row<Part>(
+      name, []() -> const Part& { return __graphServices().*kMember; },
+      static_cast<int (*)(const Part&)>(__graphServicesSet));
+}
+
+std::vector<TableRow> tables() {
+  return {
+      part("graph io", &GraphServices::io),
+      part("graph draw", &GraphServices::draw),
+      part("graph area", &GraphServices::area),
+      part("graph proc", &GraphServices::proc),
+      part("graph shell", &GraphServices::shell),
+      row("app io", __appIoHooks, __appIoHooksSet),
+      row("app sobj", __appSobjHooks, __appSobjHooksSet),
+      row("view sobj", __drawSobj, __drawSobjOpsSet),
+      row("view proc", __drawProcOps, __drawProcOpsSet),
+      row("view area", __drawAreaOps, __drawAreaOpsSet),
+      row("io cell proc", IOCellProcHooksGet, IOCellProcHooksSet),
+      row("range input", __range_input_hooks, __rangeInputHooksSet),
+      row("sobj host", __sobj_host, __sobjHostSet),
+      row("sobj edit host", __sobj_edit_host, __sobjEditHostSet),
+      row("font window", gwFontWindowOpsGet, gwFontWindowOpsSet),
+  };
+}
+
+// What the program runs before its first window: the subsystems' wiring, then the shell's own.
+void wireAsTheProgramDoes() {
+  ZolkWireServices();
+  GUIBoardServicesInstall();
+  gwWindowFontOpsInstall();
+}
+
+}  // namespace
+
+TEST(Wiring, NoTableKeepsALoggingStandIn) {
+  wireAsTheProgramDoes();
+  for (const TableRow& t : tables()) EXPECT_EQ(t.loggingLeft(), std::vector<size_t>{}) << t.name;
+  // Hooks whose stand-in is a quiet refusal: the wiring replaces them all the same.
+  EXPECT_NE(__cell_input_AttachHook().attach, __cell_input_AttachHookStandIn().attach);
+  EXPECT_NE(__cell_input_StatusHook(), __cell_input_StatusStandIn());
+}
+
+TEST(Wiring, EverySetterRefusesAHoleAndKeepsTheTableInForce) {
+  wireAsTheProgramDoes();
+  zolktest::LogCapture log;
+  const std::vector<TableRow> all = tables();
+  for (const TableRow& t : all) EXPECT_TRUE(t.refusesAHole()) << t.name;
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), all.size());
+  for (const std::string& l : lines) EXPECT_NE(l.find("(): a slot of the table is empty"), std::string::npos) << l;
+}
+
+TEST(Wiring, EverySingleHookRefusesNone) {
+  wireAsTheProgramDoes();
+  const struct {
+    const char* setter;
+    std::function<int()> setNone;
+  } hooks[] = {
+      {"__cell_input_AttachHookSet", [] { return __cell_input_AttachHookSet({nullptr, nullptr}); }},
+      {"__cell_input_StatusHookSet", [] { return __cell_input_StatusHookSet(nullptr); }},
+      {"__procTexture16HookSet", [] { return __procTexture16HookSet(nullptr); }},
+      {"__CmdTraceSet", [] { return __CmdTraceSet(nullptr); }},
+      {"__sobjDrawFrameSet", [] { return __sobjDrawFrameSet(nullptr); }},
+      {"__sobjSelboxOriginSet", [] { return __sobjSelboxOriginSet(nullptr); }},
+      {"__clibPlatformMessageBoxSet", [] { return __clibPlatformMessageBoxSet(nullptr); }},
+      {"glPresentHookSet", [] { return plat::glPresentHookSet(nullptr); }},
+  };
+  const IOAttachHook attach = __cell_input_AttachHook();
+  const IOStatusFn status = __cell_input_StatusHook();
+  zolktest::LogCapture log;
+  std::vector<std::string> want;
+  for (const auto& h : hooks) {
+    EXPECT_EQ(h.setNone(), 0) << h.setter;
+    want.push_back(std::string("***") + h.setter + "(): a slot of the table is empty");
+  }
+  EXPECT_EQ(log.lines(), want);
+  // The hooks in force stay.
+  EXPECT_EQ(__cell_input_AttachHook().attach, attach.attach);
+  EXPECT_EQ(__cell_input_StatusHook(), status);
+}
