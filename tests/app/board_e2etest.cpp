@@ -110,10 +110,9 @@ class Board : public testing::Test {
       return !id.empty() && fs::exists(socket) && windows("^Tools$", false).size() == 1;
     });
     if (!id.empty()) {
-      // Keys go to the window under the pointer.
+      // Keys go to the window under the pointer: the move is done once the server has made it.
       const Geometry g = windowPlace(id);
-      xdotool({"mousemove", std::to_string(g.x + g.w / 2), std::to_string(g.y + g.h / 2)});
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      xdotool({"mousemove", "--sync", std::to_string(g.x + g.w / 2), std::to_string(g.y + g.h / 2)});
     }
     return id;
   }
@@ -195,8 +194,8 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   const size_t keylist = start({"/keylist"});
   EXPECT_EQ(exitOf(keylist), 0);
   const fs::path list = dir_ / "program" / "cmdlist.txt";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_FALSE(fs::exists(list));
+  // What must not happen has no event to wait for: the folder is watched for a while.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return !fs::exists(list); }, 500));
   // Cancel: the right one of the two buttons at the dialog's bottom.
   const Geometry g = windowPlace(windows(kExitTitle, true).front());
   xdotool({"mousemove", std::to_string(g.x + g.w - 50), std::to_string(g.y + g.h - 14), "click", "1"});
@@ -237,10 +236,15 @@ TEST_F(Board, TheExitDialogMovesWithItsBackgroundDragged) {
   })) << "the dialog stands at " << windowPlace(dlg).x << "," << windowPlace(dlg).y << ", was at " << g.x << ","
       << g.y;
   xdotool({"mousemove", std::to_string(px + 120), std::to_string(py + 80)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const Geometry after = windowPlace(dlg);
-  EXPECT_EQ(after.x, g.x + 60) << "the release ended the move";
-  EXPECT_EQ(after.y, g.y + 40);
+  // What must not happen has no event to wait for: the dialog is watched for a while.
+  Geometry after = windowPlace(dlg);
+  EXPECT_TRUE(zolktest::holdsThroughout(
+      [&] {
+        after = windowPlace(dlg);
+        return after.x == g.x + 60 && after.y == g.y + 40;
+      },
+      300))
+      << "the release ended the move: the dialog stands at " << after.x << "," << after.y;
   EXPECT_TRUE(running(0));
 }
 

@@ -72,10 +72,11 @@ TEST_F(GwDemo, KeysTypedOverTheWindowGiveTheirKeyWords) {
   Demo demo({"--log", dir_.file("gwdemo.log"), "--keys", "--open", "300x200+50+50", "--quit-after", "20000"});
   EXPECT_EQ(demo.line(), "driver=x11");
   ASSERT_TRUE(demo.until("ready=1"));
+  // Keys go to the window under the pointer: shown, and the pointer put on it by the server.
+  ASSERT_TRUE(gwtest::waitDemoShown());
   int rc = -1;
-  zolktest::spawnCapture({"/usr/bin/xdotool", "mousemove", "150", "150"}, &rc);
+  zolktest::spawnCapture({"/usr/bin/xdotool", "mousemove", "--sync", "150", "150"}, &rc);
   ASSERT_EQ(rc, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   zolktest::spawnCapture({"/usr/bin/xdotool", "key", "--delay", "50", "shift+a", "F5", "Delete", "a"}, &rc);
   ASSERT_EQ(rc, 0);
   std::vector<std::string> keys;
@@ -94,11 +95,7 @@ TEST_F(GwDemo, AScreenshotShowsThePaintedWindowAndItsChild) {
   EXPECT_EQ(demo.wait(), 0);
   int rc = -1;
   const std::string out = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\n"
-       "print(im.size, im.getpixel((150,150)), im.getpixel((60,50)))",
-       png},
-      &rc);
+      {ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/gw/png_pixels.py", png, "150,150", "60,50"}, &rc);
   ASSERT_EQ(rc, 0) << out;
   // The base colour 0x04564C4C: (76,76,86) of 127; the child's 0x04622020: (32,32,98).
   EXPECT_EQ(out, "(300, 200) (153, 153, 173) (64, 64, 197)\n");
