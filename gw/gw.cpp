@@ -76,7 +76,6 @@ gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen) {
 }
 
 gwObject* gwInit(ClibLogOpenFn logOpen) { return gwInitEx(nullptr, logOpen); }
-gwObject* gwObjectGet() { return gTable; }
 
 void gwMainLoop(int mode) {
   plat::assertGuiThread(__func__);
@@ -133,8 +132,6 @@ int gwExit() {
   gTable = nullptr;
   return 0;
 }
-
-void gwWindowAnimate(gwWindow* win) { gwS().animated = gwWindowFromHandle(win); }
 
 gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler) { return gMsg1.exchange(handler); }
 gwUserMsg2Fn gwUserMsg2HandlerSet(gwUserMsg2Fn handler) { return gMsg2.exchange(handler); }

@@ -350,7 +350,6 @@ const gwClassOps kGwSliderThumbOps{sliderMouse, nullptr, nullptr};
 gWgt* gwSliderThumb(const gWgt* s) { return s ? s->chainNext : nullptr; }
 double gwSliderValueGet(const gWgt* s) { return s ? vcur(s) : 0.0; }
 
-int gwSliderDrag(gWgt* s) { return drag(s); }
 int gwSliderControl(gWgt* s, int code, gwSliderValue* v) { return control(s, code, v); }
 
 int gwSliderDragI(gWgt* s) { return drag(s); }

@@ -158,8 +158,6 @@ gwWindow* gwWindowFromHandle(const void* ptr);
 gwWindow* gwWindowFromHwnd(const plat::Window* hwnd);
 // The record of the native window under the pointer; else that of hwnd.
 gwWindow* gwWindowUnderCursor(const plat::Window* hwnd);
-// Calls fn on every window: each top-level window, then each window of its child chain.
-void gwWindowForEach(void (*fn)(gwWindow* win, void* user), void* user);
 
 // Interface operations.
 gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gwWindow* parent, void* user,
@@ -191,7 +189,6 @@ int gwWindowChildIndex(const gwWindow* first, const gwWindow* child);
 // Setters: on the window, or on the window being built when given null.
 void gwWindowDestroyCallbackSet(gwWindow* win, gwWindowUserFn fn);
 void gwWindowCloseQuerySet(gwWindow* win, gwWindowQueryFn fn);
-void gwWindowShowCallbackSet(gwWindow* win, gwWindowShowFn fn);
 void gwWindowStyleSet(gwWindow* win, uint32_t flags);
 int gwWindowCloseKeySet(gwWindow* win, uint32_t key);
 void* gwWindowCursorSet(gwWindow* win, void* cursor);
@@ -213,7 +210,6 @@ void gwWindowRedraw(gwWindow* win);
 // Draws every shown widget over what the window shows, at once (no background, nothing pending
 // is cleared).
 void gwWindowRedrawFront(gwWindow* win);
-void gwWindowRepaintDeferred(gwWindow* win);
 // Asks for a paint of the whole window once the input queue is empty (the loop's paint message);
 // the window's before-paint work runs first.
 void gwWindowInvalidate(gwWindow* win);

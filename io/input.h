@@ -97,5 +97,3 @@ void __io_InputSetInfo(IOInput* in, const FrmDescCore* core, int64_t available);
 // side file's keys, 2..6 the sizes the user typed, 7 the defaults, 8 the last settings) and
 // reads the statistics again. value: the element type of operation 0. 1 done, 0 failed.
 int __io_InputReread(IOInput* in, DataTypeCode value, int operation);
-// The read type changes (signedness): the statistics again. 1 or 0.
-int __io_InputSetReadType(IOInput* in, DataTypeCode type);

@@ -287,8 +287,6 @@ constexpr DrawSobjOps kOps = {
 
 }  // namespace
 
-const SobjHost& __sobj_draw_host() { return kHost; }
-
 void __sobj_draw_register() {
   __sobj_host_set(kHost);
   __sobj_draw_frame_set(frameOf);
