@@ -120,7 +120,6 @@ gwWindow* gwWindowUnderCursor(const plat::Window* hwnd) {
   return gwWindowFromHwnd(hwnd);
 }
 
-
 // The display of the list head decides, as the first window's creation measured it.
 void gwScreenRefresh() {
   plat::windowScreenSize(gState.first ? gState.first->hwnd : nullptr, &gState.screenW, &gState.screenH);

@@ -153,8 +153,8 @@ std::string windowPixels(const std::string& id, const ScreenBox& box) {
         const std::string crop = std::to_string(box.w) + "x" + std::to_string(box.h) + "+" +
                                  std::to_string(at.x + box.x) + "+" + std::to_string(at.y + box.y);
         int rc = -1;
-        rgb = spawnCapture({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", "-depth", "8", "rgb:-"},
-                           &rc);
+        rgb =
+            spawnCapture({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", "-depth", "8", "rgb:-"}, &rc);
         if (rc == 0 && rgb.size() == want) return true;
         rgb.clear();
         return false;

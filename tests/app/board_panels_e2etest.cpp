@@ -116,8 +116,8 @@ TEST_F(BoardPanels, ATruncatedFitsLeavesTheReadersWordsOnTheStatusLine) {
     // Past the open's end the line still holds a long text: what must not happen (a short one
     // in its place) has no event to wait for, so the line is watched for a while.
     int end = -1;
-    EXPECT_TRUE(zolktest::holdsThroughout([&] { return (end = statusInkEnd(board)) > 200; }, 1000))
-        << end << "\n" << logText();
+    EXPECT_TRUE(zolktest::holdsThroughout([&] { return (end = statusInkEnd(board)) > 200; }, 1000)) << end << "\n"
+                                                                                                    << logText();
     EXPECT_TRUE(alive());
   }
 }

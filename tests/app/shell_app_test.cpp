@@ -1,15 +1,15 @@
 // Start-up, single instance, the hand-over's receiver and sender, the "dsp" commands and the
 // service slots, in-process (no display: the platform's null back-end where a window is needed).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,7 +23,6 @@
 #include "app/board_start.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
-#include "util/strlist.h"
 #include "plat/core/process.h"
 #include "plat/dialog.h"
 #include "plat/null/null.h"
@@ -34,6 +33,7 @@
 #include "support_log.h"
 #include "support_wait.h"
 #include "util/log.h"
+#include "util/strlist.h"
 
 namespace {
 

@@ -164,8 +164,8 @@ TEST_F(ShellTick, PeriodicModeTicksOnItsOwnThreadUntilStopped) {
   EXPECT_EQ(AppTimerStop(&t, 0), 1);
   EXPECT_EQ(t.mmTimer.load(), nullptr);
   const int stopped = gTicks;
-  // A tick after the stop must not come: periods pass, as nothing can be waited for.
-  EXPECT_TRUE(zolktest::holdsThroughout([&] { return gTicks == stopped; }, 30));  // the stop waited for a tick in progress
+  // The stop waited for a tick in progress: no tick after it, over periods that would bring some.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return gTicks == stopped; }, 30));
 }
 
 // A tick that sends to the GUI thread, which is busy stopping the timer.

@@ -78,8 +78,8 @@ class CrossHairE2E : public areatest::ProgramTest {
     ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
     ASSERT_FALSE(boardWindow().empty());
     ASSERT_TRUE(neutralView());
-    const std::string b = zolktest::settled([&] { return box(); },
-                                            [](const std::string& now) { return now.rfind("box ", 0) == 0; });
+    const std::string b =
+        zolktest::settled([&] { return box(); }, [](const std::string& now) { return now.rfind("box ", 0) == 0; });
     ASSERT_EQ(std::sscanf(b.c_str(), "box %d %d %d %d", &box4[0], &box4[1], &box4[2], &box4[3]), 4) << b;
   }
 };

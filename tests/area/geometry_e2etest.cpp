@@ -96,7 +96,8 @@ class GeometryE2E : public areatest::ProgramTest {
                        std::to_string(b.w) + "," + std::to_string(b.h));
       return ask(peer(), args);
     };
-    return zolktest::settled(read, [&](const std::string&) { return true; }, kWaitMs / 8, 300);
+    return zolktest::settled(
+        read, [&](const std::string&) { return true; }, kWaitMs / 8, 300);
   }
   std::string readOuts() { return boxes({kCoordX, kCoordY, kValue}); }
   // The pointer to a point of the picture and the read-outs once they have taken it (they

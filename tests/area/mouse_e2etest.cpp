@@ -204,8 +204,7 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
     ASSERT_TRUE(pointTo(p.first, p.second));
     ASSERT_TRUE(xdo({"click", "1"}));
   }
-  // A key sent to the window can overtake a click the server still queues, and the rubber line
-  // already shows where the click goes: a rest, with nothing to wait for.
+  // A key sent to the window can overtake a click still queued, and nothing shows it was taken.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ASSERT_TRUE(xdo({"key", "--window", win_, "Escape"}));
   const std::string drawn = settle("edit1.png", before);

@@ -37,9 +37,9 @@ class SourcesE2E : public areatest::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(makeFits({"--grid", "120x160", files_[0], "(x*3).astype(np.float32)", files_[1],
-                          "(y[:90,:120]*5).astype(np.int16)", files_[2],
-                          "(((x//10+y//10)%2)*100)[:60,:80].astype(np.uint8)"}));
+    ASSERT_TRUE(
+        makeFits({"--grid", "120x160", files_[0], "(x*3).astype(np.float32)", files_[1],
+                  "(y[:90,:120]*5).astype(np.int16)", files_[2], "(((x//10+y//10)%2)*100)[:60,:80].astype(np.uint8)"}));
     for (int i = 0; i < 3; ++i) pictures_.push_back(expected(files_[i], "p" + std::to_string(i)));
   }
 

@@ -92,14 +92,12 @@ TEST_F(ViewE2E, ATruncatedFitsIsReportedAndTheProgramStaysUp) {
 TEST_F(ViewE2E, ASecondStartOpensAndClosesInTheRunningInstance) {
   // 2048 x 2048 floats: enough that what the view holds shows in the resident size.
   const std::string big = dir_.file("big.fits");
-  ASSERT_TRUE(makeFits({"--grid", "2048x2048", big,
-                        "(np.sin(x/50.0)*np.cos(y/70.0)*1000+(x+y)).astype(np.float32)"}));
+  ASSERT_TRUE(makeFits({"--grid", "2048x2048", big, "(np.sin(x/50.0)*np.cos(y/70.0)*1000+(x+y)).astype(np.float32)"}));
   start({});
   ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
   // The board is up and painted before the measure.
   ASSERT_TRUE(canvasColours(false));
-  const long before = zolktest::settled([&] { return residentKb(); }, [](long kb) { return kb > 0; },
-                                        kWaitMs / 4, 500);
+  const long before = zolktest::settled([&] { return residentKb(); }, [](long kb) { return kb > 0; }, kWaitMs / 4, 500);
   ASSERT_GT(before, 0);
 
   ASSERT_EQ(second({"/open", big}), 0);

@@ -154,8 +154,7 @@ int startWithFiles(zolktest::RunningBoard& board, std::vector<std::string>* file
   EXPECT_EQ(secondStart(board, {"/allclose"}), 0);
   closeDone(board);
   // Settled: two reads a moment apart agree on the descriptors.
-  return zolktest::settled([&] { return board.descriptors(); }, [](int) { return true; }, zolktest::kBoardWaitMs,
-                           300);
+  return zolktest::settled([&] { return board.descriptors(); }, [](int) { return true; }, zolktest::kBoardWaitMs, 300);
 }
 
 // Resident memory with the files open and after they were closed, and the descriptors then.

@@ -1,4 +1,6 @@
 // Messages on the null back-end: posting and sending across threads, quit, priorities.
+#include "plat/loop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "plat/backend.h"
-#include "plat/loop.h"
 #include "plat/msg.h"
 #include "plat/null/null.h"
 #include "plat/timer.h"

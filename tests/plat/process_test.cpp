@@ -1,4 +1,6 @@
 // Program path and the viewer process: argv without a shell, start, close by id.
+#include "plat/core/process.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,7 +15,6 @@
 #include <string>
 #include <thread>
 
-#include "plat/core/process.h"
 #include "support_tmpdir.h"
 #include "support_wait.h"
 

@@ -1,4 +1,6 @@
 // Window timers on the test-driven clock, thread timers, and the periodic timer thread.
+#include "plat/timer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 
 #include "plat/loop.h"
 #include "plat/null/null.h"
-#include "plat/timer.h"
 #include "support_plat.h"
 #include "support_wait.h"
 

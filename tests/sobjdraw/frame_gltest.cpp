@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "support_appwindow.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -19,10 +18,11 @@
 #include "proc/geom/geom_params.h"
 #include "sobj/draw/draw.h"
 #include "sobj/object.h"
-#include "view/drawcell.h"
-#include "view/sobj_slots.h"
+#include "support_appwindow.h"
 #include "tests/view/support_view.h"
+#include "view/drawcell.h"
 #include "view/imagegeom.h"
+#include "view/sobj_slots.h"
 
 namespace {
 

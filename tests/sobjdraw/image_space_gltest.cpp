@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "support_appwindow.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -28,11 +27,12 @@
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
 #include "sobj/edit/edit.h"
+#include "sobj/host.h"
+#include "sobj/label.h"
+#include "sobj/object.h"
 #include "sobj/set.h"
 #include "sobj/twin.h"
-#include "sobj/label.h"
-#include "sobj/host.h"
-#include "sobj/object.h"
+#include "support_appwindow.h"
 #include "tests/proccell/support_proccell.h"
 #include "tests/view/support_view.h"
 #include "view/drawarea.h"

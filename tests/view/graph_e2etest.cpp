@@ -61,8 +61,8 @@ class GraphE2E : public areatest::ProgramTest {
     waitFor(
         [&] {
           xdo({"windowraise", tools_});
-          said = ask(helper(), {"curve", shot(name), std::to_string(x), std::to_string(y), std::to_string(w),
-                                std::to_string(h)});
+          said = ask(helper(),
+                     {"curve", shot(name), std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
           return said.rfind("curve ", 0) == 0;
         },
         areatest::kWaitMs / 4, 300);

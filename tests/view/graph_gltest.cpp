@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "support_appwindow.h"
+#include "graph_support.h"
 #include "gw/gw.h"
 #include "gw/window.h"
-#include "graph_support.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
+#include "support_appwindow.h"
 
 namespace {
 

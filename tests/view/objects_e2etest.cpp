@@ -143,8 +143,7 @@ TEST_F(ObjectsE2E, F8MakesAPointWithAClickOrEnter) {
     SCOPED_TRACE(std::string(c.key) + (c.click ? " and a click" : " and Enter"));
     const int px = sx(c.x), py = sy(c.y);
     ASSERT_TRUE(pointTo(px, py));
-    // Keys sent to the window can overtake pointer moves and clicks the server still queues,
-    // and the cross-hair they act at is not read here: rests between the steps.
+    // Keys sent to the window can overtake queued pointer events, and nothing shows either was taken.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(key(c.key));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

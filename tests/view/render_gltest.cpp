@@ -11,18 +11,18 @@
 #include <vector>
 
 #include "app/app.h"
-#include "support_appwindow.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
+#include "sobj/object.h"
+#include "support_appwindow.h"
 #include "support_log.h"
 #include "support_view.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 #include "view/imageview.h"
-#include "sobj/object.h"
 #include "view/texlimits.h"
 
 namespace {

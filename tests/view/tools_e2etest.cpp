@@ -245,8 +245,7 @@ class ToolsE2E : public areatest::ProgramTest {
 // copies nothing.
 TEST_F(ToolsE2E, TheToolsWindowShowsTheTaskOfTheSourceInView) {
   const std::string boxed = dir_.file("boxed.fits"), plain = dir_.file("plain.fits");
-  ASSERT_TRUE(
-      makeFits({boxed, "(-990+(x*3+y*5)%61).astype(np.int16)", plain, "((x*7+y*13)%251).astype(np.int16)"}));
+  ASSERT_TRUE(makeFits({boxed, "(-990+(x*3+y*5)%61).astype(np.int16)", plain, "((x*7+y*13)%251).astype(np.int16)"}));
   ASSERT_NO_FATAL_FAILURE(open({boxed, plain}));
 
   // The box's statistics, shown and copied.
