@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -131,6 +132,17 @@ ScreenBox windowPlace(const std::string& id) {
     if (l.rfind("HEIGHT=", 0) == 0) b.h = std::atoi(l.c_str() + 7);
   }
   return b;
+}
+
+bool movePointer(int x, int y) {
+  int rc = -1;
+  spawnCapture({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, &rc);
+  if (rc != 0) return false;
+  char want[64];
+  std::snprintf(want, sizeof want, "x:%d y:%d ", x, y);
+  return waitUntil(
+      [&] { return spawnCapture({"/usr/bin/xdotool", "getmouselocation"}).rfind(want, 0) == 0; }, kPixelsBoundMs,
+      10);
 }
 
 bool screenShot(const std::string& png, const std::string& display) {

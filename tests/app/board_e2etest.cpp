@@ -112,7 +112,7 @@ class Board : public testing::Test {
     if (!id.empty()) {
       // Keys go to the window under the pointer: the move is done once the server has made it.
       const Geometry g = windowPlace(id);
-      xdotool({"mousemove", "--sync", std::to_string(g.x + g.w / 2), std::to_string(g.y + g.h / 2)});
+      zolktest::movePointer(g.x + g.w / 2, g.y + g.h / 2);
     }
     return id;
   }

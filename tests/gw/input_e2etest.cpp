@@ -40,8 +40,8 @@ size_t shownWindows() {
              zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "gwdemo"}))
       .size();
 }
-// The pointer to a point, once the server has put it there.
-int pointTo(int x, int y) { return xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+// The pointer to a point, once the server has put it there: 0, else 1.
+int pointTo(int x, int y) { return zolktest::movePointer(x, y) ? 0 : 1; }
 
 class GwInput : public ::testing::Test {
  protected:
