@@ -86,7 +86,7 @@ class GeometryE2E : public areatest::ProgramTest {
     ASSERT_TRUE(xdo(args));
   }
   // What the boxes show, one digest each, once two screenshots a moment apart agree.
-  std::string boxes(const std::vector<Box>& which, const std::string& name = "boxes.png") {
+  std::string boxes(const std::vector<Box>& which, const std::string& name = "boxes.png", bool settle = true) {
     auto read = [&] {
       if (!alive()) return std::string();
       const zolktest::ScreenBox board = boardPlace();
@@ -96,14 +96,15 @@ class GeometryE2E : public areatest::ProgramTest {
                        std::to_string(b.w) + "," + std::to_string(b.h));
       return ask(peer(), args);
     };
+    if (!settle) return read();
     return zolktest::settled(
         read, [&](const std::string&) { return true; }, kWaitMs / 8, 300);
   }
   std::string readOuts() { return boxes({kCoordX, kCoordY, kValue}); }
   // The pointer to a point of the picture and the read-outs once they have taken it (they
-  // said something else before).
+  // said something else before; the screen stands still before the move).
   std::string readOutsAt(int x, int y) {
-    const std::string was = readOuts();
+    const std::string was = boxes({kCoordX, kCoordY, kValue}, "boxes.png", false);
     std::string now;
     EXPECT_TRUE(pointTo(x, y));
     EXPECT_TRUE(waitFor([&] { return (now = readOuts()) != was; }, kWaitMs / 8)) << "the read-outs did not move";

@@ -179,7 +179,7 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
   // (none for the first) and has stopped changing.
   auto settle = [&](const std::string& name, const std::string& since) {
     EXPECT_TRUE(pointTo(away[0], away[1]));
-    return settledShot(name, 300, [&](const std::string& png) { return since.empty() || someBox(diff(since, png)); });
+    return settledShot(name, 100, [&](const std::string& png) { return since.empty() || someBox(diff(since, png)); });
   };
   auto dragTo = [&](int fx, int fy, int tx, int ty) {
     ASSERT_TRUE(pointTo(fx, fy));
