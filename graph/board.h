@@ -173,7 +173,6 @@ void __connection_add(ConnRegistry* registry, Connection* connection, const char
 void __connection_remove(ConnRegistry* registry, Connection* connection);
 void __connection_clear(ConnRegistry* registry);
 // The global serial counter (the last serial given); tests set it to check the wrap.
-uint32_t __connection_serialLast();
 void __connection_serialSet(uint32_t last);
 
 // --- messages ---

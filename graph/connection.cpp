@@ -23,7 +23,6 @@ void releaseParts(gwIListElem* e) {
 }
 }  // namespace
 
-uint32_t __connection_serialLast() { return gSerial; }
 void __connection_serialSet(uint32_t last) { gSerial = last; }
 
 void __connection_add(ConnRegistry* registry, Connection* connection, const char* name) {

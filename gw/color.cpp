@@ -111,7 +111,6 @@ void gwColorSelect(gwWindow* win, gwColorWord word) {
   glColor3bv(win->set2.rgb[k]);
 }
 
-gwColorWord gwBaseColorGet() { return gBase; }
 void gwBaseColorReset() { gBase = kGwBaseColorDefault; }
 
 void gwWindowPainterSet(gwWindow* win, gwWindowPainter painter, gwColorWord color) {

@@ -81,8 +81,7 @@ constexpr int gwColorShadeIndex(gwColorWord word) {
 // the word's colour. Needs the window's context current.
 void gwColorSelect(gwWindow* win, gwColorWord word);
 
-// The toolkit-wide current base colour.
-gwColorWord gwBaseColorGet();
+// Puts the toolkit-wide current base colour back to its default.
 void gwBaseColorReset();
 
 // Window painter and base colour of the window (or of the window being built for null).

@@ -64,8 +64,7 @@ int gwEditValueCommit(gWgt* w);
 int gwEditValueFormat(const gWgt* w, char* buffer, int size);
 // The error text of the last evaluation, else its warning, else null.
 const char* gWgtEditErrorText();
-// The calculator context all fields share (freed at toolkit exit).
-CalcContext* gwEditCalc();
+// Frees the calculator context all fields share (at toolkit exit).
 void gwEditCalcFree();
 
 // The shortest of fixed or exponent form with `digits` significant digits, trailing zeros

@@ -85,7 +85,6 @@ bool readSeconds(const char* s, uint64_t* out) {
 
 }  // namespace
 
-CalcContext* gwEditCalc() { return &gCalc; }
 void gwEditCalcFree() { __calcFree(&gCalc); }
 
 const char* gWgtEditErrorText() { return gLastError; }

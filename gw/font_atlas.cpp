@@ -318,7 +318,6 @@ void __gwFontAtlasRunLimits(int32_t side, int pages) {
   gRunPageSide = side;
   gRunPagesMax = pages;
 }
-int gwFontAtlasEnabled() { return gEnabled; }
 
 gwFontAtlas* __gwFontAtlasMake(const gwGlyphBitmap* glyphs, int first, int last) {
   auto* atlas = new (std::nothrow) gwFontAtlas;

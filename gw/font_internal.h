@@ -73,7 +73,6 @@ int __gwFontAtlasLabel(const gwFontAtlas* atlas, const float box[4], const float
 size_t __gwFontAtlasLabels(const gwFontAtlas* atlas);
 // Whether text drawing may use glyph textures (on by default; tests compare both paths).
 void gwFontAtlasEnable(int enable);
-int gwFontAtlasEnabled();
 // The run texture's page side and page count (1024 and 4); for atlases made afterwards.
 void __gwFontAtlasRunLimits(int32_t side, int pages);
 

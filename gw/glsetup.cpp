@@ -84,8 +84,6 @@ void gwGLExtensionsInit() {
   }
 }
 
-const gwGLExtensionProcs& gwGLExtensions() { return gProcs; }
-
 void gwGLReset() {
   gFormatLogged = gGenericLogged = gStringsRead = false;
   gProcs = gwGLExtensionProcs{};

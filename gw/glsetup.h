@@ -46,6 +46,5 @@ struct gwGLExtensionProcs {
   void* lockArrays;
   void* unlockArrays;
 };
-const gwGLExtensionProcs& gwGLExtensions();
 // Forgets the once-per-process reports (a new toolkit start logs them again).
 void gwGLReset();

@@ -88,7 +88,6 @@ gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen) {
 }
 
 gwObject* gwInit(ClibLogOpenFn logOpen) { return gwInitEx(nullptr, logOpen); }
-gwObject* gwObjectGet() { return gTable; }
 
 void gwMainLoop(int mode) {
   plat::assertGuiThread(__func__);
@@ -145,8 +144,6 @@ int gwExit() {
   gTable = nullptr;
   return 0;
 }
-
-void gwWindowAnimate(gwWindow* win) { gwS().animated = gwWindowFromHandle(win); }
 
 gwUserMsg1Fn gwUserMsg1HandlerSet(gwUserMsg1Fn handler) {
   return orNone(gMsg1.exchange(handler ? handler : noMsg1), noMsg1);

@@ -32,16 +32,12 @@ constexpr const char* kMsgGwErrorCaption = "Error";
 // same and its windows cannot be made (the caller's first window reports it).
 gwObject* gwInit(ClibLogOpenFn logOpen);
 gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen);
-gwObject* gwObjectGet();
 // Loop modes: wait for messages, or render the animated window while idle.
 constexpr int kGwLoopWait = 0;
 constexpr int kGwLoopAnimate = 1;
 void gwMainLoop(int mode);
 // Destroys every window and frees the table; gwInit may start again afterwards. Returns 0.
 int gwExit();
-
-// The window that mode 1 of the loop renders while idle (null: none).
-void gwWindowAnimate(gwWindow* win);
 
 // Handlers of the user messages 0x501 (no arguments) and 0x502 (one-shot, wParam), exchanged
 // atomically: any thread may install them. Each setter returns the previous handler.

@@ -128,12 +128,6 @@ void gwWindowInvalidate(gwWindow* win) {
   if ((win = gwWindowFromHandle(win)) && win->hwnd) plat::windowInvalidate(win->hwnd);
 }
 
-void gwWindowRepaintDeferred(gwWindow* win) {
-  if (!win) return;
-  if (win->redrawList.first) win->redrawList.first->data = nullptr;
-  gwWindowPaint(win);
-}
-
 namespace {
 
 // Queues a widget's chain head, once, in the first free entry of the window's list.

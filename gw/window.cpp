@@ -447,9 +447,6 @@ void gwWindowDestroyCallbackSet(gwWindow* win, gwWindowUserFn fn) {
 void gwWindowCloseQuerySet(gwWindow* win, gwWindowQueryFn fn) {
   if ((win = target(win))) win->onCloseQuery = fn;
 }
-void gwWindowShowCallbackSet(gwWindow* win, gwWindowShowFn fn) {
-  if ((win = target(win))) win->onShow = fn;
-}
 
 void gwWindowStyleSet(gwWindow* win, uint32_t flags) {
   if (!(win = target(win))) return;

@@ -191,7 +191,6 @@ int gwWindowChildIndex(const gwWindow* first, const gwWindow* child);
 // Setters: on the window, or on the window being built when given null.
 void gwWindowDestroyCallbackSet(gwWindow* win, gwWindowUserFn fn);
 void gwWindowCloseQuerySet(gwWindow* win, gwWindowQueryFn fn);
-void gwWindowShowCallbackSet(gwWindow* win, gwWindowShowFn fn);
 void gwWindowStyleSet(gwWindow* win, uint32_t flags);
 int gwWindowCloseKeySet(gwWindow* win, uint32_t key);
 void* gwWindowCursorSet(gwWindow* win, void* cursor);
@@ -213,7 +212,6 @@ void gwWindowRedraw(gwWindow* win);
 // Draws every shown widget over what the window shows, at once (no background, nothing pending
 // is cleared).
 void gwWindowRedrawFront(gwWindow* win);
-void gwWindowRepaintDeferred(gwWindow* win);
 // Asks for a paint of the whole window once the input queue is empty (the loop's paint message);
 // the window's before-paint work runs first.
 void gwWindowInvalidate(gwWindow* win);

@@ -478,12 +478,6 @@ int __io_InputReadInfo(IOInput* in) {
   return ok;
 }
 
-int __io_InputSetReadType(IOInput* in, DataTypeCode type) {
-  if (!in) return 0;
-  in->readType = type;
-  return __io_InputReadInfo(in);
-}
-
 namespace {
 
 // A read that came up short within the length the file had when it was opened: the file was

@@ -101,5 +101,3 @@ int __io_InputReread(IOInput* in, DataTypeCode value, int operation);
 // unknown operation), and, once the core is stored, the read setup and statistics again.
 int __io_InputRefit(IOInput* in, DataTypeCode value, int operation, FrmDescCore* core);
 void __io_InputRereadInfo(IOInput* in);
-// The read type changes (signedness): the statistics again. 1 or 0.
-int __io_InputSetReadType(IOInput* in, DataTypeCode type);

@@ -259,13 +259,6 @@ void __IOCloseAll() {
   }
 }
 
-int64_t __IORead(IOFile* f, void* buffer, uint64_t n) {
-  if (!f || f->handle < 0) return kIoNoPosition;
-  const int64_t r = plat::fileRead(f->handle, buffer, n, static_cast<uint64_t>(f->pos));
-  if (r > 0) f->pos += r;
-  return r;
-}
-
 int64_t __IOReadAt(IOFile* f, void* buffer, uint64_t n, uint64_t pos) {
   if (!f || f->handle < 0) return kIoNoPosition;
   return plat::fileRead(f->handle, buffer, n, pos);

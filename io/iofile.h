@@ -47,9 +47,6 @@ int __IOMarkCopy(IOFile* f);
 int __IOSwitchTemp(const char* path);
 void __IOCloseAll();
 
-// Reads at the record's position and advances it; returns the bytes read (0 at the end,
-// negative on failure).
-int64_t __IORead(IOFile* f, void* buffer, uint64_t n);
 // Positioned read that leaves the record's position alone.
 int64_t __IOReadAt(IOFile* f, void* buffer, uint64_t n, uint64_t pos);
 // Sets the record's position (whence as lseek); returns it or -1.

@@ -469,12 +469,6 @@ KeyCode keyFromScancode(int sc, bool numLock) {
   return k;
 }
 
-int scancodeFromVk(uint32_t vk) {
-  for (const KeyRow& r : kKeys)
-    if (r.vk == vk || (r.side && r.side == vk)) return r.sc;
-  return 0;
-}
-
 bool cursorPos(int* x, int* y) {
   int px = gPtrX.load(), py = gPtrY.load();
   if (detail::started()) {
@@ -530,11 +524,6 @@ bool captureRelease() {
 Window* captureGet() { return gCapture; }
 
 uint32_t doubleClickTime() { return gDblTime; }
-
-void setDoubleClick(uint32_t timeMs, int distance) {
-  gDblTime = timeMs;
-  gDblDist = std::max(distance, 0);
-}
 
 Cursor* cursorSystem(SystemCursor id) {
   if (!detail::started() || id < 0 || id >= kCursorCount) return nullptr;

@@ -30,8 +30,6 @@ struct KeyCode {
   bool extended = false;
 };
 KeyCode keyFromScancode(int sdlScancode, bool numLock);
-// The SDL scancode of a virtual key (the first mapping), or 0.
-int scancodeFromVk(uint32_t vk);
 
 // Pointer position.
 bool cursorPos(int* screenX, int* screenY);
@@ -46,7 +44,6 @@ Window* captureGet();
 // Double click: a second press of a button within this time and distance (pixels in
 // each direction) of the first, in the same window.
 uint32_t doubleClickTime();
-void setDoubleClick(uint32_t timeMs, int distance);
 
 // Cursors. On drivers without cursors the objects exist and setting them is recorded.
 enum SystemCursor {

@@ -283,12 +283,10 @@ LResult defWindowProc(Window* win, uint32_t msg, WParam, LParam) {
 void windowSetProc(Window* win, WndProc proc) {
   if (detail::isLive(win)) win->proc = proc;
 }
-WndProc windowProc(const Window* win) { return detail::isLive(win) ? win->proc : nullptr; }
 void windowSetUserData(Window* win, void* user) {
   if (detail::isLive(win)) win->user = user;
 }
 void* windowUserData(const Window* win) { return detail::isLive(win) ? win->user : nullptr; }
-Window* windowParent(const Window* win) { return detail::isLive(win) ? win->parent : nullptr; }
 Window* windowTopLevel(Window* win) { return detail::isLive(win) ? detail::topOf(win) : nullptr; }
 bool windowIsChild(const Window* win) { return detail::isLive(win) && (win->flags & kWinChild); }
 

@@ -58,10 +58,8 @@ bool windowIsValid(const Window* win);
 LResult defWindowProc(Window* win, uint32_t msg, WParam w, LParam l);
 
 void windowSetProc(Window* win, WndProc proc);
-WndProc windowProc(const Window* win);
 void windowSetUserData(Window* win, void* user);
 void* windowUserData(const Window* win);
-Window* windowParent(const Window* win);
 // The top-level window a window lives in (itself for top-level windows).
 Window* windowTopLevel(Window* win);
 bool windowIsChild(const Window* win);

@@ -24,15 +24,6 @@ namespace zolktest {
 
 namespace fs = std::filesystem;
 
-bool waitUntil(const std::function<bool()>& done, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return done();
-}
-
 bool writeSmallFits(const std::string& path) {
   std::string header;
   for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                    8",

@@ -5,19 +5,16 @@
 
 #include <sys/types.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "support_tmpdir.h"
+#include "support_wait.h"
 #include "support_xvfb.h"
 
 namespace zolktest {
 
-constexpr int kBoardWaitMs = 60000;  // a bound against hangs, not a timing expectation
-
-// Polls done() until it holds or the bound passes; its last answer.
-bool waitUntil(const std::function<bool()>& done, int ms = kBoardWaitMs);
+constexpr int kBoardWaitMs = kWaitBoundMs;
 
 // Writes a small FITS image of 4 x 4 bytes.
 bool writeSmallFits(const std::string& path);

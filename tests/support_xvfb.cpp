@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "support_run.h"
+#include "support_wait.h"
 
 extern char** environ;
 
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kChildFd = 3;  // the descriptor Xvfb writes its display number to
+constexpr int kPixelsBoundMs = 10000;  // a bound against hangs, not a timing expectation
 
 int64_t nowMs() {
   timespec ts;
@@ -94,17 +97,15 @@ bool PrivateXvfb::start(int width, int height) {
 void PrivateXvfb::stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
-  const int64_t deadline = nowMs() + 5000;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_ || (r < 0 && errno != EINTR)) break;
-    if (nowMs() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
-    }
-    usleep(2000);
+  const bool ended = waitUntil(
+      [&] {
+        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
+        return r == pid_ || (r < 0 && errno != EINTR);
+      },
+      5000, 2);
+  if (!ended) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
   pid_ = -1;
   display_.clear();
@@ -133,6 +134,17 @@ ScreenBox windowPlace(const std::string& id) {
   return b;
 }
 
+bool movePointer(int x, int y) {
+  int rc = -1;
+  spawnCapture({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, &rc);
+  if (rc != 0) return false;
+  char want[64];
+  std::snprintf(want, sizeof want, "x:%d y:%d ", x, y);
+  return waitUntil(
+      [&] { return spawnCapture({"/usr/bin/xdotool", "getmouselocation"}).rfind(want, 0) == 0; }, kPixelsBoundMs,
+      10);
+}
+
 bool screenShot(const std::string& png, const std::string& display) {
   std::vector<std::string> argv{"/usr/bin/import"};
   if (!display.empty()) argv.insert(argv.end(), {"-display", display});
@@ -145,30 +157,27 @@ bool screenShot(const std::string& png, const std::string& display) {
 std::string windowPixels(const std::string& id, const ScreenBox& box) {
   const size_t want = static_cast<size_t>(box.w > 0 ? box.w : 0) * (box.h > 0 ? box.h : 0) * 3;
   if (want == 0) return {};
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    const ScreenBox at = windowPlace(id);
-    if (at.w > 0) {
-      const std::string crop = std::to_string(box.w) + "x" + std::to_string(box.h) + "+" +
-                               std::to_string(at.x + box.x) + "+" + std::to_string(at.y + box.y);
-      int rc = -1;
-      std::string rgb =
-          spawnCapture({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", "-depth", "8", "rgb:-"}, &rc);
-      if (rc == 0 && rgb.size() == want) return rgb;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return {};
+  std::string rgb;
+  waitUntil(
+      [&] {
+        const ScreenBox at = windowPlace(id);
+        if (at.w <= 0) return false;
+        const std::string crop = std::to_string(box.w) + "x" + std::to_string(box.h) + "+" +
+                                 std::to_string(at.x + box.x) + "+" + std::to_string(at.y + box.y);
+        int rc = -1;
+        rgb =
+            spawnCapture({"/usr/bin/import", "-window", "root", "-crop", crop, "+repage", "-depth", "8", "rgb:-"}, &rc);
+        if (rc == 0 && rgb.size() == want) return true;
+        rgb.clear();
+        return false;
+      },
+      kPixelsBoundMs, 200);
+  return rgb;
 }
 
 std::string settledWindowPixels(const std::string& id, const ScreenBox& box) {
-  std::string last = windowPixels(id, box);
-  for (int i = 0; i < 40; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    std::string now = windowPixels(id, box);
-    if (now == last && !now.empty()) return now;
-    last = std::move(now);
-  }
-  return last;
+  return settled([&] { return windowPixels(id, box); }, [](const std::string& rgb) { return !rgb.empty(); },
+                 kPixelsBoundMs * 2, 150);
 }
 
 }  // namespace zolktest

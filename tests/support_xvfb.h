@@ -43,6 +43,9 @@ struct ScreenBox {
 std::string shownWindow(const std::string& namePattern);
 // Where the window stands on the screen and how large it is.
 ScreenBox windowPlace(const std::string& id);
+// Moves the pointer of $DISPLAY to the screen point and waits until the server has it there;
+// false when xdotool failed or the pointer did not get there within a bound.
+bool movePointer(int x, int y);
 // A screenshot of the whole screen into the PNG, of the display given or else $DISPLAY.
 bool screenShot(const std::string& png, const std::string& display = "");
 // The RGB bytes (rows top-down) of a box of the window, in the window's coordinates, read

@@ -110,11 +110,6 @@ void __cell_ctrl_pos_set(int x, int y) {
   gNextY = y;
 }
 
-void __cell_ctrl_pos_get(int* x, int* y) {
-  if (x) *x = gNextX;
-  if (y) *y = gNextY;
-}
-
 Cell* __cell_ctrl_create(Board* board, Stream* stream, int kind) {
   void* mem = __cell_alloc(sizeof(CellCtrl));
   if (!mem) {

@@ -44,7 +44,6 @@ inline CellCtrl* __cell_ctrl(Cell* c) { return c && c->type == kCellControl ? st
 
 Cell* __cell_ctrl_create(Board* board, Stream* stream, int kind);
 void __cell_ctrl_pos_set(int x, int y);
-void __cell_ctrl_pos_get(int* x, int* y);
 // The next control cell (from the iterator's place) whose host slot has this key, whose flags
 // agree in the inherited bits and whose own slot is absent or attached to the window (null
 // window: any).

@@ -17,8 +17,6 @@ void setScreenSize(int width, int height);
 
 // scancode: an SDL scancode. text: what the desktop typed with the key (UTF-8), if any.
 void key(Window* top, int scancode, bool down, bool repeat = false, const char* text = nullptr);
-// Presses and releases a virtual key by its first scancode.
-void keyVk(Window* top, uint32_t vk, bool down);
 void mouseButton(Window* top, int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
 void mouseMove(Window* top, int x, int y);
 void mouseWheel(Window* top, int notches, int x, int y);

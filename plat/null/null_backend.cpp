@@ -192,11 +192,6 @@ void key(Window* top, int scancode, bool down, bool repeat, const char* text) {
   if (down && text) detail::inputKeyText(text);
 }
 
-void keyVk(Window* top, uint32_t vk, bool down) {
-  const int sc = scancodeFromVk(vk);
-  if (sc) key(top, sc, down);
-}
-
 void mouseButton(Window* top, int button, bool down, int x, int y) {
   if (active()) detail::inputMouseButton(top, button, down, x, y);
 }

@@ -676,10 +676,6 @@ int onGeomFromData(gWgt*, void* user) {
 
 }  // namespace
 
-void __geom_plug_substrate_text(const GeomInstance* local, char* out, size_t size) {
-  substrateText(true, local && local->substrateOn, local ? local->substrate : 0.0, out, size);
-}
-
 int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
   if (!inst || !g) return 0;
   // A group that another builder keyed is not this panel's.

@@ -59,8 +59,6 @@ struct gui;
 // The geometry plug-in's panel (FILTER and SUBSTRATE): builds it once in the group, and with no
 // window refreshes it. 1 when it was built or refreshed.
 int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* instance, gui* group);
-// The texts of the substrate field: the value with 20 significant digits, "[Exclude]" while off.
-void __geom_plug_substrate_text(const struct GeomInstance* local, char* out, size_t size);
 
 // The convolution plug-in's panel (method, kernel, Exclude Bound, SUBSTRATE, coefficients).
 int __convolver_panel(gwWindow* win, PlugIfaceInstance* instance, gui* group);

@@ -54,6 +54,3 @@ void __sobj_layer_vertices(SobjSet* set, DrawLayer* layer, int flag);
 // Installs the object operations in the views and the host table over the toolkit and the draw
 // cells. Called once at start.
 void __sobj_draw_register();
-// That host table, for a layer that installs it again with slots of its own filled in.
-struct SobjHost;
-const SobjHost& __sobj_draw_host();

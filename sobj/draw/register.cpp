@@ -292,8 +292,6 @@ constexpr DrawSobjOps kOps = {
 
 }  // namespace
 
-const SobjHost& __sobj_draw_host() { return kHost; }
-
 void __sobj_draw_register() {
   __sobjHostSet(kHost);
   __sobjDrawFrameSet(frameOf);

@@ -108,8 +108,6 @@ void hideLabel(SobjSet* s) {
   H().editStop(label);
 }
 
-Cell* drawCellOf(SobjSet* s) { return s ? s->owner : nullptr; }
-
 void layerOrigin(const SobjRecord* o, int32_t out[2]) {
   out[0] = out[1] = 0;
   if (o && o->layer && !H().layerOrigin(o->layer, out)) out[0] = out[1] = 0;

@@ -27,7 +27,6 @@ bool visible(gWgt* w);
 void setVisible(gWgt* w, int v);
 void hideAll(SobjSet* s);
 void hideLabel(SobjSet* s);
-Cell* drawCellOf(SobjSet* s);
 void layerOrigin(const SobjRecord* o, int32_t out[2]);
 void selectAll(SobjRecord* o);
 void selectNone(SobjRecord* o);

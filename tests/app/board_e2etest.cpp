@@ -53,6 +53,20 @@ std::vector<std::string> windows(const std::string& name, bool mapped) {
 using Geometry = zolktest::ScreenBox;
 using zolktest::windowPlace;
 
+// Where a window stands once it has stopped moving (a dialog is placed after it shows): two
+// reads a moment apart agree.
+Geometry settledPlace(const std::string& id) {
+  Geometry at;
+  zolktest::settled(
+      [&] {
+        at = windowPlace(id);
+        return std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(at.w) + "," +
+               std::to_string(at.h);
+      },
+      [&](const std::string&) { return at.w > 0; });
+  return at;
+}
+
 class Board : public testing::Test {
  protected:
   void SetUp() override {
@@ -110,10 +124,9 @@ class Board : public testing::Test {
       return !id.empty() && fs::exists(socket) && windows("^Tools$", false).size() == 1;
     });
     if (!id.empty()) {
-      // Keys go to the window under the pointer.
+      // Keys go to the window under the pointer: the move is done once the server has made it.
       const Geometry g = windowPlace(id);
-      xdotool({"mousemove", std::to_string(g.x + g.w / 2), std::to_string(g.y + g.h / 2)});
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      zolktest::movePointer(g.x + g.w / 2, g.y + g.h / 2);
     }
     return id;
   }
@@ -195,10 +208,10 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   const size_t keylist = start({"/keylist"});
   EXPECT_EQ(exitOf(keylist), 0);
   const fs::path list = dir_ / "program" / "cmdlist.txt";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_FALSE(fs::exists(list));
+  // What must not happen has no event to wait for: the folder is watched for a while.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return !fs::exists(list); }, 500));
   // Cancel: the right one of the two buttons at the dialog's bottom.
-  const Geometry g = windowPlace(windows(kExitTitle, true).front());
+  const Geometry g = settledPlace(windows(kExitTitle, true).front());
   xdotool({"mousemove", std::to_string(g.x + g.w - 50), std::to_string(g.y + g.h - 14), "click", "1"});
   EXPECT_TRUE(waitUntil([] { return windows(kExitTitle, false).empty(); }));
   EXPECT_TRUE(running(0));
@@ -210,7 +223,7 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   xdotool({"mousemove", std::to_string(m.x + m.w / 2), std::to_string(m.y + m.h / 2)});
   xdotool({"key", "alt+F4"});
   ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
-  const Geometry d = windowPlace(windows(kExitTitle, true).front());
+  const Geometry d = settledPlace(windows(kExitTitle, true).front());
   xdotool({"mousemove", std::to_string(d.x + d.w / 2), std::to_string(d.y + d.h / 2)});
   xdotool({"key", "Return"});
   EXPECT_EQ(exitOf(0), 0);
@@ -223,7 +236,7 @@ TEST_F(Board, TheExitDialogMovesWithItsBackgroundDragged) {
   xdotool({"key", "alt+F4"});
   ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
   const std::string dlg = windows(kExitTitle, true).front();
-  const Geometry g = windowPlace(dlg);
+  const Geometry g = settledPlace(dlg);
   // Beside the label, on the frame that takes no press.
   const int px = g.x + 8, py = g.y + 8;
   xdotool({"mousemove", std::to_string(px), std::to_string(py)});
@@ -237,10 +250,15 @@ TEST_F(Board, TheExitDialogMovesWithItsBackgroundDragged) {
   })) << "the dialog stands at " << windowPlace(dlg).x << "," << windowPlace(dlg).y << ", was at " << g.x << ","
       << g.y;
   xdotool({"mousemove", std::to_string(px + 120), std::to_string(py + 80)});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const Geometry after = windowPlace(dlg);
-  EXPECT_EQ(after.x, g.x + 60) << "the release ended the move";
-  EXPECT_EQ(after.y, g.y + 40);
+  // What must not happen has no event to wait for: the dialog is watched for a while.
+  Geometry after = windowPlace(dlg);
+  EXPECT_TRUE(zolktest::holdsThroughout(
+      [&] {
+        after = windowPlace(dlg);
+        return after.x == g.x + 60 && after.y == g.y + 40;
+      },
+      300))
+      << "the release ended the move: the dialog stands at " << after.x << "," << after.y;
   EXPECT_TRUE(running(0));
 }
 

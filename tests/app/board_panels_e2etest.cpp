@@ -77,10 +77,8 @@ TEST_F(BoardPanels, ThePaletteChosenOnItsPanelChangesThePicture) {
   ASSERT_GT(options.w, 0) << "the bitmap convertor's options window did not open";
   // PALETTE's first row: the name field, "D", then the decrease and increase arrows.
   ASSERT_TRUE(click(options.x + 155, options.y + 106));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
   int coloured = 0;
-  while ((coloured = tinted(shot("palette.png"))) < 1000 && std::chrono::steady_clock::now() < until && alive())
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  waitFor([&] { return (coloured = tinted(shot("palette.png"))) >= 1000; }, kWaitMs / 4, 300);
   EXPECT_GE(coloured, 1000) << "the picture kept its grey palette";
   EXPECT_TRUE(alive());
 }
@@ -115,9 +113,11 @@ TEST_F(BoardPanels, ATruncatedFitsLeavesTheReadersWordsOnTheStatusLine) {
     const Geometry board = waitWindow("^ZOLK LAB");
     ASSERT_GT(board.w, 0);
     EXPECT_TRUE(canvasColours(c.rows));
-    // Past the open's end the line still holds a long text.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_GT(statusInkEnd(board), 200) << logText();
+    // Past the open's end the line still holds a long text: what must not happen (a short one
+    // in its place) has no event to wait for, so the line is watched for a while.
+    int end = -1;
+    EXPECT_TRUE(zolktest::holdsThroughout([&] { return (end = statusInkEnd(board)) > 200; }, 1000)) << end << "\n"
+                                                                                                    << logText();
     EXPECT_TRUE(alive());
   }
 }

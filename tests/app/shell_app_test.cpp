@@ -1,15 +1,15 @@
 // Start-up, single instance, the hand-over's receiver and sender, the "dsp" commands and the
 // service slots, in-process (no display: the platform's null back-end where a window is needed).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,7 +23,6 @@
 #include "app/board_start.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
-#include "util/strlist.h"
 #include "plat/core/process.h"
 #include "plat/dialog.h"
 #include "plat/null/null.h"
@@ -32,7 +31,9 @@
 #include "plat/window.h"
 #include "support_app.h"
 #include "support_log.h"
+#include "support_wait.h"
 #include "util/log.h"
+#include "util/strlist.h"
 
 namespace {
 
@@ -339,10 +340,7 @@ TEST_F(ShellStarted, TheLogButtonStartsTheViewerOnTheLogAndClosesItAgain) {
   const std::string record = dir_.path().string() + "/viewer.txt";
   setenv(plat::kViewerEnv, (std::string(ZOLK_SOURCE_DIR) + "/tests/app/viewer_record.sh").c_str(), 1);
   setenv("ZOLK_VIEWER_RECORD", record.c_str(), 1);
-  auto started = [&] {
-    for (int i = 0; i < 400 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    return fs::exists(record);
-  };
+  auto started = [&] { return zolktest::waitUntil([&] { return fs::exists(record); }, 10000, 25); };
   // One word: the log file's name, whatever it holds; no shell reads it.
   EXPECT_EQ(GUILogView(nullptr, nullptr), 1);
   ASSERT_TRUE(started());
@@ -476,10 +474,12 @@ TEST_F(ShellStarted, LinesAreTakenAtOnceWhileADialogIsUpAndRunInOrderAfterIt) {
   }  // the senders are gone before their lines run
 
   // The GUI thread takes them in (a modal loop's own pumping) but holds them.
-  for (int i = 0; i < 500 && AppState.handoverQueue.size() < 3; ++i) {
-    pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  zolktest::waitUntil(
+      [&] {
+        pump();
+        return AppState.handoverQueue.size() >= 3;
+      },
+      5000, 10);
   EXPECT_EQ(AppState.handoverQueue.size(), 3u);
   EXPECT_EQ(AppState.board.bankCount, 1);
   EXPECT_EQ(AppState.ctx.env.exitDialog, 1);

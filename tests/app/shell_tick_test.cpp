@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/app.h"
@@ -13,6 +14,7 @@
 #include "plat/null/null.h"
 #include "plat/platform.h"
 #include "plat/window.h"
+#include "support_wait.h"
 
 namespace {
 
@@ -30,14 +32,7 @@ void pump() {
 }
 
 // Waits (bounded) for a condition that another thread makes true.
-template <typename F>
-bool eventually(F f) {
-  for (int i = 0; i < 5000; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return f();
-}
+bool eventually(const std::function<bool()>& f) { return zolktest::waitUntil(f, 5000, 1); }
 
 class ShellTick : public testing::Test {
  protected:
@@ -169,8 +164,8 @@ TEST_F(ShellTick, PeriodicModeTicksOnItsOwnThreadUntilStopped) {
   EXPECT_EQ(AppTimerStop(&t, 0), 1);
   EXPECT_EQ(t.mmTimer.load(), nullptr);
   const int stopped = gTicks;
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(gTicks, stopped);  // the stop waited for a tick in progress
+  // The stop waited for a tick in progress: no tick after it, over periods that would bring some.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return gTicks == stopped; }, 30));
 }
 
 // A tick that sends to the GUI thread, which is busy stopping the timer.
@@ -216,14 +211,15 @@ TEST_F(ShellTick, AStopUnderAppLockDoesNotWaitForATickWantingIt) {
   {
     AppLockGuard held;  // as drawing code holding the lock while it stops playback
     EXPECT_TRUE(AppLock.heldByCurrentThread());
+    // Nothing tells that a tick now waits for the lock: a few periods pass.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(AppTimerStop(&t, 0), 1);
   }
   EXPECT_FALSE(AppLock.heldByCurrentThread());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a blocked tick ends, then nothing
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a blocked tick ends, unseen from here
   const int after = gLockedTicks;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(gLockedTicks, after);
+  // A tick after that must not come: periods pass, as nothing can be waited for.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return gLockedTicks == after; }, 20));
 }
 
 uintptr_t gNotified[3];

@@ -54,13 +54,8 @@ class CrossHairE2E : public areatest::ProgramTest {
   // Waits until 8 (shown) or 0 (hidden) arms stand around the point; the last count otherwise.
   // The screenshot stays under the name (ZOLK_KEEP_SHOTS copies it out).
   int waitArms(int x, int y, int want, const std::string& name) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 8);
     int n = -1;
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      n = armsAt(x, y, name);
-      if (n == want) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+    waitFor([&] { return (n = armsAt(x, y, name)) == want; }, areatest::kWaitMs / 8, 250);
     keep(name);
     return n;
   }
@@ -83,7 +78,9 @@ class CrossHairE2E : public areatest::ProgramTest {
     ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
     ASSERT_FALSE(boardWindow().empty());
     ASSERT_TRUE(neutralView());
-    ASSERT_EQ(std::sscanf(box().c_str(), "box %d %d %d %d", &box4[0], &box4[1], &box4[2], &box4[3]), 4) << box();
+    const std::string b =
+        zolktest::settled([&] { return box(); }, [](const std::string& now) { return now.rfind("box ", 0) == 0; });
+    ASSERT_EQ(std::sscanf(b.c_str(), "box %d %d %d %d", &box4[0], &box4[1], &box4[2], &box4[3]), 4) << b;
   }
 };
 
@@ -95,12 +92,7 @@ TEST_F(CrossHairE2E, FourArmsAroundThePixelUnderThePointer) {
   ASSERT_TRUE(xdo({"mousemove", std::to_string(x - 4), std::to_string(y - 4)}));
   ASSERT_TRUE(xdo({"mousemove", std::to_string(x), std::to_string(y)}));
   std::vector<Px> seen;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
-  while (std::chrono::steady_clock::now() < until && alive()) {
-    seen = pixels(around(x, y));
-    if (arm(seen[1])) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+  waitFor([&] { return arm((seen = pixels(around(x, y)))[1]); }, areatest::kWaitMs / 4, 300);
   ASSERT_EQ(seen.size(), 10u);
   EXPECT_TRUE(sky(seen[0])) << "the gap at the pointer";
   for (size_t i = 1; i < 9; ++i) EXPECT_TRUE(arm(seen[i])) << "arm point " << i;

@@ -46,14 +46,6 @@ class GeometryE2E : public areatest::ProgramTest {
     const std::string made = zolktest::spawnCapture({ZOLK_PYTHON, peer(), "make", fits_, bvc_}, &rc);
     ASSERT_EQ(rc, 0) << made;
   }
-  static bool waitFor(const std::function<bool()>& done, int ms = kWaitMs / 4) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return done();
-  }
   static std::vector<std::string> onScreen(const zolktest::ScreenBox& board, const Box& b) {
     return {std::to_string(board.x + b.x), std::to_string(board.y + b.y), std::to_string(b.w), std::to_string(b.h)};
   }
@@ -94,22 +86,30 @@ class GeometryE2E : public areatest::ProgramTest {
     ASSERT_TRUE(xdo(args));
   }
   // What the boxes show, one digest each, once two screenshots a moment apart agree.
-  std::string boxes(const std::vector<Box>& which, const std::string& name = "boxes.png") {
-    std::string last;
-    for (int i = 0; i < 20 && alive(); ++i) {
+  std::string boxes(const std::vector<Box>& which, const std::string& name = "boxes.png", bool settle = true) {
+    auto read = [&] {
+      if (!alive()) return std::string();
       const zolktest::ScreenBox board = boardPlace();
       std::vector<std::string> args{"crops", shot(name)};
       for (const Box& b : which)
         args.push_back(std::to_string(board.x + b.x) + "," + std::to_string(board.y + b.y) + "," +
                        std::to_string(b.w) + "," + std::to_string(b.h));
-      std::string now = ask(peer(), args);
-      if (now == last) return now;
-      last = std::move(now);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return last;
+      return ask(peer(), args);
+    };
+    if (!settle) return read();
+    return zolktest::settled(
+        read, [&](const std::string&) { return true; }, kWaitMs / 8, 300);
   }
   std::string readOuts() { return boxes({kCoordX, kCoordY, kValue}); }
+  // The pointer to a point of the picture and the read-outs once they have taken it (they
+  // said something else before; the screen stands still before the move).
+  std::string readOutsAt(int x, int y) {
+    const std::string was = boxes({kCoordX, kCoordY, kValue}, "boxes.png", false);
+    std::string now;
+    EXPECT_TRUE(pointTo(x, y));
+    EXPECT_TRUE(waitFor([&] { return (now = readOuts()) != was; }, kWaitMs / 8)) << "the read-outs did not move";
+    return now;
+  }
 
   std::string fits_, bvc_, win_;
 };
@@ -185,9 +185,7 @@ TEST_F(GeometryE2E, F10AfterATurnShowsTheAngleItLeavesOnThePage) {
 TEST_F(GeometryE2E, TheReadOutsNameTheDataPixelUnderThePointerAtEveryZoom) {
   ASSERT_NO_FATAL_FAILURE(open({fits_}));
   zolktest::ScreenBox b = picture();
-  ASSERT_TRUE(pointTo(b.x + 40, b.y + 30));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string at1 = readOuts();
+  const std::string at1 = readOutsAt(b.x + 40, b.y + 30);
   shot("readout1.png");
   keep("readout1.png");
   for (int k = 2; k <= 3; ++k) {
@@ -215,9 +213,7 @@ TEST_F(GeometryE2E, TheReadOutsNameTheDataPixelUnderThePointerAtEveryZoom) {
 TEST_F(GeometryE2E, DChangesTheXReadOutAtThePress) {
   ASSERT_NO_FATAL_FAILURE(open({fits_}));
   const zolktest::ScreenBox b = picture();
-  ASSERT_TRUE(pointTo(b.x + 40, b.y + 30));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string plain = readOuts();
+  const std::string plain = readOutsAt(b.x + 40, b.y + 30);
   ASSERT_TRUE(xdo({"key", "--window", win_, "d"}));
   std::string whole;
   waitFor([&] { return (whole = readOuts()) != plain; }, kWaitMs / 8);
@@ -241,9 +237,7 @@ TEST_F(GeometryE2E, DChangesTheXReadOutAtThePress) {
 TEST_F(GeometryE2E, AReducedPictureReadsOutThePixelItShows) {
   ASSERT_NO_FATAL_FAILURE(open({fits_}));
   zolktest::ScreenBox b = picture();
-  ASSERT_TRUE(pointTo(b.x + 7, b.y + 7));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const std::string at1 = readOuts();
+  const std::string at1 = readOutsAt(b.x + 7, b.y + 7);
   ASSERT_TRUE(pointTo(b.x + b.w / 2, b.y + b.h / 2));
   std::vector<std::string> args{"key", "--window", win_, "--delay", "20"};
   for (int i = 0; i < 6; ++i) args.push_back("shift+KP_Subtract");
@@ -377,14 +371,15 @@ TEST_F(GeometryE2E, APictureShownAfterCurvesHasTheRulersOfAPictureAlone) {
   start({bvc_});
   ASSERT_TRUE(waitLog("Input: \"Vectors [Binary]\".")) << logText();
   // The curve's white plot fills the canvas.
-  ASSERT_TRUE(waitFor([&] {
+  auto curvesShown = [&] {
     const zolktest::ScreenBox board = boardPlace();
     std::vector<std::string> args{"share", shot("curves.png")};
     for (const std::string& v : onScreen(board, kCanvas)) args.push_back(v);
     args.insert(args.end(), {"255", "255", "255"});
     const std::string said = ask(peer(), args);
     return said.rfind("share ", 0) == 0 && std::atof(said.c_str() + 6) > 0.8;
-  })) << logText();
+  };
+  ASSERT_TRUE(waitFor(curvesShown)) << logText();
   keep("curves.png");
   const pid_t second = launch({"/open", fits_});
   ASSERT_GT(second, 0);
@@ -397,7 +392,7 @@ TEST_F(GeometryE2E, APictureShownAfterCurvesHasTheRulersOfAPictureAlone) {
   keep("rulers-after.png");
   // Tab to the curves and back.
   ASSERT_TRUE(xdo({"key", "--window", win_, "Tab"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(waitFor(curvesShown)) << "Tab did not bring the curves up";
   ASSERT_TRUE(xdo({"key", "--window", win_, "Tab"}));
   EXPECT_TRUE(waitFor([&] { return (now = boxes({kRulerH, kRulerV}, "rulers-back.png")) == alone; }));
   keep("rulers-back.png");

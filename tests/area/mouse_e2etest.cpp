@@ -38,17 +38,16 @@ class MouseE2E : public areatest::ProgramTest {
   // Waits until a screenshot answers the question as wanted; the last answer otherwise.
   std::string waitFor(const std::string& name, const std::vector<std::string>& question,
                       const std::function<bool(const std::string&)>& good) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
     std::string said;
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const std::string png = shot(name);
-      std::vector<std::string> q = question;
-      for (auto& s : q)
-        if (s == "SHOT") s = png;
-      said = ask(q);
-      if (good(said)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+    ProgramTest::waitFor(
+        [&] {
+          const std::string png = shot(name);
+          std::vector<std::string> q = question;
+          for (auto& s : q)
+            if (s == "SHOT") s = png;
+          return good(said = ask(q));
+        },
+        areatest::kWaitMs / 4, 250);
     keep(name);
     return said;
   }
@@ -176,12 +175,11 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
     q.insert(q.end(), region.begin(), region.end());
     return ask(q);
   };
-  auto settle = [&](const std::string& name) {
+  // The pointer away and the screen once it shows a change of the part since the step before
+  // (none for the first) and has stopped changing.
+  auto settle = [&](const std::string& name, const std::string& since) {
     EXPECT_TRUE(pointTo(away[0], away[1]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    const std::string png = shot(name);
-    keep(name);
-    return png;
+    return settledShot(name, 100, [&](const std::string& png) { return since.empty() || someBox(diff(since, png)); });
   };
   auto dragTo = [&](int fx, int fy, int tx, int ty) {
     ASSERT_TRUE(pointTo(fx, fy));
@@ -193,9 +191,10 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
   auto doubleClick = [&](int x, int y) {
     ASSERT_TRUE(pointTo(x, y));
     ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
+    // Apart in time from the next click, so that it starts a pair of its own.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   };
-  const std::string before = settle("edit0.png");
+  const std::string before = settle("edit0.png", "");
 
   ASSERT_TRUE(pointTo(ax, ay));
   ASSERT_TRUE(xdo({"key", "--window", win_, "F5"}));
@@ -205,16 +204,17 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
     ASSERT_TRUE(pointTo(p.first, p.second));
     ASSERT_TRUE(xdo({"click", "1"}));
   }
+  // A key sent to the window can overtake a click still queued, and nothing shows it was taken.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   ASSERT_TRUE(xdo({"key", "--window", win_, "Escape"}));
-  const std::string drawn = settle("edit1.png");
+  const std::string drawn = settle("edit1.png", before);
   EXPECT_TRUE(someBox(diff(before, drawn))) << "no line drawn";
 
   // Vertex mode, then the minimum-corner vertex dragged up and left.
   doubleClick((ax + bx) / 2, (ay + by) / 2);
-  const std::string marked = settle("edit2.png");
+  const std::string marked = settle("edit2.png", drawn);
   dragTo(ax, ay, ax - 20, ay - 20);
-  const std::string moved = settle("edit3.png");
+  const std::string moved = settle("edit3.png", marked);
   const std::string change = diff(marked, moved);
   int m0 = 0, m1 = 0, m2 = 0, m3 = 0;
   ASSERT_EQ(std::sscanf(change.c_str(), "box %d %d %d %d", &m0, &m1, &m2, &m3), 4) << "the vertex did not move";
@@ -224,7 +224,7 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
   // Box mode, then rotate mode: the handles rotate; the bottom-right one is turned.
   doubleClick((bx + cx) / 2, (by + cy) / 2);
   doubleClick((bx + cx) / 2, (by + cy) / 2);
-  const std::string rotating = settle("edit4.png");
+  const std::string rotating = settle("edit4.png", moved);
   std::vector<std::string> q{"handles", rotating};
   q.insert(q.end(), region.begin(), region.end());
   const std::string handles = ask(q);
@@ -245,20 +245,20 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
     }
   }
   dragTo(hx, hy, hx - 40, hy + 25);
-  const std::string rotated = settle("edit5.png");
+  const std::string rotated = settle("edit5.png", rotating);
   EXPECT_TRUE(someBox(diff(rotating, rotated))) << "the rotation changed nothing";
 
   // The ring holds the line's first segment, its extension to C, the vertex move and the
   // rotation. Three undos leave the first segment (A back in place, C gone); a redo brings C.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(xdo({"key", "--window", win_, "ctrl+z"}));
-  const std::string undone = settle("edit6.png");
+  const std::string undone = settle("edit6.png", rotated);
   const std::string left = diff(before, undone);
   int u0 = 0, u1 = 0, u2 = 0, u3 = 0;
   ASSERT_EQ(std::sscanf(left.c_str(), "box %d %d %d %d", &u0, &u1, &u2, &u3), 4) << "nothing left of the line";
   EXPECT_GT(u0, ax - 18) << left;  // with the select box's handles around A
   EXPECT_LT(u3, cy - 25) << left;
   ASSERT_TRUE(xdo({"key", "--window", win_, "ctrl+y"}));
-  const std::string redone = settle("edit7.png");
+  const std::string redone = settle("edit7.png", undone);
   const std::string back = diff(before, redone);
   ASSERT_EQ(std::sscanf(back.c_str(), "box %d %d %d %d", &u0, &u1, &u2, &u3), 4) << back;
   EXPECT_GE(u3, cy - 5) << back;
@@ -280,6 +280,7 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
   // The pointer in the middle of the picture; it moves with the picture, so it stays on it.
   int px = (b[0] + b[2]) / 2, py = (b[1] + b[3]) / 2;
   ASSERT_TRUE(pointTo(px, py));
+  // Rests as a user's around the press: holding Space shows nothing on the screen to wait for.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ASSERT_TRUE(xdo({"keydown", "space"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -42,15 +42,6 @@ constexpr Box kRulerH{130, 18, 700, 14};        // the horizontal ruler, its tic
 // The lens's frame (0.69, 0.69, 0.77).
 constexpr unsigned char kLensFrame[3] = {176, 176, 196};
 
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
 class PagesE2E : public ProgramTest {
  protected:
   // A second start hands its command line to the running program and ends.
@@ -75,14 +66,8 @@ class PagesE2E : public ProgramTest {
   // The RGB bytes of a box of the window, once the program has drawn it: read until two reads
   // agree (a redraw can land late on a loaded machine).
   std::string pixels(const std::string& win, const Box& b) {
-    std::string last = grab(win, b);
-    for (int i = 0; i < 40; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      std::string now = grab(win, b);
-      if (now == last && !now.empty()) return now;
-      last = std::move(now);
-    }
-    return last;
+    return zolktest::settled([&] { return grab(win, b); }, [](const std::string& now) { return !now.empty(); },
+                             areatest::kWaitMs / 8, 200);
   }
   std::string grab(const std::string& win, const Box& b) {
     const std::string out = dir_.file("box.rgb");
@@ -159,16 +144,19 @@ TEST_F(PagesE2E, FieldsAndSwitchesOfThePagesChangeTheView) {
   const std::string at40 = changed(board, kRulerH, ruler);
   EXPECT_NE(at40, ruler);
   type(board, kGridSpacingX, "40");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_EQ(pixels(board, kRulerH), at40);
+  // What must not happen has no event to wait for: the ruler is watched for a while.
+  std::string now = at40;
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return (now = pixels(board, kRulerH)) == at40; }, 1000));
 
   // The sample opened: the lens keeps the user's zoom, and the coordinate page's rounding
   // switch rewrites the X read-out at once and back.
   const std::string sample = std::string(ZOLK_SOURCE_DIR) + "/samples/starfield.fits";
   ASSERT_TRUE(second({"/open", sample}));
   ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  EXPECT_EQ(frameWidth(pixels(board, kLensCorner), kLensCorner), 74);
+  int frame = -1;
+  EXPECT_TRUE(waitFor([&] { return (frame = frameWidth(pixels(board, kLensCorner), kLensCorner)) == 74; },
+                      areatest::kWaitMs / 4, 100))
+      << frame;
   const std::string x = pixels(board, kCoordX);
   click(board, kCoordRounding);
   EXPECT_NE(changed(board, kCoordX, x), x) << "the X read-out did not change";

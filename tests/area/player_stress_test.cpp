@@ -44,7 +44,7 @@ class Watchdog {
         std::fprintf(stderr, "player stress: cycle %d did not finish within 60 s (deadlock)\n", now);
         std::_Exit(3);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the watchdog's own pace
     }
   }) {}
   ~Watchdog() {
@@ -79,6 +79,7 @@ TEST_F(PlayerBoard, ThreadedCyclesNeitherDeadlockNorMoveFramesUnderTheLock) {
     if (playing()) {
       AppLockGuard lock;
       const int32_t before = frameGet(s.input->in.curFrame);
+      // What must not happen (a move under the lock) has no event to wait for: periods pass.
       std::this_thread::sleep_for(std::chrono::microseconds(2500));
       if (frameGet(s.input->in.curFrame) != before) ++lockedMoves;
     }
@@ -132,7 +133,7 @@ void writeWhilePlaying(const Source& a, DrawLayer* shown, void (*pumpMessages)()
     write(i);
     if (i % 16 == 0) {
       pumpMessages();
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::this_thread::sleep_for(std::chrono::microseconds(100));  // the timer thread's turn between writes
     }
   }
   __playerStop(&AppState.tick, 0);
@@ -278,7 +279,7 @@ TEST_F(PlayerBoard, HidingAndShowingWhilePlayingDoesNotRaceTheTimersLookAtTheWin
     gwWindowShow(win_, i & 1);
     const int32_t before = frameGet(a.input->in.curFrame);
     pump();
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    std::this_thread::sleep_for(std::chrono::microseconds(50));  // the timer thread's turn between the changes
     pump();
     if (frameGet(a.input->in.curFrame) != before) ++moves;
   }

@@ -47,9 +47,8 @@ class ProfileDragE2E : public areatest::ProgramTest {
       xdo({"mousemove", "1000", "660", "click", "1"});
       xdo({"key", "--window", board, "F4"});
       xdo({"keyup", "F4"});  // the press went through the server, the release by a sent event
-      for (const auto until = Clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 8);
-           Clock::now() < until && alive(); std::this_thread::sleep_for(std::chrono::milliseconds(200)))
-        if (std::string id = visible(); !id.empty()) return id;
+      std::string id;
+      if (waitFor([&] { return !(id = visible()).empty(); }, areatest::kWaitMs / 8)) return id;
     }
     return "";
   }
@@ -73,9 +72,7 @@ class ProfileDragE2E : public areatest::ProgramTest {
   template <typename Want>
   Curve waitGraph(const std::string& id, const std::string& name, Want want) {
     Curve c;
-    for (const auto until = Clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
-         Clock::now() < until && alive(); std::this_thread::sleep_for(std::chrono::milliseconds(300)))
-      if ((c = graph(id, name)).seen && want(c)) break;
+    waitFor([&] { return (c = graph(id, name)).seen && want(c); }, areatest::kWaitMs / 4, 300);
     return c;
   }
 };
@@ -112,6 +109,7 @@ TEST_F(ProfileDragE2E, TheGraphFollowsTheLineEndBeforeTheButtonIsReleased) {
   // A double click puts the line's vertices up for editing; its end is then dragged down.
   ASSERT_TRUE(move(sx + 10, sy));
   ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
+  // Past the double-click time (500 ms): the press that follows starts a drag, not a new pair.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(move(bx, sy));
   ASSERT_TRUE(xdo({"mousedown", "1"}));

@@ -20,15 +20,6 @@ namespace {
 
 using areatest::kWaitMs;
 
-bool waitFor(const std::function<bool()>& done, int ms = kWaitMs / 4) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return done();
-}
-
 // The ink of a text read-out: the pixels of a box of the board window that differ from its
 // background (its commonest colour), as rows of '#' and '.' from the first inked column on.
 struct Ink {
@@ -46,24 +37,12 @@ class SourcesE2E : public areatest::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(makeFits("y,x=np.mgrid[0:120,0:160]\n"
-                         "fits.PrimaryHDU((x*3).astype(np.float32)).writeto(sys.argv[1])\n"
-                         "fits.PrimaryHDU((y[:90,:120]*5).astype(np.int16)).writeto(sys.argv[2])\n"
-                         "fits.PrimaryHDU((((x//10+y//10)%2)*100)[:60,:80].astype(np.uint8)).writeto(sys.argv[3])\n",
-                         files_));
+    ASSERT_TRUE(
+        makeFits({"--grid", "120x160", files_[0], "(x*3).astype(np.float32)", files_[1],
+                  "(y[:90,:120]*5).astype(np.int16)", files_[2], "(((x//10+y//10)%2)*100)[:60,:80].astype(np.uint8)"}));
     for (int i = 0; i < 3; ++i) pictures_.push_back(expected(files_[i], "p" + std::to_string(i)));
   }
 
-  // Runs astropy on the lines, the files' names in sys.argv; false (and the peer's words) when
-  // it failed.
-  static testing::AssertionResult makeFits(const char* lines, const std::vector<std::string>& files) {
-    std::vector<std::string> argv{ZOLK_PYTHON, "-c",
-                                  std::string("import sys\nimport numpy as np\nfrom astropy.io import fits\n") + lines};
-    argv.insert(argv.end(), files.begin(), files.end());
-    int rc = -1;
-    const std::string said = zolktest::spawnCapture(argv, &rc);
-    return rc == 0 ? testing::AssertionSuccess() : testing::AssertionFailure() << said;
-  }
   // Which of the three pictures the screen shows whole, -1 for none, -2 when more than one does.
   int shown() {
     const std::string png = shot();
@@ -135,14 +114,8 @@ class SourcesE2E : public areatest::ProgramTest {
   }
   // The ink of the box once two reads agree (a redraw can land late on a loaded machine).
   Ink steadyInk(const std::string& win, const Box& b) {
-    Ink last = ink(win, b);
-    for (int i = 0; i < 40; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-      Ink now = ink(win, b);
-      if (now == last && now.width()) return now;
-      last = std::move(now);
-    }
-    return last;
+    return zolktest::settled([&] { return ink(win, b); }, [](const Ink& now) { return now.width() > 0; }, kWaitMs / 8,
+                             250);
   }
   // True when `whole` (the name read-out showing "TEXT.fits") begins with exactly the ink of
   // `part` (a read-out showing "TEXT"), and right after it, past a gap, comes the dot of ".fits"
@@ -220,13 +193,16 @@ TEST_F(SourcesE2E, EachSourceKeepsItsOwnZoomAndPlace) {
   ASSERT_TRUE(key(win, "shift+KP_Add"));
   ASSERT_TRUE(waitFor([&] { return box() != plain && shown() == -1; })) << "the zoom did not change the picture";
   ASSERT_TRUE(key(win, "shift+alt+Right"));
-  std::string zoomed;
-  ASSERT_TRUE(waitFor([&] {
-    const std::string a = box();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    zoomed = box();
-    return a == zoomed && zoomed != plain;
-  }));
+  // The move counts once two reads a moment apart agree.
+  std::string zoomed, last = box();
+  ASSERT_TRUE(waitFor(
+      [&] {
+        zoomed = box();
+        const bool same = zoomed == last;
+        last = zoomed;
+        return same && zoomed != plain;
+      },
+      kWaitMs / 4, 500));
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0, px0 = 0, py0 = 0, px1 = 0, py1 = 0;
   ASSERT_EQ(std::sscanf(zoomed.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1), 4) << zoomed;
   ASSERT_EQ(std::sscanf(plain.c_str(), "box %d %d %d %d", &px0, &py0, &px1, &py1), 4) << plain;
@@ -327,8 +303,9 @@ TEST_F(SourcesE2E, CloseClosesTheSourceInView) {
   ASSERT_TRUE(key(win, "ctrl+w"));
   EXPECT_TRUE(waitShows(rest));
   ASSERT_TRUE(key(win, "Tab"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(shown(), rest);
+  // What must not happen has no event to wait for: the view is watched for a while.
+  int now = rest;
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return (now = shown()) == rest; }, 1500)) << now;
   EXPECT_TRUE(alive());
 }
 
@@ -389,11 +366,13 @@ TEST_F(SourcesE2E, TheDataListTabsListEverySourceAndAClickBringsItUp) {
   const int after = waitOther(inView);
   ASSERT_GE(after, 0) << "Close left the source in view";
   ASSERT_TRUE(tabs(2, &runs));
-  for (int i = 0; i < 2; ++i) {
+  // Tab brings the other of the two left up each time, never the closed one.
+  for (int i = 0, before = after; i < 2; ++i) {
     ASSERT_TRUE(key(win, "Tab"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const int now = waitOther(-1);
+    const int now = waitOther(before);
+    ASSERT_GE(now, 0) << "Tab brought no other source up";
     EXPECT_NE(now, inView) << "the closed source came up again";
+    before = now;
   }
   EXPECT_TRUE(alive());
 }
@@ -433,10 +412,8 @@ TEST_F(SourcesE2E, TheInformationPageCountsNamesAndShowsItsTextsWhole) {
   // The texts the read-outs show are whole: "[Grey]" and "XY: 4000 x 3000" as a file's name
   // shows them in the wide name read-out.
   const std::string grey = dir_.file("[Grey].fits"), sizes = dir_.file("XY: 4000 x 3000.fits");
-  ASSERT_TRUE(makeFits("fits.PrimaryHDU(np.arange(100,dtype=np.int16).reshape(10,10)).writeto(sys.argv[1])\n"
-                       "y,x=np.mgrid[0:3000,0:4000]\n"
-                       "fits.PrimaryHDU(((x+y)%256).astype(np.uint8)).writeto(sys.argv[2])\n",
-                       {grey, sizes}));
+  ASSERT_TRUE(makeFits({grey, "np.arange(100,dtype=np.int16).reshape(10,10)", "--grid", "3000x4000", sizes,
+                        "((x+y)%256).astype(np.uint8)"}));
   std::string why;
   ASSERT_TRUE(handOver({"/open", grey}));
   EXPECT_TRUE(waitFor([&] { return wholeTextBefore(steadyInk(win, infoRow(kGrey)), steadyInk(win, infoRow(kName)), &why); }))

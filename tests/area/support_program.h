@@ -3,8 +3,8 @@
 // root window, peer scripts that judge them, xdotool for the keys and the mouse.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "support_run.h"
 #include "support_tmpdir.h"
+#include "support_wait.h"
 #include "support_xvfb.h"
 
 extern char** environ;
@@ -91,18 +93,37 @@ class ProgramTest : public testing::Test {
     return ss.str();
   }
   bool waitLog(const std::string& part) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < until) {
-      if (logText().find(part) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    return zolktest::waitUntil([&] { return logText().find(part) != std::string::npos; }, kWaitMs, 200);
+  }
+  // Polls done() while the program runs, until it holds or ms pass; its last answer.
+  bool waitFor(const std::function<bool()>& done, int ms = kWaitMs, int pauseMs = 200) {
+    bool held = false;
+    zolktest::waitUntil([&] { return (held = done()) || !alive(); }, ms, pauseMs);
+    return held;
   }
 
   // A screenshot of the whole screen (the same name each time unless one is given).
   std::string shot(const std::string& name = "shot.png") {
     const std::string png = dir_.file(name);
     return zolktest::screenShot(png, xvfb_.display()) ? png : "";
+  }
+  // A file's bytes (a screenshot's), empty when it cannot be read.
+  static std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // A screenshot once the screen has stopped changing (two alike pauseMs apart) and `also`,
+  // when given, takes it; kept (ZOLK_KEEP_SHOTS).
+  std::string settledShot(const std::string& name, int pauseMs = 700,
+                          const std::function<bool(const std::string& png)>& also = nullptr) {
+    const std::string png = dir_.file(name);
+    zolktest::settled([&] { return alive() ? bytesOf(shot(name)) : std::string(); },
+                      [&](const std::string& now) { return !alive() || (!now.empty() && (!also || also(png))); },
+                      kWaitMs / 4, pauseMs);
+    keep(name);
+    return png;
   }
   // Copies a screenshot of the test's folder to the folder ZOLK_KEEP_SHOTS names, if any.
   void keep(const std::string& name) {
@@ -167,16 +188,14 @@ class ProgramTest : public testing::Test {
   }
   // Waits until the picture is on the screen; the last answer of the search otherwise.
   std::string waitShown(const Picture& p, int ms = kWaitMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::string said;
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const std::string png = shot();
-      if (!png.empty()) {
-        said = findIn(png, p);
-        if (said.rfind("match ", 0) == 0) return said;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitFor(
+        [&] {
+          const std::string png = shot();
+          if (!png.empty()) said = findIn(png, p);
+          return said.rfind("match ", 0) == 0;
+        },
+        ms, 300);
     return said;
   }
 
@@ -189,26 +208,20 @@ class ProgramTest : public testing::Test {
   // Waits until the canvas shows a picture (many grey levels) or, with `picture` false, only
   // its background.
   bool canvasColours(bool picture) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const std::string png = shot();
-      const int n = png.empty() ? -1 : colours(png);
-      if (picture ? n > 50 : n == 1) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return false;
+    return waitFor(
+        [&] {
+          const std::string png = shot();
+          const int n = png.empty() ? -1 : colours(png);
+          return picture ? n > 50 : n == 1;
+        },
+        kWaitMs, 300);
   }
   // What differs from the canvas background above and left of the lens in the screenshot, as
   // "box X0 Y0 X1 Y1" in screen coordinates.
   static std::string boxIn(const std::string& png) { return onBoard(png, "--box", {130, 40, 560, 400}); }
   std::string box() { return boxIn(shot()); }
   bool waitBox(const std::string& want) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      if (box() == want) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    return waitFor([&] { return box() == want; }, kWaitMs / 4);
   }
 
   // xdotool with the arguments; false when it failed.
@@ -229,35 +242,33 @@ class ProgramTest : public testing::Test {
   // that the canvas shows the picture alone.
   bool neutralView() {
     const zolktest::ScreenBox board = boardPlace();
-    if (board.w == 0 || !pointTo(board.x + 50, board.y + 400) || !xdo({"key", "F10"})) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return true;
+    return board.w > 0 && pointTo(board.x + 50, board.y + 400) && xdo({"key", "F10"});
+  }
+  // FITS pictures made by astropy (make_fits.py beside this file): "--grid ROWSxCOLS" and pairs
+  // of a file and a numpy expression over the grid's x and y; the peer's words when it failed.
+  static testing::AssertionResult makeFits(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/area/make_fits.py"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int rc = -1;
+    const std::string said = zolktest::spawnCapture(argv, &rc);
+    return rc == 0 ? testing::AssertionSuccess() : testing::AssertionFailure() << said;
   }
   // A 120 x 90 FITS picture made by astropy: small enough that its box stays in the canvas.
   std::string smallPicture() {
     const std::string file = dir_.file("small.fits");
-    int rc = -1;
-    const std::string made = zolktest::spawnCapture(
-        {ZOLK_PYTHON, "-c",
-         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-         "y,x=np.mgrid[0:90,0:120]\n"
-         "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n",
-         file},
-        &rc);
-    EXPECT_EQ(rc, 0) << made;
-    return rc == 0 ? file : "";
+    const testing::AssertionResult made = makeFits({"--grid", "90x120", file, "((x*7+y*13)%251).astype(np.int16)"});
+    EXPECT_TRUE(made);
+    return made ? file : "";
   }
   // Waits until the picture's box on the screen has the size asked; its box then, in box4.
   bool boxOfSize(int w, int h, int box4[4]) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const std::string b = box();
-      if (std::sscanf(b.c_str(), "box %d %d %d %d", &box4[0], &box4[1], &box4[2], &box4[3]) == 4 &&
-          box4[2] - box4[0] + 1 == w && box4[3] - box4[1] + 1 == h)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    return waitFor(
+        [&] {
+          const std::string b = box();
+          return std::sscanf(b.c_str(), "box %d %d %d %d", &box4[0], &box4[1], &box4[2], &box4[3]) == 4 &&
+                 box4[2] - box4[0] + 1 == w && box4[3] - box4[1] + 1 == h;
+        },
+        kWaitMs / 4);
   }
 
   // A press, a drag in steps and a release.
@@ -271,22 +282,24 @@ class ProgramTest : public testing::Test {
   // A click at a point of the screen, then a moment for the program to take it.
   bool click(int x, int y) {
     const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    // Past the double-click time (500 ms): the next click is never taken for this one's pair.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return done;
   }
   // The first mapped window whose name matches, with its place, once it shows while the
   // program runs; w is 0 when it did not.
   zolktest::ScreenBox waitWindow(const std::string& name, int ms = kWaitMs / 4, std::string* id = nullptr) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const std::string found = zolktest::shownWindow(name);
-      const zolktest::ScreenBox place = zolktest::windowPlace(found);
-      if (place.w > 0 || std::chrono::steady_clock::now() >= until || !alive()) {
-        if (id) *id = found;
-        return place;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    std::string found;
+    zolktest::ScreenBox place;
+    waitFor(
+        [&] {
+          found = zolktest::shownWindow(name);
+          place = zolktest::windowPlace(found);
+          return place.w > 0;
+        },
+        ms);
+    if (id) *id = found;
+    return place;
   }
   // The board's window id, focused.
   std::string boardWindow() {

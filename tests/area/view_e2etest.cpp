@@ -56,23 +56,16 @@ TEST_F(ViewE2E, TheStarFieldIsTheBitmapOfItsRoad) {
 
 TEST_F(ViewE2E, PeerFitsFilesBmpAndJpegShow) {
   // FITS files of astropy's own test data: scaled values, image extensions, a cube.
-  const std::string astropy = zolktest::runCapture(
-      std::string(ZOLK_PYTHON) + " -c \"import astropy,os;print(os.path.dirname(astropy.__file__))\"");
-  const std::string data = astropy.substr(0, astropy.find('\n')) + "/io/fits/tests/data/";
+  const std::string said =
+      zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/area/astropy_data.py"});
+  const std::string data = said.substr(0, said.find('\n'));
   for (const char* f : {"scale.fits", "test0.fits", "arange.fits", "o4sp040b0_raw.fits"}) expectShows(data + f, f);
 
   // A BMP and a JPEG made by Pillow.
   const std::string bmp = dir_.file("pic.bmp"), jpg = dir_.file("pic.jpg");
   int rc = -1;
   const std::string made = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nimport numpy as np\nfrom PIL import Image\n"
-       "y,x=np.mgrid[0:90,0:120]\n"
-       "rgb=np.dstack([(x*2)%256,(y*3)%256,((x+y)*5)%256]).astype(np.uint8)\n"
-       "Image.fromarray(rgb).save(sys.argv[1])\n"
-       "Image.fromarray(rgb[:,:,1]).save(sys.argv[2],quality=90)\n",
-       bmp, jpg},
-      &rc);
+      {ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/area/pillow_pictures.py", bmp, jpg}, &rc);
   ASSERT_EQ(rc, 0) << made;
   expectShows(bmp, "bmp");
   expectShows(jpg, "jpg");
@@ -89,7 +82,8 @@ TEST_F(ViewE2E, ATruncatedFitsIsReportedAndTheProgramStaysUp) {
   }
   start({cut});
   EXPECT_TRUE(waitLog("Fits data are shorter than NAXISn declare")) << logText();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Past the report the program still takes a handed-over line.
+  EXPECT_EQ(second({"/exitdlg", "off"}), 0);
   EXPECT_TRUE(alive());
   // The window still paints.
   EXPECT_FALSE(shot().empty());
@@ -98,22 +92,12 @@ TEST_F(ViewE2E, ATruncatedFitsIsReportedAndTheProgramStaysUp) {
 TEST_F(ViewE2E, ASecondStartOpensAndClosesInTheRunningInstance) {
   // 2048 x 2048 floats: enough that what the view holds shows in the resident size.
   const std::string big = dir_.file("big.fits");
-  int rc = -1;
-  const std::string made = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-       "y,x=np.mgrid[0:2048,0:2048]\n"
-       "a=(np.sin(x/50.0)*np.cos(y/70.0)*1000+(x+y)).astype(np.float32)\n"
-       "fits.PrimaryHDU(a).writeto(sys.argv[1])\n",
-       big},
-      &rc);
-  ASSERT_EQ(rc, 0) << made;
+  ASSERT_TRUE(makeFits({"--grid", "2048x2048", big, "(np.sin(x/50.0)*np.cos(y/70.0)*1000+(x+y)).astype(np.float32)"}));
   start({});
   ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
   // The board is up and painted before the measure.
   ASSERT_TRUE(canvasColours(false));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  const long before = residentKb();
+  const long before = zolktest::settled([&] { return residentKb(); }, [](long kb) { return kb > 0; }, kWaitMs / 4, 500);
   ASSERT_GT(before, 0);
 
   ASSERT_EQ(second({"/open", big}), 0);
@@ -197,6 +181,7 @@ TEST_F(ViewE2E, F9PutsAnXStretchBackFromTheViewAndFromTheBoard) {
     SCOPED_TRACE(at.where);
     // The pointer to the picture first, so that the cross-hair stands where it is wanted.
     ASSERT_TRUE(pointTo(cx, cy));
+    // A user's rests: nothing this test reads tells that the view took each move before the keys.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_TRUE(pointTo(at.px, at.py));
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -242,25 +227,24 @@ TEST_F(ViewE2E, TheCornerOfACornerJumpIsNotUnderTheLens) {
   // Each jump: the picture whole at a new place, found in a screenshot (kept for the eye).
   auto jump = [&](const char* keys, int place[2]) {
     const std::string name = std::string(keys) + ".png";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 8);
     if (!xdo({"key", "--window", board, keys})) return false;
     // The new place counts once two screenshots in a row agree: a busy machine may catch the
     // view between two paints.
     int seen[2] = {at[0], at[1]};
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const std::string said = findIn(shot(name), p);
-      if (std::sscanf(said.c_str(), "match %d %d", &place[0], &place[1]) == 2 && (place[0] != at[0] || place[1] != at[1])) {
-        if (place[0] == seen[0] && place[1] == seen[1]) {
-          keep(name);
-          at[0] = place[0], at[1] = place[1];
-          return true;
-        }
-        seen[0] = place[0], seen[1] = place[1];
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    const bool moved = waitFor(
+        [&] {
+          const std::string said = findIn(shot(name), p);
+          if (std::sscanf(said.c_str(), "match %d %d", &place[0], &place[1]) != 2 ||
+              (place[0] == at[0] && place[1] == at[1]))
+            return false;
+          const bool again = place[0] == seen[0] && place[1] == seen[1];
+          seen[0] = place[0], seen[1] = place[1];
+          return again;
+        },
+        kWaitMs / 8, 300);
     keep(name);
-    return false;
+    if (moved) at[0] = place[0], at[1] = place[1];
+    return moved;
   };
   int right[2], bottom[2], far[2];
   ASSERT_TRUE(jump("ctrl+2", right));

@@ -26,51 +26,31 @@ struct Size {
   bool work;  // F2 first: the convertor resamples
 };
 
-std::string bytesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class ZoomProgram : public areatest::ProgramTest {
  protected:
   static std::string peer() { return std::string(ZOLK_SOURCE_DIR) + "/tests/area/zoom_shot.py"; }
   // The gliph's place on the screen: at scale 1 the picture covers it.
   bool gliphBox(zolktest::ScreenBox* g) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      const zolktest::ScreenBox board = boardPlace();
-      const std::string png = shot();
-      if (board.w > 0 && !png.empty()) {
-        // A row and a column through the canvas, clear of the lens in its lower right corner.
-        const std::string said = ask(peer(), {"grey", png, std::to_string(board.x + 400), std::to_string(board.y + 300)});
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        // Inside the canvas, beside the rulers (before the picture comes, the board's own grey
-        // runs from its edges), and the same twice running.
-        if (std::sscanf(said.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1) == 4 && x1 - x0 > 400 && y1 - y0 > 300 &&
-            x0 > board.x + 50 && y0 > board.y + 10) {
+    return waitFor(
+        [&] {
+          const zolktest::ScreenBox board = boardPlace();
+          const std::string png = shot();
+          if (board.w <= 0 || png.empty()) return false;
+          // A row and a column through the canvas, clear of the lens in its lower right corner.
+          const std::string said =
+              ask(peer(), {"grey", png, std::to_string(board.x + 400), std::to_string(board.y + 300)});
+          int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+          // Inside the canvas, beside the rulers (before the picture comes, the board's own grey
+          // runs from its edges), and the same twice running.
+          if (std::sscanf(said.c_str(), "box %d %d %d %d", &x0, &y0, &x1, &y1) != 4 || x1 - x0 <= 400 ||
+              y1 - y0 <= 300 || x0 <= board.x + 50 || y0 <= board.y + 10)
+            return false;
           const zolktest::ScreenBox now{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-          if (now.x == g->x && now.y == g->y && now.w == g->w && now.h == g->h) return true;
+          const bool again = now.x == g->x && now.y == g->y && now.w == g->w && now.h == g->h;
           *g = now;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return false;
-  }
-  // A screenshot once the screen has stopped changing (two alike a moment apart), kept.
-  std::string settledShot(const std::string& name) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 4);
-    std::string last;
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
-      const std::string now = bytesOf(shot(name));
-      if (!now.empty() && now == last) break;
-      last = now;
-    }
-    keep(name);
-    return dir_.file(name);
+          return again;
+        },
+        kWaitMs, 300);
   }
   // The lens in the gliph's lower right corner is not the picture.
   std::vector<std::string> lens() const {

@@ -11,6 +11,7 @@
 #include "graph/board.h"
 #include "graph/graph_env.h"
 #include "support_log.h"
+#include "support_wait.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ TEST_F(GraphCore, TheCoresOwnHostKeepsABoardWithoutTheProgram) {
       GraphLock l;
       entered = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(entered.load());
+    // The other thread must not get in: a while passes, as nothing can be waited for.
+    EXPECT_TRUE(zolktest::holdsThroughout([&] { return !entered.load(); }, 20, 1));
   }
   other.join();
   EXPECT_TRUE(entered.load());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,9 @@
 #include "support_xvfb.h"
 
 namespace {
+
+// A peer script beside this file.
+std::string peer(const char* name) { return (std::filesystem::path(ZOLK_SOURCE_DIR) / "tests" / "gw" / name).string(); }
 
 // gwdemo with the arguments.
 class Demo : public gwtest::DemoProcess {
@@ -72,10 +76,10 @@ TEST_F(GwDemo, KeysTypedOverTheWindowGiveTheirKeyWords) {
   Demo demo({"--log", dir_.file("gwdemo.log"), "--keys", "--open", "300x200+50+50", "--quit-after", "20000"});
   EXPECT_EQ(demo.line(), "driver=x11");
   ASSERT_TRUE(demo.until("ready=1"));
+  // Keys go to the window under the pointer: shown, and the pointer put on it by the server.
+  ASSERT_TRUE(gwtest::waitDemoShown());
+  ASSERT_TRUE(zolktest::movePointer(150, 150));
   int rc = -1;
-  zolktest::spawnCapture({"/usr/bin/xdotool", "mousemove", "150", "150"}, &rc);
-  ASSERT_EQ(rc, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   zolktest::spawnCapture({"/usr/bin/xdotool", "key", "--delay", "50", "shift+a", "F5", "Delete", "a"}, &rc);
   ASSERT_EQ(rc, 0);
   std::vector<std::string> keys;
@@ -94,11 +98,7 @@ TEST_F(GwDemo, AScreenshotShowsThePaintedWindowAndItsChild) {
   EXPECT_EQ(demo.wait(), 0);
   int rc = -1;
   const std::string out = zolktest::spawnCapture(
-      {ZOLK_PYTHON, "-c",
-       "import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\n"
-       "print(im.size, im.getpixel((150,150)), im.getpixel((60,50)))",
-       png},
-      &rc);
+      {ZOLK_PYTHON, peer("png_pixels.py"), png, "150,150", "60,50"}, &rc);
   ASSERT_EQ(rc, 0) << out;
   // The base colour 0x04564C4C: (76,76,86) of 127; the child's 0x04622020: (32,32,98).
   EXPECT_EQ(out, "(300, 200) (153, 153, 173) (64, 64, 197)\n");
@@ -126,7 +126,7 @@ TEST_F(GwDemo, TheDemoScriptDrawsAPanelOfEveryClass) {
   for (const std::string& l : demo.lines()) EXPECT_EQ(l.rfind("script-error", 0), std::string::npos) << l;
   int rc = -1;
   const std::string out =
-      zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/gw/demo_shot.py", png}, &rc);
+      zolktest::spawnCapture({ZOLK_PYTHON, peer("demo_shot.py"), png}, &rc);
   ASSERT_EQ(rc, 0) << out;
   int w = 0, h = 0, r = 0, g = 0, b = 0, red = 0, colours = 0;
   ASSERT_EQ(std::sscanf(out.c_str(), "%d %d (%d, %d, %d) %d %d", &w, &h, &r, &g, &b, &red, &colours), 7) << out;

@@ -17,6 +17,7 @@
 #include "support_demo.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
+#include "support_wait.h"
 #include "support_xvfb.h"
 
 namespace {
@@ -30,6 +31,17 @@ struct Box {
 };
 
 void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+constexpr int kBoundMs = 10000;  // a bound against hangs, not a timing expectation
+
+// The windows of gwdemo the server shows (a popup menu is one of its own).
+size_t shownWindows() {
+  return zolktest::splitLines(
+             zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "gwdemo"}))
+      .size();
+}
+// The pointer to a point, once the server has put it there: 0, else 1.
+int pointTo(int x, int y) { return zolktest::movePointer(x, y) ? 0 : 1; }
 
 class GwInput : public ::testing::Test {
  protected:
@@ -58,14 +70,12 @@ class GwInput : public ::testing::Test {
       Box b;
       if (std::sscanf(l.c_str(), "%31s at=%d,%d size=%d,%d", name, &b.x, &b.y, &b.w, &b.h) == 5) at_[name] = b;
     }
-    // The window is up once the first field has printed itself.
-    pause(300);
+    // The window is up once the server shows it.
+    ASSERT_TRUE(gwtest::waitDemoShown());
   }
   void click(int x, int y) {
-    ASSERT_EQ(xdo({"mousemove", std::to_string(x), std::to_string(y)}), 0);
-    pause(60);
+    ASSERT_EQ(pointTo(x, y), 0);
     ASSERT_EQ(xdo({"click", "1"}), 0);
-    pause(60);
   }
   void keys(const std::vector<std::string>& k) {
     std::vector<std::string> args{"key", "--delay", "30"};
@@ -87,7 +97,13 @@ class GwInput : public ::testing::Test {
     std::fwrite(utf8.data(), 1, utf8.size(), out);
     std::fclose(out);
     ASSERT_EQ(gwtest::runQuiet({"/usr/bin/xclip", "-selection", "clipboard", "-i", f}), 0);
-    pause(100);
+    ASSERT_TRUE(zolktest::waitUntil([&] { return clipboard() == utf8; }, kBoundMs)) << "xclip does not serve it";
+  }
+  // Waits until the desktop's clipboard holds the text; what it holds then.
+  std::string clipboardOnce(const std::string& want) {
+    std::string now;
+    zolktest::waitUntil([&] { return (now = clipboard()) == want; }, kBoundMs);
+    return now;
   }
   std::string clipboard() {
     int rc = -1;
@@ -180,18 +196,12 @@ TEST_F(GwInput, SelectionAndClipboardCarryTheDegreeSignBothWays) {
   start(kFields);
   const Box ta = at_["ta"], tb = at_["tb"];
   // Drag over the whole text, copy it: the desktop sees UTF-8.
-  ASSERT_EQ(xdo({"mousemove", std::to_string(ta.x + 2), std::to_string(ta.cy())}), 0);
-  pause(60);
+  ASSERT_EQ(pointTo(ta.x + 2, ta.cy()), 0);
   ASSERT_EQ(xdo({"mousedown", "1"}), 0);
-  for (int x = ta.x + 20; x <= ta.x + ta.w + 30; x += 20) {
-    ASSERT_EQ(xdo({"mousemove", std::to_string(x), std::to_string(ta.cy())}), 0);
-    pause(30);
-  }
+  for (int x = ta.x + 20; x <= ta.x + ta.w + 30; x += 20) ASSERT_EQ(pointTo(x, ta.cy()), 0);
   ASSERT_EQ(xdo({"mouseup", "1"}), 0);
-  pause(100);
   keys({"ctrl+c"});
-  pause(200);
-  EXPECT_EQ(clipboard(), "angle 45\xC2\xB0 east");
+  EXPECT_EQ(clipboardOnce("angle 45\xC2\xB0 east"), "angle 45\xC2\xB0 east");
   // Into the other field: one byte 0xB0 inside the program.
   click(tb.cx(), tb.cy());
   keys({"ctrl+v", "Return"});
@@ -210,21 +220,22 @@ TEST_F(GwInput, ADoubleClickSelectsAWordAndATripleClickInTheSameSecondTheWholeTe
   const int eastX = ta.x + 66;
   auto clicks = [&](int n) {
     // The clicks start early in a second, so that all fall into it.
-    for (;;) {
-      const auto now = std::chrono::system_clock::now().time_since_epoch();
-      if (std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000 < 300) break;
-      pause(20);
-    }
+    ASSERT_TRUE(zolktest::waitUntil(
+        [] {
+          const auto now = std::chrono::system_clock::now().time_since_epoch();
+          return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000 < 300;
+        },
+        2000, 20));
     ASSERT_EQ(xdo({"click", "--repeat", std::to_string(n), "--delay", "60", "1"}), 0);
-    pause(200);
   };
   click(ta.x + ta.w - 4, ta.cy());  // editing first: the caret at the end
-  ASSERT_EQ(xdo({"mousemove", std::to_string(eastX), std::to_string(ta.cy())}), 0);
+  ASSERT_EQ(pointTo(eastX, ta.cy()), 0);
+  // Past the double-click time (500 ms): the pair that follows is not joined to that click.
   pause(600);
   clicks(2);
   keys({"ctrl+c"});
-  pause(200);
-  EXPECT_EQ(clipboard(), "east");
+  EXPECT_EQ(clipboardOnce("east"), "east");
+  // Past the double-click time again: the three clicks that follow are not joined to the pair.
   pause(600);
   // All of it selected: what is typed replaces the whole text (a copy would not tell, as a copy
   // without a selection takes the whole text too).
@@ -242,17 +253,12 @@ TEST_F(GwInput, ASliderDraggedPastItsEndAndOutOfTheWindowKeepsTheDrag) {
       "row\n");
   const Box sl = at_["sl"];
   ASSERT_GT(sl.w, 0);
-  ASSERT_EQ(xdo({"mousemove", std::to_string(sl.x + 8), std::to_string(sl.cy())}), 0);
-  pause(100);
+  ASSERT_EQ(pointTo(sl.x + 8, sl.cy()), 0);
   ASSERT_EQ(xdo({"mousedown", "1"}), 0);
-  for (int x = sl.x + 30; x <= sl.x + 300; x += 30) {
-    ASSERT_EQ(xdo({"mousemove", std::to_string(x), std::to_string(sl.cy())}), 0);
-    pause(40);
-  }
+  for (int x = sl.x + 30; x <= sl.x + 300; x += 30) ASSERT_EQ(pointTo(x, sl.cy()), 0);
   EXPECT_TRUE(demo_->until("sl value=100 thumb=93"));
   // Out of the window on the left (it stands at x 20): the slider still follows, to its start.
-  ASSERT_EQ(xdo({"mousemove", "4", std::to_string(sl.cy() + 100)}), 0);
-  pause(100);
+  ASSERT_EQ(pointTo(4, sl.cy() + 100), 0);
   ASSERT_EQ(xdo({"mouseup", "1"}), 0);
   EXPECT_TRUE(demo_->until("sl value=0 thumb=3"));
 }
@@ -264,9 +270,9 @@ TEST_F(GwInput, AHeldAutoRepeatButtonRepeatsFromTheSixthTick) {
       "widget 0x26 60 -1 \"repeat\" name rep\n"
       "row\n");
   const Box rep = at_["rep"];
-  ASSERT_EQ(xdo({"mousemove", std::to_string(rep.cx()), std::to_string(rep.cy())}), 0);
-  pause(200);
+  ASSERT_EQ(pointTo(rep.cx(), rep.cy()), 0);
   ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  // How long the button is held is what the test is about: ten and a half ticks.
   pause(1050);
   ASSERT_EQ(xdo({"mouseup", "1"}), 0);
   int calls = 0;
@@ -291,8 +297,10 @@ TEST_F(GwInput, APopupAtTheScreensEdgeFlipsIgnoresADisabledItemAndClosesOnEscape
       "row\n");
   const Box pop = at_["pop"];
   ASSERT_GT(pop.w, 0);
+  const size_t closed = shownWindows();
   click(pop.cx(), pop.cy());
   const std::string opened = demo_->untilPrefix("popup=m ");
+  ASSERT_TRUE(zolktest::waitUntil([&] { return shownWindows() == closed + 1; }, kBoundMs)) << "no popup window";
   int x = 0, y = 0, w = 0, left = 0, up = 0, r1 = 0, r2 = 0, r3 = 0;
   ASSERT_EQ(std::sscanf(opened.c_str(), "popup=m x=%d y=%d w=%d left=%d up=%d rows=%d,%d,%d", &x, &y, &w, &left,
                         &up, &r1, &r2, &r3),
@@ -306,12 +314,15 @@ TEST_F(GwInput, APopupAtTheScreensEdgeFlipsIgnoresADisabledItemAndClosesOnEscape
   click(x + 20, r1);
   EXPECT_EQ(demo_->untilPrefix("menu="), "menu=m item=1 sub=0");
   // Open again and close with Escape: a click where the first item stood chooses nothing.
+  ASSERT_TRUE(zolktest::waitUntil([&] { return shownWindows() == closed; }, kBoundMs)) << "the popup stays";
   click(pop.cx(), pop.cy());
   EXPECT_NE(demo_->untilPrefix("popup=m "), "");
-  ASSERT_EQ(xdo({"mousemove", std::to_string(x + 20), std::to_string(r2)}), 0);
+  ASSERT_TRUE(zolktest::waitUntil([&] { return shownWindows() == closed + 1; }, kBoundMs)) << "no popup window";
+  ASSERT_EQ(pointTo(x + 20, r2), 0);
+  // A rest on the item with a submenu, as a user's: whether that opens shows nothing to wait for.
   pause(200);
   keys({"Escape"});
-  pause(200);
+  ASSERT_TRUE(zolktest::waitUntil([&] { return shownWindows() == closed; }, kBoundMs)) << "Escape left the popup";
   click(x + 20, r1);
   click(at_["other"].cx(), at_["other"].cy());
   EXPECT_EQ(demo_->untilPrefix("other command="), "other command=1");

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "support_run.h"
+#include "support_wait.h"
 
 extern char** environ;
 
@@ -104,6 +105,17 @@ int xdo(const std::vector<std::string>& args) {
   int rc = -1;
   zolktest::spawnCapture(argv, &rc);
   return rc;
+}
+
+bool waitDemoShown() {
+  return zolktest::waitUntil(
+      [] {
+        int rc = -1;
+        const std::string found =
+            zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "gwdemo"}, &rc);
+        return rc == 0 && !found.empty();
+      },
+      10000);
 }
 
 }  // namespace gwtest

@@ -38,5 +38,7 @@ class DemoProcess {
 int runQuiet(const std::vector<std::string>& argv);
 // Runs xdotool with the arguments; its exit code.
 int xdo(const std::vector<std::string>& args);
+// Waits until the server shows a window of gwdemo; false when none comes within a bound.
+bool waitDemoShown();
 
 }  // namespace gwtest

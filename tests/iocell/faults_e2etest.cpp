@@ -154,14 +154,7 @@ int startWithFiles(zolktest::RunningBoard& board, std::vector<std::string>* file
   EXPECT_EQ(secondStart(board, {"/allclose"}), 0);
   closeDone(board);
   // Settled: two reads a moment apart agree on the descriptors.
-  int fds = -1;
-  zolktest::waitUntil([&] {
-    const int a = board.descriptors();
-    usleep(300000);
-    fds = board.descriptors();
-    return a == fds;
-  });
-  return fds;
+  return zolktest::settled([&] { return board.descriptors(); }, [](int) { return true; }, zolktest::kBoardWaitMs, 300);
 }
 
 // Resident memory with the files open and after they were closed, and the descriptors then.
@@ -288,7 +281,7 @@ TEST(Faults, ASaveKilledAtRandomPointsLeavesTheOldFileWhole) {
     bool reached = false;
     while (!reached && waitpid(pid, &status, WNOHANG) == 0) {
       for (const auto& t : temporaries(dir.path())) reached = reached || t.second >= at;
-      if (!reached) usleep(200);
+      if (!reached) usleep(200);  // a fast poll, to catch the save midway
     }
     if (reached) {
       kill(pid, SIGKILL);
@@ -341,7 +334,7 @@ TEST(Faults, TheRunningProgramKilledWhileSavingLeavesTheOldFileAndSavesAfterward
     bool reached = false;
     for (int i = 0; i < zolktest::kBoardWaitMs && !reached && readAll(target) == kOld; ++i) {
       for (const auto& t : temporaries(out)) reached = reached || t.second >= at;
-      if (!reached) usleep(1000);
+      if (!reached) usleep(1000);  // a fast poll, to catch the save midway
     }
     board.kill(SIGKILL);
     const std::string now = readAll(target);

@@ -80,6 +80,7 @@ class Panels : public areatest::ProgramTest {
   static void click(const std::string& win, Spot s) {
     xdotool({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
     xdotool({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
+    // A rest: a click that changes nothing shows nothing to wait for; no double click either.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
   // The RGB bytes of a box of the window once the program has drawn it.

@@ -21,6 +21,7 @@
 #include "support_iocell.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
+#include "support_wait.h"
 
 using namespace iocelltest;
 namespace fs = std::filesystem;
@@ -255,12 +256,13 @@ TEST_F(SaveTest, KillInTheMiddleLeavesTheOldFile) {
   }
   ASSERT_GT(pid, 0);
   // Killed once its temporary file holds data.
-  bool midway = false;
-  for (int i = 0; i < 20000 && !midway; ++i) {
-    for (const std::string& t : temporaries(d))
-      if (fs::file_size(d + "/" + t) > 0) midway = true;
-    if (!midway) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  const bool midway = zolktest::waitUntil(
+      [&] {
+        for (const std::string& t : temporaries(d))
+          if (fs::file_size(d + "/" + t) > 0) return true;
+        return false;
+      },
+      20000, 1);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);

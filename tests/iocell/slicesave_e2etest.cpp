@@ -34,13 +34,6 @@ class SliceSaveE2E : public areatest::ProgramTest {
  protected:
   static std::string peer() { return (fs::path(ZOLK_SOURCE_DIR) / "tests" / "iocell" / "slicesave_peer.py").string(); }
 
-  template <typename Done>
-  bool waitFor(Done done, int ms = areatest::kWaitMs / 8) {
-    for (const auto until = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < until && alive();
-         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
-      if (done()) return true;
-    return false;
-  }
   static std::vector<std::string> shownWindows() {
     return zolktest::splitLines(
         zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "."}));
@@ -84,6 +77,7 @@ class SliceSaveE2E : public areatest::ProgramTest {
     xdo({"mousemove", std::to_string(d.x + d.w - 96), std::to_string(d.y + d.h - 70)});
     for (int i = 0; i < std::abs(steps); ++i) {
       xdo({"click", steps > 0 ? "5" : "4"});
+      // Wheel steps apart as a user's: the list shows nothing this test could wait for.
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
     // Keys through the X server to the focused dialog: with --window, Return's release would go

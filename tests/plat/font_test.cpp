@@ -173,16 +173,10 @@ std::map<uint32_t, std::vector<std::string>> pillowInk(const std::string& file, 
                                                       const std::vector<uint32_t>& chars) {
   std::string list;
   for (uint32_t u : chars) list += std::to_string(u) + ",";
-  std::string script =
-      "from PIL import ImageFont\n"
-      "f = ImageFont.truetype('" + file + "', " + std::to_string(ppem) + ")\n"
-      "for u in [" + list + "]:\n"
-      "    m = f.getmask(chr(u), mode='1')\n"
-      "    w, h = m.size\n"
-      "    rows = [''.join('1' if m.getpixel((x, y)) else '0' for x in range(w)) for y in range(h)]\n"
-      "    print(u, ' '.join(rows) if rows else '-')\n";
+  const std::string script = std::string(ZOLK_SOURCE_DIR) + "/tests/plat/pillow_glyphs.py";
   std::map<uint32_t, std::vector<std::string>> out;
-  for (const std::string& line : zolktest::splitLines(zolktest::spawnCapture({ZOLK_PYTHON, "-c", script}))) {
+  for (const std::string& line :
+       zolktest::splitLines(zolktest::spawnCapture({ZOLK_PYTHON, script, file, std::to_string(ppem), list}))) {
     std::istringstream in(line);
     uint32_t u;
     in >> u;

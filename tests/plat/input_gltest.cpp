@@ -194,6 +194,7 @@ TEST_F(PlatXInput, CaptureKeepsTheMouseOutsideTheWindow) {
 TEST_F(PlatXInput, MessagesFromAnotherThreadWakeTheLoop) {
   std::atomic<bool> sent{false};
   std::thread t([this, &sent] {
+    // Nothing tells that the loop has begun to wait: a moment for it to get there first.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     plat::post(win_, plat::kMsgUser, 5, 0);
     bool cancelled = true;

@@ -1,4 +1,6 @@
 // Messages on the null back-end: posting and sending across threads, quit, priorities.
+#include "plat/loop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,11 +8,11 @@
 #include <thread>
 
 #include "plat/backend.h"
-#include "plat/loop.h"
 #include "plat/msg.h"
 #include "plat/null/null.h"
 #include "plat/timer.h"
 #include "support_plat.h"
+#include "support_wait.h"
 
 namespace {
 
@@ -98,8 +100,8 @@ TEST_F(PlatLoop, SendWaitEndsWhenCancelled) {
     r = plat::sendEx(win, plat::kMsgUser, 5, 0, &cancel, &cancelled);
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(done.load());
+  // The send must not end by itself: periods pass, as nothing can be waited for.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return !done.load(); }, 20, 1));
   cancel.cancel();
   sender.join();
   EXPECT_TRUE(cancelled);
@@ -126,6 +128,7 @@ TEST_F(PlatLoop, SendCancelThreadReleasesThatThreadOnly) {
     secondDone = 1;
   });
   while (firstId.load() == 0) std::this_thread::yield();
+  // Nothing tells that the first sender is inside its send yet: a moment for it to get there.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   plat::sendCancelThread(firstId.load());
   a.join();
@@ -206,6 +209,7 @@ TEST_F(PlatLoop, WaitMessageReturnsOnPostFromAnotherThread) {
   plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
   plattest::drain();
   std::thread t([&] {
+    // Nothing tells that the loop has begun to wait: a moment for it to get there first.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     plat::post(win, plat::kMsgUser, 0, 0);
   });

@@ -1,4 +1,6 @@
 // Program path and the viewer process: argv without a shell, start, close by id.
+#include "plat/core/process.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,12 +15,14 @@
 #include <string>
 #include <thread>
 
-#include "plat/core/process.h"
 #include "support_tmpdir.h"
+#include "support_wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kBoundMs = 10000;  // a bound against hangs, not a timing expectation
 
 class Viewer : public testing::Test {
  protected:
@@ -30,14 +34,17 @@ class Viewer : public testing::Test {
     plat::viewerSetCommand({});
     unsetenv(plat::kViewerEnv);
   }
-  // Waits until a file written by the viewer appears, and returns its text.
-  std::string waitFor(const std::string& path) {
-    for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  static std::string text(const std::string& path) {
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // Waits until a file written by the viewer appears (with its text, unless it is made empty),
+  // and returns its text: the viewer writes it in one go.
+  std::string waitFor(const std::string& path, bool empty = false) {
+    zolktest::waitUntil([&] { return fs::exists(path) && (empty || !text(path).empty()); }, kBoundMs, 10);
+    return text(path);
   }
   zolktest::TempDir tmp_;
   std::string dir_;
@@ -96,8 +103,8 @@ TEST_F(Viewer, NameStartingWithDashIsNoOption) {
   plat::Viewer v;
   ASSERT_EQ(plat::viewerStart(v, "-rf.log"), 1);
   EXPECT_EQ(waitFor(out), "./-rf.log");
-  for (int i = 0; i < 500 && plat::viewerRunning(v); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_FALSE(plat::viewerRunning(v));  // it ended by itself and was reaped
+  // it ends by itself and is reaped
+  EXPECT_TRUE(zolktest::waitUntil([&] { return !plat::viewerRunning(v); }, kBoundMs, 10));
   EXPECT_EQ(plat::viewerClose(v), 0);
 }
 
@@ -117,7 +124,7 @@ TEST_F(Viewer, StubbornViewerIsKilled) {
   plat::viewerSetCommand({"/bin/sh", "-c", "trap '' TERM; touch '" + out + "'; exec sleep 30"});
   plat::Viewer v;
   ASSERT_EQ(plat::viewerStart(v, "/tmp/x.log"), 1);
-  waitFor(out);
+  waitFor(out, true);
   pid_t pid = v.pid;
   EXPECT_EQ(plat::viewerClose(v), 1);
   EXPECT_FALSE(alive(pid));
@@ -133,7 +140,7 @@ TEST_F(Viewer, LauncherThatExitsLeavesItsProgramToClose) {
   std::string text = waitFor(out);
   ASSERT_FALSE(text.empty());
   pid_t child = pid_t(std::stol(text));
-  for (int i = 0; i < 500 && alive(v.pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(zolktest::waitUntil([&] { return !alive(v.pid); }, kBoundMs, 10));
   EXPECT_TRUE(plat::viewerRunning(v));  // the launcher is gone, its program is not
   EXPECT_TRUE(alive(child));
   EXPECT_EQ(plat::viewerClose(v), 1);

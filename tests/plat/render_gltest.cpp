@@ -361,6 +361,7 @@ TEST_F(PlatRender, PostFromAnotherThreadWakesTheLoop) {
   plat::Window* win = makeWindow(nullptr, 0, 0, 16, 16);
   plattest::pumpOnce();
   std::thread t([win] {
+    // Nothing tells that the loop has begun to wait: a moment for it to get there first.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     plat::post(win, plat::kMsgUser, 1, 2);
   });

@@ -1,4 +1,6 @@
 // Window timers on the test-driven clock, thread timers, and the periodic timer thread.
+#include "plat/timer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,10 +10,12 @@
 
 #include "plat/loop.h"
 #include "plat/null/null.h"
-#include "plat/timer.h"
 #include "support_plat.h"
+#include "support_wait.h"
 
 namespace {
+
+constexpr int kBoundMs = 10000;  // a bound against hangs, not a timing expectation
 
 using plattest::NullPlatform;
 using plattest::Recorder;
@@ -149,11 +153,11 @@ TEST_F(PlatTimer, PeriodicTimerTicksOnItsOwnThread) {
   Ticks t;
   plat::PeriodicTimer* p = plat::periodicStart(5, countTick, &t);
   ASSERT_NE(p, nullptr);
-  while (t.count.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(zolktest::waitUntil([&] { return t.count.load() >= 3; }, kBoundMs, 1));
   EXPECT_TRUE(plat::periodicStop(p));
   const int after = t.count.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(t.count.load(), after);  // stop waited for the thread: no tick after it
+  // stop waited for the thread: no tick after it, over periods that would have brought some
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return t.count.load() == after; }, 20, 1));
   EXPECT_NE(t.thread.load(), plat::currentThreadId());
   EXPECT_TRUE(t.inTimerThread.load());
   EXPECT_FALSE(plat::periodicIsTimerThread());
@@ -182,9 +186,9 @@ TEST_F(PlatTimer, PeriodicStopFromItsOwnCallback) {
     s.timer = plat::periodicStart(2, stopFromInside, &s);
     ASSERT_NE(s.timer, nullptr);
   }
-  while (s.count.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(s.count.load(), 1);
+  ASSERT_TRUE(zolktest::waitUntil([&] { return s.count.load() > 0; }, kBoundMs, 1));
+  // A second tick must not come: periods pass, as nothing can be waited for.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return s.count.load() == 1; }, 30, 1));
 }
 
 // The deadlock the stop must avoid: the tick sends to the GUI thread and waits, while the
@@ -208,7 +212,8 @@ TEST_F(PlatTimer, StopReleasesASendTheTickIsBlockedIn) {
   s.win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
   plat::PeriodicTimer* p = plat::periodicStart(2, sendingTick, &s);
   ASSERT_NE(p, nullptr);
-  while (s.entered.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(zolktest::waitUntil([&] { return s.entered.load() > 0; }, kBoundMs, 1));
+  // Nothing tells that the tick is inside its send yet: a moment for it to get there.
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // The GUI thread takes no messages: the tick is stuck in its send until the stop.
   EXPECT_TRUE(plat::periodicStop(p, true));
@@ -221,10 +226,12 @@ TEST_F(PlatTimer, StopReleasesASendTheTickIsBlockedIn) {
     plat::sendEx(s.win, plat::kMsgUser, 0, 0, nullptr, &c);
     ok = !c;
   });
-  while (!ok.load()) {
-    plattest::drain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(zolktest::waitUntil(
+      [&] {
+        plattest::drain();
+        return ok.load();
+      },
+      kBoundMs, 1));
   t.join();
 }
 
@@ -243,21 +250,23 @@ TEST_F(PlatTimer, StopWithoutWaitWhileHoldingTheTicksLock) {
   std::mutex appLock;
   Locker l{&appLock};
   plat::PeriodicTimer* p = plat::periodicStart(1, lockingTick, &l);
-  while (l.ticks.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(zolktest::waitUntil([&] { return l.ticks.load() > 0; }, kBoundMs, 1));
   {
     std::lock_guard<std::mutex> lk(appLock);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a tick is now waiting for the lock
+    // A tick is now waiting for the lock, which nothing here can see: periods pass.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(plat::periodicStop(p, false));
   }
   const int after = l.ticks.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_LE(l.ticks.load(), after + 1);  // at most the tick that was already running
+  // At most the tick that was already running; more must not come over periods that would bring them.
+  EXPECT_TRUE(zolktest::holdsThroughout([&] { return l.ticks.load() <= after + 1; }, 20, 1));
 }
 
 TEST_F(PlatTimer, PeriodicTimerKeepsItsRate) {
   Ticks t;
   const auto start = std::chrono::steady_clock::now();
   plat::PeriodicTimer* p = plat::periodicStart(10, countTick, &t);
+  // The rate is the count over a stretch of time: the stretch itself is what is measured.
   std::this_thread::sleep_for(std::chrono::milliseconds(205));
   plat::periodicStop(p);
   const double ms =

@@ -27,14 +27,6 @@ constexpr int kNameX = 6, kNameY = 174, kNameW = 170, kNameH = 14;
 
 class Conv1dPanelE2e : public areatest::ProgramTest {
  protected:
-  bool waitFor(const std::function<bool()>& done, int ms = areatest::kWaitMs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return done();
-  }
   static std::string peer(const char* script) { return std::string(ZOLK_SOURCE_DIR) + script; }
   static std::vector<std::string> rect(int x, int y, int w, int h) {
     return {std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)};
@@ -85,10 +77,9 @@ TEST_F(Conv1dPanelE2e, TheLogFunctionChosenOnThePanelChangesThePicture) {
   ASSERT_GT(options.w, 0) << "the bitmap convertor's options window did not open";
   // The window grew to hold RANGE, PALETTE and CONVERTOR 1D with its rows.
   EXPECT_GT(options.h, 250);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  const std::string linear = shot("linear.png");
-  ASSERT_FALSE(linear.empty());
-  keep("linear.png");
+  // The picture before the change: the screen once it stands still.
+  const std::string linear = settledShot("linear.png", 500);
+  ASSERT_FALSE(bytesOf(linear).empty());
 
   // "s1 * Range( val )" -> BitsShift -> Exp -> "s1 * Log( s2 * Range(val) )".
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(click(options.x + kFuncUpX, options.y + kFuncUpY));

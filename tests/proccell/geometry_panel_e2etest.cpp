@@ -35,14 +35,6 @@ constexpr int kModeX = 80, kModeY = 142, kModeW = 120, kModeH = 14;
 
 class GeometryPanelE2e : public areatest::ProgramTest {
  protected:
-  bool waitFor(const std::function<bool()>& done, int ms = areatest::kWaitMs / 4) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    return done();
-  }
   static std::vector<std::string> rect(int x, int y, int w, int h) {
     return {std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)};
   }
@@ -124,15 +116,7 @@ class GeometryPanelE2e : public areatest::ProgramTest {
   }
   std::string fits(const std::string& name, const std::string& data) {
     const std::string file = dir_.file(name);
-    int rc = -1;
-    const std::string said = zolktest::spawnCapture(
-        {ZOLK_PYTHON, "-c",
-         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-         "y,x=np.mgrid[0:120,0:160]\nrng=np.random.RandomState(5)\n"
-         "fits.PrimaryHDU(" + data + ").writeto(sys.argv[1])\n",
-         file},
-        &rc);
-    EXPECT_EQ(rc, 0) << said;
+    EXPECT_TRUE(makeFits({"--grid", "120x160", file, data}));
     return file;
   }
 

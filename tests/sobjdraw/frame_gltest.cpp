@@ -18,10 +18,11 @@
 #include "proc/geom/geom_params.h"
 #include "sobj/draw/draw.h"
 #include "sobj/object.h"
-#include "view/drawcell.h"
-#include "view/sobj_slots.h"
+#include "support_appwindow.h"
 #include "tests/view/support_view.h"
+#include "view/drawcell.h"
 #include "view/imagegeom.h"
+#include "view/sobj_slots.h"
 
 namespace {
 
@@ -40,23 +41,12 @@ std::vector<uint8_t> marked() {
   return px;
 }
 
-class FrameGl : public ::testing::Test {
+class FrameGl : public zolktest::AppWindowTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-    AppGuiRunning = 1;
-  }
-  void TearDown() override {
-    rig_.reset();
-    AppGuiRunning = 0;
-    gwExit();
-  }
+  void release() override { rig_.reset(); }
   // A window whose draw cell shows the marked bitmap in a gliph of the given rectangle.
   CellDraw* show(const char* title, int w, int h, const float rect[4]) {
-    win_ = gwWindowCreate(0, 0, w, h, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    if (!win_ || gwWindowOpen(win_, title, kGwStyleShown) != 1) return nullptr;
+    if (!(win_ = openShown(w, h, title))) return nullptr;
     auto* src = viewtest::makeSource(&rig_->board, marked(), kImageW, kImageH);
     CellDraw* cell = __cell_draw_create(&rig_->board);
     if (!cell || !__drawGliphCreate(win_, cell, rect)) return nullptr;
@@ -64,7 +54,6 @@ class FrameGl : public ::testing::Test {
     return port && __port_connect(port, cell) == 1 ? cell : nullptr;
   }
   std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
-  gwWindow* win_ = nullptr;
 };
 
 TEST_F(FrameGl, MarkedPixelsLieWhereTheFramePutsThem) {
@@ -75,10 +64,7 @@ TEST_F(FrameGl, MarkedPixelsLieWhereTheFramePutsThem) {
   for (const auto& [sx, sy] : {std::pair{0, 0}, std::pair{7, -5}}) {
     cell->saved.scrollX = sx;
     cell->saved.scrollY = sy;
-    std::vector<uint8_t> shot(size_t(win->width) * win->height * 4);
-    ASSERT_TRUE(gwWindowMakeCurrent(win));
-    gwWindowPaint(win);
-    ASSERT_TRUE(plat::glReadWindow(win->hwnd, shot.data()));
+    const std::vector<uint8_t> shot = painted(win);
     SobjDrawFrame f{};
     ASSERT_EQ(__sobj_draw_cell_frame(cell, &f), 1);
     for (const Mark& m : kMarks) {
@@ -154,10 +140,7 @@ TEST_F(FrameGl, ObjectsStayOverTheirImagePixelsWhenThePictureChanges) {
     __cell_draw_command(cell, layer, &ev, 3);
     // The picture alone: the objects would cover the marks.
     __drawSobj().widgetsShow(&cell->saved.objects, 0);
-    std::vector<uint8_t> shot(size_t(win->width) * win->height * 4);
-    ASSERT_TRUE(gwWindowMakeCurrent(win));
-    gwWindowPaint(win);
-    ASSERT_TRUE(plat::glReadWindow(win->hwnd, shot.data()));
+    const std::vector<uint8_t> shot = painted(win);
     __drawSobj().widgetsShow(&cell->saved.objects, 1);
     SobjDrawFrame f{};
     ASSERT_EQ(__sobj_draw_cell_frame(cell, &f), 1);

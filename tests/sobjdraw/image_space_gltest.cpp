@@ -27,11 +27,12 @@
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
 #include "sobj/edit/edit.h"
+#include "sobj/host.h"
+#include "sobj/label.h"
+#include "sobj/object.h"
 #include "sobj/set.h"
 #include "sobj/twin.h"
-#include "sobj/label.h"
-#include "sobj/host.h"
-#include "sobj/object.h"
+#include "support_appwindow.h"
 #include "tests/proccell/support_proccell.h"
 #include "tests/view/support_view.h"
 #include "view/drawarea.h"
@@ -74,22 +75,17 @@ struct Point {
   double x, y;
 };
 
-class ImageSpaceGl : public ::testing::Test {
+class ImageSpaceGl : public zolktest::AppWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-    AppGuiRunning = 1;
+    ASSERT_NO_FATAL_FAILURE(AppWindowTest::SetUp());
     ProcCellsRegister();
     saved_ = __sobj_host();
     __sobj_draw_register();
   }
-  void TearDown() override {
+  void release() override {
     drop();
     __sobjHostSet(saved_);
-    AppGuiRunning = 0;
-    gwExit();
   }
   // The objects leave while every cell they repaint through is alive, then the graph goes.
   void drop() {
@@ -111,9 +107,7 @@ class ImageSpaceGl : public ::testing::Test {
     conv_->source = src_;
     bitmap_->source = conv_;
     slice_->source = conv_;
-    win_ = gwWindowCreate(0, 0, 300, 240, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "image space", kGwStyleShown), 1);
+    ASSERT_NE(win_ = openShown(300, 240, "image space"), nullptr);
     cell_ = __cell_draw_create(board);
     const float rect[4] = {4.0f, 4.0f, 290.0f, 230.0f};
     ASSERT_NE(cell_, nullptr);
@@ -205,7 +199,6 @@ class ImageSpaceGl : public ::testing::Test {
   Cell* conv_ = nullptr;
   Cell* bitmap_ = nullptr;
   Cell* slice_ = nullptr;
-  gwWindow* win_ = nullptr;
   CellDraw* cell_ = nullptr;
   DrawLayer* layer_ = nullptr;
 };

@@ -110,10 +110,7 @@ class Lifetimes : public sessiontest::Session, public testing::WithParamInterfac
     if (a == "release") return xdo({"mouseup", "1"}) && aside();
     if (a == "exit") {
       key("alt+F4");
-      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(sessiontest::kWaitMs);
-      while (!ended() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return ended();
+      return zolktest::waitUntil([&] { return ended(); }, sessiontest::kWaitMs, 100);
     }
     ADD_FAILURE() << "unknown action " << a;
     return false;

@@ -32,17 +32,8 @@ class Session : public areatest::ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
-    int rc = -1;
-    const std::string made = zolktest::spawnCapture(
-        {ZOLK_PYTHON, "-c",
-         "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-         "y,x=np.mgrid[0:90,0:120]\n"
-         "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[1])\n"
-         "y,x=np.mgrid[0:75,0:100]\n"
-         "fits.PrimaryHDU((x*3+y).astype(np.float32)).writeto(sys.argv[2])\n",
-         files_[0], files_[1]},
-        &rc);
-    ASSERT_EQ(rc, 0) << made;
+    ASSERT_TRUE(makeFits({"--grid", "90x120", files_[0], "((x*7+y*13)%251).astype(np.int16)", "--grid", "75x100",
+                          files_[1], "(x*3+y).astype(np.float32)"}));
   }
   void TearDown() override {
     if (pid_ > 0 && !ended()) stop();
@@ -77,10 +68,8 @@ class Session : public areatest::ProgramTest {
   // whether it ended well; with what it wrote on standard error otherwise.
   testing::AssertionResult endsCleanly() {
     if (!ended()) handOver({"/exit"});
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!ended() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!ended()) return testing::AssertionFailure() << "the program did not end";
+    if (!zolktest::waitUntil([&] { return ended(); }, kWaitMs, 100))
+      return testing::AssertionFailure() << "the program did not end";
     const std::string said = text(errors()) + secondErrors_;
     const bool faults = said.find("ERROR: AddressSanitizer") != std::string::npos ||
                         said.find("runtime error") != std::string::npos || said.find("free(") != std::string::npos ||
@@ -123,14 +112,16 @@ class Session : public areatest::ProgramTest {
   // Waits until the canvas shows the state; the last state seen otherwise.
   bool waitState(const std::string& want, std::string* seen) {
     // A bound against hangs: a loaded machine runs the sanitizer build slowly.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs / 2);
-    do {
-      const std::string now = state();
-      *seen = now + " (" + lastBox_ + ")";
-      if (now == want) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    } while (std::chrono::steady_clock::now() < until && !ended());
-    return false;
+    bool reached = false;
+    zolktest::waitUntil(
+        [&] {
+          const std::string now = state();
+          *seen = now + " (" + lastBox_ + ")";
+          reached = now == want;
+          return reached || ended();
+        },
+        kWaitMs / 2, 150);
+    return reached;
   }
 
   // True when a direct leak in LeakSanitizer's report was made by the program's code: its

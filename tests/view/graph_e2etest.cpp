@@ -57,15 +57,15 @@ class GraphE2E : public areatest::ProgramTest {
   }
   // Waits for a screenshot whose plot in the rectangle shows a line; the last answer otherwise.
   std::string curve(const std::string& name, int x, int y, int w, int h) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
     std::string said;
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      xdo({"windowraise", tools_});
-      said = ask(helper(),
-                 {"curve", shot(name), std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
-      if (said.rfind("curve ", 0) == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    waitFor(
+        [&] {
+          xdo({"windowraise", tools_});
+          said = ask(helper(),
+                     {"curve", shot(name), std::to_string(x), std::to_string(y), std::to_string(w), std::to_string(h)});
+          return said.rfind("curve ", 0) == 0;
+        },
+        areatest::kWaitMs / 4, 300);
     keep(name);
     return said;
   }
@@ -114,16 +114,16 @@ TEST_F(GraphE2E, ALineAcrossTheBrightestStarShowsItsProfileAndABoxItsStatistics)
   ASSERT_TRUE(drag(sx - 20, sy - 20, sx + 20, sy + 20));
   ASSERT_TRUE(toolsShown(&tx, &ty, &tw, &th)) << logText();
   std::string text;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(areatest::kWaitMs / 4);
-  while (std::chrono::steady_clock::now() < until && alive()) {
-    // The program hears keys in the window that has the focus.
-    xdo({"windowraise", tools_});
-    xdo({"windowfocus", "--sync", tools_});
-    xdo({"key", "--window", tools_, "ctrl+c"});
-    text = zolktest::spawnCapture({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
-    if (text.find("Count:\t") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+  waitFor(
+      [&] {
+        // The program hears keys in the window that has the focus.
+        xdo({"windowraise", tools_});
+        xdo({"windowfocus", "--sync", tools_});
+        xdo({"key", "--window", tools_, "ctrl+c"});
+        text = zolktest::spawnCapture({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
+        return text.find("Count:\t") != std::string::npos;
+      },
+      areatest::kWaitMs / 4, 300);
   shot("statistics.png");
   keep("statistics.png");
   const size_t at = text.find("Count:\t");

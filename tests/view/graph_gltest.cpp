@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "graph_support.h"
 #include "gw/gw.h"
 #include "gw/window.h"
-#include "graph_support.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
+#include "support_appwindow.h"
 
 namespace {
 
@@ -31,22 +32,13 @@ constexpr Rgb kBeyond{204, 230, 255};
 constexpr Rgb kZero{230, 178, 178};  // (0.9, 0.7, 0.7) as the 8-bit buffer holds it
 constexpr Rgb kPoint{178, 51, 51};  // (0.7, 0.2, 0.2)
 
-class GraphRender : public ::testing::Test {
+class GraphRender : public zolktest::AppWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-    AppGuiRunning = 1;
-    win_ = gwWindowCreate(0, 0, kW, kH, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "graph", kGwStyleShown), 1);
+    ASSERT_NO_FATAL_FAILURE(AppWindowTest::SetUp());
+    ASSERT_NE(win_ = openShown(kW, kH, "graph"), nullptr);
   }
-  void TearDown() override {
-    rig_.reset();
-    AppGuiRunning = 0;
-    gwExit();
-  }
+  void release() override { rig_.reset(); }
   // A draw cell whose gliph fills the window, showing the curve.
   CellDraw* show(std::vector<double> values) {
     CellDraw* c = __cell_draw_create(&rig_->board);
@@ -57,12 +49,7 @@ class GraphRender : public ::testing::Test {
     if (!port || __port_connect(port, c) != 1) return nullptr;
     return c;
   }
-  void shoot() {
-    px_.assign(size_t(kW) * kH * 4, 0);
-    ASSERT_TRUE(gwWindowMakeCurrent(win_));
-    gwWindowPaint(win_);
-    ASSERT_TRUE(plat::glReadWindow(win_->hwnd, px_.data()));
-  }
+  void shoot() { px_ = painted(win_); }
   // Pixel at column x, row y from the top.
   Rgb at(int x, int y) const {
     const uint8_t* p = &px_[(size_t(y) * kW + x) * 4];
@@ -70,7 +57,6 @@ class GraphRender : public ::testing::Test {
   }
 
   std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
-  gwWindow* win_ = nullptr;
   graphtest::CurveSource* src_ = nullptr;
   std::vector<uint8_t> px_;
 };

@@ -50,6 +50,7 @@ class GraphPanelE2E : public areatest::ProgramTest {
   }
   bool clickAt(int x, int y) {
     const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    // Clicks apart as a user's: several on one arrow stay single clicks, not a double one.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     return done;
   }

@@ -54,18 +54,14 @@ class ObjectsE2E : public areatest::ProgramTest {
   // F7 at a point of the screen and a drag to another: a box.
   bool boxDrawn(int ax, int ay, int bx, int by) {
     if (!pointTo(ax, ay) || !key("F7")) return false;
+    // F7 shows only as the pointer's shape, which nothing here reads: a rest before the drag.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return drag(ax, ay, bx, by, 8);
   }
   // Screenshots until the question about one is answered as wanted; the last one's name.
   std::string waitShot(const std::string& name, const std::function<bool(const std::string&)>& good) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     std::string png;
-    while (std::chrono::steady_clock::now() < until && alive()) {
-      png = shot(name);
-      if (!png.empty() && good(png)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+    waitFor([&] { return !(png = shot(name)).empty() && good(png); }, kWaitMs, 250);
     keep(name);
     return png;
   }
@@ -101,6 +97,7 @@ TEST_F(ObjectsE2E, StatisticsMarkersStayOnTheirStarsAfterAZoom) {
   const int stars[2][2] = {{60, 50}, {140, 100}};
   for (const auto& s : stars) {
     ASSERT_TRUE(boxDrawn(sx(s[0] - 12), sy(s[1] - 12), sx(s[0] + 12), sy(s[1] + 12)));
+    // A user's rest between the boxes: nothing this test reads tells that the first is done.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   const int cx = sx(100), cy = sy(75);
@@ -146,6 +143,7 @@ TEST_F(ObjectsE2E, F8MakesAPointWithAClickOrEnter) {
     SCOPED_TRACE(std::string(c.key) + (c.click ? " and a click" : " and Enter"));
     const int px = sx(c.x), py = sy(c.y);
     ASSERT_TRUE(pointTo(px, py));
+    // Keys sent to the window can overtake queued pointer events, and nothing shows either was taken.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(key(c.key));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -194,9 +192,7 @@ TEST_F(ObjectsE2E, TheCrossHairAndTheReadOutsFollowThePointerOverAnObject) {
   ASSERT_NO_FATAL_FAILURE(open());
   int px = sx(60), py = sy(135);
   ASSERT_TRUE(boxDrawn(sx(20), sy(95), px, py));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  std::string last = shot("follow0.png");
-  keep("follow0.png");
+  std::string last = settledShot("follow0.png", 300);
   const int moves[][2] = {{-12, -12}, {0, -10}, {-10, 0}};
   int n = 0;
   for (const auto& m : moves) {

@@ -16,36 +16,29 @@
 #include "gw/window.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
+#include "sobj/object.h"
+#include "support_appwindow.h"
 #include "support_log.h"
 #include "support_view.h"
 #include "view/imagegeom.h"
 #include "view/imageinput.h"
 #include "view/imageview.h"
-#include "sobj/object.h"
 #include "view/texlimits.h"
 
 namespace {
 
-class ViewRender : public ::testing::Test {
+class ViewRender : public zolktest::AppWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-    AppGuiRunning = 1;
+    ASSERT_NO_FATAL_FAILURE(AppWindowTest::SetUp());
     __drawTexLimitsReset();
   }
   void TearDown() override {
-    rig_.reset();
-    AppGuiRunning = 0;
-    gwExit();
+    AppWindowTest::TearDown();
     __drawTexLimitsReset();
   }
-  gwWindow* open(int w, int h) {
-    gwWindow* win = gwWindowCreate(0, 0, w, h, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    if (!win || gwWindowOpen(win, "view", kGwStyleShown) != 1) return nullptr;
-    return win;
-  }
+  void release() override { rig_.reset(); }
+  static gwWindow* open(int w, int h) { return openShown(w, h, "view"); }
   // A draw cell whose gliph fills the window, showing the source.
   CellDraw* show(gwWindow* win, viewtest::BitmapSource* src, bool flipX = false) {
     CellDraw* cell = __cell_draw_create(&rig_->board);
@@ -56,13 +49,7 @@ class ViewRender : public ::testing::Test {
     if (flipX) __geom_flip_set(__drawImageOf(&port->pins->data)->head.geometry, 1, 0);
     return __port_connect(port, cell) == 1 ? cell : nullptr;
   }
-  std::vector<uint8_t> picture(gwWindow* win) {
-    std::vector<uint8_t> px(size_t(win->width) * win->height * 4);
-    EXPECT_TRUE(gwWindowMakeCurrent(win));
-    gwWindowPaint(win);
-    EXPECT_TRUE(plat::glReadWindow(win->hwnd, px.data()));
-    return px;
-  }
+  static std::vector<uint8_t> picture(gwWindow* win) { return painted(win); }
   // Every pixel of the picture at (ox, oy) against the bitmap (its columns mirrored when asked).
   static int mismatches(const std::vector<uint8_t>& shot, int winW, const viewtest::BitmapSource* s, int ox, int oy,
                         bool mirror = false) {

@@ -127,15 +127,6 @@ testing::AssertionResult samePixels(const std::string& a, const std::string& b, 
                                      << first / box.w << ")";
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = kWaitMs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return done();
-}
-
 std::string dump(const Ink& ink) {
   std::string s;
   for (const auto& row : ink.rows) s += row + "\n";
@@ -144,16 +135,10 @@ std::string dump(const Ink& ink) {
 
 class ToolsE2E : public areatest::ProgramTest {
  protected:
-  // Pictures made by astropy, one per file name, from the lines (x and y are 160 x 120 grids).
-  testing::AssertionResult makeFits(const std::string& lines, const std::vector<std::string>& files) {
-    std::vector<std::string> argv{ZOLK_PYTHON, "-c",
-                                  "import sys\nimport numpy as np\nfrom astropy.io import fits\n"
-                                  "y,x=np.mgrid[0:120,0:160]\n" +
-                                      lines};
-    argv.insert(argv.end(), files.begin(), files.end());
-    int rc = -1;
-    const std::string said = zolktest::spawnCapture(argv, &rc);
-    return rc == 0 ? testing::AssertionSuccess() : testing::AssertionFailure() << said;
+  // Pictures made by astropy: pairs of a file and a numpy expression over 160 x 120 grids x, y.
+  static testing::AssertionResult makeFits(std::vector<std::string> pairs) {
+    pairs.insert(pairs.begin(), {"--grid", "120x160"});
+    return ProgramTest::makeFits(pairs);
   }
   // The program on the files (the first one in view), the x11 driver in use: the picture's
   // top-left corner on the screen.
@@ -260,10 +245,7 @@ class ToolsE2E : public areatest::ProgramTest {
 // copies nothing.
 TEST_F(ToolsE2E, TheToolsWindowShowsTheTaskOfTheSourceInView) {
   const std::string boxed = dir_.file("boxed.fits"), plain = dir_.file("plain.fits");
-  ASSERT_TRUE(
-      makeFits("fits.PrimaryHDU((-990+(x*3+y*5)%61).astype(np.int16)).writeto(sys.argv[1])\n"
-               "fits.PrimaryHDU(((x*7+y*13)%251).astype(np.int16)).writeto(sys.argv[2])\n",
-               {boxed, plain}));
+  ASSERT_TRUE(makeFits({boxed, "(-990+(x*3+y*5)%61).astype(np.int16)", plain, "((x*7+y*13)%251).astype(np.int16)"}));
   ASSERT_NO_FATAL_FAILURE(open({boxed, plain}));
 
   // The box's statistics, shown and copied.
@@ -323,7 +305,7 @@ TEST_F(ToolsE2E, TheToolsWindowShowsTheTaskOfTheSourceInView) {
 // value the value field shows; "Slice Options" opens the slice panel, which follows the task.
 TEST_F(ToolsE2E, ReadOutsFollowTheCurveAndSliceOptionsShowsTheSlicePanel) {
   const std::string steps = dir_.file("steps.fits");
-  ASSERT_TRUE(makeFits("fits.PrimaryHDU((x//2).astype(np.int16)).writeto(sys.argv[1])\n", {steps}));
+  ASSERT_TRUE(makeFits({steps, "(x//2).astype(np.int16)"}));
   ASSERT_NO_FATAL_FAILURE(open({steps}));
   ASSERT_TRUE(line(10, 60, 130));
   ASSERT_TRUE(toolsShown()) << logText();
@@ -370,7 +352,7 @@ TEST_F(ToolsE2E, ReadOutsFollowTheCurveAndSliceOptionsShowsTheSlicePanel) {
 TEST_F(ToolsE2E, TheStatisticsListShowsWholeInTheToolsWindow) {
   const std::string file = dir_.file("wide.fits");
   // Values with many digits: the mean and the deviations fill the value column.
-  ASSERT_TRUE(makeFits("fits.PrimaryHDU((x*7.123+y*13.457)%251.3).writeto(sys.argv[1])\n", {file}));
+  ASSERT_TRUE(makeFits({file, "(x*7.123+y*13.457)%251.3"}));
   ASSERT_NO_FATAL_FAILURE(open({file}));
   ASSERT_TRUE(rectangle(20, 20, 70, 50));
   ASSERT_TRUE(toolsShown()) << logText();
@@ -409,9 +391,7 @@ TEST_F(ToolsE2E, TheStatisticsListShowsWholeInTheToolsWindow) {
 // and its "Slice Options" window.
 TEST_F(ToolsE2E, TheToolsWindowShownAfterASecondStartTakesTheClicksOverTheBoard) {
   const std::string first = dir_.file("first.fits"), second = dir_.file("second.fits");
-  ASSERT_TRUE(makeFits("fits.PrimaryHDU((x//2).astype(np.int16)).writeto(sys.argv[1])\n"
-                       "fits.PrimaryHDU((y//2).astype(np.int16)).writeto(sys.argv[2])\n",
-                       {first, second}));
+  ASSERT_TRUE(makeFits({first, "(x//2).astype(np.int16)", second, "(y//2).astype(np.int16)"}));
   ASSERT_NO_FATAL_FAILURE(open({first}));
   const pid_t handing = launch({second});
   ASSERT_GT(handing, 0);
