@@ -19,6 +19,7 @@
 #include "gw/gw.h"
 #include "plat/dialog.h"
 #include "plat/gl.h"
+#include "plat/loop.h"
 #include "plat/window.h"
 #include "util/cpu.h"
 #include "util/log.h"
@@ -227,6 +228,8 @@ int AppInit(CmdAppContext* context) {
     return 0;
   }
   __clibSetMsgHooks(GUIMessageBox, GUIMessageBox);
+  // The windows keep painting while a message box or a file dialog is up.
+  plat::dialogSetPump(plat::serveModal);
 
   auto* block = static_cast<char*>(std::calloc(kAppPathBuffers, kPathMax));
   if (!block) {
