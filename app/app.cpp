@@ -19,7 +19,6 @@
 #include "gw/gw.h"
 #include "plat/dialog.h"
 #include "plat/gl.h"
-#include "plat/loop.h"
 #include "plat/window.h"
 #include "util/cpu.h"
 #include "util/log.h"
@@ -229,7 +228,7 @@ int AppInit(CmdAppContext* context) {
   }
   __clibSetMsgHooks(GUIMessageBox, GUIMessageBox);
   // The windows keep painting while a message box or a file dialog is up.
-  plat::dialogSetPump(plat::serveModal);
+  plat::dialogSetPump(gwServeUnderDialog);
 
   auto* block = static_cast<char*>(std::calloc(kAppPathBuffers, kPathMax));
   if (!block) {

@@ -34,6 +34,9 @@ gwObject* gwInit(ClibLogOpenFn logOpen);
 gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen);
 gwObject* gwObjectGet();
 void gwMainLoop(int mode);
+// Serves the windows while a dialog of another toolkit is up (a dialog pump): the platform's
+// paints, then the widgets queued for redrawing; input and posted messages wait for the loop.
+void gwServeUnderDialog();
 // Destroys every window and frees the table; gwInit may start again afterwards. Returns 0.
 int gwExit();
 

@@ -1,6 +1,6 @@
-// The running program (private Xvfb, SDL's x11 driver) while one of its message boxes is up: its
-// windows keep painting what the box uncovers, keys typed into them are not taken, and a line
-// handed over meanwhile runs once the box is answered.
+// The running program (private Xvfb, SDL's x11 driver) while one of its dialogs is up: its
+// windows keep painting what the dialog uncovers and what changes beside it, keys and closes
+// given to them are not taken, and a line handed over meanwhile runs once the dialog is over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -107,6 +107,75 @@ TEST(DialogOwner, WhatABoxUncoversOfTheBoardIsPaintedAgainWhileTheBoxStands) {
       << "what the box uncovered was not painted again while it stood";
   EXPECT_FALSE(zolktest::shownWindow(kAskBinary).empty());
   ASSERT_TRUE(dismiss(kAskBinary));
+  EXPECT_TRUE(board.running());
+}
+
+// The first window, mapped or not, whose name matches the pattern; empty when none.
+std::string namedWindow(const std::string& pattern) {
+  std::istringstream ids(xdotool({"search", "--name", pattern}));
+  std::string id;
+  ids >> id;
+  return id;
+}
+
+void clickAt(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
+
+// The Output page of the IO Options window follows a file type picked in the Save As dialog
+// while the dialog still stands.
+TEST(DialogOwner, TheOutputPageShowsAFileTypePickedInTheSaveDialogWhileItStands) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up";
+  ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
+  const std::string a = board.folder().file("a.fits");
+  ASSERT_TRUE(zolktest::writeSmallFits(a));
+  ASSERT_EQ(board.handOver("/open " + a), 1);
+  ASSERT_TRUE(waitUntil([&] { return board.holdsOpen(a); }));
+  const std::string main = zolktest::shownWindow(kMainTitle);
+  ASSERT_FALSE(main.empty());
+  const ScreenBox g = zolktest::windowPlace(main);
+
+  // The IO Options button, then the Output page.
+  clickAt(g.x + 40, g.y + 158);
+  std::string options;
+  ASSERT_TRUE(waitUntil([&] { return !(options = namedWindow("^IO Options$")).empty(); }));
+  ScreenBox o;
+  ASSERT_TRUE(waitUntil([&] { return (o = zolktest::windowPlace(options)).w > 0; }));
+  const ScreenBox page{0, 0, o.w, o.h};
+  const std::string inputPage = zolktest::settledWindowPixels(options, page);
+  clickAt(o.x + 58, o.y + 8);
+  ASSERT_TRUE(waitUntil([&] { return zolktest::windowPixels(options, page) != inputPage; }))
+      << "the Output page did not come";
+
+  // Save As, its Processing entry: the save dialog, put beside the options window.
+  const ScreenBox menu{100, 34, 70, 100};
+  const std::string noMenu = zolktest::settledWindowPixels(main, menu);
+  clickAt(g.x + 40, g.y + 24);
+  ASSERT_TRUE(waitUntil([&] { return zolktest::windowPixels(main, menu) != noMenu; })) << "the menu did not open";
+  clickAt(g.x + 130, g.y + 42);
+  std::string dialog;
+  ASSERT_TRUE(waitUntil([&] { return !(dialog = zolktest::shownWindow("^Save As$")).empty(); }));
+  int screenW = 0, screenH = 0;
+  std::istringstream(xdotool({"getdisplaygeometry"})) >> screenW >> screenH;
+  const ScreenBox d{o.x + o.w + 20, screenH - 600, 800, 600};
+  ASSERT_LE(d.x + d.w, screenW) << "the screen is too small";
+  xdotool({"windowsize", dialog, std::to_string(d.w), std::to_string(d.h)});
+  xdotool({"windowmove", dialog, std::to_string(d.x), std::to_string(d.y)});
+  ASSERT_TRUE(waitUntil([&] {
+    const ScreenBox at = zolktest::windowPlace(dialog);
+    return at.x == d.x && at.y == d.y && at.w == d.w && at.h == d.h;
+  }));
+  const std::string before = zolktest::settledWindowPixels(options, page);
+
+  // The file-type list at the dialog's bottom right: two entries down is another format.
+  const ScreenBox types{d.w - 180, d.h - 85, 160, 30};
+  const std::string closed = zolktest::settledWindowPixels(dialog, types);
+  clickAt(d.x + d.w - 100, d.y + d.h - 70);
+  ASSERT_TRUE(waitUntil([&] { return zolktest::windowPixels(dialog, types) != closed; })) << "the list did not open";
+  xdotool({"key", "Down", "Down", "Return"});
+  EXPECT_TRUE(waitUntil([&] { return zolktest::windowPixels(options, page) != before; }, kRepaintMs))
+      << "the Output page did not follow the pick while the dialog stood";
+  EXPECT_FALSE(zolktest::shownWindow("^Save As$").empty());
+  ASSERT_TRUE(dismiss("^Save As$"));
   EXPECT_TRUE(board.running());
 }
 
