@@ -161,8 +161,8 @@ bool servingModal();      // serveModal is reading native events
 void sendBlockThread(ThreadId thread, bool block);
 // Applied when an input message is taken from the queue (input.cpp).
 void inputTaken(const QMsg& q);
-// Applied to an input message dropped unseen: the key and button states follow it.
-void inputDropped(const QMsg& q);
+// Whether the message releases a key or button the program saw go down and not up yet.
+bool inputReleasesHeld(const QMsg& q);
 void timersForget(Window* win);
 void timersReset();
 // Next timer due in ms from now (negative: none), and the pop of a due timer (timer.cpp).

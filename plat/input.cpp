@@ -367,7 +367,17 @@ void syncState(const QMsg& q) {
 
 }  // namespace
 
-void inputDropped(const QMsg& q) { syncState(q); }
+bool inputReleasesHeld(const QMsg& q) {
+  const uint32_t m = q.msg.message;
+  uint32_t vk = 0;
+  if (q.kind == 1 && (m == kMsgKeyUp || m == kMsgSysKeyUp))
+    vk = q.sideVk ? q.sideVk : static_cast<uint32_t>(q.msg.w);
+  else if (q.kind == 2 && (m == kMsgLButtonUp || m == kMsgRButtonUp || m == kMsgMButtonUp))
+    vk = m == kMsgLButtonUp ? kVkLButton : m == kMsgRButtonUp ? kVkRButton : kVkMButton;
+  if (!vk) return false;
+  std::lock_guard<std::mutex> lk(gStateMu);
+  return (gSync[vk] & 0x80) != 0;
+}
 
 void inputTaken(const QMsg& q) {
   syncState(q);

@@ -88,16 +88,14 @@ bool takePaint(Msg* out, bool remove) {
 // Set while serveModal reads native events: the windows act as disabled.
 bool gServingModal = false;
 
-// Takes the input messages out of the queue unseen; posted messages keep their places.
+// Takes the input messages out of the queue unseen; posted messages keep their places, and so
+// do the releases of keys and buttons the program saw go down: it sees them after the dialog
+// rather than keep them down for ever.
 void dropInput() {
-  std::vector<detail::QMsg> dropped;
-  {
-    std::lock_guard<std::mutex> lk(gMu);
-    auto input = std::stable_partition(gQueue.begin(), gQueue.end(), [](const detail::QMsg& q) { return q.kind == 0; });
-    dropped.assign(input, gQueue.end());
-    gQueue.erase(input, gQueue.end());
-  }
-  for (const detail::QMsg& q : dropped) detail::inputDropped(q);
+  std::lock_guard<std::mutex> lk(gMu);
+  gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(),
+                              [](const detail::QMsg& q) { return q.kind != 0 && !detail::inputReleasesHeld(q); }),
+               gQueue.end());
 }
 
 // Takes the next message in priority order; GUI thread only.

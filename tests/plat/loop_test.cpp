@@ -235,22 +235,29 @@ TEST_F(PlatLoop, PackingHelpers) {
 }  // namespace
 
 // Under a dialog of another toolkit the windows are served as a modal loop serves the windows it
-// disables: paints and size changes are done, input is dropped (the key states still follow it),
-// posted messages and due timers wait for the loop after the dialog, in their order.
+// disables: paints and size changes are done, input is dropped, posted messages and due timers
+// wait for the loop after the dialog, in their order. The release of a key the program saw go
+// down waits too: it does not stay down for ever.
 TEST_F(PlatLoop, ServingUnderADialogPaintsDropsInputAndKeepsPostsAndTimers) {
+  constexpr uint32_t kVkB = plat::kVkA + 1;
   plat::Window* win =
       plat::windowCreate(nullptr, "w", 0, 0, 50, 50, plat::kWinVisible, plattest::recordingProc, nullptr);
   plat::Window* other =
       plat::windowCreate(nullptr, "o", 60, 0, 50, 50, plat::kWinVisible, plattest::recordingProc, nullptr);
+  plat::null::keyVk(win, kVkB, true);  // down before the dialog
   plattest::drain();
   Recorder::get().clear();
+  ASSERT_TRUE(plat::keyState(kVkB) & 0x8000);
   ASSERT_NE(plat::timerSet(win, 1, 100), 0u);
   plat::null::clockAdvance(150);
   plat::post(win, plat::kMsgUser, 1, 0);
   plat::null::keyVk(win, plat::kVkA, true);
+  plat::null::keyVk(win, kVkB, false);
   plat::null::mouseButton(win, 0, true, 5, 5);
   plat::post(win, plat::kMsgUser, 2, 0);
   plat::null::mouseMove(win, 6, 6);
+  plat::null::mouseButton(win, 0, false, 6, 6);
+  plat::null::keyVk(win, plat::kVkA, false);
   plat::windowInvalidate(win);
   plat::null::resize(other, 70, 40);
 
@@ -260,18 +267,20 @@ TEST_F(PlatLoop, ServingUnderADialogPaintsDropsInputAndKeepsPostsAndTimers) {
     if (s.msg != plat::kMsgSetCursor) served.push_back(s.msg);
   EXPECT_EQ(std::count(served.begin(), served.end(), plat::kMsgPaint), 2);
   EXPECT_EQ(std::count(served.begin(), served.end(), plat::kMsgSize), 1);
-  for (uint32_t m : {plat::kMsgUser, plat::kMsgTimer, plat::kMsgKeyDown, plat::kMsgLButtonDown, plat::kMsgMouseMove})
+  for (uint32_t m : {plat::kMsgUser, plat::kMsgTimer, plat::kMsgKeyDown, plat::kMsgKeyUp, plat::kMsgLButtonDown,
+                     plat::kMsgLButtonUp, plat::kMsgMouseMove})
     EXPECT_EQ(std::count(served.begin(), served.end(), m), 0) << std::hex << m;
-  EXPECT_TRUE(plat::keyState(plat::kVkA) & 0x8000);
-  EXPECT_TRUE(plat::keyState(plat::kVkLButton) & 0x8000);
+  EXPECT_FALSE(plat::keyState(plat::kVkA) & 0x8000);
+  EXPECT_FALSE(plat::keyState(plat::kVkLButton) & 0x8000);
 
-  // After the dialog: the posts in their order, then the timer; the input never comes.
+  // After the dialog: the posts and B's release in their order, then the timer; nothing else.
   std::vector<std::pair<uint32_t, plat::WParam>> after;
   plat::Msg m;
   while (plat::peekMessage(&m)) after.emplace_back(m.message, m.w);
   const std::vector<std::pair<uint32_t, plat::WParam>> want{
-      {plat::kMsgUser, 1}, {plat::kMsgUser, 2}, {plat::kMsgTimer, 1}};
+      {plat::kMsgUser, 1}, {plat::kMsgKeyUp, kVkB}, {plat::kMsgUser, 2}, {plat::kMsgTimer, 1}};
   EXPECT_EQ(after, want);
+  EXPECT_FALSE(plat::keyState(kVkB) & 0x8000);
 }
 
 // A dialog opened by a paint of the serving gets no paints from its own serving: the same
