@@ -227,6 +227,8 @@ int AppInit(CmdAppContext* context) {
     return 0;
   }
   __clibSetMsgHooks(GUIMessageBox, GUIMessageBox);
+  // The windows keep painting while a message box or a file dialog is up.
+  plat::dialogSetPump(gwServeUnderDialog);
 
   auto* block = static_cast<char*>(std::calloc(kAppPathBuffers, kPathMax));
   if (!block) {

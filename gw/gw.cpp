@@ -122,6 +122,21 @@ void gwMainLoop(int mode) {
   gwWindowDestroyAll();
 }
 
+void gwServeUnderDialog() {
+  // A dialog opened by one of these redraws gets none from its own serving.
+  static bool serving = false;
+  if (serving) {
+    plat::serveModal();
+    return;
+  }
+  serving = true;
+  plat::Window* current = plat::glCurrentWindow();
+  plat::serveModal();
+  gwRedrawAll();
+  if (current != plat::glCurrentWindow() && plat::windowIsValid(current)) plat::glMakeCurrent(current);
+  serving = false;
+}
+
 int gwExit() {
   gwWindowDestroyAll();
   gwMenuCtxFree();

@@ -36,6 +36,9 @@ gwObject* gwInitEx(ClibErrPrinterFn printer, ClibLogOpenFn logOpen);
 constexpr int kGwLoopWait = 0;
 constexpr int kGwLoopAnimate = 1;
 void gwMainLoop(int mode);
+// Serves the windows while a dialog of another toolkit is up (a dialog pump): the platform's
+// paints, then the widgets queued for redrawing; input and posted messages wait for the loop.
+void gwServeUnderDialog();
 // Destroys every window and frees the table; gwInit may start again afterwards. Returns 0.
 int gwExit();
 

@@ -156,10 +156,13 @@ void wakeGui();
 void loopStart();  // at init: the calling thread becomes the GUI thread
 void loopStop();   // at shutdown: releases every waiting sender
 size_t sendersWaiting();  // threads blocked in a send to the GUI thread
+bool servingModal();      // serveModal is reading native events
 // While blocked, sends from the thread return at once as cancelled.
 void sendBlockThread(ThreadId thread, bool block);
 // Applied when an input message is taken from the queue (input.cpp).
 void inputTaken(const QMsg& q);
+// Whether the message releases a key or button the program saw go down and not up yet.
+bool inputReleasesHeld(const QMsg& q);
 void timersForget(Window* win);
 void timersReset();
 // Next timer due in ms from now (negative: none), and the pop of a due timer (timer.cpp).

@@ -347,14 +347,44 @@ void inputMouseWheel(Window* top, int notches, int x, int y) {
   queueInput(makeQMsg(target, kMsgMouseWheel, w, makeLParam(gPtrX.load(), gPtrY.load()), 3));
 }
 
-void inputTaken(const QMsg& q) {
+namespace {
+
+// The states as of the message: what the program's key and button queries answer.
+void syncState(const QMsg& q) {
   const uint32_t m = q.msg.message;
   if (q.kind == 1) {
     const bool down = m == kMsgKeyDown || m == kMsgSysKeyDown;
     const bool prev = (static_cast<uint32_t>(q.msg.l) & kKeyPrevDown) != 0;
     std::lock_guard<std::mutex> lk(gStateMu);
     applyKey(gSync, static_cast<uint32_t>(q.msg.w), q.sideVk, down, down && prev);
-    if (down) {
+  } else if (q.kind == 2) {
+    const uint32_t vk = (m <= kMsgLButtonDblClk) ? kVkLButton : (m <= kMsgRButtonDblClk) ? kVkRButton : kVkMButton;
+    const bool down = m != kMsgLButtonUp && m != kMsgRButtonUp && m != kMsgMButtonUp;
+    std::lock_guard<std::mutex> lk(gStateMu);
+    applyKey(gSync, vk, 0, down, (gSync[vk] & 0x80) != 0);
+  }
+}
+
+}  // namespace
+
+bool inputReleasesHeld(const QMsg& q) {
+  const uint32_t m = q.msg.message;
+  uint32_t vk = 0;
+  if (q.kind == 1 && (m == kMsgKeyUp || m == kMsgSysKeyUp))
+    vk = q.sideVk ? q.sideVk : static_cast<uint32_t>(q.msg.w);
+  else if (q.kind == 2 && (m == kMsgLButtonUp || m == kMsgRButtonUp || m == kMsgMButtonUp))
+    vk = m == kMsgLButtonUp ? kVkLButton : m == kMsgRButtonUp ? kVkRButton : kVkMButton;
+  if (!vk) return false;
+  std::lock_guard<std::mutex> lk(gStateMu);
+  return (gSync[vk] & 0x80) != 0;
+}
+
+void inputTaken(const QMsg& q) {
+  syncState(q);
+  const uint32_t m = q.msg.message;
+  if (q.kind == 1) {
+    if (m == kMsgKeyDown || m == kMsgSysKeyDown) {
+      std::lock_guard<std::mutex> lk(gStateMu);
       gKeyText.vk = static_cast<uint32_t>(q.msg.w);
       gKeyText.scan = keyScan(q.msg.l);
       gKeyText.ch = q.text;
@@ -363,12 +393,7 @@ void inputTaken(const QMsg& q) {
     return;
   }
   if (q.kind == 2) {
-    const uint32_t vk = (m <= kMsgLButtonDblClk) ? kVkLButton : (m <= kMsgRButtonDblClk) ? kVkRButton : kVkMButton;
     const bool down = m != kMsgLButtonUp && m != kMsgRButtonUp && m != kMsgMButtonUp;
-    {
-      std::lock_guard<std::mutex> lk(gStateMu);
-      applyKey(gSync, vk, 0, down, (gSync[vk] & 0x80) != 0);
-    }
     if (down && !gCapture) callProc(q.msg.win, kMsgSetCursor, reinterpret_cast<WParam>(q.msg.win),
                                     makeLParam(kHitClient, static_cast<int>(m)));
     return;

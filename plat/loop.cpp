@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plat/backend.h"
+#include "plat/gl.h"
 #include "plat/input.h"
 #include "plat/timer.h"
 
@@ -72,6 +73,31 @@ void runSent() {
   }
 }
 
+// The paint message of the first window with a paint pending.
+bool takePaint(Msg* out, bool remove) {
+  Window* win = detail::paintPending();
+  if (!win) return false;
+  *out = Msg{};
+  out->win = win;
+  out->message = kMsgPaint;
+  out->time = timeMs();
+  if (remove) win->paintPending = false;
+  return true;
+}
+
+// Set while serveModal reads native events: the windows act as disabled.
+bool gServingModal = false;
+
+// Takes the input messages out of the queue unseen; posted messages keep their places, and so
+// do the releases of keys and buttons the program saw go down: it sees them after the dialog
+// rather than keep them down for ever.
+void dropInput() {
+  std::lock_guard<std::mutex> lk(gMu);
+  gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(),
+                              [](const detail::QMsg& q) { return q.kind != 0 && !detail::inputReleasesHeld(q); }),
+               gQueue.end());
+}
+
 // Takes the next message in priority order; GUI thread only.
 bool take(Msg* out, bool remove) {
   detail::reapWindows();
@@ -106,14 +132,7 @@ bool take(Msg* out, bool remove) {
       return true;
     }
   }
-  if (Window* win = detail::paintPending()) {
-    *out = Msg{};
-    out->win = win;
-    out->message = kMsgPaint;
-    out->time = timeMs();
-    if (remove) win->paintPending = false;
-    return true;
-  }
+  if (takePaint(out, remove)) return true;
   return detail::timerTakeDue(out, remove);
 }
 
@@ -174,6 +193,8 @@ void purgeWindow(Window* win) {
 void wakeGui() {
   if (started()) ops().wake();
 }
+
+bool servingModal() { return gServingModal; }
 
 size_t sendersWaiting() {
   std::lock_guard<std::mutex> lk(gMu);
@@ -258,6 +279,31 @@ void waitMessage() {
   if (!detail::started() || !isGuiThread()) return;
   Msg m;
   while (!take(&m, false)) waitForWork();
+}
+
+void serveModal() {
+  if (!detail::started() || !isGuiThread()) return;
+  detail::reapWindows();
+  runSent();
+  gServingModal = true;
+  detail::ops().pump();
+  gServingModal = false;
+  runSent();
+  dropInput();
+  // A dialog opened by one of these paints (an error while drawing) gets no paints from its
+  // own serving: the same paint would open the next dialog, without end.
+  static bool painting = false;
+  if (painting) return;
+  painting = true;
+  // The caller may be drawing: its context is current again afterwards.
+  Window* current = glCurrentWindow();
+  // A bounded number per call: windows that ask for a paint from their paint (an animation)
+  // must not keep the dialog from its own events.
+  constexpr int kPaintsPerCall = 64;
+  Msg m;
+  for (int n = 0; n < kPaintsPerCall && takePaint(&m, true); ++n) dispatchMessage(m);
+  if (current != glCurrentWindow() && detail::isLive(current)) glMakeCurrent(current);
+  painting = false;
 }
 
 LResult dispatchMessage(const Msg& msg) {

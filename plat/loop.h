@@ -31,6 +31,13 @@ bool peekMessage(Msg* out, uint32_t flags = kPeekRemove);
 // Blocks until a message is waiting (runs sent messages meanwhile).
 void waitMessage();
 LResult dispatchMessage(const Msg& msg);
+// Serves the windows while a dialog of another toolkit runs on the GUI thread, the way a modal
+// loop serves the windows it disables: sends of other threads run, native events are read and
+// pending paints (exposes, size changes, invalidated windows) are dispatched; input to the
+// windows, and closes asked by the desktop, are dropped (but the release of a key or button the
+// program saw go down waits, so that nothing stays down); posted messages, the quit message and
+// timers stay queued for the loop that runs after the dialog. Returns at once.
+void serveModal();
 // Makes the next getMessage return 0 once the posted messages before it are taken.
 void postQuit(int exitCode);
 int quitCode();

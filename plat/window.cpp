@@ -179,7 +179,8 @@ void nativeFocus(Window* top, bool gained) {
 }
 
 void nativeClose(Window* top) {
-  if (isLive(top) && top->enabled) callProc(top, kMsgClose, 0, 0);
+  // Under a dialog the windows act as disabled: the desktop's close is not theirs to take.
+  if (isLive(top) && top->enabled && !servingModal()) callProc(top, kMsgClose, 0, 0);
 }
 
 void nativeExposed(Window* top) {

@@ -1,13 +1,18 @@
 // Messages on the null back-end: posting and sending across threads, quit, priorities.
 #include "plat/loop.h"
 
+#include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "plat/backend.h"
+#include "plat/input.h"
 #include "plat/msg.h"
 #include "plat/null/null.h"
 #include "plat/timer.h"
@@ -233,3 +238,97 @@ TEST_F(PlatLoop, PackingHelpers) {
 }
 
 }  // namespace
+
+// Under a dialog of another toolkit the windows are served as a modal loop serves the windows it
+// disables: paints and size changes are done, input is dropped, posted messages and due timers
+// wait for the loop after the dialog, in their order. The release of a key the program saw go
+// down waits too: it does not stay down for ever.
+TEST_F(PlatLoop, ServingUnderADialogPaintsDropsInputAndKeepsPostsAndTimers) {
+  constexpr uint32_t kVkB = plat::kVkA + 1;
+  plat::Window* win =
+      plat::windowCreate(nullptr, "w", 0, 0, 50, 50, plat::kWinVisible, plattest::recordingProc, nullptr);
+  plat::Window* other =
+      plat::windowCreate(nullptr, "o", 60, 0, 50, 50, plat::kWinVisible, plattest::recordingProc, nullptr);
+  plat::null::key(win, SDL_SCANCODE_B, true);  // down before the dialog
+  plattest::drain();
+  Recorder::get().clear();
+  ASSERT_TRUE(plat::keyState(kVkB) & 0x8000);
+  ASSERT_NE(plat::timerSet(win, 1, 100), 0u);
+  plat::null::clockAdvance(150);
+  plat::post(win, plat::kMsgUser, 1, 0);
+  plat::null::key(win, SDL_SCANCODE_A, true);
+  plat::null::key(win, SDL_SCANCODE_B, false);
+  plat::null::mouseButton(win, 0, true, 5, 5);
+  plat::post(win, plat::kMsgUser, 2, 0);
+  plat::null::mouseMove(win, 6, 6);
+  plat::null::mouseButton(win, 0, false, 6, 6);
+  plat::null::key(win, SDL_SCANCODE_A, false);
+  plat::windowInvalidate(win);
+  plat::null::resize(other, 70, 40);
+
+  plat::serveModal();
+  std::vector<uint32_t> served;
+  for (const plattest::Seen& s : Recorder::get().take())
+    if (s.msg != plat::kMsgSetCursor) served.push_back(s.msg);
+  EXPECT_EQ(std::count(served.begin(), served.end(), plat::kMsgPaint), 2);
+  EXPECT_EQ(std::count(served.begin(), served.end(), plat::kMsgSize), 1);
+  for (uint32_t m : {plat::kMsgUser, plat::kMsgTimer, plat::kMsgKeyDown, plat::kMsgKeyUp, plat::kMsgLButtonDown,
+                     plat::kMsgLButtonUp, plat::kMsgMouseMove})
+    EXPECT_EQ(std::count(served.begin(), served.end(), m), 0) << std::hex << m;
+  EXPECT_FALSE(plat::keyState(plat::kVkA) & 0x8000);
+  EXPECT_FALSE(plat::keyState(plat::kVkLButton) & 0x8000);
+
+  // After the dialog: the posts and B's release in their order, then the timer; nothing else.
+  std::vector<std::pair<uint32_t, plat::WParam>> after;
+  plat::Msg m;
+  while (plat::peekMessage(&m)) after.emplace_back(m.message, m.w);
+  const std::vector<std::pair<uint32_t, plat::WParam>> want{
+      {plat::kMsgUser, 1}, {plat::kMsgKeyUp, kVkB}, {plat::kMsgUser, 2}, {plat::kMsgTimer, 1}};
+  EXPECT_EQ(after, want);
+  EXPECT_FALSE(plat::keyState(kVkB) & 0x8000);
+}
+
+// A dialog opened by a paint of the serving gets no paints from its own serving: the same
+// paint would open the next dialog, without end.
+plat::Window* gOther = nullptr;
+bool gNest = false;
+bool gOtherPendingAfterNested = false;
+
+plat::LResult nestingProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg == plat::kMsgPaint && gNest) {
+    gNest = false;
+    plat::windowValidate(win);
+    plat::windowInvalidate(win);
+    plat::windowInvalidate(gOther);
+    plat::serveModal();  // the dialog this paint opened
+    gOtherPendingAfterNested = plat::windowPaintPending(gOther) && plat::windowPaintPending(win);
+  }
+  return plattest::recordingProc(win, msg, w, l);
+}
+
+TEST_F(PlatLoop, ServingUnderADialogOpenedByItsOwnPaintPaintsNothing) {
+  plat::Window* win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, plat::kWinVisible, nestingProc, nullptr);
+  gOther = plat::windowCreate(nullptr, "o", 60, 0, 50, 50, plat::kWinVisible, plattest::recordingProc, nullptr);
+  plattest::drain();
+  Recorder::get().clear();
+  plat::windowInvalidate(win);
+  gNest = true;
+  gOtherPendingAfterNested = false;
+  plat::serveModal();
+  EXPECT_FALSE(gNest);
+  EXPECT_TRUE(gOtherPendingAfterNested);
+  // Once that dialog is over, the serving goes on with both.
+  EXPECT_FALSE(plat::windowPaintPending(win));
+  EXPECT_FALSE(plat::windowPaintPending(gOther));
+  EXPECT_EQ(Recorder::get().of(plat::kMsgPaint).size(), 3u);
+}
+
+// Only the GUI thread serves its windows.
+TEST_F(PlatLoop, ServingUnderADialogOutsideTheGuiThreadDoesNothing) {
+  plat::Window* win =
+      plat::windowCreate(nullptr, "w", 0, 0, 50, 50, plat::kWinVisible, plattest::recordingProc, nullptr);
+  plattest::drain();
+  plat::windowInvalidate(win);
+  std::thread([] { plat::serveModal(); }).join();
+  EXPECT_TRUE(plat::windowPaintPending(win));
+}
