@@ -1,10 +1,10 @@
-// Speed of the processing kernels over a 2048 x 2048 image of doubles, in interleaved pairs
-// with OpenCV (one thread) and scipy.ndimage: the five resampling modes at scale 2 and at
-// 30 degrees about the centre, three 3x3 convolutions, and range + transfer function 0 +
-// the grey palette into 8-bit RGB. Both sides write the whole output image: ours in requests
-// of at most 4 Mi samples, each written in place into its part of one output buffer, as
-// OpenCV writes its reused destination. OpenCV's rotation matrix and scipy's grids carry the
-// half-pixel terms, so every side samples the same positions.
+// Speed of the processing kernels over a 2048 x 2048 image of doubles (ZOLK_BENCH_SIDE sets
+// another side), in interleaved pairs with OpenCV (one thread) and scipy.ndimage: the five
+// resampling modes at scale 2 and at 30 degrees about the centre, three 3x3 convolutions, and
+// range + transfer function 0 + the grey palette into 8-bit RGB. Both sides write the whole
+// output image: ours in requests of at most 4 Mi samples, each written in place into its part of
+// one output buffer, as OpenCV writes its reused destination. OpenCV's rotation matrix and
+// scipy's grids carry the half-pixel terms, so every side samples the same positions.
 //
 // The bicubic modes are uniform cubic B-splines without a prefilter, the function scipy's
 // spline order 3 computes with prefilter=False; OpenCV's cubic is another function (an
@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,12 +41,17 @@
 
 namespace {
 
-constexpr int kSide = 2048;
+// The image's side: 2048, or the environment's ZOLK_BENCH_SIDE (4096 gives a source of 128 MiB,
+// far past the caches).
+const int kSide = [] {
+  const char* e = std::getenv("ZOLK_BENCH_SIDE");
+  return e && std::atoi(e) > 0 ? std::atoi(e) : 2048;
+}();
 constexpr int kTileSamples = 4 * 1024 * 1024;  // a request stays well inside a block's limit
 
 const std::vector<double>& image() {
   static std::vector<double> img = [] {
-    std::vector<double> v(size_t{kSide} * kSide);
+    std::vector<double> v(static_cast<size_t>(kSide) * kSide);
     std::mt19937_64 rng(1);
     std::uniform_real_distribution<double> d(0.0, 1000.0);
     for (double& x : v) x = d(rng);
@@ -121,7 +127,7 @@ struct Resampler {
 struct Convolver {
   ConvProcessFn process = nullptr;
   ConvLocal* local = nullptr;
-  std::vector<double> out = std::vector<double>(size_t{kSide} * kSide);
+  std::vector<double> out = std::vector<double>(static_cast<size_t>(kSide) * kSide);
 
   explicit Convolver(const char* kernel) {
     local = __convolver_local_new(&process);
@@ -153,7 +159,7 @@ struct Convolver {
 struct Bitmap {
   RangeState r;
   PaletteState p;
-  std::vector<uint8_t> out = std::vector<uint8_t>(size_t{kSide} * kSide * 3);
+  std::vector<uint8_t> out = std::vector<uint8_t>(static_cast<size_t>(kSide) * kSide * 3);
   Bitmap() {
     const uint32_t one = 1;
     __range_init(nullptr, &r, 0, &one);
@@ -165,8 +171,8 @@ struct Bitmap {
   void run() {
     const double* src = image().data();
     for (int j = 0; j < kSide; ++j) {
-      r.func->fn(src + size_t{kSide} * j, kSide, &r);
-      p.row(out.data() + size_t{kSide} * 3 * j, kSide, static_cast<const double*>(r.rowBuf.data), &p);
+      r.func->fn(src + static_cast<size_t>(kSide) * j, kSide, &r);
+      p.row(out.data() + static_cast<size_t>(kSide) * 3 * j, kSide, static_cast<const double*>(r.rowBuf.data), &p);
     }
   }
 };

@@ -78,11 +78,19 @@ DCONV_DST_TOKEN(U8, U8, false)
   }
 
 // The member of the level in use. AVX-512 machines run the AVX2 loops: these loops are
-// bound by memory, and wider registers gave them nothing.
+// bound by memory, and wider registers gave most of them nothing.
 #define DCONV_PICK(fn) (__simdLevel() == SimdLevel::Sse2 ? dconv::lv_sse2::fn : dconv::lv_avx2::fn)
+
+// The same for the families that also have AVX-512 loops: 4-byte sources into 8-byte
+// outputs are written with whole-line streaming stores there.
+#define DCONV_PICK_WIDEST(fn) (__simdLevel() == SimdLevel::Avx512 ? dconv::lv_avx512::fn : DCONV_PICK(fn))
 
 // The public member: the same member of the level in use.
 #define DCONV_DEFINE_CONVERTER(S, D)                                                  \
   void __DConv##S##To##D(const void* src, int count, DConvParam* param, void* out) { \
     DCONV_PICK(__DConv##S##To##D)(src, count, param, out);                          \
+  }
+#define DCONV_DEFINE_CONVERTER_WIDEST(S, D)                                           \
+  void __DConv##S##To##D(const void* src, int count, DConvParam* param, void* out) { \
+    DCONV_PICK_WIDEST(__DConv##S##To##D)(src, count, param, out);                   \
   }
