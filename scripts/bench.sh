@@ -10,7 +10,8 @@
 # rounds; the printed ratio is peer time / ours. bench_kernels runs twice: at the widest vector
 # level of both sides, then at equal width (ours at SSE2, OpenCV limited to its SSE2 baseline).
 # The start-up and view benchmarks run the program itself, not pinned (Mesa's llvmpipe draws
-# with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py
+# with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py,
+# board_compiles.py (what LLVM compiles for the software renderer before the board is whole)
 # and view_start.py under a private Xvfb. A benchmark that fails (the start-up scripts also
 # when a goal is missed) is named at the end, with exit status 1; the others still run.
 # ZOLK_BENCH_CPU picks the core (default: the last one); ZOLK_BENCH_ROUNDS the rounds (15 for
@@ -58,7 +59,7 @@ for b in "$build"/bench/bench_*; do
   esac
 done
 
-for s in board_start view_start; do
+for s in board_start board_compiles view_start; do
   wanted "$s" || continue
   echo "== $s"
   if [ -n "${ZOLK_BENCH_ROUNDS:-}" ]; then

@@ -1,0 +1,51 @@
+/* Preloaded into a program by bench/board_compiles.py: tells, on standard error, each piece of
+   code Mesa's software renderer has LLVM compile, with the processor time LLVM took for it. A
+   module's optimisation and each function's machine code are reported as they happen, so the
+   lines fall before or after the program's own stamp in the order they happened. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <time.h>
+
+static double threadMs(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+typedef const char* (*NameOf)(void*, size_t*);
+
+static const char* nameOf(const char* getter, void* what, size_t* length) {
+  NameOf get = (NameOf)dlsym(RTLD_DEFAULT, getter);
+  *length = 0;
+  return get ? get(what, length) : "";
+}
+
+typedef void* (*RunPasses)(void*, const char*, void*, void*);
+
+/* Optimisation of one module (a module holds one drawing state's functions). */
+void* LLVMRunPasses(void* module, const char* passes, void* machine, void* options) {
+  static RunPasses real;
+  if (!real) real = (RunPasses)dlsym(RTLD_NEXT, "LLVMRunPasses");
+  const double at = threadMs();
+  void* result = real(module, passes, machine, options);
+  size_t n;
+  const char* name = nameOf("LLVMGetModuleIdentifier", module, &n);
+  fprintf(stderr, "llvm: passes %.*s %.3f ms\n", (int)n, name, threadMs() - at);
+  return result;
+}
+
+typedef void* (*PointerToGlobal)(void*, void*);
+
+/* Machine code for one function (the first of a module's makes the module's code). */
+void* LLVMGetPointerToGlobal(void* engine, void* global) {
+  static PointerToGlobal real;
+  if (!real) real = (PointerToGlobal)dlsym(RTLD_NEXT, "LLVMGetPointerToGlobal");
+  const double at = threadMs();
+  void* result = real(engine, global);
+  size_t n;
+  const char* name = nameOf("LLVMGetValueName2", global, &n);
+  fprintf(stderr, "llvm: code %.*s %.3f ms\n", (int)n, name, threadMs() - at);
+  return result;
+}
