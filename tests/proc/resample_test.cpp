@@ -503,9 +503,10 @@ TEST_P(ResampleLevels, FarPositionsGiveTheSamplersBits) {
   }
 }
 
-// A part of the destination pulls a block that starts inside the source, and a source wider
-// than 2^15 samples takes the general index path: both still give the samplers' bits, rotated
-// and scaled, at every level.
+// A part of the destination pulls a block that starts inside the source, a source wider than
+// 2^15 samples takes the general index path, and a wide destination is written past the caches
+// in several blocks per row: all still give the samplers' bits, rotated and scaled, at every
+// level.
 TEST_P(ResampleLevels, PartsAndWideSourcesGiveTheSamplersBits) {
   struct Case {
     int64_t W, H;
@@ -516,6 +517,7 @@ TEST_P(ResampleLevels, PartsAndWideSourcesGiveTheSamplersBits) {
       {61, 47, 1.7, 30.0, 19, 13, 37, 29}, {61, 47, 0.6, -123.0, 7, 5, 21, 17}, {61, 47, 2.5, 0.0, 33, 41, 50, 31},
       {33000, 3, 0.01, 30.0, 0, 0, 0, 0},  {33000, 3, 0.013, -47.0, 0, 0, 0, 0},
       {33000, 26, 0.25, 1.0, 0, 0, 0, 0},  // rows well inside such a source
+      {200, 3, 12.0, 5.0, 0, 0, 0, 0},     // a destination past the caches, several blocks wide
   };
   const double substrate = 0.5;
   for (const Case& c : cases) {
