@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr DataTypeCode kTypeRgb8 = 0x403200;
-constexpr DataTypeCode kTypeRgb16 = 0x405200;
-
 // Guards against a reservation re-entered through a callback; no lock (GUI thread only).
 bool gImageAllocBusy = false;
 
@@ -58,7 +55,7 @@ int BitmapBufferAlloc(CellDataBlock* b, const int32_t size[2], uint32_t wide) {
   if (!b || !size) return kBlockNoMemory;
   b->ready = 0;
   b->elemBytes = wide ? 2 : 1;
-  b->type = wide ? kTypeRgb16 : kTypeRgb8;
+  b->type = wide ? kDtRgb16 : kDtRgb8;
   b->channels = 3;
   const int32_t w = size[0], h = size[1];
   uint64_t pitch = 0, needed = 0;

@@ -64,7 +64,7 @@ void __frm_DescFill(FrmDataDesc* d, FrmHeader* h) {
   if (d->core.blockGap < 0) d->core.blockGap = 0;  // a data offset before the HDU start is no gap
   d->core.scale = 1.0;
   d->core.zero = 0.0;
-  if (!d->kind) d->kind = 1;
+  if (!d->kind) d->kind = kKindRaw;
 
   RawKeys* k = d->keys;
   const bool keyed = k && k->flags;

@@ -137,9 +137,11 @@ void inputReset();
 uint32_t mkFlags();
 
 // Queue (loop.cpp).
+// What put a message on the queue: the input kinds are coalesced and released by their own rules.
+enum QKind : uint8_t { kQPosted = 0, kQKey = 1, kQButton = 2, kQMove = 3 /* and the wheel */ };
 struct QMsg {
   Msg msg;
-  uint8_t kind = 0;    // 0 posted, 1 key, 2 mouse button, 3 mouse move/wheel
+  uint8_t kind = kQPosted;  // a QKind
   uint8_t sideVk = 0;  // key messages: the left/right virtual key of a modifier
   uint8_t text = 0;    // key-down: the character the desktop typed for it
   bool hasText = false;

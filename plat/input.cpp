@@ -291,7 +291,7 @@ void inputKey(Window* top, int scancode, bool down, bool repeat) {
   if (down && prevDown && queueCoalesceRepeat(target, msg, kc.vk)) return;
   const LParam l = makeKeyLParam(1, kc.scan, kc.extended, alt || (!down && kc.vk == kVkMenu), down ? prevDown : true,
                                  !down);
-  QMsg q = makeQMsg(target, msg, kc.vk, l, 1);
+  QMsg q = makeQMsg(target, msg, kc.vk, l, kQKey);
   q.sideVk = static_cast<uint8_t>(side);
   queueInput(q);
 }
@@ -327,7 +327,7 @@ void inputMouseButton(Window* top, int button, bool down, int x, int y) {
       gLastClick = LastClick{target, button, now, sx, sy};
     }
   }
-  queueInput(makeQMsg(target, msg, mkFlags(), makeLParam(cx, cy), 2));
+  queueInput(makeQMsg(target, msg, mkFlags(), makeLParam(cx, cy), kQButton));
 }
 
 void inputMouseMove(Window* top, int x, int y) {
@@ -335,7 +335,7 @@ void inputMouseMove(Window* top, int x, int y) {
   int cx = 0, cy = 0;
   Window* target = routePointer(top, x, y, &cx, &cy);
   if (!target) return;
-  queueInput(makeQMsg(target, kMsgMouseMove, mkFlags(), makeLParam(cx, cy), 3));
+  queueInput(makeQMsg(target, kMsgMouseMove, mkFlags(), makeLParam(cx, cy), kQMove));
 }
 
 void inputMouseWheel(Window* top, int notches, int x, int y) {
@@ -344,7 +344,7 @@ void inputMouseWheel(Window* top, int notches, int x, int y) {
   Window* target = routePointer(top, x, y, &cx, &cy);
   if (!target) return;
   const WParam w = makeWParam(static_cast<int>(mkFlags()), notches * kWheelDelta);
-  queueInput(makeQMsg(target, kMsgMouseWheel, w, makeLParam(gPtrX.load(), gPtrY.load()), 3));
+  queueInput(makeQMsg(target, kMsgMouseWheel, w, makeLParam(gPtrX.load(), gPtrY.load()), kQMove));
 }
 
 namespace {
@@ -352,12 +352,12 @@ namespace {
 // The states as of the message: what the program's key and button queries answer.
 void syncState(const QMsg& q) {
   const uint32_t m = q.msg.message;
-  if (q.kind == 1) {
+  if (q.kind == kQKey) {
     const bool down = m == kMsgKeyDown || m == kMsgSysKeyDown;
     const bool prev = (static_cast<uint32_t>(q.msg.l) & kKeyPrevDown) != 0;
     std::lock_guard<std::mutex> lk(gStateMu);
     applyKey(gSync, static_cast<uint32_t>(q.msg.w), q.sideVk, down, down && prev);
-  } else if (q.kind == 2) {
+  } else if (q.kind == kQButton) {
     const uint32_t vk = (m <= kMsgLButtonDblClk) ? kVkLButton : (m <= kMsgRButtonDblClk) ? kVkRButton : kVkMButton;
     const bool down = m != kMsgLButtonUp && m != kMsgRButtonUp && m != kMsgMButtonUp;
     std::lock_guard<std::mutex> lk(gStateMu);
@@ -370,9 +370,9 @@ void syncState(const QMsg& q) {
 bool inputReleasesHeld(const QMsg& q) {
   const uint32_t m = q.msg.message;
   uint32_t vk = 0;
-  if (q.kind == 1 && (m == kMsgKeyUp || m == kMsgSysKeyUp))
+  if (q.kind == kQKey && (m == kMsgKeyUp || m == kMsgSysKeyUp))
     vk = q.sideVk ? q.sideVk : static_cast<uint32_t>(q.msg.w);
-  else if (q.kind == 2 && (m == kMsgLButtonUp || m == kMsgRButtonUp || m == kMsgMButtonUp))
+  else if (q.kind == kQButton && (m == kMsgLButtonUp || m == kMsgRButtonUp || m == kMsgMButtonUp))
     vk = m == kMsgLButtonUp ? kVkLButton : m == kMsgRButtonUp ? kVkRButton : kVkMButton;
   if (!vk) return false;
   std::lock_guard<std::mutex> lk(gStateMu);
@@ -382,7 +382,7 @@ bool inputReleasesHeld(const QMsg& q) {
 void inputTaken(const QMsg& q) {
   syncState(q);
   const uint32_t m = q.msg.message;
-  if (q.kind == 1) {
+  if (q.kind == kQKey) {
     if (m == kMsgKeyDown || m == kMsgSysKeyDown) {
       std::lock_guard<std::mutex> lk(gStateMu);
       gKeyText.vk = static_cast<uint32_t>(q.msg.w);
@@ -392,13 +392,13 @@ void inputTaken(const QMsg& q) {
     }
     return;
   }
-  if (q.kind == 2) {
+  if (q.kind == kQButton) {
     const bool down = m != kMsgLButtonUp && m != kMsgRButtonUp && m != kMsgMButtonUp;
     if (down && !gCapture) callProc(q.msg.win, kMsgSetCursor, reinterpret_cast<WParam>(q.msg.win),
                                     makeLParam(kHitClient, static_cast<int>(m)));
     return;
   }
-  if (q.kind == 3 && m == kMsgMouseMove && !gCapture)
+  if (q.kind == kQMove && m == kMsgMouseMove && !gCapture)
     callProc(q.msg.win, kMsgSetCursor, reinterpret_cast<WParam>(q.msg.win), makeLParam(kHitClient, static_cast<int>(m)));
 }
 

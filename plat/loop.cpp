@@ -93,9 +93,10 @@ bool gServingModal = false;
 // rather than keep them down for ever.
 void dropInput() {
   std::lock_guard<std::mutex> lk(gMu);
-  gQueue.erase(std::remove_if(gQueue.begin(), gQueue.end(),
-                              [](const detail::QMsg& q) { return q.kind != 0 && !detail::inputReleasesHeld(q); }),
-               gQueue.end());
+  gQueue.erase(
+      std::remove_if(gQueue.begin(), gQueue.end(),
+                     [](const detail::QMsg& q) { return q.kind != detail::kQPosted && !detail::inputReleasesHeld(q); }),
+      gQueue.end());
 }
 
 // Takes the next message in priority order; GUI thread only.
@@ -148,7 +149,7 @@ void queueInput(const QMsg& q) {
     if (q.msg.message == kMsgMouseMove && !gQueue.empty()) {
       // Pointer moves are coalesced: only the latest position matters.
       QMsg& last = gQueue.back();
-      if (last.kind == 3 && last.msg.message == kMsgMouseMove && last.msg.win == q.msg.win) {
+      if (last.kind == kQMove && last.msg.message == kMsgMouseMove && last.msg.win == q.msg.win) {
         last = q;
         return;
       }
@@ -161,7 +162,7 @@ bool queueCoalesceRepeat(Window* win, uint32_t msg, WParam vk) {
   std::lock_guard<std::mutex> lk(gMu);
   if (gQueue.empty()) return false;
   QMsg& last = gQueue.back();
-  if (last.kind != 1 || last.msg.win != win || last.msg.message != msg || last.msg.w != vk) return false;
+  if (last.kind != kQKey || last.msg.win != win || last.msg.message != msg || last.msg.w != vk) return false;
   if (!(static_cast<uint32_t>(last.msg.l) & kKeyPrevDown)) return false;
   const uint32_t l = static_cast<uint32_t>(last.msg.l);
   const uint32_t count = l & kKeyRepeatMask;
@@ -173,7 +174,7 @@ bool queueCoalesceRepeat(Window* win, uint32_t msg, WParam vk) {
 void queueAttachText(uint8_t ch) {
   std::lock_guard<std::mutex> lk(gMu);
   for (auto it = gQueue.rbegin(); it != gQueue.rend(); ++it) {
-    if (it->kind != 1) continue;
+    if (it->kind != kQKey) continue;
     if (it->msg.message == kMsgKeyDown || it->msg.message == kMsgSysKeyDown) {
       if (!it->hasText) {
         it->text = ch;
@@ -330,7 +331,7 @@ int quitCode() {
 bool post(Window* win, uint32_t msg, WParam w, LParam l) {
   if (!detail::started()) return false;
   if (win && !detail::isLive(win)) return false;
-  const detail::QMsg q = detail::makeQMsg(win, msg, w, l, 0);
+  const detail::QMsg q = detail::makeQMsg(win, msg, w, l, detail::kQPosted);
   {
     std::lock_guard<std::mutex> lk(gMu);
     if (!gOpen) return false;

@@ -25,8 +25,9 @@ PKG_CONFIG_LIBDIR=/nonexistent "$root/scripts/build.sh" "$root/build/headless" -
   -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenGL=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_Freetype=ON -DCMAKE_DISABLE_FIND_PACKAGE_Fontconfig=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTK3=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON
-for exe in "$root"/build/headless/tests/test_* "$root/build/headless/fuzz/test_fuzz"; do
-  [ -x "$exe" ] || continue
+# Every program it builds (test programs, fuzz targets, seed writer), not only the test programs.
+for exe in $(find "$root/build/headless" -name CMakeFiles -prune -o -type f -perm -u+x -print); do
+  ldd "$exe" >/dev/null 2>&1 || continue  # scripts and other non-programs
   if ldd "$exe" | grep -E 'lib(SDL2|GL|GLU|EGL|GLX|OpenGL|freetype|fontconfig|gtk|gdk|X11|xcb)[-.]'; then
     echo "$exe needs a display library"
     status=1

@@ -115,6 +115,16 @@ void regionRelease(Region* r) {
 
 }  // namespace
 
+void __sobj_select_all(SobjRecord* o) {
+  if (o->vertices.mask && o->vertices.count) std::memset(o->vertices.mask, 1, o->vertices.count);
+  o->selected = -1;
+}
+
+void __sobj_select_none(SobjRecord* o) {
+  if (o->vertices.mask && o->vertices.count) std::memset(o->vertices.mask, 0, o->vertices.count);
+  o->selected = 0;
+}
+
 void __sobj_release(SobjRecord* o) {
   if (!o) return;
   if (o->refs > 1) {

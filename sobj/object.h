@@ -158,6 +158,9 @@ int __sobj_kind_methods(SobjRecord* o, uint32_t* bandWidth);
 int __sobj_edit_mode_apply(SobjRecord* o, int32_t mode);
 // Clears the cached band and path data of both views (memory kept).
 void __sobj_cache_clear(SobjRecord* o);
+// Every vertex selected (the selection count -1: all), or none.
+void __sobj_select_all(SobjRecord* o);
+void __sobj_select_none(SobjRecord* o);
 int __sobj_band_width_set(SobjBandStyle* bs, uint32_t width, SobjView* view);
 void __sobj_band_clear(SobjView* v);
 void __sobj_region_clear(Region* r);

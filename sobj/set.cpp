@@ -27,16 +27,6 @@ gWgt* walk(SobjSet* s, F&& stop) {
   return nullptr;
 }
 
-void selectAll(SobjRecord* o) {
-  if (o->vertices.mask && o->vertices.count) std::memset(o->vertices.mask, 1, o->vertices.count);
-  o->selected = -1;
-}
-
-void selectNone(SobjRecord* o) {
-  if (o->vertices.mask && o->vertices.count) std::memset(o->vertices.mask, 0, o->vertices.count);
-  o->selected = 0;
-}
-
 void hideSelbox(SobjSet* s) {
   if (s->selBox[kSobjSelBoxFrame] && H().visible(s->selBox[kSobjSelBoxFrame])) {
     for (gWgt* w : s->selBox) {
@@ -100,9 +90,9 @@ void __sobj_select_reset(SobjRecord* o) {
   if (!o) return;
   const uint32_t n = o->vertices.count;
   if (o->kind != kSobjPoint) {
-    selectAll(o);
+    __sobj_select_all(o);
   } else {
-    selectNone(o);
+    __sobj_select_none(o);
     if (n && o->vertices.mask) {
       o->vertices.mask[n - 1] = 1;
       o->selected = 1;
@@ -129,16 +119,16 @@ void __sobj_set_current(gWgt* w) {
   }
   if (s->pointsWidget && s->pointsWidget != w) {
     SobjRecord* p = objectOf(s->pointsWidget);
-    if (p && p->selected) selectNone(p);
+    if (p && p->selected) __sobj_select_none(p);
   }
   s->editing = 1;
   s->currentWidget = w;
   s->current = o;
   if (o->kind != kSobjPoint) {
     if (s->mode < kSobjModeBoxShown) {
-      selectNone(o);
+      __sobj_select_none(o);
     } else if (o->selected != -1) {
-      selectAll(o);
+      __sobj_select_all(o);
     }
   }
   if (s->owner && H().inStream(s->owner)) __sobj_attach(o, s->owner, H().activeLayer(s->owner));
@@ -209,7 +199,7 @@ void __sobj_points_delete(SobjSet* s) {
       ++kept;
     }
     o->vertices.count = kept;
-    selectNone(o);
+    __sobj_select_none(o);
     __sobj_update_recentre(o, kSobjUpdateFull);
     __sobj_undo_keep(s, o, kSobjUndoChanged);
     if (o->cls >= kSobjClassProfile && o->owner) {

@@ -25,6 +25,13 @@ constexpr DataTypeCode kDtWave = 0x4000000;
 constexpr DataTypeCode kDtSpectr = 0x8000000;
 constexpr DataTypeCode kDtVertext = 0x20000000;
 
+// Whole codes that cells hand on: RGB bitmaps (8 or 16 bits a component, with the bit 0x200 the
+// bitmap convertor sets) and curves of 64-bit floats.
+constexpr DataTypeCode kDtRgb8 = kDtPixel | kDtUnsigned | kDtInt8 | 0x200;
+constexpr DataTypeCode kDtRgb16 = kDtPixel | kDtUnsigned | kDtInt16 | 0x200;
+constexpr DataTypeCode kDtCurveF64 = kDtCurve | kDtFloat64;
+static_assert(kDtRgb8 == 0x403200 && kDtRgb16 == 0x405200 && kDtCurveF64 == 0x900000);
+
 constexpr DataTypeCode kDtElemMask = 0x1fe000;      // element-type bits
 constexpr DataTypeCode kDtElemFullMask = 0x1ff800;  // with unsigned, swapped and complex
 constexpr DataTypeCode kDtIntMask = 0xbe000;

@@ -190,17 +190,17 @@ int __cell_conv_bitmap_desc(Cell* cell, void* record) {
 uint32_t __cell_conv_bitmap_query(Cell* source, Cell* consumer) {
   CellConvBitmap* b = __cell_conv_bitmap_of(source);
   if (!b) return 0;
-  if (!consumer) return kBitmapType8;
+  if (!consumer) return kDtRgb8;
   PaletteState& pal = b->palette;
   if (pal.rgba.out16 && consumer->accept) {
-    if (const uint32_t r = consumer->accept(consumer, kBitmapType16)) {
+    if (const uint32_t r = consumer->accept(consumer, kDtRgb16)) {
       paletteFollowSwitch(pal);
       return r;
     }
   }
   pal.rgba.out16 = 0;
   if (!consumer->accept) return 0;
-  const uint32_t r = consumer->accept(consumer, kBitmapType8);
+  const uint32_t r = consumer->accept(consumer, kDtRgb8);
   if (!r) return 0;
   paletteFollowSwitch(pal);
   return r;

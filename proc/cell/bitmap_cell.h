@@ -11,8 +11,6 @@
 struct FrmDataDesc;
 
 constexpr const char* kBitmapTitle = "Convertor";
-constexpr uint32_t kBitmapType8 = 0x403200;   // pixel, unsigned 8-bit, 0x200
-constexpr uint32_t kBitmapType16 = 0x405200;  // pixel, unsigned 16-bit, 0x200
 // The extra slot's answer to the output side.
 constexpr intptr_t kBitmapExtraOutput = 3;
 constexpr intptr_t kBitmapExtraUnknown = -1;

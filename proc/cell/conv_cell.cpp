@@ -65,7 +65,7 @@ bool __cell_conv_processing_on(const Cell* cell) { return cell && cell->stream &
 void* __conv_method_nop(gwWindow* window, PlugIfaceFilter*, gui*) { return window; }
 
 uint32_t __cell_2Dto1D_AcceptTypes(Cell* cell, uint32_t flags) {
-  if (!(flags & kConvAcceptType) || (flags & kConvRefuseBits)) return 0;
+  if (!(flags & kDtFloat64) || (flags & kConvRefuseBits)) return 0;
   if (cell) cell->acceptType = flags;
   return flags;
 }
@@ -255,8 +255,8 @@ ProcStageIO __cell_conv_stage_io(PlugIfaceInstance* instance) {
 }
 
 uint32_t __cell_conv_query(Cell*, Cell* consumer) {
-  if (!consumer) return kConvAcceptType;
-  return consumer->accept ? consumer->accept(consumer, kConvAcceptType) : 0;
+  if (!consumer) return kDtFloat64;
+  return consumer->accept ? consumer->accept(consumer, kDtFloat64) : 0;
 }
 
 int __cell_conv_params_get(Cell* cell, void* record) {

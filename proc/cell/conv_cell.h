@@ -16,10 +16,10 @@ constexpr const char* kConvTitle = "Proccessing";
 constexpr uint32_t kConvFilterAttach = 2;  // filter flags: the cell becomes its stream's convertor
 constexpr uint32_t kConvSmoothing = 1;     // mode flags: the geometry uses the selected mode
 
-// The types the convertor, the bitmap convertor and the slice cell take: 64-bit floats with
-// none of the other element, unsigned or swapped bits.
-constexpr uint32_t kConvAcceptType = 0x100000;
-constexpr uint32_t kConvRefuseBits = 0xff800;
+// The types the convertor, the bitmap convertor and the slice cell take: 64-bit floats
+// (kDtFloat64) with none of the other element, unsigned or swapped bits.
+constexpr uint32_t kConvRefuseBits = kDtElemFullMask & ~kDtFloat64 & ~kDtComplex;
+static_assert(kConvRefuseBits == 0xff800);
 
 // Pixel size of a description that has none (or a size of 0 or less).
 constexpr double kConvPixelSizeMissing = 0.001;

@@ -13,7 +13,6 @@
 struct SobjRecord;
 
 constexpr const char* kSliceTitle = "Slice";
-constexpr DataTypeCode kSliceCurveType = 0x900000;  // 64-bit floats of the data kind "CURVE"
 
 // Flags word of a delivered curve.
 constexpr uint32_t kSliceCurveEndOut = 2;       // profile: end corner outside the image, or one sample

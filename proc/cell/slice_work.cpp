@@ -78,7 +78,7 @@ void emptyOutput(CellDataBlock* out) {
 // A curve of n samples: origin 0, 0, n x 1.
 void curveGeometry(CellDataBlock* out, uint32_t n, uint32_t channels, uint32_t flags) {
   out->count = n;
-  out->type = kSliceCurveType;
+  out->type = kDtCurveF64;
   out->elemBytes = 8;
   out->channels = channels;
   out->changed = flags;

@@ -188,7 +188,7 @@ void __sobj_transform(SobjSet* s, const double* rect, const double* first, const
     if (group == 1 || group == 3 || group == 4) sortBy(o, 0);
     if (group >= 2) sortBy(o, 1);
   }
-  selectAll(o);
+  __sobj_select_all(o);
   SobjEditBoxes& e = __sobj_edit_boxes();
   std::memcpy(e.start, o->box, sizeof e.start);
   if (o->vertices.count && reserveVertices(&o->editCopy, o->vertices.count, o->components ? o->components : 2))

@@ -113,16 +113,6 @@ void layerOrigin(const SobjRecord* o, int32_t out[2]) {
   if (o && o->layer && !H().layerOrigin(o->layer, out)) out[0] = out[1] = 0;
 }
 
-void selectAll(SobjRecord* o) {
-  if (o->vertices.mask && o->vertices.count) std::memset(o->vertices.mask, 1, o->vertices.count);
-  o->selected = -1;
-}
-
-void selectNone(SobjRecord* o) {
-  if (o->vertices.mask && o->vertices.count) std::memset(o->vertices.mask, 0, o->vertices.count);
-  o->selected = 0;
-}
-
 void updateCentre(SobjRecord* o, int reason) { __sobj_update_recentre(o, reason); }
 
 void rescaleFromCopy(SobjRecord* o, const double from[4], const double to[4], int selectedOnly) {

@@ -121,7 +121,7 @@ int __sobj_vertex_pick(SobjRecord* o, float x, float y, uint32_t mods) {
     if (v[0] - t < x && x < v[0] + t && v[1] - t < y && y < v[1] + t) hit = static_cast<int>(i);
   }
   if (hit < 0) {
-    if (o->selected != 0) selectNone(o);
+    if (o->selected != 0) __sobj_select_none(o);
     return -1;
   }
   const int32_t c = o->currentVertex;
@@ -144,9 +144,9 @@ int __sobj_vertex_pick(SobjRecord* o, float x, float y, uint32_t mods) {
       m[0] = on ? 1 : 0;
       o->selected = on ? -1 : 0;
     } else if (s == 0) {
-      selectAll(o);
+      __sobj_select_all(o);
     } else if (s == -1) {
-      selectNone(o);
+      __sobj_select_none(o);
     } else {
       int32_t count = 0;
       for (uint32_t i = 0; i < n; ++i) {
@@ -341,7 +341,7 @@ void __sobj_handle_input(SobjSet* s, gWgt* handle, int pressed) {
       gBoxes.aspect[0] = w == 0 && h != 0 ? 0.0f : (w != 0 ? 1.0f : 0.0f);
       gBoxes.aspect[1] = w == 0 && h != 0 ? 1.0f : 0.0f;
     }
-    if (o->selected == 0 || (o->selected != -1 && o->vertices.count == 2)) selectAll(o);
+    if (o->selected == 0 || (o->selected != -1 && o->vertices.count == 2)) __sobj_select_all(o);
     if (visible(s->selBox[kSobjSelBoxFrame])) {
       for (gWgt* w2 : s->selBox)
         if (w2 != handle) setVisible(w2, 0);
@@ -658,7 +658,7 @@ int __sobj_edit_reset(SobjSet* s) {
   const int was = static_cast<int>(s->editing);
   s->editing = 0;
   if (s->current && s->current->selected != 0) {
-    selectNone(s->current);
+    __sobj_select_none(s->current);
     return 1;
   }
   return was;

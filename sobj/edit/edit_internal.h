@@ -28,8 +28,6 @@ void setVisible(gWgt* w, int v);
 void hideAll(SobjSet* s);
 void hideLabel(SobjSet* s);
 void layerOrigin(const SobjRecord* o, int32_t out[2]);
-void selectAll(SobjRecord* o);
-void selectNone(SobjRecord* o);
 // Runs update with the reason and recomputes the centre unless absolute or the reason keeps it.
 void updateCentre(SobjRecord* o, int reason);
 // Maps the edit copy from box `from` onto box `to` into the vertex array: the selected vertices

@@ -115,10 +115,10 @@ void __sobj_selbox_mode_step(SobjSet* s, SobjRecord* o, uint32_t mods) {
   const uint32_t next = __sobj_selbox_mode_next(before, shift);
   s->mode = next;
   if (!o) return;
-  if ((before == 0 && next == 1) || (before == 6 && next == 1)) selectNone(o);
+  if ((before == 0 && next == 1) || (before == 6 && next == 1)) __sobj_select_none(o);
   const bool boxed = next == 6 || next == 7 || (shift && before >= 2 && before <= 5);
   if (boxed && o->kind != kSobjPoint && o->selected != -1) {
-    selectAll(o);
+    __sobj_select_all(o);
     updateCentre(o, kSobjUpdateNone);
     __sobj_selbox_place(s);
   }

@@ -240,10 +240,11 @@ TEST_F(ShellInstances, AFrameFromAnotherUserIsRefused) {
   ASSERT_EQ(chmod(socket_.c_str(), 0777), 0);
   // The peer runs as another user: it gets its own readable copy of the script.
   const fs::path script = dir_ / "handover_send.py";
-  fs::copy_file(fs::path(ZOLK_SOURCE_DIR) / "tests/app/handover_send.py", script);
+  fs::copy_file(fs::path(ZOLK_SOURCE_DIR) / "tests/plat/handover_send.py", script);
   chmod(script.c_str(), 0644);
   const std::string answer = zolktest::spawnCapture({"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                                                     "--clear-groups", ZOLK_PYTHON, script.string(), socket_});
+                                                     "--clear-groups", ZOLK_PYTHON, script.string(), socket_,
+                                                     "/exitdlg off"});
   EXPECT_EQ(answer, "0\n");
   ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
   // The next line the instance runs is this user's.

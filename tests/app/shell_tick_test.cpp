@@ -195,13 +195,16 @@ TEST_F(ShellTick, AStopReleasesATickWaitingForTheGuiThread) {
   plat::windowDestroy(gGuiWindow);
 }
 
+std::atomic<int> gEnteredTicks{0};  // before the lock: more than gLockedTicks while one waits for it
 std::atomic<int> gLockedTicks{0};
 void lockingTick(AppTick*) {
+  ++gEnteredTicks;
   AppLockGuard lock;
   ++gLockedTicks;
 }
 
 TEST_F(ShellTick, AStopUnderAppLockDoesNotWaitForATickWantingIt) {
+  gEnteredTicks = 0;
   gLockedTicks = 0;
   t.period = 5;
   own();
@@ -211,12 +214,13 @@ TEST_F(ShellTick, AStopUnderAppLockDoesNotWaitForATickWantingIt) {
   {
     AppLockGuard held;  // as drawing code holding the lock while it stops playback
     EXPECT_TRUE(AppLock.heldByCurrentThread());
-    // Nothing tells that a tick now waits for the lock: a few periods pass.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A tick waits for the lock.
+    ASSERT_TRUE(eventually([] { return gEnteredTicks > gLockedTicks; }));
     EXPECT_EQ(AppTimerStop(&t, 0), 1);
   }
   EXPECT_FALSE(AppLock.heldByCurrentThread());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a blocked tick ends, unseen from here
+  // The tick that waited for the lock ends.
+  ASSERT_TRUE(eventually([] { return gLockedTicks == gEnteredTicks; }));
   const int after = gLockedTicks;
   // A tick after that must not come: periods pass, as nothing can be waited for.
   EXPECT_TRUE(zolktest::holdsThroughout([&] { return gLockedTicks == after; }, 20));

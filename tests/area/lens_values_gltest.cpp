@@ -16,6 +16,7 @@
 #include "gw/window.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
+#include "support_glwindow.h"
 #include "util/block.h"
 
 namespace {
@@ -26,16 +27,10 @@ struct RGB {
   int r, g, b;
 };
 
-class LensValues : public ::testing::Test {
+class LensValues : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-    win_ = gwWindowCreate(0, 0, kSide, kSide, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "lens", kGwStyleShown), 1);
-    ASSERT_TRUE(gwWindowMakeCurrent(win_));
+    ASSERT_NO_FATAL_FAILURE(openWindow(kSide, kSide, "lens"));
     gwFontWindowOpsSet(gwFontWindowOpsStandIns());
     font_ = gwFontCreateStock(nullptr, nullptr, kGwFontSourceBuiltin);
     ASSERT_TRUE(font_ && font_->built == 1);
@@ -66,7 +61,7 @@ class LensValues : public ::testing::Test {
     area_.current = nullptr;
     __alignedFree(area_.lens.buffer);
     gwFontRelease(font_);
-    gwExit();
+    OffscreenWindowTest::TearDown();
   }
   // Bottom-up RGBA rows of the window after the lens drew over a frame of one colour.
   std::vector<uint8_t> draw() {
@@ -100,7 +95,6 @@ class LensValues : public ::testing::Test {
     return n;
   }
 
-  gwWindow* win_ = nullptr;
   gwFont* font_ = nullptr;
   gWgt* gliph_ = nullptr;
   CellDraw cell_;

@@ -21,13 +21,10 @@ using areatest::ProgramTest;
 namespace fs = std::filesystem;
 
 // Places in the board window (window coordinates).
-struct Spot {
-  int x, y;
-};
+using areatest::Spot;
 struct Box {
   int x, y, w, h;
 };
-constexpr Spot kAside{500, 690};
 constexpr Spot kLensTab{8, 185};
 constexpr Spot kGridTab{33, 185};
 constexpr Spot kLensOn{15, 207};
@@ -49,19 +46,6 @@ class PagesE2E : public ProgramTest {
     const pid_t p = launch(args);
     int status = 0;
     return p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  // A click, and the pointer then moved off the widgets (a hovered widget looks different).
-  void click(const std::string& win, Spot s) {
-    xdo({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
-    xdo({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
-  }
-  // Types digits into an edit field: the click puts the caret in, select-all takes the old text.
-  void type(const std::string& win, Spot field, const std::string& digits) {
-    click(win, field);
-    std::vector<std::string> keys{"key", "--window", win, "ctrl+a"};
-    for (char c : digits) keys.push_back(std::string(1, c));
-    keys.push_back("Return");
-    xdo(keys);
   }
   // The RGB bytes of a box of the window, once the program has drawn it: read until two reads
   // agree (a redraw can land late on a loaded machine).
@@ -123,7 +107,7 @@ TEST_F(PagesE2E, FieldsAndSwitchesOfThePagesChangeTheView) {
   ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
   std::string board;
   ASSERT_TRUE(waitFor([&] { return !(board = boardWindow()).empty(); })) << "no board window";
-  click(board, kAside);  // the first click activates the window
+  click(board, kBoardAside);  // the first click activates the window
 
   // The lens page: its switch shows the lens, 24 pixels at zoom 6 (144 wide in its frame);
   // zoom 3 typed into its field halves it.

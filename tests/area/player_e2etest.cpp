@@ -20,6 +20,8 @@
 
 namespace {
 
+using areatest::Spot;
+
 constexpr int kW = 120, kH = 90, kFrames = 3, kBand = kW / kFrames;
 
 class PlayerE2E : public areatest::ProgramTest {
@@ -41,11 +43,7 @@ class PlayerE2E : public areatest::ProgramTest {
   }
 
   // Places in the board window (window coordinates): the player page under the canvas.
-  struct Spot {
-    int x, y;
-  };
   using Box = zolktest::ScreenBox;
-  static constexpr Spot kAside{500, 690};
   static constexpr Spot kToFirst{403, 631};
   static constexpr Spot kPlay{456, 631};
   static constexpr Spot kForward{508, 631};
@@ -57,20 +55,6 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Box kFirstText{433, 668, 64, 11};
   static constexpr Box kLastText{503, 668, 64, 11};
   static constexpr Box kPeriodText{573, 668, 33, 11};
-
-  // A click, and the pointer then moved off the widgets (a hovered widget looks different).
-  void click(const std::string& win, Spot s) {
-    xdo({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
-    xdo({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
-  }
-  // Digits typed into an edit field over its old text, then Enter.
-  void type(const std::string& win, Spot field, const std::string& digits) {
-    click(win, field);
-    std::vector<std::string> keys{"key", "--window", win, "ctrl+a"};
-    for (char c : digits) keys.push_back(std::string(1, c));
-    keys.push_back("Return");
-    xdo(keys);
-  }
 
   // The board window, and the picture's box in it with the frame counter and the position
   // slider: one read of the screen shows them as one frame put them there.
@@ -89,7 +73,7 @@ class PlayerE2E : public areatest::ProgramTest {
     const int right = std::max({picture_.x + picture_.w, kCounter.x + kCounter.w, kSlider.x + kSlider.w});
     const int bottom = std::max({picture_.y + picture_.h, kCounter.y + kCounter.h, kSlider.y + kSlider.h});
     both_ = Box{left, top, right - left, bottom - top};
-    click(board_, kAside);  // the first click activates the window
+    click(board_, kBoardAside);  // the first click activates the window
     return true;
   }
   std::string read() { return zolktest::windowPixels(board_, both_); }

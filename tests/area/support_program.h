@@ -34,6 +34,11 @@ namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 120000;  // a bound against hangs, not a timing expectation
 
+// A place in a window (window coordinates).
+struct Spot {
+  int x, y;
+};
+
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -278,6 +283,22 @@ class ProgramTest : public testing::Test {
       if (!xdo({"mousemove", std::to_string(ax + (bx - ax) * i / steps), std::to_string(ay + (by - ay) * i / steps)}))
         return false;
     return xdo({"mouseup", "1"});
+  }
+  // Off the board window's widgets: a hovered widget looks different.
+  static constexpr Spot kBoardAside{500, 690};
+  // A click in a window, and the pointer then moved aside.
+  void click(const std::string& win, Spot s) {
+    xdo({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
+    xdo({"mousemove", "--window", win, std::to_string(kBoardAside.x), std::to_string(kBoardAside.y)});
+  }
+  // Digits typed into an edit field over its old text (the click puts the caret in, select-all
+  // takes the old text), then Enter.
+  void type(const std::string& win, Spot field, const std::string& digits) {
+    click(win, field);
+    std::vector<std::string> keys{"key", "--window", win, "ctrl+a"};
+    for (char c : digits) keys.push_back(std::string(1, c));
+    keys.push_back("Return");
+    xdo(keys);
   }
   // A click at a point of the screen, then a moment for the program to take it.
   bool click(int x, int y) {

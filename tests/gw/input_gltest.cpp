@@ -21,6 +21,7 @@
 #include "plat/input.h"
 #include "plat/msg.h"
 #include "plat/platform.h"
+#include "support_glwindow.h"
 #include "support_glyphs.h"
 #include "support_gw.h"
 
@@ -29,18 +30,12 @@ namespace {
 int gCalls = 0;
 int counted(gWgt*, void*) { return ++gCalls; }
 
-class InputGl : public ::testing::Test {
+class InputGl : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
-    win_ = gwWindowCreate(0, 0, 200, 100, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "input", kGwStyleShown), 1);
+    ASSERT_NO_FATAL_FAILURE(openWindow(200, 100, "input"));
     gCalls = 0;
   }
-  void TearDown() override { gwExit(); }
   // A press on the widget as the pointer's handler makes it.
   void press(gWgt* w) {
     gwInput().buttons = kGwButtonLeft;
@@ -50,7 +45,6 @@ class InputGl : public ::testing::Test {
   void ticks(int n) {
     for (int i = 0; i < n; ++i) gwTimerTick(win_, kGwTimerInput);
   }
-  gwWindow* win_ = nullptr;
 };
 
 TEST_F(InputGl, AHeldRepeatButtonRunsAtThePressThenFromTheSixthTick) {

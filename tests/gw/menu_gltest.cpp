@@ -11,6 +11,7 @@
 #include "gw/menu.h"
 #include "gw/window.h"
 #include "plat/platform.h"
+#include "support_glwindow.h"
 
 namespace {
 
@@ -31,21 +32,16 @@ void choose(const gwMenuSelection* sel, void* user) {
   c->sel = *sel;
 }
 
-class MenuGl : public ::testing::Test {
+class MenuGl : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
-    win_ = gwWindowCreate(0, 0, 200, 100, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
-    ASSERT_NE(win_, nullptr);
-    ASSERT_EQ(gwWindowOpen(win_, "menus", kGwStyleShown), 1);
+    ASSERT_NO_FATAL_FAILURE(openWindow(200, 100, "menus"));
     menu_ = gwMenuCreate(nullptr, choose, &chosen_, nullptr, 0);
     ASSERT_NE(menu_, nullptr);
   }
   void TearDown() override {
     gwMenuFree(menu_);
-    gwExit();
+    OffscreenWindowTest::TearDown();
   }
   // Items, and one item with its sub-items, as the board's processing menu adds them.
   void build(std::vector<const char*> items, std::vector<const char*> withSubs = {}) {
@@ -63,7 +59,6 @@ class MenuGl : public ::testing::Test {
   int rowH() const { return int(menu_->rowH); }
   // The middle of row k (from 0) of a popup, in its client coordinates.
   void track(gwWindow* popup, int k) { gwMenuTrack(popup, 10, 1 + k * rowH() + rowH() / 2); }
-  gwWindow* win_ = nullptr;
   gwMenu* menu_ = nullptr;
   Chosen chosen_;
 };

@@ -22,6 +22,7 @@
 #include "plat/msg.h"
 #include "plat/platform.h"
 #include "plat/window.h"
+#include "support_glwindow.h"
 #include "support_gw.h"
 
 namespace {
@@ -29,17 +30,14 @@ namespace {
 int gCommands = 0;
 int counted(gWgt*, void*) { return ++gCommands; }
 
-class RoutingGl : public ::testing::Test {
+class RoutingGl : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     win_ = open(kGwStyleCaption);
     ASSERT_NE(win_, nullptr);
     gCommands = 0;
   }
-  void TearDown() override { gwExit(); }
   gwWindow* open(uint32_t style, int x = 0, int y = 0) {
     gwWindow* w = gwWindowCreate(x, y, 200, 100, nullptr, nullptr, style | kGwStyleShown);
     if (!w || gwWindowOpen(w, "pointer", style | kGwStyleShown) != 1) return nullptr;
@@ -66,7 +64,6 @@ class RoutingGl : public ::testing::Test {
     gwInput().buttons = kGwButtonNone;
     return gwMouseButtonUp(win, l);
   }
-  gwWindow* win_ = nullptr;
 };
 
 TEST_F(RoutingGl, AReleaseOverAnotherWidgetRunsNoCommandAndLightsThatOne) {

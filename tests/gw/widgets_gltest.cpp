@@ -29,6 +29,7 @@
 #include "plat/font.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
+#include "support_glwindow.h"
 #include "support_glyphs.h"
 #include "support_gw.h"
 
@@ -46,19 +47,16 @@ gWgtDesc desc(uint32_t kind, float x, float y, float w, float h, const char* tex
   return d;
 }
 
-class WidgetsGl : public ::testing::Test {
+class WidgetsGl : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     win_ = gwWindowCreate(0, 0, kW, kH, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
     ASSERT_NE(win_, nullptr);
     gwWindowPainterSet(win_, nullptr, 0x04000000);  // black: every drawn pixel is lit
     // A group without direction: widgets stand where their descriptors say.
     gwGrpFlagsSet(win_, 0);
   }
-  void TearDown() override { gwExit(); }
   void open() { ASSERT_EQ(gwWindowOpen(win_, "widgets", kGwStyleShown), 1); }
   gWgt* add(const gWgtDesc& d) { return gWgtAdd(win_, nullptr, &d, 0); }
   std::vector<uint8_t> picture(bool repaint = true) {
@@ -87,7 +85,6 @@ class WidgetsGl : public ::testing::Test {
   bool redAround(const std::vector<uint8_t>& px, int x, int y) {
     return red(px, x - 1, y - 1) || red(px, x, y - 1) || red(px, x - 1, y) || red(px, x, y);
   }
-  gwWindow* win_ = nullptr;
 };
 
 TEST_F(WidgetsGl, ARaisedFrameMarksItsCornersInRedAndASunkenOneDoesNot) {

@@ -21,9 +21,7 @@ const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
 const std::string kPanelTitle = "^IO Options$";
 
 // Places in the board window and the panel's window (window coordinates).
-struct Spot {
-  int x, y;
-};
+using areatest::Spot;
 using Box = zolktest::ScreenBox;
 constexpr Spot kOptionsButton{40, 158};
 constexpr Spot kAside{315, 525};

@@ -33,9 +33,7 @@ constexpr int kTypeBinary = 6;
 constexpr int kTypes = 7;
 
 // Places in the board window and in the processing page's window (window coordinates).
-struct Spot {
-  int x, y;
-};
+using areatest::Spot;
 constexpr Spot kStripFirstTab{6, 185};
 constexpr Spot kStripForward{100, 185};
 constexpr Spot kPageButton{50, 207};

@@ -9,15 +9,13 @@
 
 namespace {
 
-std::string runPython(const char* script) {
-  return zolktest::runCapture(std::string(ZOLK_PYTHON) + " -c \"" + script + "\"");
+std::string runPeer() {
+  return zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/plat/cp1251_peer.py");
 }
 
 // Python's codec is the oracle for every byte the code page defines, but the program's sigma.
 TEST(PlatCp1251, MatchesPythonCodec) {
-  const std::string out =
-      runPython("import sys; sys.stdout.write(' '.join('%x' % ord(bytes([b]).decode('cp1251', 'replace')) "
-                "for b in range(256)))");
+  const std::string out = runPeer();
   ASSERT_FALSE(out.empty());
   size_t pos = 0;
   for (int b = 0; b < 256; ++b) {

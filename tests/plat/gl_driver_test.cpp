@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "plat/gl.h"
+#include "support_wait.h"
 
 namespace {
 
@@ -42,10 +41,7 @@ TEST(GlDriver, TheSoftwareDriverLoadsAheadWithoutAGpu) {
   // No display and no context in this process: nothing else loads it.
   ASSERT_FALSE(loaded(driver));
   plat::glDriverPreload();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!loaded(driver) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_TRUE(loaded(driver));
+  EXPECT_TRUE(zolktest::waitUntil([&] { return loaded(driver); }, 30000, 5));
 }
 
 }  // namespace

@@ -375,23 +375,13 @@ TEST_F(Instance, ServerRefusesAnotherUser) {
   std::string path = plat::handoverPath(open);
   ASSERT_EQ(chmod(path.c_str(), 0777), 0);
 
-  std::string script = open + "/send.py";
-  FILE* f = std::fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs(
-      "import socket, struct, sys\n"
-      "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
-      "s.connect(sys.argv[1])\n"
-      "text = b'/dsp open x.fits\\0'\n"
-      "s.sendall(b'DMC0' + struct.pack('<I', len(text)) + text)\n"
-      "s.shutdown(socket.SHUT_WR)\n"
-      "a = s.recv(1)\n"
-      "print(a[0] if a else -1)\n",
-      f);
-  std::fclose(f);
+  // The sender runs as another user too: it gets its own readable copy of the script.
+  const std::string script = open + "/handover_send.py";
+  std::error_code ec;
+  ASSERT_TRUE(std::filesystem::copy_file(std::string(ZOLK_SOURCE_DIR) + "/tests/plat/handover_send.py", script, ec));
   chmod(script.c_str(), 0644);
   auto run = [&](const std::string& prefix) {
-    return zolktest::runCapture(prefix + ZOLK_PYTHON + " " + script + " " + path + " 2>&1");
+    return zolktest::runCapture(prefix + ZOLK_PYTHON + " " + script + " " + path + " '/dsp open x.fits' 2>&1");
   };
   EXPECT_EQ(run(""), "1\n");  // the same frame from this user is taken
   EXPECT_EQ(run("setpriv --reuid=nobody --regid=nogroup --clear-groups "), "0\n");

@@ -238,10 +238,12 @@ TEST_F(PlatTimer, StopReleasesASendTheTickIsBlockedIn) {
 struct Locker {
   std::mutex* lock;
   std::atomic<int> ticks{0};
+  std::atomic<int> entered{0};  // before the lock: more than ticks while one waits for it
 };
 
 void lockingTick(void* user) {
   auto* l = static_cast<Locker*>(user);
+  ++l->entered;
   std::lock_guard<std::mutex> lk(*l->lock);
   ++l->ticks;
 }
@@ -253,8 +255,8 @@ TEST_F(PlatTimer, StopWithoutWaitWhileHoldingTheTicksLock) {
   ASSERT_TRUE(zolktest::waitUntil([&] { return l.ticks.load() > 0; }, kBoundMs, 1));
   {
     std::lock_guard<std::mutex> lk(appLock);
-    // A tick is now waiting for the lock, which nothing here can see: periods pass.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // A tick waits for the lock.
+    ASSERT_TRUE(zolktest::waitUntil([&] { return l.entered.load() > l.ticks.load(); }, kBoundMs, 1));
     EXPECT_TRUE(plat::periodicStop(p, false));
   }
   const int after = l.ticks.load();

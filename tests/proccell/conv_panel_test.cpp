@@ -39,7 +39,7 @@ class ConvPanel : public proctest::PanelTest {
     conv_ = __cell_conv_create(&board_, &stream_);
     ASSERT_NE(conv_, nullptr);
     conv_->source = src_;
-    draw_ = proctest::makeConsumer(&board_, kConvAcceptType);
+    draw_ = proctest::makeConsumer(&board_, kDtFloat64);
     ASSERT_NE(__port_createAndPinAdd(connection(), nullptr, conv_, draw_, 0), nullptr);
     slot_ = __guiCtrl_attach_new(&board_, conv_, win_, 0);
     ASSERT_NE(slot_, nullptr);

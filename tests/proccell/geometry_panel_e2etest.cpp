@@ -23,9 +23,7 @@ using zolktest::ScreenBox;
 const std::string kPanel = "^Proccessing Options$";
 
 // Places in the processing page's window (window coordinates).
-struct Spot {
-  int x, y;
-};
+using areatest::Spot;
 constexpr Spot kScaleX{74, 70};
 constexpr Spot kFilter{41, 149};
 constexpr Spot kModeNext{232, 149};

@@ -326,7 +326,7 @@ TEST_F(Slice, ProfileAlongAHorizontalLine) {
   for (int i = 0; i < 10; ++i) want.push_back(705.0 + i), xy.push_back(5.0f + i), xy.push_back(7.0f);
   EXPECT_EQ(t.values(), want);
   EXPECT_EQ(t.xy(), xy);
-  EXPECT_EQ(t.pair.block.type, kSliceCurveType);
+  EXPECT_EQ(t.pair.block.type, kDtCurveF64);
   EXPECT_EQ(t.pair.block.channels, 1u);
   EXPECT_EQ(t.pair.block.fullW, 10);
   EXPECT_EQ(t.pair.block.fullH, 1);

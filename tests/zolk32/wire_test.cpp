@@ -36,17 +36,31 @@ struct TableRow {
   const char* name;
   std::function<std::vector<size_t>()> loggingLeft;  // slots still holding a logging stand-in
   std::function<bool()> refusesAHole;                // a hole in the first slot: refused, nothing changed
+  // Slots still holding the stand-in they started with, quiet ones too (none known: empty).
+  std::function<std::vector<size_t>()> standInsLeft;
 };
 
 template <typename T>
-TableRow row(const char* name, const T& (*current)(), int (*set)(const T&)) {
+std::vector<size_t> sameSlots(const T& table, const T& standIns) {
+  slots::AnyFn now[sizeof(T) / sizeof(slots::AnyFn)], before[sizeof(T) / sizeof(slots::AnyFn)];
+  std::memcpy(now, &table, sizeof(T));
+  std::memcpy(before, &standIns, sizeof(T));
+  std::vector<size_t> same;
+  for (size_t i = 0; i < std::size(now); ++i)
+    if (now[i] == before[i]) same.push_back(i);
+  return same;
+}
+
+template <typename T>
+TableRow row(const char* name, const T& (*current)(), int (*set)(const T&), const T& (*standIns)() = nullptr) {
   return {name, [current] { return slots::loggingLeft(current()); },
           [current, set] {
             const T before = current();
             T holed = before;
             std::memset(static_cast<void*>(&holed), 0, sizeof(slots::AnyFn));
             return set(holed) == 0 && std::memcmp(&current(), &before, sizeof(T)) == 0;
-          }};
+          },
+          [current, standIns] { return standIns ? sameSlots(current(), standIns()) : std::vector<size_t>{}; }};
 }
 
 template <typename Part>
@@ -54,7 +68,8 @@ TableRow part(const char* name, Part GraphServices::*member) {
   static Part GraphServices::*const kMember = member;
   return row<Part>(
       name, []() -> const Part& { return __graphServices().*kMember; },
-      static_cast<int (*)(const Part&)>(__graphServicesSet));
+      static_cast<int (*)(const Part&)>(__graphServicesSet),
+      []() -> const Part& { return __graphServicesStandIns().*kMember; });
 }
 
 std::vector<TableRow> tables() {
@@ -64,16 +79,16 @@ std::vector<TableRow> tables() {
       part("graph area", &GraphServices::area),
       part("graph proc", &GraphServices::proc),
       part("graph shell", &GraphServices::shell),
-      row("app io", __appIoHooks, __appIoHooksSet),
-      row("app sobj", __appSobjHooks, __appSobjHooksSet),
-      row("view sobj", __drawSobj, __drawSobjOpsSet),
-      row("view proc", __drawProcOps, __drawProcOpsSet),
-      row("view area", __drawAreaOps, __drawAreaOpsSet),
-      row("io cell proc", IOCellProcHooksGet, IOCellProcHooksSet),
-      row("range input", __range_input_hooks, __rangeInputHooksSet),
+      row("app io", __appIoHooks, __appIoHooksSet, __appIoHooksStandIns),
+      row("app sobj", __appSobjHooks, __appSobjHooksSet, __appSobjHooksStandIns),
+      row("view sobj", __drawSobj, __drawSobjOpsSet, __drawSobjStandIns),
+      row("view proc", __drawProcOps, __drawProcOpsSet, __drawProcOpsStandIns),
+      row("view area", __drawAreaOps, __drawAreaOpsSet, __drawAreaOpsStandIns),
+      row("io cell proc", IOCellProcHooksGet, IOCellProcHooksSet, IOCellProcHooksStandIns),
+      row("range input", __range_input_hooks, __rangeInputHooksSet, __rangeInputHooksStandIns),
       row("sobj host", __sobj_host, __sobjHostSet),
       row("sobj edit host", __sobj_edit_host, __sobjEditHostSet),
-      row("font window", gwFontWindowOpsGet, gwFontWindowOpsSet),
+      row("font window", gwFontWindowOpsGet, gwFontWindowOpsSet, gwFontWindowOpsStandIns),
   };
 }
 
@@ -92,6 +107,12 @@ TEST(Wiring, NoTableKeepsALoggingStandIn) {
   // Hooks whose stand-in is a quiet refusal: the wiring replaces them all the same.
   EXPECT_NE(__cell_input_AttachHook().attach, __cell_input_AttachHookStandIn().attach);
   EXPECT_NE(__cell_input_StatusHook(), __cell_input_StatusStandIn());
+}
+
+// A table whose stand-ins all answer quietly would pass the test above while left unwired.
+TEST(Wiring, EveryTableIsReplacedQuietStandInsToo) {
+  wireAsTheProgramDoes();
+  for (const TableRow& t : tables()) EXPECT_EQ(t.standInsLeft(), std::vector<size_t>{}) << t.name;
 }
 
 TEST(Wiring, EverySetterRefusesAHoleAndKeepsTheTableInForce) {

@@ -64,10 +64,10 @@ TEST(Program, PathAndFolder) {
   std::string path, folder;
   ASSERT_EQ(plat::programPath(path), 1);
   ASSERT_EQ(plat::programFolder(folder), 1);
-  EXPECT_EQ(fs::path(path).filename(), "test_plat");
+  EXPECT_EQ(fs::path(path).filename(), "test_platcore");
   EXPECT_EQ(path, fs::canonical("/proc/self/exe").string());
   EXPECT_EQ(folder.back(), '/');
-  EXPECT_EQ(folder + "test_plat", path);
+  EXPECT_EQ(folder + "test_platcore", path);
 }
 
 TEST_F(Viewer, CommandChoice) {
