@@ -202,6 +202,14 @@ TEST_F(Saves, TheProcessedAndTheScreenPictureSaveWholeAndReadBack) {
   ASSERT_TRUE(clickIn(page, kRotateZero));
   ASSERT_TRUE(typeInto(page, kScaleX, "2"));
   ASSERT_TRUE(typeInto(page, kScaleY, "2"));
+  // Both typed scales reach the picture before the save is asked for: the 400 x 300 picture
+  // (cut by the canvas) is wider and taller than 200, which neither the turned picture nor one
+  // scaled along X alone is.
+  ASSERT_TRUE(waitFor([&] {
+    const std::string b = box();
+    return std::sscanf(b.c_str(), "box %d %d %d %d", &where[0], &where[1], &where[2], &where[3]) == 4 &&
+           where[2] - where[0] + 1 > 200 && where[3] - where[1] + 1 > 200;
+  })) << "the picture did not scale: " << box();
   run({kMenuProcessing, kTypeFits, "scale2", "scaled.fits"});
   EXPECT_TRUE(alive());
 
