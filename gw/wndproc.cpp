@@ -61,6 +61,14 @@ void onPaint(gwWindow* win) {
 }
 
 // A double click: on the press widget of this window, else the window's own handling.
+// A release over a popup chooses the entry under it: a release that comes before any move
+// over the popup (one shown under a still pointer, or moves that reached the desktop before
+// the popup was mapped) would otherwise choose the entry lit the last time.
+void menuClickAt(gwWindow* popup, plat::LParam l) {
+  gwMenuTrackMove(popup, plat::xFromLParam(l), plat::yFromLParam(l));
+  gwMenuEnd(1, popup);
+}
+
 void onDoubleClick(gwWindow* win, uint32_t msg, plat::LParam l) {
   gwInputState& in = gwInput();
   gwClockNow(&in.dblSeconds, &in.dblMillis);
@@ -129,13 +137,13 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
       gwInput().buttons = msg == plat::kMsgLButtonDown ? kGwButtonLeft : kGwButtonRight;
       return gwMouseButtonDown(win, l) == 0 ? 0 : plat::defWindowProc(hwnd, msg, w, l);
     case plat::kMsgMButtonUp:
-      if (gwMenuIsPopup(win)) gwMenuEnd(1, win);
+      if (gwMenuIsPopup(win)) menuClickAt(win, l);
       return 0;
     case plat::kMsgLButtonUp:
     case plat::kMsgRButtonUp:
       gwInput().buttons = kGwButtonNone;
       // A release ends the menu only over it: the press that opened the menu is released elsewhere.
-      if (gwMenuIsPopup(win)) gwMenuEnd(1, win);
+      if (gwMenuIsPopup(win)) menuClickAt(win, l);
       return gwMouseButtonUp(win, l) == 0 ? 0 : plat::defWindowProc(hwnd, msg, w, l);
     case plat::kMsgCancelMode:
       gwInput().buttons = kGwButtonNone;

@@ -10,6 +10,7 @@
 #include "gw/gw.h"
 #include "gw/menu.h"
 #include "gw/window.h"
+#include "plat/msg.h"
 #include "plat/platform.h"
 #include "support_glwindow.h"
 
@@ -181,6 +182,31 @@ TEST_F(MenuGl, NearTheScreensEdgesTheMenuOpensLeftAndUpwards) {
   plat::windowPos(c->sub->hwnd, &sx, &sy);
   EXPECT_LT(sx, mx);
   gwMenuEnd(0, win_);
+}
+
+// A release over the popup chooses the entry under it, also when no move over the popup came
+// first, and a press beside a menu shown again chooses nothing: the entry chosen the last time
+// is not chosen again.
+TEST_F(MenuGl, AReleaseChoosesTheEntryUnderItNotTheOneLitBefore) {
+  build({"Processing", "Screen", "Repers"});
+  gwMenuCtx* c = ctx();
+  ASSERT_EQ(gwMenuPopup(menu_, win_, 10, 10, 0), 1);
+  track(c->main, 1);
+  gwMenuEnd(1, c->main);
+  ASSERT_EQ(chosen_.calls, 1);
+  EXPECT_EQ(chosen_.sel.item, 2);
+
+  ASSERT_EQ(gwMenuPopup(menu_, win_, 10, 10, 0), 1);
+  gwWndProc(c->main->hwnd, plat::kMsgLButtonUp, 0, plat::makeLParam(10, 1 + rowH() / 2));
+  ASSERT_EQ(chosen_.calls, 2);
+  EXPECT_EQ(chosen_.sel.item, 1) << "the entry lit before was chosen";
+  EXPECT_EQ(c->active, 0);
+
+  // Shown again, a press beside it, before the pointer was over an entry, chooses nothing.
+  ASSERT_EQ(gwMenuPopup(menu_, win_, 10, 10, 0), 1);
+  gwWndProc(win_->hwnd, plat::kMsgLButtonDown, 0, plat::makeLParam(190, 90));
+  EXPECT_EQ(chosen_.calls, 2) << "the entry chosen last was chosen again";
+  EXPECT_EQ(c->active, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -92,13 +93,24 @@ class Saves : public areatest::ProgramTest {
   // Waits for a window that shows now and was not among `known`; its place (w 0 when none came).
   Box newWindow(const std::vector<std::string>& known) {
     Box place;
+    std::string found;
     zolktest::waitUntil([&] {
       for (const std::string& id : shownWindows())
-        if (std::find(known.begin(), known.end(), id) == known.end() && (place = zolktest::windowPlace(id)).w > 0)
+        if (std::find(known.begin(), known.end(), id) == known.end() && (place = zolktest::windowPlace(id)).w > 0) {
+          found = id;
           return true;
+        }
       return !alive();
     });
-    return place;
+    if (found.empty()) return place;
+    // A popup is mapped, then put in its place: a click aimed at its rows waits for the place.
+    const std::array<int, 4> at = zolktest::settled(
+        [&] {
+          const Box b = zolktest::windowPlace(found);
+          return std::array<int, 4>{b.x, b.y, b.w, b.h};
+        },
+        [](const std::array<int, 4>& b) { return b[2] > 0; });
+    return Box{at[0], at[1], at[2], at[3]};
   }
 
   // "Save As": from a row of the board's Save As menu, or with row 0 by Ctrl+S (what was
