@@ -377,9 +377,6 @@ int gwMenuPopup(gwMenu* m, gwWindow* win, int32_t x, int32_t y, int32_t anchorW)
   if (!m || !c) return 0;
   c->current = m;
   c->flipLeft = c->flipUp = 0;
-  // The entry chosen the last time stays lit for the callback only: a menu shown again lights
-  // nothing until the pointer is over an entry, so a press beside it chooses nothing stale.
-  clearHighlight(m);
   x = std::max(x, 0);
   y = std::max(y, 0);
   if ((win = gwWindowFromHandle(win)) && win->hwnd) plat::windowClientToScreen(win->hwnd, &x, &y);

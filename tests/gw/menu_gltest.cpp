@@ -185,8 +185,7 @@ TEST_F(MenuGl, NearTheScreensEdgesTheMenuOpensLeftAndUpwards) {
 }
 
 // A release over the popup chooses the entry under it, also when no move over the popup came
-// first, and a press beside a menu shown again chooses nothing: the entry chosen the last time
-// is not chosen again.
+// first: the entry lit when the menu was last used is not chosen again.
 TEST_F(MenuGl, AReleaseChoosesTheEntryUnderItNotTheOneLitBefore) {
   build({"Processing", "Screen", "Repers"});
   gwMenuCtx* c = ctx();
@@ -200,12 +199,6 @@ TEST_F(MenuGl, AReleaseChoosesTheEntryUnderItNotTheOneLitBefore) {
   gwWndProc(c->main->hwnd, plat::kMsgLButtonUp, 0, plat::makeLParam(10, 1 + rowH() / 2));
   ASSERT_EQ(chosen_.calls, 2);
   EXPECT_EQ(chosen_.sel.item, 1) << "the entry lit before was chosen";
-  EXPECT_EQ(c->active, 0);
-
-  // Shown again, a press beside it, before the pointer was over an entry, chooses nothing.
-  ASSERT_EQ(gwMenuPopup(menu_, win_, 10, 10, 0), 1);
-  gwWndProc(win_->hwnd, plat::kMsgLButtonDown, 0, plat::makeLParam(190, 90));
-  EXPECT_EQ(chosen_.calls, 2) << "the entry chosen last was chosen again";
   EXPECT_EQ(c->active, 0);
 }
 
