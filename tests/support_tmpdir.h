@@ -1,9 +1,27 @@
 // Test helper: a private temporary folder, removed with everything in it at the end of the scope.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace zolktest {
+
+// Puts back, at the end of the scope, the current folder it found when made: the file dialogs
+// move it to the folder of the chosen file, and a test must not leave the process in a folder
+// that is removed after it.
+class CwdKeeper {
+ public:
+  CwdKeeper();
+  CwdKeeper(const CwdKeeper&) = delete;
+  CwdKeeper& operator=(const CwdKeeper&) = delete;
+  ~CwdKeeper() { restore(); }
+
+  const std::filesystem::path& saved() const { return saved_; }
+  void restore() const;
+
+ private:
+  std::filesystem::path saved_;
+};
 
 class TempDir {
  public:
@@ -11,6 +29,7 @@ class TempDir {
   TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
+  // Puts back the current folder of the time it was made, then removes the folder.
   ~TempDir();
 
   const std::string& path() const { return path_; }
@@ -19,6 +38,7 @@ class TempDir {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  CwdKeeper cwd_;
   std::string path_;
 };
 
