@@ -14,7 +14,6 @@ see bench/board_start.py) is the start's.
 Reported per program: the set-up modules, the functions made, and the median over the rounds of
 LLVM's processor time up to the stamp. Counts are the same in every round; times are not.
 """
-import argparse
 import os
 import re
 import shutil
@@ -23,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-from xvfb import start_xvfb
+from xvfb import board_args, build_floor, compiler, start_xvfb
 
 EVENT = re.compile(r"^llvm: (passes|code) (\S*) ([\d.]+) ms$")
 STAMP = re.compile(r"^(?:board|floor): monotonic")
@@ -65,27 +64,18 @@ def summary(rounds):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build", nargs="?", default=os.path.join(root, "build", "release"))
-    parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--cpus", default="")
-    args = parser.parse_args()
-    built = os.path.join(args.build, "zolk32", "zolk32")
-    if not os.access(built, os.X_OK):
-        raise SystemExit(f"no program at {built}")
-    cc = shutil.which("cc") or shutil.which("gcc")
+    root, args, built, pin = board_args(5)
+    cc = compiler()
     if not cc:
         raise SystemExit("no C compiler for the counter")
-    pin = ["taskset", "-c", args.cpus] if args.cpus else []
     work = tempfile.mkdtemp()
     xvfb, display = start_xvfb()
     try:
         counter = build(cc, os.path.join(work, "counter.so"), os.path.join(root, "bench", "board_compiles.c"),
                         ["-shared", "-fPIC", "-ldl"])
-        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "sdl2", "gl"], check=True, capture_output=True,
-                               text=True).stdout.split()
-        floor = build(cc, os.path.join(work, "board_floor"), os.path.join(root, "bench", "board_floor.c"), flags)
+        floor = build_floor(root, work)
+        if not floor:
+            raise SystemExit("the floor program could not be built (SDL2 and GL development files)")
         os.makedirs(os.path.join(work, "run"))
         program = os.path.join(work, "program", "zolk32")
         os.makedirs(os.path.dirname(program))

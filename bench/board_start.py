@@ -25,7 +25,6 @@ the whole board within 1.3 x the floor's time and 1.35 x its peak resident memor
 
 --cpus pins every program run to those processors (taskset), the same set for each side.
 """
-import argparse
 import os
 import re
 import shutil
@@ -35,7 +34,7 @@ import sys
 import tempfile
 import time
 
-from xvfb import start_xvfb
+from xvfb import board_args, build_floor, start_xvfb
 
 GOAL_TIME = 1.3
 GOAL_MEMORY = 1.35
@@ -83,36 +82,12 @@ def ratios(ours, floor, what):
     return statistics.median(a[what] / b[what] for a, b in zip(ours.rounds, floor.rounds) if a and b)
 
 
-def build_floor(root, work):
-    """The floor program, or None when there is no compiler or no SDL/GL development files."""
-    cc = shutil.which("cc") or shutil.which("gcc")
-    if not cc:
-        return None
-    try:
-        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "sdl2", "gl"], check=True,
-                               capture_output=True, text=True).stdout.split()
-        out = os.path.join(work, "board_floor")
-        subprocess.run([cc, "-O2", "-o", out, os.path.join(root, "bench", "board_floor.c")] + flags, check=True)
-        return out
-    except (OSError, subprocess.CalledProcessError):
-        return None
-
-
 def load():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build", nargs="?", default=os.path.join(root, "build", "release"))
-    parser.add_argument("--rounds", type=int, default=15)
-    parser.add_argument("--cpus", default="")
-    args = parser.parse_args()
-    built = os.path.join(args.build, "zolk32", "zolk32")
-    if not os.access(built, os.X_OK):
-        raise SystemExit(f"no program at {built}")
-    pin = ["taskset", "-c", args.cpus] if args.cpus else []
+    root, args, built, pin = board_args(15)
     xvfb, display = start_xvfb()
     work = tempfile.mkdtemp()
     try:

@@ -1,5 +1,7 @@
-"""The private X server the start-up benchmarks run their programs on."""
+"""What the start-up benchmarks share: their private X server, their arguments, the floor program."""
+import argparse
 import os
+import shutil
 import subprocess
 
 
@@ -18,3 +20,37 @@ def start_xvfb():
         number += chunk
     os.close(read_end)
     return xvfb, ":" + number.decode().strip()
+
+
+def board_args(rounds):
+    """The build folder, rounds and cores of a start-up benchmark: (root, args, the program, taskset prefix)."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default=os.path.join(root, "build", "release"))
+    parser.add_argument("--rounds", type=int, default=rounds)
+    parser.add_argument("--cpus", default="")
+    args = parser.parse_args()
+    built = os.path.join(args.build, "zolk32", "zolk32")
+    if not os.access(built, os.X_OK):
+        raise SystemExit(f"no program at {built}")
+    return root, args, built, ["taskset", "-c", args.cpus] if args.cpus else []
+
+
+def compiler():
+    return shutil.which("cc") or shutil.which("gcc")
+
+
+def build_floor(root, work):
+    """The floor program (a bare SDL and OpenGL window, one frame), or None when there is no
+    compiler or no SDL/GL development files."""
+    cc = compiler()
+    if not cc:
+        return None
+    try:
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "sdl2", "gl"], check=True,
+                               capture_output=True, text=True).stdout.split()
+        out = os.path.join(work, "board_floor")
+        subprocess.run([cc, "-O2", "-o", out, os.path.join(root, "bench", "board_floor.c")] + flags, check=True)
+        return out
+    except (OSError, subprocess.CalledProcessError):
+        return None
