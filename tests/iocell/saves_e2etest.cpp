@@ -91,7 +91,7 @@ class Saves : public areatest::ProgramTest {
         zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "."}));
   }
   // Waits for a window that shows now and was not among `known`; its place (w 0 when none came).
-  Box newWindow(const std::vector<std::string>& known) {
+  Box newWindow(const std::vector<std::string>& known, std::string* id = nullptr) {
     Box place;
     std::string found;
     zolktest::waitUntil([&] {
@@ -103,6 +103,7 @@ class Saves : public areatest::ProgramTest {
       return !alive();
     });
     if (found.empty()) return place;
+    if (id) *id = found;
     // A popup is mapped, then put in its place: a click aimed at its rows waits for the place.
     const std::array<int, 4> at = zolktest::settled(
         [&] {
@@ -120,8 +121,17 @@ class Saves : public areatest::ProgramTest {
     if (menuRow) {
       const std::vector<std::string> known = shownWindows();
       clickIn(board, kSaveAsButton);
-      if (newWindow(known).w == 0) return false;
-      click(board.x + kSaveAsMenuFirst.x, board.y + kSaveAsMenuFirst.y + kMenuRow * (menuRow - 1));
+      std::string menu;
+      const Box m = newWindow(known, &menu);
+      if (m.w == 0) return false;
+      // The pointer goes over the row first and the menu lights it, as under a user's hand; a
+      // press that reaches the board instead ends the menu on the entry lit the last time.
+      const int x = board.x + kSaveAsMenuFirst.x, y = board.y + kSaveAsMenuFirst.y + kMenuRow * (menuRow - 1);
+      const Box inside{0, 0, m.w, m.h};
+      const std::string before = zolktest::windowPixels(menu, inside);
+      if (!zolktest::movePointer(x, y)) return false;
+      zolktest::waitUntil([&] { return zolktest::windowPixels(menu, inside) != before; }, 2000);
+      click(x, y);
     } else {
       pointTo(board.x + kCanvas.x, board.y + kCanvas.y);
       xdo({"windowfocus", "--sync", boardWindow()});
