@@ -12,10 +12,18 @@ unset DISPLAY WAYLAND_DISPLAY
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 status=0
+failed=""
+# Each stage that fails names its tests again at the very end, where a log's tail shows them.
+fail() {
+  status=1
+  log="$1/Testing/Temporary/LastTestsFailed.log"
+  failed="$failed
+$2: $( [ -f "$log" ] && tr '\n' ' ' <"$log" || echo "(no test list)")"
+}
 # -O2 without debug info: CI builds from scratch on two cores; asserts stay on.
 "$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
 # The asan_e2e tests run on the sanitizer build below, which sees more than this one would.
-ctest --test-dir "$root/build/ci" -j "$jobs" -LE asan_e2e --output-on-failure || status=1
+ctest --test-dir "$root/build/ci" -j "$jobs" -LE asan_e2e --output-on-failure || fail "$root/build/ci" "normal tier"
 
 # The headless half alone, from a clean configure, as on a machine without the display packages:
 # pkg-config finds nothing and CMake may look for none of them; no program it builds may need one.
@@ -30,28 +38,30 @@ for exe in $(find "$root/build/headless" -name CMakeFiles -prune -o -type f -per
   ldd "$exe" >/dev/null 2>&1 || continue  # scripts and other non-programs
   if ldd "$exe" | grep -E 'lib(SDL2|GL|GLU|EGL|GLX|OpenGL|freetype|fontconfig|gtk|gdk|X11|xcb)[-.]'; then
     echo "$exe needs a display library"
-    status=1
+    status=1; failed="$failed
+headless: $exe needs a display library"
   fi
 done
-ctest --test-dir "$root/build/headless" -j "$jobs" --output-on-failure || status=1
+ctest --test-dir "$root/build/headless" -j "$jobs" --output-on-failure || fail "$root/build/headless" "headless tier"
 
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- unit_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build/asan" -L unit -j "$jobs" --output-on-failure || status=1
+  ctest --test-dir "$root/build/asan" -L unit -j "$jobs" --output-on-failure || fail "$root/build/asan" "ASan unit tier"
 
 # The program itself on the same build, driven end to end through every way a source or an object
 # ends and through a seeded run of random actions: only zolk32 and that test program are added.
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- \
   zolk32 test_sobjdraw_e2e
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build/asan" -L asan_e2e -j "$jobs" --output-on-failure || status=1
+  ctest --test-dir "$root/build/asan" -L asan_e2e -j "$jobs" --output-on-failure || fail "$root/build/asan" "ASan e2e tier"
 
 # The frame player's tests, its threaded stress test among them, under ThreadSanitizer: only the
 # draw area's test program is built.
 "$root/scripts/build.sh" "$root/build/tsan" -DZOLK_WERROR=ON -DZOLK_TSAN=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE=-O1 -- test_area
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir "$root/build/tsan" -R '^Player' -j "$jobs" --output-on-failure || status=1
+  ctest --test-dir "$root/build/tsan" -R '^Player' -j "$jobs" --output-on-failure || fail "$root/build/tsan" "TSan player tier"
 
+[ -n "$failed" ] && printf 'Failed:%s\n' "$failed"
 [ $status -eq 0 ] && echo "ALL TESTS PASSED" || echo "TESTS FAILED"
 exit $status
