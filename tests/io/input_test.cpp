@@ -679,8 +679,8 @@ TEST(InputRead, ReadersWithoutARequestEachGetTheirOwnFirstRow) {
     std::string bytes;
     for (int32_t y = 0; y < r.height; ++y)
       for (int32_t x = 0; x < r.width; ++x) bytes += le16({r.base + 100 * y + x});
-    inputs[i] = std::make_unique<Input>(writeFile("first_row_" + std::to_string(i) + ".dat", bytes), kDtInt16,
-                                        r.width, r.height, kSetSigned);
+    inputs[i] = std::make_unique<Input>(writeFile("first_row_" + std::to_string(i) + ".dat", bytes), kDtInt16, r.width,
+                                        r.height, kSetSigned);
   }
   firstrow::gInside = firstrow::gOtherDone = false;
   firstrow::gConvert = inputs[0]->in.conv.convert;
