@@ -160,9 +160,11 @@ std::string logBaseOf(int instance) {
 }
 
 std::string logPathOf(int instance) {
-  const std::string base = logBaseOf(instance);
-  if (base.empty()) return std::string();
-  return std::string(AppState.syspath ? AppState.syspath : "") + base + kLogExtension;
+  // Room for the extension after the longest name the module's path can give.
+  char buffer[kPathMax + std::char_traits<char>::length(kLogExtension)];
+  char* name = __sysModuleBaseName(buffer, nullptr, instance);
+  if (!name || !*name) return std::string();
+  return std::string(AppState.syspath ? AppState.syspath : "") + LogFileName(name);
 }
 
 // The base of the log this run writes.

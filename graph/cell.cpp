@@ -217,10 +217,10 @@ void __cell_peersRender(Cell* cell) {
 
 void __cell_pinRenderReset(Cell* cell) {
   if (!cell) return;
+  // Held across both steps (the lock is recursive): no render may take the cleared flag between.
   GraphLock lock;
   if (DrawLayer* layer = __cellCurrentLayer(cell)) layer->ready = 0;
-  renderLayer(cell, __cellCurrentLayer(cell));
-  renderPeers(cell);
+  __cell_pinRender(cell);
 }
 
 void __cell_pinInvalidate(Cell* cell, int32_t request) {

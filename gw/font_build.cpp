@@ -134,6 +134,9 @@ void __gwFontMetricsFromRaster(gwFont* font, const plat::FontRaster& raster) {
   font->topGap = float(std::max(topGap, tm.externalLeading));
   font->measuredFirst = 0;
   font->measuredLast = kChars - 1;
+  // Always from the glyphs: a raster either carries every character's glyph metrics or fails
+  // whole (plat::fontRasterize), so there is no case for metrics from text extents
+  // (gwFontMetricsFromExtents, the fallback where glyph metrics can't be had) and it is not built.
   gwFontMetricsFromGlyphs(font, raster);
 }
 

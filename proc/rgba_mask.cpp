@@ -11,7 +11,7 @@ ProcTexture16Fn __procTexture16HookStandIn() { return gTexture16.standIn(); }
 
 uint32_t __proc_texture16() { return gTexture16()(); }
 
-void __rgba_mask_init(RgbaMask* block, uint32_t flag, void* owner) {
+void __rgba_mask_init(ImageColourRec* block, uint32_t flag, void* owner) {
   if (!block) return;
   for (int i = 0; i < 4; ++i) {
     block->factors[i] = 1.0f;

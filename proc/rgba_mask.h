@@ -1,10 +1,12 @@
 // The RGBA channel block: the colour mask a bitmap convertor hands its consumers as its
-// descriptor, also kept by every image view.
+// descriptor, also kept by every image view. An image layer reads the multipliers as its
+// colour, the pass-through word as the direct-colour flag (0: the textures are tinted) and the
+// switches as the inverse and brighten effects.
 #pragma once
 
 #include <cstdint>
 
-struct RgbaMask {
+struct ImageColourRec {
   float multipliers[4] = {};  // effective: the factor when enabled, 0 when not (R, G, B, A)
   float factors[4] = {};
   uint8_t enables[4] = {};
@@ -18,7 +20,7 @@ struct RgbaMask {
 constexpr uint32_t kRgbaSwitchI = 0x8000;
 constexpr uint32_t kRgbaSwitchB = 0x10000;
 
-void __rgba_mask_init(RgbaMask* block, uint32_t flag, void* owner);
+void __rgba_mask_init(ImageColourRec* block, uint32_t flag, void* owner);
 
 // The start-up texture probe's answer (1 when 16-bit textures can be used). The processing
 // cells set the shell's reader at start-up (util/slots.h); until then the answer is 0.

@@ -16,7 +16,7 @@ struct gwInputEvent;
 struct CellDraw;
 struct CellDrawArea;
 struct GeomParams;
-struct RgbaMask;
+struct ImageColourRec;
 
 constexpr const char* kDrawTitle = "Draw";
 constexpr const char* kFnDrawCreate = "__cell_draw_create()";
@@ -63,7 +63,7 @@ struct DrawGroup;
 // write their geometry and colour records over the first two words when the pin is made.
 struct DrawKindHead {
   GeomParams* geometry = nullptr;
-  RgbaMask* rgba = nullptr;
+  ImageColourRec* rgba = nullptr;
   DrawLayer* layer = nullptr;
   CellDraw* cell = nullptr;   // the consumer
   uint32_t hidden = 0;        // the layer's data is not drawn

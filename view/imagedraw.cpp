@@ -158,7 +158,7 @@ void __drawImageDraw(gWgt* gliph, CellDraw* c) {
     const bool resampled = __drawStreamResampled(layer) != 0;
     if (resampled) glTranslatef(static_cast<float>(g->layoutX), static_cast<float>(g->layoutY), 0.0f);
     const GeomParams* p = g->head.geometry;
-    const RgbaMask* colour = g->head.rgba;
+    const ImageColourRec* colour = g->head.rgba;
     const uint32_t effects = colour ? colour->switches : 0;
     int32_t size[2] = {g->tex.width, g->tex.height};
     __drawImageSourceSize(g, size);

@@ -405,6 +405,9 @@ void __gui_destroy(gui* g) {
 
 // ---------------------------------------------------------------- building
 
+// No caller: every panel is built whole (message 0 when its slot is attached) or through its
+// standing message; nothing asks a cell for its parts one by one. Kept as the framework's
+// service for a builder with numbered parts (the draw area's pages answer them).
 void __cell_panel_build_all(Cell* cell, gwWindow* win, guiCtrl* slot) {
   if (!cell || !cell->panel) return;
   for (int32_t i = 1; i <= cell->panelCount; ++i) cell->panel(slot, win, i);

@@ -32,7 +32,7 @@ struct PaletteState {
   int32_t index = 0;
   uint32_t rec16 = 0;  // the RGBA block's 16-bit output switch at the last selection
   void* owner = nullptr;
-  RgbaMask rgba;  // the bitmap convertor's descriptor
+  ImageColourRec rgba;  // the bitmap convertor's descriptor
 };
 
 // The palette list in index order, ended by an empty slot.

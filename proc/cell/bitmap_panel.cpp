@@ -281,7 +281,7 @@ void paletteUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
   if (!g || !g->widgets) return;
   CellConvBitmap* b = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
   if (!b) return;
-  const RgbaMask& m = b->palette.rgba;
+  const ImageColourRec& m = b->palette.rgba;
   showPaletteName(b);
   showLevels(b);
   for (int c = 0; c < 3; ++c) pressed(g->widgets[kPlR + c], m.enables[c]);
@@ -322,7 +322,7 @@ void optionsWindowFit(gwWindow* win) {
   if (width != win->width || height != win->height) gwWindowResize(win, width, height, nullptr);
 }
 
-void passThroughRecompute(RgbaMask& m) {
+void passThroughRecompute(ImageColourRec& m) {
   bool all = true;
   for (int i = 0; i < 4; ++i)
     all = all && m.enables[i] == 1 && m.factors[i] >= 0.99999988f && m.factors[i] <= 1.0000001f;
@@ -559,7 +559,7 @@ int __palette_panel_bits(Cell* cell, int32_t bits) {
 void __palette_panel_channel(Cell* cell, int channel, int on) {
   CellConvBitmap* b = actOn(cell);
   if (!b || channel < 0 || channel > 2) return;
-  RgbaMask& m = b->palette.rgba;
+  ImageColourRec& m = b->palette.rgba;
   m.enables[channel] = on ? 1 : 0;
   passThroughRecompute(m);
   notifyOnly(b, CellEventCode::ChannelMask);
@@ -568,7 +568,7 @@ void __palette_panel_channel(Cell* cell, int channel, int on) {
 void __palette_panel_switch(Cell* cell, uint32_t bit, int on) {
   CellConvBitmap* b = actOn(cell);
   if (!b) return;
-  RgbaMask& m = b->palette.rgba;
+  ImageColourRec& m = b->palette.rgba;
   if (on)
     m.switches |= bit;
   else
@@ -580,7 +580,7 @@ void __palette_panel_switch(Cell* cell, uint32_t bit, int on) {
 void __palette_panel_mask_reset(Cell* cell) {
   CellConvBitmap* b = actOn(cell);
   if (!b) return;
-  RgbaMask& m = b->palette.rgba;
+  ImageColourRec& m = b->palette.rgba;
   m.switches &= ~(kRgbaSwitchI | kRgbaSwitchB);
   pressed(widget(b, kGroupPalette, kPlI), 0);
   pressed(widget(b, kGroupPalette, kPlSwitchB), 0);

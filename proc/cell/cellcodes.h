@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct GeomParams;
-struct RgbaMask;
+struct ImageColourRec;
 
 // Process slots (a source's result of 2 or more is passed on unchanged by the convertor).
 constexpr int kProcHasData = 2;       // a source's results from here on: the target holds data
@@ -21,5 +21,5 @@ constexpr intptr_t kExtraOutputLink = 0;
 // chain: the convertor gives its geometry, the bitmap convertor its RGBA block.
 struct CellDescRecord {
   GeomParams* geometry = nullptr;
-  RgbaMask* rgba = nullptr;
+  ImageColourRec* rgba = nullptr;
 };

@@ -48,7 +48,7 @@ struct GeomOwnerWords {
 struct GeomView {
   GeomParams geom;
   GeomOwnerWords words;
-  RgbaMask rgba;
+  ImageColourRec rgba;
 };
 
 constexpr int kGeomResetDone = 0x20000;

@@ -9,5 +9,7 @@
 struct gWgt;
 
 // Writes the 25 value texts into the value column of a multi-line list; a list of fewer rows
-// is left alone (0). 1 when written.
+// is left alone (0). 1 when written. No layout context (font) is passed beside the list: the
+// list measures its rows with its own font, and a second one could only disagree with it; the
+// list's row data is reached through the list widget for the same reason.
 int __stat_TextUpdate(gWgt* list, const SliceStatValues* values);

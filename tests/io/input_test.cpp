@@ -4,10 +4,14 @@
 #include <pthread.h>
 
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -22,6 +26,7 @@
 #include "io/settings.h"
 #include "support_io.h"
 #include "support_log.h"
+#include "support_wait.h"
 
 using namespace iotest;
 
@@ -637,6 +642,84 @@ TEST(InputRead, HostileSizesAndStepsAreCutOrRefused) {
     }
     __BlockFree(&block);
   }
+}
+
+namespace firstrow {
+
+// Holds the first reader inside its conversion until the second reader has read: the two
+// readers' calls then overlap the same way on every run.
+std::mutex gLock;
+std::condition_variable gChanged;
+bool gInside = false, gOtherDone = false;
+DConvFn gConvert = nullptr;
+
+void heldConvert(const void* src, int count, DConvParam* param, void* out) {
+  {
+    std::unique_lock<std::mutex> lock(gLock);
+    gInside = true;
+    gChanged.notify_all();
+    EXPECT_TRUE(gChanged.wait_for(lock, std::chrono::milliseconds(zolktest::kWaitBoundMs), [] { return gOtherDone; }));
+  }
+  gConvert(src, count, param, out);
+}
+
+}  // namespace firstrow
+
+// Two readers without a request, each on its own thread, the second reading its wider picture
+// while the first converts: each gets the first row of its own picture, as wide as it.
+TEST(InputRead, ReadersWithoutARequestEachGetTheirOwnFirstRow) {
+  struct Reader {
+    int32_t width, height;
+    int32_t base;  // sample (x, y) holds base + 100 y + x
+  };
+  const Reader readers[2] = {{7, 3, 1000}, {13, 2, 5000}};
+  std::unique_ptr<Input> inputs[2];
+  for (int i = 0; i < 2; ++i) {
+    const Reader& r = readers[i];
+    std::string bytes;
+    for (int32_t y = 0; y < r.height; ++y)
+      for (int32_t x = 0; x < r.width; ++x) bytes += le16({r.base + 100 * y + x});
+    inputs[i] = std::make_unique<Input>(writeFile("first_row_" + std::to_string(i) + ".dat", bytes), kDtInt16, r.width,
+                                        r.height, kSetSigned);
+  }
+  firstrow::gInside = firstrow::gOtherDone = false;
+  firstrow::gConvert = inputs[0]->in.conv.convert;
+  ASSERT_NE(firstrow::gConvert, nullptr);
+  inputs[0]->in.conv.convert = firstrow::heldConvert;
+
+  CellDataBlock blocks[2];
+  int results[2] = {0, 0};
+  std::thread first([&] { results[0] = __io_InputProcess(&inputs[0]->in, &blocks[0], nullptr); });
+  {
+    std::unique_lock<std::mutex> lock(firstrow::gLock);
+    EXPECT_TRUE(firstrow::gChanged.wait_for(lock, std::chrono::milliseconds(zolktest::kWaitBoundMs),
+                                            [] { return firstrow::gInside; }));
+  }
+  std::thread second([&] { results[1] = __io_InputProcess(&inputs[1]->in, &blocks[1], nullptr); });
+  second.join();
+  {
+    std::lock_guard<std::mutex> lock(firstrow::gLock);
+    firstrow::gOtherDone = true;
+  }
+  firstrow::gChanged.notify_all();
+  first.join();
+
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i ? "the second reader" : "the first reader");
+    const Reader& r = readers[i];
+    const CellDataBlock& b = blocks[i];
+    EXPECT_EQ(results[i], kReadDelivered);
+    EXPECT_EQ(b.request.x, 0);
+    EXPECT_EQ(b.request.y, 0);
+    EXPECT_EQ(b.request.width, r.width);
+    EXPECT_EQ(b.request.height, 1);
+    EXPECT_EQ(b.fullH, 1);
+    ASSERT_EQ(b.fullW, r.width);
+    ASSERT_EQ(b.count, static_cast<uint32_t>(r.width));
+    const auto* got = static_cast<const double*>(b.data);
+    for (int32_t x = 0; x < r.width; ++x) EXPECT_EQ(got[x], r.base + x) << x;
+  }
+  for (CellDataBlock& b : blocks) __BlockFree(&b);
 }
 
 // The frame marks (last L, first F, current C, start E) from O blocks to N.

@@ -327,7 +327,7 @@ TEST_F(BitmapPanel, PaletteAndDepthRows) {
 }
 
 TEST_F(BitmapPanel, ColourMask) {
-  RgbaMask& m = b()->palette.rgba;
+  ImageColourRec& m = b()->palette.rgba;
   // "R" off: no pass-through, red multiplies by 0; the bitmap itself is not dropped.
   bitmap_->fill.block = &bitmap_->own.block;
   click(pl(kPlR));

@@ -3,8 +3,13 @@
 // out-of-memory path. Run under the sanitizers: no record may reach a freed object.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+
 #include "edit_support.h"
 #include "support_log.h"
+#include "util/block.h"
 
 using edittest::EditScene;
 using edittest::V;
@@ -306,4 +311,113 @@ TEST(SobjUndo, RingsOfCopiedAndDroppedSetsEndWithTheProgram) {
   EXPECT_EQ(__sobj_undo_rings_alive(), 0u);
   EXPECT_EQ(edittest::F(aw)->object, nullptr) << "the removed object is freed with the ring";
   EXPECT_EQ(__sobj_in_set(&e.set(), b), 1) << "objects of the set stay";
+}
+
+// Filling one record (object, record, type): a snapshot copies the whole state (vertices with
+// their selection bytes, geometry, band style, kind); a creation or destruction keeps only who
+// and what, a destruction also holding the object; a snapshot without memory fails and says so.
+TEST(SobjUndo, TheRecordFillerFillsOneRecord) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolygon, 0, 0, 10, 10, kSobjClassAverage, 5, 1);
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(o->vertices.count, 5u);
+  selectOnly(o, 2);
+  o->bandStyle.inner = 3;
+  struct Case {
+    const char* what;
+    int type;
+    int failReserves;
+    int result;
+    uint32_t count;  // vertices kept by the record
+    uint32_t held;
+  };
+  const Case cases[] = {
+      {"a snapshot", kSobjUndoChanged, 0, 1, 5, 0},
+      {"a creation", kSobjUndoCreated, 0, 1, 0, 0},
+      {"a destruction", kSobjUndoDestroyed, 0, 1, 0, 1},
+      {"a snapshot without memory", kSobjUndoChanged, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SobjUndoRecord r{};
+    r.vertices.count = 99;  // a record written before
+    zolktest::LogCapture log;
+    __sobj_edit_fail_reserves(c.failReserves);
+    EXPECT_EQ(__sobj_undo_record(o, &r, c.type), c.result);
+    __sobj_edit_fail_reserves(0);
+    if (!c.result) {
+      EXPECT_NE(log.text().find("undo"), std::string::npos) << log.text();
+      EXPECT_EQ(r.object, nullptr);
+      EXPECT_EQ(r.type, 0);
+      continue;
+    }
+    EXPECT_EQ(r.type, c.type);
+    EXPECT_EQ(r.kind, o->kind);
+    EXPECT_EQ(r.object, o);
+    EXPECT_EQ(r.held, c.held);
+    ASSERT_EQ(r.vertices.count, c.count);
+    if (c.type == kSobjUndoChanged) {
+      const uint32_t comps = o->components ? o->components : 2;
+      EXPECT_EQ(r.vertices.elemSize, comps);
+      EXPECT_EQ(std::memcmp(r.vertices.data, o->vertices.data, size_t{c.count} * comps * sizeof(float)), 0);
+      ASSERT_NE(r.vertices.mask, nullptr);
+      EXPECT_EQ(std::memcmp(r.vertices.mask, o->vertices.mask, c.count), 0);
+      EXPECT_TRUE(__sobj_geom_same(r.geom, o));
+      EXPECT_EQ(std::memcmp(&r.band, &o->bandStyle, sizeof r.band), 0);
+    }
+    __BlockFreeZero24(&r.vertices);
+    __sobj_release(r.object);  // the record's reference
+  }
+}
+
+// The object code's own steps (creation from input, a class change, deleting some vertices,
+// deleting all of them) each leave their step in the ring.
+TEST(SobjUndo, TheObjectCodesStepsLandInTheRing) {
+  EditScene e;
+  SobjRecord* o = e.sc.input(kSobjPolygon, 0, 0, 10, 10, kSobjClassNone, 5, 1);
+  ASSERT_NE(o, nullptr);
+  SobjEditState* st = __sobj_edit_state(&e.set());
+  ASSERT_NE(st, nullptr);
+  auto head = [&](int back) {
+    SobjUndoRecord* r = st->head;
+    for (int i = 0; i < back; ++i) r = r->prev;
+    return std::pair<int, SobjRecord*>{r->type, r->object};
+  };
+  EXPECT_EQ(head(0), (std::pair<int, SobjRecord*>{kSobjUndoChanged, o})) << "creation: its snapshot";
+  EXPECT_EQ(head(1), (std::pair<int, SobjRecord*>{kSobjUndoCreated, o})) << "creation";
+  EXPECT_EQ(st->undo, st->head);
+
+  struct Step {
+    const char* what;
+    void (*run)(EditScene& e, SobjRecord* o);
+    int type;
+  };
+  const Step steps[] = {
+      {"a class change", [](EditScene&, SobjRecord* x) { ASSERT_EQ(__sobj_class_set(x, -1, kSobjClassAverage), 1); },
+       kSobjUndoChanged},
+      {"deleting one vertex",
+       [](EditScene& s, SobjRecord* x) {
+         __sobj_set_current(x->widget);
+         selectOnly(x, 2);
+         __sobj_points_delete(&s.set());
+         EXPECT_EQ(x->vertices.count, 4u);
+       },
+       kSobjUndoChanged},
+      {"deleting every vertex",
+       [](EditScene& s, SobjRecord* x) {
+         __sobj_set_current(x->widget);
+         x->selected = -1;
+         __sobj_points_delete(&s.set());
+         EXPECT_EQ(__sobj_in_set(&s.set(), x), 0);
+       },
+       kSobjUndoDestroyed},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    SobjUndoRecord* before = st->head;
+    s.run(e, o);
+    EXPECT_EQ(st->head, before->next) << "one record further";
+    EXPECT_EQ(head(0), (std::pair<int, SobjRecord*>{s.type, o}));
+    EXPECT_EQ(st->undo, st->head);
+  }
 }
