@@ -39,8 +39,10 @@ SUBJECT = r"(?:\b(?:what|request|message|kind|id|mode|code))"
 COMPARED = re.compile(SUBJECT + r"\s*(?:==|!=|<=|>=|<|>)\s*" + NUMBER + r"\b|"
                       + NUMBER + r"\s*(?:==|!=|<=|>=|<|>)\s*" + SUBJECT + r"\b")
 CALL = re.compile(r"\b(\w*[Nn]otify\w*|__cell_draw_command)\s*\(")
-# A widget kind, an id or a mode set to a number (a plain member or a designated initialiser).
+# A widget kind, an id or a mode set to a number (a plain member or a designated initialiser), or
+# a local one starting at a number other than -1 ("none found yet").
 SET = re.compile(r"(?:->|\.)(?:kind|id|mode)\s*=\s*(" + NUMBER + r")\s*[;,}]")
+SET_LOCAL = re.compile(r"\b(?:int|unsigned|uint\d+_t|int\d+_t|auto)\s+(?:kind|id|mode)\s*=\s*(" + NUMBER + r")\s*[;,]")
 # A constant's definition is where a number gets its name.
 DEFINITION = re.compile(r"^\s*(?:static\s+)?(?:inline\s+)?constexpr\b")
 EVENT_RECORD = re.compile(r"\bCell(?:Event|Handover)\s*\w*\s*\{\s*" + NUMBER + r"|\.code\s*=\s*" + NUMBER + r"\s*[;,}]")
@@ -169,6 +171,9 @@ def findings(code, gui=True, home=False):
             found.append((m.start(), "code compared with a number"))
     for m in SET.finditer(code):
         if value(m.group(1)) != 0:
+            found.append((m.start(), "kind, id or mode set to a number"))
+    for m in SET_LOCAL.finditer(code):
+        if value(m.group(1)) not in (0, -1):
             found.append((m.start(), "kind, id or mode set to a number"))
     for m in CALL.finditer(code):
         args = code[m.end():matching(code, m.end() - 1, "(", ")") - 1]
