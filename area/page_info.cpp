@@ -24,7 +24,6 @@ using namespace areapage;
 constexpr const char* kTitle = "I";
 constexpr const char* kUnknown = "unknow";
 constexpr const char* kNoInfo = " -";
-constexpr uint32_t kPixelKind = 0x400000;
 constexpr int kTextSize = 260;  // one scratch line, as the other pages' texts
 constexpr float kColumn = 100.0f;  // the full-width read-outs'
 // Two numbers, two step buttons (10 wide in a frame of 1) and three gaps of 4 fill the column.
@@ -289,7 +288,7 @@ void __drawInfoFill(Stream* s, gui* g) {
   say(wgt(g, kInfoType), buf);
   kindLine(d.type, d.channels, __frm_DescKindNameGet(s), buf, sizeof buf);
   say(wgt(g, kInfoLine), buf);
-  const bool pixel = d.type & kPixelKind;
+  const bool pixel = d.type & kDtPixel;
   if (d.sizeY >= 1 || pixel)
     std::snprintf(buf, sizeof buf, "XY: %d x %d", d.sizeX, d.sizeY);
   else

@@ -267,6 +267,7 @@ int __graphTabRemove(Board* board, Clt* clt, int code) {
 }
 
 void __graphRedrawAll() {
+  // Windows are painted by the running loop only: not before it shows them nor after it ends.
   if (__graphGuiRunning()) __graphServices().shell.redrawAll();
 }
 
@@ -328,6 +329,7 @@ int __clt_close(Clt* clt, int mode) {
   Clt* newCur = unlinkRecord(&bank->clts, node, index, bank->clt, bank->cltIndex, bank->cltCount);
   Board* board = bank->board;
   if (newCur) {
+    // The draw areas' tabs stand only while the windows run; the new current one is shown next.
     if (__graphGuiRunning()) __graphTabRemove(board, clt, 0);
     switchToCurrent(newCur, mode);
   } else {
@@ -362,6 +364,7 @@ int __board_bankRemove(Bank* bank, int mode) {
   Bank* newCur = unlinkRecord(&board->banks, node, index, board->bank, board->bankIndex, board->bankCount);
   int changed = 0;
   const int code = newCur ? 0 : (mode >= kGraphNotify ? 3 : 0);
+  // Tabs stand only while the windows run; without a next bank the areas are told all the same.
   if (!newCur || __graphGuiRunning())
     __listForEach<Clt>(bank->clts, [&](Clt* c) { changed |= __graphTabRemove(board, c, code); });
   if (newCur) switchToCurrent(newCur->clt, mode);
@@ -382,6 +385,7 @@ void __board_panelsNotify(Board* board) {
 void __board_clear(Board* board, int repaint) {
   if (!board) return;
   // Every bound panel looks its groups up before the data goes.
+  // Panels have groups to look up only while their windows run.
   if (__graphGuiRunning()) __board_panelsNotify(board);
   __graphChangeNotice();
   board->bankIndex = 0;
@@ -395,7 +399,7 @@ void __board_clear(Board* board, int repaint) {
   });
   ListFreeNodes(&banks);
   giveBackHeap();
-  if (__graphGuiRunning()) {
+  if (__graphGuiRunning()) {  // the draw areas and their windows stand only while the loop runs
     drawAreasSelect(board, 3);
     if (repaint) __graphRedrawAll();
   }

@@ -259,6 +259,7 @@ void __stream_draw_reset(Cell* cell) {
     p->dirty = 1;
     __cellBlockFreeZero(&l.buffer);
     Cell* consumer = p->consumer;
+    // Textures live in the windows' GL context, which stands only while the loop runs.
     if (l.type == kPinImage && l.textures && consumer && __graphGuiRunning())
       __graphServices().draw.texRelease(consumer->curPort ? consumer->curPort->view : nullptr, l.textures);
     if (p->port && p->port->view) p->port->view->state = kViewRepaint;

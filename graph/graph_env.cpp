@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "graph/board.h"
-#include "util/log.h"
 #include "util/slots.h"
 
 namespace {
@@ -19,27 +18,22 @@ Board* ownBoard() { return &gOwnBoard; }
 void listOnly(CmdContext* commands) { ListFreeNodes(&commands->cmds); }
 
 constexpr GraphHost kOwn = {noNotice, noGui, ownLock, ownUnlock, ownBoard, listOnly};
-GraphHost gHost = kOwn;
+// Constant-initialised: the shell's static initialiser may set it before this file's own run.
+constinit slots::Table<GraphHost> gHost{kOwn, "__graphHostSet"};
 
 }  // namespace
 
-int __graphHostSet(const GraphHost& host) {
-  if (!slots::allFilled(host)) {
-    __clibLog("***__graphHostSet(): a slot of the host table is empty");
-    return 0;
-  }
-  gHost = host;
-  return 1;
-}
+int __graphHostSet(const GraphHost& host) { return gHost.set(host); }
+void __graphHostReset() { gHost.set(gHost.standIns()); }
+const GraphHost& __graphHost() { return gHost(); }
+const GraphHost& __graphHostStandIns() { return gHost.standIns(); }
 
-void __graphHostReset() { gHost = kOwn; }
-
-void __graphChangeNotice() { gHost.changeNotice(); }
-int __graphGuiRunning() { return gHost.guiRunning(); }
-Board* __graphBoard() { return gHost.board(); }
+void __graphChangeNotice() { gHost().changeNotice(); }
+int __graphGuiRunning() { return gHost().guiRunning(); }
+Board* __graphBoard() { return gHost().board(); }
 void __graphCommandsFree(CmdContext* commands) {
-  if (commands) gHost.commandsFree(commands);
+  if (commands) gHost().commandsFree(commands);
 }
 
-GraphLock::GraphLock() { gHost.lock(); }
-GraphLock::~GraphLock() { gHost.unlock(); }
+GraphLock::GraphLock() { gHost().lock(); }
+GraphLock::~GraphLock() { gHost().unlock(); }

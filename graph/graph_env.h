@@ -20,6 +20,8 @@ struct GraphHost {
 int __graphHostSet(const GraphHost& host);
 // Back to the core's own stand-ins.
 void __graphHostReset();
+const GraphHost& __graphHost();
+const GraphHost& __graphHostStandIns();
 
 void __graphChangeNotice();
 int __graphGuiRunning();

@@ -153,7 +153,7 @@ void __pin_free(Pin* pin, int mode) {
   if (l.type == kPinCurve) {
     if (l.kind) __graphServices().draw.curveViewFree(l.kind);
     l.kind = nullptr;
-  } else if (l.type == kPinImage && l.textures && consumer && __graphGuiRunning()) {
+  } else if (l.type == kPinImage && l.textures && consumer && __graphGuiRunning()) {  // GL context: loop only
     __graphServices().draw.texRelease(pin->port ? pin->port->view : nullptr, l.textures);
     l.textures = nullptr;
   }

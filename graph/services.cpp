@@ -44,7 +44,7 @@ constexpr GraphServices kStandIns = {
         },
     .shell =
         {
-            .statusSet = missing<"GUIBoardStatusSet", &GraphShellServices::statusSet>,
+            .statusSet = quiet<&GraphShellServices::statusSet>,  // no windows, no status line
             .statusHold = missing<"GUIBoardStatusHold", &GraphShellServices::statusHold>,
             .layout = missing<"GUIBoardLayout", &GraphShellServices::layout>,
             .redrawAll = missing<"gwRedrawAll", &GraphShellServices::redrawAll>,

@@ -37,10 +37,7 @@ constexpr ResultText kResultTexts[] = {
 };
 constexpr const char* kResultOther = "\"%s\" - processing error...";
 
-void toStatus(int code, const char* text) {
-  // The status line exists only while the board's windows run.
-  if (__graphGuiRunning()) __graphServices().shell.statusSet(kStatusPart, code, kStatusArg, text);
-}
+void toStatus(int code, const char* text) { __graphServices().shell.statusSet(kStatusPart, code, kStatusArg, text); }
 
 }  // namespace
 
@@ -65,6 +62,7 @@ void StatusLogKeep(const char* text) {
   if (!text) text = "";
   __clibLog("%s", text);
   toStatus(kStatusPrintf, text);
+  // Only a text the running windows showed is held against the next "Ready".
   if (__graphGuiRunning()) __graphServices().shell.statusHold(kStatusPart);
 }
 

@@ -76,7 +76,7 @@ void __stream_listFree(ListNode** streams) {
 void __stream_relink(Stream* stream, Connection* conn) {
   if (!conn) return;
   if (conn->registry) conn->registry->current = conn;
-  const bool gui = __graphGuiRunning();
+  const bool gui = __graphGuiRunning();  // panels and views are rebound only while their windows run
   int changed = 0;
   __listForEach<Port>(conn->ports, [&](Port* port) {
     Cell* consumer = port->consumer;
@@ -164,7 +164,7 @@ void __stream_connectsToggle(Cell* drawCell) {
 void __cell_connectsEnable(Stream* stream) {
   if (!stream || !stream->input) return;
   Cell* input = stream->input;
-  const bool gui = __graphGuiRunning();
+  const bool gui = __graphGuiRunning();  // textures and mode pages stand only while the loop runs
   for (Pin* p = input->pins; p; p = p->next) {
     if (p->data.disabled) continue;
     p->data.cached[0] = p->data.cached[1] = 0;

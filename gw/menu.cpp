@@ -13,6 +13,7 @@
 #include "gw/font.h"
 #include "gw/state.h"
 #include "gw/text.h"
+#include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/input.h"
 #include "plat/window.h"
@@ -313,8 +314,9 @@ int gwMenuAddItems(gwMenu* m, const gwMenuEntry* entries, int n, int withSubs) {
   if (!m || !entries || n < 1 || !c || !c->main || !c->main->font || !c->sub || !c->sub->font) return 0;
   gwMenuItem* item = takeItem(m);
   if (!item) return 0;
-  item->alignA = 256;
-  item->alignB = 0x4086;
+  // Kept in the item as the record has them; the menu lays out and paints its rows itself.
+  item->alignA = kGwAlignSpan;
+  item->alignB = kGwAlignTextLeft | kGwAlignNoOffY | kGwAlignWiden | kGwAlignEllipsis;
   auto measure = [&](gwMenuItem* it, const char* text, const gwFont* f) {
     __xstrAssign(&it->text, text ? text : "");
     it->textW = gwTextWidth(f, it->text ? it->text.c_str() : "");

@@ -19,3 +19,4 @@ constinit slots::Table<SobjHost> gHost{SobjHost{}, "__sobjHostSet"};
 
 const SobjHost& __sobj_host() { return gHost(); }
 int __sobjHostSet(const SobjHost& host) { return gHost.set(host); }
+const SobjHost& __sobjHostStandIns() { return gHost.standIns(); }

@@ -123,3 +123,4 @@ struct SobjHost {
 // an empty slot is refused (logged, 0).
 const SobjHost& __sobj_host();
 int __sobjHostSet(const SobjHost& host);
+const SobjHost& __sobjHostStandIns();

@@ -18,6 +18,15 @@
 
 namespace zolktest {
 
+// Starts the toolkit on the offscreen driver (call under ASSERT_NO_FATAL_FAILURE); *started tells
+// whether gwExit is owed. For a fixture that has another base and cannot take the one below.
+inline void startOffscreenToolkit(bool* started) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_NE(gwInit(nullptr), nullptr);
+  *started = true;
+  ASSERT_STREQ(plat::videoDriver(), "offscreen");
+}
+
 class OffscreenWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -26,12 +35,7 @@ class OffscreenWindowTest : public ::testing::Test {
   }
 
   // Starts the toolkit on the offscreen driver (call under ASSERT_NO_FATAL_FAILURE).
-  void startToolkit() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_NE(gwInit(nullptr), nullptr);
-    started_ = true;
-    ASSERT_STREQ(plat::videoDriver(), "offscreen");
-  }
+  void startToolkit() { ASSERT_NO_FATAL_FAILURE(startOffscreenToolkit(&started_)); }
   // The toolkit started and a shown window of the size open, its context current (call under
   // ASSERT_NO_FATAL_FAILURE).
   void openWindow(int width, int height, const char* title) {

@@ -36,6 +36,9 @@ constexpr DataTypeCode kDtElemMask = 0x1fe000;      // element-type bits
 constexpr DataTypeCode kDtElemFullMask = 0x1ff800;  // with unsigned, swapped and complex
 constexpr DataTypeCode kDtIntMask = 0xbe000;
 constexpr DataTypeCode kDtFloatMask = 0x140000;
+constexpr DataTypeCode kDtKindMask = kDtVertext | kDtSpectr | kDtWave | kDtSpectrogram | kDtFurie | kDtCurve |
+                                     kDtPixel | kDtComplex;  // what the data is, beside how it is stored
+static_assert(kDtKindMask == 0x2fe00000);
 constexpr DataTypeCode kDtSpectralKinds = 0x9200000;  // valid only with the 64-bit float type
 
 // A merge request: the bits of mask are taken from value.

@@ -53,11 +53,11 @@ const IOCellProcHooks& IOCellProcHooksStandIns() { return gProcHooks.standIns();
 CellPanelFn __cell_io_GetPanelCreator() { return __cell_io_PanelCreate; }
 
 void __io_cell_PanelRefresh(Cell* cell) {
-  if (cell && cell->gui && __graphGuiRunning()) __cell_panel_refresh(cell);
+  if (cell && cell->gui && __graphGuiRunning()) __cell_panel_refresh(cell);  // panels stand while the loop runs
 }
 
 void __io_cell_RedrawAll() {
-  if (__graphGuiRunning()) gwRedrawAll();
+  if (__graphGuiRunning()) gwRedrawAll();  // windows are painted by the running loop only
 }
 
 int __cell_io_SetUrl(char** slot, const char* path) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/board_start.h"
 #include "graph/graph_env.h"
-#include "graph/services.h"
 #include "util/strlist.h"
 #include "io/cell/cellio.h"
 #include "io/cell/dialogs.h"
@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kStatusArg = 6;
-constexpr int kStatusReady = 0;
 constexpr int kStatusError = -3;  // the text alone, in the error colour
 constexpr uint32_t kOpenDialogFlags = 0x1E01;
 constexpr size_t kOpenNamesBuffer = 2105606;
@@ -64,12 +62,12 @@ void freeClient(Clt* clt) {
 }
 
 void statusReady() {
-  if (__graphGuiRunning()) __graphServices().shell.statusSet(0, kStatusReady, kStatusArg, nullptr);
+  GUIBoardStatusSet(kBoardMain, kStatusReady, kStatusModeNow, nullptr);
 }
 
 // What the log says already, shown where the user looks.
 void statusError(const char* text) {
-  if (__graphGuiRunning()) __graphServices().shell.statusSet(0, kStatusError, kStatusArg, text);
+  GUIBoardStatusSet(kBoardMain, kStatusError, kStatusModeNow, text);
 }
 
 // A path that cannot be opened at all (none there, a folder, a device).

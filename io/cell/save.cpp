@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/board_start.h"
 #include "graph/graph_env.h"
-#include "graph/services.h"
 #include "io/cell/dialogs.h"
 #include "io/iocodes.h"
 #include "io/iofile.h"
@@ -31,7 +31,6 @@ namespace {
 constexpr double kScaleEps = 2.220446049250313e-16;
 constexpr double kZeroTiny = 1e-307;
 constexpr uint32_t kPinImageFlags = 0x2400000;
-constexpr int kStatusArg = 6;
 // Source chains are short; the bound only stops a malformed (cyclic) one.
 constexpr int kSourceWalkMax = 1024;
 
@@ -107,7 +106,7 @@ int fetchFromSource(void* context, CellAreaRequest* request, CellDataBlock** out
 int askLargeFile(IOWriteJob*, const char* text, const char* title) {
   if (GUIMessageBox(AppState.mainNative, text, title, plat::kMbOkCancel) == plat::kIdOk) return 1;
   __clibLog("%s", kMsgOutputCancelled);
-  if (__graphGuiRunning()) __graphServices().shell.statusSet(0, kStatusCancelled, kStatusArg, nullptr);
+  GUIBoardStatusSet(kBoardMain, kStatusCancelled, kStatusModeNow, nullptr);
   return 0;
 }
 

@@ -21,9 +21,6 @@ constexpr const char* kSaveDialogTitle = "Save As";
 // Why a save of the slice stage wrote nothing.
 constexpr const char* kMsgSaveNoCurve = "no line or box over the picture to take a slice or statistic of";
 
-// The status codes of the board's status line that saving shows.
-constexpr int kStatusCancelled = 8;
-
 IOOutParams* __output_ParamCreate(Cell* cell);
 // The cell's record, made on first use.
 IOOutParams* __output_Param(CellIO* cell);

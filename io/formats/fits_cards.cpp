@@ -11,6 +11,7 @@
 
 #include "io/formats/fits.h"
 #include "io/numtext.h"
+#include "util/dtype.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -50,9 +51,11 @@ constexpr FitsXtensionKind kXtension[] = {
 };
 
 constexpr FitsDataTypeWord kDataTypes[] = {
-    {"INTEGER*2", 0x5000, 0}, {"REAL", 0x40000, 0},   {"LONG", 0x20000, 0},     {"LONG*2", 0x21000, 0},
-    {"SHORT", 0x4000, 0},     {"SHORT*2", 0x5000, 0}, {"BYTE", 0x2000, 0},      {"BYTE*2", 0x3000, 0},
-    {"DOUBLE", 0x100000, 0},  {"UNSIGNED", 0x1000, 0}, {"SIGNED", 0, 0},        {nullptr, 0, 0},
+    {"INTEGER*2", kDtInt16 | kDtUnsigned, 0}, {"REAL", kDtFloat32, 0},  {"LONG", kDtInt32, 0},
+    {"LONG*2", kDtInt32 | kDtUnsigned, 0},    {"SHORT", kDtInt16, 0},   {"SHORT*2", kDtInt16 | kDtUnsigned, 0},
+    {"BYTE", kDtInt8, 0},                     {"BYTE*2", kDtInt8 | kDtUnsigned, 0},
+    {"DOUBLE", kDtFloat64, 0},                {"UNSIGNED", kDtUnsigned, 0},
+    {"SIGNED", 0, 0},                         {nullptr, 0, 0},
 };
 
 bool col1Ok(char c) { return (c >= '0' && c <= 'Z' && c != '@') || c == '_' || c == '-'; }

@@ -79,7 +79,7 @@ void __frm_FitsRawKeysFill(FrmHeader* h, RawKeys* k, int64_t regionBytes) {
     k->bits = h->bits;
     k->flags &= ~kSetType;
   }
-  if (!(k->type & 0xC00000)) k->type |= h->type & 0x20C00000;
+  if (!(k->type & (kDtPixel | kDtCurve))) k->type |= h->type & (kDtVertext | kDtPixel | kDtCurve);
   if (!k->bits) k->bits = h->bits ? h->bits : __frm_DefaultBits(k->type);
   if (!k->channels) k->channels = h->channels;
   if (!k->layers) k->layers = h->layers;
@@ -105,7 +105,7 @@ void __frm_FitsRawKeysApply(FrmHeader* h, uint32_t* set, RawKeys* k, int64_t reg
     *set |= kSetType;
   }
   if (!(*set & kSetKind) && (k->flags & kSetKind)) {
-    h->type = (h->type & ~0x2FE00000u) | (k->type & 0x2FE00000u);
+    h->type = (h->type & ~kDtKindMask) | (k->type & kDtKindMask);
     *set |= kSetKind;
   }
   if (!(*set & kSetChannels) && (k->flags & kSetChannels)) h->channels = k->channels, *set |= kSetChannels;
@@ -142,7 +142,7 @@ void __frm_FitsTypeDerive(FrmHeader* h, uint32_t* set, FrmDataDesc* d, RawKeys* 
     }
     if (h->type & kDtUnsigned) *set |= kSetSigned;
   }
-  if (!(h->type & 0xC00000)) h->type |= kDtPixel;
+  if (!(h->type & (kDtPixel | kDtCurve))) h->type |= kDtPixel;
   else *set |= kSetKind;
   if (h->channels) *set |= kSetChannels;
   else h->channels = 1;

@@ -23,7 +23,7 @@ const RangeInputHooks& __rangeInputHooksStandIns() { return gHooks.standIns(); }
 void __range_init(void* owner, RangeState* r, int32_t funcIndex, const uint32_t* descChannels) {
   if (!r) return;
   r->channels = descChannels ? *descChannels : 1;
-  r->elemType = 0x100000;
+  r->elemType = kDtFloat64;
   r->elemSize = 8;
   r->panel = nullptr;  // the RANGE panel builder joins when the panels are built
   __range_transfer_select(r, (descChannels && funcIndex >= 0) ? funcIndex : 0);

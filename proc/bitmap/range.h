@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "util/block.h"
+#include "util/dtype.h"
 
 struct TransferFunc;
 struct TransferSaved;
@@ -15,7 +16,7 @@ using RangePanelFn = int (*)(void* window, RangeState* range, void* group);
 struct RangeState {
   DataBlock rowBuf;       // one double per pixel of the row being converted
   uint32_t channels = 1;  // of the source; selects the transfer-function list
-  uint32_t elemType = 0x100000;
+  uint32_t elemType = kDtFloat64;
   uint32_t elemSize = 8;
   const TransferFunc* func = nullptr;  // current transfer function
   TransferSaved* saved = nullptr;      // one record per function of the current list

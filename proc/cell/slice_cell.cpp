@@ -265,6 +265,7 @@ void __cell_2Dto1D_destroy(Cell* cell) {
 
 void __cell_2Dto1D_PanelRefresh(Cell* cell) {
   Cell2Dto1D* c = __cell_2Dto1D_of(cell);
+  // The panel is refreshed only while the loop runs its window.
   if (!c || !c->gui || !c->panel || !__graphGuiRunning()) return;
   // Only a panel that stands is refreshed: a refresh must not build a group that was never opened.
   bool built = false;

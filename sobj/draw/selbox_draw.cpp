@@ -408,14 +408,14 @@ gWgt* __sobj_handle_create(gwWindow* win, gWgt* frame, SobjSet* s, uint32_t id) 
   return h;
 }
 
-void __sobj_resize_y0(gWgt* handle) { resizeBy(handle, 529); }
-void __sobj_resize_y1(gWgt* handle) { resizeBy(handle, 530); }
-void __sobj_resize_x0(gWgt* handle) { resizeBy(handle, 531); }
-void __sobj_resize_x1(gWgt* handle) { resizeBy(handle, 532); }
-void __sobj_resize_x0y0(gWgt* handle) { resizeBy(handle, 533); }
-void __sobj_resize_x1y0(gWgt* handle) { resizeBy(handle, 534); }
-void __sobj_resize_x0y1(gWgt* handle) { resizeBy(handle, 535); }
-void __sobj_resize_x1y1(gWgt* handle) { resizeBy(handle, 536); }
+void __sobj_resize_y0(gWgt* handle) { resizeBy(handle, kSobjHandleY0); }
+void __sobj_resize_y1(gWgt* handle) { resizeBy(handle, kSobjHandleY1); }
+void __sobj_resize_x0(gWgt* handle) { resizeBy(handle, kSobjHandleX0); }
+void __sobj_resize_x1(gWgt* handle) { resizeBy(handle, kSobjHandleX1); }
+void __sobj_resize_x0y0(gWgt* handle) { resizeBy(handle, kSobjHandleX0Y0); }
+void __sobj_resize_x1y0(gWgt* handle) { resizeBy(handle, kSobjHandleX1Y0); }
+void __sobj_resize_x0y1(gWgt* handle) { resizeBy(handle, kSobjHandleX0Y1); }
+void __sobj_resize_x1y1(gWgt* handle) { resizeBy(handle, kSobjHandleX1Y1); }
 
 void __sobj_selbox_create(SobjSet* s) {
   if (!s || s->selBox[kSobjSelBoxFrame]) return;
@@ -432,10 +432,10 @@ void __sobj_selbox_create(SobjSet* s) {
     return;
   }
   s->selBox[kSobjSelBoxFrame] = frame;
-  for (uint32_t id = 529; id <= kSobjHandleCentre; ++id) {
+  for (uint32_t id = kSobjHandleFirst; id <= kSobjHandleCentre; ++id) {
     gWgt* h = __sobj_handle_create(win, frame, s, id);
     if (!h) __clibLog("%s", kSobjCantSelBox);
-    s->selBox[id - 528] = h;
+    s->selBox[id - kSobjHandleFirst + 1] = h;
   }
   if (SobjEditState* st = __sobj_edit_state(s)) st->handlesRotate = 2;
   handlesDrag(s, 0);

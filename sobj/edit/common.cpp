@@ -14,6 +14,7 @@ int __sobjEditHostSet(const SobjEditHost& host) {
   SobjHost whole = __sobj_host();
   return slots::take(whole.edit, host, "__sobjEditHostSet") && __sobjHostSet(whole);
 }
+const SobjEditHost& __sobjEditHostStandIns() { return __sobjHostStandIns().edit; }
 void __sobj_edit_fail_reserves(int n) { gFailReserves = n; }
 
 namespace {

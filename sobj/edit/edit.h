@@ -62,6 +62,7 @@ constexpr int kSobjUndoRing = 20;
 // refused with an empty slot (logged, 0).
 const SobjEditHost& __sobj_edit_host();
 int __sobjEditHostSet(const SobjEditHost& host);
+const SobjEditHost& __sobjEditHostStandIns();
 // Sets the object host table given with the editing's slots (undo steps, commits, the select
 // box) filled in; the table is copied.
 int __sobj_edit_hooks_install(const SobjHost& base);

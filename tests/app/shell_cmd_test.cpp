@@ -173,35 +173,10 @@ TEST_F(ShellCmd, NewInstanceIsFoundByItsKeywordOnly) {
   gCmdNewInst.user = nullptr;
 }
 
-TEST_F(ShellCmd, WordsAreReadWithEitherQuoteAndCut) {
-  struct Case {
-    const char* text;
-    const char* word;
-    int used;
-  };
-  const Case cases[] = {
-      {"  abc def", "abc", 5}, {"\"a b\" c", "a b", 5}, {"'a b\" c", "a b", 5}, {"\"abc", "abc", 4},
-      {"", "", 0},             {"   ", "", 0},         {"ab\"c d\"", "ab", 2}, {"\"\" x", "", 2},
-  };
-  char buf[kCmdWordSize];
-  for (const Case& c : cases) {
-    const char* end = c.text + std::strlen(c.text);
-    EXPECT_EQ(__CmdReadWord(c.text, end, buf, kCmdWordSize), c.used) << c.text;
-    EXPECT_STREQ(buf, c.word) << c.text;
-  }
-  // A path of 300 characters is read whole; a word longer than a path can be is cut in the
-  // buffer, and its whole length told.
+// The reader's own word rules are tested headless (tests/cmdparse); here what a command gets.
+TEST_F(ShellCmd, AQuotedWordKeepsItsBlankAndAPathLongerThanAllowedIsLeftOut) {
   const std::string longWord(300, 'w');
-  const std::string text = longWord + " next";
-  int length = 0;
-  EXPECT_EQ(__CmdReadWord(text.c_str(), text.c_str() + text.size(), buf, kCmdWordSize, &length), 300);
-  EXPECT_EQ(std::string(buf), longWord);
-  EXPECT_EQ(length, 300);
   const std::string hugeWord(kCmdWordSize + 10, 'h');
-  EXPECT_EQ(__CmdReadWord(hugeWord.c_str(), hugeWord.c_str() + hugeWord.size(), buf, kCmdWordSize, &length),
-            kCmdWordSize + 10);
-  EXPECT_EQ(length, kCmdWordSize + 10);
-
   // Through a command, a quoted word keeps its blank and a long one stays whole; one longer than
   // a path is left out with the limit in the log, never cut to the name of another file.
   EXPECT_EQ(calls("/open \"m 31.fits\" " + longWord), (Calls{"Open (file) [opt.]|s:m 31.fits|s:" + longWord}));

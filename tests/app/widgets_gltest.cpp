@@ -22,6 +22,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
+#include "support_glwindow.h"
 #include "support_log.h"
 
 namespace {
@@ -45,23 +46,15 @@ struct Rgb {
 constexpr auto kLabel = xstrStatic("tab");
 XStr label(void*, int32_t, XStr*) { return XStr(kLabel); }
 
-class WidgetsGl : public testing::Test {
+class WidgetsGl : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(plat::init(plat::kBackendSdl), 1);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
-    ASSERT_NE(gwInit(nullptr), nullptr);
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     win_ = gwWindowCreate(0, 0, 320, 240, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
     ASSERT_NE(win_, nullptr);
     ASSERT_EQ(gwWindowOpen(win_, "w", kGwStyleCaption | kGwStyleShown), 1);
     // A dark ground that none of the widgets' colours is near.
     gwWindowPainterSet(win_, [](gwWindow* w) { gwWindowClearPaint(w); }, 0x04102030);
-  }
-  void TearDown() override {
-    gwExit();
-    plat::shutdown();
-    unsetenv("SDL_VIDEODRIVER");
   }
   // The pixel at window coordinates (top-left origin) after painting the window.
   Rgb pixel(float x, float y) {
@@ -86,7 +79,6 @@ class WidgetsGl : public testing::Test {
     return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1;
   }
   zolktest::LogCapture log_;
-  gwWindow* win_ = nullptr;
 };
 
 TEST_F(WidgetsGl, TheTabStripPaintsItsBackgroundAndTabs) {

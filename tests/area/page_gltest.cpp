@@ -25,6 +25,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
+#include "support_glwindow.h"
 
 namespace {
 
@@ -37,13 +38,10 @@ struct Placed {
   int32_t page;
 };
 
-class PagesGl : public ::testing::Test {
+class PagesGl : public zolktest::OffscreenWindowTest {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(plat::init(plat::kBackendSdl), 1);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
-    ASSERT_NE(gwInit(nullptr), nullptr);
+    ASSERT_NO_FATAL_FAILURE(startToolkit());
     DrawAreaRegister();
     board_win_ = open(260, 760, "board");
     area_win_ = open(640, 400, "area");
@@ -53,9 +51,7 @@ class PagesGl : public ::testing::Test {
   void TearDown() override {
     __guiCtrl_list_free(&board_);
     __board_free(&board_);
-    gwExit();
-    plat::shutdown();
-    unsetenv("SDL_VIDEODRIVER");
+    OffscreenWindowTest::TearDown();
   }
   gwWindow* open(int w, int h, const char* title) {
     gwWindow* win = gwWindowCreate(0, 0, w, h, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);

@@ -91,7 +91,7 @@ TEST_F(GraphCore, AHostWithAnEmptySlotIsRefused) {
   GraphHost holed = kCounting;
   holed.unlock = nullptr;
   EXPECT_EQ(__graphHostSet(holed), 0);
-  EXPECT_NE(log.text().find("***__graphHostSet(): a slot of the host table is empty"), std::string::npos);
+  EXPECT_NE(log.text().find("***__graphHostSet(): a slot of the table is empty"), std::string::npos);
   EXPECT_NE(__graphBoard(), &gHostBoard);  // the table in force stays
 }
 

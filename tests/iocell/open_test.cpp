@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/wgt/ruler.h"
 #include "graph/board.h"
 #include "graph/services.h"
 #include "util/strlist.h"
+#include "gw/gw.h"
+#include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/cellio.h"
 #include "io/cell/open.h"
+#include "io/cell/panel_pages.h"
 #include "io/registry.h"
+#include "plat/platform.h"
 #include "support_iocell.h"
 #include "support_log.h"
 #include "support_run.h"
@@ -26,30 +31,38 @@ using namespace iocelltest;
 
 namespace {
 
-struct StatusShown {
-  int code;
-  std::string text;
-};
-std::vector<StatusShown> gShown;
-void recordStatus(int, int code, int, const char* text) { gShown.push_back({code, text ? text : ""}); }
-
-// The board's status line stands in a record while the graph believes its windows run.
+// The main board window's status line: a label on the null back end, while the shell believes its
+// windows run.
 class StatusLine {
  public:
-  StatusLine() : saved_(__graphServices().shell) {
-    gShown.clear();
-    GraphShellServices shell = saved_;
-    shell.statusSet = recordStatus;
-    EXPECT_EQ(__graphServicesSet(shell), 1);
+  StatusLine() {
+    EXPECT_EQ(plat::init(plat::kBackendNull), 1);
+    EXPECT_NE(gwInit(nullptr), nullptr);
+    win_ = gwWindowCreate(10, 10, 400, 100, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    EXPECT_NE(win_, nullptr);
+    EXPECT_EQ(gwWindowOpen(win_, "status", kGwStyleShown), 1);
+    line_ = iopanel::add(win_, kGwKindLabel, 300.0f, "");
+    EXPECT_NE(line_, nullptr);
+    AppState.board.windows[kBoardMain].status = line_;
+    GUIBoardStatusReset();
     AppGuiRunning = 1;
   }
   ~StatusLine() {
     AppGuiRunning = 0;
-    __graphServicesSet(saved_);
+    AppState.board.windows[kBoardMain].status = nullptr;
+    gwExit();
+    plat::shutdown();
   }
+  void clear() {
+    gWgtSetText(line_, "");
+    gWgtColorReset(line_);
+  }
+  std::string text() const { return line_ && line_->text.str ? std::string(line_->text.str.c_str()) : std::string(); }
+  bool inErrorColour() const { return line_ && line_->color == kStatusColorError; }
 
  private:
-  GraphShellServices saved_;
+  gwWindow* win_ = nullptr;
+  gWgt* line_ = nullptr;
 };
 
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
@@ -315,16 +328,16 @@ TEST_F(RoadTest, RefusalsAreShownOnTheStatusLineWithoutTheBinaryQuestion) {
   };
   gwWindow main{};
   AppState.board.mainWindow = &main;
+  StatusLine status;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     zolktest::LogCapture log;
-    StatusLine status;
+    status.clear();
     EXPECT_EQ(openOne(c.path), nullptr);
     const std::string line = c.said.empty() ? "Can`t open (" + c.path + ")" : "\"" + c.path + "\"" + c.said;
     EXPECT_TRUE(hasLine(log.lines(), line)) << log.text();
-    ASSERT_FALSE(gShown.empty());
-    EXPECT_EQ(gShown.back().code, -3);
-    EXPECT_EQ(gShown.back().text, line);
+    EXPECT_EQ(status.text(), line);
+    EXPECT_TRUE(status.inErrorColour());
     EXPECT_TRUE(dialogs().calls().empty()) << dialogs().calls().front().caption;
   }
   AppState.board.mainWindow = nullptr;

@@ -17,6 +17,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "plat/platform.h"
+#include "support_glwindow.h"
 #include "support_proccell.h"
 
 namespace proctest {
@@ -26,10 +27,7 @@ class PanelGl : public ProcTest {
   PanelGl(int width, int height) : kW(width), kH(height) {}
   void SetUp() override {
     ProcTest::SetUp();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(plat::init(plat::kBackendSdl), 1);
-    ASSERT_STREQ(plat::videoDriver(), "offscreen") << "SDL fell back to another driver";
-    ASSERT_NE(gwInit(nullptr), nullptr);
+    ASSERT_NO_FATAL_FAILURE(zolktest::startOffscreenToolkit(&started_));
     win_ = gwWindowCreate(0, 0, kW, kH, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
     ASSERT_NE(win_, nullptr);
     ASSERT_EQ(gwWindowOpen(win_, "panel", kGwStyleCaption | kGwStyleShown), 1);
@@ -39,9 +37,8 @@ class PanelGl : public ProcTest {
     __guiCtrl_list_free(&board_);
     ProcTest::TearDown();
     afterCells();
-    gwExit();
-    plat::shutdown();
-    unsetenv("SDL_VIDEODRIVER");
+    if (started_) gwExit();
+    started_ = false;
   }
   // What a test frees after the cells and before the toolkit ends.
   virtual void afterCells() {}
@@ -95,6 +92,7 @@ class PanelGl : public ProcTest {
 
   const int kW, kH;
   gwWindow* win_ = nullptr;
+  bool started_ = false;
 };
 
 }  // namespace proctest

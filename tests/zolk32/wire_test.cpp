@@ -3,14 +3,17 @@
 // setter keeps to the rule (a table with an empty slot is refused, the one in force stays).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/board/board_gui.h"
 #include "app/cmd.h"
 #include "app/hooks.h"
+#include "graph/graph_env.h"
 #include "graph/services.h"
 #include "gw/font.h"
 #include "gw/window.h"
@@ -86,8 +89,9 @@ std::vector<TableRow> tables() {
       row("view area", __drawAreaOps, __drawAreaOpsSet, __drawAreaOpsStandIns),
       row("io cell proc", IOCellProcHooksGet, IOCellProcHooksSet, IOCellProcHooksStandIns),
       row("range input", __range_input_hooks, __rangeInputHooksSet, __rangeInputHooksStandIns),
-      row("sobj host", __sobj_host, __sobjHostSet),
-      row("sobj edit host", __sobj_edit_host, __sobjEditHostSet),
+      row("sobj host", __sobj_host, __sobjHostSet, __sobjHostStandIns),
+      row("sobj edit host", __sobj_edit_host, __sobjEditHostSet, __sobjEditHostStandIns),
+      row("graph host", __graphHost, __graphHostSet, __graphHostStandIns),
       row("font window", gwFontWindowOpsGet, gwFontWindowOpsSet, gwFontWindowOpsStandIns),
   };
 }
@@ -109,10 +113,24 @@ TEST(Wiring, NoTableKeepsALoggingStandIn) {
   EXPECT_NE(__cell_input_StatusHook(), __cell_input_StatusStandIn());
 }
 
-// A table whose stand-ins all answer quietly would pass the test above while left unwired.
+constexpr size_t slotAt(size_t offset) { return offset / sizeof(slots::AnyFn); }
+
+// A table whose stand-ins all answer quietly would pass the test above while left unwired. The
+// objects' host keeps three quiet answers the program has never replaced (a layer's origin, the
+// delayed start, an owner's size): they are listed, so that any other one left fails.
 TEST(Wiring, EveryTableIsReplacedQuietStandInsToo) {
   wireAsTheProgramDoes();
-  for (const TableRow& t : tables()) EXPECT_EQ(t.standInsLeft(), std::vector<size_t>{}) << t.name;
+  const size_t ownerSize = slotAt(offsetof(SobjEditHost, ownerSize));
+  const std::map<std::string, std::vector<size_t>> kept = {
+      {"sobj host",
+       {slotAt(offsetof(SobjHost, layerOrigin)), slotAt(offsetof(SobjHost, delayStart)),
+        slotAt(offsetof(SobjHost, edit)) + ownerSize}},
+      {"sobj edit host", {ownerSize}},
+  };
+  for (const TableRow& t : tables()) {
+    const auto it = kept.find(t.name);
+    EXPECT_EQ(t.standInsLeft(), it == kept.end() ? std::vector<size_t>{} : it->second) << t.name;
+  }
 }
 
 TEST(Wiring, EverySetterRefusesAHoleAndKeepsTheTableInForce) {
