@@ -171,87 +171,6 @@ bool numberWord(const char* p) {
   return !field.empty() && end == field.c_str() + field.size() && !std::isfinite(v);
 }
 
-// A row's values (`split`: by the pattern); *at is where reading stopped: the field that is no
-// number, the first value past `max`, or where the row's values ended.
-int rowValues(const char* line, int max, double* out, int* overflow, const char** at) {
-  const char* p = skipWs(line);
-  *at = p;
-  if (!beginsNumber(p)) return kTextBadField;
-  int count = 0;
-  for (;;) {
-    double v;
-    const int n = convert(p, &v);
-    *at = p;
-    if (!n) return kTextBadField;
-    if (count >= max) {
-      *overflow = 1;
-      return count;
-    }
-    out[count++] = v;
-    p = skipWs(p + n);
-    *at = p;
-    if (!*p || !beginsNumber(p)) break;
-  }
-  return count;
-}
-
-int rowSplit(const char* line, int max, const SplitPair* pairs, double* out, int* overflow, const char** at) {
-  const char* p = line;
-  const char* past = nullptr;  // the first value past the maximum
-  int count = 0;
-  auto stop = [&](int r) {
-    *at = past ? past : skipWs(p);
-    return r;
-  };
-  auto skipField = [&p]() {
-    p = skipWs(p);
-    if (!*p) return false;
-    p = fieldEnd(p);
-    return true;
-  };
-  for (const SplitPair* s = pairs; s->symbol; ++s) {
-    switch (s->symbol) {
-      case kSplitS:
-        for (uint32_t i = 0; i < s->count; ++i)
-          if (!skipField()) return stop(count);
-        break;
-      case kSplitX:
-      case kSplitY:
-      case kSplitZ:
-        if (count >= max) {
-          *overflow = 1;
-          return stop(count);
-        }
-        for (uint32_t i = 0; i < s->count; ++i)
-          if (!skipField()) return stop(count);
-        break;
-      case kSplitV:
-        for (uint32_t i = 0; i < s->count; ++i) {
-          p = skipWs(p);
-          if (!*p) return stop(count);
-          double v;
-          const int n = convert(p, &v);
-          if (!n) return stop(kTextBadField);
-          if (count >= max) {
-            *overflow = 1;
-            if (!past) past = p;
-            p += n;
-            break;
-          }
-          p += n;
-          out[count++] = v;
-        }
-        break;
-      case kSplitN:
-        if (count) return stop(count);
-        break;
-      default:
-        return stop(count);
-    }
-  }
-  return stop(count);
-}
-
 // The header part: keyword lines and the DATA marker up to the first data line, which is
 // left in *data. kIoDone when one was found, kIoNothing at the end, kIoBadArgument for a bad file.
 int readHeaderPart(TextRead* t, std::string* data, TextStop* stop) {
@@ -332,6 +251,88 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
       *x = total / keys->sizeY, *y = keys->sizeY;
     }
   }
+}
+
+// The values of a row; *at is where reading stopped: the field that is no number that fits, the
+// first value past `max`, or where the row's values ended.
+int rowValues(const char* line, int max, double* out, int* overflow, const char** at) {
+  const char* p = skipWs(line);
+  *at = p;
+  if (!beginsNumber(p)) return kTextBadField;
+  int count = 0;
+  for (;;) {
+    double v;
+    const int n = convert(p, &v);
+    *at = p;
+    if (!n) return kTextBadField;
+    if (count >= max) {
+      *overflow = 1;
+      return count;
+    }
+    out[count++] = v;
+    p = skipWs(p + n);
+    *at = p;
+    if (!*p || !beginsNumber(p)) break;
+  }
+  return count;
+}
+
+// The same by a SPLIT pattern.
+int rowSplit(const char* line, int max, const SplitPair* pairs, double* out, int* overflow, const char** at) {
+  const char* p = line;
+  const char* past = nullptr;  // the first value past the maximum
+  int count = 0;
+  auto stop = [&](int r) {
+    *at = past ? past : skipWs(p);
+    return r;
+  };
+  auto skipField = [&p]() {
+    p = skipWs(p);
+    if (!*p) return false;
+    p = fieldEnd(p);
+    return true;
+  };
+  for (const SplitPair* s = pairs; s->symbol; ++s) {
+    switch (s->symbol) {
+      case kSplitS:
+        for (uint32_t i = 0; i < s->count; ++i)
+          if (!skipField()) return stop(count);
+        break;
+      case kSplitX:
+      case kSplitY:
+      case kSplitZ:
+        if (count >= max) {
+          *overflow = 1;
+          return stop(count);
+        }
+        for (uint32_t i = 0; i < s->count; ++i)
+          if (!skipField()) return stop(count);
+        break;
+      case kSplitV:
+        for (uint32_t i = 0; i < s->count; ++i) {
+          p = skipWs(p);
+          if (!*p) return stop(count);
+          double v;
+          const int n = convert(p, &v);
+          if (!n) return stop(kTextBadField);
+          if (count >= max) {
+            *overflow = 1;
+            if (!past) past = p;
+            p += n;
+            break;
+          }
+          p += n;
+          out[count++] = v;
+        }
+        break;
+      case kSplitN:
+        if (count) return stop(count);
+        break;
+      default:
+        return stop(count);
+    }
+  }
+  return stop(count);
 }
 
 }  // namespace
