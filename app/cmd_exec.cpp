@@ -1,6 +1,7 @@
 // Registering command groups on contexts and running lines through them.
 #include "app/app.h"
 #include "app/cmd.h"
+#include "graph/board.h"
 #include "util/log.h"
 #include "util/slots.h"
 
@@ -54,7 +55,8 @@ int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* conte
     return 1;
   }
   CmdArgs* args = nullptr;
-  if (cmd->argCount != 0 && __CmdParsingArg(cmd, seg)) args = &seg->parsed;
+  // A word left out for its length is said where the user looks, as other refused words are.
+  if (cmd->argCount != 0 && __CmdParsingArg(cmd, seg, StatusLogError)) args = &seg->parsed;
 
   CmdHandlerIO io{nullptr, env};
   int result = 0;

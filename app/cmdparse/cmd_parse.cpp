@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -322,7 +323,7 @@ class ArgListWriter {
 
 }  // namespace
 
-int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg) {
+int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* text)) {
   ArgListWriter list(seg);
   const char* p = seg->args;
   const char* end = seg->args ? seg->args + seg->argLen : nullptr;
@@ -337,7 +338,10 @@ int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg) {
     if (used <= 0) break;
     p += used;
     if (length >= kCmdWordSize) {
-      __clibLog(kMsgCmdWordTooLong, length, kCmdWordSize - 1);
+      char line[160];
+      std::snprintf(line, sizeof line, kMsgCmdWordTooLong, length, kCmdWordSize - 1);
+      if (say) say(line);
+      else __clibLog("%s", line);
       if (cmd->argCount > 0 && words + 1 == cmd->argCount) break;
       continue;
     }

@@ -146,7 +146,9 @@ void __CmdNextSegment(CmdSegment* seg);
 // given, receives the word's whole length, so that a caller can tell a cut word.
 int __CmdReadWord(const char* text, const char* end, char* buffer, int size, int* length = nullptr);
 const CmdArgKey* __CmdKeyFind(const char* word, int len, const CmdArgKey* keys);
-int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg);
+// Parses the segment's words into typed arguments. A word left out for its length is said
+// through `say` (the shell's status line; the log when none is given).
+int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* text) = nullptr);
 // The first registered command that has the keyword as a name; null when none has.
 const CmdRecord* __CmdFindByName(const char* word, int len);
 // Frees the segment's argument nodes and values.

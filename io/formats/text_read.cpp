@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,9 +96,84 @@ struct TextRead {
   }
 };
 
+const char* fieldEnd(const char* p) {
+  while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// The 1-based column of the field of a line that holds (or follows) `at`.
+int columnOf(const char* line, const char* at) {
+  const char* p = skipWs(line);
+  int column = 1;
+  while (*p && at >= fieldEnd(p)) {
+    p = skipWs(fieldEnd(p));
+    if (!*p || at < p) return column + 1;
+    ++column;
+  }
+  return column;
+}
+
+// The first place where values of the table were left unread, said on the status line and in
+// the log once the table is read, or made the reason of its refusal: the reading rules stop a
+// row at a field that is no number that fits, and a row longer than the first ends the table.
+struct TextStop {
+  int64_t row = 0;
+  int column = 0;
+  std::string text;
+  std::string why;
+  int64_t more = 0;  // further rows with values left unread
+
+  void note(int64_t r, int col, const char* at, const std::string& reason) {
+    if (row) {
+      ++more;
+      return;
+    }
+    row = r;
+    column = col;
+    why = reason;
+    at = skipWs(at);
+    text.assign(at, static_cast<size_t>(std::min<ptrdiff_t>(fieldEnd(at) - at, 24)));
+  }
+  void noteAt(int64_t r, const char* line, const char* at, const std::string& reason) {
+    note(r, columnOf(line, at), at, reason);
+  }
+  std::string said(const char* path) const {
+    char line[512];
+    std::snprintf(line, sizeof line, "\"%s\": row %lld, column %d: \"%s\" %s", path, static_cast<long long>(row),
+                  column, text.c_str(), why.c_str());
+    std::string s = line;
+    if (more) s += "; values of " + std::to_string(more) + " more rows were not read";
+    return s;
+  }
+  void tell(const char* path) const {
+    if (row) __cell_input_Status("%s", said(path).c_str());
+  }
+  // A table refused: the reason is what the open shows, on the status line too.
+  void refuse(const char* path, const char* tail = "") const {
+    if (row) __cell_input_Refuse("%s%s", said(path).c_str(), tail);
+  }
+};
+
+constexpr const char* kStopNoNumber = "is no number that fits: the row ends before it";
+constexpr const char* kStopLonger = "is past the width of the first row: the table ends before it";
+constexpr const char* kStopRowDropped = "is no number that fits: the row is not read";
+constexpr const char* kStopRefused = "is no number that fits: the table is not read";
+constexpr const char* kStopNoValue = "gives no value to read: the table is not read";
+constexpr const char* kStopFull = "is past the values a row may hold: the table ends before it";
+constexpr const char* kStopHeader = "is no number that fits: the line is passed over as a header line";
+
+// A field that reads as a number but not as one that fits (nan, inf, -Infinity): a line that
+// begins with it is not taken for data, so the values it may hold are said to be passed over.
+bool numberWord(const char* p) {
+  const std::string field(p, fieldEnd(p));
+  char* end = nullptr;
+  const double v = std::strtod(field.c_str(), &end);
+  return !field.empty() && end == field.c_str() + field.size() && !std::isfinite(v);
+}
+
 // The header part: keyword lines and the DATA marker up to the first data line, which is
 // left in *data. kIoDone when one was found, kIoNothing at the end, kIoBadArgument for a bad file.
-int readHeaderPart(TextRead* t, std::string* data) {
+int readHeaderPart(TextRead* t, std::string* data, TextStop* stop) {
   bool marker = false, bad = false;
   while (t->next(&bad)) {
     std::string& line = t->line;
@@ -114,6 +191,9 @@ int readHeaderPart(TextRead* t, std::string* data) {
       if (strncasecmp(w, "DATA", 4) == 0) marker = true;
       continue;
     }
+    // The header rule holds for a line such as "nan inf": it does not begin like a number, so it
+    // is no data line (a letter makes it a keyword line). Its words read as numbers, so it is said.
+    if (numberWord(p)) stop->note(t->lineNo, 1, p, kStopHeader);
     if (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_') {
       for (int items = 0; *p && items < 1024; ++items) {
         RawKeyItem item{p, 0, t->keys};
@@ -173,74 +253,17 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
   }
 }
 
-// Past the first n fields of a line: where reading a row of n values stopped.
-const char* restAfter(const char* line, int n) {
+// The values of a row; *at is where reading stopped: the field that is no number that fits, the
+// first value past `max`, or where the row's values ended.
+int rowValues(const char* line, int max, double* out, int* overflow, const char** at) {
   const char* p = skipWs(line);
-  for (int i = 0; i < n && *p; ++i) {
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-    p = skipWs(p);
-  }
-  return p;
-}
-
-// The first field of a line that is no number that fits (its 1-based column in *column).
-const char* badField(const char* line, int* column) {
-  const char* p = skipWs(line);
-  for (*column = 1; *p; ++*column) {
-    double v;
-    if (!beginsNumber(p) || !convert(p, &v)) return p;
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-    p = skipWs(p);
-  }
-  return p;
-}
-
-// The first place where values of the table were left unread, said on the status line and in
-// the log once the table is read: the reading rules stop a row at a field that is no number
-// that fits, and a row longer than the first ends the table.
-struct TextStop {
-  int64_t row = 0;
-  int column = 0;
-  std::string text;
-  const char* why = nullptr;
-  int64_t more = 0;  // further rows with values left unread
-
-  void note(int64_t r, int col, const char* rest, const char* reason) {
-    if (row) {
-      ++more;
-      return;
-    }
-    row = r;
-    column = col;
-    why = reason;
-    size_t n = 0;
-    while (rest[n] && rest[n] != ' ' && rest[n] != '\t' && rest[n] != '\r' && rest[n] != '\n' && n < 24) ++n;
-    text.assign(rest, n);
-  }
-  void tell(const char* path) const {
-    if (!row) return;
-    if (more)
-      __cell_input_Status("\"%s\": row %lld, column %d: \"%s\" %s; values of %lld more rows were not read", path,
-                          static_cast<long long>(row), column, text.c_str(), why, static_cast<long long>(more));
-    else
-      __cell_input_Status("\"%s\": row %lld, column %d: \"%s\" %s", path, static_cast<long long>(row), column,
-                          text.c_str(), why);
-  }
-};
-
-constexpr const char* kStopNoNumber = "is no number that fits: the row ends before it";
-constexpr const char* kStopLonger = "is past the width of the first row: the table ends before it";
-constexpr const char* kStopRowDropped = "is no number that fits: the row is not read";
-
-}  // namespace
-
-int __text_RowValues(const char* line, char, int max, double* out, int* overflow) {
-  const char* p = skipWs(line);
+  *at = p;
   if (!beginsNumber(p)) return kTextBadField;
   int count = 0;
   for (;;) {
     double v;
     const int n = convert(p, &v);
+    *at = p;
     if (!n) return kTextBadField;
     if (count >= max) {
       *overflow = 1;
@@ -248,59 +271,80 @@ int __text_RowValues(const char* line, char, int max, double* out, int* overflow
     }
     out[count++] = v;
     p = skipWs(p + n);
+    *at = p;
     if (!*p || !beginsNumber(p)) break;
   }
   return count;
 }
 
-int __text_RowSplit(const char* line, int max, const SplitPair* pairs, double* out, int* overflow) {
+// The same by a SPLIT pattern.
+int rowSplit(const char* line, int max, const SplitPair* pairs, double* out, int* overflow, const char** at) {
   const char* p = line;
+  const char* past = nullptr;  // the first value past the maximum
   int count = 0;
+  auto stop = [&](int r) {
+    *at = past ? past : skipWs(p);
+    return r;
+  };
   auto skipField = [&p]() {
     p = skipWs(p);
     if (!*p) return false;
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    p = fieldEnd(p);
     return true;
   };
   for (const SplitPair* s = pairs; s->symbol; ++s) {
     switch (s->symbol) {
       case kSplitS:
         for (uint32_t i = 0; i < s->count; ++i)
-          if (!skipField()) return count;
+          if (!skipField()) return stop(count);
         break;
       case kSplitX:
       case kSplitY:
       case kSplitZ:
         if (count >= max) {
           *overflow = 1;
-          return count;
+          return stop(count);
         }
         for (uint32_t i = 0; i < s->count; ++i)
-          if (!skipField()) return count;
+          if (!skipField()) return stop(count);
         break;
       case kSplitV:
         for (uint32_t i = 0; i < s->count; ++i) {
           p = skipWs(p);
-          if (!*p) return count;
+          if (!*p) return stop(count);
           double v;
           const int n = convert(p, &v);
-          if (!n) return kTextBadField;
-          p += n;
+          if (!n) return stop(kTextBadField);
           if (count >= max) {
             *overflow = 1;
+            if (!past) past = p;
+            p += n;
             break;
           }
+          p += n;
           out[count++] = v;
         }
         break;
       case kSplitN:
-        if (count) return count;
+        if (count) return stop(count);
         break;
       default:
-        return count;
+        return stop(count);
     }
   }
-  return count;
+  return stop(count);
+}
+
+}  // namespace
+
+int __text_RowValues(const char* line, char, int max, double* out, int* overflow) {
+  const char* at;
+  return rowValues(line, max, out, overflow, &at);
+}
+
+int __text_RowSplit(const char* line, int max, const SplitPair* pairs, double* out, int* overflow) {
+  const char* at;
+  return rowSplit(line, max, pairs, out, overflow, &at);
 }
 
 int __frm_ReadText(IORequest* req) {
@@ -311,7 +355,9 @@ int __frm_ReadText(IORequest* req) {
   t.keys = __rawkeys_Alloc();
   if (!t.keys) return kIoNoMemory;
   std::string data;
-  int r = readHeaderPart(&t, &data);
+  TextStop stop;
+  int r = readHeaderPart(&t, &data, &stop);
+  if (r == kIoNothing) stop.refuse(req->path, ", and no row of numbers follows");
   if (r != kIoDone) return r;
 
   r = __frm_DecodedFileCreate(req, "zot");
@@ -321,9 +367,9 @@ int __frm_ReadText(IORequest* req) {
   const SplitPair* split = (t.keys->flags & kSetSplit) ? t.keys->split : nullptr;
   const int perRow = valuesPerRow(split, req->path);
   std::vector<double> values(static_cast<size_t>(perRow > 0 ? perRow : 1));
-  auto readRow = [&](const char* text, int max, int* overflow) {
-    return split ? __text_RowSplit(text, max, split, values.data(), overflow)
-                 : __text_RowValues(text, 0, max, values.data(), overflow);
+  auto readRow = [&](const char* text, int max, int* overflow, const char** at) {
+    return split ? rowSplit(text, max, split, values.data(), overflow, at)
+                 : rowValues(text, max, values.data(), overflow, at);
   };
   int64_t total = 0;
   std::vector<double> pending;
@@ -341,33 +387,23 @@ int __frm_ReadText(IORequest* req) {
     return pending.size() * sizeof(double) < kTextWritePiece || flush();
   };
   int overflow = 0;
-  TextStop stop;
-  int n = readRow(data.c_str(), perRow, &overflow);
-  if (n == 0) {
-    if (!split) {
-      const char* rest = restAfter(data.c_str(), 0);
-      if (*rest) stop.note(t.lineNo, 1, rest, kStopNoNumber);
-      stop.tell(req->path);
-    }
-    return t.fail(kIoNothing);
-  }
-  if (n < 0) {
-    __clibLog("$ bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
-    if (!split) {
-      int column = 1;
-      const char* at = badField(data.c_str(), &column);
-      if (*at) stop.note(t.lineNo, column, at, kStopRowDropped);
-      stop.tell(req->path);
-    }
+  const char* at = nullptr;
+  int n = readRow(data.c_str(), perRow, &overflow, &at);
+  if (n <= 0) {
+    if (n < 0) __clibLog("$ bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
+    if (n == 0 && !*at) at = data.c_str();
+    stop.noteAt(t.lineNo, data.c_str(), at, n < 0 ? kStopRefused : kStopNoValue);
+    stop.refuse(req->path);
     return t.fail(kIoNothing);
   }
   if (n < perRow)
     __clibLog("$ bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), perRow, n, req->path);
   const int width = n;
-  if (!split && !overflow) {
-    const char* rest = restAfter(data.c_str(), n);
-    if (*rest) stop.note(t.lineNo, n + 1, rest, kStopNoNumber);
-  }
+  // A pattern reads the columns it names and leaves the others by design; without one a row
+  // ends at the first field that is no number that fits.
+  if (overflow && *at) stop.noteAt(t.lineNo, data.c_str(), at, kStopFull);
+  else if (!split && *at) stop.noteAt(t.lineNo, data.c_str(), at, kStopNoNumber);
+  int64_t endRow = overflow ? t.lineNo : 0;  // the row where the table ended before the file
   // Without sizes the table's rows are the image's: a short row is filled up with blanks so
   // that the rows after it stay in their place.
   const bool ownRows = !givesSizeX(t.keys) && !givesSizeY(t.keys);
@@ -380,30 +416,38 @@ int __frm_ReadText(IORequest* req) {
   };
   if (!write(n)) return t.fail(kIoNoAccess);
   bool bad = false;
-  while (!overflow && t.next(&bad)) {
+  while (!endRow && t.next(&bad)) {
     std::string& line = t.line;
     const size_t cut = line.find_first_of("/;#");
     if (cut != std::string::npos) line.resize(cut);
     const char* p = skipWs(line.c_str());
     if (!*p) continue;
-    n = readRow(p, width, &overflow);
+    n = readRow(p, width, &overflow, &at);
     if (n < 0) {
       __clibLog("$bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
-      if (!split) {
-        int column = 1;
-        const char* at = badField(p, &column);
-        stop.note(t.lineNo, column, at, kStopRowDropped);
-      }
+      stop.noteAt(t.lineNo, p, at, kStopRowDropped);
       continue;
     }
-    if (!split && n >= 0) {
-      const char* rest = restAfter(p, n);
-      if (*rest) stop.note(t.lineNo, n + 1, rest, overflow ? kStopLonger : kStopNoNumber);
-    }
+    if (overflow && *at) stop.noteAt(t.lineNo, p, at, kStopLonger);
+    else if (!split && *at) stop.noteAt(t.lineNo, p, at, kStopNoNumber);
     if (n != width)
       __clibLog("$bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), width, n, req->path);
+    if (overflow || n == 0) endRow = t.lineNo;
     if (n == 0) break;
     if (!write(n) || !pad(n)) return t.fail(kIoNoAccess);
+  }
+  // The table ended before the file: the first row after it is said, unless its own row said it.
+  if (endRow && stop.row != endRow) {
+    bool after = false;
+    while (t.next(&after)) {
+      std::string& line = t.line;
+      const size_t cut = line.find_first_of("/;#");
+      if (cut != std::string::npos) line.resize(cut);
+      const char* p = skipWs(line.c_str());
+      if (!*p) continue;
+      stop.note(t.lineNo, 1, p, "follows the end of the table at row " + std::to_string(endRow));
+      break;
+    }
   }
   stop.tell(req->path);
   if (bad) return t.fail(kIoBadArgument);

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/cmd_groups.h"
+#include "graph/services.h"
 #include "plat/dialog.h"
 #include "support_app.h"
 #include "support_log.h"
@@ -79,6 +80,24 @@ class ShellCmd : public testing::Test {
 };
 
 using Calls = std::vector<std::string>;
+
+// What reaches the board's status line (code, text) while `run` runs with the windows believed up.
+using Shown = std::pair<int, std::string>;
+std::vector<Shown> gShown;
+void recordStatus(int, int code, int, const char* text) { gShown.emplace_back(code, text ? text : ""); }
+template <typename F>
+std::vector<Shown> statusOf(F run) {
+  const GraphShellServices saved = __graphServices().shell;
+  GraphShellServices shell = saved;
+  shell.statusSet = recordStatus;
+  gShown.clear();
+  EXPECT_EQ(__graphServicesSet(shell), 1);
+  AppGuiRunning = 1;
+  run();
+  AppGuiRunning = 0;
+  __graphServicesSet(saved);
+  return gShown;
+}
 
 TEST_F(ShellCmd, SlashStartsASegmentOnlyAtARegisteredKeyword) {
   struct Case {
@@ -185,6 +204,14 @@ TEST_F(ShellCmd, AQuotedWordKeepsItsBlankAndAPathLongerThanAllowedIsLeftOut) {
                             std::to_string(kCmdWordSize - 1) + " a path may have"),
             std::string::npos)
       << log_->text();
+
+  // The refusal is on the status line too, in the error colour, as other refused words are; the
+  // log has it once.
+  const std::string said = "CMDLINE: a word of " + std::to_string(kCmdWordSize) + " characters is longer than the " +
+                           std::to_string(kCmdWordSize - 1) + " a path may have: it is not taken";
+  const std::vector<Shown> shown = statusOf([&] { calls("/open " + std::string(kCmdWordSize, 'p')); });
+  EXPECT_NE(std::find(shown.begin(), shown.end(), Shown{-3, said}), shown.end());
+  EXPECT_EQ(countLines(log_->lines(), said), 1) << log_->text();
 }
 
 // A command with every argument type, registered like a group of the program.

@@ -10,6 +10,7 @@
 #include "io/formats/readers.h"
 #include "io/iofile.h"
 #include "io/numtext.h"
+#include "io/request.h"
 #include "support_io.h"
 #include "support_log.h"
 
@@ -203,8 +204,8 @@ TEST(TextTable, ValuesLeftUnreadAreSaid) {
       {"longer_row.txt", "1 2\n4 5 6\n7 8\n",
        "row 2, column 3: \"6\" is past the width of the first row: the table ends before it"},
       {"bad_row.txt", "1 2\nnan inf\n3 4\n", "row 2, column 1: \"nan\" is no number that fits: the row is not read"},
-      {"too_large.txt", "1e308 2e308\n", "row 1, column 2: \"2e308\" is no number that fits: the row is not read"},
-      {"overflow.txt", "1e999\n", "row 1, column 1: \"1e999\" is no number that fits: the row is not read"},
+      {"too_large.txt", "1e308 2e308\n", "row 1, column 2: \"2e308\" is no number that fits: the table is not read"},
+      {"overflow.txt", "1e999\n", "row 1, column 1: \"1e999\" is no number that fits: the table is not read"},
   };
   for (const auto& c : cases) {
     zolktest::LogCapture log;
@@ -219,6 +220,81 @@ TEST(TextTable, ValuesLeftUnreadAreSaid) {
   open(writeFile("whole.txt", "1 2 3\n4 5\n"), o);
   EXPECT_EQ(log.text().find("no number that fits"), std::string::npos) << log.text();
   EXPECT_EQ(log.text().find("past the width"), std::string::npos) << log.text();
+}
+
+namespace {
+std::vector<std::string> gStatus;
+void keepStatus(const char* text) { gStatus.push_back(text); }
+}  // namespace
+
+// What the open shows: a refused table's reason (the status line shows it in place of "is empty"),
+// or the line a table that opened left on the status line. Tables read with a SPLIT pattern and
+// a first line of words that read as numbers are said as the others are.
+TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string wide;
+  for (int i = 0; i < 1030; ++i) wide += std::to_string(i) + " ";
+  std::vector<double> first1024;
+  for (int i = 0; i < 1024; ++i) first1024.push_back(i);
+  const struct {
+    const char* name;
+    std::string text;
+    const char* shown;  // after the quoted path; "" when nothing is said
+    std::vector<double> data;  // empty: refused
+  } cases[] = {
+      {"big.txt", "1e308 2e308\n", "row 1, column 2: \"2e308\" is no number that fits: the table is not read", {}},
+      {"inf.txt", "1e999\n", "row 1, column 1: \"1e999\" is no number that fits: the table is not read", {}},
+      {"words.txt", "nan inf\n",
+       "row 1, column 1: \"nan\" is no number that fits: the line is passed over as a header line, and no row of "
+       "numbers follows",
+       {}},
+      {"header.txt", "nan inf\n1 2\n",
+       "row 1, column 1: \"nan\" is no number that fits: the line is passed over as a header line", {1, 2}},
+      {"minus.txt", "  -Infinity 3\n# data\n1 2\n",
+       "row 1, column 1: \"-Infinity\" is no number that fits: the line is passed over as a header line", {1, 2}},
+      {"title.txt", "Counts of the night\n1 2\n", "", {1, 2}},
+      {"first_wide.txt", wide + "\n1 2\n",
+       "row 1, column 1025: \"1024\" is past the values a row may hold: the table ends before it", first1024},
+      {"split_bad.txt", "SPLIT=V2\n1 2\n3 nan\n5 6\n",
+       "row 3, column 2: \"nan\" is no number that fits: the row is not read", {1, 2, 5, 6}},
+      {"split_longer.txt", "SPLIT=S1 V3\n10 1 2\n20 3 4 5\n30 6 7\n",
+       "row 3, column 4: \"5\" is past the width of the first row: the table ends before it", {1, 2, 3, 4}},
+      {"split_ends.txt", "SPLIT=S2 V1\n1 2 3\n4 5 6\n7\n8 9 10\n", "row 5, column 1: \"8\" follows the end of the table at row 4",
+       {3, 6}},
+      {"split_refused.txt", "SPLIT=V1\n1e999 2\n",
+       "row 2, column 1: \"1e999\" is no number that fits: the table is not read", {}},
+      {"split_none.txt", "SPLIT=S3 V1\n1 2\n", "row 2, column 1: \"1\" gives no value to read: the table is not read",
+       {}},
+      {"split_whole.txt", "SPLIT=S1 V2\n9 1 2 x\n9 3\n", "", {1, 2, 3, nan}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile(c.name, c.text);
+    gStatus.clear();
+    __cell_input_StatusHookSet(keepStatus);
+    __cell_input_RefusalTake(nullptr, 0);
+    Opened o;
+    open(path, o, "Text");
+    __cell_input_StatusHookSet(__cell_input_StatusStandIn());
+    char refusal[kIoRefusalMax] = "";
+    const bool refused = __cell_input_RefusalTake(refusal, sizeof refusal);
+    const std::string shown = "\"" + path + "\": " + c.shown;
+    if (c.data.empty()) {
+      EXPECT_TRUE(o.sets.empty());
+      EXPECT_TRUE(refused) << "nothing but the generic refusal";
+      EXPECT_EQ(refusal, shown);
+      continue;
+    }
+    EXPECT_FALSE(refused) << refusal;
+    EXPECT_EQ(o.sets.size(), 1u) << o.result;
+    if (o.sets.size() != 1u) continue;
+    EXPECT_EQ(gStatus, *c.shown ? std::vector<std::string>{shown} : std::vector<std::string>{});
+    const std::vector<double> got = values(o.sets[0]);
+    EXPECT_EQ(got.size(), c.data.size());
+    if (got.size() != c.data.size()) continue;
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_TRUE(got[i] == c.data[i] || (std::isnan(got[i]) && std::isnan(c.data[i]))) << i << ": " << got[i];
+  }
 }
 
 // A table of many short rows goes to its raw file in large pieces, not a system call per row

@@ -325,6 +325,7 @@ TEST_F(RoadTest, RefusalsAreShownOnTheStatusLineWithoutTheBinaryQuestion) {
       {dir + "/groups.fits", ": random-groups FITS data (GROUPS = T, NAXIS1 = 0) are not read"},
       {file("bomb.bmp", bomb), ": Not supported size [16384 x 16384] of the data"},
       {file("negative.fits", header), ": broken FITS header: NAXIS1 = -10 is negative"},
+      {file("large.txt", "1e308 2e308\n"), ": row 1, column 2: \"2e308\" is no number that fits: the table is not read"},
   };
   gwWindow main{};
   AppState.board.mainWindow = &main;
