@@ -44,8 +44,9 @@ struct SobjEditHost {
   void (*redraw)(gWgt* w) = none<&SobjEditHost::redraw>;  // redraw state 5
   // The draw cell: its proportional switch, whether it has a selection line, where image point
   // (0, 0) lies in the window before the layer origin, the image size of a layer with image data,
-  // the mouse position in the image widget with that widget's origin, and the size of the input
-  // description of a processing cell.
+  // the mouse position in the image widget with that widget's origin, and the size of the
+  // description that reaches a processing cell whose own description gives no width (0 when it
+  // has one or none reaches it).
   int (*proportional)(Cell* drawCell) = none<&SobjEditHost::proportional>;
   int (*selectionLine)(Cell* drawCell) = none<&SobjEditHost::selectionLine>;
   int (*windowOrigin)(Cell* drawCell, float out[2]) = none<&SobjEditHost::windowOrigin>;
@@ -93,6 +94,9 @@ struct SobjHost {
   void (*paintNow)(Cell* drawCell) = none<&SobjHost::paintNow>;  // paint and swap at once
   void (*redrawAll)() = none<&SobjHost::redrawAll>;
   SobjSet* (*setOf)(Cell* drawCell) = none<&SobjHost::setOf>;
+  // A layer adds no origin of its own here: where the picture lies in the gliph is in the
+  // frame's image offset, and how its pixels are placed is the layer's objectsView, which the
+  // objects follow. The stand-in (0: none) is the program's answer.
   int (*layerOrigin)(DrawLayer* layer, int32_t out[2]) = none<&SobjHost::layerOrigin>;
   // Objects' coordinates (pixel centres) to the pixels of the data the layer's source delivers,
   // x' = m[0] x + m[2] y + m[4] and y' = m[1] x + m[3] y + m[5]; 0 when they are the same.
@@ -110,7 +114,8 @@ struct SobjHost {
   void (*lock)() = none<&SobjHost::lock>;
   void (*unlock)() = none<&SobjHost::unlock>;
   int (*guiRunning)() = none<&SobjHost::guiRunning>;
-  // 1 started, 0 none configured or pending, -1 could not be started.
+  // The application's 5-second delayed action: 1 started, 0 none configured or pending, -1
+  // could not be started.
   int (*delayStart)() = none<&SobjHost::delayStart>;
   // Editing layer: undo steps and commits.
   int (*undoRecord)(SobjSet* s, SobjRecord* o, int type) = sobjStandIn::undoRecord;

@@ -262,9 +262,7 @@ void __io_panel_OutputRefresh(gui* g, CellIO* cell, int32_t message) {
   autoButtons(g, p);
 }
 
-// No caller yet: the save command's steps refresh the I/O cell's whole panel
-// (__io_cell_PanelRefresh), which rewrites this page too, without this page's guard for a
-// window still being made.
+// The save command's steps rewrite this page alone: the other pages keep what they show.
 void __io_panel_OutputRefreshHook(Cell* cell) {
   if (!cell || !cell->gui || !AppGuiRunning.load()) return;
   guiCtrl* slot = cell->gui;

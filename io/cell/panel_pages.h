@@ -70,7 +70,8 @@ void __io_label_Project(gWgt* w, int32_t value);
 void __io_label_Include(gWgt* w, int32_t value);
 void __io_label_DosUnix(gWgt* w, int32_t value);
 void __io_label_Unsigned(gWgt* w, int32_t value);
-// The output page of the cell's panel brought up to date while the GUI runs.
+// The output page of the cell's panel brought up to date while the GUI runs and its window is
+// not still being made.
 void __io_panel_OutputRefreshHook(Cell* cell);
 
 // A page's status line: the text of a code (0 to 3), in the error colour for 1 to 3; a code

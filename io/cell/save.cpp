@@ -16,6 +16,7 @@
 #include "app/board_start.h"
 #include "graph/graph_env.h"
 #include "io/cell/dialogs.h"
+#include "io/cell/panel_pages.h"
 #include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/settings.h"
@@ -516,7 +517,7 @@ int32_t __output_SetSource(Stream* stream, int32_t kind, int refresh) {
   // Back on an image, the input's type is proposed again.
   if ((kind == kSourceSlice) != (p->sourceKind == kSourceSlice)) p->outType = proposedType(in, kind);
   p->sourceKind = kind;
-  if (refresh) __io_cell_PanelRefresh(in);
+  if (refresh) __io_panel_OutputRefreshHook(in);
   return kind;
 }
 
@@ -576,7 +577,7 @@ void __output_FormatSelect(Stream* stream, uint32_t index) {
   CellIO* in = inputOf(stream);
   if (!in) return;
   in->rec.outFormat = IOFormatOutputByIndex(index);
-  __io_cell_PanelRefresh(in);
+  __io_panel_OutputRefreshHook(in);
 }
 
 void __cmd_SaveAs(int32_t kind) {
@@ -618,7 +619,7 @@ void __cmd_SaveAs(int32_t kind) {
     gLastFilter = index;
     in->rec.outFormat = IOFormatOutputByIndex(static_cast<uint32_t>(index));
   }
-  __io_cell_PanelRefresh(in);
+  __io_panel_OutputRefreshHook(in);
   __io_cell_RedrawAll();
   std::string chosenPath;
   int32_t index = gLastFilter;

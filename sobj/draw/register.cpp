@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/panel/gui.h"
+#include "app/tick.h"
 #include "graph/services.h"
 #include "gw/edit.h"
 #include "gw/window.h"
@@ -138,6 +139,13 @@ void ownerRefresh(Cell* owner) {
 void lock() { AppLock.lock(); }
 void unlock() { AppLock.unlock(); }
 int guiRunning() { return __drawGuiRunning(); }
+// The application's delayed action (the player's, while a source plays): started for a new
+// object when one is set and none waits; a one-shot that cannot be made is told apart.
+int delayStart() {
+  AppTick& t = AppState.tick;
+  if (!t.delay || t.delayTimer || !t.source.load()) return 0;
+  return AppTimerDelayStart(&t) ? 1 : -1;
+}
 
 constexpr SobjHost kHost = {
     .next = next,
@@ -171,6 +179,7 @@ constexpr SobjHost kHost = {
     .lock = lock,
     .unlock = unlock,
     .guiRunning = guiRunning,
+    .delayStart = delayStart,
 };
 
 }  // namespace

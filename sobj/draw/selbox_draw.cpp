@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -20,8 +21,10 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "gw/wkind.h"
+#include "io/desc.h"
 #include "plat/glscope.h"
 #include "plat/input.h"
+#include "proc/cell/conv_cell.h"
 #include "sobj/draw/draw.h"
 #include "sobj/draw/follow.h"
 #include "sobj/edit/edit.h"
@@ -332,6 +335,17 @@ gWgt* createObject(SobjSet* s, SobjRecord* o) {
   return w;
 }
 
+// A processing cell whose own description gives no width (a slice cell delivers curves and has
+// none of its own) measures objects by the description that reaches it.
+int ownerSize(Cell* owner, int32_t out[2]) {
+  if (!owner || (owner->desc && owner->desc->core.sizeX > 0)) return 0;
+  const FrmDataDesc* in = __cell_conv_desc(owner->source);
+  if (!in) return 0;
+  out[0] = std::max(in->core.sizeX, 0);
+  out[1] = std::max(in->core.sizeY, 0);
+  return 1;
+}
+
 constexpr SobjEditHost kEditHost = {
     .place = place,
     .size = size,
@@ -347,6 +361,7 @@ constexpr SobjEditHost kEditHost = {
     .windowOrigin = cellOrigin,
     .imageSize = __drawLayerSizeGet,
     .pasteMouse = pasteMouse,
+    .ownerSize = ownerSize,
     .hasGliph = hasGliph,
     .cursorReadout = cursorReadout,
 };

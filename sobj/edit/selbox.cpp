@@ -232,7 +232,8 @@ void __sobj_selbox_hide(SobjSet* s) {
 uint32_t __sobj_band_width_limit(const SobjRecord* o) {
   if (!o || !o->owner || !o->layer) return 1024;
   int32_t size[2] = {0, 0};
-  if (!E().imageSize(o->layer, size)) E().ownerSize(o->owner, size);
+  // The owner's measure, when it has one, before the layer's picture.
+  if (!E().ownerSize(o->owner, size)) E().imageSize(o->layer, size);
   const double m = std::floor(std::max(size[0], size[1]) * 2.8);
   return static_cast<uint32_t>(std::clamp(m, 1.0, 131072.0));
 }

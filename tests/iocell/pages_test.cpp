@@ -13,7 +13,10 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "io/cell/cellio.h"
+#include "io/cell/panel_ops.h"
 #include "io/cell/panel_pages.h"
+#include "io/cell/save.h"
+#include "io/registry.h"
 #include "io/settings.h"
 #include "plat/platform.h"
 #include "support_iocell.h"
@@ -235,6 +238,60 @@ TEST_F(PagesTest, AnEditThatIsNoNumberSaysWhyOnTheBoard) {
   EXPECT_EQ(textOf(w(kIoPageOutput, kOutStatus)), "Ready...");
   AppGuiRunning = 0;
   AppState.board.windows[kBoardMain].status = nullptr;
+}
+
+// The save's steps that pick a file type or a source rewrite the Output page at once (a type
+// picked in the save dialog shows before OK); the Input page keeps what it shows. Nothing is
+// rewritten while the GUI loop does not run or the page's window is still being made.
+TEST_F(PagesTest, SaveStepsRewriteTheOutputPageAlone) {
+  CellIO* in = open("r", "  64  32\n  0  0\n  BITPIX=16\n", 64 * 32 * 2);
+  ASSERT_NE(in, nullptr);
+  const IOFilterRecord* filter = IOFormatSaveFilter();
+  uint32_t text = 0;
+  for (uint32_t i = 0; i < filter->entries; ++i)
+    if (filter->byEntry[i] && std::string(filter->byEntry[i]->name) == "Text") text = i + 1;
+  ASSERT_GT(text, 0u);
+  struct Case {
+    const char* step;
+    int running;
+    uint32_t windowState;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"file type", 1, 0, true},
+      {"source", 1, 0, true},
+      {"file type", 0, 0, false},
+      {"source", 0, 0, false},
+      {"file type", 1, kGwStateNew, false},
+      {"source", 1, kGwStateNew, false},
+  };
+  const uint32_t state = win_->state;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.step << " running " << c.running << " state " << c.windowState);
+    enter(w(kIoPageInput, kInAxisX), "0");
+    ASSERT_EQ(textOf(w(kIoPageInput, kInStatus)), "Bad value");
+    in->rec.outFormat = IOFormatAt(0);
+    __output_Param(in)->sourceKind = 0;
+    gWgtSetText(w(kIoPageOutput, kOutFormat), "stale");
+    gWgtSetText(w(kIoPageOutput, kOutSourceText), "stale");
+    w(kIoPageOutput, kOutSrcInput)->pressed = 0;
+    AppGuiRunning = c.running;
+    win_->state = state | c.windowState;
+    if (std::string(c.step) == "file type")
+      __output_FormatSelect(in->stream, text);
+    else
+      ASSERT_EQ(__output_SetSource(in->stream, kSourceInput, 1), kSourceInput);
+    AppGuiRunning = 0;
+    win_->state = state;
+    char source[128];
+    __io_panel_OutputSourceText(in, source, sizeof source);
+    EXPECT_EQ(textOf(w(kIoPageOutput, kOutFormat)), c.rewritten ? in->rec.outFormat->name : "stale");
+    EXPECT_EQ(textOf(w(kIoPageOutput, kOutSourceText)), c.rewritten ? source : "stale");
+    if (c.step == std::string("source")) {
+      EXPECT_EQ(w(kIoPageOutput, kOutSrcInput)->pressed != 0, c.rewritten);
+    }
+    EXPECT_EQ(textOf(w(kIoPageInput, kInStatus)), "Bad value");
+  }
 }
 
 namespace {

@@ -159,6 +159,11 @@ TEST(SobjSelBox, BandWidthTypedIntoTheLabel) {
   e.image[0] = 100;
   e.image[1] = 30;
   EXPECT_EQ(__sobj_band_width_limit(o), 280u);
+  // The owner's measure, when it gives one, comes before the layer's picture.
+  e.ownerMeasured = 1;
+  e.ownerImage[0] = 40;
+  e.ownerImage[1] = 500;
+  EXPECT_EQ(__sobj_band_width_limit(o), 1400u);
   o->owner = nullptr;
 }
 

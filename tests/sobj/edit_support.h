@@ -36,6 +36,8 @@ struct EditScene {
   int proportional = 0;
   int hasImage = 0;
   int32_t image[2] = {0, 0};
+  int ownerMeasured = 0;  // the owner's description answers with ownerImage
+  int32_t ownerImage[2] = {0, 0};
   int pasteOk = 0;
   int gliph = 1;
   int readouts = 0;
@@ -118,6 +120,14 @@ struct EditScene {
               o[0] = currentEdit()->mouseOrigin[0];
               o[1] = currentEdit()->mouseOrigin[1];
               return currentEdit()->pasteOk;
+            },
+        .ownerSize =
+            [](Cell*, int32_t out[2]) {
+              if (currentEdit()->ownerMeasured) {
+                out[0] = currentEdit()->ownerImage[0];
+                out[1] = currentEdit()->ownerImage[1];
+              }
+              return currentEdit()->ownerMeasured;
             },
         .hasGliph = [](Cell*) { return currentEdit()->gliph; },
         .cursorReadout = [](Cell*) { ++currentEdit()->readouts; },

@@ -1,9 +1,16 @@
-// What the draw library gives the editing of objects: a band-width label being edited loses the
-// editing with its visibility, and the draw cell's switch (key R) inverts Shift for resizing.
+// What the draw library gives the object code: a band-width label being edited loses the editing
+// with its visibility, the draw cell's switch (key R) inverts Shift for resizing, the band width
+// is bounded by the description that reaches the object's processing cell, and a new object
+// starts the application's delayed action.
 #include <gtest/gtest.h>
 
+#include "app/app.h"
+#include "app/tick.h"
 #include "gw/input.h"
 #include "gw/wgt.h"
+#include "io/desc.h"
+#include "plat/platform.h"
+#include "plat/timer.h"
 #include "sobj/draw/draw.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
@@ -124,6 +131,109 @@ TEST(SelBoxResize, TheDrawCellsSwitchInvertsShift) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(o->box[i], k.box[i]) << i;
     dropRect(o);
   }
+  __sobjEditHostSet(SobjEditHost{});
+  __sobjHostSet(saved);
+}
+
+// The band-width bound of an object held by a processing cell, 2.8 times the larger side: the
+// side of the description that reaches the cell when the cell's own gives no width.
+TEST(SelBoxBandWidth, TheOwnersIncomingDescriptionBoundsIt) {
+  struct Case {
+    const char* what;
+    int32_t incoming[2];  // 0 x 0: no description reaches the owner
+    int32_t own;          // the owner's own description's width; 0: it has none
+    uint32_t limit;
+  };
+  const Case cases[] = {
+      {"wide picture", {100, 30}, 0, 280},
+      {"tall picture", {20, 500}, 0, 1400},
+      {"huge picture", {60000, 10}, 0, 131072},
+      {"nothing reaches the owner", {0, 0}, 0, 1},
+      {"the owner has a width of its own", {100, 30}, 64, 1},
+  };
+  const SobjHost saved = __sobj_host();
+  __sobj_draw_register();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    FrmDataDesc incoming{}, own{};
+    incoming.core.sizeX = k.incoming[0];
+    incoming.core.sizeY = k.incoming[1];
+    own.core.sizeX = k.own;
+    Cell input{}, conv{}, owner{};
+    input.desc = k.incoming[0] ? &incoming : nullptr;
+    conv.source = &input;
+    owner.source = &conv;
+    owner.desc = k.own ? &own : nullptr;
+    DrawLayer layer{};  // no picture of its own
+    SobjSet set{};
+    gWgt widget{};
+    SobjRecord* o = currentRect(&set, &widget);
+    ASSERT_NE(o, nullptr);
+    o->layer = &layer;
+    o->owner = &owner;
+    EXPECT_EQ(__sobj_band_width_limit(o), k.limit);
+    o->owner = nullptr;
+    EXPECT_EQ(__sobj_band_width_limit(o), 1024u) << "no owner";
+    o->layer = nullptr;
+    dropRect(o);
+  }
+  __sobjEditHostSet(SobjEditHost{});
+  __sobjHostSet(saved);
+}
+
+int gDelays = 0;
+void noteDelay(AppTick*) { ++gDelays; }
+
+// The application's delayed action (the frame player's, while a source plays) is started for a
+// new object when it is set and none waits; a one-shot that cannot be made is told apart.
+TEST(SobjHostDelay, TheApplicationsDelayedActionStarts) {
+  struct Case {
+    const char* what;
+    bool delay, source, pending, platform;
+    int result;
+  };
+  const Case cases[] = {
+      {"started", true, true, false, true, 1},
+      {"none configured", false, true, false, true, 0},
+      {"no source plays", true, false, false, true, 0},
+      {"one waits already", true, true, true, true, 0},
+      {"no timer can be made", true, true, false, false, -1},
+  };
+  const SobjHost saved = __sobj_host();
+  __sobj_draw_register();
+  AppTick& t = AppState.tick;
+  AppTickDefaults(&t);
+  int source = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    plat::shutdown();
+    if (k.platform) {
+      ASSERT_EQ(plat::init(plat::kBackendNull), 1);
+    }
+    t.delay = k.delay ? noteDelay : nullptr;
+    t.source = k.source ? &source : nullptr;
+    uintptr_t waiting = 0;
+    if (k.pending) {
+      ASSERT_EQ(AppTimerDelayStart(&t), 1);
+      waiting = t.delayTimer;
+    }
+    EXPECT_EQ(__sobj_host().delayStart(), k.result);
+    if (k.result == 1) {
+      EXPECT_NE(t.delayTimer, 0u);
+      EXPECT_EQ(t.delayInUse, noteDelay);
+    } else if (k.pending) {
+      EXPECT_EQ(t.delayTimer, waiting) << "the waiting one stays";
+    } else {
+      EXPECT_EQ(t.delayTimer, 0u);
+    }
+    if (t.delayTimer) plat::timerKill(nullptr, t.delayTimer);
+    AppTickDefaults(&t);
+    t.delay = nullptr;
+    t.delayInUse = nullptr;
+    t.source = nullptr;
+  }
+  plat::shutdown();
+  EXPECT_EQ(gDelays, 0);
   __sobjEditHostSet(SobjEditHost{});
   __sobjHostSet(saved);
 }

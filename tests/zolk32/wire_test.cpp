@@ -116,16 +116,14 @@ TEST(Wiring, NoTableKeepsALoggingStandIn) {
 constexpr size_t slotAt(size_t offset) { return offset / sizeof(slots::AnyFn); }
 
 // A table whose stand-ins all answer quietly would pass the test above while left unwired. The
-// objects' host keeps three quiet answers the program has never replaced (a layer's origin, the
-// delayed start, an owner's size): they are listed, so that any other one left fails.
+// objects' host keeps one quiet answer on purpose, a layer's origin: here a layer has none of its
+// own (where the picture lies is in the draw frame's image offset, how its pixels are placed in
+// the layer's objectsView, which the objects follow), so the stand-in's "none" is the answer. It
+// is listed, so that any other one left fails.
 TEST(Wiring, EveryTableIsReplacedQuietStandInsToo) {
   wireAsTheProgramDoes();
-  const size_t ownerSize = slotAt(offsetof(SobjEditHost, ownerSize));
   const std::map<std::string, std::vector<size_t>> kept = {
-      {"sobj host",
-       {slotAt(offsetof(SobjHost, layerOrigin)), slotAt(offsetof(SobjHost, delayStart)),
-        slotAt(offsetof(SobjHost, edit)) + ownerSize}},
-      {"sobj edit host", {ownerSize}},
+      {"sobj host", {slotAt(offsetof(SobjHost, layerOrigin))}},
   };
   for (const TableRow& t : tables()) {
     const auto it = kept.find(t.name);
