@@ -280,7 +280,8 @@ gWgt* __sobj_create_from_input(Cell* drawCell, const SobjInput* in, const SobjBa
       if (b) H().setVisible(b, 0);
     }
   }
-  // A delayed action that cannot be started leaves the objects shown; the failure is logged.
+  // A delayed action that cannot be started leaves the objects shown, the failure logged: a
+  // timer that could not be made is no reason to take every object off the user's screen.
   if (H().delayStart() < 0) __clibLog("%s", kSobjDelayFailed);
   __sobj_undo_keep(s, o, kSobjUndoCreated);
   if (o->cls >= kSobjClassProfile) {
