@@ -158,10 +158,11 @@ TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
   ASSERT_TRUE(alive());
 }
 
-// Issue 22's line: a polyline drawn with F5 and clicks, its vertex at the box's minimum corner
-// dragged in vertex mode (double click), a corner handle dragged in rotate mode (two more
-// double clicks), then three undos and a redo. Each step changes the picture; the undos go
-// back to the line's first segment and the redo brings its second back.
+// A polyline edited with the mouse, each edit kept by the undo ring: drawn with F5 and clicks,
+// its vertex at the box's minimum corner dragged in vertex mode (double click), a corner handle
+// dragged in rotate mode (two more double clicks), then three undos and a redo. Each step
+// changes the picture; the undos go back to the line's first segment and the redo brings its
+// second back.
 TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
   openStarField();
   int x0, y0, x1, y1;

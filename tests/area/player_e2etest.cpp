@@ -5,9 +5,9 @@
 // at, the first again.
 // The watcher stops after four pictures or when the bound runs out; under load a frame that
 // showed only while it was not scheduled may be missing from what it saw.
-// The player page's fields take typing: a first frame typed there is shown, and a period typed
-// there slows playback so that each played frame shows with its number in the frame counter and
-// its place on the position slider.
+// The player page's fields take typing: a first or last frame typed there (Backspace taking
+// back a digit) reaches the player, and a period typed there slows playback so that each played
+// frame shows with its number in the frame counter and its place on the position slider.
 // A frame count changed on the Input page is shown in the player's range.
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +49,7 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Spot kForward{508, 631};
   static constexpr Spot kLoop{566, 631};
   static constexpr Spot kFirstField{465, 673};
+  static constexpr Spot kLastField{535, 673};
   static constexpr Spot kPeriodField{589, 673};
   static constexpr Box kCounter{507, 651, 60, 12};
   static constexpr Box kSlider{393, 639, 100, 8};
@@ -162,15 +163,42 @@ TEST_F(PlayerE2E, AThreeFrameFilePlaysFrameByFrame) {
   EXPECT_TRUE(alive());
 }
 
-// A first frame typed into its field is shown (the step buttons left alone).
-TEST_F(PlayerE2E, ATypedFirstFrameIsShown) {
-  start({movie()});
-  ASSERT_TRUE(findPicture()) << logText();
-  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
-  settledOn(0);
-  type(board_, kFirstField, "2");
-  EXPECT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 1; }));
-  EXPECT_TRUE(alive());
+// A frame typed into the first- or last-frame field, with Backspace taking back a digit and
+// Enter ending the edit, reaches the player: a first frame 2 is shown; from the third frame, a
+// last frame of "23" less its 3 brings the second back (a last frame of 23 or 3 would leave
+// the third shown).
+TEST_F(PlayerE2E, AFrameTypedIntoTheFirstOrLastFieldReachesThePlayer) {
+  struct Case {
+    const char* name;
+    int forwards;  // step button clicks before the typing
+    Spot field;
+    std::vector<std::string> keys;  // typed after select-all, before Enter
+    int shown;                      // the frame then shown (from 0)
+  };
+  const Case cases[] = {
+      {"first 2", 0, kFirstField, {"2"}, 1},
+      {"last 23, Backspace", 2, kLastField, {"2", "3", "BackSpace"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start({movie()});
+    ASSERT_TRUE(findPicture()) << logText();
+    EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+    ASSERT_EQ(frameIn(settledOn(0)), 0);
+    for (int k = 1; k <= c.forwards; ++k) {
+      click(board_, kForward);
+      ASSERT_EQ(frameIn(settledOn(k)), k);
+    }
+    click(board_, c.field);
+    std::vector<std::string> keys{"key", "--window", board_, "ctrl+a"};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back("Return");
+    ASSERT_TRUE(xdo(keys));
+    int shown = -1;
+    EXPECT_TRUE(zolktest::waitUntil([&] { return (shown = frameIn(read())) == c.shown; }))
+        << "frame " << shown << " shown";
+    EXPECT_TRUE(alive());
+  }
 }
 
 // One frame a second typed into the period field, loop on: every played frame shows with its

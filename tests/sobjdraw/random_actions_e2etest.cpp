@@ -137,6 +137,7 @@ TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
   EXPECT_TRUE(endsCleanly()) << "seed " << seed << "\n" << log_;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomActions, testing::Values(1u, 2u));
+// 3000 actions in all, in seeds short enough to run side by side within the test's time limit.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomActions, testing::Values(1u, 2u, 3u));
 
 }  // namespace

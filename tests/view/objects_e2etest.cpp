@@ -3,13 +3,15 @@
 // stars on an even sky): the statistics markers of two boxes stay on their stars when the view
 // zooms in afterwards; F8 (at the cross-hair) and Alt+F8 (at the pointer) make a point with a
 // click or Enter; F hides the objects and shows them again; the cross-hair and the read-outs
-// follow the pointer over an object, also right after the drag that drew it. Judged by the
+// follow the pointer over an object, also right after the drag that drew it; a polyline drawn
+// by keys keeps its rubber line on the cross-hair after each key. Judged by the
 // pixels of screenshots; ZOLK_KEEP_SHOTS names a folder to copy them to.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -217,6 +219,57 @@ TEST_F(ObjectsE2E, TheCrossHairAndTheReadOutsFollowThePointerOverAnObject) {
     EXPECT_GE(r[3], py + 8) << around;
     EXPECT_NE(field, "none") << "the read-out stayed";
     last = now;
+  }
+  ASSERT_TRUE(alive());
+}
+
+// A polyline drawn by keys with the cross-hair off (C), so that its inverting arm does not
+// recolour the line's end: F5 at a point of the sky, Ctrl+Right steps of 10 pixels, Enter for a
+// vertex, Ctrl+Down steps. After each key the rubber line runs from the last vertex to where
+// the cross-hair now is, not to where it was one key before.
+TEST_F(ObjectsE2E, AKeyDrawnPolylinesRubberLineReachesTheCrossHairAfterEachKey) {
+  ASSERT_NO_FATAL_FAILURE(open());
+  const int x0 = sx(20), y0 = sy(20);
+  const std::string on = settled("rubber-on", x0, y0);
+  ASSERT_TRUE(key("c"));
+  // The sky around the line's path once the cross-hair's arms (9 pixels each way) are gone.
+  const auto armsGone = [&](const std::string& png) {
+    int r[4];
+    return parsedBox(diff(on, png, x0 - 10, y0 - 10, 21, 21), r) && r[2] - r[0] >= 16 && r[3] - r[1] >= 16;
+  };
+  const std::string base = waitShot("rubber0.png", armsGone);
+  ASSERT_TRUE(armsGone(base)) << "C left the cross-hair shown";
+  ASSERT_TRUE(key("F5"));
+  struct Step {
+    const char* key;
+    int x, y;            // the cross-hair then, in the picture
+    int px, py, pw, ph;  // the part judged: the moving segment's, clear of the last one's band
+  };
+  std::vector<Step> steps;
+  for (int i = 1; i <= 8; ++i) steps.push_back({"ctrl+Right", 20 + 10 * i, 20, 0, 15, 130, 11});
+  // Enter takes the vertex: the segment gets its band, 4 pixels each side.
+  steps.push_back({"Return", 100, 20, 0, 15, 130, 11});
+  for (int i = 1; i <= 6; ++i) steps.push_back({"ctrl+Down", 100, 20 + 10 * i, 95, 26, 11, 74});
+  // Where the judged part differs from the sky before: the moving end within a pixel of the
+  // cross-hair (a line's last pixel is left out) and its other end at the last vertex.
+  const auto reaches = [&](const Step& s, const int r[4]) {
+    if (std::string(s.key) == "Return") return r[3] - r[1] >= 8 && std::abs(r[2] - sx(s.x)) <= 1;
+    const bool across = s.y == 20;
+    return std::abs(r[2] - sx(s.x)) <= 1 && std::abs(r[3] - sy(s.y)) <= 1 &&
+           (across ? std::abs(r[0] - x0) <= 1 && r[1] == y0 && r[3] == y0 : r[1] == sy(s.py) && r[0] == r[2]);
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string("step ") + std::to_string(++n) + " " + s.key + ", cross-hair at " +
+                 std::to_string(sx(s.x)) + "," + std::to_string(sy(s.y)));
+    ASSERT_TRUE(key(s.key));
+    std::string last;
+    int r[4] = {};
+    waitShot("rubber" + std::to_string(n) + ".png", [&](const std::string& png) {
+      last = diff(base, png, sx(s.px), sy(s.py), s.pw, s.ph);
+      return parsedBox(last, r) && reaches(s, r);
+    });
+    ASSERT_TRUE(parsedBox(last, r) && reaches(s, r)) << last;
   }
   ASSERT_TRUE(alive());
 }
