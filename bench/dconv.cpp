@@ -3,9 +3,11 @@
 // conversion's output bytes, "memcpy(out)" copies that many bytes from another buffer (the
 // write plus a read as large), "read(src)" sums the source bytes as 64-bit words (narrowing
 // conversions, where the source is the larger side, and the statistics). A widening
-// conversion has a line with each of the first two. A ratio above 1 means the conversion took
-// less time than its peer. The widening conversions also run at every vector level the
-// machine has, and two of them into an output that stays in the caches, called over and over.
+// conversion has a line with each of the first two; one into doubles, at SSE2, also one with
+// "read+stream", the least such a conversion does (readStream below). A ratio above 1 means
+// the conversion took less time than its peer. The widening conversions also run at every
+// vector level the machine has, and two of them into an output that stays in the caches,
+// called over and over.
 #include "bench/support/pairs.h"
 
 #include <cfloat>
@@ -17,6 +19,10 @@
 
 #include "dconv/dconv.h"
 #include "dconv/simd.h"
+
+#if ZOLK_SIMD_X86
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -94,6 +100,32 @@ struct Work {
   }
 };
 
+#if ZOLK_SIMD_X86
+// The least an SSE2 conversion into doubles does: read the source (ahead, as the converters
+// do), zero-extend each element to 8 bytes, and write whole output lines in order with 16-byte
+// streaming stores. Its line against memset(out) bounds what any SSE2 conversion can reach.
+template <int kSrc>
+void readStream(const uint8_t* s, uint8_t* d) {
+  const __m128i z = _mm_setzero_si128();
+  for (size_t i = 0; i < size_t{kSamples}; i += 64 / kSrc, s += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + 2048), _MM_HINT_T0);
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+      __m128i e[4];
+      if constexpr (kSrc == 2) {
+        const __m128i lo = _mm_unpacklo_epi16(v, z), hi = _mm_unpackhi_epi16(v, z);
+        e[0] = _mm_unpacklo_epi32(lo, z), e[1] = _mm_unpackhi_epi32(lo, z);
+        e[2] = _mm_unpacklo_epi32(hi, z), e[3] = _mm_unpackhi_epi32(hi, z);
+      } else {
+        e[0] = _mm_unpacklo_epi32(v, z), e[1] = _mm_unpackhi_epi32(v, z);
+      }
+      for (int j = 0; j < 8 / kSrc; ++j, d += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(d), e[j]);
+    }
+  }
+  _mm_sfence();
+}
+#endif
+
 void addConversion(const char* name, DataTypeCode srcType, int srcSize, DataTypeCode dstType, int dstSize, double scale,
                    double offset, double goal, bool everyLevel) {
   auto w = std::make_shared<Work>();
@@ -119,12 +151,26 @@ void addConversion(const char* name, DataTypeCode srcType, int srcSize, DataType
   if (!everyLevel) return;
   for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
     if (static_cast<int>(l) > static_cast<int>(__simdLevelSupported())) continue;
-    add(std::string("convert/") + name + "@" + __simdLevelName(l), bench::side("ours", [w, l] {
-          const SimdLevel saved = __simdLevel();
-          __simdLevelSet(l);
-          w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p);
-          __simdLevelSet(saved);
-        }));
+    const bench::Side ours = bench::side("ours", [w, l] {
+      const SimdLevel saved = __simdLevel();
+      __simdLevelSet(l);
+      w->cell.convert(w->src->p, kSamples, &w->cell.param, w->dst->p);
+      __simdLevelSet(saved);
+    });
+    add(std::string("convert/") + name + "@" + __simdLevelName(l), ours);
+#if ZOLK_SIMD_X86
+    // At SSE2, conversions into doubles also against the bound: how much of it they reach.
+    if (l == SimdLevel::Sse2 && dstSize == 8 && (srcSize == 2 || srcSize == 4)) {
+      bench::addPair(std::string("convert/") + name + "@sse2 vs read+stream", ours,
+                     bench::side("read+stream", [w, srcSize] {
+                       if (srcSize == 2)
+                         readStream<2>(w->src->p, w->dst->p);
+                       else
+                         readStream<4>(w->src->p, w->dst->p);
+                     }));
+      bench::around(setup, teardown);
+    }
+#endif
   }
 }
 
@@ -151,6 +197,22 @@ void addSmall(const char* name, DataTypeCode srcType, int srcSize, DataTypeCode 
                   [w] { w->release(); });
   }
 }
+
+#if ZOLK_SIMD_X86
+void addReadStreamBound(const char* name, DataTypeCode srcType, int srcSize) {
+  auto w = std::make_shared<Work>();
+  w->srcBytes = size_t{kSamples} * srcSize, w->dstBytes = size_t{kSamples} * 8;
+  const bench::Side ours = bench::side("read+stream", [w, srcSize] {
+    if (srcSize == 2)
+      readStream<2>(w->src->p, w->dst->p);
+    else
+      readStream<4>(w->src->p, w->dst->p);
+  });
+  bench::addPair(std::string("bound/") + name + "@sse2 vs memset(out)", ours,
+                 bench::side("memset(out)", [w] { w->write(); }));
+  bench::around([w, srcType] { w->make(srcType, 0x100000, 1.0, 0.0); }, [w] { w->release(); });
+}
+#endif
 
 void addStat(const char* name, DataTypeCode srcType, int srcSize) {
   auto w = std::make_shared<Work>();
@@ -181,6 +243,11 @@ int main(int argc, char** argv) {
   addConversion("S16_to_F32", 0x4000, 2, 0x40000, 4, 0.5, 1.0, 0.95, true);
   addConversion("U16_to_S32", 0x5000, 2, 0x20000, 4, 1.0, 0.0, 0.95, true);
   addConversion("U8_to_S16", 0x3000, 1, 0x4000, 2, 2.0, -100.0, 0.95, true);
+#if ZOLK_SIMD_X86
+  // What the widening conversions into doubles are held to at SSE2: the read+stream bound.
+  addReadStreamBound("read+stream_2B_to_8B", 0x4800, 2);
+  addReadStreamBound("read+stream_4B_to_8B", 0x20800, 4);
+#endif
   addSmall("S16X_scaled_to_F64_256KiB_x2048", 0x4800, 2, 0x100000, 8, 0.5, -12.25);
   addSmall("F32_to_F64_256KiB_x2048", 0x40000, 4, 0x100000, 8, 1.0, 0.0);
   addConversion("F64X_to_F64", 0x100800, 8, 0x100000, 8, 1.0, 0.0, 0.0, false);
