@@ -14,6 +14,7 @@
 #include "plat/gl.h"
 #include "plat/loop.h"
 #include "plat/window.h"
+#include "util/heap.h"
 #include "zolk32/wire.h"
 
 namespace {
@@ -80,6 +81,7 @@ void boardStamp(plat::Window* top) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  HeapUseHugePages();
   // A file-size limit fails a save with a reason instead of killing the program mid-write.
   plat::fileLimitSignalIgnore();
   // The start-up benchmark's switch is the program's, not a command of its language.

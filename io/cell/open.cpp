@@ -21,7 +21,6 @@
 #include "io/settings.h"
 #include "plat/dialog.h"
 #include "util/file.h"
-#include "util/heap.h"
 #include "util/log.h"
 #include "util/path.h"
 
@@ -165,10 +164,6 @@ int __cell_input_TryFormat(const IOFormatIface* f, IORequest* req) {
 }
 
 int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t entry) {
-  // The first picture's planes and textures are the first large buffers: from here on the heap
-  // may take huge pages. Advised at start, the board alone touched 2 MiB pages it barely used.
-  static const bool hugePages = HeapUseHugePages();
-  (void)hugePages;
   __clibLog("%s", kMsgOpenRule);
   __clibLog(kMsgOpening, path);
   clt->format = nullptr;
