@@ -8,7 +8,8 @@
 #
 # The paired programs (bench/*.cpp) run on one core, each case beside its peer in interleaved
 # rounds; the printed ratio is peer time / ours. bench_kernels runs twice: at the widest vector
-# level of both sides, then at equal width (ours at SSE2, OpenCV limited to its SSE2 baseline).
+# level of both sides, then at equal width (ours at SSE2, OpenCV limited to its SSE2 baseline),
+# each run first reporting the rotated nearest and bilinear modes' accuracy against exact geometry.
 # The start-up and view benchmarks run the program itself, not pinned (Mesa's llvmpipe draws
 # with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py,
 # board_compiles.py (what LLVM compiles for the software renderer before the board is whole)
