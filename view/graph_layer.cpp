@@ -326,7 +326,11 @@ int __drawGraphCheck(Cell* cell, DrawLayer* layer, DrawViewState*) {
     if (layer == __drawActive(c)) c->cursor.x = c->cursor.y = c->cursor.value = -DBL_MAX;
     return kCheckNothing;
   }
-  return __cell_draw_exec(c, layer, nullptr);
+  const int r = __cell_draw_exec(c, layer, nullptr);
+  // A source brought back by Tab serves its curve from the cache, but leaving it cleared the
+  // cell's sample counts: the curve is built again, or the plot says "EMPTY".
+  if (r > kCheckSkip && r < kCheckRebuild && !c->sampleCount && layer->data) return kCheckRebuild;
+  return r;
 }
 
 int __drawGraphCopy(CellDraw* c) {

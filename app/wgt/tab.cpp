@@ -355,8 +355,9 @@ int wgtTabHit(gWgt* w, void*) {
   wgtTabGroup* g = c ? c->current : nullptr;
   if (!g || !g->tabs.first || !g->firstVisible) return 0;
   const float x = static_cast<float>(gwInput().x);
-  const float arrows = w->x + c->stripEnd + 2.0f;
-  if (x > arrows) {
+  // The arrows are drawn from the strip's end: a click on the left one's point counts too.
+  const float arrows = w->x + c->stripEnd;
+  if (x >= arrows) {
     wgtTabScroll(w, x < arrows + kWgtTabArrowZone ? 0 : 1);
     gWgtSetState(w, kGwStateRedraw);
     return 0;
@@ -433,7 +434,7 @@ void wgtTabPaint(gWgt* w) {
   glTranslatef(w->x, w->y, 0.0f);
   if (w->window->picking) {
     glRectf(0.0f, 0.0f, end, h);
-    if (over) glRectf(end + 2.0f, 0.0f, end + kWgtTabArrowsWidth, h);
+    if (over) glRectf(end, 0.0f, end + kWgtTabArrowsWidth, h);
     return;
   }
   glColor3f(0.598f, 0.598f, 0.677f);

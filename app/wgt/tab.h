@@ -21,7 +21,7 @@ constexpr uint32_t kWgtTabSchemeBase = 0x0439407D;
 constexpr float kWgtTabGap = 3.0f;
 constexpr float kWgtTabInset = 3.0f;
 constexpr float kWgtTabEmptyLabel = 8.0f;  // a label that measures 0
-constexpr float kWgtTabArrowZone = 7.0f;   // the first arrow: this far past the strip end + 2
+constexpr float kWgtTabArrowZone = 7.0f;   // the first arrow: this far past the strip end
 constexpr float kWgtTabArrowsWidth = 16.0f;
 
 constexpr const char* kMsgTabAllocWgt = "wgt tab:";

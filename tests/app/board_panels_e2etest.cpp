@@ -83,6 +83,29 @@ TEST_F(BoardPanels, ThePaletteChosenOnItsPanelChangesThePicture) {
   EXPECT_TRUE(alive());
 }
 
+// The strip's arrows take a click wherever they are drawn: the left one from its point at the
+// strip's end (column 89 of the board) scrolls back what the right one scrolled on.
+TEST_F(BoardPanels, TheStripsLeftArrowTakesAClickOnItsPoint) {
+  start({std::string(ZOLK_SOURCE_DIR) + "/samples/starfield.fits"});
+  const Geometry board = waitWindow("^ZOLK LAB");
+  ASSERT_GT(board.w, 0);
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  // The tabs of the strip, left of its arrows.
+  auto tabs = [&] {
+    const std::string box = std::to_string(board.x + 2) + "," + std::to_string(board.y + 179) + ",86,13";
+    return ask(std::string(ZOLK_SOURCE_DIR) + "/tests/area/geometry_shot.py", {"crops", shot("strip.png"), box});
+  };
+  const std::string first = tabs();
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(click(board.x + 100, board.y + 185));
+  std::string now;
+  ASSERT_TRUE(waitFor([&] { return (now = tabs()) != first; }, kWaitMs / 4)) << "the right arrow did not scroll";
+  ASSERT_TRUE(click(board.x + 90, board.y + 185));
+  EXPECT_TRUE(waitFor([&] { return (now = tabs()) == first; }, kWaitMs / 4)) << "the left arrow's point took no click";
+  EXPECT_TRUE(alive());
+}
+
 // A FITS file cut short: what the reader says stays on the status line (a "Ready" is a few
 // characters long); the program stays up, showing the whole rows there are, or nothing.
 TEST_F(BoardPanels, ATruncatedFitsLeavesTheReadersWordsOnTheStatusLine) {

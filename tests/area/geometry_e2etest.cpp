@@ -362,7 +362,8 @@ TEST_F(GeometryE2E, TheRulersTicksStandOnThePicturesColumnsAndRows) {
 }
 
 // Curves first (a vector file), then the picture by a second start: its rulers are those of the
-// picture opened alone, and so again after Tab to the curves and back.
+// picture opened alone, and so again after Tab to the curves and back; the curve is drawn
+// again when Tab brings it back.
 TEST_F(GeometryE2E, APictureShownAfterCurvesHasTheRulersOfAPictureAlone) {
   ASSERT_NO_FATAL_FAILURE(open({fits_}));
   const std::string alone = boxes({kRulerH, kRulerV}, "rulers-alone.png");
@@ -370,14 +371,19 @@ TEST_F(GeometryE2E, APictureShownAfterCurvesHasTheRulersOfAPictureAlone) {
 
   start({bvc_});
   ASSERT_TRUE(waitLog("Input: \"Vectors [Binary]\".")) << logText();
-  // The curve's white plot fills the canvas.
+  // The curve's white plot fills the canvas, and the curve is drawn on it in black: a plot
+  // that says "EMPTY" is white too.
   auto curvesShown = [&] {
     const zolktest::ScreenBox board = boardPlace();
-    std::vector<std::string> args{"share", shot("curves.png")};
-    for (const std::string& v : onScreen(board, kCanvas)) args.push_back(v);
-    args.insert(args.end(), {"255", "255", "255"});
-    const std::string said = ask(peer(), args);
-    return said.rfind("share ", 0) == 0 && std::atof(said.c_str() + 6) > 0.8;
+    const std::string name = shot("curves.png");
+    auto share = [&](const char* r, const char* g, const char* b) {
+      std::vector<std::string> args{"share", name};
+      for (const std::string& v : onScreen(board, kCanvas)) args.push_back(v);
+      args.insert(args.end(), {r, g, b});
+      const std::string said = ask(peer(), args);
+      return said.rfind("share ", 0) == 0 ? std::atof(said.c_str() + 6) : 0.0;
+    };
+    return share("255", "255", "255") > 0.8 && share("0", "0", "0") > 0.001;
   };
   ASSERT_TRUE(waitFor(curvesShown)) << logText();
   keep("curves.png");
