@@ -2,6 +2,7 @@
 // members once per vector level (simd_levels.inc) and to pick the level at each call.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
