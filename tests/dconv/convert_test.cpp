@@ -266,10 +266,14 @@ TEST_P(ConvertLevels, LargeOutputsMatchSmallPieces) {
       const size_t bytes = static_cast<size_t>(n) * d.size;
       std::vector<uint8_t> out(bytes + 128), want(bytes + 128);
       // One set of parameters per address: the second has rejected elements take an offset
-      // beyond the destination's range, which is stored after the pass; the last leaves the
-      // values as they are read (unit scale, zero offset), which the loops may shorten.
-      const std::pair<size_t, Params> cases[] = {
-          {0, kParams[3]}, {size_t{3} * d.size, kParams[7]}, {1, kParams[4]}, {size_t{5} * d.size, kParams[0]}};
+      // beyond the destination's range, which is stored after the pass; the fourth leaves the
+      // values as they are read (unit scale, zero offset), which the loops may shorten; the
+      // last has results no single float holds exactly.
+      const std::pair<size_t, Params> cases[] = {{0, kParams[3]},
+                                                 {size_t{3} * d.size, kParams[7]},
+                                                 {1, kParams[4]},
+                                                 {size_t{5} * d.size, kParams[0]},
+                                                 {size_t{7} * d.size, Params{0.1, -3.3, 1}}};
       for (const auto& [shift, pr] : cases) {
         DConvParam p{};
         p.swapped = s.swapped;
