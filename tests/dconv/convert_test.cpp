@@ -298,7 +298,7 @@ TEST_P(ConvertLevels, LargeOutputsMatchSmallPieces) {
 }
 
 // Sources of at most 16 bits into wider 2- and 4-byte destinations, whose loops may take
-// single floats where every result is exact in them: every source value, at odd addresses and
+// single floats or 16-bit integers where every result is exact in them: every source value, at odd addresses and
 // a length that is no multiple of a vector, against the model. Scales and offsets give results
 // at the saturation edges, fractions just below zero, signed zeros, and bits just inside and
 // just outside what a float holds exactly.
@@ -307,7 +307,8 @@ TEST_P(ConvertLevels, NarrowSourcesTakeEveryValueAsTheModel) {
       {0.5, 1.0, 0},          {2.0, -100.0, 0},        {-1.0, -0.0, 0},   {0.0, -0.0, 0},
       {0.25, -1.0, 0},        {1.0, 32767.5, 0},       {300.0, -40000.0, 0}, {16384.0, 0.0, 0},
       {1.0078125, 0.25, 0},   {1.001953125, 0.25, 0},  {256.0, 0.5, 0},   {0.1, 0.0, 0},
-      {1.0, 0.1, 0},          {-65536.0, 1073741823.0, 0},
+      {1.0, 0.1, 0},          {-65536.0, 1073741823.0, 0}, {128.0, -16384.0, 0}, {257.0, 0.0, 0},
+      {-257.0, 65535.0, 0},
   };
   int members = 0;
   for (const Type& s : dconvtest::sources()) {
