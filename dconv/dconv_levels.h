@@ -2,9 +2,11 @@
 // members once per vector level (simd_levels.inc) and to pick the level at each call.
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "dconv/dconv.h"

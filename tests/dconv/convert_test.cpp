@@ -266,10 +266,14 @@ TEST_P(ConvertLevels, LargeOutputsMatchSmallPieces) {
       const size_t bytes = static_cast<size_t>(n) * d.size;
       std::vector<uint8_t> out(bytes + 128), want(bytes + 128);
       // One set of parameters per address: the second has rejected elements take an offset
-      // beyond the destination's range, which is stored after the pass; the last leaves the
-      // values as they are read (unit scale, zero offset), which the loops may shorten.
-      const std::pair<size_t, Params> cases[] = {
-          {0, kParams[3]}, {size_t{3} * d.size, kParams[7]}, {1, kParams[4]}, {size_t{5} * d.size, kParams[0]}};
+      // beyond the destination's range, which is stored after the pass; the fourth leaves the
+      // values as they are read (unit scale, zero offset), which the loops may shorten; the
+      // last has results no single float holds exactly.
+      const std::pair<size_t, Params> cases[] = {{0, kParams[3]},
+                                                 {size_t{3} * d.size, kParams[7]},
+                                                 {1, kParams[4]},
+                                                 {size_t{5} * d.size, kParams[0]},
+                                                 {size_t{7} * d.size, Params{0.1, -3.3, 1}}};
       for (const auto& [shift, pr] : cases) {
         DConvParam p{};
         p.swapped = s.swapped;
@@ -291,6 +295,37 @@ TEST_P(ConvertLevels, LargeOutputsMatchSmallPieces) {
     }
   }
   EXPECT_EQ(members, 116);
+}
+
+// Sources of at most 16 bits into wider 2- and 4-byte destinations, whose loops may take
+// single floats or 16-bit integers where every result is exact in them: every source value, at odd addresses and
+// a length that is no multiple of a vector, against the model. Scales and offsets give results
+// at the saturation edges, fractions just below zero, signed zeros, and bits just inside and
+// just outside what a float holds exactly.
+TEST_P(ConvertLevels, NarrowSourcesTakeEveryValueAsTheModel) {
+  const Params cases[] = {
+      {0.5, 1.0, 0},          {2.0, -100.0, 0},        {-1.0, -0.0, 0},   {0.0, -0.0, 0},
+      {0.25, -1.0, 0},        {1.0, 32767.5, 0},       {300.0, -40000.0, 0}, {16384.0, 0.0, 0},
+      {1.0078125, 0.25, 0},   {1.001953125, 0.25, 0},  {256.0, 0.5, 0},   {0.1, 0.0, 0},
+      {1.0, 0.1, 0},          {-65536.0, 1073741823.0, 0}, {128.0, -16384.0, 0}, {257.0, 0.0, 0},
+      {-257.0, 65535.0, 0},   {128.0, -16385.0, 0},    {-257.0, 65534.0, 0},
+  };
+  int members = 0;
+  for (const Type& s : dconvtest::sources()) {
+    if (s.isFloat || s.size > 2) continue;
+    std::vector<uint64_t> values(size_t{1} << (8 * s.size));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = i;
+    const int n = static_cast<int>(values.size()) + 13;
+    for (const Type& d : dconvtest::destinations()) {
+      if (d.isFloat ? d.size != 4 : (d.size != 2 && d.size != 4)) continue;
+      if (d.size <= s.size) continue;
+      const DConvCellFields cell = dconvtest::select(s.code, d.code);
+      for (const Params& pr : cases) check(s, d, cell.convert, values, n, pr, 1, 3);
+      ++members;
+    }
+  }
+  // 8-bit sources into ten destinations, 16-bit ones (plain and swapped) into six.
+  EXPECT_EQ(members, 2 * 10 + 4 * 6);
 }
 
 // The cases the conversion rules call out, read as values.
