@@ -132,6 +132,9 @@ void inputKeyText(std::string_view utf8);
 void inputMouseButton(Window* top, int button, bool down, int x, int y);  // 0 left, 1 right, 2 middle
 void inputMouseMove(Window* top, int x, int y);
 void inputMouseWheel(Window* top, int notches, int x, int y);
+// Where the native side had the top-level window when it made the pointer event reported next:
+// the program may have moved the window since. Without it the window's own position counts.
+void inputPointerOrigin(Window* top, int x, int y);
 void inputForgetWindow(Window* win);
 void inputReset();
 uint32_t mkFlags();

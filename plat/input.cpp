@@ -136,6 +136,13 @@ KeyText gKeyText;
 std::atomic<int> gPtrX{0}, gPtrY{0};
 Window* gCapture = nullptr;
 
+// The native origin of the next pointer event (GUI thread).
+struct EventOrigin {
+  Window* top = nullptr;
+  int x = 0, y = 0;
+};
+EventOrigin gEventOrigin;
+
 struct LastClick {
   Window* win = nullptr;
   int button = -1;
@@ -180,7 +187,13 @@ void applyKey(uint8_t* st, uint32_t vk, uint32_t side, bool down, bool prevDown)
 // The window a pointer event goes to and the point in its client coordinates.
 Window* routePointer(Window* top, int x, int y, int* cx, int* cy) {
   int sx = 0, sy = 0;
-  detail::screenOrigin(top, &sx, &sy);
+  if (gEventOrigin.top == top && !(top->flags & kWinChild)) {
+    sx = gEventOrigin.x;
+    sy = gEventOrigin.y;
+  } else {
+    detail::screenOrigin(top, &sx, &sy);
+  }
+  gEventOrigin = EventOrigin{};
   sx += x;
   sy += y;
   gPtrX.store(sx);
@@ -255,6 +268,7 @@ void inputReset() {
   gKeyText = KeyText{};
   gCapture = nullptr;
   gLastClick = LastClick{};
+  gEventOrigin = EventOrigin{};
   gPtrX.store(0);
   gPtrY.store(0);
 }
@@ -262,6 +276,7 @@ void inputReset() {
 void inputForgetWindow(Window* win) {
   if (gCapture == win) gCapture = nullptr;
   if (gLastClick.win == win) gLastClick = LastClick{};
+  if (gEventOrigin.top == win) gEventOrigin = EventOrigin{};
 }
 
 void inputKey(Window* top, int scancode, bool down, bool repeat) {
@@ -337,6 +352,8 @@ void inputMouseMove(Window* top, int x, int y) {
   if (!target) return;
   queueInput(makeQMsg(target, kMsgMouseMove, mkFlags(), makeLParam(cx, cy), kQMove));
 }
+
+void inputPointerOrigin(Window* top, int x, int y) { gEventOrigin = EventOrigin{top, x, y}; }
 
 void inputMouseWheel(Window* top, int notches, int x, int y) {
   if (!isLive(top) || notches == 0) return;

@@ -119,6 +119,13 @@ bool take(Msg* out, bool remove) {
       if (remove) gQueue.pop_front();
     }
     if (remove) detail::inputTaken(q);
+    // The client point counts from where the window stands now: the program may have moved it
+    // since the event, the pointer's screen point stays.
+    if (q.kind == detail::kQButton || (q.kind == detail::kQMove && q.msg.message == kMsgMouseMove)) {
+      int ox = 0, oy = 0;
+      detail::screenOrigin(q.msg.win, &ox, &oy);
+      q.msg.l = makeLParam(q.msg.ptX - ox, q.msg.ptY - oy);
+    }
     *out = q.msg;
     return true;
   }

@@ -1,7 +1,11 @@
 // The SDL back-end: start, events and waiting.
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
+#include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "plat/gl.h"
 #include "plat/sdl/sdl_internal.h"
@@ -14,6 +18,17 @@ bool gHeadless = false;
 std::string gDriver;
 Uint32 gWakeEvent = 0;
 bool gLastWasKeyDown = false;
+
+// Where the X server had a window when it made a pointer event (root point - event point), for
+// the SDL event it becomes: the program may have moved the window since.
+struct XOrigin {
+  ::Window xwin = 0;
+  int x = 0, y = 0;  // the event's point in the window
+  int ox = 0, oy = 0;
+};
+std::deque<XOrigin> gXOrigins;  // GUI thread
+int gXiOpcode = -1;
+int watchX(void*, SDL_Event* e);
 
 // Xlib's own handler ends the process on any protocol error, e.g. a wake-up sent to a window
 // that was destroyed a moment before: a desktop program logs it and goes on.
@@ -79,10 +94,24 @@ bool init() {
             renderer ? renderer : "");
   gHeadlessWake.reset();
   gLastWasKeyDown = false;
+  gXOrigins.clear();
+  if (gDriver == "x11") {
+    // The raw pointer events carry the screen point SDL's leave out.
+    int ev = 0, err = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (gRoot && SDL_GetWindowWMInfo(gRoot, &info) && info.subsystem == SDL_SYSWM_X11 &&
+        !XQueryExtension(info.info.x11.display, "XInputExtension", &gXiOpcode, &ev, &err))
+      gXiOpcode = -1;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_AddEventWatch(watchX, nullptr);
+  }
   return true;
 }
 
 void shutdownOp() {
+  SDL_DelEventWatch(watchX, nullptr);
+  gXOrigins.clear();
   if (gRootCtx) {
     SDL_GL_MakeCurrent(gRoot, nullptr);
     SDL_GL_DeleteContext(gRootCtx);
@@ -154,9 +183,63 @@ void windowEvent(const SDL_WindowEvent& e) {
   }
 }
 
+void noteOrigin(::Window w, double x, double y, double rootX, double rootY) {
+  if (gXOrigins.size() >= 256) gXOrigins.pop_front();
+  gXOrigins.push_back(XOrigin{w, static_cast<int>(x), static_cast<int>(y), static_cast<int>(std::lround(rootX - x)),
+                              static_cast<int>(std::lround(rootY - y))});
+}
+
+// SDL hands the raw X events to watchers as it reads them; XInput2's data lives only then.
+int watchX(void*, SDL_Event* e) {
+  if (e->type != SDL_SYSWMEVENT || !e->syswm.msg || e->syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+  const XEvent& x = e->syswm.msg->msg.x11.event;
+  switch (x.type) {
+    case MotionNotify:
+      noteOrigin(x.xmotion.window, x.xmotion.x, x.xmotion.y, x.xmotion.x_root, x.xmotion.y_root);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      noteOrigin(x.xbutton.window, x.xbutton.x, x.xbutton.y, x.xbutton.x_root, x.xbutton.y_root);
+      break;
+    case EnterNotify:
+      noteOrigin(x.xcrossing.window, x.xcrossing.x, x.xcrossing.y, x.xcrossing.x_root, x.xcrossing.y_root);
+      break;
+    case GenericEvent:
+      if (x.xcookie.extension == gXiOpcode && x.xcookie.data &&
+          (x.xcookie.evtype == XI_Motion || x.xcookie.evtype == XI_ButtonPress ||
+           x.xcookie.evtype == XI_ButtonRelease)) {
+        const auto* d = static_cast<const XIDeviceEvent*>(x.xcookie.data);
+        noteOrigin(d->event, d->event_x, d->event_y, d->root_x, d->root_y);
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// The top-level window of an SDL pointer event at (x, y), told where X had it for the event.
+Window* pointerTop(Uint32 windowId, int x, int y) {
+  Window* top = windowOf(windowId);
+  if (!top || gXOrigins.empty()) return top;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(nat(top)->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return top;
+  for (auto it = gXOrigins.begin(); it != gXOrigins.end(); ++it) {
+    if (it->xwin == info.info.x11.window && it->x == x && it->y == y) {
+      detail::inputPointerOrigin(top, it->ox, it->oy);
+      gXOrigins.erase(gXOrigins.begin(), it + 1);
+      break;
+    }
+  }
+  return top;
+}
+
 void handle(const SDL_Event& e) {
   const bool keyDown = e.type == SDL_KEYDOWN;
   switch (e.type) {
+    case SDL_SYSWMEVENT:
+      return;
     case SDL_WINDOWEVENT:
       windowEvent(e.window);
       break;
@@ -170,18 +253,18 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID)
-        if (Window* top = windowOf(e.motion.windowID)) detail::inputMouseMove(top, e.motion.x, e.motion.y);
+        if (Window* top = pointerTop(e.motion.windowID, e.motion.x, e.motion.y)) detail::inputMouseMove(top, e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which != SDL_TOUCH_MOUSEID)
-        if (Window* top = windowOf(e.button.windowID))
+        if (Window* top = pointerTop(e.button.windowID, e.button.x, e.button.y))
           detail::inputMouseButton(top, buttonIndex(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, e.button.x,
                                    e.button.y);
       break;
     case SDL_MOUSEWHEEL:
       if (e.wheel.which != SDL_TOUCH_MOUSEID)
-        if (Window* top = windowOf(e.wheel.windowID)) {
+        if (Window* top = pointerTop(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY)) {
           const int n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
           detail::inputMouseWheel(top, n, e.wheel.mouseX, e.wheel.mouseY);
         }

@@ -191,6 +191,37 @@ TEST_F(PlatXInput, CaptureKeepsTheMouseOutsideTheWindow) {
   EXPECT_EQ(SDL_GetCursor() != nullptr, true);
 }
 
+// The screen points of move messages, as the toolkit reads them.
+std::vector<std::pair<int, int>> gScreenMoves;
+plat::LResult screenMoveProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg == plat::kMsgMouseMove) {
+    int x = plat::xFromLParam(l), y = plat::yFromLParam(l);
+    plat::windowClientToScreen(win, &x, &y);
+    gScreenMoves.emplace_back(x, y);
+  }
+  return inputProc(win, msg, w, l);
+}
+
+// The program moves its window while a pointer event the server made before the move is still
+// unread: the event keeps its screen point (else a window dragged by hand runs ahead of the
+// pointer, by each move it made again).
+TEST_F(PlatXInput, AMoveMadeBeforeTheWindowMovedKeepsItsScreenPoint) {
+  plat::windowSetProc(win_, screenMoveProc);
+  gScreenMoves.clear();
+  ASSERT_TRUE(plat::windowMove(win_, 100, 100));
+  auto last = [] { return gScreenMoves.empty() ? std::make_pair(-1, -1) : gScreenMoves.back(); };
+  ASSERT_TRUE(zolktest::movePointer(150, 140));
+  ASSERT_TRUE(plattest::pumpUntil([&] { return last() == std::make_pair(150, 140); }));
+  // Nothing is read between the pointer's move and the window's.
+  ASSERT_TRUE(zolktest::movePointer(165, 150));
+  ASSERT_TRUE(plat::windowMove(win_, 115, 110));
+  EXPECT_TRUE(plattest::pumpUntil([&] { return last() == std::make_pair(165, 150); }))
+      << "the move came at " << last().first << "," << last().second;
+  ASSERT_TRUE(zolktest::movePointer(190, 170));
+  EXPECT_TRUE(plattest::pumpUntil([&] { return last() == std::make_pair(190, 170); }))
+      << "the move came at " << last().first << "," << last().second;
+}
+
 TEST_F(PlatXInput, MessagesFromAnotherThreadWakeTheLoop) {
   std::atomic<bool> sent{false};
   std::thread t([this, &sent] {
