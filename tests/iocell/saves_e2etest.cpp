@@ -39,7 +39,6 @@ constexpr Spot kStripFirstTab{6, 185};
 constexpr Spot kStripForward{100, 185};
 constexpr Spot kPageButton{50, 207};
 constexpr Spot kSaveAsButton{40, 24};
-constexpr Spot kSaveAsMenuFirst{125, 42};  // the menu's first row; rows are 16 apart
 constexpr int kMenuRow = 16;
 constexpr int kMenuProcessing = 1;
 constexpr int kMenuScreen = 4;
@@ -146,7 +145,8 @@ class Saves : public areatest::ProgramTest {
       // The menu shows again with the entry chosen last lit: a move lost on its way (taken
       // before the popup could track it) would leave that entry to be chosen, so the pointer
       // moves until the row asked for is the one lit.
-      const int x = board.x + kSaveAsMenuFirst.x, y = board.y + kSaveAsMenuFirst.y + kMenuRow * (menuRow - 1);
+      // The row is aimed at where the menu stands, as the server has it (rows start at y 1).
+      const int x = m.x + m.w / 2, y = m.y + 1 + kMenuRow * (menuRow - 1) + kMenuRow / 2;
       int nudge = 0;
       const bool lit = zolktest::waitUntil([&] {
         if (!zolktest::movePointer(x + (++nudge % 2), y)) return false;
