@@ -275,7 +275,11 @@ int gwMouseButtonDown(gwWindow* win, plat::LParam pos) {
       }
     }
     const int r = gWgtMouseHandler(target, hit, 1);
-    if (r != -1 && gwWindowFromHandle(target) && target->hwnd && plat::captureGet() != target->hwnd)
+    // A press that opened a popup menu leaves the pointer to the menu: held here, the capture
+    // would route the menu's moves to this window until the release, and the menu would light
+    // nothing under the pointer.
+    if (r != -1 && !gwMenuActive() && gwWindowFromHandle(target) && target->hwnd &&
+        plat::captureGet() != target->hwnd)
       plat::captureSet(target->hwnd);
     return 0;
   }

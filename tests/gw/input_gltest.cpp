@@ -13,6 +13,7 @@
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/layout.h"
+#include "gw/menu.h"
 #include "gw/slider.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -181,3 +182,41 @@ TEST_F(InputGl, ASlidersThumbIsDrawnAcrossItsTrackWhereTheValuePutsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+gwMenu* gPopup = nullptr;
+int popUp(gWgt* w, void*) { return gwMenuPopup(gPopup, w->window, 10, 10, 0); }
+
+}  // namespace
+
+// A press that opens a popup menu leaves the pointer to the menu: the window it landed in takes
+// no capture, so the moves go to the menu; a press that opens nothing captures as before.
+TEST_F(InputGl, APressThatOpensAMenuLeavesThePointerToIt) {
+  gPopup = gwMenuCreate(nullptr, nullptr, nullptr, nullptr, 0);
+  ASSERT_NE(gPopup, nullptr);
+  const gwMenuEntry entries[] = {{"Processing", 0}, {"Screen", 0}};
+  ASSERT_GT(gwMenuAddItems(gPopup, entries, 2, 0), 0);
+  struct Case {
+    const char* text;
+    bool opens;
+  };
+  for (const Case& c : {Case{"plain", false}, Case{"menu", true}}) {
+    gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 60, -1, c.text);
+    d.style |= kGwStyleCommandOnPress;
+    gWgt* w = gWgtAdd(win_, nullptr, &d, 0);
+    ASSERT_NE(w, nullptr);
+    gWgtSetCallback(w, c.opens ? popUp : counted, nullptr);
+    const int x = static_cast<int>(w->x) + 5, y = static_cast<int>(w->y) + 5;
+    gwInput().buttons = kGwButtonLeft;
+    ASSERT_EQ(gwMouseButtonDown(win_, plat::makeLParam(x, y)), 0);
+    EXPECT_EQ(gwMenuActive() != 0, c.opens) << c.text;
+    EXPECT_EQ(plat::captureGet(), c.opens ? nullptr : win_->hwnd) << c.text;
+    gwInput().buttons = kGwButtonNone;
+    gwMouseButtonUp(win_, plat::makeLParam(x, y));
+    if (gwMenuActive()) gwMenuEnd(0, nullptr);
+    gWgtDestroy(w);
+  }
+  gwMenuFree(gPopup);
+  gPopup = nullptr;
+}

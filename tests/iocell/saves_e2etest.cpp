@@ -39,7 +39,6 @@ constexpr Spot kStripFirstTab{6, 185};
 constexpr Spot kStripForward{100, 185};
 constexpr Spot kPageButton{50, 207};
 constexpr Spot kSaveAsButton{40, 24};
-constexpr Spot kSaveAsMenuFirst{125, 42};  // the menu's first row; rows are 16 apart
 constexpr int kMenuRow = 16;
 constexpr int kMenuProcessing = 1;
 constexpr int kMenuScreen = 4;
@@ -114,6 +113,23 @@ class Saves : public areatest::ProgramTest {
     return Box{at[0], at[1], at[2], at[3]};
   }
 
+  // The row (from 0) of a popup menu that is lit, -1 when none or more than one is: the light
+  // runs from x 4 to the right edge, past the text, while the menu's background is even
+  // along a row, so only a lit row differs between its left edge and its right end.
+  static int litRow(const std::string& menu, const Box& m) {
+    const std::string left = zolktest::windowPixels(menu, Box{2, 0, 1, m.h});
+    const std::string right = zolktest::windowPixels(menu, Box{m.w - 4, 0, 1, m.h});
+    if (left.empty() || left.size() != right.size()) return -1;
+    int found = -1;
+    // The middle of each row's light: rows start at y 1, the light 4 below.
+    for (int row = 0, at = kMenuRow / 2 + 3; at < m.h - kMenuRow / 2; ++row, at += kMenuRow)
+      if (left.compare(size_t(at) * 3, 3, right, size_t(at) * 3, 3) != 0) {
+        if (found >= 0) return -1;
+        found = row;
+      }
+    return found;
+  }
+
   // "Save As": from a row of the board's Save As menu, or with row 0 by Ctrl+S (what was
   // chosen last). In the dialog the file type goes from the entry it shows to `type` through
   // its list, and the path is typed. True once the program says it wrote the file.
@@ -126,11 +142,17 @@ class Saves : public areatest::ProgramTest {
       if (m.w == 0) return false;
       // The pointer goes over the row first and the menu lights it, as under a user's hand; a
       // press that reaches the board instead ends the menu on the entry lit the last time.
-      const int x = board.x + kSaveAsMenuFirst.x, y = board.y + kSaveAsMenuFirst.y + kMenuRow * (menuRow - 1);
-      const Box inside{0, 0, m.w, m.h};
-      const std::string before = zolktest::windowPixels(menu, inside);
-      if (!zolktest::movePointer(x, y)) return false;
-      zolktest::waitUntil([&] { return zolktest::windowPixels(menu, inside) != before; }, 2000);
+      // The menu shows again with the entry chosen last lit: a move lost on its way (taken
+      // before the popup could track it) would leave that entry to be chosen, so the pointer
+      // moves until the row asked for is the one lit.
+      // The row is aimed at where the menu stands, as the server has it (rows start at y 1).
+      const int x = m.x + m.w / 2, y = m.y + 1 + kMenuRow * (menuRow - 1) + kMenuRow / 2;
+      int nudge = 0;
+      const bool lit = zolktest::waitUntil([&] {
+        if (!zolktest::movePointer(x + (++nudge % 2), y)) return false;
+        return litRow(menu, m) == menuRow - 1;
+      });
+      if (!lit) return false;
       click(x, y);
     } else {
       pointTo(board.x + kCanvas.x, board.y + kCanvas.y);
@@ -222,15 +244,22 @@ TEST_F(Saves, TheProcessedAndTheScreenPictureSaveWholeAndReadBack) {
   for (const Save& s : turned) run(s);
 
   ASSERT_TRUE(clickIn(page, kRotateZero));
+  // The turn undone before the scales: a scaled box cut by the canvas no longer tells 400 x
+  // 300 from 300 x 400. The box is 150 tall and at least 200 wide (what the earlier saves left
+  // beside the picture may widen it).
+  auto measured = [&](const std::string& b) {
+    return std::sscanf(b.c_str(), "box %d %d %d %d", &where[0], &where[1], &where[2], &where[3]) == 4;
+  };
+  ASSERT_TRUE(waitFor([&] {
+    return measured(box()) && where[2] - where[0] + 1 >= 200 && where[3] - where[1] + 1 == 150;
+  })) << "the picture did not turn back: " << box();
   ASSERT_TRUE(typeInto(page, kScaleX, "2"));
   ASSERT_TRUE(typeInto(page, kScaleY, "2"));
   // Both typed scales reach the picture before the save is asked for: the 400 x 300 picture
   // (cut by the canvas) is wider and taller than 200, which neither the turned picture nor one
   // scaled along X alone is.
   ASSERT_TRUE(waitFor([&] {
-    const std::string b = box();
-    return std::sscanf(b.c_str(), "box %d %d %d %d", &where[0], &where[1], &where[2], &where[3]) == 4 &&
-           where[2] - where[0] + 1 > 200 && where[3] - where[1] + 1 > 200;
+    return measured(box()) && where[2] - where[0] + 1 > 200 && where[3] - where[1] + 1 > 200;
   })) << "the picture did not scale: " << box();
   run({kMenuProcessing, kTypeFits, "scale2", "scaled.fits"});
   EXPECT_TRUE(alive());
