@@ -114,7 +114,8 @@ TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
   gen_.seed(seed);
   startWatched({"/exitdlg", "off", "/open", files_[0], files_[1]});
   std::string seen;
-  ASSERT_TRUE(waitState("1", &seen)) << seen << "\n" << logText();
+  ASSERT_TRUE(waitState("1", &seen)) << seen << (ended() ? ", ended" : ", running") << "\n"
+                                     << logText() << "\nstandard error:\n" << text(errors());
   ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
   win_ = boardWindow();
   const zolktest::ScreenBox board = boardPlace();
