@@ -476,10 +476,13 @@ void driverPreload() {
   std::string path = softwareDriverPath();
   if (path.empty()) return;
   // While the driver loads, no other library loads and no thread starts: what the start does of
-  // either goes first. The font warm-up starts its thread, and SDL's first start (with no
-  // subsystem) opens its message bus library; the video start later finds both done.
-  fontWarmUp();
+  // either goes first. SDL's first start (with no subsystem) opens its message bus library, and
+  // the font warm-up starts its thread; the video start later finds both done. SDL goes first:
+  // without a session bus the message bus library forks to start one, and a fork beside a
+  // running thread can leave the child on a lock that thread held (seen under the sanitizers:
+  // the child hung, and the start waited on it for good).
   SDL_Init(0);
+  fontWarmUp();
   // Loaded as Mesa's loader loads it, so that its own dlopen finds the library ready; the handle
   // stays open for the run, as the driver does.
   try {
