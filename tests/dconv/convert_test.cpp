@@ -368,6 +368,18 @@ TEST_P(ConvertLevels, EightBitSourcesWithInexactScalesTakeEveryValueAsTheModel) 
     }
   }
   EXPECT_EQ(members, 2 * 4);
+  // Several owners taking turns on one thread: each short call gets its own results, whether
+  // the plan for its scale and offset was kept or not.
+  {
+    const Type& s = dconvtest::sources()[1];  // U8
+    const Type& d = dconvtest::destinations()[12];  // S16
+    ASSERT_STREQ(s.name, "U8");
+    ASSERT_STREQ(d.name, "S16");
+    const DConvFn fn = dconvtest::select(s.code, d.code).convert;
+    for (int k = 0; k < 6; ++k) check(s, d, fn, values, n, cases[k], 0, 0);
+    for (int round = 0; round < 2; ++round)
+      for (int k = 5; k >= 0; --k) check(s, d, fn, values, 300, cases[k], 1, 1);
+  }
   // Outputs written past the caches.
   const int big = static_cast<int>((size_t{4} << 20) / 2) + 45;
   for (const char* name : {"U8", "S8"})
