@@ -17,7 +17,8 @@ namespace dconv {
 //   i = x ^ flip                          (flip makes the results non-decreasing in i)
 //   t = (i << 8) * a >> 16                (unsigned high product)
 //   w = t + b                             (wrapping, read as signed)
-//   s = (w >> q) - (w >> 15)              (arithmetic: floor, plus one below zero)
+//   s = (w >> q) - (w >> 15)              (arithmetic: floor, plus one below zero; 2 <= q <= 15,
+//                                          so that a signed high product by 2^(16-q) shifts)
 //   y = saturated signed s + c            (then ^ 0x8000 for unsigned destinations)
 struct Fit8 {
   uint8_t flip;
@@ -69,13 +70,13 @@ inline bool fit8Search(const uint16_t want[256], bool signedSrc, bool unsignedDs
   for (int i = 0; i < 256; ++i)
     if (v[i] != lo && v[i] != hi) reach = std::max(reach, std::abs(v[i] - cv) + 1);
   int qMax = 15;
-  while (qMax > 0 && (reach << qMax) > 32767) --qMax;
+  while (qMax > 2 && (reach << qMax) > 32767) --qMax;
   if ((reach << qMax) > 32767) return false;
   // c in the lane: for unsigned destinations the sum is taken 32768 lower and the top bit
   // flipped back, which makes the signed saturation the unsigned one.
   const int cl = unsignedDst ? cv - 32768 : cv;
   if (cl < -32768 || cl > 32767) return false;
-  for (int q = qMax; q >= 0 && q >= qMax - 3; --q) {
+  for (int q = qMax; q >= 2 && q >= qMax - 3; --q) {
     // Where each w must fall for s + c to give v[i] (open at a limit, where the saturation
     // gives it).
     const int step = 1 << q;
