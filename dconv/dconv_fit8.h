@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 
 #include "dconv/dconv_elem.h"
 
@@ -30,7 +30,9 @@ inline uint16_t fit8Apply(const Fit8& f, bool unsignedDst, uint8_t x) {
   const uint32_t i = static_cast<uint8_t>(x ^ f.flip);
   const uint16_t t = static_cast<uint16_t>(((i << 8) * f.a) >> 16);
   const int w = static_cast<int16_t>(static_cast<uint16_t>(t + f.b));
-  const int s = static_cast<int16_t>(static_cast<uint16_t>((w >> f.q) - (w >> 15)));
+  // The shift as the lanes take it: the high half of a signed product.
+  const int m = static_cast<int16_t>(static_cast<uint16_t>(1u << (16 - f.q)));
+  const int s = static_cast<int16_t>(static_cast<uint16_t>(((w * m) >> 16) - (w >> 15)));
   int y = s + static_cast<int16_t>(f.c);
   y = y < -32768 ? -32768 : y > 32767 ? 32767 : y;
   return static_cast<uint16_t>(y) ^ (unsignedDst ? 0x8000u : 0u);
@@ -51,7 +53,9 @@ inline void fit8Targets(double scale, double offset, uint16_t out[256]) {
 inline bool fit8Search(const uint16_t want[256], bool signedSrc, bool unsignedDst, Fit8& out) {
   // Results as values, in the order of the source values.
   const uint8_t base = signedSrc ? 0x80 : 0;
-  auto value = [&](int x) { return unsignedDst ? static_cast<int>(want[x]) : static_cast<int>(static_cast<int16_t>(want[x])); };
+  auto value = [&](int x) {
+    return unsignedDst ? static_cast<int>(want[x]) : static_cast<int>(static_cast<int16_t>(want[x]));
+  };
   bool up = true, down = true;
   for (int i = 1; i < 256; ++i) {
     const int d = value((i ^ base) & 0xff) - value(((i - 1) ^ base) & 0xff);
