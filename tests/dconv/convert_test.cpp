@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dconv/dconv.h"
+#include "dconv/dconv_fit8.h"
 #include "support_dconv.h"
 #include "support_simd.h"
 #include "support_tmpdir.h"
@@ -326,6 +327,121 @@ TEST_P(ConvertLevels, NarrowSourcesTakeEveryValueAsTheModel) {
   }
   // 8-bit sources into ten destinations, 16-bit ones (plain and swapped) into six.
   EXPECT_EQ(members, 2 * 10 + 4 * 6);
+}
+
+// 8-bit sources into 16-bit destinations, plain and swapped, with scales and offsets that are
+// not whole: outputs long enough for the 16-bit lane steps (dconv_fit8.h) where they fit, at
+// odd addresses with a tail, then a short call with the plan already made, and an output
+// written past the caches. Every source value at every lane position, against the model. The
+// cases have results a hair off whole numbers, at and across the saturation edges, beyond the
+// 16-bit range, huge and tiny scales, NaN and infinite scales or offsets, and signed zeros:
+// where no steps fit, the other paths must still give the model's results.
+TEST_P(ConvertLevels, EightBitSourcesWithInexactScalesTakeEveryValueAsTheModel) {
+  const Params cases[] = {
+      {0.1, -3.3, 0},        {-0.1, -3.3, 0},       {-0.1, 3.3, 0},         {0.1, -0.0, 0},
+      {-0.1, -0.0, 0},       {0.3, -0.9, 0},        {0.01, -1.27, 0},       {1.0 / 3.0, 0.0, 0},
+      {0.37, 1000.2, 0},     {-0.37, 1000.2, 0},    {0.999, -128.5, 0},     {0.5000001, -0.0, 0},
+      {1.7, -200.1, 0},      {1e-9, 5.5, 0},        {1e-300, -0.0, 0},      {-1e-300, 0.0, 0},
+      {0.0, 7.5, 0},         {0.1, 32767.5, 0},     {0.1, 32760.2, 0},      {-0.1, 32760.2, 0},
+      {0.1, -32770.9, 0},    {0.1, -32755.1, 0},    {0.3, -20.1, 0},        {-0.3, 20.1, 0},
+      {0.3, 65500.7, 0},     {-0.3, 65500.7, 0},    {0.3, 65529.9, 0},      {100.7, -10000.5, 0},
+      {250.3, 0.2, 0},       {-129.1, 0.5, 0},      {1e10, 0.5, 0},         {-1e10, 0.5, 0},
+      {1e300, -1e300, 0},    {NAN, 0.0, 0},         {0.1, NAN, 0},          {INFINITY, 0.0, 0},
+      {-INFINITY, 1.0, 0},   {0.1, -INFINITY, 0},   {0.1, INFINITY, 0},     {3.0000001, 0.5, 0},
+  };
+  // Every value, then every value again in another order: an odd count, so that each one
+  // meets every lane.
+  std::vector<uint64_t> values(511);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = i < 256 ? i : (i * 97 + 11) & 0xff;
+  const int n = 16384 + 13;
+  int members = 0;
+  for (const Type& s : dconvtest::sources()) {
+    if (s.size != 1) continue;
+    for (const Type& d : dconvtest::destinations()) {
+      if (d.isFloat || d.size != 2) continue;
+      const DConvCellFields cell = dconvtest::select(s.code, d.code);
+      for (const Params& pr : cases) {
+        check(s, d, cell.convert, values, n, pr, 1, 3);
+        check(s, d, cell.convert, values, 37, pr, 2, 1);
+      }
+      ++members;
+    }
+  }
+  EXPECT_EQ(members, 2 * 4);
+  // Several owners taking turns on one thread: each short call gets its own results, whether
+  // the plan for its scale and offset was kept or not.
+  {
+    const Type& s = dconvtest::sources()[1];  // U8
+    const Type& d = dconvtest::destinations()[12];  // S16
+    ASSERT_STREQ(s.name, "U8");
+    ASSERT_STREQ(d.name, "S16");
+    const DConvFn fn = dconvtest::select(s.code, d.code).convert;
+    for (int k = 0; k < 6; ++k) check(s, d, fn, values, n, cases[k], 0, 0);
+    for (int round = 0; round < 2; ++round)
+      for (int k = 5; k >= 0; --k) check(s, d, fn, values, 300, cases[k], 1, 1);
+  }
+  // Outputs written past the caches.
+  const int big = static_cast<int>((size_t{4} << 20) / 2) + 45;
+  for (const char* name : {"U8", "S8"})
+    for (const char* dname : {"S16X", "U16"})
+      for (const Params& pr : {cases[0], cases[9], cases[22]}) {
+        const Type s = *std::find_if(dconvtest::sources().begin(), dconvtest::sources().end(),
+                                     [&](const Type& t) { return std::string(t.name) == name; });
+        const Type d = *std::find_if(dconvtest::destinations().begin(), dconvtest::destinations().end(),
+                                     [&](const Type& t) { return std::string(t.name) == dname; });
+        check(s, d, dconvtest::select(s.code, d.code).convert, values, big, pr, 0, 2);
+      }
+}
+
+// The plan behind those lane steps: whatever it accepts gives every one of the 256 results
+// the element rules give; it accepts every scale up to a half with any offset (the fast path
+// stays in use), and refuses results that no such steps give.
+TEST(Convert, EightBitLaneStepsFitOnlyWhereEveryResultAgrees) {
+  using dconv::Dst;
+  using dconv::Src;
+  std::mt19937_64 rng(99);
+  int fitted = 0, tried = 0;
+  auto run = [&](auto s, auto d, double scale, double offset, bool mustFit) {
+    constexpr Src S = decltype(s)::value;
+    constexpr Dst D = decltype(d)::value;
+    uint16_t want[256];
+    dconv::fit8Targets<S, D>(scale, offset, want);
+    dconv::Fit8 f{};
+    const bool ok = dconv::fit8<S, D>(scale, offset, f);
+    ++tried, fitted += ok;
+    EXPECT_TRUE(ok || !mustFit) << "scale " << scale << " offset " << offset;
+    if (!ok) return;
+    for (int x = 0; x < 256; ++x) {
+      ASSERT_EQ(dconv::fit8Apply(f, D == Dst::U16, static_cast<uint8_t>(x)), want[x])
+          << "scale " << scale << " offset " << offset << " byte " << x;
+    }
+  };
+  auto both = [&](double scale, double offset, bool mustFit) {
+    run(std::integral_constant<Src, Src::U8>{}, std::integral_constant<Dst, Dst::S16>{}, scale, offset, mustFit);
+    run(std::integral_constant<Src, Src::S8>{}, std::integral_constant<Dst, Dst::S16>{}, scale, offset, mustFit);
+    run(std::integral_constant<Src, Src::U8>{}, std::integral_constant<Dst, Dst::U16>{}, scale, offset, mustFit);
+    run(std::integral_constant<Src, Src::S8>{}, std::integral_constant<Dst, Dst::U16>{}, scale, offset, mustFit);
+  };
+  both(0.1, -3.3, true);
+  for (int k = 0; k < 500; ++k) {
+    const double scale = std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(rng), -(k % 12) - 1);
+    both(scale, std::uniform_real_distribution<double>(-300.0, 300.0)(rng), true);
+  }
+  // Any scale and offset: whatever fits must agree.
+  for (int k = 0; k < 500; ++k) {
+    const double scale = std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(rng), k % 40 - 20);
+    both(scale, std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(rng), k % 18), false);
+  }
+  EXPECT_LT(fitted, tried);
+  // Results that fall and rise again, and results 40000 apart, which no 16-bit w holds.
+  uint16_t vee[256], wide[256];
+  for (int x = 0; x < 256; ++x) {
+    vee[x] = static_cast<uint16_t>(std::abs(x - 100));
+    wide[x] = static_cast<uint16_t>(x < 128 ? 1000 : 41000);
+  }
+  dconv::Fit8 f{};
+  EXPECT_FALSE(dconv::fit8Search(vee, false, false, f));
+  EXPECT_FALSE(dconv::fit8Search(wide, false, true, f));
 }
 
 // The cases the conversion rules call out, read as values.
