@@ -100,6 +100,10 @@ int fontFind(const char* faceName, std::string& file, int& faceIndex, std::strin
 // Has fontconfig read its configuration on a thread of its own (once per process), so that
 // the first face looked up need not wait for it; lookups wait for it when they come first.
 void fontWarmUp();
+// The same on a thread of the caller's: a caller that gets true from the claim (once per
+// process, and then fontWarmUp() starts no thread) runs fontWarmUpRead() there.
+bool fontWarmUpClaim();
+void fontWarmUpRead();
 
 // The file that stands for a stock font, and its default height; nullptr outside 10..17.
 const char* fontStockFile(int stockId, int* height = nullptr);

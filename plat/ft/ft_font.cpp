@@ -5,6 +5,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -171,17 +172,22 @@ std::mutex gFcLock;
 const char* fontLastError() { return tLastError.c_str(); }
 
 void fontWarmUp() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    try {
-      std::thread([] {
-        std::lock_guard<std::mutex> g(gFcLock);
-        FcInit();
-      }).detach();
-    } catch (const std::system_error&) {
-      // No thread: the first lookup reads the configuration itself.
-    }
-  });
+  if (!fontWarmUpClaim()) return;
+  try {
+    std::thread(fontWarmUpRead).detach();
+  } catch (const std::system_error&) {
+    // No thread: the first lookup reads the configuration itself.
+  }
+}
+
+bool fontWarmUpClaim() {
+  static std::atomic<bool> taken{false};
+  return !taken.exchange(true);
+}
+
+void fontWarmUpRead() {
+  std::lock_guard<std::mutex> g(gFcLock);
+  FcInit();
 }
 
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family) {
