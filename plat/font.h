@@ -91,6 +91,10 @@ struct FontRaster {
 // Renders the spec into out. Returns 1, or 0 when no face could be found, opened or sized
 // (fontLastError tells why; out is left empty).
 int fontRasterize(const FontSpec& spec, FontRaster& out);
+// Says the program will want the spec: the font warm-up (fontWarmUp) renders it once it has
+// read fontconfig's configuration (given later, the first fontRasterize of it does), and every
+// fontRasterize of it then copies that raster.
+void fontPrefetch(const FontSpec& spec);
 const char* fontLastError();
 
 // fontconfig's best match for a family name (Windows-1251): its file, face index and family
