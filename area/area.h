@@ -25,6 +25,8 @@ constexpr uint32_t kAreaBackground = 0x4564C4C;  // clears to (0.598, 0.598, 0.6
 constexpr int32_t kLensSizeMin = 2;
 constexpr int32_t kLensSizeMax = 800;
 
+// Has the area windows' font rendered while the program starts (before the GUI starts).
+void __drawAreaFontPrefetch();
 CellDrawArea* __cell_draw_area_create(Board* board, Stream* stream);
 // The area with its control cell, placed in the board window of the slot (0 main, 1 "Tools").
 CellDrawArea* __cell_draw_area_new(Board* board, int slot);

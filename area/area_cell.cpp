@@ -124,6 +124,8 @@ gwFont* __drawAreaFontGet(gwWindow* window) {
   return nullptr;
 }
 
+void __drawAreaFontPrefetch() { gwFontPrefetch(kAreaFontFace, kAreaFontSize, 0); }
+
 int __drawAreaFontSet(CellDrawArea* area, gwFont* font) {
   if (!area || !area->panelWindow) return 0;
   if (!font) font = __drawAreaFontGet(area->panelWindow);

@@ -78,25 +78,27 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
   const double D = kRulerDepth;
   const plat::GlScope matrix;
   glTranslatef(r->x, r->y, 0.0f);
-  glBegin(GL_QUADS);
   if (!floating) {
-    glColor3f(0.598f, 0.598f, 0.677f);
-    f.vertex(0, 0), f.vertex(L, 0);
+    // One colour per quad, set before it: shading is smooth (see gw/painters.cpp), and the
+    // ground is the one colour flat shading gave it.
+    const auto quad = [&f](double a0, double a1, double d0, double d1) {
+      glBegin(GL_QUADS);
+      f.quad(a0, a1, d0, d1);
+      glEnd();
+    };
     glColor3f(0.508f, 0.508f, 0.57f);
-    f.vertex(L, D), f.vertex(0, D);
+    quad(0, L, 0, D);
     if (!vertical && (ax.flags & kAxisWhole)) {
       glColor3f(1.0f, 0.3f, 0.3f);
-      f.quad(0, 5, 0, D);
+      quad(0, 5, 0, D);
     } else if (vertical && (ax.flags & (kAxisBarGreen | kAxisBarViolet))) {
       if (ax.flags & kAxisBarGreen)
         glColor3f(0.0f, 0.8f, 0.5f);
       else
         glColor3f(0.8f, 0.0f, 1.0f);
-      f.quad(2, 5, D * 0.5, D);
+      quad(2, 5, D * 0.5, D);
     }
-    glEnd();
   } else {
-    glEnd();
     if (L > 4.0) {
       if (dark)
         glColor3f(0.1f, 0.05f, 0.05f);

@@ -117,6 +117,9 @@ constexpr const char* kMsgFontGlCodes = "\t\tcode %d, gl code %d";
 gwFont* gwFontCreate(gwWindow* window, gwFont* font, gwFontSource source, const char* face, int32_t height,
                      int32_t width, int32_t charset);
 gwFont* gwFontCreateStock(gwWindow* window, gwFont* font, gwFontSource source);
+// Has the bitmap font of the face and size gwFontCreate will make rendered in the background
+// while the program starts (plat::fontPrefetch).
+void gwFontPrefetch(const char* face, int32_t height, int32_t width);
 gwFont* gwFontCreateOutline(gwWindow* window, gwFont* font, const char* face, int32_t height, int32_t width,
                             int32_t format, float deviation, float extrusion, int32_t charset);
 gwFont* gwFontRealize(gwFont* font, int fallBack);

@@ -48,14 +48,22 @@ bool rasterizeFor(gwFont* font, plat::FontRaster& raster) {
   return plat::fontRasterize(stockSpec(font), raster) != 0;
 }
 
+plat::FontSpec faceSpec(const char* face, int32_t height, int32_t width) {
+  plat::FontSpec spec;
+  spec.faceName = face ? face : "";
+  spec.height = height;
+  spec.width = width;
+  return spec;
+}
+
 }  // namespace
 
 plat::FontSpec gwFontHandleCreate(const gwFont* font) {
-  plat::FontSpec spec;
-  spec.faceName = font->face ? font->face : "";
-  spec.height = font->params ? font->params->height : 0;
-  spec.width = font->params ? font->params->width : 0;
-  return spec;
+  return faceSpec(font->face, font->params ? font->params->height : 0, font->params ? font->params->width : 0);
+}
+
+void gwFontPrefetch(const char* face, int32_t height, int32_t width) {
+  if (face && *face) plat::fontPrefetch(faceSpec(face, height, width));
 }
 
 gwGlyphBitmap __gwGlyphBlank(float move) {

@@ -1,7 +1,9 @@
 // The painters of the built-in classes: raised and sunken frames, buttons with their text,
 // edit fields, toggles, labels and the caret. Each draws under the widget's projection, leaves
-// the shade model flat and the matrices as it found them, and in a picking pass draws only the
-// widget's bare rectangle.
+// the matrices as it found them, and in a picking pass draws only the widget's bare rectangle.
+// Shading stays smooth throughout: a colour changes only between primitives except in the
+// gradients, so every other primitive is one colour either way, and one shade model spares
+// software GL the compiled set-up and fragment code it makes for each.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -72,19 +74,22 @@ class Oriented {
   const plat::GlScope matrix_;
 };
 
-// A one-pixel bevel inside r: the x0 and y1 sides in a, the x1 and y0 sides in b. A quad of a
-// flat strip takes the colour of its last vertex.
+// A one-pixel bevel inside r: the x0 and y1 sides in a, the x1 and y0 sides in b, each side a
+// quad mitred at the corners, one colour per strip.
 void bevel(const Rect& r, const GLbyte* a, const GLbyte* b) {
-  glShadeModel(GL_FLAT);
+  glColor3bv(a);
   glBegin(GL_QUAD_STRIP);
   glVertex2f(r.x0, r.y0);
   glVertex2f(r.x0 + 1, r.y0 + 1);
-  glColor3bv(a);
   glVertex2f(r.x0, r.y1);
   glVertex2f(r.x0 + 1, r.y1 - 1);
   glVertex2f(r.x1, r.y1);
   glVertex2f(r.x1 - 1, r.y1 - 1);
+  glEnd();
   glColor3bv(b);
+  glBegin(GL_QUAD_STRIP);
+  glVertex2f(r.x1, r.y1);
+  glVertex2f(r.x1 - 1, r.y1 - 1);
   glVertex2f(r.x1, r.y0);
   glVertex2f(r.x1 - 1, r.y0 + 1);
   glVertex2f(r.x0, r.y0);
@@ -112,12 +117,6 @@ bool hasText(const gWgt* w) {
 
 const char* visibleText(const gWgt* w) { return w->text.str.c_str() + w->text.first; }
 
-// Shading: smooth inside a painter, flat when it is done.
-struct Smooth {
-  Smooth() { glShadeModel(GL_SMOOTH); }
-  ~Smooth() { glShadeModel(GL_FLAT); }
-};
-
 }  // namespace
 
 // --- frames -----------------------------------------------------------------------------------
@@ -140,7 +139,6 @@ void gwFramePaint(gWgt* w, int fill, int32_t color) {
   glVertex2f(w->x + w->w - 1, w->y + w->h - 1);
   glVertex2f(w->x, w->y + w->h - 1);
   glEnd();
-  glShadeModel(GL_FLAT);
 }
 
 void gwFramePaintDefault(gWgt* w) { gwFramePaint(w, 1, kGwFillSet1); }
@@ -159,7 +157,6 @@ void gwPanelFramePaint(gWgt* w, int fill, int32_t color) {
     glRectf(in.x0, in.y0, in.x1, in.y1);
   }
   bevel(r, set1(w, stepped(w, 2, -1)), set1(w, stepped(w, 5, 1)));
-  glShadeModel(GL_FLAT);
 }
 
 void gwPanelFramePaintEmpty(gWgt* w) { gwPanelFramePaint(w, 0, 0); }
@@ -180,7 +177,7 @@ void buttonBody(gWgt* w, int mode, bool side) {
                                                                    : w->color;
   auto c = [&](int k) { return set2(w, word, k); };
   {
-    Smooth smooth;
+    glShadeModel(GL_SMOOTH);  // a gradient, whatever the caller left
     glBegin(GL_QUADS);
     if (mode <= kGwButtonFlat) {
       const int b = mode == kGwButtonRaised && w->pressed ? 3 : 2;
@@ -320,7 +317,7 @@ void gwTogglePaint(gWgt* w) {
   if (picking(w)) return;
   const float d = w->w * 0.5f, cx = w->x + d, cy = w->y + d;
   {
-    Smooth smooth;
+    glShadeModel(GL_SMOOTH);  // a gradient, whatever the caller left
     glBegin(GL_QUADS);
     glColor3bv(set1(w, 5));
     glVertex2f(cx - d, cy - d);
@@ -438,7 +435,7 @@ void track(gWgt* w, bool vert) {
   const Rect r{w->x + ox, w->y + oy, w->x + ox + w->w, w->y + oy + w->h};
   Oriented o(w, r);
   {
-    Smooth smooth;
+    glShadeModel(GL_SMOOTH);  // a gradient, whatever the caller left
     glBegin(GL_QUADS);
     glColor3bv(set2(w, w->color, 4));
     glVertex2f(r.x0, r.y0);
@@ -471,7 +468,6 @@ void thumb(gWgt* w, bool vert) {
   const Rect r = rectOf(w);
   Oriented o(w, r);
   // The grip: two lines across the middle half, one pixel apart.
-  glShadeModel(GL_FLAT);
   glBegin(GL_LINES);
   if (vert) {
     const float cy = std::floor((r.y0 + r.y1) * 0.5f), x0 = r.x0 + 1 + w->w / 4, x1 = r.x0 + 1 + 3 * w->w / 4;

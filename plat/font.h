@@ -91,6 +91,10 @@ struct FontRaster {
 // Renders the spec into out. Returns 1, or 0 when no face could be found, opened or sized
 // (fontLastError tells why; out is left empty).
 int fontRasterize(const FontSpec& spec, FontRaster& out);
+// Says the program will want the spec: the font warm-up (fontWarmUp) renders it once it has
+// read fontconfig's configuration (given later, the first fontRasterize of it does), and every
+// fontRasterize of it then copies that raster.
+void fontPrefetch(const FontSpec& spec);
 const char* fontLastError();
 
 // fontconfig's best match for a family name (Windows-1251): its file, face index and family
@@ -100,6 +104,10 @@ int fontFind(const char* faceName, std::string& file, int& faceIndex, std::strin
 // Has fontconfig read its configuration on a thread of its own (once per process), so that
 // the first face looked up need not wait for it; lookups wait for it when they come first.
 void fontWarmUp();
+// The same on a thread of the caller's: a caller that gets true from the claim (once per
+// process, and then fontWarmUp() starts no thread) runs fontWarmUpRead() there.
+bool fontWarmUpClaim();
+void fontWarmUpRead();
 
 // The file that stands for a stock font, and its default height; nullptr outside 10..17.
 const char* fontStockFile(int stockId, int* height = nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "area/area.h"
 #include "gw/window.h"
 #include "plat/core/file.h"
 #include "plat/gl.h"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
   }
   AppCpuCheck();
   ZolkWireServices();
+  // The area windows' font is rendered in the background while the display starts.
+  __drawAreaFontPrefetch();
   const std::string line = AppCommandLine(argc, argv);
   return AppMain(line.c_str());
 }

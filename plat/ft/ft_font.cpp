@@ -5,8 +5,11 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -170,20 +173,6 @@ std::mutex gFcLock;
 
 const char* fontLastError() { return tLastError.c_str(); }
 
-void fontWarmUp() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    try {
-      std::thread([] {
-        std::lock_guard<std::mutex> g(gFcLock);
-        FcInit();
-      }).detach();
-    } catch (const std::system_error&) {
-      // No thread: the first lookup reads the configuration itself.
-    }
-  });
-}
-
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family) {
   if (!faceName || !*faceName) return fail("no face name");
   std::lock_guard<std::mutex> g(gFcLock);
@@ -216,7 +205,9 @@ int fontFind(const char* faceName, std::string& file, int& faceIndex, std::strin
   return ok ? 1 : fail(std::string("no face for \"") + faceName + "\"");
 }
 
-int fontRasterize(const FontSpec& spec, FontRaster& out) {
+namespace {
+
+int rasterizeNow(const FontSpec& spec, FontRaster& out) {
   out = FontRaster{};
   std::string file;
   int index = 0;
@@ -243,6 +234,98 @@ int fontRasterize(const FontSpec& spec, FontRaster& out) {
   out = std::move(made);
   tLastError.clear();
   return 1;
+}
+
+// The rasters of the specs the program said it will want (fontPrefetch), each made once: the
+// font warm-up makes them before the first window asks, and the windows asking for one (each
+// area window makes its own "Arial") share it.
+struct Wanted {
+  enum State { kQueued, kMaking, kReady };
+  FontSpec spec;
+  FontRaster raster;
+  State state = kQueued;
+};
+std::mutex gWantedLock;
+std::condition_variable gWantedDone;
+std::list<Wanted> gWanted;  // stays where it is while one is made without the lock
+
+bool sameSpec(const FontSpec& a, const FontSpec& b) {
+  return a.file == b.file && a.faceIndex == b.faceIndex && a.stockId == b.stockId && a.faceName == b.faceName &&
+         a.height == b.height && a.width == b.width;
+}
+
+std::list<Wanted>::iterator wantedFor(const FontSpec& spec) {
+  return std::find_if(gWanted.begin(), gWanted.end(), [&](const Wanted& w) { return sameSpec(w.spec, spec); });
+}
+
+// Makes a queued spec with the lock let go meanwhile; a failure queues it again, for the next
+// asker to learn why.
+int make(std::unique_lock<std::mutex>& g, Wanted& w, FontRaster* out) {
+  w.state = Wanted::kMaking;
+  g.unlock();
+  FontRaster raster;
+  const int ok = rasterizeNow(w.spec, raster);
+  g.lock();
+  if (ok) {
+    w.raster = std::move(raster);
+    w.state = Wanted::kReady;
+    if (out) *out = w.raster;
+  } else {
+    w.state = Wanted::kQueued;
+    if (out) *out = FontRaster{};
+  }
+  gWantedDone.notify_all();
+  return ok;
+}
+
+// The warm-up's share: the wanted specs nobody has made yet.
+void makeWanted() {
+  std::unique_lock<std::mutex> g(gWantedLock);
+  for (Wanted& w : gWanted)
+    if (w.state == Wanted::kQueued) make(g, w, nullptr);
+}
+
+}  // namespace
+
+int fontRasterize(const FontSpec& spec, FontRaster& out) {
+  std::unique_lock<std::mutex> g(gWantedLock);
+  const auto it = wantedFor(spec);
+  if (it == gWanted.end()) {
+    g.unlock();
+    return rasterizeNow(spec, out);
+  }
+  gWantedDone.wait(g, [&] { return it->state != Wanted::kMaking; });
+  if (it->state == Wanted::kQueued) return make(g, *it, &out);
+  out = it->raster;
+  tLastError.clear();
+  return 1;
+}
+
+void fontWarmUp() {
+  if (!fontWarmUpClaim()) return;
+  try {
+    std::thread(fontWarmUpRead).detach();
+  } catch (const std::system_error&) {
+    // No thread: the first lookup reads the configuration itself.
+  }
+}
+
+bool fontWarmUpClaim() {
+  static std::atomic<bool> taken{false};
+  return !taken.exchange(true);
+}
+
+void fontWarmUpRead() {
+  {
+    std::lock_guard<std::mutex> g(gFcLock);
+    FcInit();
+  }
+  makeWanted();
+}
+
+void fontPrefetch(const FontSpec& spec) {
+  std::lock_guard<std::mutex> g(gWantedLock);
+  if (wantedFor(spec) == gWanted.end()) gWanted.push_back(Wanted{spec, FontRaster{}, Wanted::kQueued});
 }
 
 }  // namespace plat

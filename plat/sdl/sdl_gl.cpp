@@ -475,20 +475,26 @@ void driverPreload() {
   if (started.exchange(true) || gpuRenderNode()) return;
   std::string path = softwareDriverPath();
   if (path.empty()) return;
-  // While the driver loads, no other library loads and no thread starts: what the start does of
-  // either goes first. SDL's first start (with no subsystem) opens its message bus library, and
-  // the font warm-up starts its thread; the video start later finds both done. SDL goes first:
-  // without a session bus the message bus library forks to start one, and a fork beside a
-  // running thread can leave the child on a lock that thread held (seen under the sanitizers:
-  // the child hung, and the start waited on it for good).
+  // While the driver loads, no other library loads: what the start loads goes first. SDL's first
+  // start (with no subsystem) opens its message bus library, which the video start later finds
+  // done. SDL goes before any thread: without a session bus the message bus library forks to
+  // start one, and a fork beside a running thread can leave the child on a lock that thread held
+  // (seen under the sanitizers: the child hung, and the start waited on it for good).
   SDL_Init(0);
-  fontWarmUp();
+  // One thread does the background work, the driver first and then fontconfig's configuration
+  // (wanted only when the board's first font is made): a second thread beside it took
+  // processor time from the display's start on this thread, which the board waits on.
+  const bool fonts = fontWarmUpClaim();
   // Loaded as Mesa's loader loads it, so that its own dlopen finds the library ready; the handle
   // stays open for the run, as the driver does.
   try {
-    std::thread([path = std::move(path)] { dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL); }).detach();
+    std::thread([path = std::move(path), fonts] {
+      dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+      if (fonts) fontWarmUpRead();
+    }).detach();
   } catch (const std::system_error&) {
-    // No thread: the first context loads the driver itself.
+    // No thread: the first context loads the driver itself, the first lookup reads fontconfig's
+    // configuration.
   }
 }
 

@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat/cp1251.h"
 #include "plat/font.h"
 #include "support_run.h"
+#include "support_tmpdir.h"
 
 namespace {
 
@@ -281,6 +284,44 @@ TEST(Font, HeightWidthAndStockFonts) {
   ASSERT_EQ(plat::fontRasterize(fixed, r), 1);
   EXPECT_EQ(r.glyphs['i'].advance, r.glyphs['W'].advance);
   EXPECT_EQ(r.glyphs[0xC6].advance, r.glyphs['W'].advance);
+}
+
+// A wanted spec is made once, by the font warm-up or the first ask, and copied to every ask
+// after it: a face whose file has gone since still comes back, the same bytes as the face
+// rendered afresh. A failure is not kept: the ask after it tries again. Specs nobody said they
+// want are rendered at every ask.
+TEST(Font, WantedSpecsAreMadeOnceAndCopied) {
+  zolktest::TempDir dir;
+  const std::string early = dir.file("early.ttf"), late = dir.file("late.ttf");
+  namespace fs = std::filesystem;
+  fs::copy_file(kLiberationSans, early);
+  auto spec = [](const std::string& file) {
+    plat::FontSpec s;
+    s.file = file;
+    s.height = -13;
+    return s;
+  };
+  plat::FontRaster fresh;
+  ASSERT_EQ(plat::fontRasterize(spec(kLiberationSans), fresh), 1);
+  plat::fontPrefetch(spec(early));
+  plat::fontPrefetch(spec(late));  // no file yet: the warm-up fails on it
+  std::thread(plat::fontWarmUpRead).join();
+  fs::remove(early);
+  plat::FontRaster r;
+  for (int ask = 0; ask < 2; ++ask) {
+    ASSERT_EQ(plat::fontRasterize(spec(early), r), 1) << plat::fontLastError();
+    EXPECT_EQ(rasterHash(r), rasterHash(fresh));
+  }
+  EXPECT_EQ(plat::fontRasterize(spec(late), r), 0);
+  EXPECT_NE(std::string(plat::fontLastError()).find("cannot open"), std::string::npos) << plat::fontLastError();
+  fs::copy_file(kLiberationSans, late);
+  ASSERT_EQ(plat::fontRasterize(spec(late), r), 1) << plat::fontLastError();
+  EXPECT_EQ(rasterHash(r), rasterHash(fresh));
+  fs::remove(late);
+  EXPECT_EQ(plat::fontRasterize(spec(late), r), 1);
+  plat::FontSpec unwanted = spec(late);
+  unwanted.height = -14;
+  EXPECT_EQ(plat::fontRasterize(unwanted, r), 0);
 }
 
 TEST(Font, FailuresLeaveTheRasterEmptyAndSayWhy) {
