@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
   addConversion("U8_to_S16", 0x3000, 1, 0x4000, 2, 2.0, -100.0, 0.95, true);
   // Scales and offsets that single floats do not hold exactly: the loops keep to doubles.
   addConversion("S16_to_F32_tenth", 0x4000, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
+  addConversion("U16X_to_F32_tenth", 0x5800, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U8_to_S16_tenth", 0x3000, 1, 0x4000, 2, 0.1, -3.3, 0.95, true);
 #if ZOLK_SIMD_X86
   // What the widening conversions into doubles are held to at SSE2: the read+stream bound.
