@@ -181,7 +181,7 @@ void addSmall(const char* name, DataTypeCode srcType, int srcSize, DataTypeCode 
   constexpr int kSmall = 256 * 1024 / 8, kCalls = kSamples / kSmall;
   auto w = std::make_shared<Work>();
   w->srcBytes = size_t{kSamples} * srcSize, w->dstBytes = size_t{kSmall} * dstSize;
-  for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+  for (SimdLevel l : {SimdLevel::Sse2, SimdLevel::Avx2, SimdLevel::Avx512}) {
     if (static_cast<int>(l) > static_cast<int>(__simdLevelSupported())) continue;
     const bench::Side ours = bench::side("ours", [w, l] {
       const SimdLevel saved = __simdLevel();
@@ -245,6 +245,7 @@ int main(int argc, char** argv) {
   addConversion("U8_to_S16", 0x3000, 1, 0x4000, 2, 2.0, -100.0, 0.95, true);
   // Scales and offsets that single floats do not hold exactly: the loops keep to doubles.
   addConversion("S16_to_F32_tenth", 0x4000, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
+  addConversion("U16X_to_F32_tenth", 0x5800, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U8_to_S16_tenth", 0x3000, 1, 0x4000, 2, 0.1, -3.3, 0.95, true);
   addConversion("U8_to_F32_tenth", 0x3000, 1, 0x40000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U8_to_S32_tenth", 0x3000, 1, 0x20000, 4, 0.1, 0.3, 0.95, true);
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
   addSmall("S16_to_F32_256KiB_x2048", 0x4000, 2, 0x40000, 4, 0.5, 1.0);
   addSmall("U8_to_S16_256KiB_x2048", 0x3000, 1, 0x4000, 2, 2.0, -100.0);
   addSmall("U8_to_S16_tenth_256KiB_x2048", 0x3000, 1, 0x4000, 2, 0.1, -3.3);
+  addSmall("S16_to_F32_tenth_256KiB_x2048", 0x4000, 2, 0x40000, 4, 0.1, 0.3);
   addConversion("F64X_to_F64", 0x100800, 8, 0x100000, 8, 1.0, 0.0, 0.0, false);
   addConversion("F64_to_U8_clamped", 0x100000, 8, 0x3000, 1, 0.01, 128.0, 0.0, false);
   addStat("F32", 0x40000, 4);

@@ -86,7 +86,8 @@ DCONV_DST_TOKEN(U8, U8, false)
 #define DCONV_PICK(fn) (__simdLevel() == SimdLevel::Sse2 ? dconv::lv_sse2::fn : dconv::lv_avx2::fn)
 
 // The same for the families that also have AVX-512 loops: 4-byte sources into 8-byte
-// outputs are written with whole-line streaming stores there.
+// outputs, and 16-bit sources into 4-byte ones, are written with whole-line streaming stores
+// there.
 #define DCONV_PICK_WIDEST(fn) (__simdLevel() == SimdLevel::Avx512 ? dconv::lv_avx512::fn : DCONV_PICK(fn))
 
 // The public member: the same member of the level in use.

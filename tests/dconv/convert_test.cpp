@@ -298,6 +298,8 @@ TEST_P(ConvertLevels, LargeOutputsMatchSmallPieces) {
   EXPECT_EQ(members, 116);
 }
 
+constexpr double kF32Max = 3.4028234663852886e38;
+
 // Sources of at most 16 bits into wider 2- and 4-byte destinations, whose loops may take
 // single floats or 16-bit integers where every result is exact in them: every source value, at odd addresses and
 // a length that is no multiple of a vector, against the model. Scales and offsets give results
@@ -310,6 +312,16 @@ TEST_P(ConvertLevels, NarrowSourcesTakeEveryValueAsTheModel) {
       {1.0078125, 0.25, 0},   {1.001953125, 0.25, 0},  {256.0, 0.5, 0},   {0.1, 0.0, 0},
       {1.0, 0.1, 0},          {-65536.0, 1073741823.0, 0}, {128.0, -16384.0, 0}, {257.0, 0.0, 0},
       {-257.0, 65535.0, 0},   {128.0, -16385.0, 0},    {-257.0, 65534.0, 0},
+      // Inexact scales into 4-byte destinations, which 16-bit sources take in doubles without
+      // the range clamp where no result reaches it: a cancellation that only the double
+      // product's rounding decides (-3 * 0.1 + 0.3), fractions just below zero, -0 results,
+      // denormal single results, results up to the largest single (a signed source reaches
+      // it, an unsigned one goes beyond), results just inside and beyond the 32-bit range,
+      // and scales and offsets that are not finite.
+      {0.1, 0.3, 0},          {0.1, -0.05, 0},         {-0.1, -0.0, 0},   {1e-300, 1e-310, 0},
+      {3.3e-42, 0.0, 0},      {-7e-45, 1e-45, 0},      {kF32Max / 32768.0, 0.0, 0},
+      {-kF32Max / 65536.0, -0.3, 0}, {1e35, 0.0, 0},   {65535.9, 0.1, 0}, {32767.9, 1.0e9, 0},
+      {NAN, 0.0, 0},          {INFINITY, 1.0, 0},      {0.1, NAN, 0},     {0.1, -INFINITY, 0},
   };
   int members = 0;
   for (const Type& s : dconvtest::sources()) {
@@ -508,6 +520,50 @@ TEST(Convert, EightBitLaneStepsFitOnlyWhereEveryResultAgrees) {
   dconv::Fit8 f{};
   EXPECT_FALSE(dconv::fit8Search(vee, false, false, f));
   EXPECT_FALSE(dconv::fit8Search(wide, false, true, f));
+}
+
+// 16-bit sources into large 4-byte outputs with scales no single float holds, which go past
+// the caches in doubles: every source value in a mixed order, at a 64-byte aligned, an
+// element-aligned and an odd address, and short runs of every length up to a few vector steps,
+// against the model.
+TEST_P(ConvertLevels, SixteenBitSourcesIntoLargeFourByteOutputsMatchTheModel) {
+  const Params cases[] = {{0.1, 0.3, 0}, {-3.7e-3, 12.5, 0}, {1234.567, -0.0, 0}};
+  const int n = static_cast<int>((size_t{4} << 20) / 4) + 37;
+  int members = 0;
+  for (const Type& s : dconvtest::sources()) {
+    if (s.isFloat || s.size != 2) continue;
+    std::vector<uint8_t> src(static_cast<size_t>(n) * 2);
+    // An odd step visits every 16-bit value once in each 65536 elements.
+    for (int i = 0; i < n; ++i) dconvtest::putBits(s, (static_cast<uint32_t>(i) * 40503u) & 0xffff, src.data() + 2 * i);
+    for (const Type& d : dconvtest::destinations()) {
+      if (d.size != 4) continue;
+      const DConvCellFields cell = dconvtest::select(s.code, d.code);
+      const size_t bytes = static_cast<size_t>(n) * 4;
+      std::vector<uint8_t> out(bytes + 128), want(bytes);
+      uint8_t* aligned = out.data() + ((64 - (reinterpret_cast<uintptr_t>(out.data()) & 63)) & 63);
+      for (const Params& pr : cases) {
+        DConvParam p{};
+        p.swapped = s.swapped;
+        p.scale = pr.scale;
+        p.offset = pr.offset;
+        modelConvert(s, d, src.data(), n, p, want.data());
+        for (const size_t shift : {size_t{0}, size_t{4}, size_t{1}}) {
+          uint8_t* o = aligned + shift;
+          std::memset(out.data(), 0xCD, out.size());
+          cell.convert(src.data(), n, &p, o);
+          const auto outside = [&](uint8_t b) { return b != 0xCD; };
+          ASSERT_TRUE(std::memcmp(o, want.data(), bytes) == 0 && std::none_of(out.data(), o, outside) &&
+                      std::none_of(o + bytes, out.data() + out.size(), outside))
+              << s.name << "->" << d.name << " scale " << pr.scale << " offset " << pr.offset << " at address offset "
+              << shift;
+        }
+        for (int k = 0; k <= 40; ++k) check(s, d, cell.convert, {0x8000, 0x7fff, 0xfffd, 0, 1, 0xffff, 0x1234}, k, pr,
+                                            k % 2, k % 3);
+      }
+      ++members;
+    }
+  }
+  EXPECT_EQ(members, 4 * 6);
 }
 
 // The cases the conversion rules call out, read as values.
