@@ -260,6 +260,7 @@ int main(int argc, char** argv) {
   addSmall("U8_to_S16_256KiB_x2048", 0x3000, 1, 0x4000, 2, 2.0, -100.0);
   addSmall("U8_to_S16_tenth_256KiB_x2048", 0x3000, 1, 0x4000, 2, 0.1, -3.3);
   addSmall("S16_to_F32_tenth_256KiB_x2048", 0x4000, 2, 0x40000, 4, 0.1, 0.3);
+  addSmall("U8_to_F32_tenth_256KiB_x2048", 0x3000, 1, 0x40000, 4, 0.1, 0.3);
   addConversion("F64X_to_F64", 0x100800, 8, 0x100000, 8, 1.0, 0.0, 0.0, false);
   addConversion("F64_to_U8_clamped", 0x100000, 8, 0x3000, 1, 0.01, 128.0, 0.0, false);
   addStat("F32", 0x40000, 4);

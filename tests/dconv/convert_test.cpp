@@ -406,10 +406,10 @@ TEST_P(ConvertLevels, EightBitSourcesWithInexactScalesTakeEveryValueAsTheModel) 
 }
 
 // 8-bit sources into the 4-byte destinations, plain and swapped, with scales and offsets that
-// single floats do not hold: outputs written past the caches (looked up per source value) at a
-// 64-byte aligned start, after a head of ordinary stores, and at an odd address, each with a
-// tail no multiple of a vector, and a short call; every source value at every position against
-// the model. The cases have NaN and infinite scales or offsets, huge and tiny scales, results
+// single floats do not hold: a short call, an output long enough for the lookups (one result per
+// source value) at odd addresses, and outputs written past the caches at a 64-byte aligned
+// start, after a head of ordinary stores, and at an odd address; each with a tail no multiple
+// of a vector, every source value at every position, against the model. The cases have NaN and infinite scales or offsets, huge and tiny scales, results
 // past the destination's range and at its edges, negative zeros and denormal float results.
 TEST_P(ConvertLevels, EightBitSourcesIntoFourByteOutputsTakeEveryValueAsTheModel) {
   const Params cases[] = {
@@ -437,6 +437,7 @@ TEST_P(ConvertLevels, EightBitSourcesIntoFourByteOutputsTakeEveryValueAsTheModel
       for (size_t k = 0; k < std::size(cases); ++k) {
         const Params& pr = cases[k];
         check(s, d, fn, values, 37, pr, 1, 3);
+        check(s, d, fn, values, 6000 + 13, pr, 1, 3);
         DConvParam p{};
         p.scale = pr.scale;
         p.offset = pr.offset;
