@@ -74,8 +74,8 @@ inline bool fit8Search(const uint16_t want[256], bool signedSrc, bool unsignedDs
   for (int i = 0; i < 256; ++i)
     if (v[i] != lo && v[i] != hi) reach = std::max(reach, std::abs(v[i] - cv) + 1);
   int qMax = 15;
-  while (qMax > 2 && (reach << qMax) > 32767) --qMax;
-  if ((reach << qMax) > 32767) return false;
+  while (qMax > 2 && (int64_t{reach} << qMax) > 32767) --qMax;
+  if ((int64_t{reach} << qMax) > 32767) return false;
   // c in the lane: for unsigned destinations the sum is taken 32768 lower and the top bit
   // flipped back, which makes the signed saturation the unsigned one.
   const int cl = unsignedDst ? cv - 32768 : cv;
@@ -87,9 +87,10 @@ inline bool fit8Search(const uint16_t want[256], bool signedSrc, bool unsignedDs
     int wLo[256], wHi[256];
     bool possible = true;
     for (int i = 0; i < 256; ++i) {
-      const int sv = v[i] - cv;
-      wLo[i] = v[i] == lo ? -32768 : std::max(-32768, sv <= 0 ? (sv - 1) * step : sv * step);
-      wHi[i] = v[i] == hi ? 32767 : std::min(32767, sv >= 0 ? (sv + 1) * step - 1 : sv * step - 1);
+      // In 64 bits: a result at the other limit lies far from c.
+      const int64_t sv = v[i] - cv;
+      wLo[i] = v[i] == lo ? -32768 : static_cast<int>(std::max<int64_t>(-32768, sv <= 0 ? (sv - 1) * step : sv * step));
+      wHi[i] = v[i] == hi ? 32767 : static_cast<int>(std::min<int64_t>(32767, sv >= 0 ? (sv + 1) * step - 1 : sv * step - 1));
       possible &= wLo[i] <= wHi[i];
     }
     if (!possible) continue;
@@ -98,7 +99,7 @@ inline bool fit8Search(const uint16_t want[256], bool signedSrc, bool unsignedDs
     auto bounds = [&](int a) {
       bLo = INT32_MIN, bHi = INT32_MAX;
       for (int i = 0; i < 256; ++i) {
-        const int t = (i * 256 * a) >> 16;
+        const int t = static_cast<int>((static_cast<uint32_t>(i) * 256u * static_cast<uint32_t>(a)) >> 16);
         if (wLo[i] - t > bLo) bLo = wLo[i] - t, iLo = i;
         if (wHi[i] - t < bHi) bHi = wHi[i] - t, iHi = i;
       }
