@@ -247,6 +247,8 @@ int main(int argc, char** argv) {
   addConversion("S16_to_F32_tenth", 0x4000, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U16X_to_F32_tenth", 0x5800, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U8_to_S16_tenth", 0x3000, 1, 0x4000, 2, 0.1, -3.3, 0.95, true);
+  addConversion("U8_to_F32_tenth", 0x3000, 1, 0x40000, 4, 0.1, 0.3, 0.95, true);
+  addConversion("U8_to_S32_tenth", 0x3000, 1, 0x20000, 4, 0.1, 0.3, 0.95, true);
 #if ZOLK_SIMD_X86
   // What the widening conversions into doubles are held to at SSE2: the read+stream bound.
   addReadStreamBound("read+stream_2B_to_8B", 0x4800, 2);
@@ -258,6 +260,7 @@ int main(int argc, char** argv) {
   addSmall("U8_to_S16_256KiB_x2048", 0x3000, 1, 0x4000, 2, 2.0, -100.0);
   addSmall("U8_to_S16_tenth_256KiB_x2048", 0x3000, 1, 0x4000, 2, 0.1, -3.3);
   addSmall("S16_to_F32_tenth_256KiB_x2048", 0x4000, 2, 0x40000, 4, 0.1, 0.3);
+  addSmall("U8_to_F32_tenth_256KiB_x2048", 0x3000, 1, 0x40000, 4, 0.1, 0.3);
   addConversion("F64X_to_F64", 0x100800, 8, 0x100000, 8, 1.0, 0.0, 0.0, false);
   addConversion("F64_to_U8_clamped", 0x100000, 8, 0x3000, 1, 0.01, 128.0, 0.0, false);
   addStat("F32", 0x40000, 4);

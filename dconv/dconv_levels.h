@@ -12,6 +12,7 @@
 #include "dconv/dconv.h"
 #include "dconv/dconv_elem.h"
 #include "dconv/dconv_fit8.h"
+#include "dconv/dconv_table8.h"
 #include "dconv/simd.h"
 
 #if !defined(__SSE2__)

@@ -405,6 +405,73 @@ TEST_P(ConvertLevels, EightBitSourcesWithInexactScalesTakeEveryValueAsTheModel) 
       }
 }
 
+// 8-bit sources into the 4-byte destinations, plain and swapped, with scales and offsets that
+// single floats do not hold: a short call, an output long enough for the lookups (one result per
+// source value) at odd addresses, and outputs written past the caches at a 64-byte aligned
+// start, after a head of ordinary stores, and at an odd address; each with a tail no multiple
+// of a vector, every source value at every position, against the model. The cases have NaN and infinite scales or offsets, huge and tiny scales, results
+// past the destination's range and at its edges, negative zeros and denormal float results.
+TEST_P(ConvertLevels, EightBitSourcesIntoFourByteOutputsTakeEveryValueAsTheModel) {
+  const Params cases[] = {
+      {0.1, 0.3, 0},          {-0.1, 0.3, 0},          {0.1, -0.0, 0},           {-0.1, -0.0, 0},
+      {1.0 / 3.0, 0.0, 0},    {0.7, -90.3, 0},         {-2.5e-7, 0.0, 0},        {1e-40, 0.0, 0},
+      {-3e-44, -0.0, 0},      {1e-46, 1e-45, 0},       {1e37, 0.1, 0},           {-1e37, 0.1, 0},
+      {1e8 + 0.1, -0.5, 0},   {-1e8 - 0.1, 0.3, 0},    {3e7 + 0.1, 0.0, 0},      {0.1, 2147483647.5, 0},
+      {-0.1, -2147483648.3, 0}, {0.3, 4294967290.1, 0}, {1.0 / 3.0, 2147483600.2, 0}, {1e300, -1e300, 0},
+      {1e-300, 0.1, 0},       {NAN, 0.0, 0},           {0.1, NAN, 0},            {INFINITY, 0.0, 0},
+      {-INFINITY, 1.0, 0},    {0.1, INFINITY, 0},      {0.1, -INFINITY, 0},      {1.0, 1e40, 0},
+  };
+  // Every value, then every value again in another order: an odd count, so that each one
+  // meets every lane.
+  std::vector<uint64_t> values(511);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = i < 256 ? i : (i * 97 + 11) & 0xff;
+  const int n = static_cast<int>((size_t{4} << 20) / 4) + 13;
+  std::vector<uint8_t> src(static_cast<size_t>(n)), out(static_cast<size_t>(n) * 4 + 192);
+  for (int i = 0; i < n; ++i) src[i] = static_cast<uint8_t>(values[i % values.size()]);
+  int members = 0;
+  for (const Type& s : dconvtest::sources()) {
+    if (s.size != 1) continue;
+    for (const Type& d : dconvtest::destinations()) {
+      if (d.size != 4) continue;
+      const DConvFn fn = dconvtest::select(s.code, d.code).convert;
+      for (size_t k = 0; k < std::size(cases); ++k) {
+        const Params& pr = cases[k];
+        check(s, d, fn, values, 37, pr, 1, 3);
+        check(s, d, fn, values, 6000 + 13, pr, 1, 3);
+        DConvParam p{};
+        p.scale = pr.scale;
+        p.offset = pr.offset;
+        // The model's bytes for each source value.
+        uint8_t model[256][4];
+        for (int x = 0; x < 256; ++x) {
+          const uint8_t b = static_cast<uint8_t>(x);
+          dconvtest::putBits(d, modelNarrow(d, modelRead(s, &b) * pr.scale + pr.offset), model[x]);
+        }
+        const size_t shift = size_t{64} + (k % 3 == 0 ? 0 : k % 3 == 1 ? 12 : 1);
+        uint8_t* o = out.data() + ((64 - (reinterpret_cast<uintptr_t>(out.data()) & 63)) & 63) + shift;
+        std::memset(out.data(), 0xCD, out.size());
+        fn(src.data(), n, &p, o);
+        for (int i = 0; i < n; ++i) {
+          if (std::memcmp(o + 4 * static_cast<size_t>(i), model[src[i]], 4) != 0) {
+            ADD_FAILURE() << s.name << "->" << d.name << " scale " << pr.scale << " offset " << pr.offset
+                          << " at address offset " << shift << " element " << i << ": got "
+                          << show(o + 4 * static_cast<size_t>(i), 4) << " want " << show(model[src[i]], 4);
+            break;
+          }
+        }
+        const auto untouched = [](const uint8_t* a, const uint8_t* b) {
+          return std::all_of(a, b, [](uint8_t c) { return c == 0xCD; });
+        };
+        EXPECT_TRUE(untouched(out.data(), o)) << s.name << "->" << d.name << " wrote before the output";
+        EXPECT_TRUE(untouched(o + 4 * static_cast<size_t>(n), out.data() + out.size()))
+            << s.name << "->" << d.name << " wrote past the end";
+      }
+      ++members;
+    }
+  }
+  EXPECT_EQ(members, 2 * 6);
+}
+
 // The plan behind those lane steps: whatever it accepts gives every one of the 256 results
 // the element rules give; it accepts every scale up to a half with any offset (the fast path
 // stays in use), and refuses results that no such steps give.
