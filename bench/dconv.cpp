@@ -246,7 +246,9 @@ int main(int argc, char** argv) {
   // Scales and offsets that single floats do not hold exactly: the loops keep to doubles.
   addConversion("S16_to_F32_tenth", 0x4000, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U16X_to_F32_tenth", 0x5800, 2, 0x40000, 4, 0.1, 0.3, 0.95, true);
+  addConversion("S16_to_S32_tenth", 0x4000, 2, 0x20000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U8_to_S16_tenth", 0x3000, 1, 0x4000, 2, 0.1, -3.3, 0.95, true);
+  addConversion("S8_to_S16_tenth", 0x2000, 1, 0x4000, 2, 0.1, -3.3, 0.95, true);
   addConversion("U8_to_F32_tenth", 0x3000, 1, 0x40000, 4, 0.1, 0.3, 0.95, true);
   addConversion("U8_to_S32_tenth", 0x3000, 1, 0x20000, 4, 0.1, 0.3, 0.95, true);
 #if ZOLK_SIMD_X86
