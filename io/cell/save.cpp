@@ -420,6 +420,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   job.conv.scale = c->rec.scale;
   job.conv.offset = c->rec.zero;
   job.ask = askLargeFile;
+  job.levels = c->sourceKind == kSourceBitmap;
 
   // The new file is made beside the target, under a name of its own.
   c->saveError = 0;

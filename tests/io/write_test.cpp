@@ -527,6 +527,57 @@ TEST(FitsWriter, CopiedCardsAndScalingReadByPeers) {
             "absent=NAXIS3 CHECKSUM BLANK\ndata=0 1 65534 65535 40000 123\n");
 }
 
+// The source's BLANK names a physical value; the written file marks the same pixels with the
+// stored number that value takes there (read by astropy as the standard says), also when the
+// source's scaling comes back in BSCALE and BZERO or the output's scaling is another. A value
+// the output cannot store exactly, a float output and the coloured picture's levels get none.
+TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
+  struct Case {
+    const char* name;
+    double srcScale, srcZero;  // the source's BSCALE and BZERO
+    const char* blank;         // its BLANK card
+    double scale, offset;      // the output's: stored = physical * scale + offset
+    DataTypeCode type;
+    bool levels;
+    std::vector<double> values;  // as the source delivers them, physical
+    const char* want;
+  };
+  const DataTypeCode i16 = kDtInt16 | kDtSwapped, i32 = kDtInt32 | kDtSwapped;
+  const Case cases[] = {
+      // Unsigned 16-bit data (BZERO 32768): BLANK -32768 is the physical 0.
+      {"unsigned 16", 1, 32768, "-32768", 1, -32768, i16, false, {0, 1, 65535}, "-32768 | 1 65535 | nan 1 65535"},
+      {"scaled 16", 2, 10, "-32768", 0.5, -5, i16, false, {-65526, 12, 20}, "-32768 | 12 20 | nan 12 20"},
+      // Written unscaled into 32 bits: the physical -65526 is stored as it is.
+      {"unscaled 32", 2, 10, "-32768", 1, 0, i32, false, {-65526, 12, -32768}, "-65526 | -32768 12 | nan 12 -32768"},
+      {"between two numbers", 1, 0, "3", 0.5, 0, i16, false, {3, 4}, "none | 2 4 | 2 4"},
+      {"out of range", 2, 10, "-32768", 1, 0, i16, false, {5, 6}, "none | 5 6 | 5 6"},
+      {"float output", 1, 0, "0", 1, 0, kDtFloat32 | kDtSwapped, false, {0, 6}, "none | 0 6 | 0 6"},
+      {"display levels", 1, 0, "0", 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardHeader src;
+    src.add("BLANK", c.blank);
+    FrmDataDesc desc{};
+    desc.stat.valid = 1;
+    desc.core.scale = c.srcScale;
+    desc.core.zero = c.srcZero;
+    Writing w(c.values, static_cast<int32_t>(c.values.size()), 1, c.type);
+    w.job.sourceHeader = &src.h;
+    w.job.sourceDesc = &desc;
+    w.job.conv.scale = c.scale;
+    w.job.conv.offset = c.offset;
+    w.job.levels = c.levels;
+    const std::string p = tempFile("blank.fits");
+    ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+    int rc = -1;
+    const std::string out = zolktest::runCapture(
+        std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_blank_peer.py " + p, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, std::string(c.want) + "\n");
+  }
+}
+
 TEST(TextWriter, DoublesReadBackBitEqualByNumpy) {
   std::vector<double> v{0.1, -1.0 / 3.0, 1e-310, 6.02214076e23, -0.0, 1.7976931348623157e308, 4.9e-324, 12345.678};
   Writing w(v, 4, 2, kDtFloat64 | kDtSwapped);
