@@ -134,15 +134,19 @@ void ownInt(std::string* h, const HdrCardList* cards, const char* key, const cha
   if (at) *at = start;
 }
 
-void ownReal(std::string* h, const HdrCardList* cards, const char* key, const char* prefix, double v) {
-  if (__fits_PutReal(h, prefix, v)) __fits_PutComment(h, commentOf(cards, key));
+// A real card the writer makes, in the value's shortest exact form: fixed to column 30 when it
+// takes at most 20 columns, else whole from column 11. Cut to the fixed field, a scaling card
+// would be lost and the stored numbers read as the physical values.
+void ownReal(std::string* h, const HdrCardList* cards, const char* key, double v) {
+  const std::string t = __fits_RealText(v);
+  if (!t.empty()) __fits_PutKeyValue(h, key, t.c_str(), commentOf(cards, key));
 }
 
 // A real card rewritten in place (same 80 columns) once the value is known.
-std::string realCard(const char* prefix, double v, const char* comment) {
+std::string realCard(const char* key, double v, const char* comment) {
   std::string c;
-  if (!__fits_PutReal(&c, prefix, v)) return std::string(80, ' ');
-  __fits_PutComment(&c, comment);
+  const std::string t = __fits_RealText(v);
+  if (t.empty() || !__fits_PutKeyValue(&c, key, t.c_str(), comment)) return std::string(80, ' ');
   c.resize(80);
   return c;
 }
@@ -233,8 +237,8 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   const int32_t headerW = job->width, headerH = job->height;
   ownInt(&h, cards, "NAXIS1", "NAXIS1  = ", headerW, &naxisAt[0]);
   ownInt(&h, cards, "NAXIS2", "NAXIS2  = ", headerH, &naxisAt[1]);
-  ownReal(&h, cards, "BSCALE", "BSCALE  = ", bscale);
-  ownReal(&h, cards, "BZERO", "BZERO   = ", bzero + (st.flip ? st.flipOffset * bscale : 0.0));
+  ownReal(&h, cards, "BSCALE", bscale);
+  ownReal(&h, cards, "BZERO", bzero + (st.flip ? st.flipOffset * bscale : 0.0));
   size_t rangeAt = 0;
   if (range) {
     rangeAt = h.size();
@@ -279,8 +283,8 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
     if (range && ext.min <= ext.max) {
       // Physical values: the written values through BSCALE and BZERO.
       const double a = (ext.max - z) / s, b = (ext.min - z) / s;
-      const std::string mx = realCard("DATAMAX = ", a > b ? a : b, commentOf(cards, "DATAMAX"));
-      const std::string mn = realCard("DATAMIN = ", a > b ? b : a, commentOf(cards, "DATAMIN"));
+      const std::string mx = realCard("DATAMAX", a > b ? a : b, commentOf(cards, "DATAMAX"));
+      const std::string mn = realCard("DATAMIN", a > b ? b : a, commentOf(cards, "DATAMIN"));
       ok = ok && out.patch(rangeAt, mx.data(), 80) && out.patch(rangeAt + 80, mn.data(), 80);
     }
   }

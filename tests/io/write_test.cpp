@@ -578,6 +578,53 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
   }
 }
 
+// A scaling whose shortest exact form takes more than the 20 columns of a fixed value goes whole
+// from column 11: cut to the fixed field the card was left out, and the stored numbers read
+// as the physical values.
+TEST(FitsWriter, ScalingCardsOfAnyLengthAreWritten) {
+  struct Case {
+    double bscale, bzero;
+    DataTypeCode type;
+    std::vector<double> stored;
+    const char* want;
+  };
+  const Case cases[] = {
+      {3.3333333333333335e-07,
+       1.2345678901234568e-05,
+       kDtInt16 | kDtSwapped,
+       {-1500, 0, 2999},
+       "BSCALE=3.3333333333333335e-07 BZERO=1.2345678901234566e-05 DATAMIN=-0.00048765432109876543 "
+       "DATAMAX=0.0010120123455679012\n-0.000487654321099 1.23456789012e-05 0.00101201234557\n"},
+      // Unsigned 64-bit data: BZERO 2^63.
+      {1,
+       9223372036854775808.0,
+       kDtInt64 | kDtSwapped,
+       {-9223372036854775807.0, 0, 4096},
+       "BSCALE=1.0 BZERO=9.223372036854776e+18 DATAMIN=0.0 DATAMAX=9.22337203685478e+18\n"
+       "0 9.22337203685e+18 9.22337203685e+18\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bscale);
+    std::vector<double> physical;
+    for (double v : c.stored) physical.push_back(v * c.bscale + c.bzero);
+    Writing w(physical, static_cast<int32_t>(physical.size()), 1, c.type);
+    FrmDataDesc desc{};
+    desc.stat.valid = 1;
+    w.job.sourceDesc = &desc;
+    w.job.conv.scale = 1.0 / c.bscale;
+    w.job.conv.offset = -c.bzero / c.bscale;
+    const std::string p = tempFile("scaling.fits");
+    ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+    int rc = -1;
+    const std::string out = zolktest::runCapture(
+        std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_scaling_peer.py " + p, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, c.want);
+    const std::string verify = zolktest::runCapture("fitsverify -q " + p + " 2>&1", &rc);
+    EXPECT_NE(verify.find("verification OK"), std::string::npos) << verify;
+  }
+}
+
 TEST(TextWriter, DoublesReadBackBitEqualByNumpy) {
   std::vector<double> v{0.1, -1.0 / 3.0, 1e-310, 6.02214076e23, -0.0, 1.7976931348623157e308, 4.9e-324, 12345.678};
   Writing w(v, 4, 2, kDtFloat64 | kDtSwapped);
