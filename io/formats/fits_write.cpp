@@ -190,14 +190,22 @@ bool blankOut(const IOWriteJob* job, const HdrCardList* cards, const FitsStorage
 }
 
 void copyCards(std::string* h, const HdrCardList* cards) {
+  // A long string goes on in CONTINUE cards and a long keyword stands in a HIERARCH card: both
+  // hold their text from column 9, copied as it is; a CONTINUE only after the card it goes on
+  // from, or the string would take in another card's text.
+  bool lastCopied = false;
   for (const HdrCard* c = cards ? cards->head : nullptr; c; c = c->next) {
     const char* key = c->keyword ? c->keyword.c_str() : "";
     const char* comment = c->comment ? c->comment.c_str() : nullptr;
+    const bool copied = lastCopied;
+    lastCopied = false;
     if (*key && neverCopied(key)) continue;
     if (*key && c->value) {
-      if (!__fits_PutKeyValue(h, key, c->value.c_str(), comment)) __clibLog(kMsgCardDropped, key);
-    } else if (comment && (!*key || isCommentary(key))) {
-      __fits_PutCommentText(h, comment, *key ? key : nullptr);
+      lastCopied = __fits_PutKeyValue(h, key, c->value.c_str(), comment) != 0;
+      if (!lastCopied) __clibLog(kMsgCardDropped, key);
+    } else if (comment && (!*key || isCommentary(key) || strcasecmp(key, "HIERARCH") == 0 ||
+                           (copied && strcasecmp(key, "CONTINUE") == 0))) {
+      lastCopied = __fits_PutCommentText(h, comment, *key ? key : nullptr) != 0;
     }
   }
 }

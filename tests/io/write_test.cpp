@@ -578,6 +578,31 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
   }
 }
 
+// A long string goes on in CONTINUE cards and a long keyword stands in a HIERARCH card: both are
+// copied, so that the string reads whole again; a CONTINUE after a card that is not copied
+// is not copied either.
+TEST(FitsWriter, LongStringsAndLongKeywordsAreCopiedWhole) {
+  CardHeader src;
+  src.add("LONGSTR", ("'" + std::string(67, 'x') + "&'").c_str());
+  src.add("CONTINUE", nullptr, "  'yyyEND'");
+  src.add("HIERARCH", nullptr, " ESO DET CHIP NAME = 'chip1'");
+  src.add("CHECKSUM", "'abc&'");
+  src.add("CONTINUE", nullptr, "  'def'");
+  src.add("AFTER", "1");
+  Writing w(ramp(4), 2, 2, kDtInt16 | kDtSwapped);
+  w.job.sourceHeader = &src.h;
+  const std::string p = tempFile("cards.fits");
+  ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+  EXPECT_EQ(readFile(p).find("'def'"), std::string::npos);
+  int rc = -1;
+  const std::string out =
+      zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_cards_peer.py " + p +
+                               " LONGSTR 'ESO DET CHIP NAME' CHECKSUM AFTER",
+                           &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "LONGSTR=" + std::string(67, 'x') + "yyyEND\nESO DET CHIP NAME=chip1\nCHECKSUM absent\nAFTER=1\n");
+}
+
 // A scaling whose shortest exact form takes more than the 20 columns of a fixed value goes whole
 // from column 11: cut to the fixed field the card was left out, and the stored numbers read
 // as the physical values.
