@@ -101,6 +101,34 @@ TEST(SideFiles, ScriptRewriteKeepsOtherBlocksAndComments) {
   EXPECT_NE(log.text().find("$bad script file"), std::string::npos);
 }
 
+// Names a file may have here: '?', '*', '<' and '>' stand in a script's URL and its block
+// reads back, written twice it is there once; a name with a quote can't stand in a quoted URL,
+// and its block is not written at all (a block no reading finds would pile up at each save).
+TEST(SideFiles, ScriptBlocksOfNamesWithAnyCharacter) {
+  const FrmServisRec r = record();
+  struct Case {
+    const char* name;
+    int written;
+  };
+  const Case cases[] = {{"what?.dat", kSideWritten}, {"a*b<c>.dat", kSideWritten}, {"q\"uote.dat", kSideScriptNoUrl}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = writeFile(c.name, "x");
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(__frm_WriteScriptFile(data.c_str(), &r), c.written);
+    const std::string script = __frm_ScriptName(data.c_str());
+    RawKeys* k = nullptr;
+    if (c.written == kSideWritten) {
+      EXPECT_EQ(readFile(script), __frm_ScriptBlockText(c.name, &r));
+      ASSERT_EQ(__frm_ReadScriptFile(data.c_str(), &k), kSideRead);
+      EXPECT_EQ(k->sizeX, 256);
+      EXPECT_EQ(k->sizeY, 128);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(script));
+    }
+    __rawkeys_Free(k);
+  }
+}
+
 TEST(SaveInPlace, BackupAndFailuresKeepTheOldFile) {
   Settings keep;
   const std::string target = writeFile("keep.fits", "first");
