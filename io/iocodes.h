@@ -66,6 +66,7 @@ constexpr int kSideRenameFailed = -1;      // the new file could not take the si
 constexpr int kSideScriptUnreadable = -2;  // the old script does not parse: left as it was
 constexpr int kSideScriptNoMemory = -3;
 constexpr int kSideScriptNoUrl = -4;       // the data file's name can't stand in a script's quoted URL
+constexpr int kSideScriptIsData = -6;      // the data file has the script file's name (".fs")
 constexpr int kSideNoName = -5;            // no side-file name or no temporary name
 constexpr int kSideNoFile = -8;            // the temporary file could not be made or written
 

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr const char* kMsgBadScript = "$bad script file: \"%s\"";
+constexpr const char* kMsgIsData = "$script file \"%s\" is the data file itself";
 constexpr const char* kMsgNoUrl = "$script file \"%s\": no URL holds the name \"%s\"";
 constexpr size_t kScriptMax = 0x1000000;
 constexpr uint64_t kWholeBuffer = 4096;
@@ -127,6 +128,11 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
   if (!dataPath || !rec) return kSideNoName;
   const std::string name = __frm_ScriptName(dataPath);
   if (name.empty()) return kSideNoName;
+  // Data saved under a ".fs" name are their own script file's name: a block would go into them.
+  if (name == dataPath) {
+    __clibLog(kMsgIsData, name.c_str());
+    return kSideScriptIsData;
+  }
   std::string old;
   if (FILE* f = __IOStreamOpen(name.c_str())) {
     char buf[4096];

@@ -129,6 +129,16 @@ TEST(SideFiles, ScriptBlocksOfNamesWithAnyCharacter) {
   }
 }
 
+// Data saved under a ".fs" name have their script file's name: no block goes into them.
+TEST(SideFiles, DataUnderTheScriptsNameStayAsWritten) {
+  const FrmServisRec r = record();
+  const std::string data = writeFile("t.fs", "1\n2\n3\n");
+  zolktest::LogCapture log;
+  EXPECT_EQ(__frm_WriteScriptFile(data.c_str(), &r), kSideScriptIsData);
+  EXPECT_EQ(readFile(data), "1\n2\n3\n");
+  EXPECT_NE(log.text().find("is the data file itself"), std::string::npos) << log.text();
+}
+
 TEST(SaveInPlace, BackupAndFailuresKeepTheOldFile) {
   Settings keep;
   const std::string target = writeFile("keep.fits", "first");
