@@ -82,6 +82,7 @@ constexpr int kOutCancelled = -18;  // the user did not want the large file
 // --- Putting a written file in place of its target ---
 constexpr int kReplaceDone = 1;
 constexpr int kReplaceFailed = 0;   // the target is as it was, the temporary file gone
+constexpr int kReplaceNoBackup = -1;  // the backup asked for could not be made: the target as it was, no temporary
 
 // --- Block reads of the input ---
 constexpr int kReadDelivered = 3;   // read and delivered

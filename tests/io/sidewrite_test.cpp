@@ -154,6 +154,15 @@ TEST(SaveInPlace, BackupAndFailuresKeepTheOldFile) {
   ASSERT_EQ(__io_ReplaceTarget(writeFile("t2.tmp", "third").c_str(), target.c_str(), 0), kReplaceDone);
   EXPECT_EQ(readFile(target), "third");
   EXPECT_EQ(readFile(bak), "first");
+  // A backup asked for and not made (a folder holds its name): the old file is not replaced
+  // without it, the temporary goes, and the system's reason comes back.
+  const std::string held = writeFile("held.fits", "kept"), heldTemp = writeFile("th.tmp", "new");
+  ASSERT_EQ(mkdir((held + ".bak").c_str(), 0700), 0);
+  int why = 0;
+  EXPECT_EQ(__io_ReplaceTarget(heldTemp.c_str(), held.c_str(), 1, &why), kReplaceNoBackup);
+  EXPECT_EQ(readFile(held), "kept");
+  EXPECT_EQ(access(heldTemp.c_str(), F_OK), -1);
+  EXPECT_EQ(why, EISDIR);
   // A folder in the target's place is never replaced; the temporary goes.
   const std::string folder = tempDir() + "/afolder";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
