@@ -173,7 +173,7 @@ bool blankOut(const IOWriteJob* job, const HdrCardList* cards, const FitsStorage
   int64_t b = 0;
   if (!c || !c->value || !__numReadInt(c->value.c_str(), &b)) return false;
   const FrmDescCore& core = job->sourceDesc->core;
-  const double bs = core.scale > 0.0 ? core.scale : 1.0;
+  const double bs = core.scale != 0.0 ? core.scale : 1.0;
   const double physical = static_cast<double>(b) * bs + core.zero;
   double u = physical * job->conv.scale + job->conv.offset;
   const double r = std::nearbyint(u);

@@ -551,6 +551,8 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
       {"unscaled 32", 2, 10, "-32768", 1, 0, i32, false, {-65526, 12, -32768}, "-65526 | -32768 12 | nan 12 -32768"},
       {"between two numbers", 1, 0, "3", 0.5, 0, i16, false, {3, 4}, "none | 2 4 | 2 4"},
       {"out of range", 2, 10, "-32768", 1, 0, i16, false, {5, 6}, "none | 5 6 | 5 6"},
+      // A negative BSCALE: BLANK -32768 is the physical 65543, which 16 bits stored less 7 can't hold.
+      {"negative scale", -2, 7, "-32768", 1, -7, i16, false, {5, 6}, "none | 5 6 | 5 6"},
       {"float output", 1, 0, "0", 1, 0, kDtFloat32 | kDtSwapped, false, {0, 6}, "none | 0 6 | 0 6"},
       {"display levels", 1, 0, "0", 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
   };
