@@ -65,6 +65,8 @@ constexpr int kSideWritten = 0;
 constexpr int kSideRenameFailed = -1;      // the new file could not take the side file's name
 constexpr int kSideScriptUnreadable = -2;  // the old script does not parse: left as it was
 constexpr int kSideScriptNoMemory = -3;
+constexpr int kSideScriptNoUrl = -4;       // the data file's name can't stand in a script's quoted URL
+constexpr int kSideScriptIsData = -6;      // the data file has the script file's name (".fs")
 constexpr int kSideNoName = -5;            // no side-file name or no temporary name
 constexpr int kSideNoFile = -8;            // the temporary file could not be made or written
 
@@ -80,6 +82,7 @@ constexpr int kOutCancelled = -18;  // the user did not want the large file
 // --- Putting a written file in place of its target ---
 constexpr int kReplaceDone = 1;
 constexpr int kReplaceFailed = 0;   // the target is as it was, the temporary file gone
+constexpr int kReplaceNoBackup = -1;  // the backup asked for could not be made: the target as it was, no temporary
 
 // --- Block reads of the input ---
 constexpr int kReadDelivered = 3;   // read and delivered

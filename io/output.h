@@ -99,6 +99,9 @@ struct IOWriteJob {
   void* askContext = nullptr;
   int32_t ended = 0;                         // the engine reached the end of the data
   int32_t sysError = 0;                      // the system's error number when the file failed
+  // The values are display levels (the coloured picture), not the source's physical values:
+  // nothing of the source's data description (its BLANK) applies to them.
+  bool levels = false;
   // The extremes of the finite values the engine delivered, in the output type before BSCALE
   // and BZERO; min above max while none was delivered.
   double writtenMin = kOutNoValueMin;

@@ -60,9 +60,11 @@ std::string dataName(const char* path) {
 
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
+// A URL ends at its closing quote; the other characters a file name may hold here stand in it
+// (a name with '?', '*', '<' or '>' is a plain name on this system).
 bool urlChar(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
-  return u >= 32 && u != 127 && !std::strchr("\"/><*?", c);
+  return u >= 32 && u != 127 && c != '"' && c != '/';
 }
 
 void envSize(RawKeys* k, const char* var, int32_t RawKeys::*field, uint32_t flag) {
@@ -76,6 +78,13 @@ void envSize(RawKeys* k, const char* var, int32_t RawKeys::*field, uint32_t flag
 }
 
 }  // namespace
+
+bool __frm_ScriptUrlHolds(const std::string& name) {
+  if (name.empty() || dataName(name.c_str()) != name) return false;
+  for (char c : name)
+    if (!urlChar(c)) return false;
+  return true;
+}
 
 std::string __frm_ServisName(const char* dataPath, int dosExt) {
   if (!dataPath || !*dataPath) return {};

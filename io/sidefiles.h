@@ -35,6 +35,9 @@ struct ScriptBlock {
 void __frm_ScriptBlankComments(std::string* text);
 // The next block at or after `from` in a text whose comments are blanked; false when none.
 bool __frm_ScriptNextBlock(const std::string& text, size_t from, ScriptBlock* b);
+// Whether a block's quoted URL holds the data file's name so that a reading gives it back
+// (no quote, no control character, no folder separator).
+bool __frm_ScriptUrlHolds(const std::string& name);
 
 // What a save hands to the side-file writers: the written window and type, the counts after
 // the write, how stored values become physical ones, and the range of the data.

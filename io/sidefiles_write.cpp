@@ -20,6 +20,8 @@
 namespace {
 
 constexpr const char* kMsgBadScript = "$bad script file: \"%s\"";
+constexpr const char* kMsgIsData = "$script file \"%s\" is the data file itself";
+constexpr const char* kMsgNoUrl = "$script file \"%s\": no URL holds the name \"%s\"";
 constexpr size_t kScriptMax = 0x1000000;
 constexpr uint64_t kWholeBuffer = 4096;
 
@@ -126,6 +128,11 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
   if (!dataPath || !rec) return kSideNoName;
   const std::string name = __frm_ScriptName(dataPath);
   if (name.empty()) return kSideNoName;
+  // Data saved under a ".fs" name are their own script file's name: a block would go into them.
+  if (name == dataPath) {
+    __clibLog(kMsgIsData, name.c_str());
+    return kSideScriptIsData;
+  }
   std::string old;
   if (FILE* f = __IOStreamOpen(name.c_str())) {
     char buf[4096];
@@ -136,6 +143,11 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
   // Every block but this file's stays byte for byte; a script that does not parse stays whole.
   std::string text;
   const std::string mine = nameOf(dataPath);
+  // A block no reading finds would only pile up in the script, a new one at each save.
+  if (!__frm_ScriptUrlHolds(mine)) {
+    __clibLog(kMsgNoUrl, name.c_str(), mine.c_str());
+    return kSideScriptNoUrl;
+  }
   bool bad = old.size() > kScriptMax;
   for (unsigned char c : old)
     if (c < 32 && c != '\t' && c != '\n' && c != '\r') bad = true;

@@ -214,10 +214,14 @@ std::string __io_LinkTarget(const char* path) {
 
 std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }
 
-int __io_MakeBackup(const char* path) {
+int __io_MakeBackup(const char* path, int* err) {
+  int ignored = 0;
+  int& why = err ? *err : ignored;
+  why = 0;
   const std::string bak = __io_BackupName(path);
   if (bak.size() >= static_cast<size_t>(kPathMax)) {
     __pathLogTooBig(path, std::strlen(path), kBakExt);
+    why = ENAMETOOLONG;
     return 0;
   }
   // A second name of the old file under a temporary name, renamed over an old backup: the
@@ -226,7 +230,8 @@ int __io_MakeBackup(const char* path) {
   // unheld to a second look from this process where locks are per process.
   IOTempBeside link;
   if (!link.make(path, false)) {
-    __clibLog(kMsgNoBackup, path, std::strerror(link.error()));
+    why = link.error() ? link.error() : EIO;
+    __clibLog(kMsgNoBackup, path, std::strerror(why));
     return 0;
   }
   std::string made;
@@ -237,11 +242,13 @@ int __io_MakeBackup(const char* path) {
     // A file system without hard links gets a copy.
     made = copy.path();
   } else {
-    __clibLog(kMsgNoBackup, path, std::strerror(copy.error() ? copy.error() : errno));
+    why = copy.error() ? copy.error() : (errno ? errno : EIO);
+    __clibLog(kMsgNoBackup, path, std::strerror(why));
     return 0;
   }
   const int r = plat::fileReplace(made.c_str(), bak.c_str());
   if (r != 0) {
+    why = -r;
     __clibLog(kMsgNoBackup, path, std::strerror(-r));
     unlink(made.c_str());
     return 0;
@@ -266,7 +273,13 @@ int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* er
     return kReplaceFailed;
   }
   chmod(temp, exists ? (st.st_mode & 07777) : __io_NewFileMode());
-  if (exists && backup) __io_MakeBackup(target);
+  // A backup asked for and not made: the old file is not given up without it.
+  int why = 0;
+  if (exists && backup && !__io_MakeBackup(target, &why)) {
+    unlink(temp);
+    if (err) *err = why ? why : EIO;
+    return kReplaceNoBackup;
+  }
   const int r = plat::fileReplace(temp, target);
   if (r != 0) {
     __clibLog(kMsgNoReplace, target, std::strerror(-r));

@@ -101,13 +101,14 @@ std::string __io_LinkTarget(const char* path);
 std::string __io_BackupName(const char* path);
 
 // Makes the backup of an existing file: a hard link under a temporary name (a copy where the
-// file system has no links), renamed over an old backup. 1 done, 0 failed (logged).
-int __io_MakeBackup(const char* path);
+// file system has no links), renamed over an old backup. 1 done, 0 failed (logged; err, when
+// given, receives the system's error number).
+int __io_MakeBackup(const char* path, int* err = nullptr);
 
 // Puts the finished temporary file in place of the target: the mode of the old target (or of
 // a new file) first, then the backup when asked, then one rename, then the folder flushed.
-// On failure the temporary file is removed and the target is as it was; err (when given)
-// receives the system's error number.
+// On failure (a backup asked for and not made among them) the temporary file is removed and
+// the target is as it was; err (when given) receives the system's error number.
 int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* err = nullptr);
 
 // The mode a new file gets: 0666 less the umask.

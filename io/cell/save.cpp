@@ -420,6 +420,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   job.conv.scale = c->rec.scale;
   job.conv.offset = c->rec.zero;
   job.ask = askLargeFile;
+  job.levels = c->sourceKind == kSourceBitmap;
 
   // The new file is made beside the target, under a name of its own.
   c->saveError = 0;
@@ -452,7 +453,12 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
     return kSaveNoAccess;
   }
   int err = 0;
-  if (__io_ReplaceTarget(temp.path(), dataPath, g_ioSettings.backupData, &err) != kReplaceDone) {
+  const int replaced = __io_ReplaceTarget(temp.path(), dataPath, g_ioSettings.backupData, &err);
+  if (replaced == kReplaceNoBackup) {
+    c->saveReason = kMsgSaveNoBackup;
+    return kSaveNotWritten;
+  }
+  if (replaced != kReplaceDone) {
     c->saveError = err;
     return kSaveNotWritten;
   }

@@ -18,6 +18,8 @@ constexpr const char* kMsgSaveFailed = "***can`t save: \"%s\" (%s)...";
 // A save whose data were written but not all of its side files.
 constexpr const char* kMsgSideUnwritten = "***saved: \"%s\", but not its side file %s...";
 constexpr const char* kSaveDialogTitle = "Save As";
+// Why a save with the backup enabled left the old file as it was (the log gives the system's reason).
+constexpr const char* kMsgSaveNoBackup = "the old file`s backup can`t be made";
 // Why a save of the slice stage wrote nothing.
 constexpr const char* kMsgSaveNoCurve = "no line or box over the picture to take a slice or statistic of";
 

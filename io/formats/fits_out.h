@@ -19,7 +19,8 @@ int __fits_PutComment(std::string* out, const char* comment);
 int __fits_PutCommentText(std::string* out, const char* text, const char* keyword = nullptr);
 // "NAME    = " and the number right-justified to column 30: 30, or 0 when it does not fit.
 int __fits_PutInt(std::string* out, const char* prefix, int64_t value);
-// The same for a real in its shortest exact form; 0 for a value that is not finite.
+// The same for a real in its shortest exact form; 0 for a value that is not finite or whose
+// form takes more than 20 columns.
 int __fits_PutReal(std::string* out, const char* prefix, double value);
 // A card of a keyword and a value text: right-justified to column 30 when the value takes at
 // most 20 columns, else from column 11. Then the comment field, or as much of the comment as

@@ -2,6 +2,7 @@
 // 32, 64, -32, -64), with BSCALE and BZERO such that the physical values come back.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "io/formats/fits_out.h"
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
+#include "io/numtext.h"
 #include "io/output.h"
 #include "io/writefile.h"
 #include "util/log.h"
@@ -62,7 +64,8 @@ U loadBig(const uint8_t* p) {
   return v;
 }
 
-void scanRow(const uint8_t* p, uint64_t n, DataTypeCode t, Extremes* e) {
+// The extremes of the values; the undefined pixels' value (when given) takes no part.
+void scanRow(const uint8_t* p, uint64_t n, DataTypeCode t, const double* undefined, Extremes* e) {
   const bool un = (t & kDtUnsigned) != 0;
   for (uint64_t i = 0; i < n; ++i) {
     double v;
@@ -88,6 +91,7 @@ void scanRow(const uint8_t* p, uint64_t n, DataTypeCode t, Extremes* e) {
     } else {
       v = un ? static_cast<double>(p[i]) : static_cast<double>(static_cast<int8_t>(p[i]));
     }
+    if (undefined && v == *undefined) continue;
     e->take(v);
   }
 }
@@ -100,13 +104,13 @@ bool isNaxisN(const char* key) {
 }
 
 // Cards the writer makes itself or that describe the source's layout, not its data.
-bool neverCopied(const char* key, bool dropBlank) {
-  static const char* const kOwn[] = {"SIMPLE", "XTENSION", "BITPIX", "NAXIS",   "PCOUNT",  "GCOUNT",  "CHECKSUM",
-                                     "DATASUM", "END",     "BSCALE", "BZERO",   "DATAMAX", "DATAMIN", "INHERIT"};
+bool neverCopied(const char* key) {
+  static const char* const kOwn[] = {"SIMPLE", "XTENSION", "BITPIX",  "NAXIS",   "PCOUNT",
+                                     "GCOUNT", "CHECKSUM", "DATASUM", "END",     "BSCALE",
+                                     "BZERO",  "DATAMAX",  "DATAMIN", "INHERIT", "BLANK"};
   for (const char* k : kOwn)
     if (strcasecmp(key, k) == 0) return true;
-  if (isNaxisN(key)) return true;
-  return dropBlank && strcasecmp(key, "BLANK") == 0;
+  return isNaxisN(key);
 }
 
 bool isCommentary(const char* key) { return strcasecmp(key, "COMMENT") == 0 || strcasecmp(key, "HISTORY") == 0; }
@@ -130,15 +134,19 @@ void ownInt(std::string* h, const HdrCardList* cards, const char* key, const cha
   if (at) *at = start;
 }
 
-void ownReal(std::string* h, const HdrCardList* cards, const char* key, const char* prefix, double v) {
-  if (__fits_PutReal(h, prefix, v)) __fits_PutComment(h, commentOf(cards, key));
+// A real card the writer makes, in the value's shortest exact form: fixed to column 30 when it
+// takes at most 20 columns, else whole from column 11. Cut to the fixed field, a scaling card
+// would be lost and the stored numbers read as the physical values.
+void ownReal(std::string* h, const HdrCardList* cards, const char* key, double v) {
+  const std::string t = __fits_RealText(v);
+  if (!t.empty()) __fits_PutKeyValue(h, key, t.c_str(), commentOf(cards, key));
 }
 
 // A real card rewritten in place (same 80 columns) once the value is known.
-std::string realCard(const char* prefix, double v, const char* comment) {
+std::string realCard(const char* key, double v, const char* comment) {
   std::string c;
-  if (!__fits_PutReal(&c, prefix, v)) return std::string(80, ' ');
-  __fits_PutComment(&c, comment);
+  const std::string t = __fits_RealText(v);
+  if (t.empty() || !__fits_PutKeyValue(&c, key, t.c_str(), comment)) return std::string(80, ' ');
   c.resize(80);
   return c;
 }
@@ -151,15 +159,53 @@ std::string intCard(const char* prefix, int64_t v, const char* comment) {
   return c;
 }
 
-void copyCards(std::string* h, const HdrCardList* cards, bool dropBlank) {
+// Values a rescaling leaves this close to a whole number are that number, as the output
+// engine takes them.
+constexpr double kSnapRelative = 1e-9;
+
+// The source's BLANK (a stored value of its own) names a physical value; the output marks the
+// same pixels only with the stored number that value takes there, when it takes a whole one in
+// the output's range. The user's value (before the sign flip) and the stored one; false when
+// the output has none (floats, display levels, a value between two numbers or out of range).
+bool blankOut(const IOWriteJob* job, const HdrCardList* cards, const FitsStorage& st, double* user, int64_t* stored) {
+  if (job->levels || (st.type & kDtFloatMask) || !job->sourceDesc) return false;
+  const HdrCard* c = cards ? __hdr_Find(cards, "BLANK") : nullptr;
+  int64_t b = 0;
+  if (!c || !c->value || !__numReadInt(c->value.c_str(), &b)) return false;
+  const FrmDescCore& core = job->sourceDesc->core;
+  const double bs = core.scale != 0.0 ? core.scale : 1.0;
+  const double physical = static_cast<double>(b) * bs + core.zero;
+  double u = physical * job->conv.scale + job->conv.offset;
+  const double r = std::nearbyint(u);
+  if (!std::isfinite(u) || std::fabs(u - r) > kSnapRelative * std::max(1.0, std::fabs(r))) return false;
+  u = r;
+  const double f = u - (st.flip ? st.flipOffset : 0.0);
+  const double top = st.bitpix == 8 ? 255.0 : std::ldexp(1.0, st.bitpix - 1) - 1.0;
+  const double bottom = st.bitpix == 8 ? 0.0 : -std::ldexp(1.0, st.bitpix - 1);
+  // Beyond 2^53 a double no longer names every whole number.
+  if (f < bottom || f > top || std::fabs(f) > 9007199254740992.0) return false;
+  *user = u;
+  *stored = static_cast<int64_t>(f);
+  return true;
+}
+
+void copyCards(std::string* h, const HdrCardList* cards) {
+  // A long string goes on in CONTINUE cards and a long keyword stands in a HIERARCH card: both
+  // hold their text from column 9, copied as it is; a CONTINUE only after the card it goes on
+  // from, or the string would take in another card's text.
+  bool lastCopied = false;
   for (const HdrCard* c = cards ? cards->head : nullptr; c; c = c->next) {
     const char* key = c->keyword ? c->keyword.c_str() : "";
     const char* comment = c->comment ? c->comment.c_str() : nullptr;
-    if (*key && neverCopied(key, dropBlank)) continue;
+    const bool copied = lastCopied;
+    lastCopied = false;
+    if (*key && neverCopied(key)) continue;
     if (*key && c->value) {
-      if (!__fits_PutKeyValue(h, key, c->value.c_str(), comment)) __clibLog(kMsgCardDropped, key);
-    } else if (comment && (!*key || isCommentary(key))) {
-      __fits_PutCommentText(h, comment, *key ? key : nullptr);
+      lastCopied = __fits_PutKeyValue(h, key, c->value.c_str(), comment) != 0;
+      if (!lastCopied) __clibLog(kMsgCardDropped, key);
+    } else if (comment && (!*key || isCommentary(key) || strcasecmp(key, "HIERARCH") == 0 ||
+                           (copied && strcasecmp(key, "CONTINUE") == 0))) {
+      lastCopied = __fits_PutCommentText(h, comment, *key ? key : nullptr) != 0;
     }
   }
 }
@@ -186,7 +232,6 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   const double s = job->conv.scale, z = job->conv.offset;
   const double bscale = 1.0 / s;
   const double bzero = -z / s;
-  const bool rescaled = s != 1.0 || z != 0.0 || st.flip;
   const FrmDataDesc* src = job->sourceDesc;
   const bool range = src && (src->stat.valid || src->declMax >= src->declMin);
 
@@ -200,14 +245,19 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   const int32_t headerW = job->width, headerH = job->height;
   ownInt(&h, cards, "NAXIS1", "NAXIS1  = ", headerW, &naxisAt[0]);
   ownInt(&h, cards, "NAXIS2", "NAXIS2  = ", headerH, &naxisAt[1]);
-  ownReal(&h, cards, "BSCALE", "BSCALE  = ", bscale);
-  ownReal(&h, cards, "BZERO", "BZERO   = ", bzero + (st.flip ? st.flipOffset * bscale : 0.0));
+  ownReal(&h, cards, "BSCALE", bscale);
+  ownReal(&h, cards, "BZERO", bzero + (st.flip ? st.flipOffset * bscale : 0.0));
   size_t rangeAt = 0;
   if (range) {
     rangeAt = h.size();
     __fits_PutBlanks(&h, 160);  // DATAMAX and DATAMIN, once the written values are known
   }
-  copyCards(&h, cards, rescaled || (st.type & kDtFloatMask));
+  // The BLANK card is the writer's own: the source's value carried over, or none.
+  double blankUser = 0.0;
+  int64_t blankStored = 0;
+  const bool blank = blankOut(job, cards, st, &blankUser, &blankStored);
+  if (blank) ownInt(&h, cards, "BLANK", "BLANK   = ", blankStored);
+  copyCards(&h, cards);
   h.append("END");
   __fits_PutBlanks(&h, 77);
   __fits_PadHeader(&h);
@@ -220,7 +270,7 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   uint64_t dataBytes = 0;
   ok = __output_EachRow(&blk, job, result, &dataBytes, [&](int32_t, const uint8_t* p, uint64_t bytes) {
     const uint64_t count = bytes / st.bytes;
-    if (range) scanRow(p, count, st.type, &ext);
+    if (range) scanRow(p, count, st.type, blank ? &blankUser : nullptr, &ext);
     if (!st.flip) return out.write(p, bytes);
     flipped.assign(p, p + bytes);
     for (uint64_t i = 0; i < count; ++i) flipped[i * st.bytes] ^= 0x80;
@@ -241,8 +291,8 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
     if (range && ext.min <= ext.max) {
       // Physical values: the written values through BSCALE and BZERO.
       const double a = (ext.max - z) / s, b = (ext.min - z) / s;
-      const std::string mx = realCard("DATAMAX = ", a > b ? a : b, commentOf(cards, "DATAMAX"));
-      const std::string mn = realCard("DATAMIN = ", a > b ? b : a, commentOf(cards, "DATAMIN"));
+      const std::string mx = realCard("DATAMAX", a > b ? a : b, commentOf(cards, "DATAMAX"));
+      const std::string mn = realCard("DATAMIN", a > b ? b : a, commentOf(cards, "DATAMIN"));
       ok = ok && out.patch(rangeAt, mx.data(), 80) && out.patch(rangeAt + 80, mn.data(), 80);
     }
   }

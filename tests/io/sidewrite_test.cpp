@@ -101,6 +101,44 @@ TEST(SideFiles, ScriptRewriteKeepsOtherBlocksAndComments) {
   EXPECT_NE(log.text().find("$bad script file"), std::string::npos);
 }
 
+// Names a file may have here: '?', '*', '<' and '>' stand in a script's URL and its block
+// reads back, written twice it is there once; a name with a quote can't stand in a quoted URL,
+// and its block is not written at all (a block no reading finds would pile up at each save).
+TEST(SideFiles, ScriptBlocksOfNamesWithAnyCharacter) {
+  const FrmServisRec r = record();
+  struct Case {
+    const char* name;
+    int written;
+  };
+  const Case cases[] = {{"what?.dat", kSideWritten}, {"a*b<c>.dat", kSideWritten}, {"q\"uote.dat", kSideScriptNoUrl}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = writeFile(c.name, "x");
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(__frm_WriteScriptFile(data.c_str(), &r), c.written);
+    const std::string script = __frm_ScriptName(data.c_str());
+    RawKeys* k = nullptr;
+    if (c.written == kSideWritten) {
+      EXPECT_EQ(readFile(script), __frm_ScriptBlockText(c.name, &r));
+      ASSERT_EQ(__frm_ReadScriptFile(data.c_str(), &k), kSideRead);
+      EXPECT_EQ(k->sizeX, 256);
+      EXPECT_EQ(k->sizeY, 128);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(script));
+    }
+    __rawkeys_Free(k);
+  }
+}
+
+// Data saved under a ".fs" name have their script file's name: no block goes into them.
+TEST(SideFiles, DataUnderTheScriptsNameStayAsWritten) {
+  const FrmServisRec r = record();
+  const std::string data = writeFile("t.fs", "1\n2\n3\n");
+  zolktest::LogCapture log;
+  EXPECT_EQ(__frm_WriteScriptFile(data.c_str(), &r), kSideScriptIsData);
+  EXPECT_EQ(readFile(data), "1\n2\n3\n");
+  EXPECT_NE(log.text().find("is the data file itself"), std::string::npos) << log.text();
+}
+
 TEST(SaveInPlace, BackupAndFailuresKeepTheOldFile) {
   Settings keep;
   const std::string target = writeFile("keep.fits", "first");
@@ -116,6 +154,15 @@ TEST(SaveInPlace, BackupAndFailuresKeepTheOldFile) {
   ASSERT_EQ(__io_ReplaceTarget(writeFile("t2.tmp", "third").c_str(), target.c_str(), 0), kReplaceDone);
   EXPECT_EQ(readFile(target), "third");
   EXPECT_EQ(readFile(bak), "first");
+  // A backup asked for and not made (a folder holds its name): the old file is not replaced
+  // without it, the temporary goes, and the system's reason comes back.
+  const std::string held = writeFile("held.fits", "kept"), heldTemp = writeFile("th.tmp", "new");
+  ASSERT_EQ(mkdir((held + ".bak").c_str(), 0700), 0);
+  int why = 0;
+  EXPECT_EQ(__io_ReplaceTarget(heldTemp.c_str(), held.c_str(), 1, &why), kReplaceNoBackup);
+  EXPECT_EQ(readFile(held), "kept");
+  EXPECT_EQ(access(heldTemp.c_str(), F_OK), -1);
+  EXPECT_EQ(why, EISDIR);
   // A folder in the target's place is never replaced; the temporary goes.
   const std::string folder = tempDir() + "/afolder";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);

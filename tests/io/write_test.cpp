@@ -527,6 +527,131 @@ TEST(FitsWriter, CopiedCardsAndScalingReadByPeers) {
             "absent=NAXIS3 CHECKSUM BLANK\ndata=0 1 65534 65535 40000 123\n");
 }
 
+// The source's BLANK names a physical value; the written file marks the same pixels with the
+// stored number that value takes there (read by astropy as the standard says), also when the
+// source's scaling comes back in BSCALE and BZERO or the output's scaling is another. A value
+// the output cannot store exactly, a float output and the coloured picture's levels get none.
+TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
+  struct Case {
+    const char* name;
+    double srcScale, srcZero;  // the source's BSCALE and BZERO
+    const char* blank;         // its BLANK card
+    double scale, offset;      // the output's: stored = physical * scale + offset
+    DataTypeCode type;
+    bool levels;
+    std::vector<double> values;  // as the source delivers them, physical
+    const char* want;
+  };
+  const DataTypeCode i16 = kDtInt16 | kDtSwapped, i32 = kDtInt32 | kDtSwapped;
+  const Case cases[] = {
+      // Unsigned 16-bit data (BZERO 32768): BLANK -32768 is the physical 0.
+      {"unsigned 16", 1, 32768, "-32768", 1, -32768, i16, false, {0, 1, 65535}, "-32768 | 1 65535 | nan 1 65535"},
+      {"scaled 16", 2, 10, "-32768", 0.5, -5, i16, false, {-65526, 12, 20}, "-32768 | 12 20 | nan 12 20"},
+      // Written unscaled into 32 bits: the physical -65526 is stored as it is.
+      {"unscaled 32", 2, 10, "-32768", 1, 0, i32, false, {-65526, 12, -32768}, "-65526 | -32768 12 | nan 12 -32768"},
+      {"between two numbers", 1, 0, "3", 0.5, 0, i16, false, {3, 4}, "none | 2 4 | 2 4"},
+      {"out of range", 2, 10, "-32768", 1, 0, i16, false, {5, 6}, "none | 5 6 | 5 6"},
+      // A negative BSCALE: BLANK -32768 is the physical 65543, which 16 bits stored less 7 can't hold.
+      {"negative scale", -2, 7, "-32768", 1, -7, i16, false, {5, 6}, "none | 5 6 | 5 6"},
+      {"float output", 1, 0, "0", 1, 0, kDtFloat32 | kDtSwapped, false, {0, 6}, "none | 0 6 | 0 6"},
+      {"display levels", 1, 0, "0", 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CardHeader src;
+    src.add("BLANK", c.blank);
+    FrmDataDesc desc{};
+    desc.stat.valid = 1;
+    desc.core.scale = c.srcScale;
+    desc.core.zero = c.srcZero;
+    Writing w(c.values, static_cast<int32_t>(c.values.size()), 1, c.type);
+    w.job.sourceHeader = &src.h;
+    w.job.sourceDesc = &desc;
+    w.job.conv.scale = c.scale;
+    w.job.conv.offset = c.offset;
+    w.job.levels = c.levels;
+    const std::string p = tempFile("blank.fits");
+    ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+    int rc = -1;
+    const std::string out = zolktest::runCapture(
+        std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_blank_peer.py " + p, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, std::string(c.want) + "\n");
+  }
+}
+
+// A long string goes on in CONTINUE cards and a long keyword stands in a HIERARCH card: both are
+// copied, so that the string reads whole again; a CONTINUE after a card that is not copied
+// is not copied either.
+TEST(FitsWriter, LongStringsAndLongKeywordsAreCopiedWhole) {
+  CardHeader src;
+  src.add("LONGSTR", ("'" + std::string(67, 'x') + "&'").c_str());
+  src.add("CONTINUE", nullptr, "  'yyyEND'");
+  src.add("HIERARCH", nullptr, " ESO DET CHIP NAME = 'chip1'");
+  src.add("CHECKSUM", "'abc&'");
+  src.add("CONTINUE", nullptr, "  'def'");
+  src.add("AFTER", "1");
+  Writing w(ramp(4), 2, 2, kDtInt16 | kDtSwapped);
+  w.job.sourceHeader = &src.h;
+  const std::string p = tempFile("cards.fits");
+  ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+  EXPECT_EQ(readFile(p).find("'def'"), std::string::npos);
+  int rc = -1;
+  const std::string out =
+      zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_cards_peer.py " + p +
+                               " LONGSTR 'ESO DET CHIP NAME' CHECKSUM AFTER",
+                           &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "LONGSTR=" + std::string(67, 'x') + "yyyEND\nESO DET CHIP NAME=chip1\nCHECKSUM absent\nAFTER=1\n");
+}
+
+// A scaling whose shortest exact form takes more than the 20 columns of a fixed value goes whole
+// from column 11: cut to the fixed field the card was left out, and the stored numbers read
+// as the physical values.
+TEST(FitsWriter, ScalingCardsOfAnyLengthAreWritten) {
+  struct Case {
+    double bscale, bzero;
+    DataTypeCode type;
+    std::vector<double> stored;
+    const char* want;
+  };
+  const Case cases[] = {
+      {3.3333333333333335e-07,
+       1.2345678901234568e-05,
+       kDtInt16 | kDtSwapped,
+       {-1500, 0, 2999},
+       "BSCALE=3.3333333333333335e-07 BZERO=1.2345678901234566e-05 DATAMIN=-0.00048765432109876543 "
+       "DATAMAX=0.0010120123455679012\n-0.000487654321099 1.23456789012e-05 0.00101201234557\n"},
+      // Unsigned 64-bit data: BZERO 2^63.
+      {1,
+       9223372036854775808.0,
+       kDtInt64 | kDtSwapped,
+       {-9223372036854775807.0, 0, 4096},
+       "BSCALE=1.0 BZERO=9.223372036854776e+18 DATAMIN=0.0 DATAMAX=9.22337203685478e+18\n"
+       "0 9.22337203685e+18 9.22337203685e+18\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bscale);
+    std::vector<double> physical;
+    for (double v : c.stored) physical.push_back(v * c.bscale + c.bzero);
+    Writing w(physical, static_cast<int32_t>(physical.size()), 1, c.type);
+    FrmDataDesc desc{};
+    desc.stat.valid = 1;
+    w.job.sourceDesc = &desc;
+    w.job.conv.scale = 1.0 / c.bscale;
+    w.job.conv.offset = -c.bzero / c.bscale;
+    const std::string p = tempFile("scaling.fits");
+    ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+    int rc = -1;
+    const std::string out = zolktest::runCapture(
+        std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_scaling_peer.py " + p, &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, c.want);
+    const std::string verify = zolktest::runCapture("fitsverify -q " + p + " 2>&1", &rc);
+    EXPECT_NE(verify.find("verification OK"), std::string::npos) << verify;
+  }
+}
+
 TEST(TextWriter, DoublesReadBackBitEqualByNumpy) {
   std::vector<double> v{0.1, -1.0 / 3.0, 1e-310, 6.02214076e23, -0.0, 1.7976931348623157e308, 4.9e-324, 12345.678};
   Writing w(v, 4, 2, kDtFloat64 | kDtSwapped);

@@ -193,6 +193,18 @@ TEST_F(SaveTest, BackupKeepsThePreviousFile) {
   ASSERT_EQ(save(d, d + "/f32.fits", d + "/b.fits", "FITS").rc, 0);
   EXPECT_FALSE(fs::exists(d + "/b.fits.bak"));
   EXPECT_TRUE(temporaries(d).empty());
+  // A backup asked for and not made (a folder holds its name): the old file stays as it was,
+  // and the save says why.
+  fs::create_directory(target + ".bak.tmpdir");
+  fs::remove(target + ".bak");
+  fs::rename(target + ".bak.tmpdir", target + ".bak");
+  const std::string third = readBytes(target);
+  const Saved s = save(d, d + "/i16.fits", target, "FITS", {"--set", "backupData=1"});
+  EXPECT_EQ(s.rc, 1);
+  EXPECT_TRUE(readBytes(target) == third) << "the old file was replaced";
+  EXPECT_NE(s.log.find("***can`t save: \"" + target + "\" (the old file`s backup can`t be made)..."), std::string::npos)
+      << s.log;
+  EXPECT_TRUE(temporaries(d).empty());
 }
 
 TEST_F(SaveTest, ReadOnlyFolderKeepsTheOldFileAndSaysSo) {

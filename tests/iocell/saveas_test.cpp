@@ -2,9 +2,11 @@
 // proposes, how a type picked in the dialog reaches the output format, and a save through it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "graph/board.h"
@@ -105,4 +107,55 @@ TEST_F(RoadTest, SaveAsAsksBeforeReplacingTheFileOfTheCompletedName) {
     EXPECT_EQ(dialogs().pending(), 0u);
     EXPECT_EQ(s->lock, 0);
   }
+}
+
+namespace {
+
+// A FITS file of 16-bit values with the cards given after NAXIS2; its bytes.
+std::string fits16(const std::vector<std::string>& cards, const std::vector<int16_t>& values, int w, int h) {
+  std::string head;
+  auto card = [&head](const std::string& text) { head += text + std::string(80 - text.size(), ' '); };
+  card("SIMPLE  =                    T");
+  card("BITPIX  =                   16");
+  card("NAXIS   =                    2");
+  card("NAXIS1  = " + std::string(20 - std::to_string(w).size(), ' ') + std::to_string(w));
+  card("NAXIS2  = " + std::string(20 - std::to_string(h).size(), ' ') + std::to_string(h));
+  for (const std::string& c : cards) card(c);
+  card("END");
+  head.resize(2880, ' ');
+  std::string data(2880, '\0');
+  for (size_t i = 0; i < values.size(); ++i) {
+    data[2 * i] = static_cast<char>((values[i] >> 8) & 0xff);
+    data[2 * i + 1] = static_cast<char>(values[i] & 0xff);
+  }
+  return head + data;
+}
+
+}  // namespace
+
+// The coloured picture's levels are no values of the source: its BLANK, which marks the data's
+// undefined pixels, does not go with them, while a save of the data keeps it.
+TEST_F(RoadTest, TheSourcesBlankGoesWithItsDataNotWithTheLevelsShown) {
+  const int fits = saveEntry("FITS");
+  ASSERT_GT(fits, 0);
+  Stream* s = openOne(file("b.fits", fits16({"BLANK   =                    0"}, {0, 5, 7, 9}, 2, 2)));
+  ASSERT_NE(s, nullptr);
+  // The input stands in for the coloured picture: the board of these tests builds no chain.
+  s->bitmap = s->input;
+  struct Case {
+    int32_t kind;
+    const char* name;
+    bool blank;
+  };
+  const Case cases[] = {{kSourceInput, "data.fits", true}, {kSourceBitmap, "levels.fits", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(__output_SetSource(s, c.kind, 0), c.kind);
+    ASSERT_NE(__output_Prepare(s), 0);
+    const std::string target = tempDir() + "/" + c.name;
+    ASSERT_EQ(__output_SetTarget(s, target.c_str(), static_cast<uint32_t>(fits)), 1);
+    const std::string header = readBytes(target).substr(0, 2880);
+    EXPECT_EQ(header.find("BLANK   =                    0") != std::string::npos, c.blank) << header;
+  }
+  s->bitmap = nullptr;
 }
