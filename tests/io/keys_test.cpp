@@ -248,3 +248,39 @@ TEST(SideFiles, ScriptReadingEndsWithItsBlock) {
   EXPECT_EQ(k->sizeX, 7);
   __rawkeys_Free(k);
 }
+
+// DATATYPES names one element type: a word with several (or none) is refused, and a service
+// file that gives one is not read at a size its values are not counted at.
+TEST(RawKeys, DataTypesWithoutExactlyOneElementTypeAreRefused) {
+  const struct {
+    const char* item;
+    int result;
+  } cases[] = {
+      {"DATATYPES=999999", -1},   // 0xF423F: 16-, 24-, 32-bit integers, 32-bit floats and 64-bit integers
+      {"DATATYPES=98304", -1},    // 0x18000: 20- and 24-bit integers
+      {"DATATYPES=4096", -1},     // unsigned alone, no element type
+      {"DATATYPES=262144", 1},    // 32-bit floats
+      {"DATATYPES=2621440", 1},   // complex 64-bit integers: one element type
+  };
+  for (const auto& c : cases) {
+    RawKeys* k = __rawkeys_Alloc();
+    EXPECT_EQ(svc(c.item, k), c.result) << c.item;
+    if (c.result < 0) {
+      EXPECT_FALSE(k->flags & kSetType) << c.item;
+    }
+    __rawkeys_Free(k);
+  }
+  // 3072 16-bit values 0 ... 3071: with the word refused the service file is not used.
+  std::string raw;
+  for (int i = 0; i < 64 * 48; ++i) raw += {char(i & 0xff), char(i >> 8)};
+  const std::string path = writeFile("manytypes.raw", raw);
+  writeFile("manytypes.%raw", "64 48\n100 50\nDATATYPES=999999\n");
+  Opened o;
+  open(path, o);
+  ASSERT_EQ(o.sets.size(), 1u);
+  EXPECT_EQ(__builtin_popcount(o.sets[0].desc.core.type & kDtElemMask), 1);
+  const std::vector<double> v = values(o.sets[0]);
+  ASSERT_FALSE(v.empty());
+  for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<double>(i)) << i;
+}
+
