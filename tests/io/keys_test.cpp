@@ -284,3 +284,35 @@ TEST(RawKeys, DataTypesWithoutExactlyOneElementTypeAreRefused) {
   for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<double>(i)) << i;
 }
 
+// A type the keys give without sizes is kept: the sizes are guessed for it, never a wider
+// type that would read two, four or eight values as one.
+TEST(SideFiles, ATypeGivenWithoutSizesIsKept) {
+  const struct {
+    const char* block;
+    DataTypeCode type;
+    int bytes;  // of one value
+  } cases[] = {
+      {"BITPIX=16;", kDtInt16, 2},
+      {"BITPIX=8;", kDtInt8, 1},
+      {"BITPIX=-32;", kDtFloat32, 4},
+      {"SIZEX=0; BITPIX=16;", kDtInt16, 2},  // a refused size is no size
+  };
+  std::string raw;
+  for (int i = 0; i < 64 * 48; ++i) raw += {char(i & 0xff), char(i >> 8)};
+  const std::string path = writeFile("typed.raw", raw);
+  for (const auto& c : cases) {
+    writeFile("typed.fs", std::string("SELECT ( URL = \"typed.raw\" ) { ") + c.block + " }\n");
+    Opened o;
+    open(path, o);
+    ASSERT_EQ(o.sets.size(), 1u) << c.block;
+    const FrmDescCore& core = o.sets[0].desc.core;
+    EXPECT_EQ(core.type & kDtElemMask, c.type) << c.block;
+    EXPECT_EQ(core.bits, c.bytes * 8) << c.block;
+    EXPECT_LE(int64_t{core.sizeX} * core.sizeY * c.bytes, int64_t(raw.size())) << c.block;
+    if (c.type == kDtInt16) {
+      const std::vector<double> v = values(o.sets[0]);
+      ASSERT_FALSE(v.empty()) << c.block;
+      for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<double>(i)) << c.block << " " << i;
+    }
+  }
+}
