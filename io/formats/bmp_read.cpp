@@ -133,7 +133,7 @@ int readInfoHeader(BmpState* s, BmpInfo* in) {
     return kBmpNotBitmap;
   }
   in->pos = 14 + 4 + (in->size == 12 ? 8 : 36);
-  return (in->width == 0 || in->height == 0) ? kBmpNotBitmap : kIoDone;
+  return kIoDone;
 }
 
 // Which compressions a depth allows, with the default masks of the depths that have them.
@@ -239,7 +239,13 @@ int skipToData(BmpState* s, const BmpInfo& in, const char* path) {
   const bool corrupt = in.headerEnd < s->dataOffset ? !skipBytes(s->file, s->dataOffset - in.headerEnd)
                                                      : in.headerEnd > s->dataOffset && (s->openFlags & kOpenStrictOffset);
   if (!corrupt) return kIoDone;
-  __clibLog("test bmp type: \"%s\": Corrupt file", path);
+  // The headers were read: the file is a bitmap whose pixels are not where it says.
+  if (in.headerEnd < s->dataOffset)
+    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, past its end", path,
+                        s->dataOffset);
+  else
+    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, inside its headers", path,
+                        s->dataOffset);
   return kBmpCorrupt;
 }
 
@@ -255,7 +261,9 @@ int __frm_BmpTestType(BmpState* s, const char* path) {
   int r = readFileHeader(s);
   if (r == kIoDone) r = readInfoHeader(s, &in);
   if (r != kIoDone) return r;
-  if (in.width > INT32_MAX || in.height > INT32_MAX) {
+  // A header read whole that gives no pixels, or more than a size can count, is a bitmap that
+  // cannot be shown: said, not offered as some other kind of file.
+  if (in.width == 0 || in.height == 0 || in.width > INT32_MAX || in.height > INT32_MAX) {
     __cell_input_Refuse("\"%s\": Not supported size [%lld x %lld] of the data", path,
                         static_cast<long long>(in.width), static_cast<long long>(in.height));
     return kIoBadSize;
@@ -483,6 +491,9 @@ int __frm_ReadBmp(IORequest* req) {
   r = __frm_DecodedFileCreate(req, "zod");
   if (r < kIoDone) return r;
   r = __frm_BmpDecode(&s, req->file, req->path);
+  if (r == kIoEmpty)
+    __cell_input_Refuse("\"%s\": no whole row of its %lld x %lld pixels is in the file", req->path,
+                        static_cast<long long>(s.widthRead), static_cast<long long>(s.heightRead));
   if (r < kIoDone) {
     __IOFileRelease(&req->file);
     return r;
