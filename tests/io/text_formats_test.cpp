@@ -229,7 +229,8 @@ void keepStatus(const char* text) { gStatus.push_back(text); }
 
 // What the open shows: a refused table's reason (the status line shows it in place of "is empty"),
 // or the line a table that opened left on the status line. Tables read with a SPLIT pattern and
-// a first line of words that read as numbers are said as the others are.
+// a first line of words that read as numbers are said as the others are, and so is a shape that
+// the table's SIZEX and SIZEY did not give.
 TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::string wide;
@@ -266,6 +267,12 @@ TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
       {"split_none.txt", "SPLIT=S3 V1\n1 2\n", "row 2, column 1: \"1\" gives no value to read: the table is not read",
        {}},
       {"split_whole.txt", "SPLIT=S1 V2\n9 1 2 x\n9 3\n", "", {1, 2, 3, nan}},
+      {"keys_large.txt", "SIZEX=100000\nSIZEY=100000\n# DATA\n1 2 3\n4 5 6\n",
+       "the size 100000 x 100000 of its keys does not fit the 6 values of the table: 6 x 1 is shown",
+       {1, 2, 3, 4, 5, 6}},
+      {"keys_tall.txt", "SIZEX=3\nSIZEY=5\n# DATA\n1 2 3\n4 5 6\n",
+       "the size 3 x 5 of its keys does not fit the 6 values of the table: 3 x 2 is shown", {1, 2, 3, 4, 5, 6}},
+      {"keys_fit.txt", "SIZEX=2\n# DATA\n1 2 3\n4 5 6\n", "", {1, 2, 3, 4, 5, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
