@@ -107,8 +107,8 @@ TEST(FitsRefusal, AstropyFilesWithoutAnImageAreRefusedWithTheirReason) {
   EXPECT_EQ(__IOFileCount(), 0);
 }
 
-// The standard allows NAXIS 0 to 999 and one NAXISn card, not negative, for each axis it
-// counts: a header that breaks this is broken, whatever its data would make of it.
+// The standard allows NAXIS 0 to 999 and one NAXISn card, a whole number not negative, for each
+// axis it counts: a header that breaks this is broken, whatever its data would make of it.
 TEST(FitsRefusal, AxesOutsideTheStandardMakeABrokenHeader) {
   struct Case {
     const char* name;
@@ -122,6 +122,8 @@ TEST(FitsRefusal, AxesOutsideTheStandardMakeABrokenHeader) {
       {"naxis1000.fits", {naxis(0, 1000), naxis(1, 10), naxis(2, 7)}, "NAXIS = 1000 is outside 0-999"},
       {"naxisneg.fits", {naxis(0, -1), naxis(1, 10), naxis(2, 7)}, "NAXIS = -1 is outside 0-999"},
       {"naxisword.fits", {card("NAXIS", "'two'"), naxis(1, 10), naxis(2, 7)}, "NAXIS = 'two' is not a number"},
+      {"naxisreal.fits", {naxis(0, 2), naxis(1, 10), card("NAXIS2", "4.8E1")}, "NAXIS2 = 4.8E1 is not a whole number"},
+      {"naxistail.fits", {naxis(0, 2), card("NAXIS1", "10abc"), naxis(2, 7)}, "NAXIS1 = 10abc is not a number"},
       {"twice.fits", {naxis(0, 2), naxis(0, 2), naxis(1, 10), naxis(2, 7)}, "NAXIS is given twice"},
       {"twice2.fits", {naxis(0, 2), naxis(1, 10), naxis(2, 7), naxis(2, 7)}, "NAXIS2 is given twice"},
       {"no1.fits", {naxis(0, 2), naxis(2, 10)}, "NAXIS1 is missing (NAXIS = 2)"},
