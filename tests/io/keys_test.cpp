@@ -316,3 +316,38 @@ TEST(SideFiles, ATypeGivenWithoutSizesIsKept) {
     }
   }
 }
+
+// An item a side file gives that its key refuses is said, with what became of the file's keys:
+// the script passes it over, the service file is not used at all.
+TEST(SideFiles, RefusedItemsAreSaid) {
+  const std::string raw(6144, '\x01');
+  const struct {
+    const char* data;
+    const char* side;  // the side file's name
+    const char* text;
+    std::vector<std::string> said;  // after the quoted side file's path
+  } cases[] = {
+      {"refneg.raw", "refneg.fs", "SELECT ( URL = \"refneg.raw\" ) { SIZEX=-64; SIZEY=48; BITPIX=7 }\n",
+       {"SIZEX=-64 is not a key and value it takes: passed over", "BITPIX=7 is not a key and value it takes: passed over"}},
+      {"refsvc.raw", "refsvc.%raw", "64 48\n100 50\nBITPIX=16; SIZEX=abc; UNSIGNED=0\n",
+       {"SIZEX=abc is not a key and value it takes: none of its keys are used"}},
+      {"reffine.raw", "reffine.fs", "SELECT ( URL = \"reffine.raw\" ) { SIZEX=64; SIZEY=48; BITPIX=16; }\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string path = writeFile(c.data, raw);
+    const std::string side = writeFile(c.side, c.text);
+    zolktest::LogCapture log;
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.sets.size(), 1u);
+    size_t found = 0;
+    for (const std::string& line : log.lines()) {
+      if (line.find(" is not a key and value it takes: ") == std::string::npos) continue;
+      ASSERT_LT(found, c.said.size()) << line;
+      EXPECT_EQ(line, "\"" + side + "\": " + c.said[found]);
+      ++found;
+    }
+    EXPECT_EQ(found, c.said.size());
+  }
+}
