@@ -57,6 +57,24 @@ TEST(Dsv, NamesRawFileWithSizes) {
   }
 }
 
+// A data file the descriptor names that cannot be opened (missing, a folder) is the reason
+// given, by its name.
+TEST(Dsv, ADataFileThatCannotBeOpenedIsNamed) {
+  run("mkdir -p " + tempDir() + "/dsvfolder.raw");
+  for (const char* named : {"dsvmissing.raw", "dsvfolder.raw", "../dsvmissing.raw"}) {
+    SCOPED_TRACE(named);
+    const std::string path = writeFile("named.dsv", "File Name: " + std::string(named) + "\nData Format: 4 4\n");
+    Opened o;
+    __cell_input_RefusalTake(nullptr, 0);
+    open(path, o, "DSV");
+    EXPECT_TRUE(o.sets.empty());
+    char said[kIoRefusalMax] = "";
+    EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
+    EXPECT_EQ(std::string(said),
+              "\"" + path + "\": the data file it names, \"" + tempDir() + "/" + named + "\", cannot be opened");
+  }
+}
+
 // A declared size that the data file cannot hold, not even a byte an element, is said (the
 // raw reader then works the size out from the data); one that fits is not.
 TEST(Dsv, ADeclaredSizeThatDoesNotFitTheDataIsSaid) {
