@@ -322,6 +322,19 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
   }
   __cell_input_StatusHookSet(__cell_input_StatusStandIn());
   for (const Case& c : cases) EXPECT_NE(g_status.find(c.log), std::string::npos) << g_status;
+  // No byte of data after the header: refused with that reason, not left to other readers.
+  std::string header;
+  for (const std::string& card : cases[0].cards) header += card + std::string(80 - card.size(), ' ');
+  header += "END" + std::string(77, ' ');
+  header.resize(2880, ' ');
+  const std::string path = writeFile("headeronly.fits", header);
+  Opened o;
+  __cell_input_RefusalTake(nullptr, 0);
+  open(path, o, "FITS");
+  EXPECT_TRUE(o.sets.empty());
+  char said[kIoRefusalMax] = "";
+  EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
+  EXPECT_EQ(std::string(said), "\"" + path + "\": Fits data are shorter than one row of NAXIS1: not read");
 }
 
 // A bitmap or a JPEG whose headers were read and that cannot be shown is refused with the

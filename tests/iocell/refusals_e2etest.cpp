@@ -1,8 +1,8 @@
 // Opens that fail, in the running program under a private Xvfb (SDL's x11 driver): a path
-// that is not there, a folder, a FITS file without an image, a picture too large to read, a
-// bitmap whose pixels lie past its end and a JPEG of no image each turn the status line to the
-// error colour with the reason the log gives, and none of them is offered to be opened as
-// binary.
+// that is not there, a folder, a FITS file without an image or with no data after its header, a
+// picture too large to read, a bitmap whose pixels lie past its end and a JPEG of no image each
+// turn the status line to the error colour with the reason the log gives, and none of them is
+// offered to be opened as binary.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -69,7 +69,15 @@ TEST(Refusals, FailedOpensShowTheirReasonOnTheStatusLineAndAskNothing) {
                                le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) +
                                std::string(32, '\x40');
     const std::string noImage("\xFF\xD8\xFF\xD9", 4);
-    for (const auto& [name, bytes] : {std::pair{"/offset.bmp", offset}, std::pair{"/noimage.jpg", noImage}}) {
+    // A FITS header of 64 x 48 16-bit values that ends the file.
+    std::string headerOnly;
+    for (std::string card : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                             "NAXIS   =                    2", "NAXIS1  =                   64",
+                             "NAXIS2  =                   48", "END"})
+      headerOnly += card.append(80 - card.size(), ' ');
+    headerOnly.resize(2880, ' ');
+    for (const auto& [name, bytes] : {std::pair{"/offset.bmp", offset}, std::pair{"/noimage.jpg", noImage},
+                                      std::pair{"/headeronly.fits", headerOnly}}) {
       FILE* f = std::fopen((dir + name).c_str(), "wb");
       ASSERT_NE(f, nullptr);
       std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -93,6 +101,8 @@ TEST(Refusals, FailedOpensShowTheirReasonOnTheStatusLineAndAskNothing) {
       {dir + "/offset.bmp",
        "\"" + dir + "/offset.bmp\": Corrupt file: its pixel data would begin at byte 100000, past its end"},
       {dir + "/noimage.jpg", "\"" + dir + "/noimage.jpg\": JPEG datastream contains no image"},
+      {dir + "/headeronly.fits",
+       "\"" + dir + "/headeronly.fits\": Fits data are shorter than one row of NAXIS1: not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
