@@ -307,7 +307,7 @@ int __frm_BmpPickDecoder(BmpState* s) {
     if (b == 16) {
       if (s->mask[0] == 0x7C00 && s->mask[1] == 0x3E0 && s->mask[2] == 0x1F) s->decoder = __bmp_Rows555;
       else if (s->mask[0] || s->mask[1] || s->mask[2]) s->decoder = __bmp_Rows16Mask;
-    } else if (b == 32) {
+    } else if (b == 32 && (s->mask[0] || s->mask[1] || s->mask[2])) {
       s->decoder = s->decodeType == kDtInt8 ? __bmp_Rows32Mask8
                    : s->decodeType == kDtInt16 ? __bmp_Rows32Mask16 : __bmp_Rows32Mask32;
     }
@@ -487,7 +487,13 @@ int __frm_ReadBmp(IORequest* req) {
   s.header = h;
   int r = __frm_BmpTestType(&s, req->path);
   if (r < kIoDone) return r;
-  if (!__frm_BmpPickDecoder(&s)) return kIoUnsupported;
+  if (!__frm_BmpPickDecoder(&s)) {
+    // Masks of no bits would show every pixel black, whatever the file holds.
+    if (h->compression == kBmpBitFields && !(s.mask[0] | s.mask[1] | s.mask[2]))
+      __cell_input_Refuse("\"%s\": its bit fields give no colour: the red, green and blue masks are all 0",
+                          req->path);
+    return kIoUnsupported;
+  }
   r = __frm_DecodedFileCreate(req, "zod");
   if (r < kIoDone) return r;
   r = __frm_BmpDecode(&s, req->file, req->path);

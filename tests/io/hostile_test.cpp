@@ -337,8 +337,9 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
   EXPECT_EQ(std::string(said), "\"" + path + "\": Fits data are shorter than one row of NAXIS1: not read");
 }
 
-// A bitmap or a JPEG whose headers were read and that cannot be shown is refused with the
-// reason, which the open puts on the status line instead of asking to open it as raw data;
+// A bitmap or a JPEG whose headers were read and that cannot be shown (bit fields of no colour
+// included, which would show every pixel black) is refused with the reason, which the open puts
+// on the status line instead of asking to open it as raw data;
 // a file the JPEG reader does not know is left to the others. A JPEG cut inside its coded
 // data opens, and the decoder's word on it goes to the status line too.
 TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
@@ -349,6 +350,13 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
     return "BM" + le32(offset + static_cast<uint32_t>(pixels)) + le32(0) + le32(offset) + le32(40) +
            le32(static_cast<uint32_t>(w)) + le32(2) + le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) +
            le32(0) + le32(0) + std::string(pixels, '\x40');
+  };
+  // A 4 x 2 bitmap of `bits` (16 or 32) with bit fields whose three masks are 0.
+  auto noMasks = [](int bits) {
+    const uint32_t off = 14 + 40 + 12, bytes = 4 * 2 * static_cast<uint32_t>(bits) / 8;
+    return "BM" + le32(off + bytes) + le32(0) + le32(off) + le32(40) + le32(4) + le32(2) + le16(1) +
+           le16(static_cast<uint16_t>(bits)) + le32(3) + le32(bytes) + le32(0) + le32(0) + le32(0) + le32(0) +
+           le32(0) + le32(0) + le32(0) + std::string(bytes, '\xFF');
   };
   const std::string jpeg = zolkfuzz::jpegMake(64, 48, 3, false, 90);
   const size_t sos = jpeg.find("\xFF\xDA");
@@ -364,6 +372,8 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
       {"nopixels.bmp", bmp24(4, 54, 0), "BMP", "no whole row of its 4 x 2 pixels is in the file"},
       {"absolute.bmp", zolkfuzz::bmpRle(8, 4, 8, std::string("\0\xC8\1\1", 4)), "BMP",
        "no whole row of its 8 x 4 pixels is in the file"},
+      {"nomasks16.bmp", noMasks(16), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
+      {"nomasks32.bmp", noMasks(32), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
       {"noscan.jpg", jpeg.substr(0, sos), "JPEG", "Invalid JPEG file structure: missing SOS marker"},
       {"noimage.jpg", std::string("\xFF\xD8\xFF\xD9", 4), "JPEG", "JPEG datastream contains no image"},
       {"fits.jpg", fitsFile({"SIMPLE  =                    T"}, 0), "JPEG", nullptr},
