@@ -31,9 +31,12 @@ bool skipBytes(FILE* f, int64_t n) {
   return true;
 }
 
+// A bitmap whose depth or compression has no decoder: the reason is the user's, not a question
+// whether to open the file as raw data.
 void notSupported(const char* path, int bits, uint32_t compression) {
   const char* what = compression == 4 ? "Jpeg" : compression == 5 ? "Png" : "";
-  __clibLog("\"%s\": not supported format (bitsPixel %d, compression %s 0x%X)", path, bits, what, compression);
+  __cell_input_Refuse("\"%s\": not supported format (bitsPixel %d, compression %s 0x%X)", path, bits, what,
+                      compression);
 }
 
 void freePalette(BmpState* s) {

@@ -373,6 +373,7 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
       {"absolute.bmp", zolkfuzz::bmpRle(8, 4, 8, std::string("\0\xC8\1\1", 4)), "BMP",
        "no whole row of its 8 x 4 pixels is in the file"},
       {"nomasks16.bmp", noMasks(16), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
+      {"rle24.bmp", bmp24(4, 54, 24).replace(30, 4, le32(1)), "BMP", "not supported format (bitsPixel 24, compression  0x1)"},
       {"nomasks32.bmp", noMasks(32), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
       {"noscan.jpg", jpeg.substr(0, sos), "JPEG", "Invalid JPEG file structure: missing SOS marker"},
       {"noimage.jpg", std::string("\xFF\xD8\xFF\xD9", 4), "JPEG", "JPEG datastream contains no image"},
