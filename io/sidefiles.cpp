@@ -67,8 +67,8 @@ void sayRefusedItem(const std::string& file, const char* item, const char* outco
   size_t n = 0;
   while (item[n] && item[n] != ';' && item[n] != '\n' && item[n] != '\r' && n < 80) ++n;
   while (n && std::isspace(static_cast<unsigned char>(item[n - 1]))) --n;
-  __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", file.c_str(),
-                      std::string(item, n).c_str(), outcome);
+  __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", file.c_str(), std::string(item, n).c_str(),
+                      outcome);
 }
 
 bool urlChar(char c) {

@@ -493,8 +493,7 @@ int __frm_ReadBmp(IORequest* req) {
   if (!__frm_BmpPickDecoder(&s)) {
     // Masks of no bits would show every pixel black, whatever the file holds.
     if (h->compression == kBmpBitFields && !(s.mask[0] | s.mask[1] | s.mask[2]))
-      __cell_input_Refuse("\"%s\": its bit fields give no colour: the red, green and blue masks are all 0",
-                          req->path);
+      __cell_input_Refuse("\"%s\": its bit fields give no colour: the red, green and blue masks are all 0", req->path);
     return kIoUnsupported;
   }
   r = __frm_DecodedFileCreate(req, "zod");

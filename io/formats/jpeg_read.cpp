@@ -73,8 +73,10 @@ extern "C" void __frm_JpegErrorExit(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
   // A file that starts with the start-of-image marker is a JPEG the library cannot decode: its
   // reason is the user's, not a question whether to open the file as raw data.
-  if (e->jpegPath) __cell_input_Refuse("\"%s\": %s", e->jpegPath, text);
-  else __clibLog("%s", text);
+  if (e->jpegPath)
+    __cell_input_Refuse("\"%s\": %s", e->jpegPath, text);
+  else
+    __clibLog("%s", text);
   e->code = cinfo->err->msg_code;
   longjmp(e->back, 1);
 }
@@ -85,8 +87,10 @@ extern "C" void __frm_JpegOutputMessage(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
   (*cinfo->err->format_message)(cinfo, text);
   const char* path = reinterpret_cast<const JpegError*>(cinfo->err)->jpegPath;
-  if (path) __cell_input_Status("\"%s\": %s", path, text);
-  else __clibLog("%s", text);
+  if (path)
+    __cell_input_Status("\"%s\": %s", path, text);
+  else
+    __clibLog("%s", text);
 }
 
 namespace {

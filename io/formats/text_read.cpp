@@ -254,10 +254,11 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
   // A shape the keys did not give is the user's to know, as for raw data.
   if ((gx && keys->sizeX != *x) || (gy && keys->sizeY != *y)) {
     auto keyed = [](bool given, int32_t v) { return given ? std::to_string(v) : std::string("-"); };
-    __cell_input_Status("\"%s\": the size %s x %s of its keys does not fit the %lld values of the table: %lld x %lld "
-                        "is shown",
-                        path, keyed(gx, keys->sizeX).c_str(), keyed(gy, keys->sizeY).c_str(),
-                        static_cast<long long>(total), static_cast<long long>(*x), static_cast<long long>(*y));
+    __cell_input_Status(
+        "\"%s\": the size %s x %s of its keys does not fit the %lld values of the table: %lld x %lld "
+        "is shown",
+        path, keyed(gx, keys->sizeX).c_str(), keyed(gy, keys->sizeY).c_str(), static_cast<long long>(total),
+        static_cast<long long>(*x), static_cast<long long>(*y));
   }
 }
 

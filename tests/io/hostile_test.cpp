@@ -355,8 +355,8 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
   auto noMasks = [](int bits) {
     const uint32_t off = 14 + 40 + 12, bytes = 4 * 2 * static_cast<uint32_t>(bits) / 8;
     return "BM" + le32(off + bytes) + le32(0) + le32(off) + le32(40) + le32(4) + le32(2) + le16(1) +
-           le16(static_cast<uint16_t>(bits)) + le32(3) + le32(bytes) + le32(0) + le32(0) + le32(0) + le32(0) +
-           le32(0) + le32(0) + le32(0) + std::string(bytes, '\xFF');
+           le16(static_cast<uint16_t>(bits)) + le32(3) + le32(bytes) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) +
+           le32(0) + le32(0) + std::string(bytes, '\xFF');
   };
   const std::string jpeg = zolkfuzz::jpegMake(64, 48, 3, false, 90);
   const size_t sos = jpeg.find("\xFF\xDA");
@@ -367,13 +367,15 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
     const char* format;
     const char* said;  // the refusal after the quoted path, null when none is due
   } cases[] = {
-      {"offset.bmp", bmp24(4, 100000, 32), "BMP", "Corrupt file: its pixel data would begin at byte 100000, past its end"},
+      {"offset.bmp", bmp24(4, 100000, 32), "BMP",
+       "Corrupt file: its pixel data would begin at byte 100000, past its end"},
       {"width0.bmp", bmp24(0, 54, 32), "BMP", "Not supported size [0 x 2] of the data"},
       {"nopixels.bmp", bmp24(4, 54, 0), "BMP", "no whole row of its 4 x 2 pixels is in the file"},
       {"absolute.bmp", zolkfuzz::bmpRle(8, 4, 8, std::string("\0\xC8\1\1", 4)), "BMP",
        "no whole row of its 8 x 4 pixels is in the file"},
       {"nomasks16.bmp", noMasks(16), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
-      {"rle24.bmp", bmp24(4, 54, 24).replace(30, 4, le32(1)), "BMP", "not supported format (bitsPixel 24, compression  0x1)"},
+      {"rle24.bmp", bmp24(4, 54, 24).replace(30, 4, le32(1)), "BMP",
+       "not supported format (bitsPixel 24, compression  0x1)"},
       {"nomasks32.bmp", noMasks(32), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
       {"noscan.jpg", jpeg.substr(0, sos), "JPEG", "Invalid JPEG file structure: missing SOS marker"},
       {"noimage.jpg", std::string("\xFF\xD8\xFF\xD9", 4), "JPEG", "JPEG datastream contains no image"},

@@ -256,11 +256,11 @@ TEST(RawKeys, DataTypesWithoutExactlyOneElementTypeAreRefused) {
     const char* item;
     int result;
   } cases[] = {
-      {"DATATYPES=999999", -1},   // 0xF423F: 16-, 24-, 32-bit integers, 32-bit floats and 64-bit integers
-      {"DATATYPES=98304", -1},    // 0x18000: 20- and 24-bit integers
-      {"DATATYPES=4096", -1},     // unsigned alone, no element type
-      {"DATATYPES=262144", 1},    // 32-bit floats
-      {"DATATYPES=2621440", 1},   // complex 64-bit integers: one element type
+      {"DATATYPES=999999", -1},  // 0xF423F: 16-, 24-, 32-bit integers, 32-bit floats and 64-bit integers
+      {"DATATYPES=98304", -1},   // 0x18000: 20- and 24-bit integers
+      {"DATATYPES=4096", -1},    // unsigned alone, no element type
+      {"DATATYPES=262144", 1},   // 32-bit floats
+      {"DATATYPES=2621440", 1},  // complex 64-bit integers: one element type
   };
   for (const auto& c : cases) {
     RawKeys* k = __rawkeys_Alloc();
@@ -327,9 +327,14 @@ TEST(SideFiles, RefusedItemsAreSaid) {
     const char* text;
     std::vector<std::string> said;  // after the quoted side file's path
   } cases[] = {
-      {"refneg.raw", "refneg.fs", "SELECT ( URL = \"refneg.raw\" ) { SIZEX=-64; SIZEY=48; BITPIX=7 }\n",
-       {"SIZEX=-64 is not a key and value it takes: passed over", "BITPIX=7 is not a key and value it takes: passed over"}},
-      {"refsvc.raw", "refsvc.%raw", "64 48\n100 50\nBITPIX=16; SIZEX=abc; UNSIGNED=0\n",
+      {"refneg.raw",
+       "refneg.fs",
+       "SELECT ( URL = \"refneg.raw\" ) { SIZEX=-64; SIZEY=48; BITPIX=7 }\n",
+       {"SIZEX=-64 is not a key and value it takes: passed over",
+        "BITPIX=7 is not a key and value it takes: passed over"}},
+      {"refsvc.raw",
+       "refsvc.%raw",
+       "64 48\n100 50\nBITPIX=16; SIZEX=abc; UNSIGNED=0\n",
        {"SIZEX=abc is not a key and value it takes: none of its keys are used"}},
       {"reffine.raw", "reffine.fs", "SELECT ( URL = \"reffine.raw\" ) { SIZEX=64; SIZEY=48; BITPIX=16; }\n", {}},
   };

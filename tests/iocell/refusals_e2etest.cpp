@@ -65,15 +65,15 @@ TEST(Refusals, FailedOpensShowTheirReasonOnTheStatusLineAndAskNothing) {
   }
   // A 24-bit bitmap whose pixel data would begin past its end, and a JPEG of no image.
   {
-    const std::string offset = "BM" + le32(100032) + le32(0) + le32(100000) + le32(40) + le32(4) + le32(2) +
-                               le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) +
+    const std::string offset = "BM" + le32(100032) + le32(0) + le32(100000) + le32(40) + le32(4) + le32(2) + le16(1) +
+                               le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) +
                                std::string(32, '\x40');
     const std::string noImage("\xFF\xD8\xFF\xD9", 4);
     // A FITS header of 64 x 48 16-bit values that ends the file.
     std::string headerOnly;
-    for (std::string card : {"SIMPLE  =                    T", "BITPIX  =                   16",
-                             "NAXIS   =                    2", "NAXIS1  =                   64",
-                             "NAXIS2  =                   48", "END"})
+    for (std::string card :
+         {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+          "NAXIS1  =                   64", "NAXIS2  =                   48", "END"})
       headerOnly += card.append(80 - card.size(), ' ');
     headerOnly.resize(2880, ' ');
     for (const auto& [name, bytes] : {std::pair{"/offset.bmp", offset}, std::pair{"/noimage.jpg", noImage},
