@@ -262,7 +262,18 @@ int32_t dpiOf(uint32_t ppm) {
 int __frm_BmpTestType(BmpState* s, const char* path) {
   BmpInfo in{};
   int r = readFileHeader(s);
+  const bool signature = r == kIoDone;
   if (r == kIoDone) r = readInfoHeader(s, &in);
+  // A bitmap's signature and header size, then the end of the file inside the headers, their
+  // masks or their palette: a bitmap cut short, not a file of another kind.
+  auto cutShort = [&](int code) {
+    if ((code != kBmpNotBitmap && code != kBmpShortPalette) || !signature || !(in.size == 12 || in.size >= 40) ||
+        !std::feof(s->file))
+      return false;
+    __cell_input_Refuse("\"%s\": the file ends inside the headers of its bitmap", path);
+    return true;
+  };
+  if (cutShort(r)) return r;
   if (r != kIoDone) return r;
   // A header read whole that gives no pixels, or more than a size can count, is a bitmap that
   // cannot be shown: said, not offered as some other kind of file.
@@ -275,6 +286,7 @@ int __frm_BmpTestType(BmpState* s, const char* path) {
   if (r != kIoDone) return r;
   s->bitsPixel = in.bits;
   r = in.bits > 8 ? readMasks(s, &in) : readPalette(s, &in);
+  if (cutShort(r)) return r;
   if (r == kIoDone) r = skipToData(s, in, path);
   if (r != kIoDone) return r;
   BmpHeader* h = s->header;

@@ -338,8 +338,9 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
 }
 
 // A bitmap or a JPEG whose headers were read and that cannot be shown (bit fields of no colour
-// included, which would show every pixel black) is refused with the reason, which the open puts
-// on the status line instead of asking to open it as raw data;
+// included, which would show every pixel black), or whose headers the file's end cuts short, is
+// refused with the reason, which the open puts on the status line instead of asking to open it
+// as raw data;
 // a file the JPEG reader does not know is left to the others. A JPEG cut inside its coded
 // data opens, and the decoder's word on it goes to the status line too.
 TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
@@ -377,6 +378,11 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
       {"rle24.bmp", bmp24(4, 54, 24).replace(30, 4, le32(1)), "BMP",
        "not supported format (bitsPixel 24, compression  0x1)"},
       {"nomasks32.bmp", noMasks(32), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
+      {"cutinfo.bmp", bmp24(4, 54, 32).substr(0, 30), "BMP", "the file ends inside the headers of its bitmap"},
+      {"cutmasks.bmp", noMasks(16).substr(0, 60), "BMP", "the file ends inside the headers of its bitmap"},
+      {"cutpalette.bmp", zolkfuzz::bmpRle(8, 4, 8, "").substr(0, 100), "BMP",
+       "the file ends inside the headers of its bitmap"},
+      {"cutfile.bmp", std::string("BM\x10", 3), "BMP", nullptr},  // not even the file header: no bitmap known
       {"noscan.jpg", jpeg.substr(0, sos), "JPEG", "Invalid JPEG file structure: missing SOS marker"},
       {"noimage.jpg", std::string("\xFF\xD8\xFF\xD9", 4), "JPEG", "JPEG datastream contains no image"},
       {"fits.jpg", fitsFile({"SIMPLE  =                    T"}, 0), "JPEG", nullptr},
