@@ -278,6 +278,13 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   ci->dither_mode = JDITHER_FS;
   ci->two_pass_quantize = TRUE;
   ci->enable_2pass_quant = TRUE;
+  // The library turns no four-component picture into RGB: said as what it is, not as its bare
+  // "unsupported color conversion".
+  if (ci->jpeg_color_space == JCS_CMYK || ci->jpeg_color_space == JCS_YCCK) {
+    __cell_input_Refuse("\"%s\": a %s JPEG is not read: only grey and colour (RGB, YCbCr) pictures are", path,
+                        ci->jpeg_color_space == JCS_CMYK ? "CMYK" : "YCCK");
+    return kIoUnsupported;
+  }
   ci->out_color_space = ci->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   // The size is checked before the library allocates anything for the image.
   jpeg_calc_output_dimensions(ci);

@@ -385,6 +385,8 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
       {"cutfile.bmp", std::string("BM\x10", 3), "BMP", nullptr},  // not even the file header: no bitmap known
       {"noscan.jpg", jpeg.substr(0, sos), "JPEG", "Invalid JPEG file structure: missing SOS marker"},
       {"noimage.jpg", std::string("\xFF\xD8\xFF\xD9", 4), "JPEG", "JPEG datastream contains no image"},
+      {"cmyk.jpg", zolkfuzz::jpegMake(16, 8, 4, false), "JPEG",
+       "a CMYK JPEG is not read: only grey and colour (RGB, YCbCr) pictures are"},
       {"fits.jpg", fitsFile({"SIMPLE  =                    T"}, 0), "JPEG", nullptr},
   };
   for (const auto& c : cases) {
