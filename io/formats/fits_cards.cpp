@@ -78,6 +78,8 @@ int realInto(const char* v, int len, FitsHeader* h, const FitsKeyword* row, doub
     char shown[kFitsCard + 1];
     __frm_FitsValueText(v, shown);
     __clibLog("invalid fits hdu: %s = %s is not a number: the card is not used", row->keyword, shown);
+    if (row->seenBit & (kFitsSeenBscale | kFitsSeenBzero))
+      std::snprintf(h->unreadScaling, sizeof h->unreadScaling, "%s = %s", row->keyword, shown);
     return errorOut(h, r);
   }
   ++h->keyCounts[__frm_FitsKeyIndex(row)].accepted;

@@ -115,6 +115,9 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   if (h->zeroScale)
     __cell_input_Status("\"%s\": BSCALE = 0 would make every value %g: the stored values are read unscaled",
                         req->path, h->bzero);
+  // The values shown are not those the file meant: said where the user looks, as for BSCALE = 0.
+  if (h->unreadScaling[0])
+    __cell_input_Status("\"%s\": %s is not a number: the values are read without it", req->path, h->unreadScaling);
   if (r != kIoDone) {
     __rawkeys_Free(desc.keys);
     __frm_HeaderFree(h);

@@ -224,21 +224,36 @@ TEST(FitsRefusal, AHeaderWithoutEndIsBoundedAndRefused) {
   }
 }
 
+namespace {
+std::vector<std::string> gShown;
+// The status line's text, still logged as the headless stand-in does.
+void keepShown(const char* text) {
+  gShown.push_back(text);
+  __cell_input_StatusStandIn()(text);
+}
+}  // namespace
+
 // BSCALE = 0 would turn every value into BZERO: the stored values are read, and the log says
-// why. A BSCALE that is no number (0x10 used to be read as 0) is a card that is not used.
+// why. A BSCALE that is no number (0x10 used to be read as 0) is a card that is not used. Either
+// way the status line says so: the values shown are not the ones the file meant.
 TEST(FitsRefusal, AZeroOrUnreadableScaleLeavesTheStoredValues) {
   struct Case {
     const char* name;
     const char* bscale;
     double value;  // every value: the stored 0x0101 = 257, scaled or not
     const char* said;
+    const char* shown;  // on the status line after the quoted path; "" when nothing is
   };
   const Case cases[] = {
-      {"zero.fits", "0", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
-      {"zerof.fits", "0.0E+00", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
-      {"hex.fits", "0x10", 262.0, "invalid fits hdu: BSCALE = 0x10 is not a number: the card is not used"},
-      {"word.fits", "'abc'", 262.0, "invalid fits hdu: BSCALE = 'abc' is not a number: the card is not used"},
-      {"dexp.fits", "2.0D0", 519.0, ""},
+      {"zero.fits", "0", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled",
+       "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
+      {"zerof.fits", "0.0E+00", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled",
+       "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
+      {"hex.fits", "0x10", 262.0, "invalid fits hdu: BSCALE = 0x10 is not a number: the card is not used",
+       "BSCALE = 0x10 is not a number: the values are read without it"},
+      {"word.fits", "'abc'", 262.0, "invalid fits hdu: BSCALE = 'abc' is not a number: the card is not used",
+       "BSCALE = 'abc' is not a number: the values are read without it"},
+      {"dexp.fits", "2.0D0", 519.0, "", ""},
   };
   for (const Case& c : cases) {
     zolktest::LogCapture log;
@@ -246,13 +261,18 @@ TEST(FitsRefusal, AZeroOrUnreadableScaleLeavesTheStoredValues) {
         writeFile(c.name, fitsFile({kSimple, kBitpix16, naxis(0, 2), naxis(1, 4), naxis(2, 2), card("BSCALE", c.bscale),
                                     card("BZERO", "5")},
                                    16));
+    gShown.clear();
+    __cell_input_StatusHookSet(keepShown);
     Opened o;
     open(path, o);
+    __cell_input_StatusHookSet(__cell_input_StatusStandIn());
     ASSERT_EQ(o.sets.size(), 1u) << c.name << "\n" << log.text();
     EXPECT_EQ(values(o.sets[0]), std::vector<double>(8, c.value)) << c.name;
     if (*c.said) {
       EXPECT_NE(log.text().find(c.said), std::string::npos) << c.name << "\n" << log.text();
     }
+    EXPECT_EQ(gShown, *c.shown ? std::vector<std::string>{"\"" + path + "\": " + c.shown} : std::vector<std::string>{})
+        << c.name;
   }
 }
 
