@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -57,12 +58,14 @@ TEST(Dsv, NamesRawFileWithSizes) {
   }
 }
 
-// A data file the descriptor names that cannot be opened (missing, a folder) is the reason
-// given, by its name.
+// A data file the descriptor names that cannot be opened (missing, a folder) or is empty is the
+// reason given, by its name.
 TEST(Dsv, ADataFileThatCannotBeOpenedIsNamed) {
   run("mkdir -p " + tempDir() + "/dsvfolder.raw");
-  for (const char* named : {"dsvmissing.raw", "dsvfolder.raw", "../dsvmissing.raw"}) {
+  writeFile("dsvempty.raw", "");
+  for (const char* named : {"dsvmissing.raw", "dsvfolder.raw", "../dsvmissing.raw", "dsvempty.raw"}) {
     SCOPED_TRACE(named);
+    const char* why = std::strcmp(named, "dsvempty.raw") == 0 ? "is empty" : "cannot be opened";
     const std::string path = writeFile("named.dsv", "File Name: " + std::string(named) + "\nData Format: 4 4\n");
     Opened o;
     __cell_input_RefusalTake(nullptr, 0);
@@ -71,7 +74,7 @@ TEST(Dsv, ADataFileThatCannotBeOpenedIsNamed) {
     char said[kIoRefusalMax] = "";
     EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
     EXPECT_EQ(std::string(said),
-              "\"" + path + "\": the data file it names, \"" + tempDir() + "/" + named + "\", cannot be opened");
+              "\"" + path + "\": the data file it names, \"" + tempDir() + "/" + named + "\", " + why);
   }
 }
 
