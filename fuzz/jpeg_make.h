@@ -11,7 +11,7 @@
 
 namespace zolkfuzz {
 
-// A w x h image of 1 (gray) or 3 (RGB) components with a gradient: baseline, the library's
+// A w x h image of 1 (gray), 3 (RGB) or 4 (CMYK) components with a gradient: baseline, the library's
 // simple progression, or the given scans (a progressive script when any scan is one).
 inline std::string jpegMakeScans(int w, int h, int comps, bool progressive, int quality,
                                  const std::vector<jpeg_scan_info>& scans, bool smooth = false) {
@@ -25,7 +25,7 @@ inline std::string jpegMakeScans(int w, int h, int comps, bool progressive, int 
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
   c.input_components = comps;
-  c.in_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  c.in_color_space = comps == 1 ? JCS_GRAYSCALE : comps == 4 ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
@@ -49,7 +49,7 @@ inline std::string jpegMakeScans(int w, int h, int comps, bool progressive, int 
   return s;
 }
 
-// A w x h image of 1 (gray) or 3 (RGB) components with a gradient, baseline or progressive.
+// A w x h image of 1 (gray), 3 (RGB) or 4 (CMYK) components with a gradient, baseline or progressive.
 inline std::string jpegMake(int w, int h, int comps, bool progressive, int quality = 75) {
   return jpegMakeScans(w, h, comps, progressive, quality, {});
 }

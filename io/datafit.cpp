@@ -422,7 +422,8 @@ void __frm_RawSizeInfer(FrmDataDesc* d, FrmHeader* h, RawKeys* k) {
     }
     const DataTypeCode start = g_ioSettings.ieeeExclude ? kDtInt64 : kDtFloat64;
     FrmSizes guessed{};
-    if (__DataGuessType(&c, k->flags, start, &guessed, &ks)) {
+    // A type the keys or the file give stays: only the sizes are guessed then.
+    if (!typeKnown && __DataGuessType(&c, k->flags, start, &guessed, &ks)) {
       h->type = c.type;
       h->bits = c.bits;
       n = elementsAvailable(&c, avail);

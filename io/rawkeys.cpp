@@ -118,6 +118,9 @@ int hDataTypes(const char* v, RawKeys* k) {
   int64_t n;
   if (!readInt(v, &n) || n <= 0 || n > UINT32_MAX) return kKeyBadValue;
   DataTypeCode t = static_cast<DataTypeCode>(n);
+  // One element type: a word naming several would have its values read at one size and
+  // counted at another.
+  if (__builtin_popcount(t & kDtElemMask) != 1) return kKeyBadValue;
   if (t & kDtFloatMask) t &= ~kDtUnsigned;
   if (t & kDtInt8) t &= ~kDtSwapped;
   t &= kDtElemFullMask;

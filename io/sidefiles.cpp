@@ -15,6 +15,7 @@
 #include "io/iofile.h"
 #include "io/numtext.h"
 #include "io/rawkeys.h"
+#include "io/request.h"
 #include "util/log.h"
 #include "util/path.h"
 
@@ -59,6 +60,16 @@ std::string dataName(const char* path) {
 }
 
 bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+
+// An item a side file gives that its keys refuse, said where the user looks: the sizes or type
+// the data are then shown with are not the ones the file asked for.
+void sayRefusedItem(const std::string& file, const char* item, const char* outcome) {
+  size_t n = 0;
+  while (item[n] && item[n] != ';' && item[n] != '\n' && item[n] != '\r' && n < 80) ++n;
+  while (n && std::isspace(static_cast<unsigned char>(item[n - 1]))) --n;
+  __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", file.c_str(), std::string(item, n).c_str(),
+                      outcome);
+}
 
 // A URL ends at its closing quote; the other characters a file name may hold here stand in it
 // (a name with '?', '*', '<' or '>' is a plain name on this system).
@@ -278,7 +289,7 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
       if (identStart(*p)) {
         const std::string item(p, static_cast<size_t>(end - p));
         RawKeyItem it{item.c_str(), 0, k};
-        __rawkeys_SvcParse(&it);
+        if (__rawkeys_SvcParse(&it) == kKeyBadValue) sayRefusedItem(name, item.c_str(), "passed over");
       }
       while (p < end && *p != ';' && *p != '\n') ++p;
     }
@@ -373,6 +384,7 @@ int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
       RawKeyItem item{q, 0, k};
       if (__rawkeys_SvcParse(&item) < 0) {
         __clibLog("$bad script file: \"%s\"", name.c_str());
+        sayRefusedItem(name, q, "none of its keys are used");
         k->flags = 0;
         bad = true;
         break;

@@ -31,9 +31,12 @@ bool skipBytes(FILE* f, int64_t n) {
   return true;
 }
 
+// A bitmap whose depth or compression has no decoder: the reason is the user's, not a question
+// whether to open the file as raw data.
 void notSupported(const char* path, int bits, uint32_t compression) {
   const char* what = compression == 4 ? "Jpeg" : compression == 5 ? "Png" : "";
-  __clibLog("\"%s\": not supported format (bitsPixel %d, compression %s 0x%X)", path, bits, what, compression);
+  __cell_input_Refuse("\"%s\": not supported format (bitsPixel %d, compression %s 0x%X)", path, bits, what,
+                      compression);
 }
 
 void freePalette(BmpState* s) {
@@ -133,7 +136,7 @@ int readInfoHeader(BmpState* s, BmpInfo* in) {
     return kBmpNotBitmap;
   }
   in->pos = 14 + 4 + (in->size == 12 ? 8 : 36);
-  return (in->width == 0 || in->height == 0) ? kBmpNotBitmap : kIoDone;
+  return kIoDone;
 }
 
 // Which compressions a depth allows, with the default masks of the depths that have them.
@@ -239,7 +242,13 @@ int skipToData(BmpState* s, const BmpInfo& in, const char* path) {
   const bool corrupt = in.headerEnd < s->dataOffset ? !skipBytes(s->file, s->dataOffset - in.headerEnd)
                                                      : in.headerEnd > s->dataOffset && (s->openFlags & kOpenStrictOffset);
   if (!corrupt) return kIoDone;
-  __clibLog("test bmp type: \"%s\": Corrupt file", path);
+  // The headers were read: the file is a bitmap whose pixels are not where it says.
+  if (in.headerEnd < s->dataOffset)
+    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, past its end", path,
+                        s->dataOffset);
+  else
+    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, inside its headers", path,
+                        s->dataOffset);
   return kBmpCorrupt;
 }
 
@@ -253,9 +262,22 @@ int32_t dpiOf(uint32_t ppm) {
 int __frm_BmpTestType(BmpState* s, const char* path) {
   BmpInfo in{};
   int r = readFileHeader(s);
+  const bool signature = r == kIoDone;
   if (r == kIoDone) r = readInfoHeader(s, &in);
+  // A bitmap's signature and header size, then the end of the file inside the headers, their
+  // masks or their palette: a bitmap cut short, not a file of another kind.
+  auto cutShort = [&](int code) {
+    if ((code != kBmpNotBitmap && code != kBmpShortPalette) || !signature || !(in.size == 12 || in.size >= 40) ||
+        !std::feof(s->file))
+      return false;
+    __cell_input_Refuse("\"%s\": the file ends inside the headers of its bitmap", path);
+    return true;
+  };
+  if (cutShort(r)) return r;
   if (r != kIoDone) return r;
-  if (in.width > INT32_MAX || in.height > INT32_MAX) {
+  // A header read whole that gives no pixels, or more than a size can count, is a bitmap that
+  // cannot be shown: said, not offered as some other kind of file.
+  if (in.width == 0 || in.height == 0 || in.width > INT32_MAX || in.height > INT32_MAX) {
     __cell_input_Refuse("\"%s\": Not supported size [%lld x %lld] of the data", path,
                         static_cast<long long>(in.width), static_cast<long long>(in.height));
     return kIoBadSize;
@@ -264,6 +286,7 @@ int __frm_BmpTestType(BmpState* s, const char* path) {
   if (r != kIoDone) return r;
   s->bitsPixel = in.bits;
   r = in.bits > 8 ? readMasks(s, &in) : readPalette(s, &in);
+  if (cutShort(r)) return r;
   if (r == kIoDone) r = skipToData(s, in, path);
   if (r != kIoDone) return r;
   BmpHeader* h = s->header;
@@ -299,7 +322,7 @@ int __frm_BmpPickDecoder(BmpState* s) {
     if (b == 16) {
       if (s->mask[0] == 0x7C00 && s->mask[1] == 0x3E0 && s->mask[2] == 0x1F) s->decoder = __bmp_Rows555;
       else if (s->mask[0] || s->mask[1] || s->mask[2]) s->decoder = __bmp_Rows16Mask;
-    } else if (b == 32) {
+    } else if (b == 32 && (s->mask[0] || s->mask[1] || s->mask[2])) {
       s->decoder = s->decodeType == kDtInt8 ? __bmp_Rows32Mask8
                    : s->decodeType == kDtInt16 ? __bmp_Rows32Mask16 : __bmp_Rows32Mask32;
     }
@@ -479,10 +502,18 @@ int __frm_ReadBmp(IORequest* req) {
   s.header = h;
   int r = __frm_BmpTestType(&s, req->path);
   if (r < kIoDone) return r;
-  if (!__frm_BmpPickDecoder(&s)) return kIoUnsupported;
+  if (!__frm_BmpPickDecoder(&s)) {
+    // Masks of no bits would show every pixel black, whatever the file holds.
+    if (h->compression == kBmpBitFields && !(s.mask[0] | s.mask[1] | s.mask[2]))
+      __cell_input_Refuse("\"%s\": its bit fields give no colour: the red, green and blue masks are all 0", req->path);
+    return kIoUnsupported;
+  }
   r = __frm_DecodedFileCreate(req, "zod");
   if (r < kIoDone) return r;
   r = __frm_BmpDecode(&s, req->file, req->path);
+  if (r == kIoEmpty)
+    __cell_input_Refuse("\"%s\": no whole row of its %lld x %lld pixels is in the file", req->path,
+                        static_cast<long long>(s.widthRead), static_cast<long long>(s.heightRead));
   if (r < kIoDone) {
     __IOFileRelease(&req->file);
     return r;

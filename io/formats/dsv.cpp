@@ -145,6 +145,11 @@ int __frm_ReadDsv(IORequest* req) {
       if (__pathDirPart(dir, req->path) > 0) data = std::string(dir) + data;
     }
     r = __IOCreate(&req->file, kIoBinary, data.c_str());
+    // The descriptor was read: the file it names is what is missing or empty, not a way to read
+    // the descriptor.
+    if (r == kIoNoAccess)
+      __cell_input_Refuse("\"%s\": the data file it names, \"%s\", cannot be opened", req->path, data.c_str());
+    if (r == kIoEmpty) __cell_input_Refuse("\"%s\": the data file it names, \"%s\", is empty", req->path, data.c_str());
     if (r >= kIoDone) {
       // Not even one byte an element: the size the raw reader fits in its place is a guess.
       uint64_t bytes = 0;

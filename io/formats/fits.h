@@ -121,6 +121,7 @@ struct FitsHeader : FrmHeader {
   int32_t zeroScale;     // BSCALE = 0: the stored values are read without scaling
   uint64_t axisCards[(kFitsAxesMax + 64) / 64];  // NAXISn cards seen, bit n
   char fault[kFitsFaultMax];  // why the header is broken (the first fault found), or empty
+  char unreadScaling[kFitsCard + 16];  // "BSCALE = NaN": a scaling card whose value is no number, or empty
 };
 
 // Records the header's first fault (later ones only count as errors).

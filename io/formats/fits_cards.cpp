@@ -78,6 +78,8 @@ int realInto(const char* v, int len, FitsHeader* h, const FitsKeyword* row, doub
     char shown[kFitsCard + 1];
     __frm_FitsValueText(v, shown);
     __clibLog("invalid fits hdu: %s = %s is not a number: the card is not used", row->keyword, shown);
+    if (row->seenBit & (kFitsSeenBscale | kFitsSeenBzero))
+      std::snprintf(h->unreadScaling, sizeof h->unreadScaling, "%s = %s", row->keyword, shown);
     return errorOut(h, r);
   }
   ++h->keyCounts[__frm_FitsKeyIndex(row)].accepted;
@@ -157,7 +159,11 @@ int cb_hdfits_naxis(const char* v, int len, FitsHeader* h, const FitsKeyword* ro
   if (r != kCardAccepted) {
     char shown[kFitsCard + 1];
     __frm_FitsValueText(v, shown);
-    __frm_FitsFault(h, "%s = %s is not a number", name, shown);
+    double real = 0;
+    if (__frm_FitsValueReal(v, &real) == kCardAccepted)
+      __frm_FitsFault(h, "%s = %s is not a whole number", name, shown);
+    else
+      __frm_FitsFault(h, "%s = %s is not a number", name, shown);
     return r;
   }
   if (plain) {
@@ -321,7 +327,12 @@ int __frm_FitsValueInt(const char* text, int32_t* out) {
   const char* p = text;
   while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
   if (!*p) return kCardNoValue;
-  return __numScanInt(p, out) ? kCardAccepted : kCardRejected;
+  // The whole field up to the comment is the integer: "4.8E1" or "48abc" would otherwise be
+  // read as 4 and 48, and an axis read so puts every row in the wrong place.
+  const int used = __numScanInt(p, out);
+  const char* rest = p + used;
+  while (*rest && std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+  return used && (!*rest || *rest == '/') ? kCardAccepted : kCardRejected;
 }
 
 int __frm_FitsValueReal(const char* text, double* out) {

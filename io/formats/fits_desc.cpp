@@ -22,18 +22,28 @@ bool standardBitpix(const FrmHeader* h) {
 }
 
 // The first three positive NAXISn values as SIZEX, SIZEY and SIZEZ, each raising its set flag;
-// 0 for those missing.
+// 0 for those missing. Axes past the third multiply the depth: the data hold all their planes
+// one after another, and a depth that left them out would take the rest for excess to skip.
+// A header of one axis declares one row.
 FrmSizes axisSizes(const FrmHeader* h, uint32_t* setFlags) {
   FrmSizes s{0, 0, 0};
   if (!h->axes) return s;
   int64_t* dst[3] = {&s.x, &s.y, &s.z};
   int j = 0;
-  for (int i = 0; i < h->axisCount && j < 3; ++i)
-    if (h->axes[i] > 0) {
-      *dst[j] = h->axes[i];
-      *setFlags |= kSetSizeX << j;
-      ++j;
+  for (int i = 0; i < h->axisCount; ++i) {
+    if (h->axes[i] <= 0) continue;
+    if (j == 3) {
+      if (__builtin_mul_overflow(s.z, int64_t{h->axes[i]}, &s.z)) s.z = INT64_MAX;
+      continue;
     }
+    *dst[j] = h->axes[i];
+    *setFlags |= kSetSizeX << j;
+    ++j;
+  }
+  if (h->axisCount == 1 && j == 1) {
+    s.y = 1;
+    *setFlags |= kSetSizeY;
+  }
   return s;
 }
 

@@ -107,10 +107,17 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   FrmDataDesc desc{};
   if (readSide) __frm_ReadSideFiles(req->path, &desc.keys);
   const int r = __frm_FitsHeaderToDesc(&desc, __frm_FitsKeyTable(), h);
+  // A header that declares data and ends the file is a FITS file cut short, not a file of
+  // some other kind to be opened as raw data.
+  if (r == kIoEmpty && __frm_FitsElementCount(h) > 0)
+    __cell_input_Refuse("\"%s\": Fits data are shorter than one row of NAXIS1: not read", req->path);
   reportCut(h, req->path);
   if (h->zeroScale)
     __cell_input_Status("\"%s\": BSCALE = 0 would make every value %g: the stored values are read unscaled",
                         req->path, h->bzero);
+  // The values shown are not those the file meant: said where the user looks, as for BSCALE = 0.
+  if (h->unreadScaling[0])
+    __cell_input_Status("\"%s\": %s is not a number: the values are read without it", req->path, h->unreadScaling);
   if (r != kIoDone) {
     __rawkeys_Free(desc.keys);
     __frm_HeaderFree(h);

@@ -54,6 +54,7 @@ struct JpegError {
   jmp_buf back;
   int code;  // the library's message code of the fatal error
   void (*emitStandard)(j_common_ptr, int);
+  const char* jpegPath;  // the file's path once it starts as a JPEG, else null
 };
 
 struct JpegDecodeResult {
@@ -69,17 +70,27 @@ struct JpegDecodeResult {
 extern "C" void __frm_JpegErrorExit(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
   (*cinfo->err->format_message)(cinfo, text);
-  __clibLog("%s", text);
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  // A file that starts with the start-of-image marker is a JPEG the library cannot decode: its
+  // reason is the user's, not a question whether to open the file as raw data.
+  if (e->jpegPath)
+    __cell_input_Refuse("\"%s\": %s", e->jpegPath, text);
+  else
+    __clibLog("%s", text);
   e->code = cinfo->err->msg_code;
   longjmp(e->back, 1);
 }
 
-// The library's warnings (a premature end of the data, for one) go to the log too.
+// The library's warnings (a premature end of the data, for one) go to the log too, and for a
+// file that starts as a JPEG to the status line: the rows it could not decode are shown filled.
 extern "C" void __frm_JpegOutputMessage(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
   (*cinfo->err->format_message)(cinfo, text);
-  __clibLog("%s", text);
+  const char* path = reinterpret_cast<const JpegError*>(cinfo->err)->jpegPath;
+  if (path)
+    __cell_input_Status("\"%s\": %s", path, text);
+  else
+    __clibLog("%s", text);
 }
 
 namespace {
@@ -157,6 +168,13 @@ class ByteReader {
 // follows each scan header up to the next marker other than a restart. Marker segments are
 // skipped by their lengths, and bytes the library would pass over between segments are not
 // counted. The stream is left where it started.
+// Whether the file's first two bytes are the start-of-image marker; the place is kept.
+bool startsWithSoi(FILE* f) {
+  const off_t start = ftello(f);
+  const int a = std::fgetc(f), b = std::fgetc(f);
+  return fseeko(f, start, SEEK_SET) == 0 && a == 0xFF && b == 0xD8;
+}
+
 int64_t jpegCodedBytes(FILE* f) {
   const off_t start = ftello(f);
   ByteReader r(f);
@@ -260,6 +278,13 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   ci->dither_mode = JDITHER_FS;
   ci->two_pass_quantize = TRUE;
   ci->enable_2pass_quant = TRUE;
+  // The library turns no four-component picture into RGB: said as what it is, not as its bare
+  // "unsupported color conversion".
+  if (ci->jpeg_color_space == JCS_CMYK || ci->jpeg_color_space == JCS_YCCK) {
+    __cell_input_Refuse("\"%s\": a %s JPEG is not read: only grey and colour (RGB, YCbCr) pictures are", path,
+                        ci->jpeg_color_space == JCS_CMYK ? "CMYK" : "YCCK");
+    return kIoUnsupported;
+  }
   ci->out_color_space = ci->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
   // The size is checked before the library allocates anything for the image.
   jpeg_calc_output_dimensions(ci);
@@ -360,6 +385,7 @@ int __frm_ReadJpeg(IORequest* req) {
   if (!j->src) return kIoNoAccess;
   j->codedBytes = jpegCodedBytes(j->src);
   j->path = req->path;
+  if (startsWithSoi(j->src)) j->err.jpegPath = req->path;
   j->cinfo.err = jpeg_std_error(&j->err.mgr);
   j->err.mgr.error_exit = __frm_JpegErrorExit;
   j->err.mgr.output_message = __frm_JpegOutputMessage;

@@ -251,6 +251,15 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
       *x = total / keys->sizeY, *y = keys->sizeY;
     }
   }
+  // A shape the keys did not give is the user's to know, as for raw data.
+  if ((gx && keys->sizeX != *x) || (gy && keys->sizeY != *y)) {
+    auto keyed = [](bool given, int32_t v) { return given ? std::to_string(v) : std::string("-"); };
+    __cell_input_Status(
+        "\"%s\": the size %s x %s of its keys does not fit the %lld values of the table: %lld x %lld "
+        "is shown",
+        path, keyed(gx, keys->sizeX).c_str(), keyed(gy, keys->sizeY).c_str(), static_cast<long long>(total),
+        static_cast<long long>(*x), static_cast<long long>(*y));
+  }
 }
 
 // The values of a row; *at is where reading stopped: the field that is no number that fits, the

@@ -107,8 +107,8 @@ TEST(FitsRefusal, AstropyFilesWithoutAnImageAreRefusedWithTheirReason) {
   EXPECT_EQ(__IOFileCount(), 0);
 }
 
-// The standard allows NAXIS 0 to 999 and one NAXISn card, not negative, for each axis it
-// counts: a header that breaks this is broken, whatever its data would make of it.
+// The standard allows NAXIS 0 to 999 and one NAXISn card, a whole number not negative, for each
+// axis it counts: a header that breaks this is broken, whatever its data would make of it.
 TEST(FitsRefusal, AxesOutsideTheStandardMakeABrokenHeader) {
   struct Case {
     const char* name;
@@ -122,6 +122,8 @@ TEST(FitsRefusal, AxesOutsideTheStandardMakeABrokenHeader) {
       {"naxis1000.fits", {naxis(0, 1000), naxis(1, 10), naxis(2, 7)}, "NAXIS = 1000 is outside 0-999"},
       {"naxisneg.fits", {naxis(0, -1), naxis(1, 10), naxis(2, 7)}, "NAXIS = -1 is outside 0-999"},
       {"naxisword.fits", {card("NAXIS", "'two'"), naxis(1, 10), naxis(2, 7)}, "NAXIS = 'two' is not a number"},
+      {"naxisreal.fits", {naxis(0, 2), naxis(1, 10), card("NAXIS2", "4.8E1")}, "NAXIS2 = 4.8E1 is not a whole number"},
+      {"naxistail.fits", {naxis(0, 2), card("NAXIS1", "10abc"), naxis(2, 7)}, "NAXIS1 = 10abc is not a number"},
       {"twice.fits", {naxis(0, 2), naxis(0, 2), naxis(1, 10), naxis(2, 7)}, "NAXIS is given twice"},
       {"twice2.fits", {naxis(0, 2), naxis(1, 10), naxis(2, 7), naxis(2, 7)}, "NAXIS2 is given twice"},
       {"no1.fits", {naxis(0, 2), naxis(2, 10)}, "NAXIS1 is missing (NAXIS = 2)"},
@@ -222,21 +224,36 @@ TEST(FitsRefusal, AHeaderWithoutEndIsBoundedAndRefused) {
   }
 }
 
+namespace {
+std::vector<std::string> gShown;
+// The status line's text, still logged as the headless stand-in does.
+void keepShown(const char* text) {
+  gShown.push_back(text);
+  __cell_input_StatusStandIn()(text);
+}
+}  // namespace
+
 // BSCALE = 0 would turn every value into BZERO: the stored values are read, and the log says
-// why. A BSCALE that is no number (0x10 used to be read as 0) is a card that is not used.
+// why. A BSCALE that is no number (0x10 used to be read as 0) is a card that is not used. Either
+// way the status line says so: the values shown are not the ones the file meant.
 TEST(FitsRefusal, AZeroOrUnreadableScaleLeavesTheStoredValues) {
   struct Case {
     const char* name;
     const char* bscale;
     double value;  // every value: the stored 0x0101 = 257, scaled or not
     const char* said;
+    const char* shown;  // on the status line after the quoted path; "" when nothing is
   };
   const Case cases[] = {
-      {"zero.fits", "0", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
-      {"zerof.fits", "0.0E+00", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
-      {"hex.fits", "0x10", 262.0, "invalid fits hdu: BSCALE = 0x10 is not a number: the card is not used"},
-      {"word.fits", "'abc'", 262.0, "invalid fits hdu: BSCALE = 'abc' is not a number: the card is not used"},
-      {"dexp.fits", "2.0D0", 519.0, ""},
+      {"zero.fits", "0", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled",
+       "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
+      {"zerof.fits", "0.0E+00", 257.0, "BSCALE = 0 would make every value 5: the stored values are read unscaled",
+       "BSCALE = 0 would make every value 5: the stored values are read unscaled"},
+      {"hex.fits", "0x10", 262.0, "invalid fits hdu: BSCALE = 0x10 is not a number: the card is not used",
+       "BSCALE = 0x10 is not a number: the values are read without it"},
+      {"word.fits", "'abc'", 262.0, "invalid fits hdu: BSCALE = 'abc' is not a number: the card is not used",
+       "BSCALE = 'abc' is not a number: the values are read without it"},
+      {"dexp.fits", "2.0D0", 519.0, "", ""},
   };
   for (const Case& c : cases) {
     zolktest::LogCapture log;
@@ -244,13 +261,18 @@ TEST(FitsRefusal, AZeroOrUnreadableScaleLeavesTheStoredValues) {
         writeFile(c.name, fitsFile({kSimple, kBitpix16, naxis(0, 2), naxis(1, 4), naxis(2, 2), card("BSCALE", c.bscale),
                                     card("BZERO", "5")},
                                    16));
+    gShown.clear();
+    __cell_input_StatusHookSet(keepShown);
     Opened o;
     open(path, o);
+    __cell_input_StatusHookSet(__cell_input_StatusStandIn());
     ASSERT_EQ(o.sets.size(), 1u) << c.name << "\n" << log.text();
     EXPECT_EQ(values(o.sets[0]), std::vector<double>(8, c.value)) << c.name;
     if (*c.said) {
       EXPECT_NE(log.text().find(c.said), std::string::npos) << c.name << "\n" << log.text();
     }
+    EXPECT_EQ(gShown, *c.shown ? std::vector<std::string>{"\"" + path + "\": " + c.shown} : std::vector<std::string>{})
+        << c.name;
   }
 }
 

@@ -322,4 +322,93 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
   }
   __cell_input_StatusHookSet(__cell_input_StatusStandIn());
   for (const Case& c : cases) EXPECT_NE(g_status.find(c.log), std::string::npos) << g_status;
+  // No byte of data after the header: refused with that reason, not left to other readers.
+  std::string header;
+  for (const std::string& card : cases[0].cards) header += card + std::string(80 - card.size(), ' ');
+  header += "END" + std::string(77, ' ');
+  header.resize(2880, ' ');
+  const std::string path = writeFile("headeronly.fits", header);
+  Opened o;
+  __cell_input_RefusalTake(nullptr, 0);
+  open(path, o, "FITS");
+  EXPECT_TRUE(o.sets.empty());
+  char said[kIoRefusalMax] = "";
+  EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
+  EXPECT_EQ(std::string(said), "\"" + path + "\": Fits data are shorter than one row of NAXIS1: not read");
+}
+
+// A bitmap or a JPEG whose headers were read and that cannot be shown (bit fields of no colour
+// included, which would show every pixel black), or whose headers the file's end cuts short, is
+// refused with the reason, which the open puts on the status line instead of asking to open it
+// as raw data;
+// a file the JPEG reader does not know is left to the others. A JPEG cut inside its coded
+// data opens, and the decoder's word on it goes to the status line too.
+TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
+  using zolkfuzz::le16;
+  using zolkfuzz::le32;
+  // A 24-bit 4 x 2 bitmap with its pixel data at `offset`, followed by `pixels` bytes.
+  auto bmp24 = [](int32_t w, uint32_t offset, size_t pixels) {
+    return "BM" + le32(offset + static_cast<uint32_t>(pixels)) + le32(0) + le32(offset) + le32(40) +
+           le32(static_cast<uint32_t>(w)) + le32(2) + le16(1) + le16(24) + le32(0) + le32(0) + le32(0) + le32(0) +
+           le32(0) + le32(0) + std::string(pixels, '\x40');
+  };
+  // A 4 x 2 bitmap of `bits` (16 or 32) with bit fields whose three masks are 0.
+  auto noMasks = [](int bits) {
+    const uint32_t off = 14 + 40 + 12, bytes = 4 * 2 * static_cast<uint32_t>(bits) / 8;
+    return "BM" + le32(off + bytes) + le32(0) + le32(off) + le32(40) + le32(4) + le32(2) + le16(1) +
+           le16(static_cast<uint16_t>(bits)) + le32(3) + le32(bytes) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) +
+           le32(0) + le32(0) + std::string(bytes, '\xFF');
+  };
+  const std::string jpeg = zolkfuzz::jpegMake(64, 48, 3, false, 90);
+  const size_t sos = jpeg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* format;
+    const char* said;  // the refusal after the quoted path, null when none is due
+  } cases[] = {
+      {"offset.bmp", bmp24(4, 100000, 32), "BMP",
+       "Corrupt file: its pixel data would begin at byte 100000, past its end"},
+      {"width0.bmp", bmp24(0, 54, 32), "BMP", "Not supported size [0 x 2] of the data"},
+      {"nopixels.bmp", bmp24(4, 54, 0), "BMP", "no whole row of its 4 x 2 pixels is in the file"},
+      {"absolute.bmp", zolkfuzz::bmpRle(8, 4, 8, std::string("\0\xC8\1\1", 4)), "BMP",
+       "no whole row of its 8 x 4 pixels is in the file"},
+      {"nomasks16.bmp", noMasks(16), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
+      {"rle24.bmp", bmp24(4, 54, 24).replace(30, 4, le32(1)), "BMP",
+       "not supported format (bitsPixel 24, compression  0x1)"},
+      {"nomasks32.bmp", noMasks(32), "BMP", "its bit fields give no colour: the red, green and blue masks are all 0"},
+      {"cutinfo.bmp", bmp24(4, 54, 32).substr(0, 30), "BMP", "the file ends inside the headers of its bitmap"},
+      {"cutmasks.bmp", noMasks(16).substr(0, 60), "BMP", "the file ends inside the headers of its bitmap"},
+      {"cutpalette.bmp", zolkfuzz::bmpRle(8, 4, 8, "").substr(0, 100), "BMP",
+       "the file ends inside the headers of its bitmap"},
+      {"cutfile.bmp", std::string("BM\x10", 3), "BMP", nullptr},  // not even the file header: no bitmap known
+      {"noscan.jpg", jpeg.substr(0, sos), "JPEG", "Invalid JPEG file structure: missing SOS marker"},
+      {"noimage.jpg", std::string("\xFF\xD8\xFF\xD9", 4), "JPEG", "JPEG datastream contains no image"},
+      {"cmyk.jpg", zolkfuzz::jpegMake(16, 8, 4, false), "JPEG",
+       "a CMYK JPEG is not read: only grey and colour (RGB, YCbCr) pictures are"},
+      {"fits.jpg", fitsFile({"SIMPLE  =                    T"}, 0), "JPEG", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile(c.name, c.bytes);
+    Opened o;
+    __cell_input_RefusalTake(nullptr, 0);
+    open(path, o, c.format);
+    EXPECT_TRUE(o.sets.empty());
+    char said[kIoRefusalMax] = "";
+    EXPECT_EQ(__cell_input_RefusalTake(said, sizeof said), c.said != nullptr) << said;
+    if (c.said) {
+      EXPECT_EQ(std::string(said), "\"" + path + "\": " + c.said);
+    }
+  }
+  zolktest::LogCapture log;
+  const std::string cut = writeFile("cut.jpg", jpeg.substr(0, jpeg.size() * 9 / 10));
+  Opened o;
+  __cell_input_RefusalTake(nullptr, 0);
+  open(cut, o, "JPEG");
+  ASSERT_EQ(o.sets.size(), 1u);
+  EXPECT_EQ(o.sets[0].desc.core.sizeY, 48);
+  EXPECT_FALSE(__cell_input_RefusalTake(nullptr, 0));
+  EXPECT_NE(log.text().find("\"" + cut + "\": Premature end of JPEG file"), std::string::npos) << log.text();
 }

@@ -248,3 +248,111 @@ TEST(SideFiles, ScriptReadingEndsWithItsBlock) {
   EXPECT_EQ(k->sizeX, 7);
   __rawkeys_Free(k);
 }
+
+// DATATYPES names one element type: a word with several (or none) is refused, and a service
+// file that gives one is not read at a size its values are not counted at.
+TEST(RawKeys, DataTypesWithoutExactlyOneElementTypeAreRefused) {
+  const struct {
+    const char* item;
+    int result;
+  } cases[] = {
+      {"DATATYPES=999999", -1},  // 0xF423F: 16-, 24-, 32-bit integers, 32-bit floats and 64-bit integers
+      {"DATATYPES=98304", -1},   // 0x18000: 20- and 24-bit integers
+      {"DATATYPES=4096", -1},    // unsigned alone, no element type
+      {"DATATYPES=262144", 1},   // 32-bit floats
+      {"DATATYPES=2621440", 1},  // complex 64-bit integers: one element type
+  };
+  for (const auto& c : cases) {
+    RawKeys* k = __rawkeys_Alloc();
+    EXPECT_EQ(svc(c.item, k), c.result) << c.item;
+    if (c.result < 0) {
+      EXPECT_FALSE(k->flags & kSetType) << c.item;
+    }
+    __rawkeys_Free(k);
+  }
+  // 3072 16-bit values 0 ... 3071: with the word refused the service file is not used.
+  std::string raw;
+  for (int i = 0; i < 64 * 48; ++i) raw += {char(i & 0xff), char(i >> 8)};
+  const std::string path = writeFile("manytypes.raw", raw);
+  writeFile("manytypes.%raw", "64 48\n100 50\nDATATYPES=999999\n");
+  Opened o;
+  open(path, o);
+  ASSERT_EQ(o.sets.size(), 1u);
+  EXPECT_EQ(__builtin_popcount(o.sets[0].desc.core.type & kDtElemMask), 1);
+  const std::vector<double> v = values(o.sets[0]);
+  ASSERT_FALSE(v.empty());
+  for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<double>(i)) << i;
+}
+
+// A type the keys give without sizes is kept: the sizes are guessed for it, never a wider
+// type that would read two, four or eight values as one.
+TEST(SideFiles, ATypeGivenWithoutSizesIsKept) {
+  const struct {
+    const char* block;
+    DataTypeCode type;
+    int bytes;  // of one value
+  } cases[] = {
+      {"BITPIX=16;", kDtInt16, 2},
+      {"BITPIX=8;", kDtInt8, 1},
+      {"BITPIX=-32;", kDtFloat32, 4},
+      {"SIZEX=0; BITPIX=16;", kDtInt16, 2},  // a refused size is no size
+  };
+  std::string raw;
+  for (int i = 0; i < 64 * 48; ++i) raw += {char(i & 0xff), char(i >> 8)};
+  const std::string path = writeFile("typed.raw", raw);
+  for (const auto& c : cases) {
+    writeFile("typed.fs", std::string("SELECT ( URL = \"typed.raw\" ) { ") + c.block + " }\n");
+    Opened o;
+    open(path, o);
+    ASSERT_EQ(o.sets.size(), 1u) << c.block;
+    const FrmDescCore& core = o.sets[0].desc.core;
+    EXPECT_EQ(core.type & kDtElemMask, c.type) << c.block;
+    EXPECT_EQ(core.bits, c.bytes * 8) << c.block;
+    EXPECT_LE(int64_t{core.sizeX} * core.sizeY * c.bytes, int64_t(raw.size())) << c.block;
+    if (c.type == kDtInt16) {
+      const std::vector<double> v = values(o.sets[0]);
+      ASSERT_FALSE(v.empty()) << c.block;
+      for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], static_cast<double>(i)) << c.block << " " << i;
+    }
+  }
+}
+
+// An item a side file gives that its key refuses is said, with what became of the file's keys:
+// the script passes it over, the service file is not used at all.
+TEST(SideFiles, RefusedItemsAreSaid) {
+  const std::string raw(6144, '\x01');
+  const struct {
+    const char* data;
+    const char* side;  // the side file's name
+    const char* text;
+    std::vector<std::string> said;  // after the quoted side file's path
+  } cases[] = {
+      {"refneg.raw",
+       "refneg.fs",
+       "SELECT ( URL = \"refneg.raw\" ) { SIZEX=-64; SIZEY=48; BITPIX=7 }\n",
+       {"SIZEX=-64 is not a key and value it takes: passed over",
+        "BITPIX=7 is not a key and value it takes: passed over"}},
+      {"refsvc.raw",
+       "refsvc.%raw",
+       "64 48\n100 50\nBITPIX=16; SIZEX=abc; UNSIGNED=0\n",
+       {"SIZEX=abc is not a key and value it takes: none of its keys are used"}},
+      {"reffine.raw", "reffine.fs", "SELECT ( URL = \"reffine.raw\" ) { SIZEX=64; SIZEY=48; BITPIX=16; }\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string path = writeFile(c.data, raw);
+    const std::string side = writeFile(c.side, c.text);
+    zolktest::LogCapture log;
+    Opened o;
+    open(path, o);
+    EXPECT_EQ(o.sets.size(), 1u);
+    size_t found = 0;
+    for (const std::string& line : log.lines()) {
+      if (line.find(" is not a key and value it takes: ") == std::string::npos) continue;
+      ASSERT_LT(found, c.said.size()) << line;
+      EXPECT_EQ(line, "\"" + side + "\": " + c.said[found]);
+      ++found;
+    }
+    EXPECT_EQ(found, c.said.size());
+  }
+}

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -54,6 +55,26 @@ TEST(Dsv, NamesRawFileWithSizes) {
     Opened o;
     open(writeFile(r.name, r.text), o, "DSV");
     EXPECT_EQ(o.result, r.result) << r.name;
+  }
+}
+
+// A data file the descriptor names that cannot be opened (missing, a folder) or is empty is the
+// reason given, by its name.
+TEST(Dsv, ADataFileThatCannotBeOpenedIsNamed) {
+  run("mkdir -p " + tempDir() + "/dsvfolder.raw");
+  writeFile("dsvempty.raw", "");
+  for (const char* named : {"dsvmissing.raw", "dsvfolder.raw", "../dsvmissing.raw", "dsvempty.raw"}) {
+    SCOPED_TRACE(named);
+    const char* why = std::strcmp(named, "dsvempty.raw") == 0 ? "is empty" : "cannot be opened";
+    const std::string path = writeFile("named.dsv", "File Name: " + std::string(named) + "\nData Format: 4 4\n");
+    Opened o;
+    __cell_input_RefusalTake(nullptr, 0);
+    open(path, o, "DSV");
+    EXPECT_TRUE(o.sets.empty());
+    char said[kIoRefusalMax] = "";
+    EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
+    EXPECT_EQ(std::string(said),
+              "\"" + path + "\": the data file it names, \"" + tempDir() + "/" + named + "\", " + why);
   }
 }
 
@@ -229,7 +250,8 @@ void keepStatus(const char* text) { gStatus.push_back(text); }
 
 // What the open shows: a refused table's reason (the status line shows it in place of "is empty"),
 // or the line a table that opened left on the status line. Tables read with a SPLIT pattern and
-// a first line of words that read as numbers are said as the others are.
+// a first line of words that read as numbers are said as the others are, and so is a shape that
+// the table's SIZEX and SIZEY did not give.
 TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::string wide;
@@ -266,6 +288,12 @@ TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
       {"split_none.txt", "SPLIT=S3 V1\n1 2\n", "row 2, column 1: \"1\" gives no value to read: the table is not read",
        {}},
       {"split_whole.txt", "SPLIT=S1 V2\n9 1 2 x\n9 3\n", "", {1, 2, 3, nan}},
+      {"keys_large.txt", "SIZEX=100000\nSIZEY=100000\n# DATA\n1 2 3\n4 5 6\n",
+       "the size 100000 x 100000 of its keys does not fit the 6 values of the table: 6 x 1 is shown",
+       {1, 2, 3, 4, 5, 6}},
+      {"keys_tall.txt", "SIZEX=3\nSIZEY=5\n# DATA\n1 2 3\n4 5 6\n",
+       "the size 3 x 5 of its keys does not fit the 6 values of the table: 3 x 2 is shown", {1, 2, 3, 4, 5, 6}},
+      {"keys_fit.txt", "SIZEX=2\n# DATA\n1 2 3\n4 5 6\n", "", {1, 2, 3, 4, 5, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "io/formats/readers.h"
+#include "io/iocodes.h"
+#include "io/request.h"
 #include "support_io.h"
+#include "support_log.h"
 
 using namespace iotest;
 
@@ -90,3 +93,33 @@ TEST(Vectors, ASavedCurveWithItsServiceFileReadsBackExactly) {
 }
 
 }  // namespace
+
+// A file too short for one record of a row number and a sample is refused with that reason,
+// never opened as an empty source; a row length of the side file that the data cannot hold is
+// said with the one shown.
+TEST(Vectors, NoRecordIsRefusedAndARowTheDataCannotHoldIsSaid) {
+  formatsReady();
+  for (const char* bytes : {"\x01", "\x01\x02\x03"}) {
+    const std::string path = writeFile("short.bvc", bytes);
+    Opened o;
+    __cell_input_RefusalTake(nullptr, 0);
+    open(path, o, "Vectors [Binary]");
+    EXPECT_TRUE(o.sets.empty()) << std::strlen(bytes);
+    char said[kIoRefusalMax] = "";
+    EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
+    EXPECT_EQ(std::string(said), "\"" + path + "\": its " + std::to_string(std::strlen(bytes)) +
+                                     " bytes hold no record of a row number and samples");
+  }
+  const std::string path = writeFile("long.bvc", std::string(2 + 2 * 10, '\x01'));
+  writeFile("long.fs", "SELECT ( URL = \"long.bvc\" ) { SIZEX=100000; BITPIX=16; }\n");
+  zolktest::LogCapture log;
+  Opened o;
+  open(path, o, "Vectors [Binary]");
+  ASSERT_EQ(o.sets.size(), 1u);
+  EXPECT_EQ(o.sets[0].desc.core.sizeX, 10);
+  EXPECT_NE(log.text().find("\"" + path +
+                            "\": the row of 100000 samples of its keys does not fit the data: rows of 10 "
+                            "are shown"),
+            std::string::npos)
+      << log.text();
+}

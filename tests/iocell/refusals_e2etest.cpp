@@ -1,7 +1,8 @@
 // Opens that fail, in the running program under a private Xvfb (SDL's x11 driver): a path
-// that is not there, a folder, a FITS file without an image and a picture too large to read
-// each turn the status line to the error colour with the reason the log gives, and none of
-// them is offered to be opened as binary.
+// that is not there, a folder, a FITS file without an image or with no data after its header, a
+// picture too large to read, a bitmap whose pixels lie past its end and a JPEG of no image each
+// turn the status line to the error colour with the reason the log gives, and none of them is
+// offered to be opened as binary.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -62,6 +63,27 @@ TEST(Refusals, FailedOpensShowTheirReasonOnTheStatusLineAndAskNothing) {
     std::fwrite(bomb.data(), 1, bomb.size(), f);
     std::fclose(f);
   }
+  // A 24-bit bitmap whose pixel data would begin past its end, and a JPEG of no image.
+  {
+    const std::string offset = "BM" + le32(100032) + le32(0) + le32(100000) + le32(40) + le32(4) + le32(2) + le16(1) +
+                               le16(24) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0) +
+                               std::string(32, '\x40');
+    const std::string noImage("\xFF\xD8\xFF\xD9", 4);
+    // A FITS header of 64 x 48 16-bit values that ends the file.
+    std::string headerOnly;
+    for (std::string card :
+         {"SIMPLE  =                    T", "BITPIX  =                   16", "NAXIS   =                    2",
+          "NAXIS1  =                   64", "NAXIS2  =                   48", "END"})
+      headerOnly += card.append(80 - card.size(), ' ');
+    headerOnly.resize(2880, ' ');
+    for (const auto& [name, bytes] : {std::pair{"/offset.bmp", offset}, std::pair{"/noimage.jpg", noImage},
+                                      std::pair{"/headeronly.fits", headerOnly}}) {
+      FILE* f = std::fopen((dir + name).c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
   std::string main;
   ASSERT_TRUE(zolktest::waitUntil([&] { return !(main = zolktest::shownWindow(kMainTitle)).empty(); }));
   const std::string good = dir + "/imagetable.fits";
@@ -76,6 +98,11 @@ TEST(Refusals, FailedOpensShowTheirReasonOnTheStatusLineAndAskNothing) {
                                    "/bintable.fits\": no image in this FITS file: its primary HDU holds no data and "
                                    "the extension after it is a table (BINTABLE)"},
       {dir + "/bomb.bmp", "\"" + dir + "/bomb.bmp\": Not supported size [16384 x 16384] of the data"},
+      {dir + "/offset.bmp",
+       "\"" + dir + "/offset.bmp\": Corrupt file: its pixel data would begin at byte 100000, past its end"},
+      {dir + "/noimage.jpg", "\"" + dir + "/noimage.jpg\": JPEG datastream contains no image"},
+      {dir + "/headeronly.fits",
+       "\"" + dir + "/headeronly.fits\": Fits data are shorter than one row of NAXIS1: not read"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
