@@ -568,6 +568,8 @@ int __playerStop(AppTick* t, int keep) {
     if (d) {
       __cell_pinInvalidate(d, 0);
       __cell_pinRenderReset(d);
+      // The render took the cursor's value at the frame returned to: the read-outs show it.
+      if (d->area) __drawViewInvalidate(d->area, &d->cursor);
     }
     if (guiRunning()) gwRedrawAll();
   } else if (d) {

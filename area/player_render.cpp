@@ -294,6 +294,12 @@ void __drawRenderMain(CellDraw* d) {
 
 void __drawPlayRedrawSource(CellDraw* d) {
   auto redraw = [](CellDraw* c) {
+    {
+      // The renderers of the kinds without the value leave the cursor's value at the frame
+      // played before: the read-outs take it for the frame shown now.
+      AppLockGuard lock;
+      if (DrawLayer* l = __drawActive(c); l && l->finish) l->finish(c, l);
+    }
     if (c->area) __drawViewInvalidate(c->area, &c->cursor);
     gwWindow* win = windowOf(c);
     if (win && AppGuiRunning.load() && gwWindowMakeCurrent(win)) {

@@ -9,6 +9,8 @@
 // back a digit) reaches the player, and a period typed there slows playback so that each played
 // frame shows with its number in the frame counter and its place on the position slider.
 // A frame count changed on the Input page is shown in the player's range.
+// After a stop, with or without the return, the value read-out gives the value of the frame
+// shown.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -48,6 +50,8 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Spot kPlay{456, 631};
   static constexpr Spot kForward{508, 631};
   static constexpr Spot kLoop{566, 631};
+  static constexpr Spot kReturn{614, 631};
+  static constexpr Spot kValueLive{467, 656};
   static constexpr Spot kFirstField{465, 673};
   static constexpr Spot kLastField{535, 673};
   static constexpr Spot kPeriodField{589, 673};
@@ -56,6 +60,7 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Box kFirstText{433, 668, 64, 11};
   static constexpr Box kLastText{503, 668, 64, 11};
   static constexpr Box kPeriodText{573, 668, 33, 11};
+  static constexpr Box kValueText{290, 636, 92, 11};
 
   // The board window, and the picture's box in it with the frame counter and the position
   // slider: one read of the screen shows them as one frame put them there.
@@ -111,6 +116,13 @@ class PlayerE2E : public areatest::ProgramTest {
     });
     return now;
   }
+
+  // The pointer onto a pixel of the picture: the cross-hair and the read-outs take it.
+  bool pointAt(int x, int y) {
+    const Box at = zolktest::windowPlace(board_);
+    return at.w > 0 && pointTo(at.x + picture_.x + x, at.y + picture_.y + y);
+  }
+  std::string valueText() { return zolktest::windowPixels(board_, kValueText); }
 
   std::string board_;
   Box picture_, both_;
@@ -236,6 +248,57 @@ TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumberAndPlace) {
   }
   click(board_, kPlay);
   EXPECT_TRUE(alive());
+}
+
+// The pointer rests on a pixel of the third frame's band, whose value the first two frames do
+// not have. Played at two frames a second from the first frame to the end: with return off the
+// stop stays on the third frame and the value read-out, which did not follow the played frames,
+// gives the third frame's value; with return on and the read-out following the played frames,
+// the stop goes back to the first frame and the read-out gives the first frame's value again.
+// Each value is the one the read-out showed when the step button brought that frame.
+TEST_F(PlayerE2E, AfterAStopTheValueReadOutIsOfTheFrameShown) {
+  struct Case {
+    const char* name;
+    Spot toggle;  // clicked before playing
+    bool valueLive;
+    int stoppedOn;
+  };
+  const Case cases[] = {
+      {"return off", kReturn, false, 2},
+      {"return on, value live", kValueLive, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start({movie()});
+    ASSERT_TRUE(findPicture()) << logText();
+    EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+    ASSERT_TRUE(pointAt(kBand * 2 + kBand / 2, kH / 2));
+    std::string value[kFrames];
+    for (int k = 0; k < kFrames; ++k) {
+      ASSERT_EQ(frameIn(settledOn(k)), k);
+      value[k] = zolktest::settledWindowPixels(board_, kValueText);
+      if (k + 1 < kFrames) click(board_, kForward);
+    }
+    ASSERT_NE(value[0], value[2]);
+    click(board_, kToFirst);
+    ASSERT_EQ(frameIn(settledOn(0)), 0);
+    ASSERT_TRUE(zolktest::waitUntil([&] { return valueText() == value[0]; }));
+    click(board_, c.toggle);
+    const std::string period = zolktest::settledWindowPixels(board_, kPeriodText);
+    type(board_, kPeriodField, "2");
+    ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
+    click(board_, kPlay);
+    // The read-out that follows the frames shows the third one's value while it plays.
+    if (c.valueLive) {
+      ASSERT_TRUE(zolktest::waitUntil([&] { return valueText() == value[2]; }));
+    }
+    const bool shown = zolktest::waitUntil(
+        [&] { return frameIn(read()) == c.stoppedOn && valueText() == value[c.stoppedOn]; });
+    const std::string now = valueText();
+    EXPECT_TRUE(shown) << "frame " << frameIn(read()) + 1 << " shown, the value read-out "
+                       << (now == value[0] ? "of the first" : now == value[2] ? "of the third" : "of neither");
+    EXPECT_TRUE(alive());
+  }
 }
 
 // Five frames of 64 x 48 described by a service file; "Axis Y: 240" on the Input page (its
