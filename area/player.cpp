@@ -575,6 +575,7 @@ int __playerStop(AppTick* t, int keep) {
   } else if (d) {
     __drawPlayRedrawSource(d);
   }
+  if (d) __drawPlaySliceRender(d);
   return 1;
 }
 

@@ -10,7 +10,7 @@
 // frame shows with its number in the frame counter and its place on the position slider.
 // A frame count changed on the Input page is shown in the player's range.
 // After a stop, with or without the return, the value read-out gives the value of the frame
-// shown.
+// shown; a line's profile in the "Tools" window follows the frames as they play.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -299,6 +299,61 @@ TEST_F(PlayerE2E, AfterAStopTheValueReadOutIsOfTheFrameShown) {
                        << (now == value[0] ? "of the first" : now == value[2] ? "of the third" : "of neither");
     EXPECT_TRUE(alive());
   }
+}
+
+// A line drawn with F5 along the middle row of the picture gives its profile in the "Tools"
+// window: the plateau of each frame's band, in the first, second or last third of the line.
+// Played in a loop at one frame a second, the profile shows each frame's plateau in turn.
+TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
+  start({movie()});
+  ASSERT_TRUE(findPicture()) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  click(board_, kLoop);
+  const std::string period = zolktest::settledWindowPixels(board_, kPeriodText);
+  type(board_, kPeriodField, "1");
+  ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
+
+  const Box at = zolktest::windowPlace(board_);
+  const int y = at.y + picture_.y + kH / 2, ax = at.x + picture_.x + 2, bx = at.x + picture_.x + kW - 3;
+  // A click on the picture gives it the keyboard that the clicks on the player page took.
+  ASSERT_TRUE(pointTo(ax, y));
+  ASSERT_TRUE(click(ax, y));
+  ASSERT_TRUE(xdo({"key", "--window", board_, "F5"}));
+  ASSERT_TRUE(xdo({"mousedown", "1"}));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(y)}));
+  ASSERT_TRUE(xdo({"mouseup", "1"}));
+  ASSERT_TRUE(xdo({"key", "--window", board_, "Escape"}));
+  // Played before the Tools window comes over the player page.
+  click(board_, kPlay);
+  std::string tools;
+  for (int press = 0; press < 3 && tools.empty() && alive(); ++press) {
+    click(board_, kBoardAside);  // the keyboard off the gliph: F4 is the board's
+    xdo({"key", "--window", board_, "F4"});
+    xdo({"keyup", "F4"});  // the press went through the server, the release by a sent event
+    waitFor([&] { return !(tools = zolktest::shownWindow("^Tools$")).empty(); }, areatest::kWaitMs / 8);
+  }
+  ASSERT_FALSE(tools.empty()) << logText();
+  // The frame whose band makes the profile's plateau, by where the plateau begins along the
+  // line (at its start, a third or two thirds of it); -1 without a curve.
+  const std::string peer = std::string(ZOLK_SOURCE_DIR) + "/tests/view/graph_shot.py";
+  auto frameOf = [&] {
+    const Box t = zolktest::windowPlace(tools);
+    int l, tp, r, b, px, py, base;
+    const std::string said = ask(peer, {"curve", shot("profile.png"), std::to_string(t.x), std::to_string(t.y),
+                                        std::to_string(t.w), std::to_string(t.h)});
+    if (t.w == 0 || std::sscanf(said.c_str(), "curve %d %d %d %d %d %d %d", &l, &tp, &r, &b, &px, &py, &base) != 7 ||
+        r <= l)
+      return -1;
+    return std::min(2, (6 * (px - l) + (r - l)) / (2 * (r - l)));
+  };
+  bool seen[kFrames] = {};
+  waitFor([&] {
+    if (const int k = frameOf(); k >= 0) seen[k] = true;
+    return seen[0] && seen[1] && seen[2];
+  }, areatest::kWaitMs / 4, 100);
+  for (int k = 0; k < kFrames; ++k) EXPECT_TRUE(seen[k]) << "the profile of frame " << k + 1 << " never showed";
+  keep("profile.png");
+  EXPECT_TRUE(alive());
 }
 
 // Five frames of 64 x 48 described by a service file; "Axis Y: 240" on the Input page (its
