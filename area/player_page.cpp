@@ -500,8 +500,11 @@ int __cb_player_period_edit(gWgt* f, void* user) {
           frameSet(i.period, p);
         }
         if (mode == kPlayerShowTime) {
+          // Time codes count the period: the frame's as well as the range's.
+          frameShow(w(c, kPlFrame), c.source);
           boundShow(w(c, kPlFirstField), c.source, frameGet(i.firstFrame));
           boundShow(w(c, kPlLastField), c.source, frameGet(i.lastFrame));
+          redraw(w(c, kPlFrame));
           redraw(w(c, kPlFirstField));
           redraw(w(c, kPlLastField));
         }
