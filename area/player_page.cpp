@@ -472,8 +472,16 @@ int boundEdit(gWgt* f, void* user, bool last) {
   if (ok) {
     const int r = last ? __playerLastSet(c.source, &v, static_cast<int>(mode))
                        : __playerFirstSet(c.source, &v, static_cast<int>(mode));
-    if (r == 2) seekTo(c, static_cast<int32_t>(v));
-    else if (r == 1) sliderRefresh(w(c, kPlSlider));
+    if (r == 2) {
+      seekTo(c, static_cast<int32_t>(v));
+    } else if (r == 1) {
+      sliderRefresh(w(c, kPlSlider));
+      // The frame field counts from the first frame: a new first one renumbers the frame shown.
+      if (!last) {
+        frameShow(w(c, kPlFrame), c.source);
+        redraw(w(c, kPlFrame));
+      }
+    }
   }
   boundShow(f, c.source, last ? frameGet(c.source->in.lastFrame) : frameGet(c.source->in.firstFrame));
   redraw(f);
