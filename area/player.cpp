@@ -463,7 +463,12 @@ int __playerStart(Stream* stream, CellDraw* d, AppTick* t, int toggle) {
   t->period = frameGet(i.period);
   AppLock.unlock();
   const int ok = __playerTimerStart(t);
-  if (ok) gwUserMsg2HandlerSet(__playerStopHandler);
+  if (ok) {
+    gwUserMsg2HandlerSet(__playerStopHandler);
+    // The rate field still shows the last run's rate: this run's first one is written, even
+    // the nothing of a run that ends before its first frame.
+    t->shownRate = -1;
+  }
 
   gwWindow* pageWin = nullptr;
   if (moved) {
