@@ -157,14 +157,12 @@ int32_t __playerFrameCount(const CellIO* s) { return s ? s->in.desc.core.frames 
 
 void __playerTimeCode(int64_t n, uint32_t period, char* out, size_t size) {
   if (!out || !size) return;
-  const double t = static_cast<double>(n) * period * 0.001;
-  const double hours = std::trunc(t / 3600.0);
-  const double whole = std::trunc(t);
-  const double minutes = std::trunc((whole - 3600.0 * hours) / 60.0);
-  const double seconds = std::trunc(t - (3600.0 * hours + 60.0 * minutes));
-  const double ms = std::trunc((t - whole) * 1000.0);
-  std::snprintf(out, size, "%.2" PRId64 ":%.2" PRId64 ":%.2" PRId64 ":%.3" PRId64, static_cast<int64_t>(hours),
-                static_cast<int64_t>(minutes), static_cast<int64_t>(seconds), static_cast<int64_t>(ms));
+  // In whole milliseconds: seconds held in a double lose one now and then (12 frames of 100 ms
+  // read 1.199 s).
+  const uint64_t frames = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  const uint64_t ms = period && frames > UINT64_MAX / period ? UINT64_MAX : frames * period;
+  std::snprintf(out, size, "%s%.2" PRIu64 ":%.2" PRIu64 ":%.2" PRIu64 ":%.3" PRIu64, n < 0 ? "-" : "", ms / 3600000,
+                ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
 }
 
 int __playerFrameText(const CellIO* s, char* out, size_t size) {

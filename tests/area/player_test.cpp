@@ -237,6 +237,9 @@ TEST(PlayerText, TimeCodes) {
       {1, 1, "00:00:00:001"},
       {3661001, 1, "01:01:01:001"},
       {90000 * 30, 40, "30:00:00:000"},
+      {12, 100, "00:00:01:200"},
+      {116, 10, "00:00:01:160"},
+      {7, 333, "00:00:02:331"},
   };
   for (const auto& c : cases) {
     __playerTimeCode(c.frames, c.period, text, sizeof text);
