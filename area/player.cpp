@@ -157,14 +157,12 @@ int32_t __playerFrameCount(const CellIO* s) { return s ? s->in.desc.core.frames 
 
 void __playerTimeCode(int64_t n, uint32_t period, char* out, size_t size) {
   if (!out || !size) return;
-  const double t = static_cast<double>(n) * period * 0.001;
-  const double hours = std::trunc(t / 3600.0);
-  const double whole = std::trunc(t);
-  const double minutes = std::trunc((whole - 3600.0 * hours) / 60.0);
-  const double seconds = std::trunc(t - (3600.0 * hours + 60.0 * minutes));
-  const double ms = std::trunc((t - whole) * 1000.0);
-  std::snprintf(out, size, "%.2" PRId64 ":%.2" PRId64 ":%.2" PRId64 ":%.3" PRId64, static_cast<int64_t>(hours),
-                static_cast<int64_t>(minutes), static_cast<int64_t>(seconds), static_cast<int64_t>(ms));
+  // In whole milliseconds: seconds held in a double lose one now and then (12 frames of 100 ms
+  // read 1.199 s).
+  const uint64_t frames = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  const uint64_t ms = period && frames > UINT64_MAX / period ? UINT64_MAX : frames * period;
+  std::snprintf(out, size, "%s%.2" PRIu64 ":%.2" PRIu64 ":%.2" PRIu64 ":%.3" PRIu64, n < 0 ? "-" : "", ms / 3600000,
+                ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
 }
 
 int __playerFrameText(const CellIO* s, char* out, size_t size) {
@@ -463,7 +461,12 @@ int __playerStart(Stream* stream, CellDraw* d, AppTick* t, int toggle) {
   t->period = frameGet(i.period);
   AppLock.unlock();
   const int ok = __playerTimerStart(t);
-  if (ok) gwUserMsg2HandlerSet(__playerStopHandler);
+  if (ok) {
+    gwUserMsg2HandlerSet(__playerStopHandler);
+    // The rate field still shows the last run's rate: this run's first one is written, even
+    // the nothing of a run that ends before its first frame.
+    t->shownRate = -1;
+  }
 
   gwWindow* pageWin = nullptr;
   if (moved) {
@@ -568,11 +571,14 @@ int __playerStop(AppTick* t, int keep) {
     if (d) {
       __cell_pinInvalidate(d, 0);
       __cell_pinRenderReset(d);
+      // The render took the cursor's value at the frame returned to: the read-outs show it.
+      if (d->area) __drawViewInvalidate(d->area, &d->cursor);
     }
     if (guiRunning()) gwRedrawAll();
   } else if (d) {
     __drawPlayRedrawSource(d);
   }
+  if (d) __drawPlaySliceRender(d);
   return 1;
 }
 

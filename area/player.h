@@ -148,3 +148,6 @@ void __drawPlayRender2();
 void __drawPlayRender3();
 void __drawRenderMain(CellDraw* cell);
 void __drawPlayRedrawSource(CellDraw* cell);
+// The curve views of the source's slice cell (a profile, statistics) sampled again for the
+// frame shown and painted.
+void __drawPlaySliceRender(CellDraw* cell);

@@ -472,8 +472,16 @@ int boundEdit(gWgt* f, void* user, bool last) {
   if (ok) {
     const int r = last ? __playerLastSet(c.source, &v, static_cast<int>(mode))
                        : __playerFirstSet(c.source, &v, static_cast<int>(mode));
-    if (r == 2) seekTo(c, static_cast<int32_t>(v));
-    else if (r == 1) sliderRefresh(w(c, kPlSlider));
+    if (r == 2) {
+      seekTo(c, static_cast<int32_t>(v));
+    } else if (r == 1) {
+      sliderRefresh(w(c, kPlSlider));
+      // The frame field counts from the first frame: a new first one renumbers the frame shown.
+      if (!last) {
+        frameShow(w(c, kPlFrame), c.source);
+        redraw(w(c, kPlFrame));
+      }
+    }
   }
   boundShow(f, c.source, last ? frameGet(c.source->in.lastFrame) : frameGet(c.source->in.firstFrame));
   redraw(f);
@@ -500,8 +508,11 @@ int __cb_player_period_edit(gWgt* f, void* user) {
           frameSet(i.period, p);
         }
         if (mode == kPlayerShowTime) {
+          // Time codes count the period: the frame's as well as the range's.
+          frameShow(w(c, kPlFrame), c.source);
           boundShow(w(c, kPlFirstField), c.source, frameGet(i.firstFrame));
           boundShow(w(c, kPlLastField), c.source, frameGet(i.lastFrame));
+          redraw(w(c, kPlFrame));
           redraw(w(c, kPlFirstField));
           redraw(w(c, kPlLastField));
         }

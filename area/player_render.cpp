@@ -43,6 +43,41 @@ void forEachPeer(CellDraw* d, bool all, F fn) {
   }
 }
 
+// The curve views of the stream's slice cell on the view's connection: the profile or the
+// statistics of an object over the picture sample the frame the view shows.
+template <typename F>
+void forEachSliceView(CellDraw* d, F fn) {
+  Stream* st = d ? d->stream : nullptr;
+  Cell* slice = st ? st->slice : nullptr;
+  if (!slice || slice == d || !d->curPort) return;
+  Connection* tag = d->curPort->tag;
+  for (Pin* p = slice->pins; p;) {
+    Pin* next = p->next;
+    CellDraw* view = __cell_draw_of(p->consumer);
+    if (view && view != d && (view->flags & kCellPeer) && p->tag == tag && !p->data.disabled &&
+        __drawActive(view) == &p->data)
+      fn(view, &p->data);
+    p = next;
+  }
+}
+
+// Samples the slice cell again for the frame now shown and paints each curve view that took it.
+void sliceViewsRender(CellDraw* d) {
+  forEachSliceView(d, [](CellDraw* view, DrawLayer* l) {
+    int state;
+    {
+      AppLockGuard lock;
+      // The slice cell's block holds the samples of the frame before, for the same rectangle:
+      // the reader would serve them again as cached.
+      __cell_pinInvalidate(view, 0);
+      state = __drawLayerCheck(view, l);
+      if (state >= kCheckRebuild && l->build) l->build(view, l);
+      if (state >= kCheckSkip && l->finish) l->finish(view, l);
+    }
+    if (state >= kCheckSkip && AppGuiRunning.load()) __drawGliphRedraw(view, kLevelNow);
+  });
+}
+
 // A widget drawn at once, under its own projection.
 void drawNow(gWgt* w) {
   if (!w || w->hidden || !w->visible || !w->draw) return;
@@ -172,6 +207,7 @@ void windowRender(CellDraw* d, const KindRule& k) {
   if (!d || (k.needsWindow && !windowOf(d))) return;
   if (!__drawPlayFramePrepare(d)) return;
   frameDraw(d, k);
+  sliceViewsRender(d);
 }
 
 // The handler of the draw message: the timer thread checked the layers under the lock and now
@@ -190,6 +226,7 @@ void threadedRender(const KindRule& k) {
     if (k.update && l == __drawActive(p) && l->finish) l->finish(p, l);
     frameDraw(p, k);
   });
+  sliceViewsRender(d);
 }
 
 }  // namespace
@@ -290,10 +327,19 @@ void __drawRenderMain(CellDraw* d) {
   valueNow(d);
   lensDraw(d->area, true);
   gwWindowPresent(win);
+  sliceViewsRender(d);
 }
+
+void __drawPlaySliceRender(CellDraw* d) { sliceViewsRender(d); }
 
 void __drawPlayRedrawSource(CellDraw* d) {
   auto redraw = [](CellDraw* c) {
+    {
+      // The renderers of the kinds without the value leave the cursor's value at the frame
+      // played before: the read-outs take it for the frame shown now.
+      AppLockGuard lock;
+      if (DrawLayer* l = __drawActive(c); l && l->finish) l->finish(c, l);
+    }
     if (c->area) __drawViewInvalidate(c->area, &c->cursor);
     gwWindow* win = windowOf(c);
     if (win && AppGuiRunning.load() && gwWindowMakeCurrent(win)) {

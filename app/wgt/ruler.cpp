@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gw/color.h"
 #include "gw/input.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr uint32_t kContinuousDrag = 0x200;
+// The shade the scheme's background painter clears a window to: its own set's base level.
+constexpr gwColorWord kGround = (kGwColorRefOwnSet << 28) | (4u << 24);
 
 // The owner's callbacks default to these. The setter that answers 0 (nothing changed) is kept
 // here: the I/O cells that also offer one sit above this layer.
@@ -151,6 +154,10 @@ void wgtRulerPaint(gWgt* w) {
   glEnd();
   const float at = x0 + r->position;
   if (r->mode == 0) {
+    // The frame player draws the bar alone over its last drawing: the inside goes back to the
+    // window's ground first, or a bar that moved back would keep its old length.
+    gwColorSelect(w->window, kGround);
+    glRectf(x0 + 1.0f, y0 + 1.0f, x1 - 1.0f, y1 - 1.0f);
     if (r->position > 1.0f) {
       if (lit)
         glColor3f(0.73f, 0.78f, 0.91f);

@@ -221,6 +221,44 @@ TEST_F(WidgetsGl, ThePositionBarFillsUpToItsPosition) {
   EXPECT_TRUE(near(pixel(bar->x + 80.0f, bar->y + 5.0f), 0.7, 0.87, 0.75));
 }
 
+double gFraction = 0.0;
+void fraction(void*, double* f) { *f = gFraction; }
+
+// Drawn alone over its own last drawing, as the frame player draws it with each frame, a bar
+// whose position moved back keeps nothing of its old length: beyond the position lies the
+// window's ground, as after a whole repaint.
+TEST_F(WidgetsGl, ThePositionBarDrawnAloneOverALongerOneShowsOnlyItsPosition) {
+  wgtRulerData r;
+  r.state = follows;
+  r.get = fraction;
+  const float size[2] = {102.0f, 10.0f};
+  gWgt* bar = wgtRulerCreate(win_, &r, size);
+  ASSERT_NE(bar, nullptr);
+  gFraction = 0.9;
+  ASSERT_EQ(wgtRulerExtentUpdate(bar), 1);
+  const Rgb ground = pixel(bar->x + 50.0f, bar->y + 30.0f);
+  ASSERT_TRUE(near(pixel(bar->x + 50.0f, bar->y + 5.0f), 0.73, 0.78, 0.91));
+  gFraction = 0.1;
+  ASSERT_EQ(wgtRulerExtentUpdate(bar), 1);
+  ASSERT_EQ(gwWindowMakeCurrent(win_), 1);
+  gWgtProjection(bar, win_->width, win_->height);
+  bar->draw(bar);
+  glLoadIdentity();
+  glFinish();
+  auto drawn = [&](float x) {
+    unsigned char px[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(static_cast<int>(bar->x + x), win_->height - 1 - static_cast<int>(bar->y + 5.0f), 1, 1, GL_RGBA,
+                 GL_UNSIGNED_BYTE, px);
+    return Rgb{px[0], px[1], px[2]};
+  };
+  EXPECT_TRUE(near(drawn(5.0f), 0.73, 0.78, 0.91));
+  const Rgb beyond = drawn(50.0f);
+  EXPECT_TRUE(same(beyond, ground)) << "(" << beyond.r << ", " << beyond.g << ", " << beyond.b << ") beyond the position";
+  // A whole repaint shows the same.
+  EXPECT_TRUE(same(pixel(bar->x + 50.0f, bar->y + 5.0f), ground));
+}
+
 // The bar of a panel's frame: the lit colour while the frame is enabled, the plain one when it
 // is not, whatever the pointer does.
 TEST_F(WidgetsGl, ThePanelFrameIsLitWhileItIsEnabled) {

@@ -16,6 +16,7 @@
 #include "app/wgt/ruler.h"
 #include "app/wgt/tab.h"
 #include "area/page.h"
+#include "area/player.h"
 #include "area/player_page.h"
 #include "area/readout.h"
 #include "area/rulers.h"
@@ -388,6 +389,80 @@ TEST_F(Pages, ModeSwitchOfAStream) {
   EXPECT_EQ(mode->pressed, 1);
   EXPECT_EQ(textOf(mode), kModeWork);
   cell->stream = nullptr;
+}
+
+// A period typed while the player counts time rewrites every time code that counts it: the
+// frame's as well as the first and last frames'.
+TEST_F(Pages, APeriodTypedInTimeModeRewritesTheFramesTimeCode) {
+  build(kPlayerPageSlotFlag);
+  CellIO io{};
+  io.type = kIoModeInput;
+  io.in.desc.core.frames = 10;
+  io.in.lastFrame = 9;
+  io.in.curFrame = 6;
+  io.in.step = 1;
+  io.in.period = 40;
+  io.in.displayMode = kPlayerShowTime;
+  Stream stream;
+  stream.input = &io;
+  io.stream = &stream;
+  CellDraw* cell = __cell_draw_create(&board_);
+  ASSERT_NE(cell, nullptr);
+  cell->stream = &stream;
+  ASSERT_EQ(__drawAreaCellAttach(area_, cell, 0), 1);
+  AppGuiRunning.store(1);
+  __playerPageRefresh(area_);
+  AppGuiRunning.store(0);
+  EXPECT_EQ(textOf(page(kPagePlayer, kPlFrame)), "00:00:00:240");
+  enter(page(kPagePlayer, kPlPeriod), "100");
+  EXPECT_EQ(io.in.period, 100u);
+  EXPECT_EQ(textOf(page(kPagePlayer, kPlPeriod)), "100");
+  EXPECT_EQ(textOf(page(kPagePlayer, kPlFrame)), "00:00:00:600");
+  EXPECT_EQ(textOf(page(kPagePlayer, kPlLastField)), "00:00:00:900");
+  cell->stream = nullptr;
+}
+
+// The frame field counts from the first frame of the range: a first frame typed below the frame
+// shown renumbers it at once, in frames and in time.
+TEST_F(Pages, AFirstFrameTypedBelowTheFrameShownRenumbersIt) {
+  build(kPlayerPageSlotFlag);
+  const struct {
+    uint32_t mode;
+    const char* typed;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {kPlayerShowFrames, "5", "7", "3"},
+      {kPlayerShowTime, "00:00:00:160", "00:00:00:240", "00:00:00:080"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CellIO io{};
+    io.type = kIoModeInput;
+    io.in.desc.core.frames = 20;
+    io.in.lastFrame = 19;
+    io.in.curFrame = 6;
+    io.in.step = 1;
+    io.in.period = 40;
+    io.in.displayMode = c.mode;
+    Stream stream;
+    stream.input = &io;
+    io.stream = &stream;
+    CellDraw* cell = __cell_draw_create(&board_);
+    ASSERT_NE(cell, nullptr);
+    cell->stream = &stream;
+    __drawAreaCellMakeCurrent(area_, cell);
+    AppGuiRunning.store(1);
+    __playerPageRefresh(area_);
+    AppGuiRunning.store(0);
+    EXPECT_EQ(textOf(page(kPagePlayer, kPlFrame)), c.before);
+    enter(page(kPagePlayer, kPlFirstField), c.typed);
+    EXPECT_EQ(io.in.firstFrame, 4);
+    EXPECT_EQ(io.in.curFrame, 6);
+    EXPECT_EQ(textOf(page(kPagePlayer, kPlFrame)), c.after);
+    __drawAreaCellMakeCurrent(area_, nullptr);
+    cell->stream = nullptr;
+  }
 }
 
 void info(FrmHeader*, int item, char* buffer, size_t size) {

@@ -9,6 +9,8 @@
 // back a digit) reaches the player, and a period typed there slows playback so that each played
 // frame shows with its number in the frame counter and its place on the position slider.
 // A frame count changed on the Input page is shown in the player's range.
+// After a stop, with or without the return, the value read-out gives the value of the frame
+// shown; a line's profile in the "Tools" window follows the frames as they play.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -48,6 +50,8 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Spot kPlay{456, 631};
   static constexpr Spot kForward{508, 631};
   static constexpr Spot kLoop{566, 631};
+  static constexpr Spot kReturn{614, 631};
+  static constexpr Spot kValueLive{467, 656};
   static constexpr Spot kFirstField{465, 673};
   static constexpr Spot kLastField{535, 673};
   static constexpr Spot kPeriodField{589, 673};
@@ -56,6 +60,7 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Box kFirstText{433, 668, 64, 11};
   static constexpr Box kLastText{503, 668, 64, 11};
   static constexpr Box kPeriodText{573, 668, 33, 11};
+  static constexpr Box kValueText{290, 636, 92, 11};
 
   // The board window, and the picture's box in it with the frame counter and the position
   // slider: one read of the screen shows them as one frame put them there.
@@ -111,6 +116,13 @@ class PlayerE2E : public areatest::ProgramTest {
     });
     return now;
   }
+
+  // The pointer onto a pixel of the picture: the cross-hair and the read-outs take it.
+  bool pointAt(int x, int y) {
+    const Box at = zolktest::windowPlace(board_);
+    return at.w > 0 && pointTo(at.x + picture_.x + x, at.y + picture_.y + y);
+  }
+  std::string valueText() { return zolktest::windowPixels(board_, kValueText); }
 
   std::string board_;
   Box picture_, both_;
@@ -235,6 +247,112 @@ TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumberAndPlace) {
     EXPECT_TRUE(numbered) << "frame " << k + 1 << " did not show with its number and place";
   }
   click(board_, kPlay);
+  EXPECT_TRUE(alive());
+}
+
+// The pointer rests on a pixel of the third frame's band, whose value the first two frames do
+// not have. Played at two frames a second from the first frame to the end: with return off the
+// stop stays on the third frame and the value read-out, which did not follow the played frames,
+// gives the third frame's value; with return on and the read-out following the played frames,
+// the stop goes back to the first frame and the read-out gives the first frame's value again.
+// Each value is the one the read-out showed when the step button brought that frame.
+TEST_F(PlayerE2E, AfterAStopTheValueReadOutIsOfTheFrameShown) {
+  struct Case {
+    const char* name;
+    Spot toggle;  // clicked before playing
+    bool valueLive;
+    int stoppedOn;
+  };
+  const Case cases[] = {
+      {"return off", kReturn, false, 2},
+      {"return on, value live", kValueLive, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start({movie()});
+    ASSERT_TRUE(findPicture()) << logText();
+    EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+    ASSERT_TRUE(pointAt(kBand * 2 + kBand / 2, kH / 2));
+    std::string value[kFrames];
+    for (int k = 0; k < kFrames; ++k) {
+      ASSERT_EQ(frameIn(settledOn(k)), k);
+      value[k] = zolktest::settledWindowPixels(board_, kValueText);
+      if (k + 1 < kFrames) click(board_, kForward);
+    }
+    ASSERT_NE(value[0], value[2]);
+    click(board_, kToFirst);
+    ASSERT_EQ(frameIn(settledOn(0)), 0);
+    ASSERT_TRUE(zolktest::waitUntil([&] { return valueText() == value[0]; }));
+    click(board_, c.toggle);
+    const std::string period = zolktest::settledWindowPixels(board_, kPeriodText);
+    type(board_, kPeriodField, "2");
+    ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
+    click(board_, kPlay);
+    // The read-out that follows the frames shows the third one's value while it plays.
+    if (c.valueLive) {
+      ASSERT_TRUE(zolktest::waitUntil([&] { return valueText() == value[2]; }));
+    }
+    const bool shown = zolktest::waitUntil(
+        [&] { return frameIn(read()) == c.stoppedOn && valueText() == value[c.stoppedOn]; });
+    const std::string now = valueText();
+    EXPECT_TRUE(shown) << "frame " << frameIn(read()) + 1 << " shown, the value read-out "
+                       << (now == value[0] ? "of the first" : now == value[2] ? "of the third" : "of neither");
+    EXPECT_TRUE(alive());
+  }
+}
+
+// A line drawn with F5 along the middle row of the picture gives its profile in the "Tools"
+// window: the plateau of each frame's band, in the first, second or last third of the line.
+// Played in a loop at one frame a second, the profile shows each frame's plateau in turn.
+TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
+  start({movie()});
+  ASSERT_TRUE(findPicture()) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  click(board_, kLoop);
+  const std::string period = zolktest::settledWindowPixels(board_, kPeriodText);
+  type(board_, kPeriodField, "1");
+  ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
+
+  const Box at = zolktest::windowPlace(board_);
+  const int y = at.y + picture_.y + kH / 2, ax = at.x + picture_.x + 2, bx = at.x + picture_.x + kW - 3;
+  // A click on the picture gives it the keyboard that the clicks on the player page took.
+  ASSERT_TRUE(pointTo(ax, y));
+  ASSERT_TRUE(click(ax, y));
+  ASSERT_TRUE(xdo({"key", "--window", board_, "F5"}));
+  ASSERT_TRUE(xdo({"mousedown", "1"}));
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(y)}));
+  ASSERT_TRUE(xdo({"mouseup", "1"}));
+  ASSERT_TRUE(xdo({"key", "--window", board_, "Escape"}));
+  // Played before the Tools window comes over the player page.
+  click(board_, kPlay);
+  std::string tools;
+  for (int press = 0; press < 3 && tools.empty() && alive(); ++press) {
+    click(board_, kBoardAside);  // the keyboard off the gliph: F4 is the board's
+    xdo({"key", "--window", board_, "F4"});
+    xdo({"keyup", "F4"});  // the press went through the server, the release by a sent event
+    waitFor([&] { return !(tools = zolktest::shownWindow("^Tools$")).empty(); }, areatest::kWaitMs / 8);
+  }
+  ASSERT_FALSE(tools.empty()) << logText();
+  // The frame whose band makes the profile's plateau, by where the plateau begins along the
+  // line (at its start, a third or two thirds of it); -1 without a curve.
+  const std::string peer = std::string(ZOLK_SOURCE_DIR) + "/tests/view/graph_shot.py";
+  auto frameOf = [&] {
+    const Box t = zolktest::windowPlace(tools);
+    int l, tp, r, b, px, py, base;
+    const std::string said = ask(peer, {"curve", shot("profile.png"), std::to_string(t.x), std::to_string(t.y),
+                                        std::to_string(t.w), std::to_string(t.h)});
+    if (t.w == 0 || std::sscanf(said.c_str(), "curve %d %d %d %d %d %d %d", &l, &tp, &r, &b, &px, &py, &base) != 7 ||
+        r <= l)
+      return -1;
+    return std::min(2, (6 * (px - l) + (r - l)) / (2 * (r - l)));
+  };
+  bool seen[kFrames] = {};
+  waitFor([&] {
+    if (const int k = frameOf(); k >= 0) seen[k] = true;
+    return seen[0] && seen[1] && seen[2];
+  }, areatest::kWaitMs / 4, 100);
+  for (int k = 0; k < kFrames; ++k) EXPECT_TRUE(seen[k]) << "the profile of frame " << k + 1 << " never showed";
+  keep("profile.png");
   EXPECT_TRUE(alive());
 }
 

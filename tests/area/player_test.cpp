@@ -120,6 +120,20 @@ TEST_F(PlayerBoard, APauseResumesItsOwnSource) {
   EXPECT_EQ(tick().saved.source, nullptr);
 }
 
+// In milliseconds the rate field is rewritten only when the rate changes: a run stopped before
+// its first frame still rewrites the rate the run before it left there.
+TEST_F(PlayerBoard, ARunStoppedBeforeItsFirstFrameRewritesTheRateItFound) {
+  Source s = source(6, "/data/rate.raw");
+  range(s, 0, 5, 1, 0, 0);
+  tick().shownRate = 301;  // what the last run left in the field
+  ASSERT_EQ(__playerStart(s.stream, s.draw, &tick(), 0), 1);
+  char text[32] = "";
+  EXPECT_EQ(__playerRateText(&tick(), kPlayerShowTime, text, sizeof text), 1);
+  EXPECT_STREQ(text, "000");
+  EXPECT_EQ(__playerRateText(&tick(), kPlayerShowTime, text, sizeof text), 0);  // then only changes
+  __playerStop(&tick(), 0);
+}
+
 TEST_F(PlayerBoard, AStopWithReturnGoesBack) {
   Source s = source(9, "/data/nine.raw");
   const struct {
@@ -223,6 +237,9 @@ TEST(PlayerText, TimeCodes) {
       {1, 1, "00:00:00:001"},
       {3661001, 1, "01:01:01:001"},
       {90000 * 30, 40, "30:00:00:000"},
+      {12, 100, "00:00:01:200"},
+      {116, 10, "00:00:01:160"},
+      {7, 333, "00:00:02:331"},
   };
   for (const auto& c : cases) {
     __playerTimeCode(c.frames, c.period, text, sizeof text);
