@@ -698,4 +698,34 @@ TEST_F(ImageSpaceGl, StretchAndClipKeepToThePictureShown) {
   }
 }
 
+// A drag by a pixel or two is dropped along an axis where the object touches a border of the
+// picture, and only there: on a zoomed picture an object that ends in its middle (where the
+// image's own width would end) moves.
+TEST_F(ImageSpaceGl, ASmallStepIsDroppedOnlyAtTheBordersOfThePictureShown) {
+  fresh(kViews[1].apply, 0);  // zoomed 2x
+  if (HasFatalFailure()) return;
+  SobjSet* set = &cell_->saved.objects;
+  const auto left = [](const SobjRecord* o) {
+    const auto* p = static_cast<const float*>(o->vertices.data);
+    double x = HUGE_VAL;
+    for (uint32_t i = 0; i < o->vertices.count; ++i) x = std::min(x, double(p[2 * i]));
+    return x;
+  };
+  struct Case {
+    Point from, to;  // image corners
+    double moved;    // displayed pixels the step moves it
+  };
+  const Case cases[] = {
+      {{8, 6}, {16, 11}, 1.0},  // ends where the image's own width would: inside the picture
+      {{0, 6}, {8, 11}, 0.0},   // at the picture's left border
+  };
+  for (const Case& c : cases) {
+    SobjRecord* box = draw(kSobjRect, corner(c.from), corner(c.to));
+    ASSERT_NE(box, nullptr);
+    const double before = left(box);
+    __sobj_edit_drag(set, box, 1, 0);
+    EXPECT_NEAR(left(box) - before, c.moved, 1e-3) << c.from.x << " to " << c.to.x;
+  }
+}
+
 }  // namespace
