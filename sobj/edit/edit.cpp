@@ -7,6 +7,7 @@
 
 #include "sobj/edit/edit_internal.h"
 #include "sobj/geometry.h"
+#include "util/numconv.h"
 
 using namespace sobjedit;
 
@@ -285,7 +286,7 @@ void __sobj_edit_drag(SobjSet* s, SobjRecord* o, int32_t dx, int32_t dy) {
     if (known) {
       const float* a = vtx(o->vertices, 0);
       const float* b = vtx(o->vertices, o->vertices.count - 1);
-      const auto cell = [](double v) { return static_cast<int64_t>(std::floor(v)); };
+      const auto cell = [](double v) { return satTrunc<int64_t>(std::floor(v)); };
       const bool tx = touches(cell(a[0] - box[0]), cell(b[0] - box[0]), cell(box[2] + 0.5));
       const bool ty = touches(cell(a[1] - box[1]), cell(b[1] - box[1]), cell(box[3] + 0.5));
       if (std::abs(dx) < 3 && tx) {
