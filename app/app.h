@@ -34,6 +34,9 @@ constexpr const char* kMsgCantSendCmd = "***can`t send cmd";
 // On standard error when a second start could not hand its line over.
 constexpr const char* kMsgHandoverRefused = "zolk32: the running instance refused the command line";
 constexpr const char* kMsgHandoverNoAnswer = "zolk32: the running instance did not answer the command line";
+// A line longer than a hand-over carries never reaches the running instance.
+constexpr const char* kMsgHandoverTooLong =
+    "zolk32: the command line is longer than the %u bytes a running instance takes: nothing was handed over";
 constexpr const char* kLogExtension = ".log";
 constexpr const char* kLogViewerSuffix = ".log - Notepad";
 constexpr const char* kLogViewerSuffixLocal = ".log - \xC1\xEB\xEE\xEA\xED\xEE\xF2";  // Windows-1251

@@ -81,10 +81,18 @@ int __dsp_cmdClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
   int closed = 0;
   for (CmdArgNode* n = args->list; n; n = n->next) {
     if (n->kind != kCmdArgString || !n->value) continue;
-    if (__pathFull(full, static_cast<const char*>(n->value), kPathMax) <= 0) continue;
+    const char* word = static_cast<const char*>(n->value);
+    full[0] = '\0';
     Bank* bank = nullptr;
-    Clt* clt = __board_cltFind(board, &bank, full);
-    if (clt && __clt_close(clt, gui ? kGraphRedraw : kGraphQuiet)) ++closed;
+    Clt* clt = __pathFull(full, word, kPathMax) > 0 ? __board_cltFind(board, &bank, full) : nullptr;
+    if (!clt) {
+      // Said where the user looks, as a name that cannot be opened is.
+      char line[kPathMax + 48];
+      std::snprintf(line, sizeof line, kMsgDspNotOpen, full[0] ? full : word);
+      StatusLogError(line);
+      continue;
+    }
+    if (__clt_close(clt, gui ? kGraphRedraw : kGraphQuiet)) ++closed;
   }
   if (closed && gui) io->env->raise = 1;
   return 1;

@@ -20,6 +20,8 @@ int __cmd_Exit(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 
 constexpr uint32_t kDspOpenFlags = 19;
 constexpr const char* kMsgDspCantOpen = "***can`t open %s";
+// A name that no open source was read from: nothing is closed, and the user is told so.
+constexpr const char* kMsgDspNotOpen = "***can`t close %s: it is not open";
 
 int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 int __dsp_cmdClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);

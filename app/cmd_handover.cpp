@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "plat/core/handover.h"
 #include "plat/timer.h"
 #include "plat/window.h"
 #include "util/log.h"
@@ -200,6 +201,13 @@ void AppHandoverStop() {
 
 int __CmdSendToInstance(const char* line) {
   if (!line || !*line) return 0;
+  if (std::strlen(line) >= plat::kHandoverCap) {
+    // Said as it is: the running instance never saw the line, so it did not refuse it.
+    __clibLog("%s", kMsgCantSendCmd);
+    std::fprintf(stderr, kMsgHandoverTooLong, static_cast<unsigned>(plat::kHandoverCap - 1));
+    std::fputc('\n', stderr);
+    return 0;
+  }
   std::string folder = AppState.slot.folder;
   if (folder.empty() && !plat::instanceFolder(folder)) return -1;
   const int r = plat::handoverSend(folder, line);

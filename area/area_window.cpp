@@ -358,7 +358,10 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t e, uint32_t typed, uint32_t r
       GUIWindowRedraw(window, kStatusModeNow);
       return 1;
     }
-    if (ch == kVkBackslash || ch == kVkMinus) {
+    // A plain '\\' stretches the view's current object along a diagonal, as X and Y stretch it
+    // across: the X axis switch takes it only while no object is current.
+    const bool objectKey = ch == kVkBackslash && c && c->saved.objects.current;
+    if ((ch == kVkBackslash && !objectKey) || ch == kVkMinus) {
       AxisRecord& r = ch == kVkBackslash ? p->x : p->y;
       AxisRecord& other = ch == kVkBackslash ? p->y : p->x;
       toggle(r);

@@ -51,6 +51,9 @@ struct SobjEditHost {
   int (*selectionLine)(Cell* drawCell) = none<&SobjEditHost::selectionLine>;
   int (*windowOrigin)(Cell* drawCell, float out[2]) = none<&SobjEditHost::windowOrigin>;
   int (*imageSize)(DrawLayer* layer, int32_t out[2]) = none<&SobjEditHost::imageSize>;
+  // The picture shown for a layer with image data as a box (x, y, width, height) in the pixels
+  // its objects lie in: a zoomed or turned picture covers other pixels than the image's.
+  int (*pictureBox)(DrawLayer* layer, double out[4]) = none<&SobjEditHost::pictureBox>;
   int (*pasteMouse)(Cell* drawCell, float mouse[2], int32_t origin[2]) = none<&SobjEditHost::pasteMouse>;
   int (*ownerSize)(Cell* owner, int32_t out[2]) = none<&SobjEditHost::ownerSize>;
   int (*hasGliph)(Cell* drawCell) = none<&SobjEditHost::hasGliph>;

@@ -346,6 +346,29 @@ int ownerSize(Cell* owner, int32_t out[2]) {
   return 1;
 }
 
+// The box around the image's corners where the view shows them now, in the objects' pixels.
+int pictureBox(DrawLayer* layer, double out[4]) {
+  int32_t size[2];
+  double m[6];
+  if (!__drawLayerSizeGet(layer, size) || !__sobj_follow_map(layer, m)) return 0;
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  for (int i = 0; i < 4; ++i) {
+    const double x = (i & 1) ? size[0] : 0.0, y = (i & 2) ? size[1] : 0.0;
+    const double p[2] = {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+    for (int k = 0; k < 2; ++k) {
+      lo[k] = std::fmin(lo[k], p[k]);
+      hi[k] = std::fmax(hi[k], p[k]);
+    }
+  }
+  // A turn by a right angle lands on whole pixels up to rounding: keep them whole.
+  const auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6 ? std::round(v) : v; };
+  out[0] = whole(lo[0]);
+  out[1] = whole(lo[1]);
+  out[2] = whole(hi[0]) - out[0];
+  out[3] = whole(hi[1]) - out[1];
+  return 1;
+}
+
 constexpr SobjEditHost kEditHost = {
     .place = place,
     .size = size,
@@ -360,6 +383,7 @@ constexpr SobjEditHost kEditHost = {
     .selectionLine = selectionLine,
     .windowOrigin = cellOrigin,
     .imageSize = __drawLayerSizeGet,
+    .pictureBox = pictureBox,
     .pasteMouse = pasteMouse,
     .ownerSize = ownerSize,
     .hasGliph = hasGliph,

@@ -125,9 +125,17 @@ void __sobj_transform(SobjSet* s, const double* rect, const double* first, const
   bool haveR = false;
   int32_t size[2];
   DrawLayer* layer = useImage && s->owner ? H().activeLayer(s->owner) : nullptr;
-  if (layer && E().imageSize(layer, size)) {
+  // The picture as the view shows it, where the objects lie; the image's own size where the
+  // host cannot tell.
+  double shown[4];
+  if (layer && E().pictureBox(layer, shown)) {
+    R = GeomBox{shown[0], shown[1], shown[2], shown[3]};
+    haveR = true;
+  } else if (layer && E().imageSize(layer, size)) {
     R = GeomBox{0, 0, static_cast<double>(size[0]), static_cast<double>(size[1])};
     haveR = true;
+  }
+  if (haveR) {
     if (rect) {
       const GeomBox given{rect[0], rect[1], rect[2], rect[3]};
       geomRectIntersect(&R, &given);

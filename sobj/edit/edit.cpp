@@ -7,6 +7,7 @@
 
 #include "sobj/edit/edit_internal.h"
 #include "sobj/geometry.h"
+#include "util/numconv.h"
 
 using namespace sobjedit;
 
@@ -272,12 +273,22 @@ void __sobj_edit_drag(SobjSet* s, SobjRecord* o, int32_t dx, int32_t dy) {
     return;
   }
   if (o->layer && o->owner) {
+    // The borders of the picture as the view shows it, where the objects lie; the image's own
+    // size where the host cannot tell.
+    double box[4] = {0, 0, 0, 0};
     int32_t size[2] = {0, 0};
-    if (E().imageSize(o->layer, size)) {
+    bool known = E().pictureBox(o->layer, box) != 0;
+    if (!known && E().imageSize(o->layer, size)) {
+      box[2] = size[0];
+      box[3] = size[1];
+      known = true;
+    }
+    if (known) {
       const float* a = vtx(o->vertices, 0);
       const float* b = vtx(o->vertices, o->vertices.count - 1);
-      const bool tx = touches(static_cast<int64_t>(std::floor(a[0])), static_cast<int64_t>(std::floor(b[0])), size[0]);
-      const bool ty = touches(static_cast<int64_t>(std::floor(a[1])), static_cast<int64_t>(std::floor(b[1])), size[1]);
+      const auto cell = [](double v) { return satTrunc<int64_t>(std::floor(v)); };
+      const bool tx = touches(cell(a[0] - box[0]), cell(b[0] - box[0]), cell(box[2] + 0.5));
+      const bool ty = touches(cell(a[1] - box[1]), cell(b[1] - box[1]), cell(box[3] + 0.5));
       if (std::abs(dx) < 3 && tx) {
         dx = 0;
         if (dy == 0) return;

@@ -438,6 +438,10 @@ TEST_F(ShellStarted, CloseActsOnlyWhileAnotherInstanceRuns) {
   AppGuiRunning = 0;
   EXPECT_EQ(AppState.board.bankCount, 0);
   EXPECT_EQ(AppState.ctx.env.raise, 1);
+  // A name no source was read from closes nothing, and the user is told.
+  run("/close " + a + " " + runtime_ + "/none.fits");
+  EXPECT_TRUE(hasLine(log_->lines(), "***can`t close " + a + ": it is not open"));
+  EXPECT_TRUE(hasLine(log_->lines(), "***can`t close " + runtime_ + "/none.fits: it is not open"));
 
   bank = __bank_create();
   ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);

@@ -176,6 +176,18 @@ TEST_F(ShellInstances, AloneWithoutADisplayTheProgramLogsTheProcessorAndFails) {
   EXPECT_EQ(runToEnd(zolk_, {"/keylist"}), 1);
   EXPECT_FALSE(fs::exists(dir_ / "program" / "cmdlist.txt"));
 }
+// A line longer than a hand-over carries never reaches the running instance: the second start
+// says so, not that the instance refused it, and ends with a failure status.
+TEST_F(ShellInstances, ALineTooLongToHandOverIsNotReportedAsRefused) {
+  startFirst();
+  const std::string word(70000, 'w');
+  int rc = -1;
+  const std::string err = zolktest::runCapture("'" + zolk_.string() + "' /open " + word + " 2>&1 >/dev/null", &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(err.find("longer than the 65535 bytes a running instance takes"), std::string::npos) << err;
+  EXPECT_EQ(err.find("refused"), std::string::npos) << err;
+}
+
 TEST_F(ShellInstances, ASecondStartHandsItsLineOverAndEnds) {
   startFirst();
 

@@ -4,7 +4,10 @@
 
 #include "app/app.h"
 #include "area/area.h"
+#include "sobj/object.h"
+#include "sobj/set.h"
 #include "support_areacell.h"
+#include "view/drawcell.h"
 #include "tests/view/support_view.h"
 
 namespace {
@@ -29,6 +32,23 @@ TEST_F(AreaKeysGl, EachAxisSwitchKeyRepaintsItsWindowAtOnce) {
     EXPECT_EQ(__drawAreaKeyCb(win_, key), 1) << std::hex << key;
     EXPECT_EQ(win_->paints, before + 1) << std::hex << key;
   }
+}
+
+// While the view has a current object a plain '\\' is its diagonal stretch, not the X axis
+// switch; with none current the switch takes it again.
+TEST_F(AreaKeysGl, BackslashGoesToTheCurrentObjectBeforeTheAxisSwitch) {
+  ASSERT_NO_FATAL_FAILURE(openAreaWithCell(viewtest::gradient(64, 48), 64, 48));
+  AppGuiRunning.store(0);
+  AxisRecord& x = area_->axesInUse ? area_->axesInUse->x : area_->axes.x;
+  const uint32_t bound = x.flags & kAxisBind;
+  SobjRecord object{};
+  SobjSet& set = cell_->saved.objects;
+  set.current = &object;
+  __drawAreaKeyCb(win_, 0xDC);
+  set.current = nullptr;
+  EXPECT_EQ(x.flags & kAxisBind, bound);
+  EXPECT_EQ(__drawAreaKeyCb(win_, 0xDC), 1);
+  EXPECT_NE(x.flags & kAxisBind, bound);
 }
 
 }  // namespace

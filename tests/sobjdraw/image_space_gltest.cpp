@@ -643,4 +643,89 @@ TEST_F(ImageSpaceGl, ResampledPictureIsSampledUnderTheObjects) {
   }
 }
 
+// X stretches a rectangle across the whole picture shown and Shift+C leaves one that lies
+// inside that picture as it is, at any zoom or turn and with processing off or on: the objects
+// lie in the displayed picture's pixels, not in the image's.
+TEST_F(ImageSpaceGl, StretchAndClipKeepToThePictureShown) {
+  for (const View& v : kViews) {
+    for (const int32_t processing : {0, 1}) {
+      SCOPED_TRACE(std::string(v.what) + (processing ? ", processing on" : ", processing off"));
+      fresh(v.apply, processing);
+      if (HasFatalFailure()) return;
+      // The picture's displayed extent: the box around the image's corners.
+      double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+      for (const Point p : {corner({0, 0}), corner({kImageW, 0}), corner({0, kImageH}), corner({kImageW, kImageH})}) {
+        lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
+        hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
+      }
+      // Image columns [12, 20): zoomed, shown past the image's own width.
+      SobjRecord* box = draw(kSobjRect, corner({12, 6}), corner({20, 11}));
+      ASSERT_NE(box, nullptr);
+      SobjSet* set = &cell_->saved.objects;
+      ASSERT_EQ(set->current, box);
+      const auto extent = [box](int axis, double* a, double* b) {
+        const auto* p = static_cast<const float*>(box->vertices.data);
+        *a = HUGE_VAL, *b = -HUGE_VAL;
+        for (uint32_t i = 0; i < box->vertices.count; ++i) {
+          *a = std::min(*a, double(p[2 * i + axis]));
+          *b = std::max(*b, double(p[2 * i + axis]));
+        }
+      };
+      double x0, x1, y0, y1;
+      extent(0, &x0, &x1);
+      extent(1, &y0, &y1);
+      const double measure = box->measure;
+
+      ASSERT_EQ(__sobj_edit_key(set, 'C', kSobjModShift), 1);
+      double cx0, cx1, cy0, cy1;
+      extent(0, &cx0, &cx1);
+      extent(1, &cy0, &cy1);
+      EXPECT_NEAR(cx0, x0, 1e-3);
+      EXPECT_NEAR(cx1, x1, 1e-3);
+      EXPECT_NEAR(cy0, y0, 1e-3);
+      EXPECT_NEAR(cy1, y1, 1e-3);
+      EXPECT_DOUBLE_EQ(box->measure, measure);
+
+      ASSERT_EQ(__sobj_edit_key(set, 'X', 0), 1);
+      double sx0, sx1, sy0, sy1;
+      extent(0, &sx0, &sx1);
+      extent(1, &sy0, &sy1);
+      EXPECT_NEAR(sx0, lo[0], 1.0);
+      EXPECT_NEAR(sx1, hi[0], 1.0);
+      EXPECT_NEAR(sy0, y0, 1e-3);
+      EXPECT_NEAR(sy1, y1, 1e-3);
+    }
+  }
+}
+
+// A drag by a pixel or two is dropped along an axis where the object touches a border of the
+// picture, and only there: on a zoomed picture an object that ends in its middle (where the
+// image's own width would end) moves.
+TEST_F(ImageSpaceGl, ASmallStepIsDroppedOnlyAtTheBordersOfThePictureShown) {
+  fresh(kViews[1].apply, 0);  // zoomed 2x
+  if (HasFatalFailure()) return;
+  SobjSet* set = &cell_->saved.objects;
+  const auto left = [](const SobjRecord* o) {
+    const auto* p = static_cast<const float*>(o->vertices.data);
+    double x = HUGE_VAL;
+    for (uint32_t i = 0; i < o->vertices.count; ++i) x = std::min(x, double(p[2 * i]));
+    return x;
+  };
+  struct Case {
+    Point from, to;  // image corners
+    double moved;    // displayed pixels the step moves it
+  };
+  const Case cases[] = {
+      {{8, 6}, {16, 11}, 1.0},  // ends where the image's own width would: inside the picture
+      {{0, 6}, {8, 11}, 0.0},   // at the picture's left border
+  };
+  for (const Case& c : cases) {
+    SobjRecord* box = draw(kSobjRect, corner(c.from), corner(c.to));
+    ASSERT_NE(box, nullptr);
+    const double before = left(box);
+    __sobj_edit_drag(set, box, 1, 0);
+    EXPECT_NEAR(left(box) - before, c.moved, 1e-3) << c.from.x << " to " << c.to.x;
+  }
+}
+
 }  // namespace
