@@ -122,7 +122,15 @@ TEST_F(ShellApp, ALogThatARunningInstanceHoldsIsNotEmptied) {
   zolktest::LogCapture log;
   ASSERT_EQ(AppInit(&AppState.ctx), 1);
   ASSERT_EQ(AppState.instance, 1);
+  // The logs in a folder of this test's own: the program's folder is shared by the other tests
+  // of this program, which ctest runs beside it, and their starts write and remove its logs.
+  const fs::path logs = dir_.path() / "logs";
+  fs::create_directories(logs);
+  std::free(AppState.syspath);
+  AppState.syspath = strdup((logs.string() + "/").c_str());
+  ASSERT_NE(AppState.syspath, nullptr);
   const std::string own = AppLogPath();
+  ASSERT_EQ(own.rfind(logs.string(), 0), 0u) << own;
   const std::string next = own.substr(0, own.size() - 4) + "2.log";
   {
     std::ofstream(own) << "the running instance's history\n";
