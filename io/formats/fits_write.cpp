@@ -174,6 +174,9 @@ bool blankOut(const IOWriteJob* job, const HdrCardList* cards, const FitsStorage
   if (!c || !c->value || !__numReadInt(c->value.c_str(), &b)) return false;
   const FrmDescCore& core = job->sourceDesc->core;
   const double bs = core.scale != 0.0 ? core.scale : 1.0;
+  // Stored numbers that the output brings closer than 1 can round onto the BLANK's: real pixels
+  // would read as undefined.
+  if (!(std::fabs(bs * job->conv.scale) >= 1.0)) return false;
   const double physical = static_cast<double>(b) * bs + core.zero;
   double u = physical * job->conv.scale + job->conv.offset;
   const double r = std::nearbyint(u);

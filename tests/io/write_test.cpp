@@ -553,6 +553,9 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
       {"out of range", 2, 10, "-32768", 1, 0, i16, false, {5, 6}, "none | 5 6 | 5 6"},
       // A negative BSCALE: BLANK -32768 is the physical 65543, which 16 bits stored less 7 can't hold.
       {"negative scale", -2, 7, "-32768", 1, -7, i16, false, {5, 6}, "none | 5 6 | 5 6"},
+      // Stored values four apart in the source land on one number in the output: a BLANK there
+      // would take real pixels (32765 stored as 8191) for undefined.
+      {"squeezed", 1, 0, "32764", 0.25, 0, i16, false, {32764, 32765, 32766}, "none | 32764 32764 | 32764 32764 32764"},
       {"float output", 1, 0, "0", 1, 0, kDtFloat32 | kDtSwapped, false, {0, 6}, "none | 0 6 | 0 6"},
       {"display levels", 1, 0, "0", 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
   };
