@@ -212,6 +212,55 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   return static_cast<uint32_t>(done);
 }
 
+// Undefined samples (NaN, infinities) of a float block hold no value, but the statistics
+// function counts each as the offset: an image with a NaN border would get 0 as its minimum and
+// a mean pulled towards 0. Where it replaced any, the finite samples are summed again on their
+// own; the set and the count are left as they are when no sample was undefined, none was
+// finite, or the sums do not stay finite.
+void finiteSamplesOnly(IOInput* in, DConvStatSet* set, uint32_t* count) {
+  const DataTypeCode t = in->desc.core.type;
+  const bool single = (t & kDtFloat32) != 0, wide = (t & kDtFloat64) != 0;
+  const DConvParam& p = in->conv.param;
+  if (single == wide || !p.validity || in->elemBytes != (single ? 4 : 8)) return;
+  double low = kDblMax, high = -kDblMax, sum = 0.0, sumSq = 0.0;
+  uint64_t finite = 0;
+  bool undefined = false;
+  scanFirstBlock(in, [&](const void* src, int elems) {
+    const auto* b = static_cast<const uint8_t*>(src);
+    for (int i = 0; i < elems; ++i) {
+      double x;
+      if (single) {
+        uint32_t u;
+        std::memcpy(&u, b + 4 * static_cast<size_t>(i), 4);
+        if (p.swapped) u = __builtin_bswap32(u);
+        float f;
+        std::memcpy(&f, &u, 4);
+        x = f;
+      } else {
+        uint64_t u;
+        std::memcpy(&u, b + 8 * static_cast<size_t>(i), 8);
+        if (p.swapped) u = __builtin_bswap64(u);
+        std::memcpy(&x, &u, 8);
+      }
+      if (!std::isfinite(x)) {
+        undefined = true;
+        continue;
+      }
+      const double y = x * p.scale + p.offset;
+      low = y < low ? y : low;
+      high = y > high ? y : high;
+      sum += y;
+      sumSq += y * y;
+      ++finite;
+    }
+  });
+  if (!undefined || finite == 0 || !std::isfinite(low) || !std::isfinite(high) || !std::isfinite(sum) ||
+      !std::isfinite(sumSq))
+    return;
+  set->min = low, set->max = high, set->sum = sum, set->sumSq = sumSq;
+  *count = static_cast<uint32_t>(finite);
+}
+
 void paramFromCore(IOInput* in) {
   in->conv.param.scale = in->desc.core.scale;
   in->conv.param.offset = in->desc.core.zero;
@@ -330,8 +379,10 @@ int __cell_input_ImageInfo(IOInput* in) {
   const uint32_t n = statFirstBlock(in, in->conv.info, &st);
   in->desc.sampleCount = n;
   if (!n) return 0;
+  uint32_t counted = n;
+  finiteSamplesOnly(in, &st.set[0], &counted);
   FrmStatSet s;
-  finishReading(st.set[0], n, true, &s);
+  finishReading(st.set[0], counted, true, &s);
   in->desc.stat = s;
   if (in->desc.core.type & kDtUnsigned) in->desc.statUnsigned = s;
   else in->desc.statSigned = s;
