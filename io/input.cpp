@@ -34,9 +34,15 @@ constexpr uint64_t kChunkBytes = 256 * 1024;
 // Turns the sums of a reading into mean, spread and statistical range.
 void finishReading(const DConvStatSet& in, uint32_t n, bool plain, FrmStatSet* out) {
   const double inv = 1.0 / static_cast<double>(n);
-  const double mean = in.sum * inv;
+  // Values all equal: their mean is that value and they do not spread. Through the sums, the
+  // rounding of 1/n alone would give a spread of about 1e-8 for some counts (49, 13184, ...) and
+  // an all-equal picture a display range of that width around its value.
+  const bool equal = in.min == in.max && std::isfinite(in.min);
+  const double mean = equal ? in.min : in.sum * inv;
   double dev;
-  if (std::fabs(mean) >= kMeanHuge) {
+  if (equal) {
+    dev = 0.0;
+  } else if (std::fabs(mean) >= kMeanHuge) {
     dev = kDevHuge;
   } else {
     const double square = std::fabs(mean) >= kMeanTiny ? mean * mean : 0.0;

@@ -363,6 +363,39 @@ TEST(InputValidate, UndefinedFloatsStayOutOfTheStatistics) {
   __io_SettingsDefaults();
 }
 
+// An all-equal picture has that value as its mean and no spread, whatever its size: the rounding
+// of 1/count must not make a display range of a few 1e-8 around the value (49 and 13184 samples
+// did), which showed such a picture grey where others of its kind show black.
+TEST(InputValidate, AllEqualValuesHaveNoSpread) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DataTypeCode type;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"7 x 7 floats", f32(7.0f, 49), kDtFloat32, 7, 7},
+      {"206 x 64 floats", f32(7.0f, 206 * 64), kDtFloat32, 206, 64},
+      {"206 x 64 floats after a NaN border", repeat(f32(NAN, 50) + f32(7.0f, 206), 64), kDtFloat32, 256, 64},
+      {"7 x 7 doubles", f64({7.0}, 49), kDtFloat64, 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    __io_SettingsDefaults();
+    const std::string path = writeFile("equal.dat", c.bytes);
+    Input input(path, c.type, c.x, c.y);
+    ASSERT_EQ(__cell_input_ImageInfo(&input.in), 1);
+    const FrmStatSet& st = input.in.desc.stat;
+    EXPECT_EQ(st.min, 7.0);
+    EXPECT_EQ(st.max, 7.0);
+    EXPECT_EQ(st.mean, 7.0);
+    EXPECT_EQ(st.dev, 0.0);
+    EXPECT_EQ(st.statLow, 7.0);
+    EXPECT_EQ(st.statHigh, 8.0);
+  }
+  __io_SettingsDefaults();
+}
+
 // A range mode that no longer applies after a new scan falls back: an external range to the
 // statistics, anything else to the declared range.
 // A block that declares more than the scan takes (here 65536 x 4096 bytes, sparse on disk) is
