@@ -34,9 +34,15 @@ constexpr uint64_t kChunkBytes = 256 * 1024;
 // Turns the sums of a reading into mean, spread and statistical range.
 void finishReading(const DConvStatSet& in, uint32_t n, bool plain, FrmStatSet* out) {
   const double inv = 1.0 / static_cast<double>(n);
-  const double mean = in.sum * inv;
+  // Values all equal: their mean is that value and they do not spread. Through the sums, the
+  // rounding of 1/n alone would give a spread of about 1e-8 for some counts (49, 13184, ...) and
+  // an all-equal picture a display range of that width around its value.
+  const bool equal = in.min == in.max && std::isfinite(in.min);
+  const double mean = equal ? in.min : in.sum * inv;
   double dev;
-  if (std::fabs(mean) >= kMeanHuge) {
+  if (equal) {
+    dev = 0.0;
+  } else if (std::fabs(mean) >= kMeanHuge) {
     dev = kDevHuge;
   } else {
     const double square = std::fabs(mean) >= kMeanTiny ? mean * mean : 0.0;
@@ -212,6 +218,55 @@ uint32_t statFirstBlock(IOInput* in, DConvFn fn, DConvStat* st) {
   return static_cast<uint32_t>(done);
 }
 
+// Undefined samples (NaN, infinities) of a float block hold no value, but the statistics
+// function counts each as the offset: an image with a NaN border would get 0 as its minimum and
+// a mean pulled towards 0. Where it replaced any, the finite samples are summed again on their
+// own; the set and the count are left as they are when no sample was undefined, none was
+// finite, or the sums do not stay finite.
+void finiteSamplesOnly(IOInput* in, DConvStatSet* set, uint32_t* count) {
+  const DataTypeCode t = in->desc.core.type;
+  const bool single = (t & kDtFloat32) != 0, wide = (t & kDtFloat64) != 0;
+  const DConvParam& p = in->conv.param;
+  if (single == wide || !p.validity || in->elemBytes != (single ? 4 : 8)) return;
+  double low = kDblMax, high = -kDblMax, sum = 0.0, sumSq = 0.0;
+  uint64_t finite = 0;
+  bool undefined = false;
+  scanFirstBlock(in, [&](const void* src, int elems) {
+    const auto* b = static_cast<const uint8_t*>(src);
+    for (int i = 0; i < elems; ++i) {
+      double x;
+      if (single) {
+        uint32_t u;
+        std::memcpy(&u, b + 4 * static_cast<size_t>(i), 4);
+        if (p.swapped) u = __builtin_bswap32(u);
+        float f;
+        std::memcpy(&f, &u, 4);
+        x = f;
+      } else {
+        uint64_t u;
+        std::memcpy(&u, b + 8 * static_cast<size_t>(i), 8);
+        if (p.swapped) u = __builtin_bswap64(u);
+        std::memcpy(&x, &u, 8);
+      }
+      if (!std::isfinite(x)) {
+        undefined = true;
+        continue;
+      }
+      const double y = x * p.scale + p.offset;
+      low = y < low ? y : low;
+      high = y > high ? y : high;
+      sum += y;
+      sumSq += y * y;
+      ++finite;
+    }
+  });
+  if (!undefined || finite == 0 || !std::isfinite(low) || !std::isfinite(high) || !std::isfinite(sum) ||
+      !std::isfinite(sumSq))
+    return;
+  set->min = low, set->max = high, set->sum = sum, set->sumSq = sumSq;
+  *count = static_cast<uint32_t>(finite);
+}
+
 void paramFromCore(IOInput* in) {
   in->conv.param.scale = in->desc.core.scale;
   in->conv.param.offset = in->desc.core.zero;
@@ -330,8 +385,10 @@ int __cell_input_ImageInfo(IOInput* in) {
   const uint32_t n = statFirstBlock(in, in->conv.info, &st);
   in->desc.sampleCount = n;
   if (!n) return 0;
+  uint32_t counted = n;
+  finiteSamplesOnly(in, &st.set[0], &counted);
   FrmStatSet s;
-  finishReading(st.set[0], n, true, &s);
+  finishReading(st.set[0], counted, true, &s);
   in->desc.stat = s;
   if (in->desc.core.type & kDtUnsigned) in->desc.statUnsigned = s;
   else in->desc.statSigned = s;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <chrono>
 #include <climits>
@@ -206,6 +207,14 @@ TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
     if ((i >> 16) == 6) f = -0.0f;   // and one of negative zeros
     floats.append(reinterpret_cast<const char*>(&f), 4);
   }
+  // The same floats with every value defined: the statistics of the gathered chunks alone.
+  std::string defined = floats;
+  for (size_t at = 0; at < defined.size(); at += 4) {
+    float f;
+    std::memcpy(&f, defined.data() + at, 4);
+    if (!std::isfinite(f)) f = 12.5f;
+    std::memcpy(defined.data() + at, &f, 4);
+  }
   for (int i = 0; i < 2048 * 2048; ++i) shorts += le16({(i * 37) % 65536 - 20000});
   // Bytes before the block of a later frame: read as data they would show as the extremes.
   const std::string header = f32(1e30f, 720);
@@ -219,6 +228,7 @@ TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
   };
   const Case cases[] = {
       {"float, whole", floats, kDtFloat32, 2048, 1024},
+      {"float, every value defined", defined, kDtFloat32, 2048, 1024},
       {"float, cut in a chunk", floats.substr(0, floats.size() / 3 + 5), kDtFloat32, 2048, 1024},
       {"16-bit type test, whole", shorts, kDtInt16, 2048, 2048},
       {"16-bit type test, cut in a chunk", shorts.substr(0, shorts.size() / 2 + 1001), kDtInt16, 2048, 2048},
@@ -250,13 +260,32 @@ TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
       done += static_cast<uint64_t>(got) / eb;
       if (static_cast<uint64_t>(got) / eb < n) break;
     }
+    // Undefined floats (NaN, infinities) stay out of the statistics: where the function replaced
+    // any, the finite values in order.
+    uint64_t counted = want.count;
+    if (!dual && param.validity) {
+      DConvStatSet& w = want.set[0];
+      w = DConvStatSet{DBL_MAX, -DBL_MAX, 0, 0, 0, 0, 0};
+      counted = 0;
+      for (uint64_t k = 0; k < want.count; ++k) {
+        float f;
+        std::memcpy(&f, c.bytes.data() + c.offset + 4 * k, 4);
+        if (!std::isfinite(f)) continue;
+        const double y = f;
+        w.min = y < w.min ? y : w.min;
+        w.max = y > w.max ? y : w.max;
+        w.sum += y;
+        w.sumSq += y * y;
+        ++counted;
+      }
+    }
     {
       ThreadsFail fail(c.noThreads);
       ASSERT_EQ(dual ? __cell_input_TypeTest(&in) : __cell_input_ImageInfo(&in), 1);
     }
     const FrmDataDesc& d = in.desc;
     ASSERT_EQ(d.sampleCount, want.count);
-    const double inv = 1.0 / static_cast<double>(want.count);
+    const double inv = 1.0 / static_cast<double>(counted);
     auto same = [&](const FrmStatSet& got, const DConvStatSet& w, const char* which) {
       EXPECT_EQ(std::memcmp(&got.min, &w.min, 8), 0) << which << " min " << got.min << " vs " << w.min;
       EXPECT_EQ(std::memcmp(&got.max, &w.max, 8), 0) << which << " max " << got.max << " vs " << w.max;
@@ -270,6 +299,99 @@ TEST(InputValidate, LargeBlocksGiveTheStatisticsOfOnePassInOrder) {
       same(d.stat, want.set[0], "plain");
     }
     EXPECT_EQ(in.conv.param.validity, param.validity);  // values replaced
+  }
+  __io_SettingsDefaults();
+}
+
+// Undefined floats (NaN, infinities: a masked border) hold no value: the minimum, maximum, mean and
+// spread, and so the automatic display range, are those of the defined values alone, in either
+// byte order and both widths.
+TEST(InputValidate, UndefinedFloatsStayOutOfTheStatistics) {
+  constexpr int32_t kW = 64, kH = 8;
+  std::vector<double> values;  // row by row: 16 NaN, 4 +inf, 4 -inf, then 1000 + column
+  std::vector<double> defined;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const double v = x < 16 ? NAN : x < 20 ? INFINITY : x < 24 ? -INFINITY : 1000.0 + x + y;
+      values.push_back(v);
+      if (std::isfinite(v)) defined.push_back(v);
+    }
+  double sum = 0.0, sumSq = 0.0;
+  for (double v : defined) sum += v;
+  const double mean = sum / static_cast<double>(defined.size());
+  for (double v : defined) sumSq += (v - mean) * (v - mean);
+  const double dev = std::sqrt(sumSq / static_cast<double>(defined.size()));
+  struct Case {
+    const char* what;
+    DataTypeCode type;
+    int bytes;
+    bool swapped;
+  };
+  const Case cases[] = {
+      {"32-bit", kDtFloat32, 4, false},
+      {"32-bit, swapped", kDtFloat32 | kDtSwapped, 4, true},
+      {"64-bit", kDtFloat64, 8, false},
+      {"64-bit, swapped", kDtFloat64 | kDtSwapped, 8, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    __io_SettingsDefaults();
+    std::string bytes;
+    for (double v : values) {
+      char b[8];
+      if (c.bytes == 4) {
+        const float f = static_cast<float>(v);
+        std::memcpy(b, &f, 4);
+      } else {
+        std::memcpy(b, &v, 8);
+      }
+      if (c.swapped) std::reverse(b, b + c.bytes);
+      bytes.append(b, c.bytes);
+    }
+    const std::string path = writeFile("undefined.dat", bytes);
+    Input input(path, c.type, kW, kH);
+    ASSERT_EQ(__cell_input_ImageInfo(&input.in), 1);
+    const FrmDataDesc& d = input.in.desc;
+    EXPECT_EQ(d.sampleCount, static_cast<uint32_t>(kW * kH));
+    EXPECT_EQ(d.stat.min, 1024.0);
+    EXPECT_EQ(d.stat.max, 1000.0 + (kW - 1) + (kH - 1));
+    EXPECT_NEAR(d.stat.mean, mean, 1e-9);
+    EXPECT_NEAR(d.stat.dev, dev, 1e-6);
+    EXPECT_NEAR(d.stat.statLow, mean - 2.0 * dev, 1e-6);
+    EXPECT_NEAR(d.stat.statHigh, mean + 4.0 * dev, 1e-6);
+  }
+  __io_SettingsDefaults();
+}
+
+// An all-equal picture has that value as its mean and no spread, whatever its size: the rounding
+// of 1/count must not make a display range of a few 1e-8 around the value (49 and 13184 samples
+// did), which showed such a picture grey where others of its kind show black.
+TEST(InputValidate, AllEqualValuesHaveNoSpread) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    DataTypeCode type;
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {"7 x 7 floats", f32(7.0f, 49), kDtFloat32, 7, 7},
+      {"206 x 64 floats", f32(7.0f, 206 * 64), kDtFloat32, 206, 64},
+      {"206 x 64 floats after a NaN border", repeat(f32(NAN, 50) + f32(7.0f, 206), 64), kDtFloat32, 256, 64},
+      {"7 x 7 doubles", f64({7.0}, 49), kDtFloat64, 7, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    __io_SettingsDefaults();
+    const std::string path = writeFile("equal.dat", c.bytes);
+    Input input(path, c.type, c.x, c.y);
+    ASSERT_EQ(__cell_input_ImageInfo(&input.in), 1);
+    const FrmStatSet& st = input.in.desc.stat;
+    EXPECT_EQ(st.min, 7.0);
+    EXPECT_EQ(st.max, 7.0);
+    EXPECT_EQ(st.mean, 7.0);
+    EXPECT_EQ(st.dev, 0.0);
+    EXPECT_EQ(st.statLow, 7.0);
+    EXPECT_EQ(st.statHigh, 8.0);
   }
   __io_SettingsDefaults();
 }
