@@ -123,6 +123,13 @@ TEST_F(Panels, InputPageOnSixteenBitData) {
   click(panel, kInAxisX);
   xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "0", "Return"});
   EXPECT_TRUE(zolktest::waitUntil([&] { return reddish(pixels(panel, kInStatus)); }));
+  // A good value then: "Ready..." takes the line whole, with nothing of the longer "Bad value"
+  // left beside it.
+  click(panel, kInAxisX);
+  xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "5", "6",
+           "Return"});
+  EXPECT_TRUE(zolktest::waitUntil([&] { return !reddish(pixels(panel, kInStatus)); }))
+      << "a part of the error stayed on the status line";
 }
 
 TEST_F(Panels, ByteswapOnEightBitDataStaysReleased) {
