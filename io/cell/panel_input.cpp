@@ -151,6 +151,7 @@ int onScale(gWgt* w, void* user) {
   if (code != kIoStatusKeep) status(g, code);
   number(w, factor ? cell->in.desc.core.scale : cell->in.desc.core.zero);
   maxMin(g, cell);
+  __io_panel_OutputRefreshHook(cell);  // the output's automatic scaling follows the input's
   redraw(g);
   return 1;
 }

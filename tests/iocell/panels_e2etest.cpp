@@ -37,6 +37,8 @@ constexpr Box kOut64Ieee{229, 190, 40, 12};
 constexpr Box kOutUnsigned{68, 205, 58, 12};
 constexpr Box kGlobalDosUnix{206, 126, 66, 12};
 constexpr Box kOutAxes{4, 447, 120, 36};  // Axis X: and Axis Y:
+constexpr Spot kInScale{130, 305};
+constexpr Box kOutScale{4, 348, 120, 14};  // Scaling factor:
 
 std::string xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/usr/bin/xdotool"};
@@ -179,6 +181,14 @@ TEST_F(Panels, OutputAxesFollowAnInputAxisEdit) {
       << "the Output page kept the sizes from before the edit";
   typeWidth("256");
   EXPECT_TRUE(zolktest::waitUntil([&] { return pixels(panel, kOutAxes) == square; }));
+  // The input's scaling factor: the output's automatic one, its inverse, shows at once too.
+  const std::string unscaled = pixels(panel, kOutScale);
+  click(panel, kTabInput);
+  click(panel, kInScale);
+  xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "Return"});
+  click(panel, kTabOutput);
+  EXPECT_TRUE(zolktest::waitUntil([&] { return pixels(panel, kOutScale) != unscaled; }))
+      << "the Output page kept the scaling from before the edit";
 }
 
 TEST_F(Panels, GlobalDosUnixButtonCycles) {
