@@ -77,6 +77,7 @@ int reread(gui* g, int mode) {
   if (!cell) return 1;
   const int code = __io_panel_InputReread(cell, mode);
   __io_panel_InputRefresh(g, cell, 0);
+  __io_panel_OutputRefreshHook(cell);
   status(g, code);
   redraw(g);
   return 1;
@@ -102,6 +103,7 @@ int onSize(gWgt* w, void* user) {
   buttonStates(g, cell);
   numbers(g, cell);
   switches(g, cell);
+  __io_panel_OutputRefreshHook(cell);
   if (g->window) gwWindowRedrawAll(g->window);
   return 1;
 }
@@ -135,6 +137,7 @@ int onAxis(gWgt* w, void* user) {
   const int code = __io_panel_InputAxis(cell, axis, isNumber, v);
   status(g, code);
   numbers(g, cell);
+  __io_panel_OutputRefreshHook(cell);
   redraw(g);
   return 1;
 }
@@ -148,6 +151,7 @@ int onScale(gWgt* w, void* user) {
   if (code != kIoStatusKeep) status(g, code);
   number(w, factor ? cell->in.desc.core.scale : cell->in.desc.core.zero);
   maxMin(g, cell);
+  __io_panel_OutputRefreshHook(cell);  // the output's automatic scaling follows the input's
   redraw(g);
   return 1;
 }

@@ -144,6 +144,9 @@ void __io_panel_Status(gWgt* field, int code) {
   else
     gWgtColorSet(field, kStatusErrorColor);
   iopanel::text(field, text);
+  // The line is as wide as its text: a shorter text repainted alone would leave the end of the
+  // longer one beside it.
+  if (field->window) gwWindowRedrawAll(field->window);
 }
 
 // ---------------------------------------------------------------- Global page

@@ -30,6 +30,9 @@ int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
   if (keysFixed) desc.setFlags |= kSetType | kSetByteOrder | kSetSigned;
   else __frm_ReadSideFiles(descPath ? descPath : req->path, &desc.keys);
   __frm_DescFill(&desc, &h);
+  // A depth of 1 is only the reader's default unless a key gave it (a text table's keys give
+  // none): "Lock known" must leave the Input page's Axis Z open to edits.
+  if (!(desc.keys && (desc.keys->flags & kSetSizeZ))) desc.setFlags &= ~kSetSizeZ;
   // Sizes that cannot hold are said: no empty source called ready, no guess shown as if the
   // keys had given it.
   const FrmDescCore& c = desc.core;

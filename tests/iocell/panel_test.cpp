@@ -140,6 +140,41 @@ TEST_F(PanelTest, InputSwitchesAndLock) {
   EXPECT_EQ(__io_panel_InputWidgetOn(b, kSetByteOrder), 0);  // 8-bit: never
 }
 
+// Under "Lock known", as a source opens, Axis Z is locked only where a key gave the depth: a
+// raw file's or a text table's depth of 1 is otherwise the reader's default, and the field
+// takes a new one.
+TEST_F(PanelTest, AxisZIsLockedOnlyWhereAKeyGaveIt) {
+  struct Case {
+    const char* name;
+    const char* service;  // the service file's text, or none
+    int zOn;
+  };
+  const Case cases[] = {
+      {"bare.dat", nullptr, 1},
+      {"keyed.dat", "  64  16\n  0  0\n  BITPIX=16\n", 1},
+      {"deep.dat", "  64  16\n  0  0\n  BITPIX=16\n  SIZEZ=2\n", 0},
+      {"table.txt", nullptr, 1},
+  };
+  std::string table;
+  for (int row = 0; row < 32; ++row) table += "1 2 3 4 5 6 7 8\n";
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    const bool text = name.ends_with(".txt");
+    if (c.service) file(name.substr(0, name.size() - 4) + ".%dat", c.service);
+    Stream* s = openOne(file(name, text ? table : std::string(64 * 32 * 2, '\x02')));
+    CellIO* in = s ? __cell_io(s->input) : nullptr;
+    ASSERT_NE(in, nullptr) << c.name;
+    ASSERT_EQ(in->in.desc.validated, 1) << c.name;
+    EXPECT_EQ(__io_panel_InputWidgetOn(in, kSetSizeZ), c.zOn) << c.name;
+    if (!c.zOn) continue;
+    // The depth typed in stays; the other axes are fitted to the data around it.
+    const int64_t elements = text ? 8 * 32 : 64 * 32;
+    EXPECT_EQ(__io_panel_InputAxis(in, 2, 1, 2.0), kIoStatusReady) << c.name;
+    EXPECT_EQ(in->in.desc.core.sizeZ, 2) << c.name;
+    EXPECT_LE(int64_t{in->in.desc.core.sizeX} * in->in.desc.core.sizeY * 2, elements) << c.name;
+  }
+}
+
 TEST_F(PanelTest, OutputPageTypesScalingAndFormats) {
   CellIO* in = open16();
   ASSERT_NE(in, nullptr);

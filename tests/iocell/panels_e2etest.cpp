@@ -25,6 +25,7 @@ using areatest::Spot;
 using Box = zolktest::ScreenBox;
 constexpr Spot kOptionsButton{40, 158};
 constexpr Spot kAside{315, 525};
+constexpr Spot kTabInput{18, 7};
 constexpr Spot kTabOutput{55, 7};
 constexpr Spot kTabGlobal{100, 7};
 constexpr Box kIn16Bit{48, 80, 40, 12};
@@ -35,6 +36,9 @@ constexpr Box kInStatus{4, 358, 120, 14};
 constexpr Box kOut64Ieee{229, 190, 40, 12};
 constexpr Box kOutUnsigned{68, 205, 58, 12};
 constexpr Box kGlobalDosUnix{206, 126, 66, 12};
+constexpr Box kOutAxes{4, 447, 120, 36};  // Axis X: and Axis Y:
+constexpr Spot kInScale{130, 305};
+constexpr Box kOutScale{4, 348, 120, 14};  // Scaling factor:
 
 std::string xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"/usr/bin/xdotool"};
@@ -121,6 +125,13 @@ TEST_F(Panels, InputPageOnSixteenBitData) {
   click(panel, kInAxisX);
   xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "0", "Return"});
   EXPECT_TRUE(zolktest::waitUntil([&] { return reddish(pixels(panel, kInStatus)); }));
+  // A good value then: "Ready..." takes the line whole, with nothing of the longer "Bad value"
+  // left beside it.
+  click(panel, kInAxisX);
+  xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "5", "6",
+           "Return"});
+  EXPECT_TRUE(zolktest::waitUntil([&] { return !reddish(pixels(panel, kInStatus)); }))
+      << "a part of the error stayed on the status line";
 }
 
 TEST_F(Panels, ByteswapOnEightBitDataStaysReleased) {
@@ -147,6 +158,37 @@ TEST_F(Panels, OutputSixtyFourIeeeSwitchesUnsignedOff) {
   // Switched off: a click changes nothing.
   click(panel, centre(kOutUnsigned));
   EXPECT_TRUE(pixels(panel, kOutUnsigned) == off);
+}
+
+// The Output page shows the sizes a save writes: an Input page edit of an axis shows there at
+// once, and an edit undone shows the sizes as they were.
+TEST_F(Panels, OutputAxesFollowAnInputAxisEdit) {
+  const std::string panel = openPanel(file("w.dat", std::string(131072, '\0')));  // 256 x 256
+  ASSERT_FALSE(panel.empty());
+  click(panel, kTabOutput);
+  const std::string square = pixels(panel, kOutAxes);
+  auto typeWidth = [&](const std::string& width) {
+    click(panel, kTabInput);
+    click(panel, kInAxisX);
+    std::vector<std::string> keys{"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"};
+    for (char ch : width) keys.push_back(std::string(1, ch));
+    keys.push_back("Return");
+    xdotool(keys);
+    click(panel, kTabOutput);
+  };
+  typeWidth("128");
+  EXPECT_TRUE(zolktest::waitUntil([&] { return pixels(panel, kOutAxes) != square; }))
+      << "the Output page kept the sizes from before the edit";
+  typeWidth("256");
+  EXPECT_TRUE(zolktest::waitUntil([&] { return pixels(panel, kOutAxes) == square; }));
+  // The input's scaling factor: the output's automatic one, its inverse, shows at once too.
+  const std::string unscaled = pixels(panel, kOutScale);
+  click(panel, kTabInput);
+  click(panel, kInScale);
+  xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "Return"});
+  click(panel, kTabOutput);
+  EXPECT_TRUE(zolktest::waitUntil([&] { return pixels(panel, kOutScale) != unscaled; }))
+      << "the Output page kept the scaling from before the edit";
 }
 
 TEST_F(Panels, GlobalDosUnixButtonCycles) {
