@@ -168,9 +168,9 @@ namespace {
 
 // The centre pixel's red, green and blue bytes on a strip under the lens, each group of three
 // characters in its own colour.
-void valuesStrip(const LensState& L, const gwFont* font, float W) {
-  if (!font || !font->built || L.centre < 0 || L.centre + 3 > L.capacity) return;
-  const uint8_t* p = L.buffer + L.centre;
+void valuesStrip(const LensState& L, const gwFont* font, float W, int32_t at) {
+  if (!font || !font->built || at < 0 || at + 3 > L.capacity) return;
+  const uint8_t* p = L.buffer + at;
   char t[16];
   std::snprintf(t, sizeof t, "%3u%3u%3u", unsigned{p[0]}, unsigned{p[1]}, unsigned{p[2]});
   glColor3f(0.049f, 0.2f, 0.3f);
@@ -244,6 +244,9 @@ void __drawLensDraw(gWgt* w) {
     glTranslatef(w->x, w->y - 1.0f, 0.0f);
     const float W = w->w + 1.0f, H = w->h + 1.0f, z2 = L.zoom * 0.5f;
     const int32_t N = L.size;
+    // The cross marks the cross-hair's pixel: the middle of the square, or off it where the
+    // square is held inside the gliph near its edges (columns rightwards, rows upwards).
+    int32_t markCol = N / 2, markRow = N / 2 - 1;
     // Sampling needs a gliph and a buffer that holds the whole square.
     const bool sample = gl && N >= 1 && N <= kLensSizeMax && L.buffer && L.capacity >= N * N * 3;
     if (!sample) {
@@ -263,8 +266,9 @@ void __drawLensDraw(gWgt* w) {
       }
     } else {
       const int32_t gw = c->gliphW, gh = c->gliphH;
-      auto start = [N](float pos, int32_t limit) {
-        int32_t v = satTrunc<int32_t>(std::round(pos)) - N / 2 - 1;
+      auto unheld = [N](float pos) { return satTrunc<int32_t>(std::round(pos)) - N / 2 - 1; };
+      auto start = [N, unheld](float pos, int32_t limit) {
+        int32_t v = unheld(pos);
         if (v < 0) v = 0;
         if (v > limit - N) v = std::max(0, limit - N);
         return v;
@@ -273,6 +277,8 @@ void __drawLensDraw(gWgt* w) {
       const float px = g ? g->crossX + c->saved.scrollX : c->cursor.px;
       const float py = g ? g->crossY + c->saved.scrollY : c->cursor.py;
       const int32_t x0 = start(px, gw), y0 = start(py, gh);
+      markCol = std::clamp(markCol + unheld(px) - x0, 0, N - 1);
+      markRow = std::clamp(markRow + y0 - unheld(py), 0, N - 1);
       const int32_t rx = satTrunc<int32_t>(gl->x) + x0;
       const int32_t ry = win->height - N - satTrunc<int32_t>(gl->y) - y0;
       glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -282,7 +288,7 @@ void __drawLensDraw(gWgt* w) {
       glPixelZoom(L.zoom, L.zoom);
       glDrawPixels(N, N, GL_RGB, GL_UNSIGNED_BYTE, L.buffer);
       glPixelZoom(1.0f, 1.0f);
-      if (L.values) valuesStrip(L, w->font, W);
+      if (L.values) valuesStrip(L, w->font, W, (markRow * N + markCol) * 3);
     }
     glColor3f(0.69f, 0.69f, 0.77f);
     glBegin(GL_LINE_LOOP);
@@ -292,7 +298,7 @@ void __drawLensDraw(gWgt* w) {
     glVertex2f(0.0f, H);
     glEnd();
     glColor3f(0.4f, 0.4f, 1.0f);
-    invertingCross(W * 0.5f + z2, H * 0.5f - z2, 10.0f);
+    invertingCross(W * 0.5f + z2 + (markCol - N / 2) * L.zoom, H * 0.5f - z2 + (markRow - (N / 2 - 1)) * L.zoom, 10.0f);
   }
   if (gl) crossHair(win, gl, c);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "area/gridinfo.h"
 #include "area/page.h"
@@ -134,7 +135,8 @@ int __cb_grid_spacing(gWgt* w, void* u) {
   AxisRecord* r = (index == kGridSpacingX || index == kGridStepX) ? &p->x : &p->y;
   const int curve = index == kGridStepX || index == kGridStepY;
   double v = 0.0;
-  if (gWgtEditValueGet(w, &v, 1) && v >= 0.0) {
+  // A text that does not read leaves the spacing as it was; the status line says why.
+  if (GUIEditValueGet(w, &v, 1) && v >= 0.0) {
     const uint32_t typed = v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
     if (__drawGridSpacingSet(a->current, r, curve, typed)) redraw(a);
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/board/board_gui.h"
 #include "app/panel/gui.h"
 #include "area/lens.h"
 #include "area/page.h"
@@ -56,7 +57,7 @@ int stepCb(gWgt*, void* user) {
 }
 
 // Enter in the size or the zoom field: a text that reads as no number above 0 only puts the
-// field back.
+// field back (the status line says why a text does not read).
 using LensTyped = int (*)(CellDrawArea*, double);
 int sizeTyped(CellDrawArea* a, double v) { return __drawLensSizeEdit(a, satTrunc<int32_t>(v)); }
 constexpr char kSizeFallback[] = "24";
@@ -71,7 +72,7 @@ int editCb(gWgt* w, void* user) {
     return 0;
   }
   double v = 0.0;
-  const bool ok = gWgtEditValueGet(w, &v, 1) && v > 0.0;
+  const bool ok = GUIEditValueGet(w, &v, 1) && v > 0.0;
   return changed(g, a, ok ? fn(a, v) : 0);
 }
 

@@ -745,6 +745,9 @@ void __drawGraphResize(CellDraw* c) {
   scaleKeep();
   __drawGraphMapY(c);
   scaleKeep();
+  // Curves behind a picture take the new width only: the axes and the cross-hair are the
+  // picture's (the rulers count its pixels from its edge at the grid's spacing).
+  if (!__drawGraphCursorCurve(c)) return;
   __drawGraphAxisX(c, &c->axes.x);
   __drawGraphCursorRow(c);
   __drawGraphAxisY(c, &c->axes.y);

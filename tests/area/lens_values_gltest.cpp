@@ -70,7 +70,7 @@ class LensValues : public zolktest::OffscreenWindowTest {
     glClear(GL_COLOR_BUFFER_BIT);
     // The centre pixel of the sampled square (row 4, column 5 of the 10 x 10 around 100, 100).
     glEnable(GL_SCISSOR_TEST);
-    glScissor(99, 100, 1, 1);
+    glScissor(static_cast<int>(cell_.cursor.px) - 1, kSide - static_cast<int>(cell_.cursor.py), 1, 1);
     glClearColor(10 / 255.0f, 220 / 255.0f, 130 / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
@@ -130,6 +130,48 @@ TEST_F(LensValues, TheCentrePixelsBytesUnderTheLensInTheirColours) {
       EXPECT_EQ(count(px, kInk[i], 0, from[i] - 1, 0, kSide), 0) << "group " << i;
     }
   }
+}
+
+// Near the gliph's left edge the sampled square stays inside the gliph: the cross-hair's pixel
+// is then the third of its row, and the lens's cross and values name that pixel, not the
+// square's middle.
+TEST_F(LensValues, NearTheEdgeTheCrossAndTheValuesFollowTheCrossHairsPixel) {
+  cell_.cursor.px = 3.0f;  // column 2, the square's columns 0 to 9
+  area_.lens.values = 1;
+  const auto px = draw();
+  // The pixel enlarged in the third column of the lens (x 55..61), on the middle row (y 88..94).
+  const RGB marked = at(px, 58, 89);
+  EXPECT_EQ(marked.r, 10);
+  EXPECT_EQ(marked.g, 220);
+  EXPECT_EQ(marked.b, 130);
+  // The cross's vertical line over the ground above that pixel (rows 96..100): there, not in
+  // the middle of the lens (x 79).
+  auto crossIn = [&](int x0, int x1) {
+    int n = 0;
+    for (int y = 96; y <= 100; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const RGB p = at(px, x, y);
+        n += p.r != 200 || p.g != 100 || p.b != 50;
+      }
+    return n;
+  };
+  EXPECT_GE(crossIn(56, 60), 5);
+  EXPECT_EQ(crossIn(76, 82), 0);
+  // The strip prints the marked pixel's bytes: it reads as it does with the cross-hair in the
+  // middle of the gliph, where that pixel is the square's middle.
+  const int right = 40 + 71, top = 59 - 2, bottom = 59 - static_cast<int>(area_.lens.strip);
+  auto strip = [&](const std::vector<uint8_t>& from) {
+    std::vector<uint8_t> out;
+    for (int y = bottom; y < top; ++y)
+      for (int x = right - 66; x < right; ++x) {
+        const RGB p = at(from, x, y);
+        out.insert(out.end(), {uint8_t(p.r), uint8_t(p.g), uint8_t(p.b)});
+      }
+    return out;
+  };
+  const std::vector<uint8_t> near = strip(px);
+  cell_.cursor.px = 100.0f;
+  EXPECT_TRUE(strip(draw()) == near) << "the strip names another pixel";
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ constexpr Box kCoordX{133, 635, 90, 10};
 constexpr Box kReadOuts[] = {{136, 637, 80, 9}, {136, 653, 80, 9}, {292, 637, 80, 9}};
 constexpr Box kLensCorner{600, 380, 256, 234};  // the canvas's lower right part, where the lens stands
 constexpr Box kRulerH{130, 18, 700, 14};        // the horizontal ruler, its ticks and labels
+constexpr Box kStatus{16, 684, 220, 14};         // the status line's text, right of the log button
 // The lens's frame (0.69, 0.69, 0.77).
 constexpr unsigned char kLensFrame[3] = {176, 176, 196};
 
@@ -94,6 +95,16 @@ class PagesE2E : public ProgramTest {
     }
     return rgb.empty() ? -1 : n;
   }
+  // The pixels of the box in the error colour (plainly red).
+  static int errorInk(const std::string& rgb) {
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      const int r = static_cast<unsigned char>(rgb[i]), g = static_cast<unsigned char>(rgb[i + 1]),
+                b = static_cast<unsigned char>(rgb[i + 2]);
+      n += r - g > 100 && r - b > 100 ? 1 : 0;
+    }
+    return n;
+  }
   // Waits until the box shows something else than `before`; what it shows then.
   std::string changed(const std::string& win, const Box& b, const std::string& before) {
     std::string now;
@@ -147,6 +158,35 @@ TEST_F(PagesE2E, FieldsAndSwitchesOfThePagesChangeTheView) {
   click(board, kCoordRounding);
   EXPECT_TRUE(waitFor([&] { return pixels(board, kCoordX) == x; }));
   zolktest::spawnCapture({"/usr/bin/import", "-window", board, std::string(ZOLK_BINARY_DIR) + "/area_pages_e2e.png"});
+  EXPECT_TRUE(alive());
+}
+
+// A text that does not read, typed into the grid page's spacing or the lens page's zoom, leaves
+// the field as it was and says why on the status line, in the error colour; a number that reads
+// puts the line back to "Ready".
+TEST_F(PagesE2E, AFieldTextThatDoesNotReadIsReportedOnTheStatusLine) {
+  start({});
+  ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
+  std::string board;
+  ASSERT_TRUE(waitFor([&] { return !(board = boardWindow()).empty(); })) << "no board window";
+  click(board, kBoardAside);  // the first click activates the window
+  EXPECT_EQ(errorInk(pixels(board, kStatus)), 0);
+  const struct {
+    const char* field;
+    Spot tab, at;
+    const char* number;
+  } cases[] = {{"grid spacing", kGridTab, kGridSpacingX, "44"}, {"lens zoom", kLensTab, kLensZoom, "3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    click(board, c.tab);
+    type(board, c.at, "abc");
+    int ink = 0;
+    EXPECT_TRUE(waitFor([&] { return (ink = errorInk(pixels(board, kStatus))) > 0; }, areatest::kWaitMs / 4, 100))
+        << "no word on the status line";
+    type(board, c.at, c.number);
+    EXPECT_TRUE(waitFor([&] { return (ink = errorInk(pixels(board, kStatus))) == 0; }, areatest::kWaitMs / 4, 100))
+        << ink << " red pixels left on the status line";
+  }
   EXPECT_TRUE(alive());
 }
 

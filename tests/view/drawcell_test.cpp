@@ -297,6 +297,43 @@ TEST_F(DrawCellNull, AnImageLayerOverCurvesSetsTheGraphZoomAgain) {
   EXPECT_DOUBLE_EQ(cell->graph.ratio.pxPerSample, fresh.pxPerSample);
 }
 
+// A new size of the gliph sets the curves behind a picture to it, but the picture keeps its
+// axes: the rulers go on labelling its pixels from its edge at the grid's spacing, and the
+// cross-hair stays where it was.
+TEST_F(DrawCellNull, AResizeUnderAPictureLeavesItsAxesAndCrossHairAlone) {
+  CellDraw* cell = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
+  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
+  ASSERT_NE(p, nullptr);
+  Cell* image = viewtest::makeSource(&rig_->board, viewtest::gradient(8, 8), 8, 8);
+  image->stream = &rig_->stream;
+  ASSERT_EQ(__port_createAndPinAdd(rig_->conn, p, image, cell, 0), p);
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  DrawLayer* curve = nullptr;
+  DrawLayer* picture = nullptr;
+  for (Pin* pin = p->pins; pin; pin = pin->portNext) (pin->data.type == kPinImage ? picture : curve) = &pin->data;
+  ASSERT_TRUE(curve && picture);
+  CellEvent toCurve{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, curve, &toCurve, kLevelNow);
+  CellEvent toImage{CellEventCode::StreamSwitch};
+  __cell_draw_command(cell, picture, &toImage, kLevelNow);
+  ASSERT_EQ(__drawActive(cell), picture);
+  ASSERT_NE(cell->curve.lastCurrent, nullptr);
+  const AxisRecord x = cell->axes.x, y = cell->axes.y;
+  const float px = cell->cursor.px, py = cell->cursor.py;
+  for (const float w : {700.0f, 300.0f}) {
+    const float size[2] = {w, 0.75f * w};
+    __drawGliphSizeSet(cell, size);
+    EXPECT_DOUBLE_EQ(cell->axes.x.step, x.step) << w;
+    EXPECT_DOUBLE_EQ(cell->axes.x.origin, x.origin) << w;
+    EXPECT_EQ(cell->axes.x.mode, x.mode) << w;
+    EXPECT_DOUBLE_EQ(cell->axes.y.step, y.step) << w;
+    EXPECT_DOUBLE_EQ(cell->axes.y.origin, y.origin) << w;
+    EXPECT_EQ(cell->cursor.px, px) << w;
+    EXPECT_EQ(cell->cursor.py, py) << w;
+  }
+}
+
 // The gliph's size: a side of exactly 0 becomes 10, the area's layout takes 5 and 4 off the size
 // it gives, and the cell keeps the size in whole pixels.
 TEST_F(DrawCellNull, TheGliphSizeFromItsRectangleAndFromTheArea) {
