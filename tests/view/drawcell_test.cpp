@@ -62,6 +62,25 @@ TEST(DrawCell, FeedsNobodyThroughTheSharedZeroAnswer) {
 
 using DrawCellNull = viewtest::NullWindowTest;
 
+// A view with a curve and an 8 x 8 picture on one port: its cell and the two layers.
+void curveAndPicture(viewtest::ViewRig* rig, gwWindow* win, CellDraw** cellOut, DrawLayer** curveOut,
+                     DrawLayer** pictureOut) {
+  CellDraw* cell = __cell_draw_create(&rig->board);
+  ASSERT_EQ(__cell_draw_gliph_build(cell, win), 1);
+  Port* p = rig->port(cell, viewtest::makeCurveSource(&rig->board));
+  ASSERT_NE(p, nullptr);
+  Cell* image = viewtest::makeSource(&rig->board, viewtest::gradient(8, 8), 8, 8);
+  image->stream = &rig->stream;
+  ASSERT_EQ(__port_createAndPinAdd(rig->conn, p, image, cell, 0), p);
+  ASSERT_EQ(__port_connect(p, cell), 1);
+  DrawLayer* curve = nullptr;
+  DrawLayer* picture = nullptr;
+  for (Pin* pin = p->pins; pin; pin = pin->portNext) (pin->data.type == kPinImage ? picture : curve) = &pin->data;
+  ASSERT_TRUE(curve && picture);
+  *cellOut = cell, *curveOut = curve, *pictureOut = picture;
+}
+
+
 TEST_F(DrawCellNull, ReenteringAViewStateRestoresTheGliphAndTheZoom) {
   CellDraw* cell = __cell_draw_create(&rig_->board);
   ASSERT_NE(cell, nullptr);
@@ -272,18 +291,10 @@ TEST_F(DrawCellNull, AViewRefreshBuildsEachPanelGroupAgainOnce) {
 // An image layer made active over curves of the same view sets the graph's zoom again from its
 // zoom code: the curves stay drawn behind the picture with the ratio of the gliph as it is now.
 TEST_F(DrawCellNull, AnImageLayerOverCurvesSetsTheGraphZoomAgain) {
-  CellDraw* cell = __cell_draw_create(&rig_->board);
-  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
-  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
-  ASSERT_NE(p, nullptr);
-  Cell* image = viewtest::makeSource(&rig_->board, viewtest::gradient(8, 8), 8, 8);
-  image->stream = &rig_->stream;
-  ASSERT_EQ(__port_createAndPinAdd(rig_->conn, p, image, cell, 0), p);
-  ASSERT_EQ(__port_connect(p, cell), 1);
-  DrawLayer* curve = nullptr;
-  DrawLayer* picture = nullptr;
-  for (Pin* pin = p->pins; pin; pin = pin->portNext) (pin->data.type == kPinImage ? picture : curve) = &pin->data;
-  ASSERT_TRUE(curve && picture);
+  CellDraw* cell = nullptr;
+  DrawLayer *curve = nullptr, *picture = nullptr;
+  curveAndPicture(rig_.get(), win_, &cell, &curve, &picture);
+  if (HasFatalFailure()) return;
   CellEvent toCurve{CellEventCode::StreamSwitch};
   __cell_draw_command(cell, curve, &toCurve, kLevelNow);
   ASSERT_EQ(__drawActive(cell), curve);
@@ -301,18 +312,10 @@ TEST_F(DrawCellNull, AnImageLayerOverCurvesSetsTheGraphZoomAgain) {
 // axes: the rulers go on labelling its pixels from its edge at the grid's spacing, and the
 // cross-hair stays where it was.
 TEST_F(DrawCellNull, AResizeUnderAPictureLeavesItsAxesAndCrossHairAlone) {
-  CellDraw* cell = __cell_draw_create(&rig_->board);
-  ASSERT_EQ(__cell_draw_gliph_build(cell, win_), 1);
-  Port* p = rig_->port(cell, viewtest::makeCurveSource(&rig_->board));
-  ASSERT_NE(p, nullptr);
-  Cell* image = viewtest::makeSource(&rig_->board, viewtest::gradient(8, 8), 8, 8);
-  image->stream = &rig_->stream;
-  ASSERT_EQ(__port_createAndPinAdd(rig_->conn, p, image, cell, 0), p);
-  ASSERT_EQ(__port_connect(p, cell), 1);
-  DrawLayer* curve = nullptr;
-  DrawLayer* picture = nullptr;
-  for (Pin* pin = p->pins; pin; pin = pin->portNext) (pin->data.type == kPinImage ? picture : curve) = &pin->data;
-  ASSERT_TRUE(curve && picture);
+  CellDraw* cell = nullptr;
+  DrawLayer *curve = nullptr, *picture = nullptr;
+  curveAndPicture(rig_.get(), win_, &cell, &curve, &picture);
+  if (HasFatalFailure()) return;
   CellEvent toCurve{CellEventCode::StreamSwitch};
   __cell_draw_command(cell, curve, &toCurve, kLevelNow);
   CellEvent toImage{CellEventCode::StreamSwitch};
