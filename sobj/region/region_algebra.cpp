@@ -1,7 +1,12 @@
 // Rectangle algebra on banded regions: one band walk shared by union and subtraction.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sobj/region/region.h"
 #include "sobj/region/region_heap.h"
@@ -21,6 +26,9 @@ struct OpOut {
   bool failed = false;       // a growth failed: the walk stops writing (reported once)
   bool noMemory = false;     // an allocation returned nothing: no further attempt
   const char* name = nullptr;
+  uint64_t pattern = 0;      // the union's merge pattern of the band before (unionBand)
+  int steady = 0;            // bands in a row that merged as the one before them
+  uint32_t bands = 0;        // bands merged by selection
 };
 
 bool grow(OpOut& o, uint64_t n) {
@@ -93,7 +101,8 @@ template <bool Checked>
 void nonOverlapBand(OpOut& o, const IRect* r, const IRect* end, int32_t top, int32_t bottom) {
   if constexpr (!Checked) {
     IRect* out = o.buf + o.count;
-    for (; r != end; ++r) *out++ = IRect{r->left, top, r->right, bottom};
+    const Rows rows(top, bottom);
+    for (; r != end; ++r) rows.put(out++, r->left, r->right);
     o.count = static_cast<uint32_t>(out - o.buf);
   } else {
     for (; r != end; ++r)
@@ -101,7 +110,15 @@ void nonOverlapBand(OpOut& o, const IRect* r, const IRect* end, int32_t top, int
   }
 }
 
-template <bool Checked>
+// How a band's rectangles merge: with a branch on whether a rectangle starts a new span, or
+// without one (by selection). The branch is cheaper when the hardware foresees it, which it
+// does when band after band merges the same way (a polygon's scan lines). Keeping each band's
+// merge pattern costs the selecting merge a few instructions a step, so it keeps it only for
+// three bands in every 32 (kProbe); when those three merged alike, the walk takes the branch,
+// which keeps the pattern for nothing, until a band merges otherwise than the one before.
+enum class Merge { kSelect, kProbe, kBranch };
+
+template <bool Checked, Merge How = Merge::kSelect>
 void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, const IRect* r2End, int32_t top,
                int32_t bottom) {
   if constexpr (!Checked) {
@@ -110,17 +127,31 @@ void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, c
     IRect* out = o.buf + o.count;
     const IRect* first = (r2 == r2End || (r1 != r1End && r1->left < r2->left)) ? r1++ : r2++;
     int32_t left = first->left, right = first->right;
-    // Whether a rectangle starts a new span follows the data, not a pattern: the span so far
-    // is written at every step and the write pointer moves on when a new one starts (the room
-    // was made beforehand), by selection rather than a branch.
+    uint64_t pattern = 0;  // a bit a step: 1 where a new span started (the last 64 steps)
     const Rows rows(top, bottom);
     auto take = [&](const IRect* r) {
       const int32_t rl = r->left, rr = r->right;
-      const int32_t fresh = rl > right;
-      rows.put(out, left, right);
-      out += fresh;
-      left ^= (left ^ rl) & -fresh;
-      right = rr > right ? rr : right;  // a new span's right lies beyond the old one's
+      if constexpr (How == Merge::kBranch) {
+        if (rl > right) {
+          rows.put(out++, left, right);
+          left = rl;
+          right = rr;
+          pattern = pattern * 2 + 1;
+        } else {
+          right = rr > right ? rr : right;
+          pattern *= 2;
+        }
+      } else {
+        // Whether a rectangle starts a new span follows the data, not a pattern: the span so
+        // far is written at every step and the write pointer moves on when a new one starts
+        // (the room was made beforehand), by selection rather than a branch.
+        const int32_t fresh = rl > right;
+        rows.put(out, left, right);
+        out += fresh;
+        left ^= (left ^ rl) & -fresh;
+        right = rr > right ? rr : right;  // a new span's right lies beyond the old one's
+        if constexpr (How == Merge::kProbe) pattern = pattern * 2 + static_cast<uint32_t>(fresh);
+      }
     };
     // The lefts of both heads stay in registers: a step loads and checks one operand only.
     if (r1 != r1End && r2 != r2End) {
@@ -139,8 +170,12 @@ void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, c
     }
     for (; r1 != r1End; ++r1) take(r1);
     for (; r2 != r2End; ++r2) take(r2);
-    *out++ = IRect{left, top, right, bottom};
+    rows.put(out++, left, right);
     o.count = static_cast<uint32_t>(out - o.buf);
+    if constexpr (How != Merge::kSelect) {
+      o.steady = pattern == o.pattern ? o.steady + 1 : 0;
+      o.pattern = pattern;
+    }
   } else {
     const uint32_t bandStart = o.count;
     auto merge = [&](const IRect* r) {
@@ -164,9 +199,10 @@ void subtractBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2
                   int32_t bottom) {
   // Unchecked, the output goes through a local pointer (see unionBand).
   IRect* out = o.buf + o.count;
+  const Rows rows(top, bottom);
   auto put = [&](int32_t left, int32_t right) {
     if constexpr (Checked) return emit<true>(o, left, top, right, bottom);
-    *out++ = IRect{left, top, right, bottom};
+    rows.put(out++, left, right);
     return true;
   };
   auto done = [&] {
@@ -223,20 +259,50 @@ void overlapBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2,
   else
     Slow(o, r1, r1End, r2, r2End, top, bottom);
 }
-constexpr auto unionOverlap = overlapBand<unionBand<false>, unionBand<true>>;
+
+void unionFast(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, const IRect* r2End, int32_t top,
+               int32_t bottom) {
+  if (o.steady >= 2) {
+    unionBand<false, Merge::kBranch>(o, r1, r1End, r2, r2End, top, bottom);
+  } else if ((++o.bands & 31) >= 29) {
+    unionBand<false, Merge::kProbe>(o, r1, r1End, r2, r2End, top, bottom);
+  } else {
+    o.steady = 0;
+    unionBand<false, Merge::kSelect>(o, r1, r1End, r2, r2End, top, bottom);
+  }
+}
+
+constexpr auto unionOverlap = overlapBand<unionFast, unionBand<true>>;
 constexpr auto subtractOverlap = overlapBand<subtractBand<false>, subtractBand<true>>;
 
-// Bands run to tens of rectangles: four tops are compared per step, with one branch.
+// Where the band starting at r ends. Bands run to tens of rectangles: the tops of four are
+// compared at once, and the first that differs is found from the comparison's mask rather than
+// by a loop whose length varies from band to band.
 const IRect* bandEnd(const IRect* r, const IRect* end) {
   const int32_t top = r->top;
+#if defined(__SSE2__)
+  static_assert(sizeof(IRect) == 16 && offsetof(IRect, top) == 4);
+  const __m128i want = _mm_set1_epi32(top);
+  for (; end - r >= 4; r += 4) {
+    const __m128i a = _mm_unpacklo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 1)));
+    const __m128i b = _mm_unpacklo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 2)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 3)));
+    const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_unpackhi_epi64(a, b), want)));
+    if (same != 0xF) return r + __builtin_ctz(~same);
+  }
+#else
   while (end - r >= 4 && ((r[0].top ^ top) | (r[1].top ^ top) | (r[2].top ^ top) | (r[3].top ^ top)) == 0) r += 4;
+#endif
   while (r != end && r->top == top) ++r;
   return r;
 }
 
 // The band walk. The operands are read through pointers taken before anything is written, so the
-// result may be either operand. Returns false after an allocation failure (reported).
-template <Overlap overlap>
+// result may be either operand. Returns false after an allocation failure (reported). With
+// Bounds, the result's extents are set from the bands as they are written (a band's first
+// rectangle has its least left, its last the greatest right); without, they are left empty.
+template <Overlap overlap, bool Bounds>
 bool bandOp(Region* r, const Region* a, const Region* b, bool nonA, bool nonB, const char* name) {
   const IRect* r1 = a->rects;
   const IRect* r1End = r1 + a->count;
@@ -270,8 +336,14 @@ bool bandOp(Region* r, const Region* a, const Region* b, bool nonA, bool nonB, c
   }
 
   uint32_t prevBand = 0;
+  int32_t minLeft = INT32_MAX, maxRight = INT32_MIN;
   auto emitted = [&](uint32_t start) {
-    if (o.count != start) prevBand = coalesce(o, prevBand, start);
+    if (o.count == start) return;
+    if constexpr (Bounds) {
+      minLeft = std::min(minLeft, o.buf[start].left);
+      maxRight = std::max(maxRight, o.buf[o.count - 1].right);
+    }
+    prevBand = coalesce(o, prevBand, start);
   };
   // One operand's band alone between top and bottom.
   auto alone = [&](const IRect* p, const IRect* pEnd, int32_t top, int32_t bottom) {
@@ -333,6 +405,7 @@ bool bandOp(Region* r, const Region* a, const Region* b, bool nonA, bool nonB, c
   r->capacity = o.cap;
   r->bytes = o.cap * static_cast<uint32_t>(sizeof(IRect));
   r->count = o.count;
+  if (Bounds && o.count) r->extents = IRect{minLeft, o.buf[0].top, maxRight, o.buf[o.count - 1].bottom};
   return !o.failed;
 }
 
@@ -352,7 +425,7 @@ int RegionUnion(Region* result, const Region* a, const Region* b) {
   const IRect ext{std::min(a->extents.left, b->extents.left), std::min(a->extents.top, b->extents.top),
                        std::max(a->extents.right, b->extents.right),
                        std::max(a->extents.bottom, b->extents.bottom)};
-  const bool ok = bandOp<unionOverlap>(result, a, b, true, true, kNameUnion);
+  const bool ok = bandOp<unionOverlap, false>(result, a, b, true, true, kNameUnion);
   if (result->rects) {
     result->extents = ext;
     // After a lost growth the bounds are those of what was written.
@@ -365,8 +438,9 @@ int RegionSubtract(Region* result, const Region* m, const Region* s) {
   const IRect& me = m->extents;
   const IRect& se = s->extents;
   if (m->count && s->count && me.right > se.left && me.left < se.right && me.bottom > se.top && me.top < se.bottom) {
-    const bool ok = bandOp<subtractOverlap>(result, m, s, true, false, kNameSubtract);
-    RegionExtents(result);
+    const bool ok = bandOp<subtractOverlap, true>(result, m, s, true, false, kNameSubtract);
+    // After a lost growth the bounds are those of what was written.
+    if (!ok) RegionExtents(result);
     return ok ? 1 : 0;
   }
   if (!m->count) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bitset>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "sobj/region/region.h"
 #include "support_log.h"
@@ -65,6 +69,22 @@ void resetShape(Pool& p, std::mt19937& rng) {
   p.m = maskOf(p.r);
 }
 
+// The bounds of the region's rectangles, as RegionExtents makes them.
+IRect boundsOf(const Region& r) {
+  if (!r.count) return IRect{};
+  IRect e{r.rects[0].left, r.rects[0].top, r.rects[0].right, r.rects[r.count - 1].bottom};
+  for (uint32_t i = 0; i < r.count; ++i) {
+    e.left = std::min(e.left, r.rects[i].left);
+    e.right = std::max(e.right, r.rects[i].right);
+  }
+  return e;
+}
+
+std::string text(const IRect& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
 TEST(RegionAlgebra, RandomUnionsAndSubtractionsMatchPixelModel) {
   std::mt19937 rng(20240611);
   Pool pool[4];
@@ -93,10 +113,123 @@ TEST(RegionAlgebra, RandomUnionsAndSubtractionsMatchPixelModel) {
     pool[k].m = want;
     ASSERT_EQ(bandCheck(pool[k].r), "") << "step " << step;
     ASSERT_TRUE(maskOf(pool[k].r) == want) << "step " << step;
+    ASSERT_EQ(text(pool[k].r.extents), text(boundsOf(pool[k].r))) << "step " << step;
   }
   EXPECT_GT(unions, 4000);
   EXPECT_GT(subtractions, 4000);
   for (auto& p : pool) RegionFree(&p.r);
+}
+
+// Scan lines, as a polygon's scan conversion gives them: one-row bands of a few runs each, band
+// after band. Over many bands that merge alike the union changes how it merges (see
+// region_algebra.cpp); whichever way, each row must come out as the rows' own union and
+// difference say.
+constexpr int kScanRows = 240, kScanWidth = 700;
+using Runs = std::vector<std::pair<int, int>>;  // [left, right) of a row, left to right
+
+struct ScanCase {
+  const char* name;
+  Runs (*a)(int y, std::mt19937& rng);
+  Runs (*b)(int y, std::mt19937& rng);
+};
+
+// Eight runs 80 pixels apart, moving a pixel from row to row; odd runs may be wider.
+Runs evenRuns(int y, int shift, int width, int oddWidth = 0) {
+  Runs runs;
+  for (int k = 0; k < 8; ++k) {
+    const int l = 20 + 80 * k + shift + (y & 1);
+    runs.emplace_back(l, l + (k % 2 && oddWidth ? oddWidth : width));
+  }
+  return runs;
+}
+
+Runs randomRuns(std::mt19937& rng) {
+  std::uniform_int_distribution<int> gap(1, 40), len(1, 40);
+  Runs runs;
+  for (int x = gap(rng); runs.size() < 8; x += gap(rng)) {
+    const int l = x;
+    x += len(rng);
+    runs.emplace_back(l, x);
+  }
+  return runs;
+}
+
+const ScanCase kScanCases[] = {
+    // Every row merges alike: each run of b lies inside a run of a or reaches beyond it.
+    {"alike", [](int y, std::mt19937&) { return evenRuns(y, 0, 50); },
+     [](int y, std::mt19937&) { return evenRuns(y, 10, 20, 55); }},
+    // Alike for 50 rows, then b moves off a's runs (none overlaps) for 50, and back.
+    {"changing", [](int y, std::mt19937&) { return evenRuns(y, 0, 30); },
+     [](int y, std::mt19937&) { return evenRuns(y, (y / 50) % 2 ? 40 : 10, 30); }},
+    // Alike, but a row now and then loses a run or has b touch a.
+    {"stumbling",
+     [](int y, std::mt19937&) {
+       Runs r = evenRuns(y, 0, 50);
+       if (y % 37 == 0) r.erase(r.begin() + 3);
+       return r;
+     },
+     [](int y, std::mt19937&) { return evenRuns(y, y % 29 == 0 ? 50 + (y & 1) : 30, 20); }},
+    {"random", [](int, std::mt19937& rng) { return randomRuns(rng); },
+     [](int, std::mt19937& rng) { return randomRuns(rng); }},
+};
+
+using RowMask = std::vector<uint8_t>;  // kScanRows x kScanWidth pixels
+
+RowMask rowMaskOf(const Region& r) {
+  RowMask m(size_t{kScanRows} * kScanWidth, 0);
+  for (uint32_t i = 0; i < r.count; ++i)
+    for (int y = r.rects[i].top; y < r.rects[i].bottom; ++y)
+      for (int x = r.rects[i].left; x < r.rects[i].right; ++x) m[size_t(y) * kScanWidth + size_t(x)] = 1;
+  return m;
+}
+
+TEST(RegionAlgebra, ScanLinesMatchPixelModel) {
+  for (const ScanCase& c : kScanCases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(7);
+    Region a, b;
+    RowMask ma(size_t{kScanRows} * kScanWidth, 0), mb = ma;
+    // Built row by row from the top, as scan conversion appends its bands.
+    for (int y = 0; y < kScanRows; ++y) {
+      for (auto [l, r] : c.a(y, rng)) {
+        ASSERT_EQ(RegionAddRect(&a, IRect{l, y, r, y + 1}), 1);
+        std::fill(ma.begin() + y * kScanWidth + l, ma.begin() + y * kScanWidth + r, 1);
+      }
+      for (auto [l, r] : c.b(y, rng)) {
+        ASSERT_EQ(RegionAddRect(&b, IRect{l, y, r, y + 1}), 1);
+        std::fill(mb.begin() + y * kScanWidth + l, mb.begin() + y * kScanWidth + r, 1);
+      }
+    }
+    ASSERT_TRUE(rowMaskOf(a) == ma);
+    ASSERT_TRUE(rowMaskOf(b) == mb);
+    struct Op {
+      const char* name;
+      Region* result;
+      int (*op)(Region*, const Region*, const Region*);
+      const Region *x, *y;
+      uint8_t (*pixel)(uint8_t, uint8_t);
+    };
+    Region out, intoA;
+    ASSERT_EQ(RegionCopy(&intoA, &a), 1);
+    const Op ops[] = {
+        {"a | b", &out, RegionUnion, &a, &b, [](uint8_t p, uint8_t q) -> uint8_t { return p | q; }},
+        {"b | a", &out, RegionUnion, &b, &a, [](uint8_t p, uint8_t q) -> uint8_t { return p | q; }},
+        {"a - b", &out, RegionSubtract, &a, &b, [](uint8_t p, uint8_t q) -> uint8_t { return p & !q; }},
+        {"b - a", &out, RegionSubtract, &b, &a, [](uint8_t p, uint8_t q) -> uint8_t { return p & !q; }},
+        {"a |= b", &intoA, RegionUnion, &intoA, &b, [](uint8_t p, uint8_t q) -> uint8_t { return p | q; }},
+    };
+    for (const Op& op : ops) {
+      SCOPED_TRACE(op.name);
+      const bool swapped = op.x == &b;
+      RowMask want(ma.size());
+      for (size_t i = 0; i < want.size(); ++i) want[i] = swapped ? op.pixel(mb[i], ma[i]) : op.pixel(ma[i], mb[i]);
+      ASSERT_EQ(op.op(op.result, op.x, op.y), 1);
+      EXPECT_EQ(bandCheck(*op.result), "");
+      EXPECT_TRUE(rowMaskOf(*op.result) == want);
+      EXPECT_EQ(text(op.result->extents), text(boundsOf(*op.result)));
+    }
+    for (Region* r : {&a, &b, &out, &intoA}) RegionFree(r);
+  }
 }
 
 Region fromRects(std::initializer_list<IRect> rects) {
