@@ -193,7 +193,7 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
     const auto labels = vertical ? __drawRulerLabels(ax, ro, L, true, floating, verticalHeight, &vstep)
                                  : __drawRulerLabels(ax, ro, L, false, floating, textWidth, font);
     const float baseline = a->fontHeight > 0.0f ? std::min(a->fontHeight, static_cast<float>(D) - 2.0f) : 11.0f;
-    const plat::GlScope listBase(0, GL_LIST_BIT);
+    const plat::GlScope listBase(plat::kGlListBase);
     glListBase(font->listBase);
     for (const RulerLabel& l : labels) {
       const int n = static_cast<int>(l.text.size());

@@ -18,7 +18,7 @@ int lengthOf(const char* text, int count) { return count < 0 ? int(std::strlen(t
 // on the model-view matrix.
 struct TextState {
   TextState() { glMatrixMode(GL_MODELVIEW); }
-  const plat::GlScope saved{plat::kGlModelView, GL_LIST_BIT | GL_TRANSFORM_BIT};
+  const plat::GlScope saved{plat::kGlModelView | plat::kGlMatrixMode | plat::kGlListBase};
 };
 
 // The window position (GL window coordinates, y upwards) of a box's lower-left corner.
@@ -161,7 +161,7 @@ void gwFontDrawBytes(const gwFont* font, const char* bytes, int count) {
   if (!font || !font->built || !bytes || count <= 0) return;
   const auto* b = reinterpret_cast<const uint8_t*>(bytes);
   if (font->built == 1 && __gwFontAtlasDraw(font->atlas, b, count)) return;
-  const plat::GlScope listBase(0, GL_LIST_BIT);
+  const plat::GlScope listBase(plat::kGlListBase);
   glListBase(font->listBase);
   glCallLists(count, GL_UNSIGNED_BYTE, b);
 }

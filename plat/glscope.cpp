@@ -34,6 +34,8 @@ GlScope::GlScope(unsigned stacks, GLbitfield attribs) : stacks_(stacks), attribs
   if (attribs_) glPushAttrib(attribs);
   if (!stacks_) return;
   const GLenum mode = currentMode();
+  mode_ = static_cast<GLint>(mode);
+  if (stacks_ & kGlListBase) glGetIntegerv(GL_LIST_BASE, &listBase_);
   for (const StackMode& s : kStacks) {
     if (!(stacks_ & s.bit)) continue;
     if (s.mode != mode) glMatrixMode(s.mode);
@@ -51,6 +53,12 @@ GlScope::~GlScope() {
       glPopMatrix();
       if (s.mode != mode) glMatrixMode(mode);
     }
+    if (stacks_ & kGlListBase) {
+      GLint now = 0;
+      glGetIntegerv(GL_LIST_BASE, &now);
+      if (now != listBase_) glListBase(static_cast<GLuint>(listBase_));
+    }
+    if ((stacks_ & kGlMatrixMode) && static_cast<GLint>(mode) != mode_) glMatrixMode(static_cast<GLenum>(mode_));
   }
   if (attribs_) glPopAttrib();
 }

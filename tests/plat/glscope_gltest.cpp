@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "plat/gl.h"
 #include "plat/glscope.h"
@@ -48,11 +49,22 @@ struct Snapshot {
   }
 };
 
+// The matrix mode and the list base come back through an attribute group or as single values.
+struct Saving {
+  const char* name;
+  unsigned values;
+  GLbitfield groups;
+};
+constexpr Saving kSavings[] = {
+    {"attribute groups", 0, GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_LIST_BIT | GL_TRANSFORM_BIT},
+    {"single values", plat::kGlMatrixMode | plat::kGlListBase, GL_ENABLE_BIT | GL_TEXTURE_BIT},
+};
+
 // Changes everything a draw routine may touch, leaving the mode on another stack than it
 // found; returns half-way when `early`, as a routine that finds nothing to draw does.
-int drawSomething(GLuint otherTexture, bool early) {
-  plat::GlScope scope(plat::kGlModelView | plat::kGlProjection | plat::kGlTextureMatrix,
-                      GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_LIST_BIT | GL_TRANSFORM_BIT);
+int drawSomething(GLuint otherTexture, bool early, const Saving& saving) {
+  plat::GlScope scope(plat::kGlModelView | plat::kGlProjection | plat::kGlTextureMatrix | saving.values,
+                      saving.groups);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, 10, 0, 10, -1, 1);
@@ -94,12 +106,13 @@ TEST_F(PlatGlScope, StateComesBackOnEveryWayOut) {
   const Snapshot before = Snapshot::take();
   ASSERT_EQ(before.depth[0], 2);
 
-  for (bool early : {false, true}) {
-    SCOPED_TRACE(early ? "early return" : "to the end");
-    EXPECT_EQ(drawSomething(tex[1], early), early ? 0 : 1);
-    EXPECT_TRUE(Snapshot::take() == before);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  }
+  for (const Saving& saving : kSavings)
+    for (bool early : {false, true}) {
+      SCOPED_TRACE(std::string(saving.name) + (early ? ", early return" : ", to the end"));
+      EXPECT_EQ(drawSomething(tex[1], early, saving), early ? 0 : 1);
+      EXPECT_TRUE(Snapshot::take() == before);
+      EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 
   // The bare form saves the stack of the mode it starts in, and pops that one even when the
   // routine left another mode current.
