@@ -1,12 +1,18 @@
 /* Preloaded into a program by bench/board_compiles.py: tells, on standard error, each piece of
-   code Mesa's software renderer has LLVM compile, with the processor time LLVM took for it. A
-   module's optimisation and each function's machine code are reported as they happen, so the
-   lines fall before or after the program's own stamp in the order they happened. */
+   code Mesa's software renderer has LLVM compile, with the processor time LLVM took for it and
+   the moment it was done on the monotonic clock, which the script sets against the moment the
+   screen showed the program's board. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <time.h>
+
+static double monotonicS(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
 
 static double threadMs(void) {
   struct timespec t;
@@ -32,7 +38,7 @@ void* LLVMRunPasses(void* module, const char* passes, void* machine, void* optio
   void* result = real(module, passes, machine, options);
   size_t n;
   const char* name = nameOf("LLVMGetModuleIdentifier", module, &n);
-  fprintf(stderr, "llvm: passes %.*s %.3f ms\n", (int)n, name, threadMs() - at);
+  fprintf(stderr, "llvm: passes %.*s %.3f ms at %.6f\n", (int)n, name, threadMs() - at, monotonicS());
   return result;
 }
 
@@ -46,6 +52,6 @@ void* LLVMGetPointerToGlobal(void* engine, void* global) {
   void* result = real(engine, global);
   size_t n;
   const char* name = nameOf("LLVMGetValueName2", global, &n);
-  fprintf(stderr, "llvm: code %.*s %.3f ms\n", (int)n, name, threadMs() - at);
+  fprintf(stderr, "llvm: code %.*s %.3f ms at %.6f\n", (int)n, name, threadMs() - at, monotonicS());
   return result;
 }

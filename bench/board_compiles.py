@@ -6,13 +6,13 @@ texturing, alpha test, ...) costs its own compiles at its first use, on the thre
 a triangle set-up function (module `setup_variant_N`, the slowest to make), fragment functions
 (`fs_variant_*`) and vertex functions (`draw_llvm_vs_variant*`). A counter preloaded into the
 program (bench/board_compiles.c, compiled here with the system's compiler) reports each module
-optimised and each function made; what comes before the program's stamp (`--quit-after-board`,
-see bench/board_start.py) is the start's.
+optimised and each function made, with when; what was done by the moment the screen showed the
+program's window as it settled (the screen watcher of bench/board_start.py) is the start's.
 
     python3 bench/board_compiles.py [BUILD_DIR] [--rounds N] [--cpus LIST]
 
 Reported per program: the set-up modules, the functions made, and the median over the rounds of
-LLVM's processor time up to the stamp. Counts are the same in every round; times are not.
+LLVM's processor time until the window showed. Counts are the same in every round; times are not.
 """
 import os
 import re
@@ -22,10 +22,10 @@ import subprocess
 import sys
 import tempfile
 
-from xvfb import board_args, build_floor, compiler, start_xvfb
+from xvfb import board_args, build_floor, build_watcher, compiler, start_xvfb
 
-EVENT = re.compile(r"^llvm: (passes|code) (\S*) ([\d.]+) ms$")
-STAMP = re.compile(r"^(?:board|floor): monotonic")
+EVENT = re.compile(r"^llvm: (passes|code) (\S*) ([\d.]+) ms at ([\d.]+)$")
+WATCH = re.compile(r"screen: settled ([\d.]+) ms,.* spawned at monotonic ([\d.]+) s")
 
 
 def build(cc, out, source, flags):
@@ -33,17 +33,19 @@ def build(cc, out, source, flags):
     return out
 
 
-def run(argv, env):
-    """The events before the stamp: (kind, name, ms) in order; None when there was no stamp."""
-    err = subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE).stderr
+def run(watcher, argv, env):
+    """The events until the window showed: (kind, name, ms) in order; None when it never settled."""
+    out = subprocess.run([watcher, "--"] + argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    shown = WATCH.search(out.stdout.decode(errors="replace"))
+    if out.returncode != 0 or not shown:
+        return None
+    until = float(shown.group(2)) + float(shown.group(1)) / 1000.0
     events = []
-    for line in err.decode(errors="replace").splitlines():
-        if STAMP.match(line):
-            return events
+    for line in out.stderr.decode(errors="replace").splitlines():
         m = EVENT.match(line)
-        if m:
+        if m and float(m.group(4)) <= until:
             events.append((m.group(1), m.group(2), float(m.group(3))))
-    return None
+    return events
 
 
 def summary(rounds):
@@ -74,8 +76,9 @@ def main():
         counter = build(cc, os.path.join(work, "counter.so"), os.path.join(root, "bench", "board_compiles.c"),
                         ["-shared", "-fPIC", "-ldl"])
         floor = build_floor(root, work)
-        if not floor:
-            raise SystemExit("the floor program could not be built (SDL2 and GL development files)")
+        watcher = build_watcher(root, work)
+        if not floor or not watcher:
+            raise SystemExit("the floor or the screen watcher could not be built (SDL2, GL and X11 development files)")
         os.makedirs(os.path.join(work, "run"))
         program = os.path.join(work, "program", "zolk32")
         os.makedirs(os.path.dirname(program))
@@ -84,10 +87,10 @@ def main():
                    LD_PRELOAD=counter)
         ours, base = [], []
         for _ in range(args.rounds):
-            for argv, into in ((pin + [program, "--quit-after-board"], ours), (pin + [floor], base)):
-                events = run(argv, env)
+            for argv, into in ((pin + [program], ours), (pin + [floor, "--stay"], base)):
+                events = run(watcher, argv, env)
                 if events is None:
-                    raise SystemExit(f"{os.path.basename(argv[-1])} did not stamp")
+                    raise SystemExit(f"{os.path.basename(argv[len(pin)])}: the screen never settled")
                 into.append(events)
         if not any(kind == "code" for kind, _, _ in base[0]):
             raise SystemExit("nothing compiled in the floor: not Mesa's llvmpipe, or the counter did not load")

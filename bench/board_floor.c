@@ -1,15 +1,20 @@
 /* The floor under the board's start-up: SDL and Mesa alone make one window with one GL
-   context of the kind the platform asks for, clear it, present one frame and end. Nothing of
-   ours is linked; bench/board_start.py compiles it with the system's compiler. */
+   context of the kind the platform asks for, clear it, present one frame and end (with --stay,
+   keep showing it until told to quit, for a watcher of the screen). Nothing of ours is linked;
+   bench/board_start.py compiles it with the system's compiler. */
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <stdio.h>
-#include <sys/resource.h>
-#include <time.h>
 #include <stdlib.h>
+#include <string.h>
 
 int main(int argc, char** argv) {
-  int w = 860, h = 698;
+  int w = 860, h = 698, stay = 0;
+  if (argc > 1 && strcmp(argv[1], "--stay") == 0) {
+    stay = 1;
+    --argc;
+    ++argv;
+  }
   if (argc > 2) {
     w = atoi(argv[1]);
     h = atoi(argv[2]);
@@ -35,15 +40,16 @@ int main(int argc, char** argv) {
   glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
   SDL_GL_SwapWindow(win);
   glFinish();
-  /* The same stamp as zolk32's with --quit-after-board: its whole window is on the screen. */
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  struct rusage use;
-  getrusage(RUSAGE_SELF, &use);
-  fprintf(stderr, "floor: monotonic %lld.%09ld s, processor %.1f ms, peak %ld KiB\n", (long long)now.tv_sec,
-          now.tv_nsec,
-          (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3,
-          use.ru_maxrss);
+  /* Watched from outside (--stay), the frame stays on the screen until the watcher ends it. */
+  if (stay) {
+    SDL_Event e;
+    while (SDL_WaitEvent(&e) && e.type != SDL_QUIT)
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+        SDL_GL_SwapWindow(win);
+      }
+  }
   SDL_GL_DeleteContext(ctx);
   SDL_DestroyWindow(win);
   SDL_Quit();

@@ -1,25 +1,24 @@
-"""Start-up of zolk32 to its whole board on the screen, against the floor, and its resident memory.
+"""Start-up of zolk32 to its whole board on the screen, against the floor, and its resident memory,
+measured the way a user sees it.
 
-Runs `zolk32 --quit-after-board` (no file, as a user starts it) under a private Xvfb (SDL's x11
-driver) a number of times. The program stamps on standard error, with the monotonic clock (which
-this script reads too), its processor time and its peak resident memory until then, the first
-present after which the board is whole and settled:
-  - every shown window of the program, top-level or child, has painted itself whole at least once;
-  - no shown window has a paint pending, neither a native paint message nor a redraw queued in the
-    toolkit;
-  - no window of any shown top-level window has painted since that top-level's last present (a
-    present puts the top-level with all its children on the screen as they stand).
-Then nothing of the start is left to paint: the stamp is the moment the user sees the board as it
-stays. The program ends at the stamp. No file is opened: a file named on the command line opens
-after the board is built, and the stamp would not wait for it.
+Each run starts the program under a private Xvfb (1280 x 1024, SDL's x11 driver) through the screen
+watcher (bench/screen_watch.c, compiled here with the system's compiler), which grabs the whole
+screen every few milliseconds from the spawn on. Once the screen has not changed for a while, the
+program is ended; its time is that of the first grab, counted from the spawn, in which every pixel
+equals the screen it settled to. Its peak resident size is that of the whole run; its processor
+time until then is printed beside (it compares better than the time on a loaded machine).
 
-Beside it, interleaved round by round: the toolkit's demo opening one window of the same size
-and ending, and the floor (bench/board_floor.c, compiled here with the system's compiler): SDL
-and Mesa alone making one window of the same size with one GL context of the same attributes and
-presenting one frame, with nothing of ours. With Mesa's llvmpipe the floor already loads LLVM.
-Reported: the medians of each side, and the median of the per-round ratios zolk32 / floor (both
-ran moments apart, so the ratio holds up better than either time on a loaded machine). Goals:
-the whole board within 1.3 x the floor's time and 1.35 x its peak resident memory.
+The programs, interleaved round by round:
+  - zolk32 with no file, as a user starts it (a file named on the command line would open after
+    the board);
+  - the toolkit's demo opening one window of the size of the board (for reference: what SDL, Mesa
+    and the toolkit cost);
+  - the floor (bench/board_floor.c): SDL and Mesa alone making one window of the same size with
+    one GL context of the same attributes and presenting one frame, with nothing of ours. With
+    Mesa's llvmpipe the floor already loads LLVM.
+Reported: the medians of each side, and the medians of the per-round ratios zolk32 / floor (both
+ran moments apart, so a ratio holds up better than either time on a loaded machine). Goals: the
+whole board within 1.3 x the floor's time and 1.3 x its peak resident size.
 
     python3 bench/board_start.py [BUILD_DIR] [--rounds N] [--cpus LIST]
 
@@ -32,54 +31,41 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-from xvfb import board_args, build_floor, start_xvfb
+from xvfb import board_args, build_floor, build_watcher, start_xvfb
 
 GOAL_TIME = 1.3
-GOAL_MEMORY = 1.35
-STAMP = re.compile(r"(?:board|floor): monotonic (\d+)\.(\d{9}) s, processor ([\d.]+) ms, peak (\d+) KiB")
+GOAL_MEMORY = 1.3
+SETTLE_MS = 1000  # the screen unchanged this long is the board left to settle
+WATCH = re.compile(r"screen: settled ([\d.]+) ms, changes (\d+), grabs \d+ \(every ([\d.]+) ms\), last change "
+                   r"[\d.]+ ms, peak (\d+) KiB, processor [\d.]+ ms; then: processor ([\d.]+) ms")
 
 
 class Runs:
     def __init__(self):
-        self.board, self.board_cpu, self.board_mib, self.total, self.cpu, self.mib = [], [], [], [], [], []
-        self.rounds = []  # per round: (time, processor, peak) at the stamp, or None without one
+        self.ms, self.mib, self.cpu, self.every, self.changes = [], [], [], [], []
 
-    def add(self, argv, env):
-        start_ns = time.monotonic_ns()
-        start = time.perf_counter()
-        proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        err = proc.stderr.read().decode(errors="replace")
-        _, status, usage = os.wait4(proc.pid, 0)
-        proc.stderr.close()
-        self.total.append((time.perf_counter() - start) * 1000.0)
-        # Processor time beside the wall clock: on a loaded machine only the former compares.
-        self.cpu.append((usage.ru_utime + usage.ru_stime) * 1000.0)
-        self.mib.append(usage.ru_maxrss / 1024.0)
-        stamp = STAMP.search(err)
-        self.rounds.append(None)
-        if stamp:
-            at_ns = int(stamp.group(1)) * 1_000_000_000 + int(stamp.group(2))
-            self.board.append((at_ns - start_ns) / 1e6)
-            self.board_cpu.append(float(stamp.group(3)))
-            self.board_mib.append(int(stamp.group(4)) / 1024.0)
-            self.rounds[-1] = (self.board[-1], self.board_cpu[-1], self.board_mib[-1])
-        return os.waitstatus_to_exitcode(status)
+    def add(self, watcher, argv, env, name):
+        out = subprocess.run([watcher, "--settle", str(SETTLE_MS), "--"] + argv, env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        m = WATCH.search(out.stdout.decode(errors="replace"))
+        if out.returncode != 0 or not m:
+            raise SystemExit(f"{name}: {out.stderr.decode(errors='replace').strip()[-400:]}")
+        self.ms.append(float(m.group(1)))
+        self.changes.append(int(m.group(2)))
+        self.every.append(float(m.group(3)))
+        self.mib.append(int(m.group(4)) / 1024.0)
+        self.cpu.append(float(m.group(5)))
 
     def line(self, what):
         med = statistics.median
-        text = ""
-        if self.board:
-            text = (f"{what} {med(self.board):.0f} ms (min {min(self.board):.0f}), processor "
-                    f"{med(self.board_cpu):.0f} ms, peak {med(self.board_mib):.1f} MiB; ")
-        return (text + f"whole run {med(self.total):.0f} ms, processor {med(self.cpu):.0f} ms, "
-                f"peak {med(self.mib):.1f} MiB")
+        return (f"{what} {med(self.ms):.0f} ms (min {min(self.ms):.0f}, max {max(self.ms):.0f}), "
+                f"peak {med(self.mib):.1f} MiB; screen changes {med(self.changes):.0f}; "
+                f"processor until then {med(self.cpu):.0f} ms")
 
 
-def ratios(ours, floor, what):
-    """The median of the per-round ratios ours / floor (rounds where both stamped)."""
-    return statistics.median(a[what] / b[what] for a, b in zip(ours.rounds, floor.rounds) if a and b)
+def ratio(ours, floor):
+    return statistics.median(a / b for a, b in zip(ours, floor))
 
 
 def load():
@@ -95,41 +81,38 @@ def main():
         program = os.path.join(work, "program", "zolk32")
         os.makedirs(os.path.dirname(program))
         shutil.copy(built, program)
-        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11",
-                   XDG_RUNTIME_DIR=os.path.join(work, "run"))
-        ours_argv = pin + [program, "--quit-after-board"]
-        # The toolkit alone opening one window and ending: what the platform (SDL, Mesa) costs.
-        demo = os.path.join(args.build, "tools", "gwdemo")
-        base = pin + [demo, "--log", os.path.join(work, "gwdemo.log"), "--open", "860x698", "--quit-after", "1"]
+        watcher = build_watcher(root, work)
         floor = build_floor(root, work)
+        if not watcher or not floor:
+            print("no screen watcher or floor (no C compiler, or no SDL, GL or X11 development files): "
+                  "nothing measured")
+            return 1
+        env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", XDG_RUNTIME_DIR=os.path.join(work, "run"))
+        demo = os.path.join(args.build, "tools", "gwdemo")
         ours, demo_runs, floor_runs = Runs(), Runs(), Runs()
         load_before = load()
         for _ in range(args.rounds):
-            code = ours.add(ours_argv, env)
-            if code != 0:
-                raise SystemExit(f"zolk32 ended with {code}; see {os.path.dirname(program)}/zolk32.log")
+            ours.add(watcher, pin + [program], env, "zolk32")
             if os.access(demo, os.X_OK):
-                demo_runs.add(base, env)
-            if floor:
-                floor_runs.add(pin + [floor], env)
+                demo_runs.add(watcher, pin + [demo, "--log", os.path.join(work, "gwdemo.log"), "--open", "860x698"],
+                              env, "gwdemo")
+            floor_runs.add(watcher, pin + [floor, "--stay"], env, "floor")
+        load_after = load()
         log = open(os.path.join(os.path.dirname(program), "zolk32.log"), errors="replace").read()
         if "platform: SDL x11, " not in log:
             raise SystemExit("the x11 driver was not the one in use")
-        if len(ours.board) != args.rounds:
-            raise SystemExit("zolk32 did not stamp its whole board in every run")
-        print(f"machine load (1, 5, 15 min): before {load_before}, after {load()}")
-        print(f"zolk32 ({args.rounds} runs): {ours.line('whole board')}")
-        if demo_runs.total:
-            print(f"the toolkit alone (gwdemo, one window of the same size): {demo_runs.line('first frame')}")
-        if not floor_runs.board:
-            print("no floor (no C compiler or no SDL/GL development files): no goal to check")
-            return 0
+        print(f"machine load (1, 5, 15 min): before {load_before}, after {load_after}")
+        print(f"screen grabbed every {statistics.median(ours.every + floor_runs.every):.1f} ms; "
+              f"settled: unchanged for {SETTLE_MS} ms")
+        print(f"zolk32 ({args.rounds} runs): {ours.line('whole board on the screen')}")
+        if demo_runs.ms:
+            print(f"the toolkit alone (gwdemo, one window of the same size): {demo_runs.line('its window')}")
         print(f"floor (SDL and Mesa alone, one window, one frame): {floor_runs.line('its frame')}")
-        t = ratios(ours, floor_runs, 0)
-        c = ratios(ours, floor_runs, 1)
-        m = ratios(ours, floor_runs, 2)
-        print(f"zolk32 / floor, median of the rounds: {t:.2f} x the time, {c:.2f} x the processor time, "
-              f"{m:.2f} x the peak resident memory")
+        t = ratio(ours.ms, floor_runs.ms)
+        m = ratio(ours.mib, floor_runs.mib)
+        c = ratio(ours.cpu, floor_runs.cpu)
+        print(f"zolk32 / floor, median of the rounds: {t:.2f} x the time, {m:.2f} x the peak resident memory "
+              f"({c:.2f} x the processor time)")
         print(f"goals: time <= {GOAL_TIME:.2f} x, peak resident memory <= {GOAL_MEMORY:.2f} x")
         return 0 if t <= GOAL_TIME and m <= GOAL_MEMORY else 1
     finally:

@@ -1,4 +1,5 @@
-"""What the start-up benchmarks share: their private X server, their arguments, the floor program."""
+"""What the start-up benchmarks share: their private X server, their arguments, the floor program and
+the screen watcher."""
 import argparse
 import os
 import shutil
@@ -51,6 +52,22 @@ def build_floor(root, work):
                                capture_output=True, text=True).stdout.split()
         out = os.path.join(work, "board_floor")
         subprocess.run([cc, "-O2", "-o", out, os.path.join(root, "bench", "board_floor.c")] + flags, check=True)
+        return out
+    except (OSError, subprocess.CalledProcessError):
+        return None
+
+
+def build_watcher(root, work):
+    """The screen watcher (bench/screen_watch.c), or None when there is no compiler or no X11
+    development files."""
+    cc = compiler()
+    if not cc:
+        return None
+    try:
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11", "xext"], check=True,
+                               capture_output=True, text=True).stdout.split()
+        out = os.path.join(work, "screen_watch")
+        subprocess.run([cc, "-O2", "-o", out, os.path.join(root, "bench", "screen_watch.c")] + flags, check=True)
         return out
     except (OSError, subprocess.CalledProcessError):
         return None
