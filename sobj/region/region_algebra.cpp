@@ -95,6 +95,15 @@ struct Rows {
     const uint64_t w[2] = {static_cast<uint32_t>(left) | top, static_cast<uint32_t>(right) | bottom};
     std::memcpy(out, w, sizeof w);
   }
+  // The halves on their own: left and top, right and bottom.
+  void putLeft(IRect* out, int32_t left) const {
+    const uint64_t w = static_cast<uint32_t>(left) | top;
+    std::memcpy(&out->left, &w, sizeof w);
+  }
+  void putRight(IRect* out, int32_t right) const {
+    const uint64_t w = static_cast<uint32_t>(right) | bottom;
+    std::memcpy(&out->right, &w, sizeof w);
+  }
 };
 
 template <bool Checked>
@@ -129,8 +138,9 @@ void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, c
     int32_t left = first->left, right = first->right;
     uint64_t pattern = 0;  // a bit a step: 1 where a new span started (the last 64 steps)
     const Rows rows(top, bottom);
-    auto take = [&](const IRect* r) {
-      const int32_t rl = r->left, rr = r->right;
+    if constexpr (How != Merge::kBranch) rows.put(out, left, right);
+    auto take = [&](int32_t rl, const IRect* r) {
+      const int32_t rr = r->right;
       if constexpr (How == Merge::kBranch) {
         if (rl > right) {
           rows.put(out++, left, right);
@@ -142,15 +152,17 @@ void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, c
           pattern *= 2;
         }
       } else {
-        // Whether a rectangle starts a new span follows the data, not a pattern: the span so
-        // far is written at every step and the write pointer moves on when a new one starts
-        // (the room was made beforehand), by selection rather than a branch.
-        const int32_t fresh = rl > right;
-        rows.put(out, left, right);
+        // Whether a rectangle starts a new span follows the data, not a pattern, so nothing
+        // branches on it: each step writes its left into the slot after the span (the room was
+        // made beforehand), where a new span starts if this one does and the next new one
+        // otherwise; the write pointer moves on when it starts one, and the span's right is
+        // written where the pointer then stands.
+        const bool fresh = rl > right;
+        rows.putLeft(out + 1, rl);
         out += fresh;
-        left ^= (left ^ rl) & -fresh;
         right = rr > right ? rr : right;  // a new span's right lies beyond the old one's
-        if constexpr (How == Merge::kProbe) pattern = pattern * 2 + static_cast<uint32_t>(fresh);
+        rows.putRight(out, right);
+        if constexpr (How == Merge::kProbe) pattern = pattern * 2 + fresh;
       }
     };
     // The lefts of both heads stay in registers: a step loads and checks one operand only.
@@ -158,20 +170,20 @@ void unionBand(OpOut& o, const IRect* r1, const IRect* r1End, const IRect* r2, c
       int32_t l1 = r1->left, l2 = r2->left;
       for (;;) {
         if (l1 < l2) {
-          take(r1);
+          take(l1, r1);
           if (++r1 == r1End) break;
           l1 = r1->left;
         } else {
-          take(r2);
+          take(l2, r2);
           if (++r2 == r2End) break;
           l2 = r2->left;
         }
       }
     }
-    for (; r1 != r1End; ++r1) take(r1);
-    for (; r2 != r2End; ++r2) take(r2);
-    rows.put(out++, left, right);
-    o.count = static_cast<uint32_t>(out - o.buf);
+    for (; r1 != r1End; ++r1) take(r1->left, r1);
+    for (; r2 != r2End; ++r2) take(r2->left, r2);
+    if constexpr (How == Merge::kBranch) rows.put(out, left, right);
+    o.count = static_cast<uint32_t>(++out - o.buf);
     if constexpr (How != Merge::kSelect) {
       o.steady = pattern == o.pattern ? o.steady + 1 : 0;
       o.pattern = pattern;
