@@ -37,11 +37,13 @@ struct Weighted {
 };
 // Second starts (CloseFile, AllClose, Open) are slow: few, Open bringing both sources back.
 constexpr Weighted kObjectMix[] = {
-    {ObjectAct::Rect, 12},      {ObjectAct::Line, 4},      {ObjectAct::Pick, 8},      {ObjectAct::Copy, 9},
-    {ObjectAct::Paste, 14},     {ObjectAct::Tab, 12},      {ObjectAct::Delete, 4},    {ObjectAct::Undo, 6},
-    {ObjectAct::CloseShown, 5}, {ObjectAct::CloseButton, 3}, {ObjectAct::CloseAll, 2}, {ObjectAct::CloseFile, 2},
-    {ObjectAct::AllClose, 1},   {ObjectAct::Open, 5},
+    {ObjectAct::Rect, 12},      {ObjectAct::Line, 4},        {ObjectAct::Pick, 8},      {ObjectAct::Copy, 9},
+    {ObjectAct::Paste, 14},     {ObjectAct::Tab, 12},        {ObjectAct::Delete, 4},    {ObjectAct::Undo, 6},
+    {ObjectAct::CloseShown, 5}, {ObjectAct::CloseButton, 3}, {ObjectAct::CloseAll, 2}, {ObjectAct::CloseFile, 1},
+    {ObjectAct::AllClose, 1},   {ObjectAct::Open, 4},
 };
+// Its length: its second starts make each action slower than in the other runs.
+constexpr int kObjectSteps = 500;
 
 class RandomActions : public sessiontest::Session, public testing::WithParamInterface<uint32_t> {
  protected:
@@ -144,11 +146,18 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
         const int bx = ax + 10 + below(120), by = ay + 10 + below(90);
         const bool rect = act == ObjectAct::Rect;
         line << (rect ? "rect " : "line ") << ax << "," << ay << " " << bx << "," << by;
-        ok = pointTo(ax, ay) && key(rect ? "F7" : "F5") &&
-             (rect ? drag(ax, ay, bx, by, 4)
-                   : xdo({"mousemove", std::to_string(bx), std::to_string(by), "click", "1"}) &&
-                         xdo({"mousemove", std::to_string(bx), std::to_string(ay), "click", "1"})) &&
-             key("Escape");
+        const std::string a[2] = {std::to_string(ax), std::to_string(ay)};
+        const std::string b[2] = {std::to_string(bx), std::to_string(by)};
+        // The tool key with the pointer over the picture, then a drag (a rectangle) or two
+        // clicks (a line of two segments), and Escape: one xdotool run.
+        std::vector<std::string> argv{"mousemove", a[0], a[1], "windowfocus", "--sync", win_, "key", rect ? "F7" : "F5"};
+        const std::vector<std::string> rest =
+            rect ? std::vector<std::string>{"mousedown", "1", "mousemove", std::to_string((ax + bx) / 2), b[1],
+                                            "mousemove", b[0], b[1], "mouseup", "1"}
+                 : std::vector<std::string>{"mousemove", b[0], b[1], "click", "1", "mousemove", b[0], a[1], "click", "1"};
+        argv.insert(argv.end(), rest.begin(), rest.end());
+        argv.insert(argv.end(), {"key", "Escape"});
+        ok = xdo(argv);
         break;
       }
       case ObjectAct::Pick: {
@@ -166,7 +175,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
         const char* k = kPastes[below(3)];
         const int x = cx - 60 + below(120), y = cy - 45 + below(90);
         line << "key " << k << " at " << x << "," << y;
-        ok = pointTo(x, y) && key(k);
+        ok = xdo({"mousemove", std::to_string(x), std::to_string(y), "windowfocus", "--sync", win_, "key", k});
         break;
       }
       case ObjectAct::Tab: {
@@ -228,7 +237,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
 };
 
 void RandomActions::run(uint32_t seed, bool objects) {
-  int steps = 1000;
+  int steps = objects ? kObjectSteps : 1000;
   if (const char* s = std::getenv("ZOLK_RANDOM_SEED")) seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
   if (const char* s = std::getenv("ZOLK_RANDOM_STEPS")) steps = std::atoi(s);
   gen_.seed(seed);
