@@ -113,7 +113,8 @@ def main():
         c = ratio(ours.cpu, floor_runs.cpu)
         print(f"zolk32 / floor, median of the rounds: {t:.2f} x the time, {m:.2f} x the peak resident memory "
               f"({c:.2f} x the processor time)")
-        print(f"goals: time <= {GOAL_TIME:.2f} x, peak resident memory <= {GOAL_MEMORY:.2f} x")
+        print(f"  time: goal <= {GOAL_TIME:.2f} x {'met' if t <= GOAL_TIME else 'MISSED'}")
+        print(f"  peak resident memory: goal <= {GOAL_MEMORY:.2f} x {'met' if m <= GOAL_MEMORY else 'MISSED'}")
         return 0 if t <= GOAL_TIME and m <= GOAL_MEMORY else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -10,7 +10,9 @@ def start_xvfb():
     """Starts Xvfb on a display it picks itself; returns the process and the display name."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        # -noreset: the server would otherwise reset whenever its last client leaves, between one
+        # run and the next, and refuse the next watcher's connection while it does.
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
