@@ -1,0 +1,124 @@
+// FITS BLANK on the program's road: a pixel of integer data whose stored value is BLANK holds
+// no value, as a float NaN holds none. Files written by astropy (blank_peer.py beside this file)
+// for every integer BITPIX, with and without BSCALE and BZERO, a float file with a BLANK card
+// (which stays unread) and a BLANK no stored number has: the values the input cell reads (whole
+// and reduced) and those a plain read gives, the statistics its display range comes from against
+// numpy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "graph/board.h"
+#include "io/cell/cellio.h"
+#include "io/cell/save.h"
+#include "io/collect.h"
+#include "io/input.h"
+#include "io/registry.h"
+#include "support_iocell.h"
+#include "support_log.h"
+#include "util/block.h"
+
+using namespace iocelltest;
+
+namespace {
+
+constexpr int32_t kW = 23, kH = 17;
+
+struct Fixture {
+  std::string name;
+  uint32_t count = 0;  // defined values
+  double min = 0, max = 0, mean = 0, dev = 0;
+};
+
+bool same(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
+
+// Where got differs from want first ("" when nowhere), and how many undefined values each has.
+std::string differs(const std::vector<double>& got, const std::vector<double>& want) {
+  if (got.size() != want.size()) return std::to_string(got.size()) + " values, not " + std::to_string(want.size());
+  size_t nanGot = 0, nanWant = 0;
+  for (size_t i = 0; i < got.size(); ++i) nanGot += std::isnan(got[i]), nanWant += std::isnan(want[i]);
+  for (size_t i = 0; i < got.size(); ++i)
+    if (!same(got[i], want[i]))
+      return "value " + std::to_string(i) + ": " + std::to_string(got[i]) + ", not " + std::to_string(want[i]) + " (" +
+             std::to_string(nanGot) + " undefined, not " + std::to_string(nanWant) + ")";
+  return "";
+}
+
+// The input cell's values of a picture reduced by step (1: the whole), row by row.
+std::vector<double> blockValues(CellIO* c, int32_t step) {
+  CellDataBlock block;
+  CellAreaRequest req{0, 0, 0, 0, kW, kH, 0};
+  req.stepX = req.stepY = step;
+  std::vector<double> v;
+  if (__io_InputProcess(&c->in, &block, &req) == kReadDelivered) {
+    const auto* d = static_cast<const double*>(block.data);
+    v.assign(d, d + static_cast<size_t>(req.width) * req.height);
+  }
+  __BlockFree(&block);
+  return v;
+}
+
+class BlankRoad : public RoadTest {
+ protected:
+  // The peer's files in the test's folder, with its numbers.
+  std::vector<Fixture> fixtures() {
+    std::string out;
+    EXPECT_EQ(peer("make " + tempDir(), "blank_peer.py", &out), 0) << out;
+    std::vector<Fixture> all;
+    std::istringstream lines(out);
+    for (Fixture f; lines >> f.name >> f.count >> f.min >> f.max >> f.mean >> f.dev;) all.push_back(f);
+    EXPECT_EQ(all.size(), 10u) << out;
+    return all;
+  }
+  std::string path(const Fixture& f, const char* ext = ".fits") const { return tempDir() + "/" + f.name + ext; }
+};
+
+}  // namespace
+
+TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
+  zolktest::LogCapture log;
+  for (const Fixture& f : fixtures()) {
+    SCOPED_TRACE(f.name);
+    const std::vector<double> want = readDoubles(path(f, ".f64"));
+    ASSERT_EQ(want.size(), size_t{kW} * kH);
+    Stream* s = openOne(path(f));
+    ASSERT_NE(s, nullptr);
+    CellIO* c = __cell_io(s->input);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(differs(blockValues(c, 1), want), "");
+    // A reduced picture: of each 2 x 2 cell the pixel at column and row 1.
+    std::vector<double> reduced;
+    for (int32_t y = 1; y < kH; y += 2)
+      for (int32_t x = 1; x < kW; x += 2) reduced.push_back(want[size_t(y) * kW + x]);
+    EXPECT_EQ(differs(blockValues(c, 2), reduced), "");
+    // The plain read that tools use.
+    std::vector<IODataSet> sets;
+    ASSERT_GE(__io_ProbeRead(path(f).c_str(), nullptr, 0, &sets), 2);
+    std::vector<double> plain;
+    EXPECT_EQ(__io_FrameReadF64(sets[0], 0, &plain), int64_t{kW} * kH);
+    EXPECT_EQ(differs(plain, want), "");
+    for (IODataSet& set : sets) __io_DataSetFree(&set);
+    // The statistics are those of the defined values.
+    const FrmStatSet& st = c->in.desc.stat;
+    EXPECT_EQ(st.valid, 1);
+    EXPECT_EQ(st.min, f.min);
+    EXPECT_EQ(st.max, f.max);
+    EXPECT_NEAR(st.mean, f.mean, 1e-12 * std::fabs(f.mean));
+    // The automatic display range runs from two spreads below the mean; data without negative
+    // values start it at 0 where it would reach below.
+    if (f.min >= 0.0 && f.mean - 2.0 * f.dev < 0.0) {
+      EXPECT_EQ(st.statLow, 0.0);
+    } else {
+      EXPECT_NEAR(st.dev, f.dev, 1e-9 * f.dev);
+      EXPECT_NEAR(st.statLow, f.mean - 2.0 * f.dev, 1e-9 * f.dev);
+    }
+  }
+  EXPECT_NE(log.text().find("Fits BLANK = 40000 is no whole number of BITPIX 16: no pixel is taken as undefined"),
+            std::string::npos)
+      << log.text();
+}
