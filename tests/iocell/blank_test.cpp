@@ -3,7 +3,7 @@
 // for every integer BITPIX, with and without BSCALE and BZERO, a float file with a BLANK card
 // (which stays unread) and a BLANK no stored number has: the values the input cell reads (whole
 // and reduced) and those a plain read gives, the statistics its display range comes from against
-// numpy.
+// numpy, and a save as FITS read back by astropy and by the program with the same pixels undefined.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,4 +121,29 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
   EXPECT_NE(log.text().find("Fits BLANK = 40000 is no whole number of BITPIX 16: no pixel is taken as undefined"),
             std::string::npos)
       << log.text();
+}
+
+// Saved as FITS (the type and scaling the save proposes), the file marks the same pixels
+// undefined, as astropy reads it and as the program reads it again.
+TEST_F(BlankRoad, ASaveAsFitsKeepsTheUndefinedPixels) {
+  const IOFilterRecord* filters = IOFormatSaveFilter();
+  uint32_t fits = 0;
+  for (uint32_t i = 0; i < filters->entries; ++i)
+    if (filters->byEntry[i] && std::strcmp(filters->byEntry[i]->name, "FITS") == 0) fits = i + 1;
+  ASSERT_GT(fits, 0u);
+  for (const Fixture& f : fixtures()) {
+    SCOPED_TRACE(f.name);
+    Stream* s = openOne(path(f));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(__output_SetSource(s, kSourceInput, 0), kSourceInput);
+    ASSERT_NE(__output_Prepare(s), 0);
+    const std::string out = tempDir() + "/" + f.name + ".saved.fits";
+    ASSERT_EQ(__output_SetTarget(s, out.c_str(), fits), 1);
+    std::string said;
+    EXPECT_EQ(peer("check " + path(f) + " " + out, "blank_peer.py", &said), 0) << said;
+    EXPECT_EQ(said, "same\n");
+    Stream* again = openOne(out);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(differs(blockValues(__cell_io(again->input), 1), readDoubles(path(f, ".f64"))), "");
+  }
 }
