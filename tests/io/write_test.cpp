@@ -577,7 +577,7 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
       {"squeezed", i16, 1, 0, 32764, 0.25, 0, i16, false, {32764, 32765, 32766}, "none | 32764 32764 | 32764 32764 32764"},
       {"float output", i16, 1, 0, 0, 1, 0, kDtFloat32 | kDtSwapped, false, {nan, 0, 6}, "none | 0 6 | nan 0 6"},
       {"display levels", i16, 1, 0, 0, 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
-      // 16-bit data retyped to floats on the Input page have no undefined pixels of BLANK.
+      // 32-bit integers retyped to floats on the Input page have no undefined pixels of BLANK.
       {"read as floats", kDtFloat32 | kDtSwapped, 1, 0, 0, 1, 0, i16, false, {0, 6}, "none | 0 6 | 0 6"},
   };
   for (const Case& c : cases) {
@@ -588,7 +588,7 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
     desc.core.scale = c.srcScale;
     desc.core.zero = c.srcZero;
     desc.blank = c.blank;
-    desc.blankBytes = (c.srcType & kDtInt64) ? 8 : 2;
+    desc.blankBytes = (c.srcType & kDtInt64) ? 8 : (c.srcType & kDtFloat32) ? 4 : 2;
     Writing w(c.values, static_cast<int32_t>(c.values.size()), 1, c.type);
     w.job.sourceDesc = &desc;
     w.job.conv.scale = c.scale;
