@@ -10,8 +10,8 @@
 #include "util/dtype.h"
 
 // The conversion parameters. The record lies over the data descriptor's fields from the
-// bits per element to the validity filter; bits, channels and layers belong to the owner
-// and are never read here.
+// bits per element to the validity filter, then holds the descriptor's blank; bits, channels
+// and layers belong to the owner and are never read here.
 struct DConvParam {
   int32_t bits;
   uint32_t swapped;   // the source elements are byte-swapped (written by the selection)

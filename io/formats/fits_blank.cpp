@@ -3,11 +3,9 @@
 #include <cstdint>
 
 #include "io/formats/fits.h"
-#include "util/log.h"
+#include "io/request.h"
 
 namespace {
-
-constexpr const char* kMsgBlankUnread = "Fits BLANK = %s is no whole number of BITPIX %d: no pixel is taken as undefined";
 
 // A whole number, sign allowed, nothing after it; false on anything else or beyond 64 bits.
 bool wholeNumber(const char* text, int64_t* out) {
@@ -28,7 +26,7 @@ bool wholeNumber(const char* text, int64_t* out) {
 
 }  // namespace
 
-void __frm_FitsBlankTake(const FitsHeader* h, FrmDataDesc* d) {
+void __frm_FitsBlankTake(const FitsHeader* h, FrmDataDesc* d, const char* path) {
   d->blank = 0;
   d->blankBytes = 0;
   const HdrCard* c = __hdr_Find(&h->cards, "BLANK");
@@ -40,8 +38,10 @@ void __frm_FitsBlankTake(const FitsHeader* h, FrmDataDesc* d) {
   // Bytes are stored unsigned, wider integers signed.
   if (ok && h->bits == 8) ok = v >= 0 && v <= 255;
   else if (ok && h->bits < 64) ok = v >= -(int64_t{1} << (h->bits - 1)) && v < (int64_t{1} << (h->bits - 1));
+  // The pixels it was meant to mark show as numbers: said where the user looks.
   if (!ok) {
-    __clibLog(kMsgBlankUnread, c->value.c_str(), h->bits);
+    __cell_input_Status("\"%s\": BLANK = %s is no stored value of BITPIX %d: no pixel is taken as undefined", path,
+                        c->value.c_str(), h->bits);
     return;
   }
   d->blank = v;

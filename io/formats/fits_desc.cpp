@@ -387,6 +387,5 @@ int __frm_FitsHeaderToDesc(FrmDataDesc* d, const FitsKeyword*, FitsHeader* h) {
   d->core.blockGap = h->hduStart >= 0 && h->dataOffset > h->hduStart ? h->dataOffset - h->hduStart : 0;
   if (start == end) return kIoEmpty;
   if (__frm_FitsHeaderCheck(h, d)) __clibLog("%s", kMsgIncomplete);
-  __frm_FitsBlankTake(h, d);
   return h->rowsDeclared && !h->rowsPresent ? kIoUnsupported : kIoDone;
 }

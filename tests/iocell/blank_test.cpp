@@ -118,7 +118,8 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
       EXPECT_NEAR(st.statLow, f.mean - 2.0 * f.dev, 1e-9 * f.dev);
     }
   }
-  EXPECT_NE(log.text().find("Fits BLANK = 40000 is no whole number of BITPIX 16: no pixel is taken as undefined"),
+  EXPECT_NE(log.text().find("i16wide.fits\": BLANK = 40000 is no stored value of BITPIX 16: no pixel is taken as "
+                            "undefined"),
             std::string::npos)
       << log.text();
 }
