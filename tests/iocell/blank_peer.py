@@ -5,6 +5,9 @@
 #                                and NAME.f64: every value as the standard defines it (stored *
 #                                BSCALE + BZERO, NaN where the stored value is BLANK) in
 #                                little-endian doubles, row by row from the first row of the file
+#   blank_peer.py box FITS X0 Y0 X1 Y1
+#                                "COUNT MIN MAX FLUX" of the defined values in columns X0 to X1 - 1
+#                                and rows Y0 to Y1 - 1
 #   blank_peer.py check SRC OUT  OUT's values against SRC's, as the standard defines them and as
 #                                astropy reads them: "same" when the same pixels are undefined and
 #                                the others hold the same values, else what differs
@@ -112,5 +115,10 @@ def check(src, out):
 warnings.simplefilter("ignore")
 if sys.argv[1] == "make":
     make(sys.argv[2])
+elif sys.argv[1] == "box":
+    x0, y0, x1, y1 = (int(v) for v in sys.argv[3:7])
+    part = physical(sys.argv[2])[y0:y1, x0:x1]
+    ok = part[~np.isnan(part)]
+    print("%d %.17g %.17g %.17g" % (ok.size, ok.min(), ok.max(), ok.sum()))
 elif sys.argv[1] == "check":
     print(check(sys.argv[2], sys.argv[3]))

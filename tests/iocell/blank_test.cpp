@@ -2,12 +2,14 @@
 // no value, as a float NaN holds none. Files written by astropy (blank_peer.py beside this file)
 // for every integer BITPIX, with and without BSCALE and BZERO, a float file with a BLANK card
 // (which stays unread) and a BLANK no stored number has: the values the input cell reads (whole
-// and reduced) and those a plain read gives, the statistics its display range comes from against
-// numpy, and a save as FITS read back by astropy and by the program with the same pixels undefined.
+// and reduced) and those a plain read gives, the statistics its display range comes from and
+// those of a box against numpy, and a save as FITS read back by astropy and by the program with
+// the same pixels undefined.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "io/registry.h"
 #include "support_iocell.h"
 #include "support_log.h"
+#include "support_run.h"
 #include "util/block.h"
 
 using namespace iocelltest;
@@ -122,6 +125,37 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
                             "undefined"),
             std::string::npos)
       << log.text();
+}
+
+// The statistics of a box over the picture (the slice stage's, as zprobe runs them on the values
+// a plain read gives) leave the undefined pixels out: those of the defined pixels in the box,
+// across the undefined row and scattered ones, against numpy. A few widths: the statistics see
+// only the values read.
+TEST_F(BlankRoad, BoxStatisticsLeaveTheUndefinedPixelsOut) {
+  for (const Fixture& f : fixtures()) {
+    if (f.name != "i16" && f.name != "u16" && f.name != "i64lowest") continue;
+    SCOPED_TRACE(f.name);
+    const std::string values = path(f, ".dump.f64");
+    int rc = -1;
+    const std::string dumped = zolktest::zprobe({"dump", path(f), values}, &rc);
+    ASSERT_EQ(rc, 0) << dumped;
+    const std::string stats = zolktest::zprobe({"stats", "--rect", "3,2,11,9", values, "23", "17"}, &rc);
+    ASSERT_EQ(rc, 0) << stats;
+    std::string said;
+    ASSERT_EQ(peer("box " + path(f) + " 3 2 11 9", "blank_peer.py", &said), 0) << said;
+    double count = 0, min = 0, max = 0, flux = 0;
+    ASSERT_EQ(std::sscanf(said.c_str(), "%lf %lf %lf %lf", &count, &min, &max, &flux), 4) << said;
+    auto line = [&](const char* label) {
+      for (const std::string& l : zolktest::splitLines(stats))
+        if (l.rfind(std::string(label) + ":\t", 0) == 0) return std::strtod(l.c_str() + std::strlen(label) + 2, nullptr);
+      ADD_FAILURE() << "no " << label << " in\n" << stats;
+      return 0.0;
+    };
+    EXPECT_EQ(line("Count"), count);
+    EXPECT_NEAR(line("Min"), min, 1e-9 * std::fabs(min));
+    EXPECT_NEAR(line("Max"), max, 1e-9 * std::fabs(max));
+    EXPECT_NEAR(line("Flux"), flux, 1e-9 * std::fabs(flux));
+  }
 }
 
 // Saved as FITS (the type and scaling the save proposes), the file marks the same pixels
