@@ -21,8 +21,8 @@
 #include "io/collect.h"
 #include "io/input.h"
 #include "io/registry.h"
+#include "io/request.h"
 #include "support_iocell.h"
-#include "support_log.h"
 #include "support_run.h"
 #include "util/block.h"
 
@@ -37,6 +37,13 @@ struct Fixture {
   uint32_t count = 0;  // defined values
   double min = 0, max = 0, mean = 0, dev = 0;
 };
+
+std::vector<std::string> gShown;
+// The status line's text, still logged as the headless stand-in does.
+void keepShown(const char* text) {
+  gShown.push_back(text);
+  __cell_input_StatusStandIn()(text);
+}
 
 bool same(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
 
@@ -84,8 +91,13 @@ class BlankRoad : public RoadTest {
 }  // namespace
 
 TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
-  zolktest::LogCapture log;
-  for (const Fixture& f : fixtures()) {
+  const std::vector<Fixture> all = fixtures();
+  gShown.clear();
+  __cell_input_StatusHookSet(keepShown);
+  struct Restore {
+    ~Restore() { __cell_input_StatusHookSet(__cell_input_StatusStandIn()); }
+  } restore;
+  for (const Fixture& f : all) {
     SCOPED_TRACE(f.name);
     const std::vector<double> want = readDoubles(path(f, ".f64"));
     ASSERT_EQ(want.size(), size_t{kW} * kH);
@@ -121,10 +133,17 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
       EXPECT_NEAR(st.statLow, f.mean - 2.0 * f.dev, 1e-9 * f.dev);
     }
   }
-  EXPECT_NE(log.text().find("i16wide.fits\": BLANK = 40000 is no stored value of BITPIX 16: no pixel is taken as "
-                            "undefined"),
-            std::string::npos)
-      << log.text();
+  // A BLANK that marks nothing is said on the status line at each opening of that file, of no
+  // other file.
+  const std::string wide = "\"" + tempDir() + "/i16wide.fits\": BLANK = 40000 is no stored value of BITPIX 16: no pixel "
+                           "is taken as undefined";
+  size_t said = 0;
+  for (const std::string& s : gShown) {
+    if (s.find("BLANK") == std::string::npos) continue;
+    EXPECT_EQ(s, wide);
+    ++said;
+  }
+  EXPECT_GE(said, 1u);
 }
 
 // The statistics of a box over the picture (the slice stage's, as zprobe runs them on the values
