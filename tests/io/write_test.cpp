@@ -544,7 +544,8 @@ TEST(FitsWriter, CopiedCardsAndScalingReadByPeers) {
 // stored number that value takes there (read by astropy as the standard says), also when the
 // source's scaling comes back in BSCALE and BZERO or the output's scaling is another, and writes
 // the source's undefined pixels (NaN) as that number. A value the output cannot store exactly, a
-// float output, the coloured picture's levels and data read as floats get none.
+// float output, the coloured picture's levels and data read as floats or as integers of another
+// width get none.
 TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
   struct Case {
     const char* name;
@@ -568,6 +569,9 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
       {"unscaled 32", i16, 2, 10, -32768, 1, 0, i32, false, {nan, 12, -32768}, "-65526 | -32768 12 | nan 12 -32768"},
       // The lowest 64-bit number, beyond what a double names one by one.
       {"lowest 64", i64, 1, 0, INT64_MIN, 1, 0, i64, false, {nan, 7, -5}, "-9.22337e+18 | -5 7 | nan 7 -5"},
+      // Unsigned 64-bit data (BZERO 2^63): BLANK 1 - 2^63 is the physical 1, which a double
+      // sum of the two would make 0.
+      {"unsigned 64", i64, 1, 9223372036854775808.0, INT64_MIN + 1, 1, 0, i64, false, {nan, 7, 5}, "1 | 5 7 | nan 7 5"},
       {"between two numbers", i16, 1, 0, 3, 0.5, 0, i16, false, {3, 4}, "none | 2 4 | 2 4"},
       {"out of range", i16, 2, 10, -32768, 1, 0, i16, false, {5, 6}, "none | 5 6 | 5 6"},
       // A negative BSCALE: BLANK -32768 is the physical 65543, which 16 bits stored less 7 can't hold.
@@ -579,6 +583,8 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
       {"display levels", i16, 1, 0, 0, 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
       // 32-bit integers retyped to floats on the Input page have no undefined pixels of BLANK.
       {"read as floats", kDtFloat32 | kDtSwapped, 1, 0, 0, 1, 0, i16, false, {0, 6}, "none | 0 6 | 0 6"},
+      // 16-bit integers read as 32-bit ones: the BLANK's number is a value like any other.
+      {"read wider", i32, 1, 0, -999, 1, 0, i16, false, {-999, 6}, "none | -999 6 | -999 6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -588,6 +594,8 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
     desc.core.scale = c.srcScale;
     desc.core.zero = c.srcZero;
     desc.blank = c.blank;
+    // The element size the file's BLANK was given for: 16 bits, but for 64-bit data and the
+    // 32-bit integers read as floats.
     desc.blankBytes = (c.srcType & kDtInt64) ? 8 : (c.srcType & kDtFloat32) ? 4 : 2;
     Writing w(c.values, static_cast<int32_t>(c.values.size()), 1, c.type);
     w.job.sourceDesc = &desc;
