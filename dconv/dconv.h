@@ -10,8 +10,8 @@
 #include "util/dtype.h"
 
 // The conversion parameters. The record lies over the data descriptor's fields from the
-// bits per element to the validity filter; bits, channels and layers belong to the owner
-// and are never read here.
+// bits per element to the validity filter, then holds the descriptor's blank; bits, channels
+// and layers belong to the owner and are never read here.
 struct DConvParam {
   int32_t bits;
   uint32_t swapped;   // the source elements are byte-swapped (written by the selection)
@@ -20,6 +20,10 @@ struct DConvParam {
   double scale;
   double offset;
   uint32_t validity;  // float sources: NaN, infinities and denormals give the offset
+  // Integer sources: an element whose stored bits are those of `blank` (cut to the element's
+  // width) holds no value. It converts as NaN does and stays out of the statistics.
+  uint32_t blankSet;
+  int64_t blank;
 };
 
 // One reading of the statistics. The functions fill min, max, sum and sumSq; the owner
@@ -38,7 +42,7 @@ struct DConvStatSet {
 // Set 0 is the typed reading, set 1 the signed and set 2 the unsigned reading of integers.
 struct DConvStat {
   DConvStatSet set[3];
-  uint32_t count;  // elements accumulated
+  uint32_t count;  // elements accumulated; undefined integers (param.blank) are not
 };
 
 // Converter: out is count destination elements. Statistics function: out is a DConvStat.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "dconv/dconv.h"
 #include "util/numconv.h"
@@ -60,6 +61,19 @@ template <typename U, bool Swap>
 inline U rawBits(const uint8_t* p) {
   const U u = load<U>(p);
   return Swap ? bswap(u) : u;
+}
+
+// The unsigned integer of a source element's width: what its stored bits are compared as.
+template <Src S>
+using RawOf = std::conditional_t<
+    kSrcSize<S> == 1, uint8_t,
+    std::conditional_t<kSrcSize<S> == 2, uint16_t, std::conditional_t<kSrcSize<S> == 4, uint32_t, uint64_t>>>;
+
+// Whether an integer element's stored bits are the blank's (param.blank cut to the width).
+template <Src S, bool Swap>
+inline bool blankElem(const uint8_t* p, int64_t blank) {
+  using U = RawOf<S>;
+  return rawBits<U, Swap>(p) == static_cast<U>(static_cast<uint64_t>(blank));
 }
 
 // Source element as a double, before scale and offset.

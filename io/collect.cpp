@@ -173,7 +173,8 @@ struct Reading {
   bool plain = true;     // scale 1 and zero 0
 };
 
-void chooseReading(const FrmDescCore& c, Reading* r) {
+void chooseReading(const FrmDataDesc& d, Reading* r) {
+  const FrmDescCore& c = d.core;
   r->plain = c.scale == 1.0 && c.zero == 0.0;
   if (c.type & (kDtInt20 | kDtInt24) && !(c.type & (kDtInt8 | kDtInt16))) {
     r->way = Reading::Packed;
@@ -193,6 +194,8 @@ void chooseReading(const FrmDescCore& c, Reading* r) {
   // x * 1 + -0.0 is x itself, -0.0 included; + 0.0 would turn -0.0 into +0.0.
   r->cell.param.offset = r->plain ? -0.0 : c.zero;
   r->cell.param.validity = 0;
+  r->cell.param.blankSet = __frm_BlankApplies(&d, r->cell.convSrcType) ? 1 : 0;
+  r->cell.param.blank = d.blank;
 }
 
 // Turns n stored elements at src into doubles at dst. For the Copy and 64-bit ways src may be
@@ -236,7 +239,7 @@ int64_t __io_FrameReadF64Into(const IODataSet& set, int32_t frame, double* out, 
   const FrmDescCore& c = set.desc.core;
   const uint64_t count = std::min(p.count, room);
   Reading r;
-  chooseReading(c, &r);
+  chooseReading(set.desc, &r);
   // Elements of 8 bytes are read straight into their place and converted there.
   const bool direct = p.elemBytes == 8;
   uint8_t* stage = direct ? nullptr : staging();

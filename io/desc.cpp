@@ -97,6 +97,12 @@ void __frm_DescFill(FrmDataDesc* d, FrmHeader* h) {
   __frm_DescMaxValue(d);
 }
 
+bool __frm_BlankApplies(const FrmDataDesc* d, DataTypeCode type) {
+  if (!d || d->blankBytes <= 0 || (type & (kDtFloatMask | kDtInt20 | kDtInt24))) return false;
+  if (!(type & (kDtInt8 | kDtInt16 | kDtInt32 | kDtInt64))) return false;
+  return __dtypeElemSize(type) == static_cast<uint32_t>(d->blankBytes);
+}
+
 HdrCard* __hdr_Find(const HdrCardList* list, const char* keyword) {
   if (!list || !keyword || !list->head) return nullptr;
   if (std::memcmp(list->head->tag, kHdrCardTag, 4) != 0) return nullptr;

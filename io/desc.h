@@ -105,6 +105,10 @@ struct FrmDataDesc {
   double declMax;
   int32_t kind;
   int32_t rangeMode;
+  // FITS BLANK of integer data: the stored value of an undefined element, and the element
+  // size it was given for (0: none).
+  int64_t blank;
+  int32_t blankBytes;
 };
 
 // Header card of a FITS header or a DSV descriptor.
@@ -186,6 +190,10 @@ void __rawkeys_Free(RawKeys* keys);
 // a header whose common fields are set.
 void __frm_DescFill(FrmDataDesc* desc, FrmHeader* header);
 void __frm_DescMaxValue(FrmDataDesc* desc);
+
+// Whether the descriptor's BLANK marks elements read as `type`: integers of the size it was
+// given for. Data retyped to floats or to another width have no undefined elements.
+bool __frm_BlankApplies(const FrmDataDesc* desc, DataTypeCode type);
 
 // Card list.
 HdrCard* __hdr_Find(const HdrCardList* list, const char* keyword);

@@ -267,12 +267,21 @@ void finiteSamplesOnly(IOInput* in, DConvStatSet* set, uint32_t* count) {
   *count = static_cast<uint32_t>(finite);
 }
 
+// The values the statistics hold of the n scanned: without the elements BLANK marks undefined
+// (the statistics functions leave those out). With none left there are no statistics.
+uint32_t definedCount(const IOInput* in, const DConvStat& st, uint32_t n) {
+  return in->conv.param.blankSet ? st.count : n;
+}
+
 void paramFromCore(IOInput* in) {
   in->conv.param.scale = in->desc.core.scale;
   in->conv.param.offset = in->desc.core.zero;
   in->conv.param.channels = in->desc.core.channels;
   in->conv.param.layers = in->desc.core.layers;
   in->conv.param.validity = 0;
+  // The converters compare the stored elements with BLANK before they scale them.
+  in->conv.param.blankSet = __frm_BlankApplies(&in->desc, in->conv.convSrcType) ? 1 : 0;
+  in->conv.param.blank = in->desc.blank;
 }
 
 int32_t roundNearest(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
@@ -385,10 +394,10 @@ int __cell_input_ImageInfo(IOInput* in) {
   const uint32_t n = statFirstBlock(in, in->conv.info, &st);
   in->desc.sampleCount = n;
   if (!n) return 0;
-  uint32_t counted = n;
+  uint32_t counted = definedCount(in, st, n);
   finiteSamplesOnly(in, &st.set[0], &counted);
-  FrmStatSet s;
-  finishReading(st.set[0], counted, true, &s);
+  FrmStatSet s{};
+  if (counted) finishReading(st.set[0], counted, true, &s);
   in->desc.stat = s;
   if (in->desc.core.type & kDtUnsigned) in->desc.statUnsigned = s;
   else in->desc.statSigned = s;
@@ -406,8 +415,14 @@ int __cell_input_TypeTest(IOInput* in) {
   FrmDataDesc& d = in->desc;
   d.sampleCount = n;
   if (!n) return 0;
-  finishReading(st.set[1], n, false, &d.statSigned);
-  finishReading(st.set[2], n, false, &d.statUnsigned);
+  const uint32_t counted = definedCount(in, st, n);
+  if (!counted) {
+    // Every value undefined: neither reading says anything of the type.
+    d.stat = d.statSigned = d.statUnsigned = FrmStatSet{};
+    return 1;
+  }
+  finishReading(st.set[1], counted, false, &d.statSigned);
+  finishReading(st.set[2], counted, false, &d.statUnsigned);
   d.stat = (d.core.type & kDtUnsigned) ? d.statUnsigned : d.statSigned;
 
   const FrmStatSet& S = d.statSigned;

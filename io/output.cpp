@@ -188,6 +188,14 @@ const double* snapRow(IOWriteCell* cell, const double* src, uint64_t n, const DC
   return out;
 }
 
+// Undefined samples (NaN) of a row of doubles take the output's BLANK (its element in the output
+// type, as the converter gives it): the converter would give them the type's lowest value, or 0,
+// which the BLANK card does not name.
+void blankUndefined(const double* src, uint64_t n, const uint8_t* blank, uint32_t size, uint8_t* dst) {
+  for (uint64_t i = 0; i < n; ++i)
+    if (std::isnan(src[i])) std::memcpy(dst + i * size, blank, size);
+}
+
 // The converters clamp into the single range and give NaN its lower end; written data keep
 // their NaN and infinities.
 void keepNonFinite(const double* src, uint64_t n, const DConvParam& p, DataTypeCode out, uint8_t* dst) {
@@ -216,7 +224,7 @@ U loadSwapped(const uint8_t* p) {
 
 // Element i of n as a double: T is the element's type, U its unsigned twin of the same size.
 template <typename T, typename U>
-void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max) {
+void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max, const double* skip) {
   for (uint64_t i = 0; i < n; ++i) {
     U u;
     if (swapped) u = loadSwapped<U>(p + i * sizeof(U));
@@ -224,7 +232,7 @@ void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max
     T t;
     std::memcpy(&t, &u, sizeof(T));
     const double v = static_cast<double>(t);
-    if (!std::isfinite(v)) continue;
+    if (!std::isfinite(v) || (skip && v == *skip)) continue;
     if (v < *min) *min = v;
     if (v > *max) *max = v;
   }
@@ -232,15 +240,16 @@ void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max
 
 }  // namespace
 
-void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, double* min, double* max) {
+void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, double* min, double* max, const double* skip) {
   if (!p || !min || !max) return;
   const bool sw = (t & kDtSwapped) != 0, un = (t & kDtUnsigned) != 0;
-  if (t & kDtFloat64) scanAs<double, uint64_t>(p, n, sw, min, max);
-  else if (t & kDtFloat32) scanAs<float, uint32_t>(p, n, sw, min, max);
-  else if (t & kDtInt64) un ? scanAs<uint64_t, uint64_t>(p, n, sw, min, max) : scanAs<int64_t, uint64_t>(p, n, sw, min, max);
-  else if (t & kDtInt32) un ? scanAs<uint32_t, uint32_t>(p, n, sw, min, max) : scanAs<int32_t, uint32_t>(p, n, sw, min, max);
-  else if (t & kDtInt16) un ? scanAs<uint16_t, uint16_t>(p, n, sw, min, max) : scanAs<int16_t, uint16_t>(p, n, sw, min, max);
-  else if (t & kDtInt8) un ? scanAs<uint8_t, uint8_t>(p, n, false, min, max) : scanAs<int8_t, uint8_t>(p, n, false, min, max);
+  auto* k = skip;
+  if (t & kDtFloat64) scanAs<double, uint64_t>(p, n, sw, min, max, k);
+  else if (t & kDtFloat32) scanAs<float, uint32_t>(p, n, sw, min, max, k);
+  else if (t & kDtInt64) un ? scanAs<uint64_t, uint64_t>(p, n, sw, min, max, k) : scanAs<int64_t, uint64_t>(p, n, sw, min, max, k);
+  else if (t & kDtInt32) un ? scanAs<uint32_t, uint32_t>(p, n, sw, min, max, k) : scanAs<int32_t, uint32_t>(p, n, sw, min, max, k);
+  else if (t & kDtInt16) un ? scanAs<uint16_t, uint16_t>(p, n, sw, min, max, k) : scanAs<int16_t, uint16_t>(p, n, sw, min, max, k);
+  else if (t & kDtInt8) un ? scanAs<uint8_t, uint8_t>(p, n, false, min, max, k) : scanAs<int8_t, uint8_t>(p, n, false, min, max, k);
 }
 
 namespace {
@@ -343,6 +352,11 @@ int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
   DConvParam plain = job->conv;
   plain.scale = 1.0;
   plain.offset = 0.0;
+  const bool undefined =
+      job->blankSet && (srcType & kDtFloat64) && !(srcType & kDtSwapped) && isIntegerType(job->outType);
+  uint8_t blankElem[8] = {};
+  if (undefined) cell->conv.convert(&job->blankValue, 1, &plain, blankElem);
+  const uint32_t outSize = b->elemSize;
   if (b->channels == srcChannels) {
     const uint64_t values = uint64_t(n) * srcChannels;
     for (int32_t r = 0; r < job->stepY; ++r) {
@@ -361,6 +375,8 @@ int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
         if (keepNaN)
           keepNonFinite(reinterpret_cast<const double*>(row), values, job->conv, job->outType, out + uint64_t(r) * outPitch);
       }
+      if (undefined)
+        blankUndefined(reinterpret_cast<const double*>(row), values, blankElem, outSize, out + uint64_t(r) * outPitch);
     }
     return result;
   }
@@ -391,7 +407,8 @@ int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
   const int r = convertBlock(b, job);
   if (r < kOutLast) return r;
   const uint64_t values = uint64_t(b->blockWidth) * (b->channels ? b->channels : 1);
+  const double* blank = job->blankSet && isIntegerType(job->outType) ? &job->blankValue : nullptr;
   for (int32_t row = 0; row < b->blockRows; ++row)
-    __output_ScanRange(__output_BlockRow(b, row), values, b->type, &job->writtenMin, &job->writtenMax);
+    __output_ScanRange(__output_BlockRow(b, row), values, b->type, &job->writtenMin, &job->writtenMax, blank);
   return r;
 }

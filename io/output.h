@@ -102,6 +102,11 @@ struct IOWriteJob {
   // The values are display levels (the coloured picture), not the source's physical values:
   // nothing of the source's data description (its BLANK) applies to them.
   bool levels = false;
+  // Integer outputs with a BLANK: undefined samples (NaN) are written as this value of the
+  // output's type (before BSCALE and BZERO), which then takes no part in the written range.
+  // Without one they take what the converter makes of NaN.
+  bool blankSet = false;
+  double blankValue = 0.0;
   // The extremes of the finite values the engine delivered, in the output type before BSCALE
   // and BZERO; min above max while none was delivered.
   double writtenMin = kOutNoValueMin;
@@ -124,8 +129,10 @@ int __output_JobClip(IOWriteJob* job);
 int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job);
 // Every block it delivers widens the job's written range.
 int __output_Convert(IOWriteBlock* block, IOWriteJob* job);
-// Widens [*min, *max] by the finite ones of n elements of the type (native or byte-swapped).
-void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode type, double* min, double* max);
+// Widens [*min, *max] by the finite ones of n elements of the type (native or byte-swapped),
+// those equal to *skip (when given) left out.
+void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode type, double* min, double* max,
+                        const double* skip = nullptr);
 
 // Bytes of samples a complete write delivers: width x height x sample bytes.
 uint64_t __output_JobBytes(const IOWriteJob* job);

@@ -137,6 +137,9 @@ int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer);
 // when the data region holds not even one row of the declared width.
 int __frm_FitsHeaderToDesc(FrmDataDesc* desc, const FitsKeyword* table, FitsHeader* h);
 int __frm_FitsHeaderCheck(FitsHeader* h, FrmDataDesc* desc);
+// The header's BLANK into the descriptor, for integer BITPIX; a value that is no stored value
+// of that BITPIX marks nothing and is reported for the file at path.
+void __frm_FitsBlankTake(const FitsHeader* h, FrmDataDesc* desc, const char* path);
 // fitBudget: cut the keys to the data region first (the FITS side); the raw descriptor
 // builder fits its sizes itself afterwards.
 void __frm_FitsTypeDerive(FrmHeader* h, uint32_t* setFlags, FrmDataDesc* desc, RawKeys* keys, bool fitBudget = true);

@@ -123,6 +123,7 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
     __frm_HeaderFree(h);
     return r;
   }
+  __frm_FitsBlankTake(h, &desc, req->path);
   *accepted = true;
   desc.kind = kKindFits;
   return __frm_AttachSet(req, &desc, h);

@@ -13,7 +13,6 @@
 #include "io/formats/fits_out.h"
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
-#include "io/numtext.h"
 #include "io/output.h"
 #include "io/writefile.h"
 #include "util/log.h"
@@ -166,28 +165,28 @@ constexpr double kSnapRelative = 1e-9;
 // The source's BLANK (a stored value of its own) names a physical value; the output marks the
 // same pixels only with the stored number that value takes there, when it takes a whole one in
 // the output's range. The user's value (before the sign flip) and the stored one; false when
-// the output has none (floats, display levels, a value between two numbers or out of range).
-bool blankOut(const IOWriteJob* job, const HdrCardList* cards, const FitsStorage& st, double* user, int64_t* stored) {
-  if (job->levels || (st.type & kDtFloatMask) || !job->sourceDesc) return false;
-  const HdrCard* c = cards ? __hdr_Find(cards, "BLANK") : nullptr;
-  int64_t b = 0;
-  if (!c || !c->value || !__numReadInt(c->value.c_str(), &b)) return false;
-  const FrmDescCore& core = job->sourceDesc->core;
+// the output has none (floats, display levels, a value between two numbers or out of range) or
+// the source's data have no undefined pixels (floats, or retyped to another width).
+bool blankOut(const IOWriteJob* job, const FitsStorage& st, double* user, int64_t* stored) {
+  const FrmDataDesc* d = job->sourceDesc;
+  if (job->levels || (st.type & kDtFloatMask) || !d || !__frm_BlankApplies(d, d->core.type)) return false;
+  const FrmDescCore& core = d->core;
   const double bs = core.scale != 0.0 ? core.scale : 1.0;
   // Stored numbers that the output brings closer than 1 can round onto the BLANK's: real pixels
   // would read as undefined.
   if (!(std::fabs(bs * job->conv.scale) >= 1.0)) return false;
-  const double physical = static_cast<double>(b) * bs + core.zero;
-  double u = physical * job->conv.scale + job->conv.offset;
-  const double r = std::nearbyint(u);
-  if (!std::isfinite(u) || std::fabs(u - r) > kSnapRelative * std::max(1.0, std::fabs(r))) return false;
+  // Long doubles hold every 64-bit stored number, whose BLANK is often the lowest one.
+  const long double physical = static_cast<long double>(d->blank) * bs + core.zero;
+  long double u = physical * job->conv.scale + job->conv.offset;
+  const long double r = std::nearbyint(u);
+  if (!std::isfinite(u) || std::fabs(u - r) > kSnapRelative * std::max(1.0L, std::fabs(r))) return false;
   u = r;
-  const double f = u - (st.flip ? st.flipOffset : 0.0);
-  const double top = st.bitpix == 8 ? 255.0 : std::ldexp(1.0, st.bitpix - 1) - 1.0;
-  const double bottom = st.bitpix == 8 ? 0.0 : -std::ldexp(1.0, st.bitpix - 1);
-  // Beyond 2^53 a double no longer names every whole number.
-  if (f < bottom || f > top || std::fabs(f) > 9007199254740992.0) return false;
-  *user = u;
+  const long double f = u - (st.flip ? st.flipOffset : 0.0);
+  const long double top = st.bitpix == 8 ? 255.0L : std::ldexp(1.0L, st.bitpix - 1) - 1.0L;
+  const long double bottom = st.bitpix == 8 ? 0.0L : -std::ldexp(1.0L, st.bitpix - 1);
+  // The engine writes the undefined pixels from the value as a double, which must hold it.
+  if (f < bottom || f > top || static_cast<long double>(static_cast<double>(u)) != u) return false;
+  *user = static_cast<double>(u);
   *stored = static_cast<int64_t>(f);
   return true;
 }
@@ -224,6 +223,14 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   FitsStorage st;
   if (!storageOf(job->outType, &st)) return kIoBadArgument;
   job->outType = st.type;
+  // The BLANK card is the writer's own: the source's value carried over, or none. The engine
+  // writes the undefined pixels as it, from the first block on.
+  const HdrCardList* cards = sourceCards(job);
+  double blankUser = 0.0;
+  int64_t blankStored = 0;
+  const bool blank = blankOut(job, st, &blankUser, &blankStored);
+  job->blankSet = blank;
+  job->blankValue = blankUser;
   IOWriteBlock blk;
   IOFileWriter out;
   int result = 0;
@@ -231,7 +238,6 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   if (start != kIoDone) return start;
   bool ok = true;
 
-  const HdrCardList* cards = sourceCards(job);
   const double s = job->conv.scale, z = job->conv.offset;
   const double bscale = 1.0 / s;
   const double bzero = -z / s;
@@ -255,10 +261,6 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
     rangeAt = h.size();
     __fits_PutBlanks(&h, 160);  // DATAMAX and DATAMIN, once the written values are known
   }
-  // The BLANK card is the writer's own: the source's value carried over, or none.
-  double blankUser = 0.0;
-  int64_t blankStored = 0;
-  const bool blank = blankOut(job, cards, st, &blankUser, &blankStored);
   if (blank) ownInt(&h, cards, "BLANK", "BLANK   = ", blankStored);
   copyCards(&h, cards);
   h.append("END");

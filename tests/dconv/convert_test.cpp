@@ -249,6 +249,58 @@ TEST_P(ConvertLevels, DefaultMembersWriteARamp) {
   }
 }
 
+// An integer source with a blank: the elements whose stored bits are the blank's (cut to the
+// element's width, whichever reading of the sign the type has) convert as NaN does, the others
+// as without a blank. Blanks scattered, in a long run and at both ends, over more elements than
+// one pass of the member takes; in place where the sizes allow it.
+TEST_P(ConvertLevels, BlankElementsConvertAsNaN) {
+  std::mt19937_64 rng(99);
+  const int n = 5000;
+  int members = 0;
+  for (const Type& s : dconvtest::sources()) {
+    if (s.isFloat) continue;
+    const uint64_t mask = s.size == 8 ? ~0ull : (1ull << (8 * s.size)) - 1;
+    const int64_t blank = -999;
+    std::vector<uint64_t> values(n);
+    for (int i = 0; i < n; ++i) {
+      values[i] = rng() & mask;
+      if (i % 7 == 3 || (i >= 2040 && i < 2300) || i == 0 || i == n - 1)
+        values[i] = static_cast<uint64_t>(blank) & mask;
+      // One bit off the blank's: a number.
+      if (i % 11 == 5) values[i] = (static_cast<uint64_t>(blank) ^ 1) & mask;
+    }
+    std::vector<uint8_t> src(static_cast<size_t>(n) * s.size + 1);
+    uint8_t* sp = src.data() + 1;
+    for (int i = 0; i < n; ++i) dconvtest::putBits(s, values[i], sp + i * s.size);
+    for (const Type& d : dconvtest::destinations()) {
+      const DConvCellFields cell = dconvtest::select(s.code, d.code);
+      DConvParam p{};
+      p.swapped = s.swapped;
+      p.scale = 2.5;
+      p.offset = -3.0;
+      p.blankSet = 1;
+      p.blank = blank;
+      std::vector<uint8_t> want(static_cast<size_t>(n) * d.size);
+      for (int i = 0; i < n; ++i) {
+        const uint8_t* e = sp + i * s.size;
+        const double y =
+            (values[i] == (static_cast<uint64_t>(blank) & mask)) ? NAN : dconvtest::modelRead(s, e) * 2.5 - 3.0;
+        dconvtest::putBits(d, modelNarrow(d, y), want.data() + static_cast<size_t>(i) * d.size);
+      }
+      std::vector<uint8_t> out(want.size() + 3, 0xCD);
+      cell.convert(sp, n, &p, out.data() + 3);
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), out.begin() + 3)) << s.name << "->" << d.name;
+      if (s.size == d.size) {
+        std::vector<uint8_t> inPlace(sp, sp + static_cast<size_t>(n) * s.size);
+        cell.convert(inPlace.data(), n, &p, inPlace.data());
+        EXPECT_EQ(inPlace, want) << s.name << "->" << d.name << " in place";
+      }
+      ++members;
+    }
+  }
+  EXPECT_EQ(members, 14 * 18);
+}
+
 // Outputs large enough to be written past the caches, at 64-byte aligned, element-aligned
 // and odd addresses, with an odd tail: the same bytes as the member run on small pieces
 // (whose outputs stay below that size and match the model above), and nothing written

@@ -280,6 +280,61 @@ TEST_P(StatLevels, BlocksGatheredApartAddUpToTheBitsOfOneAfterTheOther) {
   EXPECT_FALSE(__DConvStatGather(__DConvInfoDefault, nullptr, 5, DConvParam{}, &part));
 }
 
+// With a blank, the elements whose stored bits are the blank's hold no value: the info and dual
+// functions count, sum and bound only the others, to the bits the same functions give on a block
+// of those alone; a block of blanks alone leaves the record as it was. Gathered apart and added,
+// blocks give the bits of one after the other.
+TEST_P(StatLevels, BlankElementsStayOutOfTheStatistics) {
+  std::mt19937_64 rng(31);
+  const int64_t blank = -32768;
+  for (const Type& t : dconvtest::sources()) {
+    if (t.isFloat) continue;
+    const DConvCellFields cell = dconvtest::select(t.code, 0x100000);
+    const uint64_t mask = t.size == 8 ? ~0ull : (1ull << (8 * t.size)) - 1;
+    const uint64_t mark = static_cast<uint64_t>(blank) & mask;
+    DConvParam p{}, plain{};
+    p.swapped = plain.swapped = cell.param.swapped;
+    p.scale = plain.scale = 2.0;
+    p.offset = plain.offset = 1.0;
+    p.blankSet = 1;
+    p.blank = blank;
+    std::vector<std::vector<uint8_t>> blocks;
+    for (int n : {0, 1, 5, 33, 1000, 5000, 40}) {
+      std::vector<uint8_t> src(static_cast<size_t>(n) * t.size), kept;
+      for (int i = 0; i < n; ++i) {
+        uint64_t bits = rng() & mask;
+        // The block of 40 is blanks alone; the others have blanks among the values and in a run.
+        if (n == 40 || i % 3 == 1 || (i >= 1100 && i < 1400)) bits = mark;
+        dconvtest::putBits(t, bits, src.data() + static_cast<size_t>(i) * t.size);
+        if (bits != mark) kept.insert(kept.end(), src.begin() + i * t.size, src.begin() + (i + 1) * t.size);
+      }
+      const int m = static_cast<int>(kept.size() / t.size);
+      for (DConvFn fn : {cell.info, cell.dual}) {
+        if (!fn) continue;
+        const std::string what = std::string(__DConvFnName(fn)) + " n=" + std::to_string(n);
+        DConvStat got = freshRecord(), want = freshRecord();
+        fn(src.data(), n, &p, &got);
+        fn(kept.data(), m, &plain, &want);
+        expectSame(got, want, what);
+      }
+      blocks.push_back(std::move(src));
+    }
+    for (DConvFn fn : {cell.info, cell.dual}) {
+      if (!fn) continue;
+      DConvStat one = freshRecord(), added = freshRecord();
+      DConvParam q = p;
+      for (const std::vector<uint8_t>& b : blocks) {
+        const int n = static_cast<int>(b.size() / t.size);
+        DConvStatPart part{};
+        ASSERT_TRUE(__DConvStatGather(fn, b.data(), n, q, &part));
+        fn(b.data(), n, &p, &one);
+        __DConvStatAdd(fn, part, &q, &added);
+      }
+      expectSame(added, one, std::string(__DConvFnName(fn)) + " gathered");
+    }
+  }
+}
+
 TEST(Stat, NamedCases) {
   DConvParam p{};
   p.scale = 2.0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -248,6 +249,18 @@ TEST(OutputEngine, TheWrittenRangeIsThatOfTheValuesDelivered) {
     EXPECT_EQ(w.job.writtenMax, c.max);
     __output_BlockFree(&b);
   }
+  // With a BLANK, an undefined sample (NaN) is delivered as it and is no value of the range.
+  Writing w({NAN, 5.0, 12.0}, 3, 1, kDtInt16 | kDtSwapped);
+  w.job.blankSet = true;
+  w.job.blankValue = -999.0;
+  IOWriteBlock b;
+  ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+  ASSERT_GE(__output_Convert(&b, &w.job), kOutLast);
+  const uint8_t* row = __output_BlockRow(&b, 0);
+  EXPECT_EQ(row[0] << 8 | row[1], 0xFC19);  // -999, big-endian
+  EXPECT_EQ(w.job.writtenMin, 5.0);
+  EXPECT_EQ(w.job.writtenMax, 12.0);
+  __output_BlockFree(&b);
 }
 
 TEST(OutputEngine, LargeFileGuardAsksAboveSixtyFourMiB) {
@@ -529,46 +542,62 @@ TEST(FitsWriter, CopiedCardsAndScalingReadByPeers) {
 
 // The source's BLANK names a physical value; the written file marks the same pixels with the
 // stored number that value takes there (read by astropy as the standard says), also when the
-// source's scaling comes back in BSCALE and BZERO or the output's scaling is another. A value
-// the output cannot store exactly, a float output and the coloured picture's levels get none.
+// source's scaling comes back in BSCALE and BZERO or the output's scaling is another, and writes
+// the source's undefined pixels (NaN) as that number. A value the output cannot store exactly, a
+// float output, the coloured picture's levels and data read as floats or as integers of another
+// width get none.
 TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
   struct Case {
     const char* name;
-    double srcScale, srcZero;  // the source's BSCALE and BZERO
-    const char* blank;         // its BLANK card
+    DataTypeCode srcType;      // the source's stored type
+    double srcScale, srcZero;  // its BSCALE and BZERO
+    int64_t blank;             // its BLANK
     double scale, offset;      // the output's: stored = physical * scale + offset
     DataTypeCode type;
     bool levels;
-    std::vector<double> values;  // as the source delivers them, physical
+    std::vector<double> values;  // as the source delivers them, physical; NaN where undefined
     const char* want;
   };
-  const DataTypeCode i16 = kDtInt16 | kDtSwapped, i32 = kDtInt32 | kDtSwapped;
+  const DataTypeCode i16 = kDtInt16 | kDtSwapped, i32 = kDtInt32 | kDtSwapped, i64 = kDtInt64 | kDtSwapped;
+  const double nan = NAN;
   const Case cases[] = {
+      {"plain 16", i16, 1, 0, -999, 1, 0, i16, false, {nan, 5, -32768}, "-999 | -32768 5 | nan 5 -32768"},
       // Unsigned 16-bit data (BZERO 32768): BLANK -32768 is the physical 0.
-      {"unsigned 16", 1, 32768, "-32768", 1, -32768, i16, false, {0, 1, 65535}, "-32768 | 1 65535 | nan 1 65535"},
-      {"scaled 16", 2, 10, "-32768", 0.5, -5, i16, false, {-65526, 12, 20}, "-32768 | 12 20 | nan 12 20"},
+      {"unsigned 16", i16, 1, 32768, -32768, 1, -32768, i16, false, {nan, 1, 65535}, "-32768 | 1 65535 | nan 1 65535"},
+      {"scaled 16", i16, 2, 10, -32768, 0.5, -5, i16, false, {nan, 12, 20}, "-32768 | 12 20 | nan 12 20"},
       // Written unscaled into 32 bits: the physical -65526 is stored as it is.
-      {"unscaled 32", 2, 10, "-32768", 1, 0, i32, false, {-65526, 12, -32768}, "-65526 | -32768 12 | nan 12 -32768"},
-      {"between two numbers", 1, 0, "3", 0.5, 0, i16, false, {3, 4}, "none | 2 4 | 2 4"},
-      {"out of range", 2, 10, "-32768", 1, 0, i16, false, {5, 6}, "none | 5 6 | 5 6"},
+      {"unscaled 32", i16, 2, 10, -32768, 1, 0, i32, false, {nan, 12, -32768}, "-65526 | -32768 12 | nan 12 -32768"},
+      // The lowest 64-bit number, beyond what a double names one by one.
+      {"lowest 64", i64, 1, 0, INT64_MIN, 1, 0, i64, false, {nan, 7, -5}, "-9.22337e+18 | -5 7 | nan 7 -5"},
+      // Unsigned 64-bit data (BZERO 2^63): BLANK 1 - 2^63 is the physical 1, which a double
+      // sum of the two would make 0.
+      {"unsigned 64", i64, 1, 9223372036854775808.0, INT64_MIN + 1, 1, 0, i64, false, {nan, 7, 5}, "1 | 5 7 | nan 7 5"},
+      {"between two numbers", i16, 1, 0, 3, 0.5, 0, i16, false, {3, 4}, "none | 2 4 | 2 4"},
+      {"out of range", i16, 2, 10, -32768, 1, 0, i16, false, {5, 6}, "none | 5 6 | 5 6"},
       // A negative BSCALE: BLANK -32768 is the physical 65543, which 16 bits stored less 7 can't hold.
-      {"negative scale", -2, 7, "-32768", 1, -7, i16, false, {5, 6}, "none | 5 6 | 5 6"},
+      {"negative scale", i16, -2, 7, -32768, 1, -7, i16, false, {5, 6}, "none | 5 6 | 5 6"},
       // Stored values four apart in the source land on one number in the output: a BLANK there
       // would take real pixels (32765 stored as 8191) for undefined.
-      {"squeezed", 1, 0, "32764", 0.25, 0, i16, false, {32764, 32765, 32766}, "none | 32764 32764 | 32764 32764 32764"},
-      {"float output", 1, 0, "0", 1, 0, kDtFloat32 | kDtSwapped, false, {0, 6}, "none | 0 6 | 0 6"},
-      {"display levels", 1, 0, "0", 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
+      {"squeezed", i16, 1, 0, 32764, 0.25, 0, i16, false, {32764, 32765, 32766}, "none | 32764 32764 | 32764 32764 32764"},
+      {"float output", i16, 1, 0, 0, 1, 0, kDtFloat32 | kDtSwapped, false, {nan, 0, 6}, "none | 0 6 | nan 0 6"},
+      {"display levels", i16, 1, 0, 0, 1, 0, i16, true, {0, 255}, "none | 0 255 | 0 255"},
+      // 32-bit integers retyped to floats on the Input page have no undefined pixels of BLANK.
+      {"read as floats", kDtFloat32 | kDtSwapped, 1, 0, 0, 1, 0, i16, false, {0, 6}, "none | 0 6 | 0 6"},
+      // 16-bit integers read as 32-bit ones: the BLANK's number is a value like any other.
+      {"read wider", i32, 1, 0, -999, 1, 0, i16, false, {-999, 6}, "none | -999 6 | -999 6"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CardHeader src;
-    src.add("BLANK", c.blank);
     FrmDataDesc desc{};
     desc.stat.valid = 1;
+    desc.core.type = c.srcType;
     desc.core.scale = c.srcScale;
     desc.core.zero = c.srcZero;
+    desc.blank = c.blank;
+    // The element size the file's BLANK was given for: 16 bits, but for 64-bit data and the
+    // 32-bit integers read as floats.
+    desc.blankBytes = (c.srcType & kDtInt64) ? 8 : (c.srcType & kDtFloat32) ? 4 : 2;
     Writing w(c.values, static_cast<int32_t>(c.values.size()), 1, c.type);
-    w.job.sourceHeader = &src.h;
     w.job.sourceDesc = &desc;
     w.job.conv.scale = c.scale;
     w.job.conv.offset = c.offset;
