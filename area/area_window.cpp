@@ -47,6 +47,7 @@ constexpr uint32_t kCursorCursor = 12;
 constexpr uint32_t kArrowCursor = 4;
 
 constexpr uint32_t kVkPlus = 0xBB, kVkMinus = 0xBD, kVkBackslash = 0xDC;
+// file-local: a short name for the toolkit's key word (gw/key.h), in a switch
 constexpr uint32_t kKeyF4 = gwKeyWordOf(kGwKeyF4), kKeyTab = gwKeyWordOf(kGwKeyTab);
 
 gWgt* customWidget(gwWindow* win, uint32_t kind, uint32_t style, float x, float y, float w, float h,

@@ -169,6 +169,7 @@ constexpr uint32_t kColorField = 0x47F7C7E;
 constexpr const char* kStepBack = "\x03";
 constexpr const char* kStepNext = "\x04";
 constexpr float kRow = 13.0f;
+constexpr uint32_t kMarginsLeft = 4;  // a page frame's left margin
 
 struct Spec {
   uint32_t kind = kGwKindLabel;

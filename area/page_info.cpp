@@ -21,6 +21,7 @@ namespace {
 
 using namespace areapage;
 
+// file-local: this page's tab title
 constexpr const char* kTitle = "I";
 constexpr const char* kUnknown = "unknow";
 constexpr const char* kNoInfo = " -";

@@ -18,8 +18,8 @@ namespace {
 using namespace areapage;
 
 constexpr float kCaptionW = 20.0f;
+// file-local: the read-out page's field width
 constexpr float kFieldW = 94.0f;
-constexpr uint32_t kMarginsLeft = 4;
 
 gWgt* wgt(gui* g, int i) { return g && g->widgets ? g->widgets[i] : nullptr; }
 

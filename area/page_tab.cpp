@@ -19,11 +19,12 @@
 
 namespace {
 
+// file-local: the page tabs look like the panel tab strip's, whose numbers are app/panel/ctrl.cpp's own
 constexpr uint32_t kTabTextStyle = 0x44083;
+// file-local: the page tabs look like the panel tab strip's, whose numbers are app/panel/ctrl.cpp's own
 constexpr float kTabHeight = 13.0f, kTabCreation = 120.0f;
 constexpr float kTabArrows = 16.0f;
 constexpr uint32_t kTabColor = 0x47D7373;
-constexpr uint32_t kMarginsLeft = 4;
 constexpr const char* kFnTabClick = "__cb_wgt_tab_mouse_button";
 
 gWgt* tabOf(CellDrawArea* a) {
@@ -138,7 +139,7 @@ void __drawTabPageCreate(gwWindow* win, gui* g, gWgt** w) {
   if (!g || !w) return;
   CellDrawArea* a = __drawAreaOfPage(g);
   gwGrpFlagsSet(win, 17);
-  __gui_frame_margins_set(g->group, kMarginsLeft);
+  __gui_frame_margins_set(g->group, areapage::kMarginsLeft);
   g->flags |= kGuiNoFrame;
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 0.0f);

@@ -21,10 +21,8 @@
 
 namespace {
 
-constexpr float kRow = 13.0f;
 constexpr float kSliderMinWidth = 100.0f;
 constexpr float kSliderHeight = 8.0f;
-constexpr uint32_t kMarginsLeft = 4;
 
 // Symbols of the built-in font.
 constexpr const char* kSymFirst = "\x0e";
@@ -628,23 +626,23 @@ void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
     g->group->y = mode->group->y;
   }
   gwGrpFlagsSet(win, kGwGrpHorizontal | kGwGrpNextBelow);
-  __gui_frame_margins_set(g->group, kMarginsLeft);
+  __gui_frame_margins_set(g->group, areapage::kMarginsLeft);
   gwGrpSpacingXSet(win, 2.0f);
   gwGrpSpacingYSet(win, 1.0f);
   // Rows stack upwards: the last row first.
-  ws[kPlStep] = put(win, kGwKindEdit, 35.0f, kRow, "1", g, __cb_player_step_edit);
-  ws[kPlFirstField] = put(win, kGwKindEdit, 66.0f, kRow, "0", g, __cb_player_first_edit);
-  ws[kPlLastField] = put(win, kGwKindEdit, 66.0f, kRow, "0", g, __cb_player_last_edit);
-  ws[kPlPeriod] = put(win, kGwKindEdit, 35.0f, kRow, "000.00", g, __cb_player_period_edit);
-  ws[kPlStar] = put(win, kGwKindTextButton, 10.0f, kRow, "*", g, nullptr);
+  ws[kPlStep] = put(win, kGwKindEdit, 35.0f, areapage::kRow, "1", g, __cb_player_step_edit);
+  ws[kPlFirstField] = put(win, kGwKindEdit, 66.0f, areapage::kRow, "0", g, __cb_player_first_edit);
+  ws[kPlLastField] = put(win, kGwKindEdit, 66.0f, areapage::kRow, "0", g, __cb_player_last_edit);
+  ws[kPlPeriod] = put(win, kGwKindEdit, 35.0f, areapage::kRow, "000.00", g, __cb_player_period_edit);
+  ws[kPlStar] = put(win, kGwKindTextButton, 10.0f, areapage::kRow, "*", g, nullptr);
   gwGrpRowEnd(win);
 
-  ws[kPlStepOn] = put(win, kGwKindTextToggle, 35.0f, kRow, "Step", g, __cb_player_stepOn);
-  ws[kPlStepLabel] = put(win, kGwKindTextButton, 22.0f, kRow, "-+-", g, nullptr);
-  ws[kPlValueOn] = put(win, kGwKindTextToggle, 22.0f, kRow, "V", g, __cb_player_valueOn);
-  ws[kPlLensOn] = put(win, kGwKindTextToggle, 22.0f, kRow, "L", g, __cb_player_lensOn);
-  ws[kPlFrame] = put(win, kGwKindLabelBox, 66.0f, kRow, kPlayerTimeZero, g, nullptr);
-  ws[kPlRate] = put(win, kGwKindLabelBox, 35.0f, kRow, "00.00 ", g, nullptr);
+  ws[kPlStepOn] = put(win, kGwKindTextToggle, 35.0f, areapage::kRow, "Step", g, __cb_player_stepOn);
+  ws[kPlStepLabel] = put(win, kGwKindTextButton, 22.0f, areapage::kRow, "-+-", g, nullptr);
+  ws[kPlValueOn] = put(win, kGwKindTextToggle, 22.0f, areapage::kRow, "V", g, __cb_player_valueOn);
+  ws[kPlLensOn] = put(win, kGwKindTextToggle, 22.0f, areapage::kRow, "L", g, __cb_player_lensOn);
+  ws[kPlFrame] = put(win, kGwKindLabelBox, 66.0f, areapage::kRow, kPlayerTimeZero, g, nullptr);
+  ws[kPlRate] = put(win, kGwKindLabelBox, 35.0f, areapage::kRow, "00.00 ", g, nullptr);
   ws[kPlMode] = put(win, kGwKindTextButton, 10.0f, 14.0f, "F", g, __cb_player_mode);
   gwGrpRowEnd(win);
 
@@ -659,17 +657,17 @@ void __playerPageCreate(gwWindow* win, gui* g, gWgt** ws) {
   ws[kPlSlider] = wgtRulerCreate(win, &r, size);
   gwGrpRowEnd(win);
 
-  ws[kPlFirst] = put(win, kGwKindTextButton, 22.0f, kRow, kSymFirst, g, __cb_player_first);
-  ws[kPlBack] = put(win, kGwKindTextButton, 22.0f, kRow, kSymBack, g, __cb_player_back);
-  ws[kPlPlay] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymPlay, g, __cb_player_play);
-  ws[kPlPause] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymPause, g, __cb_player_pause);
-  ws[kPlForward] = put(win, kGwKindTextButton, 22.0f, kRow, kSymForward, g, __cb_player_forward);
-  ws[kPlLast] = put(win, kGwKindTextButton, 22.0f, kRow, kSymLast, g, __cb_player_last);
-  ws[kPlSeparator] = put(win, kGwKindPushButtonBox, 2.0f, kRow, nullptr, g, nullptr);
-  ws[kPlLoop] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymLoop, g, __cb_player_loop);
-  ws[kPlBackwards] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymForwards, g, __cb_player_backwards);
-  ws[kPlReturn] = put(win, kGwKindTextToggle, 22.0f, kRow, kSymReturn, g, __cb_player_return);
-  ws[kPlIndicator] = put(win, kGwKindTextToggle, 10.0f, kRow, kSymIndicator, g, nullptr);
+  ws[kPlFirst] = put(win, kGwKindTextButton, 22.0f, areapage::kRow, kSymFirst, g, __cb_player_first);
+  ws[kPlBack] = put(win, kGwKindTextButton, 22.0f, areapage::kRow, kSymBack, g, __cb_player_back);
+  ws[kPlPlay] = put(win, kGwKindTextToggle, 22.0f, areapage::kRow, kSymPlay, g, __cb_player_play);
+  ws[kPlPause] = put(win, kGwKindTextToggle, 22.0f, areapage::kRow, kSymPause, g, __cb_player_pause);
+  ws[kPlForward] = put(win, kGwKindTextButton, 22.0f, areapage::kRow, kSymForward, g, __cb_player_forward);
+  ws[kPlLast] = put(win, kGwKindTextButton, 22.0f, areapage::kRow, kSymLast, g, __cb_player_last);
+  ws[kPlSeparator] = put(win, kGwKindPushButtonBox, 2.0f, areapage::kRow, nullptr, g, nullptr);
+  ws[kPlLoop] = put(win, kGwKindTextToggle, 22.0f, areapage::kRow, kSymLoop, g, __cb_player_loop);
+  ws[kPlBackwards] = put(win, kGwKindTextToggle, 22.0f, areapage::kRow, kSymForwards, g, __cb_player_backwards);
+  ws[kPlReturn] = put(win, kGwKindTextToggle, 22.0f, areapage::kRow, kSymReturn, g, __cb_player_return);
+  ws[kPlIndicator] = put(win, kGwKindTextToggle, 10.0f, areapage::kRow, kSymIndicator, g, nullptr);
   gwGrpRowEnd(win);
 }
 

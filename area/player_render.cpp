@@ -165,6 +165,7 @@ struct KindRule {
   Overlay overlay;
 };
 
+// file-local: this file's table of its own kinds
 constexpr KindRule kKinds[4] = {
     {.needsWindow = false, .update = false, .value = false, .lens = false, .overlay = Overlay::Plain},
     {.needsWindow = true, .update = true, .value = true, .lens = false, .overlay = Overlay::Plain},

@@ -23,6 +23,7 @@ void invalidate(CellDrawArea* area, const DrawCursor* cursor) {
   __drawCoordUpdate(area, cursor);
 }
 
+// file-local: the operation table this file registers
 constexpr DrawAreaOps kOps = {
     .invalidate = invalidate,
     .lensNotify = __drawLensNotify,

@@ -15,6 +15,7 @@
 #include "gw/text.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/msg.h"
 #include "plat/glscope.h"
 #include "util/numconv.h"
 #include "view/imagegeom.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr float kSnapSlack = 5.0f;
-constexpr int kWheelDelta = 120;
 constexpr uint32_t kWheelCtrl = 0x8;
 constexpr int kLabelMax = 49;
 
@@ -380,7 +380,7 @@ void wheel(gWgt* r, int32_t delta, uint32_t keys, bool vertical) {
   CellDraw* d = a ? a->current : nullptr;
   ImageGeometry* g = d ? __drawImageOf(__drawActive(d)) : nullptr;
   if (!g) return;
-  int32_t steps = delta / kWheelDelta;
+  int32_t steps = delta / plat::kWheelDelta;
   if (keys & kWheelCtrl) steps *= 10;
   if (!steps) return;
   if (vertical) {

@@ -97,6 +97,7 @@ DConvDest* const kPlainList[] = {&gDestF64, &gDestF32, &gDestS64, &gDestU64, &gD
 DConvDest* const kSwappedList[] = {&gDestF64X, &gDestF32X, &gDestS64X, &gDestU64X, &gDestS32X,
                                    &gDestU32X, &gDestS16X, &gDestU16X, nullptr};
 
+// file-local: this file's own table
 constexpr DConvInfoRow kRows[] = {
     {0, __DConvInfoDefault, __DConvInfoDualDefault},  // the fallback
     {kDtInt8, __DConvInfoS8, __DConvInfoDual8},

@@ -32,6 +32,8 @@ const std::vector<Target>& targets();
 void setUp();
 // Writes bytes to a file of that name in the scratch folder; returns its path.
 std::string scratchFile(const std::string& name, const void* data, size_t size);
+// Removes a file of that name from the scratch folder, when there is one.
+void scratchRemove(const std::string& name);
 
 // Pictures declaring more pixels or rows than these are not decoded by the fuzz targets: the
 // readers take a few million pixels from any file (the refusals beyond are unit-tested), and a
@@ -51,7 +53,8 @@ std::unique_ptr<char[]> cString(const uint8_t* data, size_t size);
 constexpr uint64_t kReadBlockMax = uint64_t{1} << 16;
 
 // Opens path with the named format and walks what it attached: the descriptor, the cards,
-// the information texts and the first block's values (when it holds at most blockMax bytes).
+// the information texts and the first and last frames' values (when a block holds at most
+// blockMax bytes).
 // Aborts when a reader left an open file behind. Returns the values that the reader decoded
 // into temporary files of its own.
 uint64_t readWith(const char* format, const std::string& path, uint64_t blockMax = kReadBlockMax);

@@ -80,6 +80,8 @@ std::string scratchFile(const std::string& name, const void* data, size_t size) 
   return path;
 }
 
+void scratchRemove(const std::string& name) { std::remove((scratch() + "/" + name).c_str()); }
+
 std::unique_ptr<char[]> cString(const uint8_t* data, size_t size) {
   std::unique_ptr<char[]> s(new char[size + 1]);
   if (size) std::memcpy(s.get(), data, size);
@@ -106,8 +108,10 @@ uint64_t readWith(const char* format, const std::string& path, uint64_t blockMax
       __frm_InfoTextGet(s.format, s.header, item, text, sizeof text);
     }
     if (__streamfile_DataSize(&s.desc.core) <= blockMax) {
+      // The last frame too: a frame's place is counted from the first, past what lies between.
       std::vector<double> v;
       __io_FrameReadF64(s, 0, &v);
+      if (s.desc.core.frames > 1) __io_FrameReadF64(s, s.desc.core.frames - 1, &v);
     }
   }
   for (IODataSet& s : sets) __io_DataSetFree(&s);

@@ -7,6 +7,7 @@ namespace {
 using slots::missing;
 using slots::quiet;
 
+// file-local: the stand-ins of this file's slot table
 constexpr GraphServices kStandIns = {
     .io =
         {

@@ -7,16 +7,12 @@
 #include "graph/board.h"
 #include "graph/graph_env.h"
 #include "graph/services.h"
+#include "graph/status_codes.h"
 #include "util/log.h"
 
 namespace {
 
-constexpr int kStatusPart = 0;
-constexpr int kStatusArg = 6;
-constexpr int kStatusPrintf = -2;
-constexpr int kStatusError = -3;
-constexpr int kStatusCancelled = 8;
-constexpr int kStatusPrintfMax = 129;  // characters of a formatted status
+constexpr int kStatusPart = 0;  // the main board's line
 
 struct ResultText {
   int32_t result;
@@ -37,7 +33,7 @@ constexpr ResultText kResultTexts[] = {
 };
 constexpr const char* kResultOther = "\"%s\" - processing error...";
 
-void toStatus(int code, const char* text) { __graphServices().shell.statusSet(kStatusPart, code, kStatusArg, text); }
+void toStatus(int code, const char* text) { __graphServices().shell.statusSet(kStatusPart, code, kStatusModeNow, text); }
 
 }  // namespace
 
@@ -51,17 +47,17 @@ void StatusLogPrintf(const char* format, ...) {
   // On the status line as a formatted status goes there: an empty text changes nothing, and a
   // long one is cut to what the line's buffer holds.
   if (!line[0]) return;
-  char shown[kStatusPrintfMax + 1];
-  const size_t n = std::min(std::strlen(line), static_cast<size_t>(kStatusPrintfMax));
+  char shown[kStatusPrintfLimit];
+  const size_t n = std::min(std::strlen(line), sizeof shown - 1);
   std::memcpy(shown, line, n);
   shown[n] = '\0';
-  toStatus(kStatusPrintf, shown);
+  toStatus(kStatusPlainText, shown);
 }
 
 void StatusLogKeep(const char* text) {
   if (!text) text = "";
   __clibLog("%s", text);
-  toStatus(kStatusPrintf, text);
+  toStatus(kStatusPlainText, text);
   // Only a text the running windows showed is held against the next "Ready".
   if (__graphGuiRunning()) __graphServices().shell.statusHold(kStatusPart);
 }

@@ -22,6 +22,7 @@ const char* gLastError = nullptr;
 // The error text of a final value that is not finite: the calculator's own status text.
 constexpr const char* kMsgNotFinite = "infinite or nan";
 
+// file-local: what an edit field shows as 0
 constexpr double kTiny = 1e-307;
 
 const char* textOf(const gWgt* w) { return w && w->text.str ? w->text.str.c_str() : nullptr; }

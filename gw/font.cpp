@@ -17,6 +17,7 @@ namespace {
 // Fonts made before the window module installs its operations need their caller's context.
 int defaultHasContext(gwWindow*) { return plat::glCurrentWindow() != nullptr; }
 
+// file-local: the stand-ins of this file's slot table
 constexpr gwFontWindowOps kStandIns = {
     .hasContext = defaultHasContext,
     .makeCurrent = defaultHasContext,

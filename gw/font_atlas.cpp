@@ -77,6 +77,7 @@ constexpr int kRunMinGlyphs = 4;  // shorter runs go glyph by glyph
 constexpr size_t kRunMaxBytes = 255;
 
 constexpr int32_t kAtlasWidth = 256;
+// file-local: blank texels between glyphs, not the resampler's room
 constexpr int32_t kPad = 1;  // blank texels between glyphs
 
 bool gEnabled = true;
@@ -103,6 +104,7 @@ int32_t powerOfTwoAtLeast(int32_t v) {
 constexpr GLenum kBlockingCaps[] = {GL_DEPTH_TEST,   GL_ALPHA_TEST,  GL_FOG,
                                     GL_TEXTURE_1D,   GL_TEXTURE_2D,  GL_TEXTURE_3D,
                                     GL_TEXTURE_CUBE_MAP, GL_POLYGON_STIPPLE};
+// file-local: the GL plane names a drawing switches off here; the drawing code has no shared GL header
 constexpr GLenum kClipPlanes[] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2,
                                   GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5};
 

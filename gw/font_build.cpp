@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kChars = 256;
 
 bool printable(int ch) { return (ch >= 33 && ch <= 126) || (ch >= 192 && ch <= 255); }
 
@@ -82,7 +81,7 @@ void __gwFontCompileLists(uint32_t base, const gwGlyphBitmap* glyphs, int first,
 }
 
 void __gwGlyphsFromRaster(const plat::FontRaster& raster, gwGlyphBitmap out[256]) {
-  for (int ch = 0; ch < kChars; ++ch) {
+  for (int ch = 0; ch < plat::kFontChars; ++ch) {
     const plat::Glyph& g = raster.glyphs[ch];
     gwGlyphBitmap& b = out[ch];
     if (!g.width || !g.rows) {
@@ -125,7 +124,7 @@ void __gwFontMetricsFromRaster(gwFont* font, const plat::FontRaster& raster) {
   const plat::FontMetrics& tm = raster.metrics;
   // Empty rows above the ink of the printable glyphs: the smallest count is the top gap.
   int topGap = -1;
-  for (int ch = 0; ch < kChars; ++ch) {
+  for (int ch = 0; ch < plat::kFontChars; ++ch) {
     const plat::Glyph& g = raster.glyphs[ch];
     if (!printable(ch) || g.width == 0) continue;
     const int gap = std::max(0, tm.ascent - g.top);
@@ -141,7 +140,7 @@ void __gwFontMetricsFromRaster(gwFont* font, const plat::FontRaster& raster) {
   }
   font->topGap = float(std::max(topGap, tm.externalLeading));
   font->measuredFirst = 0;
-  font->measuredLast = kChars - 1;
+  font->measuredLast = plat::kFontChars - 1;
   // Always from the glyphs: a raster either carries every character's glyph metrics or fails
   // whole (plat::fontRasterize), so there is no case for metrics from text extents
   // (gwFontMetricsFromExtents, the fallback where glyph metrics can't be had) and it is not built.
@@ -163,8 +162,8 @@ void gwFontMetricsFromGlyphs(gwFont* font, const plat::FontRaster& raster) {
 
 // Compiles the lists of a rasterised font and takes its metrics.
 int FontBitmaps(gwFont* font, const plat::FontRaster& raster, int first, int count, uint32_t listBase) {
-  if (first < 0 || count <= 0 || first + count > kChars) return 0;
-  gwGlyphBitmap glyphs[kChars];
+  if (first < 0 || count <= 0 || first + count > plat::kFontChars) return 0;
+  gwGlyphBitmap glyphs[plat::kFontChars];
   __gwGlyphsFromRaster(raster, glyphs);
   __gwFontCompileLists(listBase - uint32_t(first), glyphs, first, first + count - 1);
   if (!font->atlas) font->atlas = __gwFontAtlasMake(glyphs, first, first + count - 1);
@@ -177,7 +176,7 @@ int FontBitmaps(gwFont* font, const plat::FontRaster& raster, int first, int cou
 int gwFontTableBuild(gwFont* font, const gwFontTable* table, uint32_t listBase) {
   if (!font || !listBase || !gwFontTableValid(table)) return 0;
   const gwFontTable& t = *table;
-  gwGlyphBitmap glyphs[kChars];
+  gwGlyphBitmap glyphs[plat::kFontChars];
   for (int i = t.glyphFirst; i <= t.glyphLast; ++i) {
     const gwFontGlyph& g = t.glyphs[i - t.glyphFirst];
     if (!glyphUsable(g)) return 0;
@@ -219,11 +218,11 @@ gwFont* gwFontBuild(gwFont* font) {
 uint32_t gwFontBuildLists(gwFont* font) {
   if (!font || !__gwFontMakeCurrent(font->window)) return 0;
   if (gwFontSourceIsTable(font->source)) {
-    const uint32_t base = glGenLists(kChars);
+    const uint32_t base = glGenLists(plat::kFontChars);
     if (!base) return 0;
     const gwFontTable* table = gwFontTableCheck(font->source);
     if (!gwFontTableBuild(font, table, base)) {
-      glDeleteLists(base, kChars);
+      glDeleteLists(base, plat::kFontChars);
       if (font->atlas) __gwFontAtlasFree(font->atlas, 1);
       font->atlas = nullptr;
       return 0;
@@ -236,15 +235,15 @@ uint32_t gwFontBuildLists(gwFont* font) {
 
   plat::FontRaster raster;
   if (!rasterizeFor(font, raster)) return 0;
-  const uint32_t base = glGenLists(kChars);
-  if (!base || !FontBitmaps(font, raster, 0, kChars, base)) {
+  const uint32_t base = glGenLists(plat::kFontChars);
+  if (!base || !FontBitmaps(font, raster, 0, plat::kFontChars, base)) {
     logBuildFailure(kMsgFontBitmapsFailed);
-    if (base) glDeleteLists(base, kChars);
+    if (base) glDeleteLists(base, plat::kFontChars);
     return 0;
   }
   // Every character outside the measured ones takes the default character's advance.
   const float fallback = font->chars[font->defaultChar].advance;
-  for (int ch = 0; ch < kChars; ++ch) {
+  for (int ch = 0; ch < plat::kFontChars; ++ch) {
     if (ch < font->measuredFirst || ch > font->measuredLast) font->chars[ch].advance = fallback;
   }
   font->listBase = base;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kChars = 256;
 constexpr int kTracePixels = 64;  // em size of the traced rendering
 constexpr float kUnit = 1.0f / float(kTracePixels);
 
@@ -85,7 +84,7 @@ uint32_t gwFontOutlines(gwFont* font) {
     __clibLog("%s", kMsgFontOutlinesFailed);
     return 0;
   }
-  const uint32_t base = glGenLists(kChars);
+  const uint32_t base = glGenLists(plat::kFontChars);
   if (!base) {
     __clibLog("%s", kMsgFontOutlinesFailed);
     const GLenum gl = glGetError();
@@ -93,7 +92,7 @@ uint32_t gwFontOutlines(gwFont* font) {
     return 0;
   }
   const bool polygons = font->params && font->params->format != 0;
-  for (int ch = 0; ch < kChars; ++ch) {
+  for (int ch = 0; ch < plat::kFontChars; ++ch) {
     glNewList(base + uint32_t(ch), GL_COMPILE);
     if (polygons) {
       emitPolygons(trace, ch);
@@ -106,11 +105,11 @@ uint32_t gwFontOutlines(gwFont* font) {
 
   const plat::FontMetrics& tm = text.metrics;
   font->measuredFirst = 0;
-  font->measuredLast = kChars - 1;
+  font->measuredLast = plat::kFontChars - 1;
   __gwFontTextMetrics(font, tm);
   font->topGap = float(tm.externalLeading);
   float largestAdvance = 0.0f, largestHeight = 0.0f, tallest = 0.0f;
-  for (int ch = 0; ch < kChars; ++ch) {
+  for (int ch = 0; ch < plat::kFontChars; ++ch) {
     const plat::Glyph& g = trace.glyphs[ch];
     const gwCharMetrics& m = font->chars[ch] = __gwCharMetricsOf(g, kUnit);
     largestAdvance = std::max(largestAdvance, m.advance);

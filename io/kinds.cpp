@@ -10,6 +10,7 @@ struct KindRow {
   int32_t code;
   const char* name;
 };
+// file-local: this file's table of its own kinds
 constexpr KindRow kKinds[] = {
     {1, "Bin"}, {2, "Fits"}, {3, "Tiff"}, {4, "Jpeg"},  {5, "Png"},      {6, "Gif"},    {7, "BMP"},
     {8, "Tga"}, {9, "Avi"},  {10, "Wav"}, {17, "Point"}, {18, "Poligon"}, {19, "Vector"}, {20, "String"},

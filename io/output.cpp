@@ -13,10 +13,6 @@ namespace {
 
 constexpr DataTypeCode kSizeAndSign = kDtElemMask | kDtUnsigned | kDtSwapped;
 constexpr double kMostNegative = -1.7976931348623157e308;
-// Values a rescaling leaves this close to a whole number are that number: 1/BSCALE times a
-// value that BSCALE made is a whole number up to the last bits.
-constexpr double kSnapRelative = 1e-9;
-
 int64_t capped(int64_t v) { return v > 0x7fffffff ? 0x7fffffff : v; }
 
 void reportType() { __clibError("__output_ExpectedSize", kClibUnknownType); }

@@ -17,6 +17,9 @@
 struct IOWriteJob;
 
 // The written range before the first value.
+// Values a rescaling leaves this close (relative) to a whole number are that number: 1/BSCALE
+// times a value that BSCALE made is a whole number up to the last bits.
+constexpr double kSnapRelative = 1e-9;
 constexpr double kOutNoValueMin = 1.7976931348623157e308;
 constexpr double kOutNoValueMax = -1.7976931348623157e308;
 

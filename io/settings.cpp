@@ -3,6 +3,7 @@
 namespace {
 constexpr IOGlobalSettings kDefaults{0, 0, 1, 2, 0, 0, 1, 0, 0};
 
+// file-local: this file's own table
 constexpr IOSettingRow kRows[] = {
     {"[If opening]: Status of the PROJECT:", &IOGlobalSettings::projectNew, 2,
      {kIoLabelsProject[0], kIoLabelsProject[1], nullptr}, kIoLabelsProject[1], IOSettingLabel::Project},

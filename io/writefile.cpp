@@ -13,13 +13,13 @@
 #include <cstring>
 
 #include "plat/core/file.h"
+#include "util/file.h"
 #include "util/log.h"
 #include "util/path.h"
 
 namespace {
 
 constexpr uint64_t kWriterBuffer = 1 << 20;
-constexpr const char* kBakExt = ".bak";
 constexpr const char* kMsgNoBackup = "***can`t make backup: \"%s\" (%s)...";
 constexpr const char* kMsgNoReplace = "***can`t replace: \"%s\" (%s)...";
 constexpr const char* kMsgNoWrite = "***can`t write: \"%s\" (%s)...";

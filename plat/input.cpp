@@ -26,6 +26,7 @@ struct KeyRow {
   bool ext;
 };
 
+// file-local: this file's table of keyboard keys
 constexpr KeyRow kKeys[] = {
     {SDL_SCANCODE_A, 'A', 0, 0x1E, false}, {SDL_SCANCODE_B, 'B', 0, 0x30, false},
     {SDL_SCANCODE_C, 'C', 0, 0x2E, false}, {SDL_SCANCODE_D, 'D', 0, 0x20, false},

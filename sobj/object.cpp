@@ -19,6 +19,7 @@ struct KindRow {
   uint32_t band;   // band width of a new object
 };
 
+// file-local: this file's table of its own kinds
 constexpr KindRow kKinds[kSobjKinds] = {
     {"Point", 1, 0, 1},      {"PolyLine", 2, 0, 9},     {"Curve", 2, 0, 9},  {"Rect", 2, 2, 5},
     {"Circle", 2, 2, 5},     {"Ellipse", 2, 2, 5},      {"Polygon", 3, 0, 5}, {"Simplex", 3, 0, 5},

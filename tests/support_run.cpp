@@ -81,14 +81,11 @@ std::string spawnCapture(const std::vector<std::string>& args, int* rc) {
   return out;
 }
 
-// The probe is built with the GUI stack only; without it no test calls this.
-#ifdef ZOLK_ZPROBE
 std::string zprobe(const std::vector<std::string>& args, int* rc) {
   std::vector<std::string> all{ZOLK_ZPROBE};
   all.insert(all.end(), args.begin(), args.end());
   return spawnCapture(all, rc);
 }
-#endif
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> out;

@@ -7,6 +7,7 @@
 
 namespace {
 
+// file-local: the calculator's double pi
 constexpr double kPi = 3.14159265358979323846;
 
 void toFloat(CalcContext* c) {

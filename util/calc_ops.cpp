@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kTinyDivisor = 1e-307;  // divisors closer to zero than this count as zero
 
+// file-local: the calculator's result texts
 constexpr const char* kStatusTexts[] = {
     "possible owerflow",                                          // -1
     nullptr,                                                      // 0

@@ -6,10 +6,10 @@
 
 #include "plat/core/cpu.h"
 
-constexpr uint32_t kCpuMmx = plat::kCpuMmx;
-constexpr uint32_t kCpuSse = plat::kCpuSse;
-constexpr uint32_t kCpuSse2 = plat::kCpuSse2;
-constexpr uint32_t kCpu3dNow = plat::kCpu3dNow;
+using plat::kCpu3dNow;
+using plat::kCpuMmx;
+using plat::kCpuSse;
+using plat::kCpuSse2;
 
 struct CpuInfo {
   char vendor[13];     // the 12 characters of the vendor identification

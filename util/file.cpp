@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint64_t kMaxRowBytes = 0x4000000;
-constexpr char kBakExt[] = ".bak";
 
 }  // namespace
 

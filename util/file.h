@@ -5,6 +5,9 @@
 
 #include "util/dtype.h"
 
+// What a backup's name adds to its file's.
+constexpr char kBakExt[] = ".bak";
+
 // 1 when the path names a regular file that opens for reading, else 0. FIFOs, devices and
 // folders are not files here and are never opened in a way that could block.
 int __fileExists(const char* path);

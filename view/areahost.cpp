@@ -11,6 +11,7 @@
 namespace {
 
 // Without the area the draw cells have no window, pages or player to tell.
+// file-local: the stand-ins of this file's slot table
 constexpr DrawAreaOps kStandIns = {
     .invalidate = slots::quiet<&DrawAreaOps::invalidate>,
     .lensNotify = slots::quiet<&DrawAreaOps::lensNotify>,

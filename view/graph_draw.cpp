@@ -18,6 +18,7 @@
 
 namespace {
 
+// file-local: the GL plane names a drawing switches off here; the drawing code has no shared GL header
 constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
 constexpr float kBeyond[3] = {0.8f, 0.9f, 1.0f};
 constexpr float kZeroLine[3] = {0.9f, 0.7f, 0.7f};

@@ -487,6 +487,7 @@ int __cb_graph_full(gWgt*, void* user) {
 namespace {
 
 // Every widget of the panel is one row high, in the colour pair of its kind.
+// file-local: this panel's row height
 constexpr float kRowHeight = 13.0f;
 constexpr uint32_t kShadeLight = 0xf1a1a1a;
 struct KindLook {

@@ -167,6 +167,7 @@ int __drawImageCheck(CellDraw* c, DrawLayer* layer, const float size[2]) {
 
 namespace {
 
+// file-local: what the probe answers off the picture
 constexpr double kNoValue = -DBL_MAX;
 
 // The sample at a column and row of the samples the bitmap convertor turned into the picture

@@ -16,6 +16,7 @@
 
 namespace {
 
+// file-local: the GL plane names a drawing switches off here; the drawing code has no shared GL header
 constexpr GLenum kClipPlanes[4] = {GL_CLIP_PLANE0, GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3};
 
 void markerDraw(CellDraw* c, const ImageGeometry* g) {

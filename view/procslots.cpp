@@ -5,6 +5,7 @@
 namespace {
 
 // Without the processing cells the views keep their own state: nothing to show or toggle.
+// file-local: the stand-ins of this file's slot table
 constexpr DrawProcOps kStandIns = {
     .scaleXShow = slots::quiet<&DrawProcOps::scaleXShow>,
     .scaleYShow = slots::quiet<&DrawProcOps::scaleYShow>,

@@ -12,6 +12,7 @@ void detachNone(SobjSet* set, int) {
   set->currentWidget = nullptr;
 }
 
+// file-local: the stand-ins of this file's slot table
 constexpr DrawSobjOps kStandIns = {
     .selboxHide = slots::quiet<&DrawSobjOps::selboxHide>,
     .selboxUpdate = slots::quiet<&DrawSobjOps::selboxUpdate>,

@@ -22,6 +22,7 @@ void GUIBoardCursorsFree();
 namespace {
 
 constexpr uint32_t kKeyLowMask = 0xFFFF;
+// file-local: a short name for the toolkit's key word (gw/key.h), in a switch
 constexpr uint32_t kKeyF4 = gwKeyWordOf(kGwKeyF4), kKeyF9 = gwKeyWordOf(kGwKeyF9), kKeyF10 = gwKeyWordOf(kGwKeyF10),
                    kKeyEnter = gwKeyWordOf(kGwKeyEnter);
 constexpr uint32_t kKeySpace = 0x20;

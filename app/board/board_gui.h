@@ -8,6 +8,7 @@
 #include "app/board_start.h"
 #include "graph/board.h"
 #include "graph/guictrl.h"
+#include "graph/status_codes.h"
 
 struct gWgt;
 struct gwWindow;
@@ -36,20 +37,9 @@ void GUIBoardIconSet(gwWindow* win);
 // The panel flag of a board window kind (guiCtrl flag words).
 uint32_t GUIBoardPanelFlag(int kind);
 
-// Status codes and their texts.
-constexpr int kStatusCodes = 9;
-// Status codes with a text of their own (the rest, from 1, are failures shown in the error colour);
-// below 0 the line shows the caller's text: -1 changes nothing, below -2 in the error colour.
-constexpr int kStatusReady = 0;
-constexpr int kStatusCantWrite = 7;  // the last failure
-constexpr int kStatusCancelled = 8;
-constexpr int kStatusUnchanged = -1;
-constexpr int kStatusPlainText = -2;
-constexpr int kStatusModeMark = 5;
-constexpr int kStatusModeNow = 6;
+// The status line's colours (its codes: graph/status_codes.h) and the texts of its codes.
 constexpr uint32_t kStatusColorError = 0x0400007F;
 constexpr uint32_t kStatusColorCancel = 0x04007F7F;
-constexpr int kStatusPrintfLimit = 130;
 const char* GUIBoardStatusText(int code);
 
 // Exit dialog texts.

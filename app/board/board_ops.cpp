@@ -27,6 +27,7 @@
 
 namespace {
 
+// file-local: the board's text for a nameless window, not the output format's
 constexpr const char* kNoName = "[noname]";
 constexpr const char* kTerminals[] = {"x-terminal-emulator", "xterm"};
 

@@ -24,6 +24,7 @@ namespace {
 constexpr uint32_t kStyleMain = 0x12481E30;
 constexpr uint32_t kStyleSecondary = 0x12001730;
 constexpr uint32_t kBoardColor = 0x04564C4C;
+// file-local: the board's command buttons, not the control cells' (app/panel/ctrl.cpp)
 constexpr uint32_t kButtonColor = 0x047D7373;
 constexpr uint32_t kLogButtonColor = 0x04675F5F;
 constexpr uint32_t kStatusColor = 0x04000000;

@@ -13,6 +13,7 @@
 
 namespace {
 
+// file-local: the board status line's texts
 constexpr const char* kStatusTexts[kStatusCodes] = {
     "Ready",     "Can`t init", "Device not init", "Can`t open",
     "Can`t set", "Bad value:", "Can`t read",      "Can`t write",

@@ -22,8 +22,11 @@ constexpr int32_t kOptionsW = 254, kOptionsH = 200;
 constexpr int32_t kOptionsDX = -80, kOptionsDY = 220;
 constexpr int32_t kNextStepX = 46, kNextStepY = 30;
 constexpr uint32_t kCtrlPaintColor = 0x04564C4C;
+// file-local: the panel tab strip's look; the draw area's page tabs (a higher layer) follow it
 constexpr uint32_t kTabTextStyle = 0x44083;
+// file-local: the panel tab strip's look; the draw area's page tabs (a higher layer) follow it
 constexpr float kTabHeight = 13.0f, kTabCreation = 60.0f, kTabStripEnd = 230.0f;
+// file-local: the control cells' buttons, not the board's (app/board/board_start.cpp)
 constexpr uint32_t kButtonColor = 0x04625A5A, kButtonFormColor = 0x047D7373;
 
 int32_t gNextX = 0, gNextY = 0;

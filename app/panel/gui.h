@@ -19,6 +19,9 @@ struct gWgt;
 struct gwGrp;
 struct gwWindow;
 
+// The built-in font's back arrow, on the panels' step-back buttons.
+constexpr const char* kArrowBack = "\x03";
+
 // Slot flag bits.
 constexpr uint32_t kGuiFramed = 0x1800;          // either: each group framed, with its own layout group
 constexpr uint32_t kGuiTabStrip = 0x800;         // with a window-kind bit: on that board window's tab strip

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/board/board_gui.h"
 #include "app/board_start.h"
+#include "graph/status_codes.h"
 #include "graph/graph_env.h"
 #include "util/strlist.h"
 #include "io/cell/cellio.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int kStatusError = -3;  // the text alone, in the error colour
 constexpr uint32_t kOpenDialogFlags = 0x1E01;
 constexpr size_t kOpenNamesBuffer = 2105606;
 constexpr int kOpenNamesMax = 8193;

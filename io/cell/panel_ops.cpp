@@ -10,9 +10,10 @@
 
 namespace {
 
-constexpr double kScaleEps = 2.220446049250313e-16;
+// file-local: the pages' number that shows as empty
 constexpr double kNoValue = -1.7976931348623157e308;
 
+// file-local: the I/O panel's own status texts
 constexpr const char* kStatusTexts[] = {"Ready...", "Can`t init decode convertor...", "Can`t init encode convertor...",
                                         "Bad value"};
 
@@ -21,7 +22,6 @@ constexpr IOSizeButton kSizes[kIoSizeButtons] = {
     {"64-IEEE", kDtFloat64},
 };
 
-constexpr const char* kLabelUser = "User";
 constexpr const char* kLabelAuto = "Auto";
 constexpr const char* kSourceNone = "[--inf--]";
 

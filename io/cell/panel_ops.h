@@ -12,6 +12,9 @@
 
 const char* __io_panel_StatusText(int code);
 
+// The label of the switch that keeps the user's values (else "Auto").
+constexpr const char* kLabelUser = "User";
+
 // The six element-size buttons of both pages, in page order.
 struct IOSizeButton {
   const char* label;

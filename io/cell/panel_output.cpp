@@ -17,9 +17,9 @@ using namespace iopanel;
 
 namespace {
 
+// file-local: the output page's text for a nameless format, not the board's
 constexpr const char* kNoName = "[noname]";
 constexpr const char* kEmptySource = "[empty]";
-constexpr const char* kLabelUser = "User";
 
 // The source buttons and their kinds, in page order.
 constexpr int32_t kSourceKinds[4] = {kSourceInput, kSourceConv, kSourceSlice, kSourceBitmap};

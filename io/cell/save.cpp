@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr double kScaleEps = 2.220446049250313e-16;
 constexpr double kZeroTiny = 1e-307;
 constexpr uint32_t kPinImageFlags = 0x2400000;
 // Source chains are short; the bound only stops a malformed (cyclic) one.

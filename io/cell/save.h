@@ -10,6 +10,9 @@
 #include "io/cell/cellio.h"
 
 
+// A scale no larger than this is taken as none (1).
+constexpr double kScaleEps = 2.220446049250313e-16;
+
 constexpr const char* kMsgCantConnectSource = "***Can`t connect to source...";
 constexpr const char* kMsgOutputDone = "Output: \"%s\"";
 constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";

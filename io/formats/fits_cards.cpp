@@ -31,6 +31,7 @@ int cb_hdfits_datatype(const char* v, int len, FitsHeader* h, const FitsKeyword*
 // 0x286, 0x97) do not act and are left out.
 constexpr uint32_t kFkValueCb = kFkValue | kFkCallback;
 
+// file-local: this file's table of FITS keywords
 constexpr FitsKeyword kKeys[] = {
     {"XTENSION", kFkValueCb | kFkHduStart, cb_hdfits_xtension, 0, 0},
     {"SIMPLE", kFkValueCb | kFkHduStart, cb_hdfits_simple, 0, 0},

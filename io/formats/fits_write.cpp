@@ -158,10 +158,6 @@ std::string intCard(const char* prefix, int64_t v, const char* comment) {
   return c;
 }
 
-// Values a rescaling leaves this close to a whole number are that number, as the output
-// engine takes them.
-constexpr double kSnapRelative = 1e-9;
-
 // The source's BLANK (a stored value of its own) names a physical value; the output marks the
 // same pixels only with the stored number that value takes there, when it takes a whole one in
 // the output's range. The user's value (before the sign flip) and the stored one; false when

@@ -17,6 +17,7 @@ namespace plat {
 namespace {
 
 // One system call moves at most this much; larger requests loop.
+// file-local: the largest single read or write, not the resampler's column chunk
 constexpr uint64_t kChunk = 1u << 30;
 
 bool rangeOk(uint64_t n, uint64_t pos) { return n <= INT64_MAX && pos <= static_cast<uint64_t>(INT64_MAX) - n; }

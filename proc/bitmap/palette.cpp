@@ -3,7 +3,6 @@
 #include "util/numconv.h"
 
 namespace {
-constexpr int32_t kLevelMax = 0x7FFFFFFF;
 }
 
 int32_t __palette_level(double v, double levels, double scale) {

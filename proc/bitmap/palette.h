@@ -6,6 +6,9 @@
 
 #include "proc/rgba_mask.h"
 
+// The highest palette level: a value at or beyond it takes it.
+constexpr int32_t kLevelMax = 0x7FFFFFFF;
+
 struct PaletteState;
 struct PaletteEntry;
 

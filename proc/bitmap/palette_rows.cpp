@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t kLevelMax = 0x7FFFFFFF;
 
 template <class Family>
 void rowLevels(void* out, uint32_t count, const double* row, const PaletteState* p) {

@@ -8,6 +8,7 @@
 #include "util/slots.h"
 
 namespace {
+// file-local: the stand-ins of this file's slot table
 constexpr RangeInputHooks kStandIns = {
     .displayRange = slots::quiet<&RangeInputHooks::displayRange>,
     .rangeSelect = slots::quiet<&RangeInputHooks::rangeSelect>,

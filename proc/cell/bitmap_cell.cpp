@@ -19,6 +19,7 @@ namespace {
 
 static_assert(std::is_trivially_destructible_v<CellConvBitmap>, "cells are freed without destructors");
 
+// file-local: the name this cell's constructor logs under
 constexpr const char* kNameCreate = "__cell_conv_bitmap_create";
 constexpr const char* kNameProcess = "__cell_conv_bitmap_process";
 

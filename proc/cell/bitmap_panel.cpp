@@ -31,6 +31,7 @@ namespace {
 constexpr int32_t kGroupRange = 0;
 constexpr int32_t kGroupPalette = 1;
 constexpr int32_t kGroupConv1d = 2;
+// file-local: this panel's own count of groups
 constexpr int32_t kGroups = 3;
 
 // A cell the panel may act on: a bitmap convertor with a stream.

@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kLabels[kC1ParamRows] = {"S1:", "S2:", "Shift:", "Bite mask:"};
 constexpr const char* kStart[kC1ParamRows] = {"1.0", "1.0", "2", "0xFFFFFFFF"};
 constexpr uint32_t kRowBits[kC1ParamRows] = {kTransferRowS1, kTransferRowS2, kTransferRowShift, kTransferRowMask};
+// file-local: this panel's widths
 constexpr float kLabelW = 60.0f, kFieldW = 120.0f, kGap = 2.0f;
 // The name field spans a parameter row's label and field, so that the buttons line up.
 constexpr float kNameW = kLabelW + kGap + kFieldW;

@@ -29,9 +29,9 @@ namespace {
 
 constexpr int32_t kGroupGeom = 0;
 constexpr int32_t kGroupPlug = 1;
+// file-local: this panel's own count of groups
 constexpr int32_t kGroups = 2;
 constexpr double kAngleEqual = 2.220446049250313e-16;
-constexpr const char* kArrowBack = "\x03";
 constexpr const char* kArrowForward = "\x04";
 constexpr const char* kDegree = "\xB0";
 

@@ -19,6 +19,7 @@ namespace {
 
 static_assert(std::is_trivially_destructible_v<Cell2Dto1D>, "cells are freed without destructors");
 
+// file-local: the name this cell's constructor logs under
 constexpr const char* kNameCreate = "__cell_2Dto1D_create";
 constexpr const char* kTagStatistic = "statistic:";
 constexpr const char* kTagTask = "[task]:";

@@ -19,11 +19,13 @@ constexpr int32_t kMessageBuild = 0;
 constexpr int32_t kMessageBuildAgain = 1;
 
 constexpr int32_t kGroupTasks = 0;
+// file-local: this panel's own count of groups
 constexpr int32_t kGroups = 1;
+// file-local: this panel's row height
 constexpr float kRowHeight = 13.0f;
 constexpr float kCaption = -1.0f;
+// file-local: this panel's tab title
 constexpr const char* kTitle = "T";
-constexpr const char* kArrowBack = "\x03";
 constexpr const char* kArrowNext = "\x04";
 
 // Alignment words: captions, the read-only first field of a block, the other fields and texts,

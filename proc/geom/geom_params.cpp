@@ -8,6 +8,7 @@
 
 namespace {
 
+// file-local: what the geometry takes as no angle or offset
 constexpr double kTiny = 1e-307;
 
 bool nearZero(double a) { return a > -kTiny && a < kTiny; }

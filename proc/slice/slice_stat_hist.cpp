@@ -9,6 +9,7 @@
 
 namespace {
 
+// file-local: in float, as the histogram's sums are
 constexpr float kPi = 3.14159265358979f;
 
 // Bin width before the task's factor, by rule.

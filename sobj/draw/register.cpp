@@ -278,6 +278,7 @@ gWgt* createFromInput(Cell* drawCell, const SobjInput* in, const int32_t origin[
   return __sobj_create_from_input(drawCell, &own, nullptr, origin);
 }
 
+// file-local: the operation table this file registers
 constexpr DrawSobjOps kOps = {
     .selboxHide = selboxHide,
     .selboxUpdate = selboxUpdate,
