@@ -13,11 +13,14 @@ file back, whatever happens (an interrupt included). It prints the table and
 "caught / applicable" last; the exit status is 0 only when every applicable fault was caught.
 
 Run on demand, not in CI: it takes an hour or more. First the named tests must pass on the
-tree as it is. --check only looks for every fault's text (a fault whose text is not found
-exactly once stops the run before anything is changed); --list prints the faults. The build
-folders are configured on first use as CI configures its normal and headless builds (with
-ccache when it is there) and rebuilt clean at the end. A run that was killed leaves the
-original file in build/plant_faults.pending; the next run puts it back first.
+tree as it is. Faults are found by their text, not by line number, so that they survive edits
+around them; a fault whose text is no longer in its file exactly once (after a merge, say) is
+"NOT APPLICABLE": it is named on stderr before the run and again under the table, left out of
+"caught / applicable", and makes the exit status 2 so that someone updates it. --check only
+looks for every fault's text; --list prints the faults. The build folders are configured on
+first use as CI configures its normal and headless builds (with ccache when it is there) and
+rebuilt clean at the end. A run that was killed (SIGKILL, a power cut) leaves the original file
+in build/plant_faults.pending; the next run puts it back first.
 
 A fault marked `equivalent` changes nothing a user or a caller can observe; its comment says
 why. It is listed, never applied, and not counted as applicable.
@@ -275,7 +278,20 @@ def suites_regex(spec):
 
 
 def run(cmd, **kw):
-    return subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+    """Runs cmd in a process group of its own, which is ended with it on any way out (an
+    interrupt included), so that no compiler or test outlives the fault it was started for."""
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         start_new_session=True, **kw)
+    try:
+        out, _ = p.communicate()
+    except BaseException:
+        try:
+            os.killpg(p.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        p.wait()
+        raise
+    return subprocess.CompletedProcess(cmd, p.returncode, out)
 
 
 def locate(f):
@@ -289,6 +305,8 @@ def locate(f):
     n = text.count(f.find)
     if n != 1:
         return f"{f.id}: {f.file}: the text {f.find!r} is found {n} times, not once"
+    if f.replace == f.find:
+        return f"{f.id}: {f.file}: the planted text is the original"
     f.line = text[: text.index(f.find)].count("\n") + 1
     return None
 
@@ -296,6 +314,7 @@ def locate(f):
 # While a fault is planted, the original file waits here too: a run that was killed (not only
 # interrupted) is put right by the next start of the script.
 PENDING = os.path.join(ROOT, "build", "plant_faults.pending")
+SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
 
 
 def write_atomic(path, data):
@@ -324,19 +343,23 @@ class Planted:
         self.original = None
 
     def __enter__(self):
-        with open(self.path, "rb") as fh:
-            self.original = fh.read()
-        os.makedirs(os.path.dirname(PENDING), exist_ok=True)
-        write_atomic(PENDING, self.f.file.encode("utf-8") + b"\n" + self.original)
-        text = self.original.decode("utf-8")
-        write_atomic(self.path, text.replace(self.f.find, self.f.replace, 1).encode("utf-8"))
+        # No signal may come between planting and the `with` block: __exit__ would not run.
+        old = signal.pthread_sigmask(signal.SIG_BLOCK, SIGNALS)
+        try:
+            with open(self.path, "rb") as fh:
+                self.original = fh.read()
+            os.makedirs(os.path.dirname(PENDING), exist_ok=True)
+            write_atomic(PENDING, self.f.file.encode("utf-8") + b"\n" + self.original)
+            text = self.original.decode("utf-8")
+            write_atomic(self.path, text.replace(self.f.find, self.f.replace, 1).encode("utf-8"))
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, old)
         return self
 
     def __exit__(self, *exc):
         # No signal may cut the restore short. The modification time stays new: the next build
         # compiles the file again.
-        signals = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
-        old = signal.pthread_sigmask(signal.SIG_BLOCK, signals)
+        old = signal.pthread_sigmask(signal.SIG_BLOCK, SIGNALS)
         try:
             write_atomic(self.path, self.original)
             os.remove(PENDING)
@@ -397,7 +420,7 @@ def main():
     ap.add_argument("--list", action="store_true", help="print the faults")
     ap.add_argument("--gui-build", default=os.path.join(ROOT, "build", "faults"))
     ap.add_argument("--headless-build", default=os.path.join(ROOT, "build", "faults-headless"))
-    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--jobs", type=int, default=3)
     a = ap.parse_args()
 
     faults = FAULTS
@@ -409,26 +432,37 @@ def main():
         faults = [f for f in FAULTS if f.id in want]
     ids = [f.id for f in FAULTS]
     assert len(ids) == len(set(ids)), "fault ids repeat"
+    # Signals end the run through the `finally` of the planted file, as Ctrl-C does.
+    # (SIGINT too: a shell starts a background job with it ignored.)
+    for s in SIGNALS:
+        signal.signal(s, signal.default_int_handler)
     recover()
 
-    errors = [e for e in (locate(f) for f in faults) if e]
-    if errors:
-        print("These faults' texts are not in the tree as written (fix the fault's `find`):", file=sys.stderr)
-        for e in errors:
-            print("  " + e, file=sys.stderr)
-        sys.exit(2)
+    missing = {}
+    for f in faults:
+        e = locate(f)
+        if e:
+            missing[f.id] = e
+
+    def shout_missing():
+        if missing:
+            print(f"\nNOT APPLICABLE: {len(missing)} fault(s) whose text is not in the tree exactly once; "
+                  "update their `find` in scripts/plant_faults.py:", file=sys.stderr)
+            for e in missing.values():
+                print("  " + e, file=sys.stderr)
+            print(file=sys.stderr, flush=True)
+
+    shout_missing()
     if a.list or a.check:
         for f in faults:
-            mark = " (equivalent)" if f.equivalent else ""
-            print(f"{f.id:24} {f.file}:{f.line}  [{f.tier}] {f.tests}{mark}\n    {f.see}")
-        print(f"{len(faults)} faults, every text found once")
-        return 0
+            mark = " (equivalent)" if f.equivalent else " (NOT APPLICABLE)" if f.id in missing else ""
+            where = f"{f.file}:{f.line}" if f.id not in missing else f.file
+            print(f"{f.id:24} {where}  [{f.tier}] {f.tests}{mark}\n    {f.see}")
+        print(f"{len(faults)} faults, {len(faults) - len(missing)} found once, {len(missing)} not applicable")
+        return 2 if missing else 0
 
     dirs = {H: os.path.abspath(a.headless_build), N: os.path.abspath(a.gui_build)}
-    applied = [f for f in faults if not f.equivalent]
-    # Signals end the run through the `finally` of the planted file.
-    for s in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(s, signal.default_int_handler)
+    applied = [f for f in faults if not f.equivalent and f.id not in missing]
 
     # The tests must pass on the tree as it is, or a failure says nothing of a fault.
     for tier in (H, N):
@@ -451,6 +485,10 @@ def main():
     broken = []
     try:
         for i, f in enumerate(faults, 1):
+            if f.id in missing:
+                rows.append((f, "NOT APPLICABLE: its text is not in the file exactly once"))
+                print(f"[{i}/{len(faults)}] {f.id}: {f.file}: NOT APPLICABLE", flush=True)
+                continue
             if f.equivalent:
                 rows.append((f, "equivalent: " + f.equivalent))
                 continue
@@ -481,12 +519,18 @@ def main():
     print("| file:line | fault | what a user would see | tier and test that caught it |")
     print("|---|---|---|---|")
     for f, result in rows:
-        print(f"| {f.file}:{f.line} | {f.id} | {f.see} | {result} |")
+        where = f"{f.file}:{f.line}" if f.id not in missing else f.file
+        print(f"| {where} | {f.id} | {f.see} | {result} |")
     caught = sum(1 for _, r in rows if r.startswith("caught"))
     applicable = len(applied)
     if broken:
         print(f"faults that do not build (fix them): {', '.join(f.id for f in broken)}")
-    print(f"caught / applicable: {caught} / {applicable}")
+    sys.stdout.flush()
+    shout_missing()
+    print(f"caught / applicable: {caught} / {applicable}"
+          + (f"  ({len(missing)} NOT APPLICABLE)" if missing else ""))
+    if missing:
+        return 2
     return 0 if caught == applicable else 1
 
 
