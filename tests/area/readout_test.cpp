@@ -61,7 +61,7 @@ TEST(Readout, ValueTexts) {
       {-2.7, 1, "-2."},    // toward zero
       {2.7, 0, "2.7"},
       {100.0, 0, "100."},
-      {0.1234567890123, 0, "0.123456789"},  // 10 significant digits
+      {0.1234567891234, 0, "0.1234567891"},  // 10 significant digits
       {-1.5e-7, 0, "-1.5e-07"},
   };
   for (const Case& c : cases) EXPECT_EQ(value(c.v, c.rounding), c.text) << c.v;

@@ -120,4 +120,27 @@ TEST_F(RulerRender, TicksAndGridLinesStandOnTheirColumns) {
   EXPECT_EQ(lines, ticks);
 }
 
+// Between the major ticks, those at half a step reach up to 0.6 of the ruler's depth and those
+// at a quarter step to 0.8: the half-step ticks are the longer ones.
+TEST_F(RulerRender, HalfStepTicksAreLongerThanQuarterStepTicks) {
+  paint(37.0, true);
+  const std::vector<uint8_t> px = readBack();
+  const int left = static_cast<int>(ruler_->x), top = static_cast<int>(ruler_->y);
+  const int depth = static_cast<int>(kRulerDepth);
+  // The first row from the top of the ruler that the tick's grey reaches in the column.
+  auto reach = [&](int column) {
+    for (int y = top; y < top + depth; ++y) {
+      const uint8_t* p = &px[(size_t(y) * win_->width + left + column) * 4];
+      if (p[0] == 181 && p[1] == 181 && p[2] == 181) return y - top;
+    }
+    return -1;
+  };
+  struct Tick {
+    int column;
+    int from;  // rows of the ruler above the tick
+  };
+  const Tick ticks[] = {{37, 0}, {62, 12}, {87, 9}, {112, 12}, {137, 0}, {187, 9}, {212, 12}, {287, 9}, {312, 12}};
+  for (const Tick& t : ticks) EXPECT_EQ(reach(t.column), t.from) << "column " << t.column;
+}
+
 }  // namespace

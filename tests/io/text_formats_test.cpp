@@ -58,6 +58,27 @@ TEST(Dsv, NamesRawFileWithSizes) {
   }
 }
 
+// Only the first 257 lines are looked at: a key on line 257 is read, one on line 258 is not.
+// The data of 96 bytes fit 6 x 8 16-bit values as the key says, and no key: the raw reader's guess.
+TEST(Dsv, OnlyTheFirst257LinesAreRead) {
+  writeFile("lines96.raw", std::string(96, '\x03'));
+  for (int at : {257, 258}) {
+    SCOPED_TRACE(at);
+    std::string text = "File Name: lines96.raw\n";
+    for (int line = 2; line < at; ++line) text += "Note" + std::to_string(line) + ": filler\n";
+    text += "Data Format: 6 8\n";
+    Opened o;
+    open(writeFile("lines" + std::to_string(at) + ".dsv", text), o, "DSV");
+    ASSERT_EQ(o.sets.size(), 1u) << o.result;
+    const bool read = at == 257;
+    EXPECT_EQ(o.sets[0].desc.core.sizeX == 6 && o.sets[0].desc.core.sizeY == 8, read)
+        << o.sets[0].desc.core.sizeX << " x " << o.sets[0].desc.core.sizeY;
+    // The lines before it are kept as cards, the 257th among them when it is one.
+    ASSERT_NE(o.sets[0].header, nullptr);
+    EXPECT_NE(__hdr_Find(&o.sets[0].header->cards, "Note256"), nullptr);
+  }
+}
+
 // A data file the descriptor names that cannot be opened (missing, a folder) or is empty is the
 // reason given, by its name.
 TEST(Dsv, ADataFileThatCannotBeOpenedIsNamed) {

@@ -254,4 +254,40 @@ TEST(Palette, Values) {
   EXPECT_EQ(hsv.row<uint8_t>({0.0, 0.5, 1.0}), (std::vector<uint8_t>{0, 0, 0, 255, 238, 0, 227, 167, 255}));
 }
 
+// Every palette at a few values, in both 8-bit and 16-bit forms, as the independent model of
+// kernels_peer_bitmap.py colours them: each member's formula, band and channel order.
+TEST(Palette, EveryPaletteAsTheModelColoursIt) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> rgb8;     // at 0.1, 0.3, 0.6, 0.9
+    std::vector<uint16_t> rgb16;   // at 0.3, 0.9
+  };
+  const Row rows[] = {
+      {"Grey", {26, 26, 26, 76, 76, 76, 153, 153, 153, 230, 230, 230}, {19660, 19660, 19660, 58982, 58982, 58982}},
+      {"HSV", {61, 0, 0, 183, 0, 0, 81, 255, 0, 0, 18, 255}, {47126, 0, 0, 0, 4649, 65535}},
+      {"HSV1", {91, 0, 0, 255, 157, 0, 0, 255, 102, 46, 0, 255}, {65535, 40455, 0, 11885, 0, 65535}},
+      {"HSV2", {111, 0, 0, 255, 240, 0, 0, 255, 174, 109, 0, 255}, {65535, 61557, 0, 27984, 0, 65535}},
+      {"HSV3", {142, 0, 0, 224, 255, 0, 0, 230, 255, 255, 0, 255}, {57442, 65535, 0, 65535, 0, 65535}},
+      {"HSV4", {72, 33, 0, 185, 215, 0, 0, 255, 255, 81, 0, 255}, {47498, 55148, 0, 20707, 0, 65535}},
+      {"HSVi", {65, 24, 53, 18, 0, 195, 0, 255, 74, 255, 123, 0}, {4743, 0, 50134, 65535, 31706, 0}},
+      {"C1", {208, 0, 0, 190, 190, 0, 153, 229, 229, 128, 58, 208}, {48830, 48830, 0, 33051, 15061, 53611}},
+      {"C2", {208, 208, 0, 0, 0, 190, 17, 17, 167, 58, 58, 208}, {0, 0, 48830, 15061, 15061, 53611}},
+      {"Grey R", {26, 0, 0, 76, 0, 0, 153, 0, 0, 230, 0, 0}, {19660, 0, 0, 58982, 0, 0}},
+      {"Grey G", {0, 26, 0, 0, 76, 0, 0, 153, 0, 0, 230, 0}, {0, 19660, 0, 0, 58982, 0}},
+      {"Grey B", {0, 0, 26, 0, 0, 76, 0, 0, 153, 0, 0, 230}, {0, 0, 19660, 0, 0, 58982}},
+  };
+  ASSERT_EQ(std::size(rows), static_cast<size_t>(__palette_count()));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    gTexture16 = 0;
+    __procTexture16HookSet([] { return gTexture16; });
+    Pal p8(r.name);
+    EXPECT_EQ(p8.row<uint8_t>({0.1, 0.3, 0.6, 0.9}), r.rgb8);
+    gTexture16 = 1;
+    Pal p16(r.name);
+    EXPECT_EQ(p16.row<uint16_t>({0.3, 0.9}), r.rgb16);
+    __procTexture16HookSet(__procTexture16HookStandIn());
+  }
+}
+
 }  // namespace

@@ -326,6 +326,13 @@ std::vector<PeerCase> peerCases() {
     c.rects = {{0, 0, 40, 40}};
     cases.push_back(c);
   }
+  for (uint32_t n : {19u, 20u}) {  // the last count of the sigmas' bias table and the first of its formula
+    PeerCase c = make(n, 2, 2, 1.0, 1);
+    fill(c, std::normal_distribution<double>(10, 2));
+    c.rects = {{0, 1, static_cast<int32_t>(n), 2}};
+    c.bg = {{0, 0, static_cast<int32_t>(n), 1}};
+    cases.push_back(c);
+  }
   {
     PeerCase c = make(200, 100, 2, 1.0, 1);  // large and near-normal: a Gauss probability
     fill(c, std::normal_distribution<double>(0, 1));

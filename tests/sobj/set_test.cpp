@@ -151,6 +151,25 @@ TEST(SobjBand, DefaultsDirectionQuadsAndMeasures) {
   EXPECT_DOUBLE_EQ(flat->centre[1], 0.0);
 }
 
+// A line's length does not depend on the way it was drawn: along each axis, each diagonal and
+// a slope, forwards and backwards.
+TEST(SobjBand, ALinesLengthIsTheSameInEveryDirection) {
+  constexpr double kDiagonal = 4 * 1.4142135623730951;
+  struct Case {
+    float dx, dy;
+    double length;
+  };
+  const Case cases[] = {{6, 0, 6},         {-6, 0, 6},         {0, 6, 6},          {0, -6, 6},
+                        {4, 4, kDiagonal}, {-4, 4, kDiagonal}, {4, -4, kDiagonal}, {-4, -4, kDiagonal},
+                        {3, 4, 5},         {-3, 4, 5},         {3, -4, 5},         {-4, -3, 5}};
+  for (const Case& c : cases) {
+    Scene sc;
+    SobjRecord* line = sc.input(kSobjPolyLine, 20, 20, 20 + c.dx, 20 + c.dy, 0, 0, 1);
+    ASSERT_NE(line, nullptr) << c.dx << "," << c.dy;
+    EXPECT_DOUBLE_EQ(line->measure, c.length) << c.dx << "," << c.dy;
+  }
+}
+
 TEST(SobjBand, EditModeSwitchOfAreaKinds) {
   Scene sc;
   SobjRecord* circle = sc.input(kSobjCircle, 0, 0, 6, 6);

@@ -163,6 +163,34 @@ TEST(Calc, Table) {
   for (const auto& c : kCases) EXPECT_EQ(eval(c.expr), c.want) << c.expr;
 }
 
+// Every comparison and logical operator on integers and on floats, each on both sides of its
+// boundary: the result is always an integer 0 or 1.
+TEST(Calc, ComparisonsAndLogicOnBothKinds) {
+  struct Row {
+    const char* op;
+    const char* want;  // for less, equal, greater; logic: for 0 and x, x and 0, x and x, 0 and 0
+  };
+  const Row compare[] = {{"<", "100"}, {"<=", "110"}, {">", "001"}, {">=", "011"}, {"==", "010"}, {"!=", "101"}};
+  const Row logic[] = {{"&&", "0010"}, {"||", "1110"}};
+  for (const char* kind : {"int", "float"}) {
+    const bool f = kind[0] == 'f';
+    const char* const pairs[][2] = {{"1", "2"}, {"2", "2"}, {"3", "2"}};
+    const char* const fpairs[][2] = {{"1.5", "2.5"}, {"2.5", "2.5"}, {"3.5", "2.5"}};
+    for (const Row& r : compare)
+      for (int i = 0; i < 3; ++i) {
+        const std::string e = std::string(f ? fpairs[i][0] : pairs[i][0]) + " " + r.op + " " + (f ? fpairs[i][1] : pairs[i][1]);
+        EXPECT_EQ(eval(e), std::string("int ") + r.want[i]) << e;
+      }
+    const char* const lpairs[][2] = {{"0", "2"}, {"2", "0"}, {"2", "2"}, {"0", "0"}};
+    const char* const flpairs[][2] = {{"0.0", "0.5"}, {"0.5", "0.0"}, {"0.5", "0.5"}, {"0.0", "0.0"}};
+    for (const Row& r : logic)
+      for (int i = 0; i < 4; ++i) {
+        const std::string e = std::string(f ? flpairs[i][0] : lpairs[i][0]) + " " + r.op + " " + (f ? flpairs[i][1] : lpairs[i][1]);
+        EXPECT_EQ(eval(e), std::string("int ") + r.want[i]) << e;
+      }
+  }
+}
+
 TEST(Calc, NotesAndFailingOperator) {
   CalcContext ctx{};
   EXPECT_EQ(calc(&ctx, "2**1024"), 1);
