@@ -51,7 +51,9 @@ std::vector<std::string> windows(const std::string& name, bool mapped) {
 }
 
 // Every mapped window on the screen.
-std::vector<std::string> shownWindows() { return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."})); }
+std::vector<std::string> shownWindows() {
+  return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."}));
+}
 
 using Geometry = zolktest::ScreenBox;
 using zolktest::windowPlace;
