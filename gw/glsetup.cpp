@@ -7,6 +7,7 @@
 
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/dialog.h"
 #include "plat/gl.h"
 #include "util/log.h"
 
@@ -16,6 +17,8 @@ bool gFormatLogged = false, gGenericLogged = false, gStringsRead = false;
 gwGLExtensionProcs gProcs{};
 
 constexpr int kSelectWords = 200;
+// The fewest colour bits a format may have: the smallest depth the classic search tries.
+constexpr int kMinColorBits = 16;
 constexpr int kProbeRounds = 256;
 
 struct TexFormat {
@@ -36,11 +39,19 @@ const char* str(GLenum name) {
 
 }  // namespace
 
-// The platform chose the format when it made the window's context (double-buffered RGBA with
-// depth and stencil, never colour-indexed, so no palette): what is left is its report.
+// The platform gives the window its format when it makes the window's surface (double-buffered
+// RGBA with depth and stencil, never colour-indexed, so no palette): what is left is to check
+// that the window has one and that it is what was asked for, and the report.
 int gwPixelFormatSet(gwWindow* win) {
   plat::GLFormat f;
-  if (!win || !win->hwnd || !plat::glPixelFormat(win->hwnd, &f)) return 1;
+  if (!win || !win->hwnd) return 1;
+  const char* failure = !plat::glPixelFormat(win->hwnd, &f)              ? kMsgGwSetFormatFailed
+                        : !f.doubleBuffer || f.colorBits < kMinColorBits ? kMsgGwChooseFormatFailed
+                                                                         : nullptr;
+  if (failure) {
+    plat::messageBox(nullptr, failure, kMsgGwFormatCaption, plat::kMbOk);
+    return 1;
+  }
   // Software rendering is the generic format.
   if (!f.accelerated && !gGenericLogged) {
     gGenericLogged = true;

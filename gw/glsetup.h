@@ -7,6 +7,9 @@
 struct gwWindow;
 struct gWgt;
 
+constexpr const char* kMsgGwChooseFormatFailed = "ChoosePixelFormat() failed:  Cannot find a suitable pixel format.";
+constexpr const char* kMsgGwSetFormatFailed = "SetPixelFormat() failed:  Cannot set format specified.";
+constexpr const char* kMsgGwFormatCaption = "Error";
 constexpr const char* kMsgGwGenericFormat = "Video accelerated: [none] (Generic Video)";
 constexpr const char* kFmtGwPixelFormat = "PixelFormat: AlphaBits=%d, ColorBits=%d, DepthBits=%d, StencilBits=%d%s";
 constexpr const char* kMsgGwSwapCopy = ", swap_copy flag set";
@@ -22,7 +25,8 @@ struct gwTextureLimits {
 
 enum gwTextureType : int { kGwTexRGB16 = 0, kGwTexRGBA16 = 1, kGwTexRGB8 = 2, kGwTexRGBA8 = 3 };
 
-// Reports the window's pixel format (once per process) -> 0 success, 1 failure.
+// Checks the window's pixel format and reports it (once per process) -> 0 success, 1 failure,
+// which a message box tells the user.
 int gwPixelFormatSet(gwWindow* win);
 // Logs the GL strings and looks the extension entry points up, once per process.
 void gwGLExtensionsInit();

@@ -39,7 +39,9 @@ void gwWindowDestroyRecord(gwWindow* win);
 void gwWindowOnClose(gwWindow* win);
 void gwWindowOnDestroy(gwWindow* win);
 void gwWindowOnSize(gwWindow* win, plat::WParam kind, int w, int h);
-void gwWindowSetupGL(gwWindow* win);
+// A new window's pixel format and GL context with its fixed state; false when the format fails
+// (the user is told) or the context cannot be made current: the window is then not made.
+bool gwWindowSetupGL(gwWindow* win);
 // The loop's paint of a window whose context is current: its before-paint work, then the paint
 // and the swap unless that work painted the window itself and nothing was marked since.
 void gwWindowPaintQueued(gwWindow* win);

@@ -9,20 +9,22 @@
 
 namespace {
 
-// Sizes: "text" is -1 (from the text). Text buttons and frames centre their text; labels and
-// edit fields start it a little inside.
+// Sizes: "text" is -1 (from the text). A class's place for the text fills only a widget that names
+// no part of its place group: labels and edit fields start their text a little inside, toggles
+// and sliders centre it. Buttons and frames name a part with their flags (0x100), so none is
+// given: their widgets say where their text goes.
 constexpr uint32_t kLeftMiddle = kGwAlignTextMiddle | kGwAlignTextLeft;
 constexpr uint32_t kCentred = kGwAlignTextMiddle | kGwAlignTextCentreX;
 constexpr gwClassMetrics kToggle{12, 12, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
 constexpr gwClassMetrics kLabel{-1, 18, 0, 0, kLeftMiddle, 2, 0, 0, 0, 0, 0};
 constexpr gwClassMetrics kEdit{-1, 14, 0, 0, kLeftMiddle, 3, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kFrame{-1, -1, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kPush14{-1, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kSide14{14, -1, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kButton56{56, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
-constexpr gwClassMetrics kButton14{-1, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
-// The buttons whose text starts at the left, 5.5 in, 2 up.
-constexpr gwClassMetrics kButtonLeft{-1, 14, 0, 0, kLeftMiddle, 5.5f, 2, 0, 0, 0, 0};
+constexpr gwClassMetrics kFrame{-1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kPush14{-1, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kSide14{14, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kButton56{56, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr gwClassMetrics kButton14{-1, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The buttons whose text, when they name no offsets, starts 5.5 in and 2 up.
+constexpr gwClassMetrics kButtonLeft{-1, 14, 0, 0, 0, 5.5f, 2, 0, 0, 0, 0};
 constexpr gwClassMetrics kSliderH{-1, 7, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
 constexpr gwClassMetrics kSliderV{7, -1, 0, 0, kCentred, 0, 0, 0, 0, 0, 0};
 constexpr gwClassMetrics kThumbH{9, 14, 0, 0, kCentred, 0, 0, 0, 0, 0, 1};

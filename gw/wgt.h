@@ -64,6 +64,10 @@ constexpr uint32_t kGwAlignOwnTextColors = 0x400;
 constexpr uint32_t kGwAlignReadOnly = 0x1000000;
 constexpr uint32_t kGwAlignCaretFirst = 0x2000000;
 constexpr uint32_t kGwAlignFixedHeight = 0x4000000;
+// The groups a class's default align flags fill when a widget leaves them empty: the text's place
+// (both axes), its offsets and its line height; and its width.
+constexpr uint32_t kGwAlignPlaceGroup = 0xFC3F0;
+constexpr uint32_t kGwAlignWidthGroup = 0xF;
 
 // gWgtAdd call flags.
 constexpr uint32_t kGwAddNewRow = 0x40;

@@ -105,8 +105,10 @@ void sizeFromMetrics(gWgtItem* it, const gwClassMetrics& m, const gWgt* prev) {
   if (m.scaleY > 0.0f && m.scaleY != 1.0f) h *= m.scaleY;
 
   uint32_t& a = it->d.align;
-  // Each align group the widget leaves empty takes the class's.
-  for (uint32_t group : {0x1C000u, 0xE0000u, 0x300u, 0x30u, 0xC0u, 0xFu})
+  // The class's default align flags fill the two groups the widget leaves empty: the text's place
+  // and offsets as one, its width as the other. A widget that names any part of its place takes
+  // none of the class's.
+  for (uint32_t group : {kGwAlignPlaceGroup, kGwAlignWidthGroup})
     if (!(a & group)) a |= m.align & group;
   if (it->d.textX == 0.0f && !(a & kGwAlignNoOffX)) it->d.textX = m.textX;
   if (it->d.textY == 0.0f && !(a & kGwAlignNoOffY)) it->d.textY = m.textY;
@@ -326,9 +328,9 @@ uint32_t gwSelectorNormalize(uint32_t s) {
 }
 
 uint32_t gwAlignNormalize(uint32_t a) {
-  // The members of the alignment groups are left to the groups' rule below, so that one of each
-  // stands: kept whole, a second member would override the first in the text layout.
-  uint32_t out = a & 0xF000CF0u;
+  // Centring stays beside the first member of its group: the text layout centres whenever it is
+  // set (0xC000 centres), the first member decides only without it.
+  uint32_t out = a & (0xF000CF0u | kGwAlignTextCentreX | kGwAlignTextMiddle);
   if (a & 1u) out |= 1u | (a & 2u && !(a & kGwAlignEdit) ? 2u : 0u);
   else if (a & 4u) out |= 4u;
   else if (a & 8u) out |= 8u;

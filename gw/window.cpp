@@ -206,7 +206,7 @@ gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gw
     }
     return gLive.count(win) ? win : nullptr;
   }
-  if (win->hasDC) gwWindowFontSetup(win, nullptr, kGwFontSetupDefault);
+  gwWindowFontSetup(win, nullptr, kGwFontSetupDefault);
   return win;
 }
 
@@ -219,12 +219,6 @@ int gwWindowOpen(gwWindow* win, const char* title, uint32_t style) {
     if (!(style & kGwStyleKeepLayoutState)) __gwLayoutDataReset(win, 0);
     gwWindowSetCurrent(win);
     if (!gwWindowMakeNative(win, title)) return 0;
-    if (!win->hasDC) {
-      plat::windowSetUserData(win->hwnd, nullptr);
-      plat::windowDestroy(win->hwnd);
-      win->hwnd = nullptr;
-      return 0;
-    }
     gwWindowFontSetup(win, nullptr, kGwFontSetupDefault);
   }
   if (!win->hwnd) return 0;

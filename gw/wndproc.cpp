@@ -32,7 +32,12 @@ plat::LResult onCreate(plat::Window* hwnd, plat::LParam l) {
   win->savedY = win->y;
   if (win->minTrackW > win->outerW) win->minTrackW /= 2;
   if (win->minTrackH > win->outerH) win->minTrackH /= 2;
-  gwWindowSetupGL(win);
+  if (!gwWindowSetupGL(win)) {
+    // The native window goes; the record stays without one, and opening it fails.
+    win->hwnd = nullptr;
+    win->hasDC = 0;
+    return plat::kCreateRefused;
+  }
   if (!win->cursor) win->cursor = win->cursorDefault ? win->cursorDefault : gwCursorGet(kGwCursorArrow);
   return 0;
 }
@@ -182,16 +187,9 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
 
 }  // namespace
 
-void gwWindowSetupGL(gwWindow* win) {
-  if (plat::backend() != plat::kBackendSdl) return;  // the null back-end has windows without GL
-  if (!plat::glMakeCurrent(win->hwnd)) {
-    win->hasDC = 0;
-    return;
-  }
-  if (gwPixelFormatSet(win) != 0) {
-    win->hasDC = 0;
-    return;
-  }
+bool gwWindowSetupGL(gwWindow* win) {
+  if (plat::backend() != plat::kBackendSdl) return true;  // the null back-end has windows without GL
+  if (gwPixelFormatSet(win) != 0 || !plat::glMakeCurrent(win->hwnd)) return false;
   win->hasGL = 1;
   const GLenum off[] = {GL_DEPTH_TEST, GL_FOG,          GL_BLEND,      GL_LIGHTING,  GL_LINE_STIPPLE, GL_TEXTURE_2D,
                         GL_CULL_FACE,  GL_NORMALIZE,    GL_ALPHA_TEST, GL_DITHER,    GL_STENCIL_TEST};
@@ -203,6 +201,7 @@ void gwWindowSetupGL(gwWindow* win) {
   for (GLenum h : hints) glHint(h, GL_DONT_CARE);
   gwGLExtensionsInit();
   glViewport(0, 0, win->width, win->height);
+  return true;
 }
 
 plat::LResult gwWndProc(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::LParam l) {

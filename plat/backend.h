@@ -102,6 +102,10 @@ namespace detail {
 
 const BackendOps& ops();
 bool started();
+// Puts another table in place of the running back-end's and returns the one it replaces, so
+// that a test can wrap the real table and make one operation fail. Refused (nullptr) for a
+// null table or a layer that is not running.
+const BackendOps* opsReplace(const BackendOps* replacement);
 
 // Window bookkeeping (window.cpp).
 void registerWindow(Window* win);

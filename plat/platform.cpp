@@ -16,6 +16,12 @@ bool gStarted = false;
 namespace detail {
 const BackendOps& ops() { return *gOps; }
 bool started() { return gStarted; }
+const BackendOps* opsReplace(const BackendOps* replacement) {
+  if (!replacement || !gStarted) return nullptr;
+  const BackendOps* old = gOps;
+  gOps = replacement;
+  return old;
+}
 }  // namespace detail
 
 int init(Backend backend) {

@@ -220,7 +220,7 @@ Window* windowCreate(Window* parent, const char* title, int x, int y, int width,
     return nullptr;
   }
   glMakeCurrent(win);
-  if (detail::callProc(win, kMsgCreate, 0, reinterpret_cast<LParam>(user)) == -1) {
+  if (detail::callProc(win, kMsgCreate, 0, reinterpret_cast<LParam>(user)) == kCreateRefused) {
     windowDestroy(win);
     return nullptr;
   }

@@ -46,7 +46,8 @@ struct Placement {
 // windows, the parent's client coordinates for children (kWinChild needs a parent; a
 // non-child window with a parent is owned by it). The title is Windows-1251. The
 // create message (lParam = user) is sent with the window's GL context current; a
-// result of -1 destroys the window and windowCreate returns nullptr.
+// result of kCreateRefused destroys the window and windowCreate returns nullptr.
+constexpr LResult kCreateRefused = -1;
 Window* windowCreate(Window* parent, const char* title, int x, int y, int width, int height, uint32_t flags,
                      WndProc proc, void* user);
 

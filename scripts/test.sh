@@ -50,11 +50,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # The program itself on the same build, driven end to end through every way a source or an object
 # ends and through a seeded run of random actions: only zolk32 and that test program are added.
-# A test that fails runs once more: its first failure stays in the output above the second run.
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- \
   zolk32 test_sobjdraw_e2e
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build/asan" -L asan_e2e -j "$jobs" --output-on-failure --repeat until-pass:2 ||
+  ctest --test-dir "$root/build/asan" -L asan_e2e -j "$jobs" --output-on-failure ||
   fail "$root/build/asan" "ASan e2e tier"
 
 # The frame player's tests, its threaded stress test among them, under ThreadSanitizer: only the

@@ -82,11 +82,9 @@ U readUnsigned(const char* text, const char** end, int base, unsigned flags, boo
   } else if (*s == '+') {
     ++s;
   }
-  // The 0 of a 0x prefix counts as a digit when no hex digit follows, as the C library's
-  // readers take it: the text "0x" is the number 0, not a text without a number.
-  const char* zeroDigit = nullptr;
+  // A 0x prefix is no digit: "0x" alone is a text without a number, unlike the C library's
+  // readers, which take its 0.
   if ((base == 0 || base == 16) && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    zeroDigit = s + 1;
     s += 2;
     base = 16;
   } else if (base == 0) {
@@ -110,10 +108,7 @@ U readUnsigned(const char* text, const char** end, int base, unsigned flags, boo
         acc = static_cast<U>(acc * static_cast<U>(base) + static_cast<U>(d));
     }
   }
-  if (!any) {
-    if (zeroDigit && end) *end = zeroDigit;
-    return 0;
-  }
+  if (!any) return 0;
   if (end) *end = s;
   return acc;
 }

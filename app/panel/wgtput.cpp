@@ -1,6 +1,20 @@
 #include "app/panel/wgtput.h"
 
 #include "gw/color.h"
+#include "gw/wclass.h"
+#include "gw/wkind.h"
+
+namespace {
+
+// A button's class takes the text's place group with its own flags, so the class fills none of
+// it: a button that names no place gets the panels' caption word, its text centred and fitted.
+uint32_t alignOf(const guiWgtSpec& s) {
+  if (s.align) return s.align;
+  const gwClass* c = gwClassLookup(s.kind);
+  return c && (c->align & kGwAlignPlaceGroup) ? kGwAlignCaption : 0;
+}
+
+}  // namespace
 
 gWgt* __gui_wgt_put(gwWindow* win, const guiWgtSpec& s, void* user, gWgtCallback command, gWgtCallback enter) {
   gWgtDesc d{};
@@ -12,7 +26,7 @@ gWgt* __gui_wgt_put(gwWindow* win, const guiWgtSpec& s, void* user, gWgtCallback
   d.color = s.color ? s.color : kGwColorClassDefault;
   d.shade = s.shade ? s.shade : kGwShadeDefault;
   d.text = s.text ? s.text : "";
-  d.align = s.align;
+  d.align = alignOf(s);
   d.valueType = s.valueType;
   gWgt* w = gWgtAdd(win, nullptr, &d, 0);
   if (!w) return nullptr;

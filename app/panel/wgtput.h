@@ -8,13 +8,14 @@
 
 struct gwWindow;
 
-// What a page widget is made of; the defaults are the widget class's own.
+// What a page widget is made of; the defaults are the widget class's own, but for the place of a
+// button's text (see align).
 struct guiWgtSpec {
   uint32_t kind = 0;
   float width = -1.0f;     // negative: from the text
   float height = -1.0f;    // negative: the class's
   const char* text = "";   // null: empty
-  uint32_t align = 0;
+  uint32_t align = 0;      // 0: the class's; a button's: centred and fitted (kGwAlignCaption)
   uint32_t color = 0;      // 0: the class's
   uint32_t shade = 0;      // 0: the class's
   uint32_t valueType = 0;  // an edit field's value type (kGwEditNone: text)

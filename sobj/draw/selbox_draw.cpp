@@ -616,9 +616,10 @@ void __sobj_selbox_label_paint(gWgt* w) {
   if (picking(w)) {
     rect(w->x, w->y, w->x + w->w, w->y + w->h);
   } else {
-    // A band one pixel taller than the field, then the field with its text and selection.
+    // A band one pixel taller than the field, on the far side as a label box's fill, then the
+    // field with its text and selection.
     glColor3f(0.549f, 0.8f, 0.8f);
-    rect(w->x, w->y - 1, w->x + w->w, w->y + w->h + 1);
+    rect(w->x, w->y, w->x + w->w, w->y + w->h + 1);
     gwEditPaint(w);
   }
 }

@@ -50,6 +50,11 @@ std::vector<std::string> windows(const std::string& name, bool mapped) {
   return zolktest::splitLines(xdotool(args));
 }
 
+// Every mapped window on the screen.
+std::vector<std::string> shownWindows() {
+  return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."}));
+}
+
 using Geometry = zolktest::ScreenBox;
 using zolktest::windowPlace;
 
@@ -290,12 +295,22 @@ TEST_F(Board, OpenFileShowsTheFileDialogAndSaveAsItsMenu) {
   xdotool({"key", "Escape"});
   EXPECT_TRUE(waitUntil([] { return windows("^Open data$", true).empty(); }));
   EXPECT_TRUE(running(0));
-  // Save As pops its menu up: one more window on the screen.
-  const size_t before = zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."})).size();
-  xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 24), "click", "1"});
+  // Save As pops its menu up at the button's lower right corner: the one window that was not
+  // shown before the click and stands right of and below it, inside the board. Other windows
+  // may come and go meanwhile, so a count of the windows does not tell it.
+  const std::vector<std::string> before = shownWindows();
+  const int clickX = g.x + 40, clickY = g.y + 24;
+  xdotool({"mousemove", std::to_string(clickX), std::to_string(clickY), "click", "1"});
+  size_t menus = 0;
   EXPECT_TRUE(waitUntil([&] {
-    return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."})).size() == before + 1;
-  }));
+    menus = 0;
+    for (const std::string& shown : shownWindows()) {
+      if (std::find(before.begin(), before.end(), shown) != before.end()) continue;
+      const Geometry at = windowPlace(shown);
+      menus += at.w > 0 && at.x > clickX && at.y > clickY && at.x < g.x + g.w && at.y < g.y + g.h;
+    }
+    return menus == 1;
+  })) << menus << " menus";
 }
 
 TEST_F(Board, TheBoardIsPaintedInItsColour) {

@@ -12,6 +12,7 @@
 #include "graph/cell.h"
 #include "app/panel/ctrl.h"
 #include "app/panel/gui.h"
+#include "app/panel/wgtput.h"
 #include "app/wgt/mlist.h"
 #include "app/wgt/ruler.h"
 #include "app/wgt/tab.h"
@@ -20,6 +21,7 @@
 #include "gw/layout.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "plat/null/null.h"
 #include "plat/platform.h"
 #include "plat/window.h"
@@ -202,6 +204,27 @@ TEST_F(Panels, FrameMarginsFollowTheSideWord) {
     EXPECT_EQ(g->p.marginT, c.t) << c.sides;
     EXPECT_EQ(g->p.marginR, c.r) << c.sides;
     EXPECT_EQ(g->p.marginB, 1.0f) << c.sides;
+  }
+}
+
+// A page's buttons name their text's place, which their class leaves to them: one that names
+// none is centred and fitted as every panel caption; labels and fields take their class's place.
+TEST_F(Panels, PageButtonsThatNameNoPlaceCentreTheirText) {
+  const struct {
+    uint32_t kind, align, want;
+  } cases[] = {
+      {kGwKindTextButton, 0, kGwAlignCaption},
+      {kGwKindFlatToggle, 0, kGwAlignCaption},
+      {kGwKindTextButtonRepeat, 0, kGwAlignCaption},
+      {kGwKindTextButton, kGwAlignTextRight | kGwAlignTextTop,
+       kGwAlignTextRight | kGwAlignTextTop | kGwAlignSpan | kGwAlignFit | kGwAlignEllipsis},
+      {kGwKindLabel, 0, kGwAlignTextLeft | kGwAlignTextMiddle | kGwAlignTextWidth},
+      {kGwKindEdit, 0, kGwAlignTextLeft | kGwAlignTextMiddle | kGwAlignEdit | kGwAlignFit},
+  };
+  for (const auto& c : cases) {
+    gWgt* w = __gui_wgt_put(win_, {.kind = c.kind, .width = 30.0f, .text = "ab", .align = c.align});
+    ASSERT_NE(w, nullptr) << c.kind;
+    EXPECT_EQ(w->text.align, c.want) << std::hex << "kind " << c.kind << " align " << c.align;
   }
 }
 

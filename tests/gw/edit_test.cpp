@@ -117,11 +117,11 @@ TEST_F(EditFields, ReadingsThatFailKeepTheOldValue) {
     const char* in;
     int useCalc;
   };
-  // No sign without the calculator; nothing to read; no value type; a nesting the calculator
-  // refuses; an overflowing function and product.
+  // No sign without the calculator; nothing to read (a hexadecimal prefix is no digit); no value
+  // type; a nesting the calculator refuses; an overflowing function and product.
   const std::string deep = std::string(10000, '(') + "1" + std::string(10000, ')');
-  const Case cases[] = {{5, "-3", 0}, {5, "   ", 1}, {5, "abc", 1}, {7, "xyz", 0},  {2, "5", 1},
-                        {5, "i0(1000)", 1}, {19, "1e308*10", 1}, {5, deep.c_str(), 1}};
+  const Case cases[] = {{5, "-3", 0},  {5, "   ", 1}, {5, "abc", 1},      {7, "xyz", 0},       {7, "0x", 0},
+                        {7, " 0X", 0}, {2, "5", 1},   {5, "i0(1000)", 1}, {19, "1e308*10", 1}, {5, deep.c_str(), 1}};
   for (const Case& c : cases) {
     gWgt* w = field(c.type, c.in);
     ASSERT_NE(w, nullptr);

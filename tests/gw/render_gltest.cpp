@@ -13,12 +13,46 @@
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/backend.h"
+#include "plat/dialog.h"
 #include "plat/gl.h"
 #include "plat/loop.h"
 #include "plat/platform.h"
 #include "support_log.h"
 
 namespace {
+
+// The running back-end with its GL set-up made to fail while a fault is armed: the window gets
+// no format, a format short of what was asked, or a context that cannot be made current.
+enum class GlFault { kNone, kNoFormat, kEightBitFormat, kSingleBuffered, kNoCurrent };
+GlFault gFault = GlFault::kNone;
+const plat::BackendOps* gRealOps = nullptr;
+
+bool faultyFormat(plat::Window* w, plat::GLFormat* out) {
+  if (gFault == GlFault::kNoFormat || !gRealOps->glFormat(w, out)) return false;
+  if (gFault == GlFault::kEightBitFormat) out->colorBits = 8;
+  if (gFault == GlFault::kSingleBuffered) out->doubleBuffer = false;
+  return true;
+}
+
+bool faultyMakeCurrent(plat::Window* w) { return !(gFault == GlFault::kNoCurrent && w) && gRealOps->glMakeCurrent(w); }
+
+class FaultyGl {
+ public:
+  FaultyGl() {
+    table_ = plat::detail::ops();
+    table_.glFormat = faultyFormat;
+    table_.glMakeCurrent = faultyMakeCurrent;
+    gRealOps = plat::detail::opsReplace(&table_);
+  }
+  ~FaultyGl() {
+    gFault = GlFault::kNone;
+    if (gRealOps) plat::detail::opsReplace(gRealOps);
+  }
+
+ private:
+  plat::BackendOps table_{};
+};
 
 class GwRender : public ::testing::Test {
  protected:
@@ -115,6 +149,58 @@ TEST_F(GwRender, TheLogReportsTheFormatAndTheStringsOnce) {
   const auto fmt = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("PixelFormat", 0) == 0; });
   ASSERT_NE(fmt, lines.end());
   EXPECT_EQ(*fmt, "PixelFormat: AlphaBits=8, ColorBits=24, DepthBits=24, StencilBits=8, swap_copy flag set");
+}
+
+// A window whose pixel format fails is not made, and a message box says why; one whose context
+// cannot be made current is not made either, without a box. The record stays without a native
+// window, opening it fails, and it is made when asked again once GL works.
+TEST_F(GwRender, AWindowWhoseGLSetUpFailsIsNotMade) {
+  struct Case {
+    GlFault fault;
+    const char* box;  // null: none
+  };
+  const Case cases[] = {
+      {GlFault::kNoFormat, "SetPixelFormat() failed:  Cannot set format specified."},
+      {GlFault::kEightBitFormat, "ChoosePixelFormat() failed:  Cannot find a suitable pixel format."},
+      {GlFault::kSingleBuffered, "ChoosePixelFormat() failed:  Cannot find a suitable pixel format."},
+      {GlFault::kNoCurrent, nullptr},
+  };
+  plat::ScriptedDialogs dialogs;
+  dialogs.install();
+  FaultyGl faulty;
+  ASSERT_NE(gRealOps, nullptr);
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.fault);
+    auto expectBoxes = [&](size_t before, const char* when) {
+      if (!c.box) {
+        EXPECT_EQ(dialogs.calls().size(), before) << n << " " << when;
+        return;
+      }
+      ASSERT_EQ(dialogs.calls().size(), before + 1) << n << " " << when;
+      const plat::ScriptCall& box = dialogs.calls().back();
+      EXPECT_TRUE(box.isBox);
+      EXPECT_EQ(box.text, c.box) << n << " " << when;
+      EXPECT_EQ(box.caption, "Error");
+    };
+    size_t before = dialogs.calls().size();
+    gFault = c.fault;
+    gwWindow* win = gwWindowCreate(0, 0, 100, 80, nullptr, nullptr, kGwStyleCaption | kGwStyleShown);
+    ASSERT_NE(win, nullptr) << n << ": the record stays";
+    EXPECT_EQ(win->hwnd, nullptr) << n;
+    EXPECT_EQ(win->hasGL, 0) << n;
+    expectBoxes(before, "at creation");
+    EXPECT_EQ(gwWindowOpen(win, "render", kGwStyleShown), 0) << n;
+    before = dialogs.calls().size();
+    EXPECT_EQ(gwWindowOpen(win, "render", kGwStyleMakeNative | kGwStyleShown), 0) << n;
+    EXPECT_EQ(win->hwnd, nullptr) << n;
+    expectBoxes(before, "made again");
+    gFault = GlFault::kNone;
+    before = dialogs.calls().size();
+    ASSERT_EQ(gwWindowOpen(win, "render", kGwStyleMakeNative | kGwStyleShown), 1) << n;
+    EXPECT_NE(win->hwnd, nullptr);
+    EXPECT_EQ(win->hasGL, 1);
+    EXPECT_EQ(dialogs.calls().size(), before);
+  }
 }
 
 TEST_F(GwRender, PickingFindsTheFrontMostInteractiveWidget) {

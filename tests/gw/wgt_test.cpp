@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "gw/layout.h"
 #include "gw/text.h"
@@ -205,11 +206,25 @@ TEST(WidgetWords, SelectorsAndAlignFlagsNormalise) {
       {0x8000000, 0},
   };
   for (const Case& c : selectors) EXPECT_EQ(gwSelectorNormalize(c.in), c.out) << std::hex << c.in;
-  const Case aligns[] = {
-      {0xD, 0x1},       {0x3, 0x3},        {0x803, 0x801},    {0x6, 0x4},       {0xC, 0x4},
-      {0x18000, 0x8000}, {0x60000, 0x20000}, {0x300, 0x100},  {0x481C3, 0x481C3}, {0x3800, 0x800},
-      {0x4000000, 0x4000000},
-  };
+  // Centring (0x8000, 0x40000) stays beside the first member of its group; other second members go.
+  const Case aligns[] = {{0xD, 0x1},
+                         {0x3, 0x3},
+                         {0x803, 0x801},
+                         {0x6, 0x4},
+                         {0xC, 0x4},
+                         {0x18000, 0x8000},
+                         {0xC000, 0xC000},
+                         {0x14000, 0x4000},
+                         {0x1C000, 0xC000},
+                         {0x60000, 0x60000},
+                         {0xA0000, 0x20000},
+                         {0xC0000, 0x40000},
+                         {0xE0000, 0x60000},
+                         {0x300, 0x100},
+                         {0x481C3, 0x481C3},
+                         {0x3800, 0x800},
+                         {0x4000000, 0x4000000},
+                         {0xF0000000, 0}};
   for (const Case& c : aligns) EXPECT_EQ(gwAlignNormalize(c.in), c.out) << std::hex << c.in;
 }
 
@@ -428,6 +443,8 @@ TEST(WidgetText, LayoutSizesFitsAndPlacesTheText) {
       {"ag", 0x40101, 0, 0, {30, 14}, {30, 14}, 30, 30, 14, -1, 6, 2, 0},
       // Glyphs above the baseline only: the span's bottom takes the line's place.
       {"--", 0x40101, 0, 0, {30, 14}, {30, 14}, 30, 30, 14, 0, 3, 2, 0},
+      // No place bits: the text starts at its offsets on both axes, the baseline a descent up.
+      {"aa", 0x1, 3, 2, {20, 20}, {20, 20}, 20, 20, 20, 3, 4, 2, 0},
   };
   for (const Case& c : cases) {
     gWgtText t{};
@@ -448,6 +465,73 @@ TEST(WidgetText, LayoutSizesFitsAndPlacesTheText) {
     __xstrClear(&t.str);
   }
   EXPECT_EQ(font.ellipsisWidth, 5.0f) << "measured once and kept";
+}
+
+// A class's default align flags fill a widget's place group (0xFC3F0) only when the widget names
+// no part of it, and its width group (0xF) only when that is empty; a word with two members of
+// one group lays its text out as the centring member says.
+constexpr gwClassMetrics kWidthFromMetrics{-1, 13, 0, 0, kGwAlignTextWidth | 0x44000, 0, 0, 0, 0, 0, 0};
+constexpr gwClass kFillRows[] = {gwClass{.kind = 0x70, .metrics = &kWidthFromMetrics, .painter = paintNothing},
+                                 gwClass{}};
+constexpr gwClassSet kFillSet{kGwClassSetVersion, "Default", 2, &kChainScheme, kFillRows};
+
+TEST_F(Widgets, AClassFillsOnlyTheAlignGroupsAWidgetLeavesEmpty) {
+  struct Case {
+    uint32_t kind, align, want;
+  };
+  const Case cases[] = {
+      // Buttons and frames carry 0x103 of their class: the place group is taken, nothing is
+      // filled, and an empty word lays its text out from the start of both axes.
+      {kGwKindTextButtonWide, 0, 0x103},
+      {kGwKindTextButtonWide, kGwAlignTextLeft, kGwAlignTextLeft | 0x103},
+      {kGwKindTextButtonWide, kGwAlignCaption, kGwAlignCaption},
+      // Labels (0x8) and toggles (0x1) leave it empty: the class's place fills it.
+      {kGwKindLabel, 0, 0x44008},
+      {kGwKindLabel, kGwAlignFit, 0x44001},
+      {kGwKindGroup, 0, 0x48001},
+      // No class offset in y names the group too.
+      {kGwKindLabel, kGwAlignNoOffY, kGwAlignNoOffY | 0x8},
+      // A number field's word has a side but no height: the text stands on the field's start.
+      {kGwKindEdit, kGwAlignNumber, kGwAlignNumber | kGwAlignEdit},
+      // Two members of a group: the centring one stays beside the first.
+      {kGwKindLabel, 0x4C000, 0x4C008},
+      {kGwKindLabel, 0x64000, 0x64008},
+      {kGwKindLabel, 0x1C000, 0xC008},
+      // The width group alone: filled beside a place the widget names, left with one of its own.
+      {0x70, kGwAlignNoOffY, kGwAlignNoOffY | kGwAlignTextWidth},
+      {0x70, kGwAlignFit, kGwAlignFit | 0x44000},
+  };
+  // Kinds the set has not come from the built-in table.
+  ASSERT_EQ(gwClassSetRegister(&kFillSet), 1);
+  ASSERT_EQ(gwClassSetUse(&kFillSet), 1);
+  for (const Case& c : cases) {
+    gWgtDesc d = desc(c.kind, 40, 13, "aa");
+    d.align = c.align;
+    gWgt* w = add(d);
+    ASSERT_NE(w, nullptr) << std::hex << c.kind;
+    EXPECT_EQ(w->text.align, c.want) << std::hex << "kind " << c.kind << " align " << c.align;
+  }
+  gwClassSetReset();
+  gwClassSetUnregister(&kFillSet);
+
+  // Where the text goes: a word with 0x4000 and 0x8000 centres as 0x8000 alone does, one with
+  // 0x20000 and 0x40000 stands in the middle as 0x40000 alone does.
+  gwFont font = handFont();
+  auto place = [&](uint32_t align) {
+    gWgtText t{};
+    __xstrAssign(&t.str, "aa");
+    t.align = align;
+    float outer[2] = {40, 20}, size[2] = {40, 20};
+    gWgtTextLayout(&font, &t, outer, size);
+    __xstrClear(&t.str);
+    return std::pair<float, float>(t.x, t.y);
+  };
+  gWgtDesc d = desc(kGwKindLabel, 40, 13, "aa");
+  d.align = 0x6C000 | kGwAlignFit;
+  const uint32_t both = add(d)->text.align;
+  EXPECT_EQ(place(both), place(0x48001));
+  EXPECT_EQ(place(both).first, 15.0f) << "(40 - 10) / 2";
+  EXPECT_EQ(place(both).second, 7.0f) << "ceil((20 - 11) / 2) + the descent";
 }
 
 }  // namespace

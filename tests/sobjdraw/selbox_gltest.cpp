@@ -12,6 +12,7 @@
 #include "gw/input.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "gw/wkind.h"
 #include "sobj/draw/selbox_draw.h"
 #include "sobj/edit/edit.h"
 #include "sobj/host.h"
@@ -156,6 +157,33 @@ TEST_F(SelBoxGl, RotateBoxShowsThePivot) {
   px = picture();
   EXPECT_GE(count(px, {77, 204, 77}, 68, 38, 93, 63), 40) << "a fixed pivot is green";
   save("sobjdraw_selbox_rotate.ppm");
+}
+
+// The band-width label: a band one pixel taller than the field, the extra row on the field's far
+// side only, under the field's sunken frame (grey here, so that the band shows only where the
+// frame leaves it).
+TEST_F(SelBoxGl, TheLabelsBandIsOnePixelTallerThanItsField) {
+  for (auto& shade : window_->set1.rgb) shade[0] = shade[1] = shade[2] = 40;
+  gWgt label{};
+  label.kind = kGwKindEdit;
+  label.window = window_;
+  label.drawable = label.visible = 1;
+  label.style = kGwStyleFrameMask;
+  label.x = 60;
+  label.y = 40;
+  label.w = 48;
+  label.h = 13;
+  clear();
+  projection();
+  __sobj_selbox_label_paint(&label);
+  expectStateBack("label");
+  const std::vector<uint8_t> px = picture();
+  const RGB band{140, 204, 204}, black{0, 0, 0};
+  EXPECT_EQ(count(px, band), 48) << "one row as wide as the field";
+  EXPECT_EQ(count(px, band, 60, 53, 108, 54), 48) << "the row after the field's last";
+  EXPECT_EQ(count(px, black, 60, 39, 108, 40), 48) << "nothing before the field's first row";
+  EXPECT_EQ(count(px, black, 40, 40, 60, 54) + count(px, black, 108, 40, 128, 54), 2 * 20 * 14) << "nor beside it";
+  EXPECT_EQ(count(px, black, 60, 40, 108, 53), 0) << "the field covers its own rows";
 }
 
 // In the resize box each handle drags through the resize of its own edge or corner.

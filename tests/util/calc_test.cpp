@@ -343,6 +343,33 @@ TEST(Calc, IntegerReaders) {
   EXPECT_EQ(errno, 0);
 }
 
+// Where each reader stops: a prefix, a sign or blanks without a digit after them read nothing and
+// leave the end at the text's start; a digit the base refuses ends the number.
+TEST(Calc, IntegerReadersEndAfterTheirLastDigitOrAtTheStart) {
+  struct Case {
+    const char* text;
+    int base;
+    unsigned flags;
+    int64_t value;
+    int used;  // characters taken; 0 = end at the start
+  };
+  const Case cases[] = {
+      {"0x", 0, 0, 0, 0},   {"0X", 0, 0, 0, 0},     {"0x", 16, 0, 0, 0},        {"  -0x", 0, 0, 0, 0},
+      {"+0xg", 0, 0, 0, 0}, {"0xg", 16, 16, 15, 3}, {"0x1f", 0, 0, 31, 4},      {"0X1Fz", 16, 0, 31, 4},
+      {"0", 0, 0, 0, 1},    {"08", 0, 0, 0, 1},     {"0x", 10, 0, 0, 1},        {"0x", 8, 0, 0, 1},
+      {"", 0, 0, 0, 0},     {"-", 10, 0, 0, 0},     {" \t ", 10, 0, 0, 0},      {"12", 1, 0, 0, 0},
+      {"12", 37, 0, 0, 0},  {"2", 2, 16, 1, 1},     {" -12abc", 10, 0, -12, 4}, {"z", 36, 0, 35, 1},
+  };
+  for (const Case& c : cases) {
+    const char* end = nullptr;
+    EXPECT_EQ(__strToInt64Base(c.text, &end, c.base, c.flags), c.value) << '"' << c.text << "\" base " << c.base;
+    EXPECT_EQ(end - c.text, c.used) << '"' << c.text << "\" base " << c.base;
+    end = nullptr;
+    EXPECT_EQ(__strToInt32Base(c.text, &end, c.base, c.flags), c.value) << '"' << c.text << "\" base " << c.base;
+    EXPECT_EQ(end - c.text, c.used) << '"' << c.text << "\" base " << c.base;
+  }
+}
+
 TEST(Calc, NumberScanner) {
   struct Scan {
     const char* text;
