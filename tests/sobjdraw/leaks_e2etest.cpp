@@ -23,6 +23,8 @@
 
 namespace {
 
+// Only the sanitizer build sees leaks.
+#if defined(__SANITIZE_ADDRESS__)
 std::string readAll(const std::string& path) {
   std::ifstream in(path);
   std::stringstream ss;
@@ -59,6 +61,7 @@ std::map<std::string, long> used(const std::string& report) {
   }
   return counts;
 }
+#endif
 
 TEST(LeakPeer, ShowsEveryLeakThatTheProgramIsForgiven) {
 #if !defined(__SANITIZE_ADDRESS__)
