@@ -16,7 +16,6 @@ namespace {
 bool gFormatLogged = false, gGenericLogged = false, gStringsRead = false;
 gwGLExtensionProcs gProcs{};
 
-constexpr int kSelectWords = 200;
 // The fewest colour bits a format may have: the smallest depth the classic search tries.
 constexpr int kMinColorBits = 16;
 constexpr int kProbeRounds = 256;
@@ -168,49 +167,35 @@ void pickMatrix(float m[16], int x, int y, int width, int height) {
 
 gWgt* gwPickHit(gwWindow* win, int32_t x, int32_t y) {
   if (!(win = gwWindowFromHandle(win)) || !gwWindowMakeCurrentIfDrawable(win)) return nullptr;
-  GLuint buffer[kSelectWords] = {};
   float pick[16];
   pickMatrix(pick, x, y, win->width, win->height);
-  glSelectBuffer(kSelectWords, buffer);
+  if (!plat::glPickBegin(win->hwnd)) return nullptr;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMultMatrixf(pick);
   glMatrixMode(GL_MODELVIEW);
-  glRenderMode(GL_SELECT);
-  glInitNames();
-  glPushName(0);
   win->picking = 1;
   for (auto* e = win->widgets.last; e; e = e->prev) {
     auto* w = reinterpret_cast<gWgt*>(e);
     if (!pickable(w) || !(w->interactive || w->chainNext)) continue;
-    // A head that is no target itself is drawn with no name at all: left on the stack, the name
-    // drawn last would make its area hit whatever widget was walked before it.
-    if (w->interactive) glLoadName(w->id);
-    else glPopName();
+    // A head that is no target itself draws under no name: its area hits nothing, not even a
+    // widget walked before it.
+    plat::glPickName(w->id, w->interactive != 0);
     gWgtProjection(w, win->width, win->height, pick);
     if (w->draw) w->draw(w);
-    if (!w->interactive) glPushName(0);
     for (gWgt* m = w->chainNext; m; m = m->chainNext) {
       if (!pickable(m) || !m->interactive) continue;
-      glLoadName(m->id);
+      plat::glPickName(m->id);
       if (m->draw) m->draw(m);
     }
     glLoadIdentity();
   }
   win->picking = 0;
-  const GLint hits = glRenderMode(GL_RENDER);
+  uint32_t id = 0;
+  const bool found = plat::glPickEnd(&id);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMatrixMode(GL_MODELVIEW);
-  // Records are {count, zmin, zmax, names...}: the first name of the first named record decides
-  // (a nameless one is the area of a head that is no target).
-  bool found = false;
-  GLuint id = 0;
-  for (GLint r = 0, at = 0; r < hits && !found && at + 3 <= kSelectWords; ++r) {
-    const GLuint names = buffer[at];
-    if (names && at + 3 < kSelectWords) found = true, id = buffer[at + 3];
-    at += 3 + static_cast<GLint>(names);
-  }
   if (!found) return nullptr;
   for (auto* e = win->widgets.last; e; e = e->prev) {
     auto* w = reinterpret_cast<gWgt*>(e);

@@ -1,5 +1,5 @@
 // OpenGL set-up of toolkit windows: the format report, the extension entry points, the
-// texture size limits and the selection-mode hit test.
+// texture size limits and the hit test.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,8 @@ bool gwGLHasExtension(const char* list, const char* name);
 int gwTextureTypeProbe(gwWindow* win, int type, int32_t* width, int32_t* height);
 // Fills the limits from the real GL; slots of failed probes keep their value. Returns 0.
 int __gwTexture2DTypeProxySize(gwWindow* win, gwTextureLimits* limits);
-// The front-most interactive widget under (x, y) (client pixels, y downwards), or null.
+// The front-most interactive widget under (x, y) (client pixels, y downwards), or null: the
+// widgets drawn front to back, each under its name, into the platform's pick pass (plat/gl.h).
 gWgt* gwPickHit(gwWindow* win, int32_t x, int32_t y);
 
 // The extension entry points (null when absent).

@@ -75,6 +75,9 @@ struct BackendOps {
   bool (*glRead)(Window* win, uint8_t* rgba, bool composite);
   bool (*glFormat)(Window* win, GLFormat* out);
   void* (*glProc)(const char* name);
+  bool (*glPickBegin)(Window* win);
+  void (*glPickName)(uint32_t name, bool named);
+  bool (*glPickEnd)(uint32_t* name);
   // Pointer and cursors.
   // The desktop's pointer; false leaves the last pointer event's point, which the common code keeps.
   bool (*cursorPos)(int* x, int* y);

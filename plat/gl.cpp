@@ -63,4 +63,19 @@ void* glProcAddress(const char* name) {
   return detail::ops().glProc(name);
 }
 
+bool glPickBegin(Window* win) {
+  assertGuiThread(__func__);
+  if (!detail::started() || !isGuiThread() || !windowIsValid(win)) return false;
+  return detail::ops().glPickBegin(win);
+}
+
+void glPickName(uint32_t name, bool named) {
+  if (detail::started() && isGuiThread()) detail::ops().glPickName(name, named);
+}
+
+bool glPickEnd(uint32_t* name) {
+  if (!detail::started() || !isGuiThread() || !name) return false;
+  return detail::ops().glPickEnd(name);
+}
+
 }  // namespace plat

@@ -54,4 +54,20 @@ void glDriverPreload();
 bool glPixelFormat(Window* win, GLFormat* out);
 void* glProcAddress(const char* name);
 
+// Hit testing by drawing. What is drawn between glPickBegin and glPickEnd lands in a small
+// framebuffer of the layer's own (the window's picture is left alone), kPickSide pixels square
+// under the caller's pick matrix, and counts for the name given last. GL selection mode is not
+// used: Mesa keeps a reference to every vertex buffer that selection or feedback mode draws
+// from, so each hit test would keep its vertices (in 512 KiB blocks) for good. Scissor, alpha,
+// depth and stencil tests and stipples are off during the pass and come back at its end, as
+// selection mode ignores them.
+constexpr int kPickSide = 16;
+// Binds the pick framebuffer in the window's context (made current) -> false when there is none.
+bool glPickBegin(Window* win);
+// What is drawn from now on counts for `name`; `named` false: for no name (never a hit).
+void glPickName(uint32_t name, bool named = true);
+// Ends the pass and gives back the window's framebuffer and state: true with the first name,
+// in the order given, whose drawing reached a pixel.
+bool glPickEnd(uint32_t* name);
+
 }  // namespace plat

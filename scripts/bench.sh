@@ -12,9 +12,11 @@
 # each run first reporting the rotated nearest and bilinear modes' accuracy against exact geometry.
 # The start-up and view benchmarks run the program itself, not pinned (Mesa's llvmpipe draws
 # with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py,
-# board_compiles.py (what LLVM compiles for the software renderer before the board is whole)
-# and view_start.py under a private Xvfb. A benchmark that fails (the start-up scripts also
-# when a goal is missed) is named at the end, with exit status 1; the others still run.
+# board_compiles.py (what LLVM compiles for the software renderer before the board is whole),
+# view_start.py and resident_growth.py (the resident size that objects drawn and deleted,
+# sources closed and frames played leave behind) under a private Xvfb. A benchmark that fails
+# (the start-up scripts also when a goal is missed) is named at the end, with exit status 1; the
+# others still run.
 # ZOLK_BENCH_CPU picks the core (default: the last one); ZOLK_BENCH_ROUNDS the rounds (15 for
 # the pairs; the start-up scripts keep their own default unless it is set).
 set -eu
@@ -69,6 +71,11 @@ for s in board_start board_compiles view_start; do
     "$python" "$root/bench/$s.py" "$build" || failed="$failed $s"
   fi
 done
+# What the program keeps of objects drawn and deleted, sources closed and frames played.
+if wanted resident_growth; then
+  echo "== resident_growth"
+  "$python" "$root/bench/resident_growth.py" "$build" || failed="$failed resident_growth"
+fi
 if [ -n "$failed" ]; then
   echo "failed or missed a goal:$failed"
   exit 1

@@ -257,6 +257,8 @@ void __drawViewClear(CellDraw* c, int release) {
   });
 }
 
+// A fresh set for a view shown for the first time. What the old one held (objects, undo ring,
+// select box) was handed over with the view left, whose saved block ends it, or ended already.
 void __drawObjectsInit(CellDraw* c) {
   if (!c) return;
   SobjSet& s = c->saved.objects;

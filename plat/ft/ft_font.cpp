@@ -17,10 +17,11 @@
 #include "plat/cp1251.h"
 #include "plat/font.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig's configuration parser loses one block when it starts, and D-Bus (which SDL's video
-// start opens) keeps its connection's blocks to the end; not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#if defined(__SANITIZE_ADDRESS__) && defined(ZOLK_LEAK_SUPPRESSIONS)
+// What the platform's libraries lose by themselves (fontconfig, D-Bus, GLib, GIO), and nothing
+// else: the entries of tests/sobjdraw/leak_peer.supp, each of which a program of those
+// libraries alone shows too (the reasons are there).
+extern "C" const char* __lsan_default_suppressions() { return ZOLK_LEAK_SUPPRESSIONS; }
 #endif
 
 namespace plat {

@@ -81,6 +81,9 @@ bool nGlPresent(Window*) { return false; }
 bool nGlRead(Window*, uint8_t*, bool) { return false; }
 bool nGlFormat(Window*, GLFormat*) { return false; }
 void* nGlProc(const char*) { return nullptr; }
+bool nGlPickBegin(Window*) { return false; }
+void nGlPickName(uint32_t, bool) {}
+bool nGlPickEnd(uint32_t*) { return false; }
 bool nCursorPos(int*, int*) { return false; }
 bool nWarp(int, int) { return true; }
 void nCapture(Window*, bool on) { gCaptured = on; }
@@ -134,6 +137,9 @@ constexpr BackendOps kNull = {
     .glRead = nGlRead,
     .glFormat = nGlFormat,
     .glProc = nGlProc,
+    .glPickBegin = nGlPickBegin,
+    .glPickName = nGlPickName,
+    .glPickEnd = nGlPickEnd,
     .cursorPos = nCursorPos,
     .warp = nWarp,
     .capture = nCapture,

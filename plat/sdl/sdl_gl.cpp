@@ -52,9 +52,34 @@ bool contextOn(SDL_Window* drawable) {
 
 GlState& stateOf(Window* win) { return win ? nat(win)->state : gRootState; }
 
-// Binds the framebuffer of the window whose state is loaded.
+// The hit-test pass (glPick*): its framebuffer, one occlusion query per name given (kept from
+// pass to pass), and the switches it turns off with their values before it.
+struct PickPass {
+  struct Name {
+    uint32_t name;
+    bool named;
+  };
+  GLuint fbo = 0, rb = 0;
+  std::vector<GLuint> queries;
+  std::vector<Name> names;
+  Window* win = nullptr;  // while a pass runs
+  bool failed = false;    // a query could not be made: the pass hits nothing
+  GLint viewport[4] = {};
+  uint32_t enabled = 0;
+};
+PickPass gPick;
+// Selection mode never rasterises, so these never kept a primitive from a hit.
+constexpr GLenum kPickOff[] = {GL_SCISSOR_TEST, GL_ALPHA_TEST,   GL_DEPTH_TEST,
+                               GL_STENCIL_TEST, GL_LINE_STIPPLE, GL_POLYGON_STIPPLE};
+
+// Binds the framebuffer of the window whose state is loaded (the pick framebuffer while a pass
+// runs for it).
 void rebindCurrent() {
   Native* n = gCur ? nat(gCur) : nullptr;
+  if (gPick.win && gPick.win == gCur) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, gPick.fbo);
+    return;
+  }
   gl.BindFramebuffer(GL_FRAMEBUFFER, n ? n->fbo : 0);
 }
 
@@ -293,7 +318,10 @@ bool glStart() {
             load(gl.RenderbufferStorage, "glRenderbufferStorage") &&
             load(gl.BlitFramebuffer, "glBlitFramebuffer") && load(gl.ClearBufferfv, "glClearBufferfv") &&
             load(gl.ClearBufferfi, "glClearBufferfi") && load(gl.ActiveTexture, "glActiveTexture") &&
-            load(gl.BindBuffer, "glBindBuffer") && load(gl.BlendFuncSeparate, "glBlendFuncSeparate");
+            load(gl.BindBuffer, "glBindBuffer") && load(gl.BlendFuncSeparate, "glBlendFuncSeparate") &&
+            load(gl.GenQueries, "glGenQueries") && load(gl.DeleteQueries, "glDeleteQueries") &&
+            load(gl.BeginQuery, "glBeginQuery") && load(gl.EndQuery, "glEndQuery") &&
+            load(gl.GetQueryObjectuiv, "glGetQueryObjectuiv");
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!ok || !version || version[0] < '3') {
     __clibLog("platform: OpenGL 3.0 framebuffer objects are not available (%s)", version ? version : "no context");
@@ -309,6 +337,7 @@ void glForgetAll() {
   gCur = nullptr;
   gDrawable = nullptr;
   gDepth = SharedDepth{};  // went with the context
+  gPick = PickPass{};
   gSurfaces.clear();
 }
 
@@ -334,6 +363,11 @@ bool surfaceCreate(Window* win) {
 void surfaceDestroy(Window* win) {
   Native* n = nat(win);
   if (!n || !n->surface) return;
+  if (gPick.win == win) {
+    // Gone in the middle of a hit test: the pass ends without a hit.
+    uint32_t none = 0;
+    glPickEndOp(&none);
+  }
   if (gCur == win) switchTo(nullptr);
   if (contextOn(nullptr)) {
     gl.DeleteFramebuffers(1, &n->fbo);
@@ -445,6 +479,89 @@ bool glFormatOp(Window* win, GLFormat* out) {
 }
 
 void* glProcOp(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+namespace {
+
+// The pick framebuffer: colour alone. Without depth and stencil buffers those tests pass
+// whatever a widget's drawing switches on.
+bool pickFramebuffer() {
+  SavedState saved;
+  gl.GenRenderbuffers(1, &gPick.rb);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, gPick.rb);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kPickSide, kPickSide);
+  gl.GenFramebuffers(1, &gPick.fbo);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, gPick.fbo);
+  gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gPick.rb);
+  if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    gl.DeleteFramebuffers(1, &gPick.fbo);
+    gl.DeleteRenderbuffers(1, &gPick.rb);
+    gPick.fbo = gPick.rb = 0;
+    __clibLog("platform: pick framebuffer incomplete");
+  }
+  rebindCurrent();
+  return gPick.fbo != 0;
+}
+
+}  // namespace
+
+bool glPickBeginOp(Window* win) {
+  if (gPick.win || !switchTo(win) || (!gPick.fbo && !pickFramebuffer())) return false;
+  glGetIntegerv(GL_VIEWPORT, gPick.viewport);
+  gPick.enabled = 0;
+  unsigned bit = 0;
+  for (GLenum c : kPickOff) {
+    gPick.enabled |= (glIsEnabled(c) ? 1u : 0u) << bit++;
+    glDisable(c);
+  }
+  gPick.names.clear();
+  gPick.failed = false;
+  gPick.win = win;
+  rebindCurrent();
+  glViewport(0, 0, kPickSide, kPickSide);
+  return true;
+}
+
+void glPickNameOp(uint32_t name, bool named) {
+  if (!gPick.win || gPick.failed) return;
+  if (!gPick.names.empty()) gl.EndQuery(GL_SAMPLES_PASSED);
+  if (gPick.names.size() == gPick.queries.size()) {
+    GLuint q = 0;
+    gl.GenQueries(1, &q);
+    if (!q) {
+      gPick.failed = true;
+      return;
+    }
+    gPick.queries.push_back(q);
+  }
+  gl.BeginQuery(GL_SAMPLES_PASSED, gPick.queries[gPick.names.size()]);
+  gPick.names.push_back({name, named});
+}
+
+bool glPickEndOp(uint32_t* name) {
+  if (!gPick.win) return false;
+  if (!gPick.names.empty() && !gPick.failed) gl.EndQuery(GL_SAMPLES_PASSED);
+  bool found = false;
+  for (size_t i = 0; i < gPick.names.size() && !found && !gPick.failed; ++i) {
+    if (!gPick.names[i].named) continue;
+    GLuint samples = 0;
+    gl.GetQueryObjectuiv(gPick.queries[i], GL_QUERY_RESULT, &samples);
+    if (samples) {
+      *name = gPick.names[i].name;
+      found = true;
+    }
+  }
+  gPick.win = nullptr;
+  unsigned bit = 0;
+  for (GLenum c : kPickOff) {
+    if ((gPick.enabled >> bit++) & 1u)
+      glEnable(c);
+    else
+      glDisable(c);
+  }
+  glViewport(gPick.viewport[0], gPick.viewport[1], gPick.viewport[2], gPick.viewport[3]);
+  rebindCurrent();
+  return found;
+}
 
 namespace {
 

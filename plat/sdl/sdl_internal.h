@@ -68,6 +68,11 @@ struct GlProcs {
   PFNGLACTIVETEXTUREPROC ActiveTexture;
   PFNGLBINDBUFFERPROC BindBuffer;
   PFNGLBLENDFUNCSEPARATEPROC BlendFuncSeparate;
+  PFNGLGENQUERIESPROC GenQueries;
+  PFNGLDELETEQUERIESPROC DeleteQueries;
+  PFNGLBEGINQUERYPROC BeginQuery;
+  PFNGLENDQUERYPROC EndQuery;
+  PFNGLGETQUERYOBJECTUIVPROC GetQueryObjectuiv;
 };
 extern GlProcs gl;
 
@@ -91,6 +96,9 @@ bool glPresentOp(Window* win);
 bool glReadOp(Window* win, uint8_t* rgba, bool composite);
 bool glFormatOp(Window* win, GLFormat* out);
 void* glProcOp(const char* name);
+bool glPickBeginOp(Window* win);
+void glPickNameOp(uint32_t name, bool named);
+bool glPickEndOp(uint32_t* name);
 
 bool windowCreateOp(Window* win);
 void windowDestroyOp(Window* win);

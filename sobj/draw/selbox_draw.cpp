@@ -392,7 +392,14 @@ constexpr SobjEditHost kEditHost = {
 
 DrawSobjOps gOps;
 
-void detachAll(SobjSet* s, int) { __sobj_edit_detach_all(s); }
+// The select box goes with the objects (the next object makes a new one): a set that ends, a
+// source closed, would leave its twelve widgets in the window for good.
+void detachAll(SobjSet* s, int) {
+  __sobj_edit_detach_all(s);
+  if (!s) return;
+  if (gWgt* frame = s->selBox[kSobjSelBoxFrame]) gWgtUnlink(frame, 1);  // with its chain
+  for (gWgt*& w : s->selBox) w = nullptr;
+}
 // The views report a new layout by the change of its offset; the objects follow the whole
 // change of the picture instead (rotation, flips and scales too) once its mapping is known.
 void setShift(SobjSet* s, DrawLayer* layer, const int32_t offset[2]) {

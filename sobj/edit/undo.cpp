@@ -63,6 +63,21 @@ void endAllHeld(SobjSet* s, SobjEditState* st) {
   }
 }
 
+// Empties a record for a new step. The last record that keeps a removed object ends it (its
+// widget, which holds the object, is in no window list any more), and every record of it is
+// emptied with it; whichever record of the step lands there.
+void overwrite(SobjSet* s, SobjEditState* st, SobjUndoRecord* r) {
+  if ((r->type == kCreated || r->type == kDestroyed) && r->held && r->object && r->object->widget) {
+    SobjRecord* gone = r->object;
+    if (!alive(s, gone)) {
+      endHeld(s, r);
+      for (SobjUndoRecord& other : st->ring)
+        if (other.object == gone) clearRecord(&other);
+    }
+  }
+  clearRecord(r);
+}
+
 SobjUndoRecord* following(SobjEditState* st, SobjUndoRecord* r) {
   // The record after r unless r is the head or the next one is empty.
   if (r == st->head || !r->next || r->next->type == 0) return nullptr;
@@ -302,17 +317,10 @@ int __sobj_undo_push(SobjSet* s, SobjRecord* o, int type) {
   }
   if (!t) return 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (t->type == kCreated) clearRecord(t->next);
-    if ((t->type == kCreated || t->type == kDestroyed) && t->held && t->object && t->object->widget) {
-      SobjRecord* gone = t->object;
-      if (!alive(s, gone)) {
-        endHeld(s, t);
-        // Every record of the ended object is emptied with it.
-        for (SobjUndoRecord& r : st->ring)
-          if (r.object == gone) clearRecord(&r);
-      }
-    }
-    clearRecord(t);
+    if (t->type == kCreated) overwrite(s, st, t->next);
+    overwrite(s, st, t);
+    // A creation takes the record after it too, for the state the object was made in.
+    if (type == kCreated) overwrite(s, st, t->next);
     bool ok;
     if (type == kCreated) {
       ok = __sobj_undo_record(o, t, kCreated) && __sobj_undo_record(o, t->next, kSnapshot);

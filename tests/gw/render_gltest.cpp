@@ -1,5 +1,5 @@
 // Toolkit windows on SDL's offscreen driver: the painted base colour, the OpenGL reports of the
-// log, selection picking and the texture limits of the real GL.
+// log, picking and the texture limits of the real GL.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -244,6 +244,44 @@ TEST_F(GwRender, AHeadThatIsNoTargetItselfLendsNoNameAndItsMembersArePicked) {
       {160, 110, other, "the other button"},
   };
   for (const Case& c : cases) EXPECT_EQ(gwPickHit(win, c.x, c.y), c.want) << c.what;
+}
+
+// The hit test draws the widgets as painting does, only into the platform's pick pass, never in
+// GL selection mode (Mesa keeps every vertex buffer that mode draws from): a widget that
+// scissors its drawing away, or draws a one-pixel outline, is hit where it draws, as selection
+// mode would hit it; the window's picture and switches stay as they were.
+TEST_F(GwRender, PickingDrawsAsPaintingWithoutSelectionMode) {
+  gwWindow* win = open(200, 150, 0x04564C4C);
+  ASSERT_NE(win, nullptr);
+  static GLint mode = 0;
+  gWgt* scissored = widget(win, 10, 10, 60, 60, 1);
+  scissored->draw = [](gWgt* self) {
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glRectf(self->x, self->y, self->x + self->w, self->y + self->h);
+  };
+  gWgt* outline = widget(win, 100, 20, 80, 80, 1);
+  outline->draw = [](gWgt* self) {
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(self->x + 0.5f, self->y + 0.5f);
+    glVertex2f(self->x + self->w - 0.5f, self->y + 0.5f);
+    glVertex2f(self->x + self->w - 0.5f, self->y + self->h - 0.5f);
+    glVertex2f(self->x + 0.5f, self->y + self->h - 0.5f);
+    glEnd();
+  };
+  const std::vector<uint8_t> before = picture(win);
+  glDisable(GL_SCISSOR_TEST);  // as the painting left it
+  mode = 0;
+  EXPECT_EQ(gwPickHit(win, 40, 40), scissored);
+  EXPECT_EQ(mode, GL_RENDER);
+  EXPECT_EQ(gwPickHit(win, 101, 60), outline) << "on its left edge";
+  EXPECT_EQ(gwPickHit(win, 140, 99), outline) << "on its bottom edge";
+  EXPECT_EQ(gwPickHit(win, 140, 60), nullptr) << "inside the outline";
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+  std::vector<uint8_t> after(before.size());
+  ASSERT_TRUE(plat::glReadWindow(win->hwnd, after.data()));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(GwRender, TextureLimitsComeFromTheDriver) {

@@ -1,5 +1,5 @@
 // Rendering through the layer on SDL's offscreen driver (no X server): per-window
-// pictures that survive presenting, shared GL objects, selection picking, proxy probes.
+// pictures that survive presenting, shared GL objects, the pick pass, proxy probes.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -224,53 +224,83 @@ TEST_F(PlatRender, EachWindowKeepsItsOwnDrawingState) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// Two overlapping quads; the second one's name is loaded inside a display list.
-TEST_F(PlatRender, SelectionPickingReturnsNamesAndDepths) {
+// The pick pass: overlapping quads under names in turn, one of them inside a display list.
+// The first name whose drawing reaches the picked region wins, whatever is drawn later or
+// nearer; drawing under no name never hits; a thin line and a point count as selection mode
+// counts them. The window's picture and its drawing state stay as they were.
+TEST_F(PlatRender, PickPassNamesTheFirstDrawingThatReachesThePoint) {
   plat::Window* win = makeWindow(nullptr, 0, 0, 100, 100);
-  ASSERT_TRUE(plat::glMakeCurrent(win));
+  clearTo(win, 0, 0, 1);
+  fillRect(win, 0, 0, 50, 100, 1, 0, 0);
+  const std::vector<uint8_t> before = readWindow(win, false);
+  glColor3f(1, 1, 1);  // drawn into the window, it would show anywhere
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(1, 2, 3, 4);
+  glViewport(5, 6, 70, 80);
   const GLuint list = glGenLists(1);
   glNewList(list, GL_COMPILE);
-  glLoadName(2);
-  glBegin(GL_QUADS);
-  glVertex3f(25, 25, 0.5f);
-  glVertex3f(75, 25, 0.5f);
-  glVertex3f(75, 75, 0.5f);
-  glVertex3f(25, 75, 0.5f);
-  glEnd();
+  glRectf(25, 25, 75, 75);
   glEndList();
-  auto pick = [&](int x, int y, std::vector<GLuint>* out) {
-    GLuint buf[200];
-    glSelectBuffer(200, buf);
-    glRenderMode(GL_SELECT);
-    glInitNames();
-    glPushName(0);
+  // The names, each with what it draws (y downwards); nameless ones pass 0.
+  struct Draw {
+    uint32_t name;
+    bool named;
+    void (*draw)(GLuint list);
+  };
+  const auto pick = [&](int x, int y, std::vector<Draw> draws, uint32_t* name) {
+    EXPECT_TRUE(plat::glPickBegin(win));
     GLint vp[4] = {0, 0, 100, 100};
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPickMatrix(x, 100 - y, 4, 4, vp);
-    glOrtho(0, 100, 0, 100, -1, 1);
+    glOrtho(0, 100, 100, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glLoadName(1);
-    glRectf(0, 0, 100, 100);  // z = 0
-    glCallList(list);
-    const GLint hits = glRenderMode(GL_RENDER);
-    out->assign(buf, buf + 200);
-    return hits;
+    for (const Draw& d : draws) {
+      plat::glPickName(d.name, d.named);
+      d.draw(list);
+    }
+    *name = 0;
+    return plat::glPickEnd(name);
   };
-  std::vector<GLuint> rec;
-  ASSERT_EQ(pick(50, 50, &rec), 2);
-  // Records: {name count, min depth, max depth, names...}, in drawing order.
-  EXPECT_EQ(rec[0], 1u);
-  EXPECT_EQ(rec[3], 1u);
-  EXPECT_EQ(rec[4], 1u);
-  EXPECT_EQ(rec[7], 2u);
-  const double d1 = rec[1] / 4294967295.0, d2 = rec[5] / 4294967295.0;
-  EXPECT_NEAR(d1, 0.5, 1e-3);   // eye z 0 lies half way between the planes
-  EXPECT_NEAR(d2, 0.25, 1e-3);  // eye z 0.5 is nearer
-  EXPECT_LT(rec[5], rec[1]);
-  ASSERT_EQ(pick(10, 10, &rec), 1);
-  EXPECT_EQ(rec[3], 1u);
+  const auto whole = [](GLuint) { glRectf(0, 0, 100, 100); };
+  const auto listed = [](GLuint l) { glCallList(l); };
+  const auto corner = [](GLuint) { glRectf(0, 0, 10, 10); };
+  const auto line = [](GLuint) {
+    glBegin(GL_LINES);
+    glVertex2f(0, 60.5f);
+    glVertex2f(100, 60.5f);
+    glEnd();
+  };
+  const auto point = [](GLuint) {
+    glBegin(GL_POINTS);
+    glVertex2f(81.5f, 20.5f);
+    glEnd();
+  };
+  uint32_t name = 0;
+  EXPECT_TRUE(pick(50, 50, {{1, true, whole}, {2, true, listed}}, &name));
+  EXPECT_EQ(name, 1u);
+  EXPECT_TRUE(pick(50, 50, {{7, true, corner}, {2, true, listed}, {1, true, whole}}, &name));
+  EXPECT_EQ(name, 2u) << "the corner misses the point; the list is drawn first of the rest";
+  EXPECT_TRUE(pick(50, 50, {{9, false, whole}, {3, true, listed}}, &name));
+  EXPECT_EQ(name, 3u) << "nothing drawn under no name hits";
+  EXPECT_FALSE(pick(90, 90, {{9, false, whole}, {7, true, corner}, {2, true, listed}}, &name));
+  EXPECT_TRUE(pick(40, 61, {{7, true, corner}, {4, true, line}}, &name));
+  EXPECT_EQ(name, 4u) << "a one-pixel line through the region";
+  EXPECT_FALSE(pick(40, 57, {{4, true, line}}, &name)) << "the line passes below the region";
+  EXPECT_TRUE(pick(80, 20, {{5, true, point}}, &name));
+  EXPECT_FALSE(pick(76, 20, {{5, true, point}}, &name)) << "the point lies beside the region";
+  EXPECT_FALSE(pick(50, 50, {}, &name)) << "a pass without names";
+  glDeleteLists(list, 1);
+  // The pass drew nowhere in the window and gave its state back.
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  GLint box[4], vp[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  glGetIntegerv(GL_VIEWPORT, vp);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<GLint>(vp, vp + 4), (std::vector<GLint>{5, 6, 70, 80}));
+  glDisable(GL_SCISSOR_TEST);
+  EXPECT_EQ(readWindow(win, false), before);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "edit_support.h"
 #include "support_log.h"
@@ -148,6 +149,33 @@ TEST(SobjUndo, DestroyedObjectComesBackAndOverwriteEndsIt) {
   for (int i = 0; i < 30; ++i) __sobj_undo_redo(&e.set(), 1);
   for (int i = 0; i < 30; ++i) __sobj_undo_redo(&e.set(), 0);
   EXPECT_EQ(__sobj_in_set(&e.set(), b), 1);
+}
+
+// Objects drawn and deleted one after another, with or without an edit between: each deletion
+// leaves the object to the ring, and once the ring has moved past its last record it ends,
+// whichever record of a later step lands there (the state a creation writes after its own
+// record included). At most the objects whose records the ring still has stay alive.
+TEST(SobjUndo, DrawnAndDeletedObjectsEndAsTheRingMovesOn) {
+  for (const bool edited : {false, true}) {
+    EditScene e;
+    const int steps = edited ? 4 : 3;  // creation and its state, the edit, the destruction
+    std::vector<gWgt*> widgets;
+    for (int i = 0; i < 60; ++i) {
+      SobjRecord* o = e.sc.input(i % 2 ? kSobjRect : kSobjPolyLine, 0, 0, 10 + i % 3, 10, 0, 0, 1);
+      ASSERT_NE(o, nullptr);
+      widgets.push_back(o->widget);
+      __sobj_set_current(o->widget);
+      if (edited) edit(e, o, 1, 0);
+      o->selected = -1;
+      __sobj_points_delete(&e.set());
+      ASSERT_EQ(__sobj_in_set(&e.set(), o), 0);
+    }
+    int alive = 0;
+    for (gWgt* w : widgets) alive += edittest::F(w)->object != nullptr;
+    EXPECT_LE(alive, kSobjUndoRing / steps + 1) << (edited ? "with an edit" : "without an edit");
+    for (size_t i = 0; i + kSobjUndoRing < widgets.size(); ++i)
+      EXPECT_EQ(edittest::F(widgets[i])->object, nullptr) << "object " << i << (edited ? " with an edit" : "");
+  }
 }
 
 // Emptying the ring frees the records' vertex blocks only: the removed object it keeps stays

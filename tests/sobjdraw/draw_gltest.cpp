@@ -16,6 +16,7 @@
 #include "gw/font_internal.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
+#include "plat/gl.h"
 #include "sobj/draw/draw.h"
 #include "sobj/draw/stat_text.h"
 #include "sobj/host.h"
@@ -217,13 +218,9 @@ TEST_F(DrawGl, StateIsBackAfterEveryOperation) {
   expectStateBack("Rect outline");
 }
 
-// The selection pass: hits of a pick at window point (x, y) (y from the top).
+// The pick pass: 1 when the object's picking draw reaches window point (x, y) (y from the top).
 int hits(gWgt* w, int x, int y) {
-  GLuint buffer[64];
-  glSelectBuffer(64, buffer);
-  glRenderMode(GL_SELECT);
-  glInitNames();
-  glPushName(1);
+  if (!plat::glPickBegin(plat::glCurrentWindow())) return -1;
   GLint viewport[4] = {0, 0, kW, kH};
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -231,14 +228,16 @@ int hits(gWgt* w, int x, int y) {
   glOrtho(0, kW, kH, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  plat::glPickName(1);
   w->window->picking = 1;
   __sobj_draw_func(static_cast<SobjRecord*>(w->user))(w);
   w->window->picking = 0;
   glLoadIdentity();
-  return glRenderMode(GL_RENDER);
+  uint32_t name = 0;
+  return plat::glPickEnd(&name) ? 1 : 0;
 }
 
-TEST_F(DrawGl, SelectionPassPicksWhatShows) {
+TEST_F(DrawGl, PickPassPicksWhatShows) {
   // A Rect drawn right to left and upwards is picked inside its box, and only there.
   gWgt* back = make(kSobjRect, {100, 50, 60, 20});
   EXPECT_EQ(hits(back, 80, 30), 1);
@@ -255,7 +254,7 @@ TEST_F(DrawGl, SelectionPassPicksWhatShows) {
   gWgt* line = make(kSobjPolyLine, {10, 100, 100, 100});
   EXPECT_EQ(hits(line, 50, 100), 1);
   EXPECT_EQ(hits(line, 50, 110), 0);
-  expectStateBack("selection pass");
+  expectStateBack("pick pass");
 }
 
 TEST_F(DrawGl, LinePointsOfTheObjectBeingEntered) {

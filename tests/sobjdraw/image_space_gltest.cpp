@@ -521,6 +521,34 @@ TEST_F(ImageSpaceGl, AFirstObjectIsLinkedBeforeTheAreasFirstRuler) {
   EXPECT_TRUE(ahead);
 }
 
+// Widgets of the window, chain members included.
+size_t widgetsIn(const gwWindow* win) {
+  size_t n = 0;
+  for (const gwIListElem* e = win->widgets.first; e; e = e->next)
+    for (const gWgt* w = reinterpret_cast<const gWgt*>(e); w; w = w->chainNext) ++n;
+  return n;
+}
+
+// A set that ends (its source closed, or every object removed) leaves nothing in the window:
+// the objects' widgets go, and the select box the first object made goes with them.
+TEST_F(ImageSpaceGl, ASetThatEndsLeavesNoWidgetBehind) {
+  build();
+  if (HasFatalFailure()) return;
+  const size_t before = widgetsIn(win_);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    SobjRecord* o = draw(kSobjRect, {10, 10}, {30, 20});
+    ASSERT_TRUE(o && o->widget);
+    SobjSet* s = &cell_->saved.objects;
+    ASSERT_NE(s->selBox[kSobjSelBoxFrame], nullptr) << "the first object makes the select box";
+    EXPECT_GT(widgetsIn(win_), before + kSobjSelBoxWidgets);
+    __drawSobj().detachAll(s, 1);
+    EXPECT_EQ(widgetsIn(win_), before);
+    for (gWgt* w : s->selBox) EXPECT_EQ(w, nullptr);
+    paint();
+  }
+}
+
 // A pivot the user put down (the object's centre kept absolute) stays over the same image point
 // when the picture's geometry changes, as the object's vertices do.
 TEST_F(ImageSpaceGl, APlacedPivotFollowsTheGeometryWithItsObject) {

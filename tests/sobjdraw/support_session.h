@@ -1,8 +1,10 @@
 // zolk32 run as a user would, watched to its end: the program under a private Xvfb (the draw
 // area tests' fixture), its standard error kept in a file, two small FITS pictures of sizes of
 // their own, second starts that hand a line over, and an end through /exit that must be clean:
-// a normal exit with status 0 and no report from a sanitizer or the C library's heap checks
-// (the software GL driver's own leaks aside).
+// a normal exit with status 0 and no report from a sanitizer or the C library's heap checks,
+// LeakSanitizer's included, whatever library its stacks stop in. The program forgives only the
+// leaks of leak_peer.supp, each of which the platform's libraries show by themselves in
+// leak_peer.c (leaks_e2etest.cpp).
 #pragma once
 
 #include <sys/wait.h>
@@ -76,7 +78,7 @@ class Session : public areatest::ProgramTest {
                         said.find("corrupt") != std::string::npos;
     const bool leaks = said.find("ERROR: LeakSanitizer") != std::string::npos;
     const bool clean = WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
-    if (!faults && (leaks ? !ownLeak(said) : clean)) return testing::AssertionSuccess();
+    if (!faults && !leaks && clean) return testing::AssertionSuccess();
     testing::AssertionResult r = testing::AssertionFailure();
     if (WIFSIGNALED(status_)) r << "ended by signal " << WTERMSIG(status_);
     else r << "exit status " << WEXITSTATUS(status_);
@@ -124,23 +126,6 @@ class Session : public areatest::ProgramTest {
     return reached;
   }
 
-  // True when a direct leak in LeakSanitizer's report was made by the program's code: its
-  // allocation stack has a frame with a name beyond the allocator's own. The software GL
-  // driver's blocks, kept to the end and reached through no pointer of ours, come with the
-  // driver's nameless frames alone (it is loaded late, past what suppressions by library name
-  // can match). Indirect leaks are reached only through a direct one: when that one is ours it
-  // fails the run; when it is the driver's, what it holds is the driver's to free.
-  static bool ownLeak(const std::string& report) {
-    bool inLeak = false;
-    for (const std::string& line : zolktest::splitLines(report)) {
-      if (line.find("Direct leak of") != std::string::npos) inLeak = true;
-      else if (line.find("Indirect leak of") != std::string::npos) inLeak = false;
-      else if (line.find_first_not_of(' ') == std::string::npos) inLeak = false;
-      else if (inLeak && line.find(" in ") != std::string::npos && line.find("libsanitizer") == std::string::npos)
-        return true;
-    }
-    return false;
-  }
   std::string errors() { return dir_.file("stderr.txt"); }
   static std::string text(const std::string& file) {
     std::ifstream in(file);
