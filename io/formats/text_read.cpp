@@ -361,6 +361,7 @@ int __frm_ReadText(IORequest* req) {
   TextRead t(req);
   t.file = __IOStreamOpen(req->path);
   if (!t.file) return kIoNoAccess;
+  __io_SkipByteOrderMark(t.file);
   t.keys = __rawkeys_Alloc();
   if (!t.keys) return kIoNoMemory;
   std::string data;
