@@ -22,6 +22,7 @@
 #include "io/cell/open.h"
 #include "io/cell/panel_pages.h"
 #include "io/registry.h"
+#include "io/textline.h"
 #include "plat/platform.h"
 #include "support_iocell.h"
 #include "support_log.h"
@@ -326,6 +327,8 @@ TEST_F(RoadTest, RefusalsAreShownOnTheStatusLineWithoutTheBinaryQuestion) {
       {file("bomb.bmp", bomb), ": Not supported size [16384 x 16384] of the data"},
       {file("negative.fits", header), ": broken FITS header: NAXIS1 = -10 is negative"},
       {file("large.txt", "1e308 2e308\n"), ": row 1, column 2: \"2e308\" is no number that fits: the table is not read"},
+      {file("longrow.txt", "1 2\n" + std::string(kIoLineMax + 10, '7') + "\n"),
+       ": row 2 has more than 1048576 bytes without a line end: the table is not read"},
   };
   gwWindow main{};
   AppState.board.mainWindow = &main;
