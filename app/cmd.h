@@ -68,9 +68,9 @@ struct CmdAppContext : CmdContext {
 // ---- Registration and running ----
 // Registers the group (once) and appends its commands to the context's list.
 void __CmdInstanceInit(CmdContext* context, CmdGroup* group);
-// Runs the line on the context, then on the board.
-void __CmdLineExec(CmdAppContext* context, const char* line);
-void __CmdLineExecOne(CmdRecord* cmd, const char* line, CmdAppContext* context);
+// Runs the line (or a process's words) on the context, then on the board.
+void __CmdLineExec(CmdAppContext* context, const CmdInput& line);
+void __CmdLineExecOne(CmdRecord* cmd, const CmdInput& line, CmdAppContext* context);
 int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* context);
 void __CmdListFree(CmdContext* context);
 
