@@ -19,6 +19,9 @@ constexpr const char* kCmdProgramName = "ZOLK32.exe";  // the command list names
 // Log texts.
 constexpr const char* kMsgCmdEmptyArg = "Line %d error: empty arg: cmd [%s]:\tcount args %d %s";
 constexpr const char* kMsgCmdCallFailed = "Line %d error: call cmd [%s]";
+// On the status line after a command that could not take all its words (kCmdWordsMax).
+constexpr const char* kMsgCmdNamesDropped = "%d names were not taken: one command takes at most %d";
+constexpr const char* kMsgCmdNameDropped = "1 name was not taken: one command takes at most %d";
 
 // A setting of the data input/output services as the command environment shows it. The word
 // itself is io's (g_ioSettings): the commands, the services and the I/O panels read and write

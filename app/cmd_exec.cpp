@@ -1,4 +1,6 @@
 // Registering command groups on contexts and running lines through them.
+#include <cstdio>
+
 #include "app/app.h"
 #include "app/cmd.h"
 #include "graph/board.h"
@@ -67,6 +69,13 @@ int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* conte
     result = 0;
   }
   gTrace()(cmd, args, &io, result);
+  // Said after the command's own work, whose "Ready" would otherwise hide it.
+  if (seg->dropped > 0) {
+    char text[128];
+    if (seg->dropped == 1) std::snprintf(text, sizeof text, kMsgCmdNameDropped, kCmdWordsMax);
+    else std::snprintf(text, sizeof text, kMsgCmdNamesDropped, seg->dropped, kCmdWordsMax);
+    StatusLogKeep(text);
+  }
   if (result) {
     if (io.result && (cmd->flags & kCmdResultIsContext) && context)
       context->current = static_cast<CmdContext*>(io.result);

@@ -169,6 +169,7 @@ void __CmdNextSegment(CmdSegment* seg) {
   seg->kw = nullptr;
   seg->args = nullptr;
   seg->cursor = nullptr;
+  seg->dropped = 0;
   if (!p) return;
   if (seg->end) {
     nextWordSegment(seg, p);
@@ -415,12 +416,18 @@ class ArgWords {
 int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* text)) {
   ArgListWriter list(seg);
   ArgWords words(seg);
+  seg->dropped = 0;
   for (int taken = 0;; ++taken) {
     int64_t length = 0;
     const char* word = words.next(&length);
     if (!word) break;
     if (taken == kCmdWordsMax) {
+      // The rest is counted, so that the user learns how many names were not taken; the input
+      // itself is bounded (a line, a hand-over, the system's argv).
       __clibLog("%s", kMsgCmdWordOvercount);
+      int32_t dropped = 1;
+      while (words.next(&length)) dropped = dropped < INT32_MAX ? dropped + 1 : dropped;
+      seg->dropped = dropped;
       break;
     }
     if (length >= kCmdWordSize) {

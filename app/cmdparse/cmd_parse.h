@@ -152,6 +152,7 @@ struct CmdSegment {
   CmdArgs parsed;
   const char* line;    // the line, so that a word's start can be told
   const char* end;     // the words form: the end of its words; null for a line
+  int32_t dropped;     // words past kCmdWordsMax that the last parse did not take
 };
 
 // ---- The registered groups ----
@@ -174,7 +175,8 @@ void __CmdNextSegment(CmdSegment* seg);
 int __CmdReadWord(const char* text, const char* end, char* buffer, int size, int* length = nullptr);
 const CmdArgKey* __CmdKeyFind(const char* word, int len, const CmdArgKey* keys);
 // Parses the segment's words into typed arguments. A word left out for its length is said
-// through `say` (the shell's status line; the log when none is given).
+// through `say` (the shell's status line; the log when none is given). Words past kCmdWordsMax
+// are not taken: their number is left in seg->dropped.
 int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* text) = nullptr);
 // The first registered command that has the keyword as a name; null when none has.
 const CmdRecord* __CmdFindByName(const char* word, int len);

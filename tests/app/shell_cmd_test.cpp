@@ -318,13 +318,33 @@ TEST_F(ShellCmd, ArgumentsAreTypedByTheirDescriptors) {
   gTypedResult = 1;
   EXPECT_TRUE(hasLine(log_->lines(), "Line 1 error: call cmd [Real]"));
 
-  // At most 1025 words are read.
+  // At most 1025 words are read, of a line and of a process's words alike; the status line
+  // then says how many were not taken, after the command's own "Ready", and keeps it.
   std::string many = "/any";
-  for (int i = 0; i < 1030; ++i) many += " w";
-  const Calls got = calls(many);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(std::count(got[0].begin(), got[0].end(), '|'), 1025);
+  std::vector<std::string> manyWords{"/any"};
+  for (int i = 0; i < 1100; ++i) {
+    many += " w";
+    manyWords.push_back("w" + std::to_string(i));
+  }
+  const std::string dropped = "75 names were not taken: one command takes at most 1025";
+  for (const bool words : {false, true}) {
+    SCOPED_TRACE(words ? "words" : "line");
+    Calls got;
+    const std::vector<Shown> shown = statusOf([&] { got = words ? wordCalls(manyWords) : calls(many); });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::count(got[0].begin(), got[0].end(), '|'), 1025);
+    if (words) {
+      EXPECT_NE(got[0].find("|s:w1024"), std::string::npos);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().second, dropped);
+    EXPECT_EQ(countLines(log_->lines(), dropped), words ? 2 : 1) << log_->text();
+  }
   EXPECT_TRUE(hasLine(log_->lines(), "CMDLINE:__CmdParsingArg(): word owercount"));
+  // One word too many is said as one.
+  const std::vector<Shown> one = statusOf([&] { calls(many.substr(0, 4 + 2 * 1026)); });
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(one.back().second, "1 name was not taken: one command takes at most 1025");
 
   // The context's list is freed with each command's clean-up.
   __CmdListFree(&AppState.ctx);
