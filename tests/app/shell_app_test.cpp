@@ -444,6 +444,18 @@ TEST_F(ShellStarted, CloseActsOnlyWhileAnotherInstanceRuns) {
   EXPECT_TRUE(hasLine(log_->lines(), "***can`t close " + a + ": it is not open"));
   EXPECT_TRUE(hasLine(log_->lines(), "***can`t close " + runtime_ + "/none.fits: it is not open"));
 
+  // A file opened twice: each call closes one source read from it.
+  bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
+  ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
+  ASSERT_EQ(bank->cltCount, 2);
+  run("/close " + a);
+  ASSERT_EQ(AppState.board.bankCount, 1);
+  EXPECT_EQ(bank->cltCount, 1);
+  run("/close " + a);
+  EXPECT_EQ(AppState.board.bankCount, 0);
+
   bank = __bank_create();
   ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
   ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
