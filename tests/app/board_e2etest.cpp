@@ -395,6 +395,8 @@ TEST_F(Board, NamesWithQuotesOpenExactlyThatFileOnTheFirstAndASecondStart) {
     const auto n0 = inputs();
     EXPECT_EQ(exitOf(start({(data / n).string()})), 0);
     EXPECT_TRUE(waitUntil([&] { return inputs() == n0 + 1; }));
+    // Handed over: the second start made no window of its own.
+    EXPECT_TRUE(windows(kSecondTitle, false).empty());
     got = opened();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), (data / n).string());

@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/board/board_gui.h"
 #include "app/wgt/ruler.h"
+#include "area/player.h"
 #include "graph/board.h"
 #include "graph/services.h"
 #include "util/strlist.h"
@@ -88,6 +89,20 @@ TEST(IoCellSlots, TheSlotsThatAnswerNothingHoldTheSharedZeroAnswer) {
     ASSERT_EQ(out->query, static_cast<Query>(__cb_return_zero)) << mode;
     EXPECT_EQ(out->query(out, in), 0u) << mode;
   }
+  __board_free(&board);
+}
+
+// A newly opened source takes the player's loop and return defaults, never the live read-outs:
+// the value read-out follows played frames only once the player's "V" is turned on.
+TEST(IoCellFrames, ANewSourceDoesNotLetTheReadOutsFollowPlayedFrames) {
+  const uint32_t saved = AppState.tick.defaultFrameFlags;
+  AppState.tick.defaultFrameFlags = kFrameValueLive | kFrameLensLive | kFrameLoop | kFrameReturn;
+  Board board{};
+  Stream stream{};
+  CellIO* in = __cell_io_create(&board, &stream, kIoModeInput);
+  AppState.tick.defaultFrameFlags = saved;
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->in.frameFlags, kFrameLoop | kFrameReturn);
   __board_free(&board);
 }
 

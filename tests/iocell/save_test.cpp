@@ -443,6 +443,10 @@ TEST_F(SaveTest, AFullDiskLeavesNoNewDataBesideOldSideFiles) {
     const std::string data = readBytes(snap + "/t.raw");
     ASSERT_TRUE(data == oldBytes || data == newBytes) << data.size() << " bytes";
     const bool isNew = data == newBytes;
+    // The user's old data are never lost: replaced, they are in the backup asked for.
+    if (isNew) {
+      EXPECT_EQ(readBytes(snap + "/t.raw.bak"), oldBytes);
+    }
     const Described want = isNew ? Described{true, 256, 256, -64} : Described{true, 3, 2, 16};
     for (const Described& side : {servisSays(snap + "/t.%ra"), scriptSays(snap + "/t.fs", "t.raw")}) {
       if (!side.present) continue;  // gone is allowed; wrong is not

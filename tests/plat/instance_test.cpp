@@ -394,12 +394,21 @@ TEST_F(Instance, ServerRefusesAnotherUser) {
   std::error_code ec;
   ASSERT_TRUE(std::filesystem::copy_file(std::string(ZOLK_SOURCE_DIR) + "/tests/plat/handover_send.py", script, ec));
   chmod(script.c_str(), 0644);
-  auto run = [&](const std::string& prefix) {
-    return zolktest::runCapture(prefix + ZOLK_PYTHON + " " + script + " " + path + " '/dsp open x.fits' 2>&1");
+  auto run = [&](const std::string& prefix, const std::string& what) {
+    return zolktest::runCapture(prefix + ZOLK_PYTHON + " " + script + " " + path + " " + what + " 2>&1");
   };
-  EXPECT_EQ(run(""), "1\n");  // the same frame from this user is taken
-  EXPECT_EQ(run("setpriv --reuid=nobody --regid=nogroup --clear-groups "), "0\n");
-  EXPECT_EQ(got.count(), 1u);
+  const std::string nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  // A line, and a process's words whose quotes no reader splits: the same check for both.
+  for (const std::string what : {"'/dsp open x.fits'", "--words /open \"it's.fits\" 'say \"hi\".fits'"}) {
+    SCOPED_TRACE(what);
+    const size_t before = got.count();
+    EXPECT_EQ(run("", what), "1\n");  // the same frame from this user is taken
+    EXPECT_EQ(run(nobody, what), "0\n");
+    EXPECT_EQ(got.count(), before + 1);
+  }
+  ASSERT_EQ(got.count(), 2u);
+  EXPECT_EQ(got.lines[0], "/dsp open x.fits");
+  EXPECT_EQ(got.lines[1], std::string("\0/open\0it's.fits\0say \"hi\".fits", 30));
   plat::handoverStop(server);
 }
 
