@@ -63,16 +63,18 @@ bool modalUp() { return AppState.GUIMessageBoxActive != 0 || AppState.modalDepth
 // What a payload of size bytes holds: a line with its NUL (a non-empty text whose only NUL is
 // the last byte), or words (a NUL, then each word with its NUL). False for anything else.
 bool handedOf(const char* payload, size_t size, AppHandedLine* out) {
-  if (!payload || size < 1 || payload[size - 1] != 0) return false;
-  if (payload[0] == 0) {
-    if (size < 2) return false;  // no word at all
-    out->words = true;
-    out->text.assign(payload + 1, size - 1);
+  if (!payload || size < 1) return false;
+  if (payload[0] != 0) {
+    // A line is read no further than its NUL: a size that claims more is refused unread.
+    const size_t len = strnlen(payload, size);
+    if (len != size - 1) return false;
+    out->words = false;
+    out->text.assign(payload, len);
     return true;
   }
-  if (std::memchr(payload, 0, size - 1)) return false;
-  out->words = false;
-  out->text.assign(payload, size - 1);
+  if (size < 2 || payload[size - 1] != 0) return false;  // no word at all, or no NUL after the last
+  out->words = true;
+  out->text.assign(payload + 1, size - 1);
   return true;
 }
 
