@@ -92,24 +92,13 @@ void AppCpuCheck() {
 
 // ---- Command line ----
 
-std::string AppCommandLine(int argc, char** argv) {
-  std::string line;
+std::string AppCommandWords(int argc, char** argv) {
+  std::string words;
   for (int i = 1; i < argc; ++i) {
-    const char* word = argv[i] ? argv[i] : "";
-    if (!line.empty()) line += ' ';
-    bool blank = !*word;
-    for (const char* p = word; *p; ++p)
-      if (std::isspace(static_cast<unsigned char>(*p))) blank = true;
-    if (!blank) {
-      line += word;
-      continue;
-    }
-    const char quote = std::strchr(word, '"') ? '\'' : '"';
-    line += quote;
-    line += word;
-    line += quote;
+    if (argv[i]) words += argv[i];
+    words += '\0';
   }
-  return line;
+  return words;
 }
 
 // ---- Instances ----
@@ -299,7 +288,7 @@ void AppCleanup() {
   __clibLog(nullptr);
 }
 
-int AppMain(const char* line) {
+int AppMain(const CmdInput& line) {
   CmdAppContext* context = &AppState.ctx;
   // Until the board is on the screen nobody is there to answer a box about the log.
   __clibSetExitNoticeToLog(1);
@@ -307,12 +296,12 @@ int AppMain(const char* line) {
     AppSharedCounterClose();
     return -1;
   }
-  const bool empty = !line || !*line;
+  const bool empty = line.empty();
 
   if (AppState.instance > 1) {
     if (!empty) __CmdLineExecOne(&gCmdNewInst, line, context);
     if (!gStartAsNew) {
-      const char* handed = empty ? kHandoverRaiseLine : line;
+      const CmdInput handed = empty ? CmdInput(kHandoverRaiseLine) : line;
       int sent = __CmdSendToInstance(handed);
       // An instance that started a moment before this one may not serve yet (it builds its
       // board first): it is waited for a while, so that starts close together make one window.

@@ -75,13 +75,16 @@ extern std::atomic<int32_t> AppGuiRunning;
 struct AppCopyData {
   uint32_t dwData;      // kCopyDataTag
   uint32_t cbData;      // bytes of lpData, the terminating NUL included
-  const void* lpData;
+  const void* lpData;   // a line, or words in the hand-over's form
 };
 
-// A handed-over line and the number of instances that ran when it came.
+// A handed-over line (or a second start's words) and the number of instances that ran when it
+// came.
 struct AppHandedLine {
-  std::string text;
+  std::string text;    // the line; the words each followed by its NUL
+  bool words = false;  // text holds a process's words
   int32_t count = 0;
+  CmdInput input() const { return words ? CmdInput::Words(text) : CmdInput(text.c_str()); }
 };
 
 struct AppStateRecord {
@@ -124,10 +127,12 @@ class AppLockGuard {
 void AppCpuCheck();
 // 1 when the leaf-1 feature word has SSE2 and the probe ran an SSE2 instruction.
 int AppCpuSse2(uint32_t leaf1Edx, int probe);
-// The whole life of the program for a command line; the exit code.
-int AppMain(const char* line);
-// argv joined into one command line: words with white space are quoted.
-std::string AppCommandLine(int argc, char** argv);
+// The whole life of the program for a command line (the process's words, or a line); the exit
+// code.
+int AppMain(const CmdInput& line);
+// The process's words after the program's name, each followed by its NUL (CmdInput::Words):
+// every word reaches the commands as it stands, whatever bytes it holds.
+std::string AppCommandWords(int argc, char** argv);
 int AppInit(CmdAppContext* context);
 int AppLateInit();
 void AppCleanup();
@@ -146,11 +151,12 @@ char* LogFileName(char* text);
 int LogViewClose();
 
 // ---- Hand-over ----
-// Sends a line to the running instance: 1 accepted, -1 no instance serves, 0 refused or failed
-// (logged "***can`t send cmd").
-int __CmdSendToInstance(const char* line);
-// The receiver, on the GUI thread: 1 when the line was run (or queued behind a modal), 0 when
-// the data was ignored.
+// Sends a line (or the process's words, framed as they are) to the running instance:
+// 1 accepted, -1 no instance serves, 0 refused or failed (logged "***can`t send cmd").
+int __CmdSendToInstance(const CmdInput& line);
+// The receiver, on the GUI thread: 1 when the line or the words were run (or queued behind a
+// modal), 0 when the data was ignored. The data are a line with its NUL, or words in the
+// hand-over's form (a NUL, then each word with its NUL; plat/core/handover.h).
 int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data);
 // Runs the lines that waited for a modal to end; nothing while one is still up.
 void AppHandoverFlush();

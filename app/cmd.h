@@ -19,6 +19,9 @@ constexpr const char* kCmdProgramName = "ZOLK32.exe";  // the command list names
 // Log texts.
 constexpr const char* kMsgCmdEmptyArg = "Line %d error: empty arg: cmd [%s]:\tcount args %d %s";
 constexpr const char* kMsgCmdCallFailed = "Line %d error: call cmd [%s]";
+// On the status line after a command that could not take all its words (kCmdWordsMax).
+constexpr const char* kMsgCmdNamesDropped = "%d names were not taken: one command takes at most %d";
+constexpr const char* kMsgCmdNameDropped = "1 name was not taken: one command takes at most %d";
 
 // A setting of the data input/output services as the command environment shows it. The word
 // itself is io's (g_ioSettings): the commands, the services and the I/O panels read and write
@@ -68,9 +71,9 @@ struct CmdAppContext : CmdContext {
 // ---- Registration and running ----
 // Registers the group (once) and appends its commands to the context's list.
 void __CmdInstanceInit(CmdContext* context, CmdGroup* group);
-// Runs the line on the context, then on the board.
-void __CmdLineExec(CmdAppContext* context, const char* line);
-void __CmdLineExecOne(CmdRecord* cmd, const char* line, CmdAppContext* context);
+// Runs the line (or a process's words) on the context, then on the board.
+void __CmdLineExec(CmdAppContext* context, const CmdInput& line);
+void __CmdLineExecOne(CmdRecord* cmd, const CmdInput& line, CmdAppContext* context);
 int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* context);
 void __CmdListFree(CmdContext* context);
 

@@ -1,4 +1,6 @@
 // Registering command groups on contexts and running lines through them.
+#include <cstdio>
+
 #include "app/app.h"
 #include "app/cmd.h"
 #include "graph/board.h"
@@ -15,7 +17,7 @@ bool hasNames(const CmdRecord* cmd) { return cmd->names && cmd->names[0]; }
 
 // Offers each segment of the line to the commands of the current context, in registration
 // order, until one takes it.
-void runLine(CmdAppContext* context, const char* line) {
+void runLine(CmdAppContext* context, const CmdInput& line) {
   ListNode* list = context->current ? context->current->cmds : nullptr;
   __CmdSegmentsWalk(line, [&](CmdSegment* seg) {
     for (ListNode* node = list; node; node = node->next) {
@@ -67,6 +69,13 @@ int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* conte
     result = 0;
   }
   gTrace()(cmd, args, &io, result);
+  // Said after the command's own work, whose "Ready" would otherwise hide it.
+  if (seg->dropped > 0) {
+    char text[128];
+    if (seg->dropped == 1) std::snprintf(text, sizeof text, kMsgCmdNameDropped, kCmdWordsMax);
+    else std::snprintf(text, sizeof text, kMsgCmdNamesDropped, seg->dropped, kCmdWordsMax);
+    StatusLogKeep(text);
+  }
   if (result) {
     if (io.result && (cmd->flags & kCmdResultIsContext) && context)
       context->current = static_cast<CmdContext*>(io.result);
@@ -77,16 +86,16 @@ int __CmdCall(CmdRecord* cmd, CmdEnv* env, CmdSegment* seg, CmdAppContext* conte
   return 1;
 }
 
-void __CmdLineExec(CmdAppContext* context, const char* line) {
-  if (!context || !context->cmds || !line) return;
+void __CmdLineExec(CmdAppContext* context, const CmdInput& line) {
+  if (!context || !context->cmds) return;
   context->current = context;
   runLine(context, line);
   context->current = &AppState.board.commands;
   runLine(context, line);
 }
 
-void __CmdLineExecOne(CmdRecord* cmd, const char* line, CmdAppContext* context) {
-  if (!cmd || cmd->disabled || !line) return;
+void __CmdLineExecOne(CmdRecord* cmd, const CmdInput& line, CmdAppContext* context) {
+  if (!cmd || cmd->disabled) return;
   // The first segment the command takes is the only one it runs.
   __CmdSegmentsWalk(line, [&](CmdSegment* seg) {
     return __CmdCall(cmd, context ? &context->env : nullptr, seg, context) != 0;

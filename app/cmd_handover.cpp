@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "plat/core/handover.h"
@@ -59,6 +60,29 @@ Inbox& inbox() {
 
 bool modalUp() { return AppState.GUIMessageBoxActive != 0 || AppState.modalDepth > 0; }
 
+// What a payload of size bytes holds: a line with its NUL (a non-empty text whose only NUL is
+// the last byte), or words (a NUL, then each word with its NUL). False for anything else.
+bool handedOf(const char* payload, size_t size, AppHandedLine* out) {
+  if (!payload || size < 1) return false;
+  if (payload[0] != 0) {
+    // A line is read no further than its NUL: a size that claims more is refused unread.
+    const size_t len = strnlen(payload, size);
+    if (len != size - 1) return false;
+    out->words = false;
+    out->text.assign(payload, len);
+    return true;
+  }
+  if (size < 2 || payload[size - 1] != 0) return false;  // no word at all, or no NUL after the last
+  out->words = true;
+  out->text.assign(payload + 1, size - 1);
+  return true;
+}
+
+// The payload that carries a handed line to the main window again.
+std::string payloadOf(const AppHandedLine& line) {
+  return line.words ? std::string(1, '\0') + line.text : line.text + '\0';
+}
+
 bool onlyBlanks(const std::string& line) {
   for (char c : line)
     if (!std::isspace(static_cast<unsigned char>(c))) return false;
@@ -69,13 +93,13 @@ void runHandedOver(CmdAppContext* context, const AppHandedLine& line) {
   const int32_t before = AppState.handoverCount;
   AppState.handoverCount = line.count;
   try {
-    __CmdLineExec(context, line.text.c_str());
+    __CmdLineExec(context, line.input());
   } catch (...) {
     __clibError("__CmdCopyDataCall", kClibException);
   }
   AppState.handoverCount = before;
   // A line without any segment is what a second start without a command line sends.
-  if (onlyBlanks(line.text)) context->env.raise = 1;
+  if (!line.words && onlyBlanks(line.text)) context->env.raise = 1;
   plat::Window* main = AppState.mainNative;
   if (context->env.close) {
     // Nobody who asked for this end is at the screen to answer a box about the log.
@@ -116,7 +140,8 @@ void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
     }
     plat::Window* main = AppState.mainNative;
     if (!main || !plat::windowIsValid(main)) continue;
-    AppCopyData data{kCopyDataTag, static_cast<uint32_t>(line.text.size() + 1), line.text.c_str()};
+    const std::string payload = payloadOf(line);
+    AppCopyData data{kCopyDataTag, static_cast<uint32_t>(payload.size()), payload.data()};
     const int32_t before = AppState.handoverCount;
     AppState.handoverCount = line.count;
     plat::send(main, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&data));
@@ -134,11 +159,12 @@ void inboxClear() {
 }
 
 // The server's thread: takes the line for the GUI thread and answers at once.
-int serve(void*, const char* line) {
+int serve(void*, const char* payload, size_t size) {
   plat::Window* main = AppState.mainNative;
-  if (!main || !line || !plat::windowIsValid(main)) return 0;
+  AppHandedLine taken;
+  if (!main || !plat::windowIsValid(main) || !handedOf(payload, size, &taken)) return 0;
   // The sender still runs now; by the time the line runs it may be gone.
-  AppHandedLine taken{line, plat::instanceCount(AppState.slot)};
+  taken.count = plat::instanceCount(AppState.slot);
   Inbox& box = inbox();
   std::lock_guard<std::mutex> g(box.lock);
   if (box.lines.size() + gHeldLines.load() >= kWaitingLinesMax ||
@@ -155,11 +181,10 @@ int serve(void*, const char* line) {
 
 int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data) {
   if (!context || !data || data->dwData != kCopyDataTag || !data->lpData || data->cbData < 1) return 0;
-  const char* text = static_cast<const char*>(data->lpData);
-  // Measured within the announced size: a text without its NUL there is not taken.
-  const size_t len = strnlen(text, data->cbData);
-  if (len == 0 || len != data->cbData - 1) return 0;
-  AppHandedLine line{std::string(text, len), AppState.handoverCount};
+  // Read within the announced size: a text without its NUL there is not taken.
+  AppHandedLine line;
+  if (!handedOf(static_cast<const char*>(data->lpData), data->cbData, &line)) return 0;
+  line.count = AppState.handoverCount;
   if (modalUp()) {
     // A dialog or a modal loop may still use what the line would change: it waits.
     heldAdd(line, 1);
@@ -199,9 +224,12 @@ void AppHandoverStop() {
   gHeldBytes = 0;
 }
 
-int __CmdSendToInstance(const char* line) {
-  if (!line || !*line) return 0;
-  if (std::strlen(line) >= plat::kHandoverCap) {
+int __CmdSendToInstance(const CmdInput& line) {
+  if (line.empty()) return 0;
+  // The words go as they are: a name holding a quote or a blank stays that name.
+  const std::vector<char> frame = line.words ? plat::handoverFrameWords(std::string(line.text, line.words))
+                                             : plat::handoverFrame(line.text);
+  if (frame.empty()) {
     // Said as it is: the running instance never saw the line, so it did not refuse it.
     __clibLog("%s", kMsgCantSendCmd);
     std::fprintf(stderr, kMsgHandoverTooLong, static_cast<unsigned>(plat::kHandoverCap - 1));
@@ -210,7 +238,7 @@ int __CmdSendToInstance(const char* line) {
   }
   std::string folder = AppState.slot.folder;
   if (folder.empty() && !plat::instanceFolder(folder)) return -1;
-  const int r = plat::handoverSend(folder, line);
+  const int r = plat::handoverSendFrame(folder, frame);
   if (r == 1 || r == -1) return r;
   __clibLog("%s", kMsgCantSendCmd);
   // Whoever started this second start learns that its line was not taken.

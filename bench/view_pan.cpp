@@ -336,8 +336,8 @@ int measureHere(const char* self, const std::string& file) {
   ZolkWireServices();
   std::string path = file;
   char* args[] = {const_cast<char*>(self), path.data(), nullptr};
-  const std::string line = AppCommandLine(2, args);
-  const int rc = AppMain(line.c_str());
+  const std::string words = AppCommandWords(2, args);
+  const int rc = AppMain(CmdInput::Words(words));
   t.join();
   std::error_code ec;
   fs::remove_all(runtime, ec);

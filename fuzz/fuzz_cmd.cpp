@@ -91,6 +91,21 @@ void checkSegment(const CmdSegment* seg, const char* line, size_t len) {
   if (seg->cursor && (seg->cursor <= line || seg->cursor > end)) std::abort();
 }
 
+// A segment of a process's words: its keyword is a whole word after its slash, its arguments
+// whole words, its next segment at a word's start, all within the words.
+void checkWordSegment(const CmdSegment* seg, const char* words, size_t len) {
+  const char* end = words + len;
+  auto wordStart = [&](const char* p) { return p == words || (p > words && p <= end && p[-1] == 0); };
+  if (seg->kwLen < 0 || seg->argLen < 0) std::abort();
+  if (seg->kwLen > 0 && (seg->kw <= words || seg->kw + seg->kwLen >= end || !wordStart(seg->kw - 1) ||
+                         seg->kw[-1] != '/' || seg->kw[seg->kwLen] != 0 || !__CmdIsKeyword(seg->kw, seg->kwLen)))
+    std::abort();
+  if (seg->argLen > 0 &&
+      (seg->args < words || seg->args + seg->argLen > end || !wordStart(seg->args) || seg->args[seg->argLen - 1] != 0))
+    std::abort();
+  if (seg->cursor && (seg->cursor >= end || !wordStart(seg->cursor))) std::abort();
+}
+
 // Every command gets a count that matches its nodes, values of the kinds its descriptors read,
 // words no longer than the reader keeps and numbers within their ranges.
 void checkArgs(const CmdRecord* cmd, const CmdArgs* args) {
@@ -169,6 +184,9 @@ std::vector<std::string> seeds() {
                             "\"a /exit\" b x/exit /open/x",
                             "/ints 9 -9 x /reals nan 1e999 -0.5 /keys maybe YES",
                             "\"unterminated /exit",
+                            // As a process's words: each NUL ends one.
+                            std::string("/open\0it's.fits\0say \"hi\" there.fits\0/exitdlg\0off\0a b", 52),
+                            std::string("/ints\0 9\0/open/x\0\0/newinst\0/", 28),
                         });
   return out;
 }
@@ -186,4 +204,12 @@ ZOLK_FUZZ_TARGET(cmd, seeds) {
   });
   // A second start runs one command alone over its line: the first segment it takes.
   __CmdSegmentsWalk(line.get(), [&](CmdSegment* seg) { return taker(seg) == &gNewInst && offer(&gNewInst, seg); });
+  // The same bytes as a process's words, each ended by its NUL (the last one added).
+  std::string words(reinterpret_cast<const char*>(data), size);
+  words += '\0';
+  __CmdSegmentsWalk(CmdInput::Words(words), [&](CmdSegment* seg) {
+    checkWordSegment(seg, words.data(), words.size());
+    offer(taker(seg), seg);
+    return false;
+  });
 }

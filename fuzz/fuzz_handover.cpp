@@ -1,9 +1,11 @@
 // The hand-over frame as the running instance checks what a second start sent: the tag, the
-// length, the NUL and the cap. A frame it takes is exactly the frame of its text; a line a
-// sender would send comes out of its frame unchanged.
+// length, the payload's form and the cap. A frame it takes is exactly the frame of its line or
+// its words; a line or words a sender would send come out of their frame unchanged.
 // fuzz-link: zolk_plat_core
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "fuzz/fuzz_target.h"
 #include "plat/core/handover.h"
@@ -24,16 +26,35 @@ std::vector<std::string> seeds() {
     out.push_back("DMC0" + le32(n) + std::string("x\0", 2));
   out.push_back("DMC0" + le32(6) + std::string("hello\0more", 10));
   out.push_back("DMC0" + le32(6) + std::string("he\0lo\0", 6));
+  for (const std::string& words : {std::string("it's.fits\0", 10), std::string("/open\0say \"hi\" there.fits\0", 27),
+                                  std::string("\0", 1)}) {
+    const std::vector<char> f = plat::handoverFrameWords(words);
+    out.emplace_back(f.begin(), f.end());
+  }
   return out;
 }
 
 }  // namespace
 
 ZOLK_FUZZ_TARGET(handover, seeds) {
-  std::string text;
-  if (plat::handoverFrameCheck(data, size, &text)) {
-    const std::vector<char> again = plat::handoverFrame(text.c_str());
+  std::string payload;
+  const int form = plat::handoverFrameCheck(data, size, &payload);
+  if (form != plat::kHandoverNone) {
+    const std::vector<char> again =
+        form == plat::kHandoverLine ? plat::handoverFrame(payload.c_str()) : plat::handoverFrameWords(payload.substr(1));
     if (again.size() != size || std::memcmp(again.data(), data, size) != 0) std::abort();
+  }
+  // The same bytes as words to send: each ends with its NUL, the last one added.
+  if (size > 0) {
+    std::string words(reinterpret_cast<const char*>(data), size);
+    words += '\0';
+    const std::vector<char> frame = plat::handoverFrameWords(words);
+    if (words.size() + 1 > plat::kHandoverCap) {
+      if (!frame.empty()) std::abort();
+    } else if (plat::handoverFrameCheck(frame.data(), frame.size(), &payload) != plat::kHandoverWords ||
+               payload != std::string(1, '\0') + words) {
+      std::abort();
+    }
   }
   // The same bytes as a line to send.
   const auto line = zolkfuzz::cString(data, size);
@@ -43,5 +64,7 @@ ZOLK_FUZZ_TARGET(handover, seeds) {
     if (!frame.empty()) std::abort();
     return;
   }
-  if (!plat::handoverFrameCheck(frame.data(), frame.size(), &text) || text != line.get()) std::abort();
+  if (plat::handoverFrameCheck(frame.data(), frame.size(), &payload) != plat::kHandoverLine ||
+      payload != std::string(line.get()) + '\0')
+    std::abort();
 }

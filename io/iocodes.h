@@ -67,8 +67,14 @@ constexpr int kSideScriptUnreadable = -2;  // the old script does not parse: lef
 constexpr int kSideScriptNoMemory = -3;
 constexpr int kSideScriptNoUrl = -4;       // the data file's name can't stand in a script's quoted URL
 constexpr int kSideScriptIsData = -6;      // the data file has the script file's name (".fs")
-constexpr int kSideNoName = -5;            // no side-file name or no temporary name
+constexpr int kSideNoName = -5;            // no side-file name
 constexpr int kSideNoFile = -8;            // the temporary file could not be made or written
+constexpr int kSideNotAsked = -9;          // the save writes no such side file
+// What became of a side file that no longer describes its data file.
+constexpr int kSideAsideNone = 0;     // nothing of that name, or no regular file
+constexpr int kSideAsideMoved = 1;    // renamed to its ".bak" name
+constexpr int kSideAsideRemoved = 2;  // the rename failed: removed
+constexpr int kSideAsideFailed = -1;  // still there
 
 // --- The output engine: the large-file guard and the blocks ---
 constexpr int kOutGo = 2;           // the writer may create its file

@@ -1,10 +1,12 @@
 // Service and script side files that describe raw data: reading.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "io/desc.h"
 #include "io/iocodes.h"
+#include "io/writefile.h"
 
 // 1 keys read (merged into *slot's record or placed in the empty slot), 0 or -1 nothing.
 int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot);
@@ -56,6 +58,29 @@ int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dos
 // The script file: every other block and comment of an old script copied as it stands, this
 // file's block written anew at the end.
 int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec);
+
+// A side file written whole in a temporary file beside its place, not put there yet: a save
+// writes its data and their side files first and puts them in place together, so that a full
+// disk stops it before anything changed.
+struct FrmSidePending {
+  std::string name;                    // the side file
+  std::unique_ptr<IOTempBeside> temp;  // its new text, flushed; null until written
+  int error = 0;                       // the system's error number when it could not be written
+};
+// The two writers' first half: kSideWritten with *out ready to be put in place, else the
+// writer's result (kSideNoFile: the temporary file could not be made or written, out->error
+// says why).
+int __frm_PrepareServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt, FrmSidePending* out);
+int __frm_PrepareScriptFile(const char* dataPath, const FrmServisRec* rec, FrmSidePending* out);
+// The second half: puts the prepared file in place, the old one kept as ".bak" when the
+// setting asks for it. kSideWritten, or kSideRenameFailed (the old one is where it was).
+int __frm_SidePlace(FrmSidePending* side);
+
+// Whether the script file holds a block for the data file's name.
+bool __frm_ScriptNamesData(const char* dataPath);
+// Moves a side file that describes data no longer there out of the readers' way: a
+// kSideAside* code (io/iocodes.h).
+int __frm_SideMoveAside(const std::string& name);
 // The texts the writers produce.
 std::string __frm_ServisText(const FrmServisRec* rec);
 std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* rec);

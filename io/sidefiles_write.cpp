@@ -2,8 +2,10 @@
 // through a temporary file in the same folder and one rename, the old one kept as ".bak" when
 // the setting asks for it.
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@ namespace {
 constexpr const char* kMsgBadScript = "$bad script file: \"%s\"";
 constexpr const char* kMsgIsData = "$script file \"%s\" is the data file itself";
 constexpr const char* kMsgNoUrl = "$script file \"%s\": no URL holds the name \"%s\"";
+constexpr const char* kMsgStaleKept = "$side file \"%s\" describes data no longer there and can`t be moved aside: %s";
 constexpr size_t kScriptMax = 0x1000000;
 constexpr uint64_t kWholeBuffer = 4096;
 
@@ -54,94 +57,54 @@ std::string nameOf(const char* path) {
   return n ? n + 1 : path;
 }
 
-// A temporary file beside the side file `name`; false (reported) when none can be made.
-bool tempBeside(const std::string& name, IOTempBeside* temp) {
-  if (temp->make(name.c_str())) return true;
-  __clibError("MakeTempFileName", kClibException);
-  return false;
-}
-
-// Writes text to the temporary file and flushes it: false on failure.
-bool writeWhole(const IOTempBeside& temp, const std::string& text) {
-  IOFileWriter w;
-  // The text goes to the file in one write: a small buffer does.
-  if (!w.create(temp.path(), kWholeBuffer)) return false;
-  w.write(text.data(), text.size());
-  if (!w.finish()) {
-    w.abandon();
+// Writes text into a new temporary file beside the side file `name` and flushes it; false
+// (reported under `who`) when the file can't be made or written, with the system's reason in
+// out->error.
+bool prepare(const std::string& name, const std::string& text, const char* who, FrmSidePending* out) {
+  out->name = name;
+  out->error = 0;
+  auto temp = std::make_unique<IOTempBeside>();
+  if (!temp->make(name.c_str())) {
+    __clibError("MakeTempFileName", kClibException);
+    out->error = temp->error();
     return false;
   }
+  IOFileWriter w;
+  // The text goes to the file in one write: a small buffer does.
+  if (!w.create(temp->path(), kWholeBuffer) || !w.write(text.data(), text.size()) || !w.finish()) {
+    out->error = w.error() ? w.error() : EIO;
+    w.abandon();
+    __clibError(who, kClibNoAccess);
+    return false;
+  }
+  out->temp = std::move(temp);
   return true;
 }
 
-int putInPlace(IOTempBeside& temp, const std::string& name) {
-  if (__io_ReplaceTarget(temp.path(), name.c_str(), g_ioSettings.backupServices) != kReplaceDone)
-    return kSideRenameFailed;
-  temp.keep();
-  return kSideWritten;
+// An old script's text (at most a little over kScriptMax bytes); false when there is none.
+bool readOld(const std::string& name, std::string* text) {
+  text->clear();
+  FILE* f = __IOStreamOpen(name.c_str());
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text->size() <= kScriptMax) text->append(buf, n);
+  std::fclose(f);
+  return true;
 }
 
-
-}  // namespace
-
-std::string __frm_ServisText(const FrmServisRec* r) {
-  char b[512];
-  std::snprintf(b, sizeof b,
-                "  %d  %d  \n  %s  %s \n  BSCALE=%s \n  BZERO=%s \n  CHANNELS=%d \n  LAYERS=%d \n  FRAMES=%d \n"
-                "  FRAMECUR=%d \n  BYTESWAP=%d \n  BITPIX=%d \n  UNSIGNED=%d \n",
-                r->width, r->height, fixed15(r->mean).c_str(), fixed15(r->dev).c_str(), exp15(r->bscale).c_str(),
-                exp15(r->bzero).c_str(), r->channels, r->layers, r->frames, r->frameCur, swapOf(r), bitpixOf(r),
-                unsignedOf(r));
-  return b;
-}
-
-std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* r) {
-  std::string s = "\nSELECT ( URL = \"";
-  s += dataName;
-  s += "\" )\n{\n";
-  char b[1024];
-  std::snprintf(b, sizeof b,
-                "  SIZEX=%d\n  SIZEY=%d\n  MIN=%s\n  MAX=%s\n  BSCALE=%s\n  BZERO=%s\n  CHANNELS=%d\n  LAYERS=%d\n"
-                "  FRAMES=%d\n  FRAMECUR=%d\n  BYTESWAP=%d\n  BITPIX=%d\n  UNSIGNED=%d\n}\n\n",
-                r->width, r->height, fixed15(r->min).c_str(), fixed15(r->max).c_str(), exp15(r->bscale).c_str(),
-                exp15(r->bzero).c_str(), r->channels, r->layers, r->frames, r->frameCur, swapOf(r), bitpixOf(r),
-                unsignedOf(r));
-  return s + b;
-}
-
-int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt) {
-  if (!dataPath || !rec) return kSideNoName;
-  const std::string name = __frm_ServisName(dataPath, dosExt);
-  if (name.empty()) return kSideNoName;
-  IOTempBeside temp;
-  if (!tempBeside(name, &temp)) return kSideNoName;
-  if (!writeWhole(temp, __frm_ServisText(rec))) {
-    __clibError("__frm_WriteServisFile", kClibNoAccess);
-    return kSideNoFile;
-  }
-  const int r = putInPlace(temp, name);
-  if (r != kSideWritten) __clibError("__frm_WriteServisFile", kClibNoAccess);
-  return r;
-}
-
-int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
-  if (!dataPath || !rec) return kSideNoName;
-  const std::string name = __frm_ScriptName(dataPath);
-  if (name.empty()) return kSideNoName;
+// The script's text with this file's block written anew; the writer's result when there is none.
+int scriptText(const std::string& name, const char* dataPath, const FrmServisRec* rec, std::string* out) {
   // Data saved under a ".fs" name are their own script file's name: a block would go into them.
   if (name == dataPath) {
     __clibLog(kMsgIsData, name.c_str());
     return kSideScriptIsData;
   }
   std::string old;
-  if (FILE* f = __IOStreamOpen(name.c_str())) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && old.size() <= kScriptMax) old.append(buf, n);
-    std::fclose(f);
-  }
+  readOld(name, &old);
   // Every block but this file's stays byte for byte; a script that does not parse stays whole.
-  std::string text;
+  std::string& text = *out;
+  text.clear();
   const std::string mine = nameOf(dataPath);
   // A block no reading finds would only pile up in the script, a new one at each save.
   if (!__frm_ScriptUrlHolds(mine)) {
@@ -200,13 +163,96 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
     __clibError("Write fs file", kClibNoMemory);
     return kSideScriptNoMemory;
   }
-  IOTempBeside temp;
-  if (!tempBeside(name, &temp)) return kSideNoName;
-  if (!writeWhole(temp, text)) {
-    __clibError("Write fs file", kClibNoAccess);
-    return kSideNoFile;
-  }
-  const int r = putInPlace(temp, name);
-  if (r != kSideWritten) __clibError("Write fs file", kClibNoAccess);
+  return kSideWritten;
+}
+
+}  // namespace
+
+std::string __frm_ServisText(const FrmServisRec* r) {
+  char b[512];
+  std::snprintf(b, sizeof b,
+                "  %d  %d  \n  %s  %s \n  BSCALE=%s \n  BZERO=%s \n  CHANNELS=%d \n  LAYERS=%d \n  FRAMES=%d \n"
+                "  FRAMECUR=%d \n  BYTESWAP=%d \n  BITPIX=%d \n  UNSIGNED=%d \n",
+                r->width, r->height, fixed15(r->mean).c_str(), fixed15(r->dev).c_str(), exp15(r->bscale).c_str(),
+                exp15(r->bzero).c_str(), r->channels, r->layers, r->frames, r->frameCur, swapOf(r), bitpixOf(r),
+                unsignedOf(r));
+  return b;
+}
+
+std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* r) {
+  std::string s = "\nSELECT ( URL = \"";
+  s += dataName;
+  s += "\" )\n{\n";
+  char b[1024];
+  std::snprintf(b, sizeof b,
+                "  SIZEX=%d\n  SIZEY=%d\n  MIN=%s\n  MAX=%s\n  BSCALE=%s\n  BZERO=%s\n  CHANNELS=%d\n  LAYERS=%d\n"
+                "  FRAMES=%d\n  FRAMECUR=%d\n  BYTESWAP=%d\n  BITPIX=%d\n  UNSIGNED=%d\n}\n\n",
+                r->width, r->height, fixed15(r->min).c_str(), fixed15(r->max).c_str(), exp15(r->bscale).c_str(),
+                exp15(r->bzero).c_str(), r->channels, r->layers, r->frames, r->frameCur, swapOf(r), bitpixOf(r),
+                unsignedOf(r));
+  return s + b;
+}
+
+int __frm_PrepareServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt, FrmSidePending* out) {
+  if (!dataPath || !rec || !out) return kSideNoName;
+  const std::string name = __frm_ServisName(dataPath, dosExt);
+  if (name.empty()) return kSideNoName;
+  return prepare(name, __frm_ServisText(rec), "__frm_WriteServisFile", out) ? kSideWritten : kSideNoFile;
+}
+
+int __frm_PrepareScriptFile(const char* dataPath, const FrmServisRec* rec, FrmSidePending* out) {
+  if (!dataPath || !rec || !out) return kSideNoName;
+  const std::string name = __frm_ScriptName(dataPath);
+  if (name.empty()) return kSideNoName;
+  std::string text;
+  const int r = scriptText(name, dataPath, rec, &text);
+  if (r != kSideWritten) return r;
+  return prepare(name, text, "Write fs file", out) ? kSideWritten : kSideNoFile;
+}
+
+int __frm_SidePlace(FrmSidePending* side) {
+  if (!side || !side->temp) return kSideRenameFailed;
+  if (__io_ReplaceTarget(side->temp->path(), side->name.c_str(), g_ioSettings.backupServices) != kReplaceDone)
+    return kSideRenameFailed;
+  side->temp->keep();
+  side->temp.reset();
+  return kSideWritten;
+}
+
+int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt) {
+  FrmSidePending side;
+  int r = __frm_PrepareServisFile(dataPath, rec, dosExt, &side);
+  if (r == kSideWritten) r = __frm_SidePlace(&side);
+  if (r == kSideRenameFailed) __clibError("__frm_WriteServisFile", kClibNoAccess);
   return r;
+}
+
+int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
+  FrmSidePending side;
+  int r = __frm_PrepareScriptFile(dataPath, rec, &side);
+  if (r == kSideWritten) r = __frm_SidePlace(&side);
+  if (r == kSideRenameFailed) __clibError("Write fs file", kClibNoAccess);
+  return r;
+}
+
+bool __frm_ScriptNamesData(const char* dataPath) {
+  const std::string name = dataPath ? __frm_ScriptName(dataPath) : std::string();
+  if (name.empty() || name == dataPath) return false;
+  std::string text;
+  if (!readOld(name, &text)) return false;
+  __frm_ScriptBlankComments(&text);
+  const std::string mine = nameOf(dataPath);
+  ScriptBlock b;
+  for (size_t at = 0; __frm_ScriptNextBlock(text, at, &b); at = b.end)
+    if (b.url.size() == mine.size() && strcasecmp(b.url.c_str(), mine.c_str()) == 0) return true;
+  return false;
+}
+
+int __frm_SideMoveAside(const std::string& name) {
+  struct stat st;
+  if (name.empty() || lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kSideAsideNone;
+  if (plat::fileReplace(name.c_str(), __io_BackupName(name.c_str()).c_str()) == 0) return kSideAsideMoved;
+  if (unlink(name.c_str()) == 0) return kSideAsideRemoved;
+  __clibLog(kMsgStaleKept, name.c_str(), std::strerror(errno));
+  return kSideAsideFailed;
 }

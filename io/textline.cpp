@@ -11,3 +11,8 @@ IoLine __io_ReadLine(FILE* f, std::string* line) {
   }
   return line->empty() ? IoLine::kEnd : IoLine::kLine;
 }
+
+void __io_SkipByteOrderMark(FILE* f) {
+  if (getc_unlocked(f) == 0xEF && getc_unlocked(f) == 0xBB && getc_unlocked(f) == 0xBF) return;
+  rewind(f);
+}

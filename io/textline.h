@@ -16,3 +16,8 @@ enum class IoLine {
 };
 
 IoLine __io_ReadLine(FILE* f, std::string* line);
+
+// Passes over a UTF-8 byte-order mark (EF BB BF) at the start of a text file: it marks the
+// file's encoding and is no text of its first line. The stream must be at the file's start (a
+// regular file: without a mark it is put back there).
+void __io_SkipByteOrderMark(FILE* f);

@@ -11,10 +11,11 @@
 // held. A crashed instance holds nothing: its locks die with it.
 //
 // The hand-over is a Unix socket "handover" in the same folder. A frame is the tag "DMC0",
-// a little-endian u32 length and the text with its NUL (the length counts the NUL). The server
-// accepts only peers of the same user, the exact tag, a non-empty text NUL-terminated at
-// exactly the announced length with nothing after it, and at most kHandoverCap bytes; it
-// answers one byte, 1 accepted or 0 refused. The sender shuts down its writing side after the
+// a little-endian u32 length and the payload: a line of text with its NUL, or a process's words
+// each with its NUL after a leading NUL (plat/core/handover.h). The server accepts only peers of
+// the same user, the exact tag, a payload of one of the two forms at exactly the announced
+// length with nothing after it, and at most kHandoverCap bytes; it answers one byte, 1 accepted
+// or 0 refused. The sender shuts down its writing side after the
 // frame, so the server can see that nothing follows it. Peers are read side by side as their
 // bytes come: each frame must arrive within kHandoverTimeoutMs, and a silent or slow peer holds
 // up nobody else. At most kHandoverPeers are read at once; a new one beyond that takes the
@@ -71,10 +72,11 @@ void instanceRelease(Instance& inst);
 
 // ---- Hand-over ---------------------------------------------------------------------------
 
-// Takes a handed-over line; the result is the answer (non-zero accepted). Called on the
-// server's own thread, which reads every other peer too: it must return at once (hand the line
-// to the GUI thread and answer; never wait for the line to run).
-using HandoverFn = int (*)(void* user, const char* line);
+// Takes a handed-over payload (size bytes as sent, its NULs included: its form is
+// handoverFramePayload's); the result is the answer (non-zero accepted). Called on the server's
+// own thread, which reads every other peer too: it must return at once (hand the payload to the
+// GUI thread and answer; never wait for it to run).
+using HandoverFn = int (*)(void* user, const char* payload, size_t size);
 
 struct HandoverServer {
   std::string path;       // the socket
@@ -106,5 +108,7 @@ void handoverStop(HandoverServer& server);
 // server listening, -2 the exchange failed or no answer came.
 constexpr int kHandoverReplyMs = 10000;
 int handoverSend(const std::string& folder, const char* line, int replyMs = kHandoverReplyMs);
+// The same for a frame already made (handoverFrame, handoverFrameWords); an empty one is not sent.
+int handoverSendFrame(const std::string& folder, const std::vector<char>& frame, int replyMs = kHandoverReplyMs);
 
 }  // namespace plat

@@ -139,7 +139,7 @@ bool step(HandoverServer* s, Peer& p) {
     if (r == 0) {
       // The sender's end of data: a whole frame and nothing after it is the only good end.
       uint8_t answer = kHandoverRefused;
-      if (p.stage == Peer::kEnd && s->fn(s->user, p.text.data()) != 0) answer = kHandoverAccepted;
+      if (p.stage == Peer::kEnd && s->fn(s->user, p.text.data(), p.text.size()) != 0) answer = kHandoverAccepted;
       reply(p.fd, answer);
       return false;
     }
@@ -161,7 +161,7 @@ bool step(HandoverServer* s, Peer& p) {
       case Peer::kText:
         p.have += got;
         if (p.have == p.text.size())
-          p.stage = handoverFrameText(p.text.data(), p.text.size()) ? Peer::kEnd : Peer::kDrain;
+          p.stage = handoverFramePayload(p.text.data(), p.text.size()) != kHandoverNone ? Peer::kEnd : Peer::kDrain;
         break;
       case Peer::kEnd:
         p.stage = Peer::kDrain;  // bytes after the frame
@@ -352,7 +352,10 @@ void handoverStop(HandoverServer& server) {
 }
 
 int handoverSend(const std::string& folder, const char* line, int replyMs) {
-  const std::vector<char> frame = handoverFrame(line);
+  return handoverSendFrame(folder, handoverFrame(line), replyMs);
+}
+
+int handoverSendFrame(const std::string& folder, const std::vector<char>& frame, int replyMs) {
   if (frame.empty()) return 0;
   sockaddr_un addr;
   if (!makeAddress(handoverPath(folder), addr)) return -2;

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   ZolkWireServices();
   // The area windows' font is rendered in the background while the display starts.
   __drawAreaFontPrefetch();
-  const std::string line = AppCommandLine(argc, argv);
-  return AppMain(line.c_str());
+  // Each word as the process got it: a name holding a quote or a blank stays that name.
+  const std::string words = AppCommandWords(argc, argv);
+  return AppMain(CmdInput::Words(words));
 }

@@ -2,8 +2,9 @@
 //
 // A slash starts a segment only at the start of a word, outside quotes, and only when the
 // keyword after it is the name of a registered command, so that paths ("/home/u/a.fits",
-// "data/a.fits") stay arguments. Quotes are read the same way everywhere: a word that starts
-// with a double or single quote runs to the next quote of either kind.
+// "data/a.fits") stay arguments. Quotes are read the same way everywhere in a line: a word that
+// starts with a double or single quote runs to the next quote of either kind. A process's words
+// are never read for quotes: each is one word as it stands.
 #include <strings.h>
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 
 #include "app/cmdparse/cmd_parse.h"
 #include "util/log.h"
@@ -106,11 +108,59 @@ int __CmdIsSegmentStart(const char* line, const char* p) {
   return __CmdIsKeyword(kw, static_cast<int>(keywordEnd(kw) - kw));
 }
 
-void __CmdSegmentStart(CmdSegment* seg, const char* line) {
+void __CmdSegmentStart(CmdSegment* seg, const CmdInput& input) {
   std::memset(seg, 0, sizeof *seg);
-  seg->line = line;
-  seg->cursor = line;
+  seg->line = input.text;
+  seg->cursor = input.text;
+  if (!input.words) return;
+  // A segment counts its bytes in 32 bits; no process's argv comes near that.
+  if (input.words > static_cast<size_t>(INT32_MAX)) {
+    __clibLog("%s", kMsgCmdLineBig);
+    seg->cursor = nullptr;
+    return;
+  }
+  seg->end = input.text + input.words;
 }
+
+namespace {
+
+// The word after the one at w (words each ended by its NUL).
+const char* nextWord(const char* w) { return w + std::strlen(w) + 1; }
+
+// A word of a process's command line names a command when it is a slash and a registered
+// command name, as a whole.
+bool commandWord(const char* w) {
+  if (w[0] != '/') return false;
+  const size_t n = strnlen(w + 1, kCmdKeywordMax + 1);
+  return n <= kCmdKeywordMax && __CmdIsKeyword(w + 1, static_cast<int>(n));
+}
+
+// A segment of words: a command word and the words up to the next one (at most as many as the
+// command takes; the others make a segment without a command name), or the words up to the
+// next command word.
+void nextWordSegment(CmdSegment* seg, const char* p) {
+  const char* end = seg->end;
+  if (p >= end) return;
+  const CmdRecord* cmd = nullptr;
+  if (commandWord(p)) {
+    seg->kw = p + 1;
+    seg->kwLen = static_cast<int32_t>(std::strlen(seg->kw));
+    cmd = __CmdFindByName(seg->kw, seg->kwLen);
+    p = nextWord(p);
+  }
+  const char* first = p;
+  for (int64_t taken = 0; p < end && !commandWord(p); ++taken) {
+    if (cmd && cmd->argCount >= 0 && taken == cmd->argCount) break;
+    p = nextWord(p);
+  }
+  if (p > first) {
+    seg->args = first;
+    seg->argLen = static_cast<int32_t>(p - first);
+  }
+  if (p < end) seg->cursor = p;
+}
+
+}  // namespace
 
 void __CmdNextSegment(CmdSegment* seg) {
   const char* p = seg->cursor;
@@ -119,7 +169,12 @@ void __CmdNextSegment(CmdSegment* seg) {
   seg->kw = nullptr;
   seg->args = nullptr;
   seg->cursor = nullptr;
+  seg->dropped = 0;
   if (!p) return;
+  if (seg->end) {
+    nextWordSegment(seg, p);
+    return;
+  }
   while (isBlank(*p)) ++p;
   if (!*p) return;
   if (*p == '/' && __CmdIsSegmentStart(seg->line, p)) {
@@ -323,30 +378,68 @@ class ArgListWriter {
 
 }  // namespace
 
+namespace {
+
+// The words of a segment's arguments, one by one: read from a line by the quoting rule, or
+// taken whole from a process's words.
+class ArgWords {
+ public:
+  explicit ArgWords(const CmdSegment* seg)
+      : p_(seg->args), end_(seg->args ? seg->args + seg->argLen : nullptr), whole_(seg->end != nullptr) {}
+
+  // The next word and its whole length; null at the end. A line's word is cut to the buffer.
+  const char* next(int64_t* length) {
+    if (whole_) {
+      if (!p_ || p_ >= end_) return nullptr;
+      const char* w = p_;
+      *length = static_cast<int64_t>(std::strlen(w));
+      p_ = nextWord(w);
+      return w;
+    }
+    int n = 0;
+    const int used = __CmdReadWord(p_, end_, word_, kCmdWordSize, &n);
+    if (used <= 0) return nullptr;
+    p_ += used;
+    *length = n;
+    return word_;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+  bool whole_;
+  char word_[kCmdWordSize];
+};
+
+}  // namespace
+
 int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* text)) {
   ArgListWriter list(seg);
-  const char* p = seg->args;
-  const char* end = seg->args ? seg->args + seg->argLen : nullptr;
-  char word[kCmdWordSize];
-  for (int words = 0;; ++words) {
-    if (words == kCmdWordsMax) {
-      if (__CmdReadWord(p, end, word, kCmdWordSize) > 0) __clibLog("%s", kMsgCmdWordOvercount);
+  ArgWords words(seg);
+  seg->dropped = 0;
+  for (int taken = 0;; ++taken) {
+    int64_t length = 0;
+    const char* word = words.next(&length);
+    if (!word) break;
+    if (taken == kCmdWordsMax) {
+      // The rest is counted, so that the user learns how many names were not taken; the input
+      // itself is bounded (a line, a hand-over, the system's argv).
+      __clibLog("%s", kMsgCmdWordOvercount);
+      int32_t dropped = 1;
+      while (words.next(&length)) dropped = dropped < INT32_MAX ? dropped + 1 : dropped;
+      seg->dropped = dropped;
       break;
     }
-    int length = 0;
-    const int used = __CmdReadWord(p, end, word, kCmdWordSize, &length);
-    if (used <= 0) break;
-    p += used;
     if (length >= kCmdWordSize) {
       char line[160];
-      std::snprintf(line, sizeof line, kMsgCmdWordTooLong, length, kCmdWordSize - 1);
+      std::snprintf(line, sizeof line, kMsgCmdWordTooLong, satNarrow<int>(length), kCmdWordSize - 1);
       if (say) say(line);
       else __clibLog("%s", line);
-      if (cmd->argCount > 0 && words + 1 == cmd->argCount) break;
+      if (cmd->argCount > 0 && taken + 1 == cmd->argCount) break;
       continue;
     }
     // Descriptors are read only where the command promises them: one per argument it takes.
-    const CmdArgDesc* d = (cmd->args && cmd->argCount > 0 && words < cmd->argCount) ? &cmd->args[words] : nullptr;
+    const CmdArgDesc* d = (cmd->args && cmd->argCount > 0 && taken < cmd->argCount) ? &cmd->args[taken] : nullptr;
     ArgValue v;
     if (decodeWord(d, word, &v)) {
       if (v.value)
@@ -354,7 +447,7 @@ int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* tex
       else
         __clibError("__CmdParsingArg", kClibNoMemory);
     }
-    if (cmd->argCount > 0 && words + 1 == cmd->argCount) break;
+    if (cmd->argCount > 0 && taken + 1 == cmd->argCount) break;
   }
   if (seg->parsed.count == 0) {
     __clibLog("%s", kMsgCmdNoArg);

@@ -4,7 +4,9 @@
 // needs nothing above the utility library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "util/list.h"
 #include "util/log.h"
@@ -25,6 +27,8 @@ constexpr const char* kMsgCmdNoArg = "CMDLINE:__CmdParsingArg(): none arg...";
 constexpr const char* kMsgCmdWordOvercount = "CMDLINE:__CmdParsingArg(): word owercount";
 // A word longer than a path can be is never cut to another name: it is left out.
 constexpr const char* kMsgCmdWordTooLong = "CMDLINE: a word of %d characters is longer than the %d a path may have: it is not taken";
+// A word that could be a keyword: longer ones are arguments without a look at the command names.
+constexpr size_t kCmdKeywordMax = 256;
 
 // Argument value types (descriptors) and parsed value kinds.
 constexpr int32_t kCmdArgString = 1;
@@ -116,15 +120,39 @@ struct CmdGroup {
   int32_t heapOwned = 0;               // freed at shutdown when set
 };
 
+// What a run reads. Either a line of text, whose words are read by the quoting rule (either
+// quote closes a quoted word), or the words of a process's command line as it got them (its
+// argv, or such words handed over): each followed by its NUL and taken whole as one word, so
+// that no blank, quote or slash inside a name makes it another. A word of the second form is a
+// command when it is a slash and a registered command name, nothing more; any other word is
+// an argument.
+struct CmdInput {
+  const char* text = "";  // the line, or the first word
+  size_t words = 0;       // the words' bytes, their NULs included; 0 for a line
+
+  CmdInput() = default;
+  CmdInput(const char* line) : text(line ? line : "") {}  // NOLINT(google-explicit-constructor): a line reads as one
+  // Words given each followed by its NUL (the form AppCommandWords makes).
+  static CmdInput Words(const std::string& packed) {
+    CmdInput in;
+    in.text = packed.c_str();
+    in.words = packed.empty() || packed.back() != 0 ? 0 : packed.size();
+    return in;
+  }
+  bool empty() const { return words == 0 && !*text; }
+};
+
 // Parse state of one segment.
 struct CmdSegment {
   int32_t kwLen;
-  int32_t argLen;
+  int32_t argLen;      // bytes of the argument text; of the words form, its words with their NULs
   const char* kw;
   const char* args;
   const char* cursor;  // start of the next segment, null at the end of the line
   CmdArgs parsed;
   const char* line;    // the line, so that a word's start can be told
+  const char* end;     // the words form: the end of its words; null for a line
+  int32_t dropped;     // words past kCmdWordsMax that the last parse did not take
 };
 
 // ---- The registered groups ----
@@ -137,8 +165,8 @@ ListNode* __CmdGroups();
 void __CmdGroupsFree();
 
 // ---- Reading ----
-// Starts a segment walk over a line.
-void __CmdSegmentStart(CmdSegment* seg, const char* line);
+// Starts a segment walk over a line or words.
+void __CmdSegmentStart(CmdSegment* seg, const CmdInput& input);
 void __CmdNextSegment(CmdSegment* seg);
 // Reads one word of [text, end) into buffer (size bytes, longer words are cut); returns the
 // characters consumed, quotes and leading blanks included, 0 at the end. A segment's argument
@@ -147,7 +175,8 @@ void __CmdNextSegment(CmdSegment* seg);
 int __CmdReadWord(const char* text, const char* end, char* buffer, int size, int* length = nullptr);
 const CmdArgKey* __CmdKeyFind(const char* word, int len, const CmdArgKey* keys);
 // Parses the segment's words into typed arguments. A word left out for its length is said
-// through `say` (the shell's status line; the log when none is given).
+// through `say` (the shell's status line; the log when none is given). Words past kCmdWordsMax
+// are not taken: their number is left in seg->dropped.
 int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* text) = nullptr);
 // The first registered command that has the keyword as a name; null when none has.
 const CmdRecord* __CmdFindByName(const char* word, int len);
@@ -165,12 +194,12 @@ const char* __CmdNameNext(const char* names, const char* name);
 // 1 when one of the first kCmdNamesMax names of a multi-string is the word (ignoring case).
 int __CmdNamesMatch(const char* names, const char* word, int len);
 
-// Hands each segment of the line that has a keyword or arguments to `offer`, until the line
-// ends or offer returns true.
+// Hands each segment of the line (or words) that has a keyword or arguments to `offer`, until
+// the input ends or offer returns true.
 template <typename F>
-void __CmdSegmentsWalk(const char* line, F offer) {
+void __CmdSegmentsWalk(const CmdInput& input, F offer) {
   CmdSegment seg;
-  __CmdSegmentStart(&seg, line);
+  __CmdSegmentStart(&seg, input);
   for (int n = 0;; ++n) {
     if (n == kCmdSegmentsMax) {
       __clibLog("%s", kMsgCmdLineBig);

@@ -141,6 +141,7 @@ void __cell_io_Free(CellIO* cell) {
   __output_CellFree(&cell->write);
   // The cell's memory goes back without its destructor: what its members hold goes here.
   std::string().swap(cell->sideUnwritten);
+  std::string().swap(cell->sideMoved);
 }
 
 void __cell_input_Free(Cell* cell) {

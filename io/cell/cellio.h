@@ -39,6 +39,7 @@ struct CellIO : Cell {
   int32_t saveError = 0;     // output modes: the system's error number of a save that failed
   const char* saveReason = nullptr;  // output modes: why a save wrote nothing, where the system said nothing
   std::string sideUnwritten;         // output modes: the side files a save that wrote its data could not write
+  std::string sideMoved;             // output modes: old side files of a kind the save does not write, moved aside
 };
 
 constexpr uint32_t kIoModeInput = kCellInput;

@@ -425,6 +425,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   c->saveError = 0;
   c->saveReason = nullptr;
   c->sideUnwritten.clear();
+  c->sideMoved.clear();
   // A link is kept: the file it points to is the one written.
   const std::string resolved = __io_LinkTarget(target);
   const char* dataPath = resolved.c_str();
@@ -446,6 +447,21 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
     c->saveError = job.sysError;
     return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveWriteFailed;
   }
+  // The side files are written before the data take the old file's place: a disk that has no
+  // room for them stops the save while the old data and their side files are still whole.
+  const FrmServisRec rec = servisRecord(job, c, in);
+  const bool servisAsked = g_ioSettings.serviceOldFormat == 0 || c->rec.outFormat == IOFormatBinary();
+  FrmSidePending servis, script;
+  const int servisMade = servisAsked ? __frm_PrepareServisFile(target, &rec, g_ioSettings.serviceDosExt, &servis)
+                                     : kSideNotAsked;
+  const int scriptMade = servisMade == kSideNoFile ? kSideNotAsked : __frm_PrepareScriptFile(target, &rec, &script);
+  if (servisMade == kSideNoFile || scriptMade == kSideNoFile) {
+    const FrmSidePending& failed = servisMade == kSideNoFile ? servis : script;
+    c->saveError = failed.error;
+    c->sideUnwritten = "\"" + failed.name + "\"";
+    return kSaveNotWritten;
+  }
+
   errno = 0;
   if (!__IOSwitchTemp(dataPath)) {
     c->saveError = errno;
@@ -462,16 +478,39 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
     return kSaveNotWritten;
   }
   temp.keep();
-  // The data are in place: a side file that can't be written is said, and the save stands.
-  const FrmServisRec rec = servisRecord(job, c, in);
-  auto unwritten = [c](const std::string& name) {
-    if (!c->sideUnwritten.empty()) c->sideUnwritten += ", ";
-    c->sideUnwritten += "\"" + name + "\"";
+  // The data are in place. A side file that could not take its place, or that this save does
+  // not write, would still describe the old data: it goes out of the readers' way, and the
+  // status line says so.
+  auto note = [](std::string* list, const std::string& name, int aside) {
+    if (!list->empty()) *list += ", ";
+    *list += "\"" + name + "\"";
+    if (aside == kSideAsideMoved) *list += " (the old one moved to \"" + __io_BackupName(name.c_str()) + "\")";
+    else if (aside == kSideAsideRemoved) *list += " (the old one removed)";
+    else if (aside == kSideAsideFailed) *list += " (the old one still there)";
   };
-  if ((g_ioSettings.serviceOldFormat == 0 || c->rec.outFormat == IOFormatBinary()) &&
-      __frm_WriteServisFile(target, &rec, g_ioSettings.serviceDosExt) != kSideWritten)
-    unwritten(__frm_ServisName(target, g_ioSettings.serviceDosExt));
-  if (__frm_WriteScriptFile(target, &rec) != kSideWritten) unwritten(__frm_ScriptName(target));
+  auto moved = [](std::string* list, const std::string& name, int aside) {
+    if (!list->empty()) *list += ", ";
+    *list += "\"" + name + "\"";
+    if (aside == kSideAsideMoved) *list += " was moved to \"" + __io_BackupName(name.c_str()) + "\"";
+    else if (aside == kSideAsideRemoved) *list += " was removed";
+    else *list += " is still there";
+  };
+  if (servisMade == kSideWritten) {
+    if (__frm_SidePlace(&servis) != kSideWritten) note(&c->sideUnwritten, servis.name, __frm_SideMoveAside(servis.name));
+  } else if (servisMade == kSideNotAsked) {
+    // Not written by this save (the old format writes one after raw data only).
+    const std::string old = __frm_ServisName(target, g_ioSettings.serviceDosExt);
+    if (const int aside = __frm_SideMoveAside(old); aside != kSideAsideNone) moved(&c->sideMoved, old, aside);
+  }
+  if (scriptMade == kSideWritten) {
+    if (__frm_SidePlace(&script) != kSideWritten) note(&c->sideUnwritten, script.name, __frm_SideMoveAside(script.name));
+  } else if (scriptMade == kSideScriptUnreadable || scriptMade == kSideScriptNoMemory) {
+    // An old script that could not be rewritten moves aside only when it has a block for these
+    // data: its blocks of other files are no stale description.
+    const std::string name = __frm_ScriptName(target);
+    note(&c->sideUnwritten, name,
+         __frm_ScriptNamesData(target) ? __frm_SideMoveAside(name) : static_cast<int>(kSideAsideNone));
+  }
   return kSaveWritten;
 }
 
@@ -480,12 +519,16 @@ int __output_SaveRun(CellIO* cell) {
   const int r = cell->process ? cell->process(cell, nullptr, nullptr) : 0;
   const char* path = cell->rec.path;
   if (r > 0) {
-    if (cell->sideUnwritten.empty()) {
-      StatusLogPrintf(kMsgOutputDone, path);
-    } else {
-      char line[3 * kPathMax + 64];
+    if (!cell->sideUnwritten.empty()) {
+      char line[6 * kPathMax + 256];
       std::snprintf(line, sizeof line, kMsgSideUnwritten, path, cell->sideUnwritten.c_str());
       StatusLogError(line);
+    } else if (!cell->sideMoved.empty()) {
+      char line[4 * kPathMax + 256];
+      std::snprintf(line, sizeof line, kMsgOutputSideMoved, path, cell->sideMoved.c_str());
+      StatusLogKeep(line);
+    } else {
+      StatusLogPrintf(kMsgOutputDone, path);
     }
     Stream* s = cell->source->stream;
     if (s && s == __output_CurrentStream()) {
@@ -502,7 +545,12 @@ int __output_SaveRun(CellIO* cell) {
   }
   if (r != kSaveNotWritten && r != kSaveRefused) ProcessResultReport(r, path);
   // What the system said comes last, so that the status line shows why.
-  if (r != kSaveRefused && (cell->saveError || cell->saveReason)) {
+  if (r == kSaveNotWritten && !cell->sideUnwritten.empty()) {
+    char line[2 * kPathMax + 256];
+    std::snprintf(line, sizeof line, kMsgSaveSideFailed, path, cell->sideUnwritten.c_str(),
+                  std::strerror(cell->saveError ? cell->saveError : EIO));
+    StatusLogError(line);
+  } else if (r != kSaveRefused && (cell->saveError || cell->saveReason)) {
     char line[kPathMax + 256];
     std::snprintf(line, sizeof line, kMsgSaveFailed, path,
                   cell->saveError ? std::strerror(cell->saveError) : cell->saveReason);

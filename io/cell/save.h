@@ -18,8 +18,14 @@ constexpr const char* kMsgOutputDone = "Output: \"%s\"";
 constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";
 // A save that failed, with the system's reason.
 constexpr const char* kMsgSaveFailed = "***can`t save: \"%s\" (%s)...";
-// A save whose data were written but not all of its side files.
+// A save whose data were written but not all of its side files; after each name, what became
+// of the old one that described the old data.
 constexpr const char* kMsgSideUnwritten = "***saved: \"%s\", but not its side file %s...";
+// A save that stopped before its data took the old file's place: a side file could not be
+// written (the old data and side files are as they were).
+constexpr const char* kMsgSaveSideFailed = "***can`t save: \"%s\": its side file %s can`t be written (%s)...";
+// A save that writes no side file of a kind whose old one described the old data.
+constexpr const char* kMsgOutputSideMoved = "Output: \"%s\"; a side file of the old data %s";
 constexpr const char* kSaveDialogTitle = "Save As";
 // Why a save with the backup enabled left the old file as it was (the log gives the system's reason).
 constexpr const char* kMsgSaveNoBackup = "the old file`s backup can`t be made";

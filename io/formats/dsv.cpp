@@ -128,6 +128,7 @@ int readLines(FILE* f, DsvHeader* h, const char* path) {
 int __frm_ReadDsv(IORequest* req) {
   FILE* f = __IOStreamOpen(req->path);
   if (!f) return kIoNoAccess;
+  __io_SkipByteOrderMark(f);
   DsvHeader h{};
   h.size = kHdrSizeDsv;
   h.bytes = sizeof(DsvHeader);

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kTextMaxValues = 1024;
+constexpr const char* kMsgRowTooLong = "\"%s\": row %lld has more than %zu bytes without a line end: the table is not read";
 // Values gather in memory and go to the temporary file in pieces of this many bytes: a system
 // call per row made a table of millions of short rows slow.
 constexpr size_t kTextWritePiece = 1 << 20;
@@ -89,6 +90,10 @@ struct TextRead {
     ++lineNo;
     if (r != IoLine::kLine) {
       __clibLog("$bad file: row %d, \"%s\"", satNarrow<int>(lineNo), req->path);
+      // A text that is a table but for the length of a row is no binary data to offer: the
+      // reason goes to the status line instead.
+      if (r == IoLine::kTooLong)
+        __cell_input_Refuse(kMsgRowTooLong, req->path, static_cast<long long>(lineNo), kIoLineMax);
       *bad = true;
       return false;
     }
@@ -361,6 +366,7 @@ int __frm_ReadText(IORequest* req) {
   TextRead t(req);
   t.file = __IOStreamOpen(req->path);
   if (!t.file) return kIoNoAccess;
+  __io_SkipByteOrderMark(t.file);
   t.keys = __rawkeys_Alloc();
   if (!t.keys) return kIoNoMemory;
   std::string data;

@@ -365,6 +365,64 @@ TEST_F(Board, ExitOnTheOwnLineIsInertAndWordsBeyondACommandsArgumentsOpen) {
   EXPECT_EQ(windows(kMainTitle, true).size(), 1u);
 }
 
+// A name holding a quote or a blank opens exactly that file, on the first start and through a
+// second start's hand-over: nothing else is opened, not even files named like the pieces a
+// quote would cut the name into, which lie beside it and in the instance's folder.
+TEST_F(Board, NamesWithQuotesOpenExactlyThatFileOnTheFirstAndASecondStart) {
+  const fs::path data = dir_ / "data";
+  fs::create_directories(data);
+  const fs::path sample = fs::path(ZOLK_SOURCE_DIR) / "samples" / "starfield.fits";
+  const std::vector<std::string> names = {"it's.fits", "John's frame.fits", "say \"hi\" there.fits", "q\"uote.fits"};
+  for (const std::string& n : names) fs::copy_file(sample, data / n);
+  for (const char* decoy : {"it", "s.fits", "John", "s", "frame.fits", "say ", "hi", " there.fits", "q", "uote.fits"})
+    fs::copy_file(sample, data / decoy);
+  // Every open the program tried, in the order tried.
+  const auto opened = [&] {
+    std::vector<std::string> got;
+    const std::string head = "Opening file: \"";
+    for (const std::string& l : log())
+      if (l.rfind(head, 0) == 0 && l.size() > head.size()) got.push_back(l.substr(head.size(), l.size() - head.size() - 1));
+    return got;
+  };
+  const auto inputs = [&] {
+    const std::vector<std::string> lines = log();
+    return std::count(lines.begin(), lines.end(), "Input: \"FITS\".");
+  };
+  // The instance runs in the folder of the files: a relative piece of a name would be found there.
+  const fs::path before = fs::current_path();
+  fs::current_path(data);
+  std::vector<std::string> first;
+  for (const std::string& n : names) first.push_back((data / n).string());
+  first[1] = names[1];  // one name relative to the folder
+  const std::string id = startBoard(first);
+  fs::current_path(before);
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(waitUntil([&] { return inputs() == 4; })) << ::testing::PrintToString(opened());
+  std::vector<std::string> want;
+  for (const std::string& n : names) want.push_back((data / n).string());
+  std::vector<std::string> got = opened();
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    const auto n0 = inputs();
+    EXPECT_EQ(exitOf(start({(data / n).string()})), 0);
+    EXPECT_TRUE(waitUntil([&] { return inputs() == n0 + 1; }));
+    // Handed over: the second start made no window of its own.
+    EXPECT_TRUE(windows(kSecondTitle, false).empty());
+    got = opened();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), (data / n).string());
+  }
+  // Eight opens in all, each of one of the four names.
+  got = opened();
+  EXPECT_EQ(got.size(), 8u) << ::testing::PrintToString(got);
+  for (const std::string& g : got) EXPECT_NE(std::find(want.begin(), want.end(), g), want.end()) << g;
+  EXPECT_EQ(inputs(), 8);
+}
+
 // A start on another display does not hand its line to the instance on this one: it runs as the
 // first instance of its own display.
 TEST_F(Board, ASecondStartOnAnotherDisplayRunsThere) {

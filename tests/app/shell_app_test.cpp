@@ -158,27 +158,6 @@ TEST_F(ShellApp, ALogThatARunningInstanceHoldsIsNotEmptied) {
   AppCleanup();
 }
 
-TEST(ShellLine, ArgvIsJoinedWithQuotesAroundBlanks) {
-  struct Case {
-    std::vector<std::string> argv;
-    const char* line;
-  };
-  const Case cases[] = {
-      {{"zolk32"}, ""},
-      {{"zolk32", "/open", "/home/u/a.fits"}, "/open /home/u/a.fits"},
-      {{"zolk32", "/open", "/tmp/x y.fits", "b.fits"}, "/open \"/tmp/x y.fits\" b.fits"},
-      {{"zolk32", "say \"hi\" now"}, "'say \"hi\" now'"},
-      {{"zolk32", ""}, "\"\""},
-      {{"zolk32", "a\tb"}, "\"a\tb\""},
-  };
-  for (const Case& c : cases) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = c.argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    EXPECT_EQ(AppCommandLine(static_cast<int>(argv.size()), argv.data()), c.line);
-  }
-}
-
 TEST(ShellCpu, Sse2NeedsTheFeatureBitAndTheProbe) {
   EXPECT_EQ(AppCpuSse2(1u << 26, 1), 1);
   EXPECT_EQ(AppCpuSse2(1u << 26, 0), 0);
@@ -213,6 +192,20 @@ TEST_F(ShellStarted, TheReceiverTakesOnlyAWellFormedLine) {
   const AppCopyData good = copyData(kLine, len + 1);
   EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &good), 1);
   EXPECT_EQ(AppState.ctx.env.exitDialog, 0);
+
+  // A second start's words: a NUL, then each word with its NUL. Each is run as one word.
+  static const char kWords[] = "\0/exitdlg\0on";  // the array's own NUL ends the last word
+  const Case refusedWords[] = {
+      {"words without their last NUL", copyData(kWords, sizeof kWords - 1)},
+      {"the mark alone", copyData(kWords, 1)},
+  };
+  for (const Case& c : refusedWords) {
+    EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &c.data), 0) << c.what;
+    EXPECT_EQ(AppState.ctx.env.exitDialog, 0) << c.what;
+  }
+  const AppCopyData words = copyData(kWords, sizeof kWords);
+  EXPECT_EQ(__CmdCopyDataCall(&AppState.ctx, &words), 1);
+  EXPECT_EQ(AppState.ctx.env.exitDialog, 1);
 }
 
 TEST_F(ShellStarted, LinesHandedOverDuringAModalWaitForIt) {
@@ -451,6 +444,18 @@ TEST_F(ShellStarted, CloseActsOnlyWhileAnotherInstanceRuns) {
   EXPECT_TRUE(hasLine(log_->lines(), "***can`t close " + a + ": it is not open"));
   EXPECT_TRUE(hasLine(log_->lines(), "***can`t close " + runtime_ + "/none.fits: it is not open"));
 
+  // A file opened twice: each call closes one source read from it.
+  bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
+  ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
+  ASSERT_EQ(bank->cltCount, 2);
+  run("/close " + a);
+  ASSERT_EQ(AppState.board.bankCount, 1);
+  EXPECT_EQ(bank->cltCount, 1);
+  run("/close " + a);
+  EXPECT_EQ(AppState.board.bankCount, 0);
+
   bank = __bank_create();
   ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
   ASSERT_NE(__bank_cltAddUrl(bank, a.c_str()), nullptr);
@@ -521,10 +526,10 @@ struct Handed {
   std::mutex mu;
   std::vector<std::string> lines;
   int answer = 1;
-  static int run(void* user, const char* line) {
+  static int run(void* user, const char* payload, size_t size) {
     auto* h = static_cast<Handed*>(user);
     std::lock_guard<std::mutex> g(h->mu);
-    h->lines.push_back(line);
+    h->lines.emplace_back(payload, size - 1);  // the line, or the words' form without its last NUL
     return h->answer;
   }
 };
@@ -599,11 +604,15 @@ TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
     EXPECT_EQ(AppMain("/open a.fits /newinst"), 1);
     EXPECT_TRUE(hasLine(log.lines(), "***Can`t init GUI"));
   }
+  // The process's words go as they are, each with its NUL after the words' mark.
+  const std::string words("/open\0/tmp/John's \"frame\".fits\0", 31);
+  EXPECT_EQ(AppMain(CmdInput::Words(words)), 0);
   {
     std::lock_guard<std::mutex> g(handed.mu);
-    ASSERT_EQ(handed.lines.size(), 2u);
+    ASSERT_EQ(handed.lines.size(), 3u);
     EXPECT_EQ(handed.lines[0], "/open \"/tmp/m 31.fits\"");
     EXPECT_EQ(handed.lines[1], kHandoverRaiseLine);
+    EXPECT_EQ(handed.lines[2], '\0' + words.substr(0, words.size() - 1));
   }
 
   // A refused line is logged and the start ends with a failure.

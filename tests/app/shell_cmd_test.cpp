@@ -74,6 +74,18 @@ class ShellCmd : public testing::Test {
     __CmdLineExec(&AppState.ctx, line.c_str());
     return gCalls;
   }
+  // The same for a process's words, as the program gets them.
+  std::vector<std::string> wordCalls(const std::vector<std::string>& words) {
+    gCalls.clear();
+    const std::string packed = packWords(words);
+    __CmdLineExec(&AppState.ctx, CmdInput::Words(packed));
+    return gCalls;
+  }
+  static std::string packWords(const std::vector<std::string>& words) {
+    std::vector<char*> argv{const_cast<char*>("zolk32")};
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    return AppCommandWords(static_cast<int>(argv.size()), argv.data());
+  }
   apptest::RuntimeDir runtime_;
   plat::ScriptedDialogs dialogs_;
   std::unique_ptr<zolktest::LogCapture> log_;
@@ -136,6 +148,33 @@ TEST_F(ShellCmd, SlashStartsASegmentOnlyAtARegisteredKeyword) {
   for (const Case& c : cases) EXPECT_EQ(calls(c.line), c.want) << c.line;
 }
 
+// A process's words reach the commands each as it stands: quotes, blanks, tabs, line ends, ';'
+// and '#' are bytes of a name. A word is a command only when it is a slash and a command name.
+TEST_F(ShellCmd, EachWordOfTheProcessIsOneWordWhateverItHolds) {
+  struct Case {
+    std::vector<std::string> words;
+    Calls want;
+  };
+  const std::string open = "Open (file) [opt.]";
+  const std::string bare = "Open (file)";
+  const std::string dlg = "Disable/enable exit dialog";
+  const Case cases[] = {
+      {{"/tmp/d/it's.fits"}, {bare + "|s:/tmp/d/it's.fits"}},
+      {{"John's frame.fits", "say \"hi\" there.fits"}, {bare + "|s:John's frame.fits|s:say \"hi\" there.fits"}},
+      {{"/open", "q\"uote.fits", "'both\" kinds'"}, {open + "|s:q\"uote.fits|s:'both\" kinds'"}},
+      {{"a;b#c.fits", "tab\there", "new\nline", " lead"}, {bare + "|s:a;b#c.fits|s:tab\there|s:new\nline|s: lead"}},
+      {{"/exitdlg", "off", "a b.fits"}, {dlg + "|i:0", bare + "|s:a b.fits"}},
+      {{"/exitdlg", "on", "/exit"}, {dlg + "|i:1", "Exit"}},
+      {{"/EXIT"}, {"Exit"}},
+      {{"/home/u/a.fits", "/open/x", "/exit off", "'/exit'", "/"}, {bare + "|s:/home/u/a.fits|s:/open/x|s:/exit off|s:'/exit'|s:/"}},
+      {{"a", "/open", "b"}, {bare + "|s:a", open + "|s:b"}},
+      {{""}, {bare + "|s:"}},
+      {{"/open"}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wordCalls(c.words), c.want) << ::testing::PrintToString(c.words);
+}
+
 TEST_F(ShellCmd, GlobalCommandsSetTheEnvironment) {
   CmdEnv& env = AppState.ctx.env;
   EXPECT_EQ(env.exitDialog, 1);
@@ -181,6 +220,18 @@ TEST_F(ShellCmd, NewInstanceIsFoundByItsKeywordOnly) {
     gCmdNewInst.user = &flag;
     __CmdLineExecOne(&gCmdNewInst, c.line, &AppState.ctx);
     EXPECT_EQ(flag, c.want) << c.line;
+  }
+  // A process's words: the keyword is a word of its own.
+  const struct {
+    std::vector<std::string> words;
+    int32_t want;
+  } wordCases[] = {{{"a.fits", "/NEWINST"}, 1}, {{"/newinst a.fits"}, 0}, {{"\"/newinst\""}, 0}, {{"x/newinst"}, 0}};
+  for (const auto& c : wordCases) {
+    int32_t flag = 0;
+    gCmdNewInst.user = &flag;
+    const std::string packed = packWords(c.words);
+    __CmdLineExecOne(&gCmdNewInst, CmdInput::Words(packed), &AppState.ctx);
+    EXPECT_EQ(flag, c.want) << ::testing::PrintToString(c.words);
   }
   gCmdNewInst.user = nullptr;
   // Disabled, it takes nothing.
@@ -267,13 +318,33 @@ TEST_F(ShellCmd, ArgumentsAreTypedByTheirDescriptors) {
   gTypedResult = 1;
   EXPECT_TRUE(hasLine(log_->lines(), "Line 1 error: call cmd [Real]"));
 
-  // At most 1025 words are read.
+  // At most 1025 words are read, of a line and of a process's words alike; the status line
+  // then says how many were not taken, after the command's own "Ready", and keeps it.
   std::string many = "/any";
-  for (int i = 0; i < 1030; ++i) many += " w";
-  const Calls got = calls(many);
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(std::count(got[0].begin(), got[0].end(), '|'), 1025);
+  std::vector<std::string> manyWords{"/any"};
+  for (int i = 0; i < 1100; ++i) {
+    many += " w";
+    manyWords.push_back("w" + std::to_string(i));
+  }
+  const std::string dropped = "75 names were not taken: one command takes at most 1025";
+  for (const bool words : {false, true}) {
+    SCOPED_TRACE(words ? "words" : "line");
+    Calls got;
+    const std::vector<Shown> shown = statusOf([&] { got = words ? wordCalls(manyWords) : calls(many); });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::count(got[0].begin(), got[0].end(), '|'), 1025);
+    if (words) {
+      EXPECT_NE(got[0].find("|s:w1024"), std::string::npos);
+    }
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().second, dropped);
+    EXPECT_EQ(countLines(log_->lines(), dropped), words ? 2 : 1) << log_->text();
+  }
   EXPECT_TRUE(hasLine(log_->lines(), "CMDLINE:__CmdParsingArg(): word owercount"));
+  // One word too many is said as one.
+  const std::vector<Shown> one = statusOf([&] { calls(many.substr(0, 4 + 2 * 1026)); });
+  ASSERT_FALSE(one.empty());
+  EXPECT_EQ(one.back().second, "1 name was not taken: one command takes at most 1025");
 
   // The context's list is freed with each command's clean-up.
   __CmdListFree(&AppState.ctx);

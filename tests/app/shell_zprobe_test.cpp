@@ -63,7 +63,7 @@ TEST_F(ShellZprobe, HandlersGetTheArgumentsInRunOrder) {
   const std::vector<std::string> want = {
       "instance=1",
       "log=" + (dir_ / "bin" / "zprobe.log").string(),
-      "line=data/a.fits /exitdlg off /o \"/tmp/m 31.fits\"",
+      "words=5",
       "call=Disable/enable exit dialog", "args=1", "arg1=int:0", "result=1",
       "call=Open (file)", "args=1", "arg1=string:data/a.fits", "result=0",
       "call=Open (file) [opt.]", "args=1", "arg1=string:/tmp/m 31.fits", "result=0",

@@ -96,6 +96,9 @@ TEST(Bmp, PalettesMasksAndInfoTexts) {
       // 4-bit channels are shifted up by 4: R 15, G 8, B 1 give 240 + 128 + 16.
       {"fields444.bmp", bitmap(1, 1, 16, 3, 0, masks(0xF00, 0xF0, 0xF), words16({0xF81, 0})), {384}, "bitfields",
        "X4 R4 G4 B4 / 8b"},
+      // 5-6-5 white is widened by a shift, not scaled to 255: 248 + 252 + 248.
+      {"fields565.bmp", bitmap(1, 1, 16, 3, 0, masks(0xF800, 0x7E0, 0x1F), words16({0xFFFF, 0})), {748}, "bitfields",
+       "R5 G6 B5 / 8b"},
       // 10-bit channels of 32 bits decode as 16-bit values: each shifted up by 6.
       {"fields1010.bmp", bitmap(1, 1, 32, 3, 0, masks(0x3FF00000, 0xFFC00, 0x3FF), px32),
        {65472.0 + 32768 + 64}, "bitfields", "X2 R10 G10 B10 / 16b"},

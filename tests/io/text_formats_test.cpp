@@ -186,6 +186,41 @@ TEST(TextTable, TablesOfNumbers) {
   EXPECT_EQ(lv[1], 123456.25);
 }
 
+// Files from another editor: a UTF-8 byte-order mark before the first line is no text of it, so
+// the first row (or keyword line) is read as the rest; CRLF line ends change nothing. Only the
+// whole mark at the very start is passed over.
+TEST(TextTable, AByteOrderMarkIsNoTextOfTheFirstLine) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string text;
+    int sizeX, sizeY;
+    std::vector<double> want;
+  };
+  const Case cases[] = {
+      {"bom.txt", bom + "1 2 3\n4 5 6\n", 3, 2, {1, 2, 3, 4, 5, 6}},
+      {"bomcrlf.txt", bom + "1 2 3\r\n4 5 6\r\n", 3, 2, {1, 2, 3, 4, 5, 6}},
+      {"bomkeys.txt", bom + "SIZEX=2\r\n1 2\r\n3 4\r\n5 6\r\n", 2, 3, {1, 2, 3, 4, 5, 6}},
+      // Two bytes of a mark are no mark: that line is passed over as a header line.
+      {"halfbom.txt", "\xEF\xBB" "1 2 3\n4 5 6\n", 3, 1, {4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    Opened o;
+    open(writeFile(c.name, c.text), o);
+    ASSERT_EQ(o.sets.size(), 1u) << c.name << " " << o.result;
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, c.sizeX) << c.name;
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, c.sizeY) << c.name;
+    EXPECT_EQ(values(o.sets[0]), c.want) << c.name;
+  }
+  // A descriptor from the same editor names its data file on its first line.
+  writeFile("bomsub.raw", std::string(4 * 2 * 2, '\x07'));  // 16-bit values without a service file
+  Opened d;
+  open(writeFile("bom.dsv", bom + "File Name: bomsub.raw\r\nData Format: 4 2\r\n"), d);
+  ASSERT_EQ(d.sets.size(), 1u) << d.result;
+  EXPECT_EQ(d.sets[0].desc.core.sizeX, 4);
+  EXPECT_EQ(d.sets[0].desc.core.sizeY, 2);
+}
+
 // Without SIZEX or SIZEY the table's rows are the image's rows: its width is what its first row
 // holds, every row is kept, a short row is filled up with blanks.
 TEST(TextTable, WithoutSizesTheTablesRowsAreTheImagesRows) {

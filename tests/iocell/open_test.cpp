@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/board/board_gui.h"
 #include "app/wgt/ruler.h"
+#include "area/player.h"
 #include "graph/board.h"
 #include "graph/services.h"
 #include "util/strlist.h"
@@ -22,6 +23,7 @@
 #include "io/cell/open.h"
 #include "io/cell/panel_pages.h"
 #include "io/registry.h"
+#include "io/textline.h"
 #include "plat/platform.h"
 #include "support_iocell.h"
 #include "support_log.h"
@@ -87,6 +89,20 @@ TEST(IoCellSlots, TheSlotsThatAnswerNothingHoldTheSharedZeroAnswer) {
     ASSERT_EQ(out->query, static_cast<Query>(__cb_return_zero)) << mode;
     EXPECT_EQ(out->query(out, in), 0u) << mode;
   }
+  __board_free(&board);
+}
+
+// A newly opened source takes the player's loop and return defaults, never the live read-outs:
+// the value read-out follows played frames only once the player's "V" is turned on.
+TEST(IoCellFrames, ANewSourceDoesNotLetTheReadOutsFollowPlayedFrames) {
+  const uint32_t saved = AppState.tick.defaultFrameFlags;
+  AppState.tick.defaultFrameFlags = kFrameValueLive | kFrameLensLive | kFrameLoop | kFrameReturn;
+  Board board{};
+  Stream stream{};
+  CellIO* in = __cell_io_create(&board, &stream, kIoModeInput);
+  AppState.tick.defaultFrameFlags = saved;
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->in.frameFlags, kFrameLoop | kFrameReturn);
   __board_free(&board);
 }
 
@@ -326,6 +342,8 @@ TEST_F(RoadTest, RefusalsAreShownOnTheStatusLineWithoutTheBinaryQuestion) {
       {file("bomb.bmp", bomb), ": Not supported size [16384 x 16384] of the data"},
       {file("negative.fits", header), ": broken FITS header: NAXIS1 = -10 is negative"},
       {file("large.txt", "1e308 2e308\n"), ": row 1, column 2: \"2e308\" is no number that fits: the table is not read"},
+      {file("longrow.txt", "1 2\n" + std::string(kIoLineMax + 10, '7') + "\n"),
+       ": row 2 has more than 1048576 bytes without a line end: the table is not read"},
   };
   gwWindow main{};
   AppState.board.mainWindow = &main;

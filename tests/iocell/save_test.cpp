@@ -4,9 +4,12 @@
 // files, text output.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +17,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +118,73 @@ Limited zprobeLimited(const std::vector<std::string>& args, rlim_t bytes, const 
 
 std::string verify(const std::string& path) {
   return zolktest::runCapture("fitsverify -q " + path + " 2>&1");
+}
+
+bool writeText(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+  return static_cast<bool>(f);
+}
+
+// Runs fn in a child process that has a tmpfs of `bytes` mounted at dir, in a mount namespace
+// of its own (the mount ends with it, whatever happens): as root, or through a user namespace.
+// The child's exit code (fn's result); kNoSmallDisk when no such mount can be made here.
+constexpr int kNoSmallDisk = 77;
+int withSmallDisk(const std::string& dir, uint64_t bytes, const std::function<int()>& fn) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(kNoSmallDisk);
+    if (uid != 0 && !(writeText("/proc/self/setgroups", "deny") &&
+                      writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                      writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")))
+      _exit(kNoSmallDisk);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(kNoSmallDisk);
+    const std::string size = "size=" + std::to_string(bytes);
+    if (mount("zolktest", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0) _exit(kNoSmallDisk);
+    _exit(fn());
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// What side files say about the data they describe: width, height and BITPIX.
+struct Described {
+  bool present = false;
+  int w = 0, h = 0, bitpix = 0;
+};
+
+int keyValue(const std::string& text, const char* key) {
+  std::smatch m;
+  const std::regex re(std::string("\\b") + key + "=\\s*(-?\\d+)");
+  return std::regex_search(text, m, re) ? std::stoi(m[1]) : 0;
+}
+
+Described servisSays(const std::string& path) {
+  Described d;
+  std::ifstream f(path);
+  if (!f) return d;
+  d.present = true;
+  f >> d.w >> d.h;
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  d.bitpix = keyValue(text, "BITPIX");
+  return d;
+}
+
+// The script's block for the data file name.
+Described scriptSays(const std::string& path, const std::string& data) {
+  Described d;
+  const std::string text = readBytes(path);
+  const size_t at = text.find("URL = \"" + data + "\"");
+  if (at == std::string::npos) return d;
+  const std::string block = text.substr(at, text.find('}', at) - at);
+  d.present = true;
+  d.w = keyValue(block, "SIZEX");
+  d.h = keyValue(block, "SIZEY");
+  d.bitpix = keyValue(block, "BITPIX");
+  return d;
 }
 
 class SaveTest : public ::testing::Test {
@@ -323,6 +396,130 @@ TEST_F(SaveTest, AFileSizeLimitFailsTheSaveWithItsReason) {
   EXPECT_NE(l.err.find("zprobe: cannot write '" + dumped + "': File too large"), std::string::npos) << l.err;
   EXPECT_EQ(readBytes(dumped), "the old dump\n");
   EXPECT_TRUE(temporaries(d).empty());
+}
+
+// On a real disk that fills up during the save (a small tmpfs, with "Backup data" on): 256 x 256
+// doubles saved as raw data over 3 x 2 16-bit values, with room for the data and none, one or
+// both of their side files. Whatever the room, the data file and the side files beside it
+// describe the same data, as a reopening sees them: never the new data with the old sizes.
+TEST_F(SaveTest, AFullDiskLeavesNoNewDataBesideOldSideFiles) {
+  const std::string d = dir.path();
+  const std::string src = rawSquare(d, "sq", 256);
+  const std::string newBytes = readBytes(src);
+  const std::string oldBytes("\x01\x00\x02\x00\x03\x00\x04\x00\x05\x00\x06\x00", 12);
+  const std::string mnt = d + "/disk";
+  ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+  const int first = 124, last = 134;  // free pages: the data take 128, each side file one
+  const int rc = withSmallDisk(mnt, 4 << 20, [&] {
+    for (int pages = first; pages <= last; ++pages) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(mnt)) fs::remove_all(e.path(), ec);
+      if (!writeText(mnt + "/t.raw", oldBytes) || !writeText(mnt + "/t.%ra", "  3  2\n  0  0\n  BITPIX=16\n") ||
+          !writeText(mnt + "/t.fs", "SELECT ( URL = \"t.raw\" )\n{\n  SIZEX=3\n  SIZEY=2\n  BITPIX=16\n}\n"))
+        return 2;
+      struct statvfs st;
+      const int fill = open((mnt + "/fill").c_str(), O_WRONLY | O_CREAT, 0600);
+      if (fill < 0 || statvfs(mnt.c_str(), &st) != 0) return 3;
+      const off_t room = static_cast<off_t>(st.f_bavail) * static_cast<off_t>(st.f_bsize) - off_t{pages} * 4096;
+      if (room <= 0 || posix_fallocate(fill, 0, room) != 0) return 4;
+      close(fill);
+      const Saved s = save(d, src, mnt + "/t.raw", "Binary", {"--set", "backupData=1"});
+      fs::remove(mnt + "/fill");
+      // What the save left, kept where the test can read it after the disk is gone.
+      const std::string snap = d + "/left" + std::to_string(pages);
+      fs::create_directory(snap);
+      fs::copy(mnt, snap, fs::copy_options::recursive);
+      if (!writeText(snap + "/said", s.log)) return 5;
+    }
+    return 0;
+  });
+  if (rc == kNoSmallDisk) GTEST_SKIP() << "no small tmpfs can be mounted here (needs root or user namespaces)";
+  ASSERT_EQ(rc, 0);
+
+  int stopped = 0, saved = 0;
+  for (int pages = first; pages <= last; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages free");
+    const std::string snap = d + "/left" + std::to_string(pages);
+    const std::string data = readBytes(snap + "/t.raw");
+    ASSERT_TRUE(data == oldBytes || data == newBytes) << data.size() << " bytes";
+    const bool isNew = data == newBytes;
+    // The user's old data are never lost: replaced, they are in the backup asked for.
+    if (isNew) {
+      EXPECT_EQ(readBytes(snap + "/t.raw.bak"), oldBytes);
+    }
+    const Described want = isNew ? Described{true, 256, 256, -64} : Described{true, 3, 2, 16};
+    for (const Described& side : {servisSays(snap + "/t.%ra"), scriptSays(snap + "/t.fs", "t.raw")}) {
+      if (!side.present) continue;  // gone is allowed; wrong is not
+      EXPECT_EQ(side.w, want.w);
+      EXPECT_EQ(side.h, want.h);
+      EXPECT_EQ(side.bitpix, want.bitpix);
+    }
+    // As a reopening sees it.
+    const std::string opened = zolktest::zprobe({"open", snap + "/t.raw"});
+    if (!isNew || fs::exists(snap + "/t.%ra") || fs::exists(snap + "/t.fs")) {
+      EXPECT_NE(opened.find("0.sizex=" + std::to_string(want.w) + "\n0.sizey=" + std::to_string(want.h) + "\n"),
+                std::string::npos)
+          << opened;
+    }
+    // The last line of the log (the status line's) says what became of the save.
+    std::string said = readBytes(snap + "/said");
+    if (!said.empty() && said.back() == '\n') said.pop_back();
+    said = said.substr(said.rfind('\n') == std::string::npos ? 0 : said.rfind('\n') + 1);
+    if (isNew) {
+      ++saved;
+      EXPECT_EQ(said, "Output: \"" + mnt + "/t.raw\"");
+    } else if (said.find("its side file") != std::string::npos) {
+      ++stopped;
+      EXPECT_NE(said.find("***can`t save: \"" + mnt + "/t.raw\": its side file \"" + mnt), std::string::npos) << said;
+      EXPECT_NE(said.find("can`t be written (No space left on device)..."), std::string::npos) << said;
+    }
+    EXPECT_TRUE(temporaries(snap).empty());
+  }
+  // The room that held the data and not their side files was among those tried.
+  EXPECT_GE(stopped, 1);
+  EXPECT_GE(saved, 1);
+}
+
+// Side files this save does not write, or cannot write anew, that described the old data move
+// aside to their ".bak" names, and the status line says so; a script whose blocks are all of
+// other files stays.
+TEST_F(SaveTest, OldSideFilesThatNoLongerDescribeTheDataMoveAside) {
+  const std::string d = dir.path();
+  peer("make " + d);
+  const auto lastLine = [](std::string log) {
+    if (!log.empty() && log.back() == '\n') log.pop_back();
+    return log.substr(log.rfind('\n') == std::string::npos ? 0 : log.rfind('\n') + 1);
+  };
+  // With the old format a FITS save writes no service file: the old one goes.
+  const std::string oldServis = "  3  2\n  0  0\n  BITPIX=16\n";
+  writeText(d + "/b.%fi", oldServis);
+  Saved s = save(d, d + "/i16.fits", d + "/b.fits", "FITS", {"--set", "serviceOldFormat=1"});
+  EXPECT_NE(s.out.find("written=1"), std::string::npos) << s.out;
+  EXPECT_FALSE(fs::exists(d + "/b.%fi"));
+  EXPECT_EQ(readBytes(d + "/b.%fi.bak"), oldServis);
+  EXPECT_EQ(lastLine(s.log), "Output: \"" + d + "/b.fits\"; a side file of the old data \"" + d + "/b.%fi\" was moved to \"" +
+                                 d + "/b.%fi.bak\"");
+
+  // A script the writer can't rewrite (a control character) that has a block for these data.
+  const std::string badScript = "SELECT ( URL = \"c.raw\" )\n{\n  SIZEX=3\n}\n\x01\n";
+  writeText(d + "/c.fs", badScript);
+  s = save(d, d + "/i16.fits", d + "/c.raw", "Binary");
+  EXPECT_NE(s.out.find("written=1"), std::string::npos) << s.out;
+  EXPECT_FALSE(fs::exists(d + "/c.fs"));
+  EXPECT_EQ(readBytes(d + "/c.fs.bak"), badScript);
+  EXPECT_EQ(lastLine(s.log), "***saved: \"" + d + "/c.raw\", but not its side file \"" + d + "/c.fs\" (the old one moved to \"" +
+                                 d + "/c.fs.bak\")...");
+  // Reopened, the data have the sizes of their service file, not those of the old block.
+  const std::string opened = zolktest::zprobe({"open", d + "/c.raw"});
+  EXPECT_NE(opened.find("0.sizex=53\n0.sizey=37\n"), std::string::npos) << opened;
+
+  // One whose blocks are all of other files is no description of these data: it stays.
+  const std::string otherScript = "SELECT ( URL = \"other.raw\" )\n{\n  SIZEX=3\n}\n\x01\n";
+  writeText(d + "/e.fs", otherScript);
+  s = save(d, d + "/i16.fits", d + "/e.raw", "Binary");
+  EXPECT_EQ(readBytes(d + "/e.fs"), otherScript);
+  EXPECT_FALSE(fs::exists(d + "/e.fs.bak"));
+  EXPECT_EQ(lastLine(s.log), "***saved: \"" + d + "/e.raw\", but not its side file \"" + d + "/e.fs\"...");
 }
 
 TEST_F(SaveTest, LargeFileQuestionAndItsCancel) {

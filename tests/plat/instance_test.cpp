@@ -52,10 +52,10 @@ struct Received {
   std::mutex lock;
   std::vector<std::string> lines;
   int answer = 1;
-  static int run(void* user, const char* line) {
+  static int run(void* user, const char* payload, size_t size) {
     auto* r = static_cast<Received*>(user);
     std::lock_guard<std::mutex> g(r->lock);
-    r->lines.push_back(line);
+    r->lines.emplace_back(payload, size - 1);  // the line, or the words' form without its last NUL
     return r->answer;
   }
   size_t count() {
@@ -184,7 +184,7 @@ pid_t startFirstInstance(int& linesFd) {
     plat::HandoverServer server;
     std::string folder;
     plat::instanceFolder(folder);
-    auto write_line = [](void*, const char* line) -> int {
+    auto write_line = [](void*, const char* line, size_t) -> int {
       std::string s = std::string(line) + "\n";
       return write(out, s.data(), s.size()) == ssize_t(s.size()) ? 1 : 0;
     };
@@ -286,11 +286,17 @@ TEST_F(Instance, ServerRefusesMalformedFrames) {
       {"over the cap", frame("DMC0", plat::kHandoverCap + 1, atCap + "x" + '\0'), 0},
       {"huge length", frame("DMC0", 0xFFFFFFFFu, "x"), 0},
       {"short header", std::string("DMC0\x06\x00", 6), 0},
+      // Words: a NUL, then each word with its NUL.
+      {"words", frame("DMC0", 10, std::string("\0it's\0a b\0", 10)), 1},
+      {"words without their last NUL", frame("DMC0", 9, std::string("\0it's\0a b", 9)), 0},
+      {"the words' mark alone", frame("DMC0", 1, std::string("\0", 1)), 0},
+      {"words beyond the length", frame("DMC0", 7, std::string("\0it's\0a b\0", 10)), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(rawExchange(path, c.bytes), c.answer) << c.what;
-  ASSERT_EQ(got.count(), 2u);  // only the two good frames were run
+  ASSERT_EQ(got.count(), 3u);  // only the three good frames were run
   EXPECT_EQ(got.lines[0], "hello");
   EXPECT_EQ(got.lines[1], atCap);
+  EXPECT_EQ(got.lines[2], std::string("\0it's\0a b", 9));
 
   // A peer that goes silent is given up after the time-out, and the next one is served.
   EXPECT_EQ(rawExchange(path, "DMC0", false), 0);
@@ -298,7 +304,7 @@ TEST_F(Instance, ServerRefusesMalformedFrames) {
   // The callback's refusal reaches the sender.
   got.answer = 0;
   EXPECT_EQ(plat::handoverSend(folder, "refused"), 0);
-  EXPECT_EQ(got.count(), 4u);
+  EXPECT_EQ(got.count(), 5u);
 }
 
 // The answer byte a peer got within the bound, -1 when the server closed without one, -2 when
@@ -359,6 +365,14 @@ TEST_F(Instance, ClientRefusesWhatItMustNotSend) {
   big.pop_back();
   EXPECT_EQ(plat::handoverSend(folder, big.c_str()), 1);
   EXPECT_EQ(got.count(), 1u);
+  // Words: none, one without its NUL, or more than the cap with the mark are not sent.
+  EXPECT_EQ(plat::handoverSendFrame(folder, plat::handoverFrameWords("")), 0);
+  EXPECT_EQ(plat::handoverSendFrame(folder, plat::handoverFrameWords("a")), 0);
+  std::string words(plat::kHandoverCap - 1, 'w');
+  words.back() = '\0';  // with the mark: the cap
+  EXPECT_EQ(plat::handoverSendFrame(folder, plat::handoverFrameWords(words + std::string(1, '\0'))), 0);
+  EXPECT_EQ(plat::handoverSendFrame(folder, plat::handoverFrameWords(words)), 1);
+  EXPECT_EQ(got.count(), 2u);
 }
 
 // The sender runs as another user, through the system Python: the server must refuse it
@@ -380,12 +394,21 @@ TEST_F(Instance, ServerRefusesAnotherUser) {
   std::error_code ec;
   ASSERT_TRUE(std::filesystem::copy_file(std::string(ZOLK_SOURCE_DIR) + "/tests/plat/handover_send.py", script, ec));
   chmod(script.c_str(), 0644);
-  auto run = [&](const std::string& prefix) {
-    return zolktest::runCapture(prefix + ZOLK_PYTHON + " " + script + " " + path + " '/dsp open x.fits' 2>&1");
+  auto run = [&](const std::string& prefix, const std::string& what) {
+    return zolktest::runCapture(prefix + ZOLK_PYTHON + " " + script + " " + path + " " + what + " 2>&1");
   };
-  EXPECT_EQ(run(""), "1\n");  // the same frame from this user is taken
-  EXPECT_EQ(run("setpriv --reuid=nobody --regid=nogroup --clear-groups "), "0\n");
-  EXPECT_EQ(got.count(), 1u);
+  const std::string nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  // A line, and a process's words whose quotes no reader splits: the same check for both.
+  for (const std::string what : {"'/dsp open x.fits'", "--words /open \"it's.fits\" 'say \"hi\".fits'"}) {
+    SCOPED_TRACE(what);
+    const size_t before = got.count();
+    EXPECT_EQ(run("", what), "1\n");  // the same frame from this user is taken
+    EXPECT_EQ(run(nobody, what), "0\n");
+    EXPECT_EQ(got.count(), before + 1);
+  }
+  ASSERT_EQ(got.count(), 2u);
+  EXPECT_EQ(got.lines[0], "/dsp open x.fits");
+  EXPECT_EQ(got.lines[1], std::string("\0/open\0it's.fits\0say \"hi\".fits", 30));
   plat::handoverStop(server);
 }
 

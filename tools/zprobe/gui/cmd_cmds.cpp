@@ -47,12 +47,12 @@ void printEnv(const CmdEnv& env) {
 }
 
 int runCmd(int argc, char** argv) {
-  const std::string line = AppCommandLine(argc, argv);
+  const std::string words = AppCommandWords(argc, argv);
   if (!AppInit(&AppState.ctx)) return 1;
   gCmdNewInst.disabled = 1;  // as in the program once it runs as an instance
-  std::printf("instance=%d\nlog=%s\nline=%s\n", AppState.instance, AppLogPath().c_str(), line.c_str());
+  std::printf("instance=%d\nlog=%s\nwords=%d\n", AppState.instance, AppLogPath().c_str(), argc - 1);
   __CmdTraceSet(trace);
-  __CmdLineExec(&AppState.ctx, line.c_str());
+  __CmdLineExec(&AppState.ctx, CmdInput::Words(words));
   __CmdTraceSet(__CmdTraceStandIn());
   printEnv(AppState.ctx.env);
   AppCleanup();
@@ -63,7 +63,7 @@ bool gRefuse = false;
 plat::Window* gMain = nullptr;
 
 // The server's answer with --refuse: every line is refused.
-int refuseLine(void*, const char*) {
+int refuseLine(void*, const char*, size_t) {
   std::printf("handover=refused\n");
   std::fflush(stdout);
   return 0;
