@@ -250,6 +250,23 @@ bool pastHeader(FitsHeader* h) {
   return true;
 }
 
+// NAXIS counts the axes: an NAXISn card past it names no axis (the data hold none of it).
+void axesPastNaxis(FitsHeader* h) {
+  if (!h->naxisCards) return;
+  int first = 0, count = 0;
+  for (int n = h->naxis + 1; n <= kFitsAxesMax; ++n)
+    if (h->axisCards[n / 64] & (uint64_t{1} << (n % 64))) {
+      if (!count++) first = n;
+    }
+  if (count == 1) __clibLog("invalid fits hdu: NAXIS%d keyword past NAXIS = %d, not an axis", first, h->naxis);
+  else if (count > 1)
+    __clibLog("invalid fits hdu: NAXIS%d and %d more NAXISn keywords past NAXIS = %d, not axes", first, count - 1,
+              h->naxis);
+  if (h->axisCount <= h->naxis) return;
+  for (int i = h->naxis; i < h->axisCount; ++i) h->axes[i] = -1;
+  h->axisCount = h->naxis;
+}
+
 // After the scan: a header that began must have ended, and every axis NAXIS counts must be
 // given.
 void checkEnded(FitsHeader* h) {
@@ -315,5 +332,6 @@ int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
     done = next;
   }
   checkEnded(h);
+  axesPastNaxis(h);
   return kIoDone;
 }
