@@ -589,6 +589,42 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
   }
 }
 
+// A header is text: a byte outside 32-126 that a source card brought (a TAB, DEL, a Latin-1
+// letter), in a value, a comment or commentary, is written as a blank, each card so changed
+// is named in the log, and fitsverify and astropy read the file.
+TEST(FitsWriter, BytesThatAreNotTextBecomeBlanks) {
+  CardHeader src;
+  src.add("SIMPLE", nullptr, "conforms\tto FITS");
+  src.add("OBSERVER", "'Ann\tLee'", "who");
+  src.add("NOTE", "'caf\xe9'");
+  src.add("COMMENT", nullptr, "a \x7f in commentary");
+  src.add("PLAIN", "1", "a clean card");
+  Writing w(ramp(4), 2, 2, kDtInt16 | kDtSwapped);
+  w.job.sourceHeader = &src.h;
+  const std::string p = tempFile("text.fits");
+  zolktest::LogCapture log;
+  ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+  const std::string header = readFile(p).substr(0, 2880);
+  for (const char b : header) ASSERT_TRUE(b >= 0x20 && b <= 0x7E) << static_cast<int>(static_cast<unsigned char>(b));
+  std::vector<std::string> named;
+  for (const std::string& l : log.lines())
+    if (l.find("held bytes that are not text") != std::string::npos) named.push_back(l);
+  const char* tail = "held bytes that are not text, written as blanks...";
+  EXPECT_EQ(named, std::vector<std::string>({std::string("FITS output: card 1 (\"SIMPLE\") ") + tail,
+                                             std::string("FITS output: card 8 (\"OBSERVER\") ") + tail,
+                                             std::string("FITS output: card 9 (\"NOTE\") ") + tail,
+                                             std::string("FITS output: card 10 (\"COMMENT\") ") + tail}))
+      << log.text();
+  int rc = -1;
+  const std::string verify = zolktest::runCapture("fitsverify -q " + p + " 2>&1", &rc);
+  EXPECT_NE(verify.find("verification OK"), std::string::npos) << verify;
+  const std::string out = zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR +
+                                                   "/tests/io/fits_cards_peer.py " + p + " OBSERVER NOTE PLAIN",
+                                               &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "OBSERVER=Ann Lee\nNOTE=caf\nPLAIN=1\n");
+}
+
 // A long string goes on in CONTINUE cards and a long keyword stands in a HIERARCH card: both are
 // copied, so that the string reads whole again; a CONTINUE after a card that is not copied
 // is not copied either.
