@@ -241,6 +241,13 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   }
   FitsStorage st;
   if (!storageOf(job->outType, &st)) return kIoBadArgument;
+  // Signed 64-bit values less 2^63 (the scaling that gives unsigned 64-bit data back) are the
+  // unsigned values with their sign bit flipped: written so they stay exact, where the
+  // subtraction in doubles would round the small values to multiples of 1024.
+  if (st.bitpix == 64 && !st.flip && job->conv.scale == 1.0 && job->conv.offset == -9223372036854775808.0) {
+    storageOf(job->outType | kDtUnsigned, &st);
+    job->conv.offset = 0.0;
+  }
   job->outType = st.type;
   IOWriteBlock blk;
   IOFileWriter out;
