@@ -111,8 +111,10 @@ std::string __fits_RealText(double v) {
   std::string t = negative ? "-" : "";
   // Decimal notation whenever it fits the fixed value field.
   if (exp >= 0 && exp < 20) {
-    if (n <= exp + 1) t += digits + std::string(static_cast<size_t>(exp + 1 - n), '0');
-    else t += digits.substr(0, static_cast<size_t>(exp + 1)) + '.' + digits.substr(static_cast<size_t>(exp + 1));
+    if (n <= exp + 1)
+      t += digits + std::string(static_cast<size_t>(exp + 1 - n), '0');
+    else
+      t += digits.substr(0, static_cast<size_t>(exp + 1)) + '.' + digits.substr(static_cast<size_t>(exp + 1));
   } else if (exp < 0 && exp > -20) {
     t += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
   }

@@ -279,7 +279,8 @@ void axesPastNaxis(FitsHeader* h) {
     if (h->axisCards[n / 64] & (uint64_t{1} << (n % 64))) {
       if (!count++) first = n;
     }
-  if (count == 1) __clibLog("invalid fits hdu: NAXIS%d keyword past NAXIS = %d, not an axis", first, h->naxis);
+  if (count == 1)
+    __clibLog("invalid fits hdu: NAXIS%d keyword past NAXIS = %d, not an axis", first, h->naxis);
   else if (count > 1)
     __clibLog("invalid fits hdu: NAXIS%d and %d more NAXISn keywords past NAXIS = %d, not axes", first, count - 1,
               h->naxis);

@@ -23,7 +23,8 @@ namespace {
 constexpr const char* kMsgComplex = "***FITS output: complex data can`t be written (choose another output type)...";
 constexpr const char* kMsgCardDropped = "FITS output: card \"%s\" does not fit, not copied...";
 constexpr const char* kMsgShortData = "***FITS output: the source gave %llu of %llu bytes...";
-constexpr const char* kMsgCardNotText = "FITS output: card %zu (\"%s\") held bytes that are not text, written as blanks...";
+constexpr const char* kMsgCardNotText =
+    "FITS output: card %zu (\"%s\") held bytes that are not text, written as blanks...";
 
 // How an output type is stored: FITS has unsigned bytes and signed wider integers; the other
 // signedness is stored with its sign bit flipped and told by BZERO.

@@ -43,18 +43,30 @@ TEST(FitsAxes, CardsPastNaxisAreNoAxes) {
   formatsReady();
   const struct {
     const char* name;
-    std::initializer_list<std::string> axes;  // after SIMPLE and BITPIX = 16
     int x, y, z;
     const char* said;
+    std::initializer_list<std::string> axes;  // after SIMPLE and BITPIX = 16
   } cases[] = {
-      {"naxis3past", {"NAXIS   =                    2", "NAXIS1  =                    2", "NAXIS2  =                    2",
-                      "NAXIS3  =                    5"},
-       2, 2, 1, "invalid fits hdu: NAXIS3 keyword past NAXIS = 2, not an axis"},
-      {"naxis2past", {"NAXIS   =                    1", "NAXIS1  =                    4", "NAXIS2  =                    3"},
-       4, 1, 1, "invalid fits hdu: NAXIS2 keyword past NAXIS = 1, not an axis"},
-      {"twopast", {"NAXIS   =                    2", "NAXIS1  =                    2", "NAXIS2  =                    2",
-                   "NAXIS3  =                    5", "NAXIS4  =                    2"},
-       2, 2, 1, "invalid fits hdu: NAXIS3 and 1 more NAXISn keywords past NAXIS = 2, not axes"},
+      {"naxis3past",
+       2,
+       2,
+       1,
+       "invalid fits hdu: NAXIS3 keyword past NAXIS = 2, not an axis",
+       {"NAXIS   =                    2", "NAXIS1  =                    2", "NAXIS2  =                    2",
+        "NAXIS3  =                    5"}},
+      {"naxis2past",
+       4,
+       1,
+       1,
+       "invalid fits hdu: NAXIS2 keyword past NAXIS = 1, not an axis",
+       {"NAXIS   =                    1", "NAXIS1  =                    4", "NAXIS2  =                    3"}},
+      {"twopast",
+       2,
+       2,
+       1,
+       "invalid fits hdu: NAXIS3 and 1 more NAXISn keywords past NAXIS = 2, not axes",
+       {"NAXIS   =                    2", "NAXIS1  =                    2", "NAXIS2  =                    2",
+        "NAXIS3  =                    5", "NAXIS4  =                    2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

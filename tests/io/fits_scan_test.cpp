@@ -150,7 +150,8 @@ TEST(FitsScan, ACardThatFailsBothTestsIsDroppedWhole) {
   for (const HdrCard* c = o.sets[0].header->cards.head; c; c = c->next) keys.push_back(c->keyword.c_str());
   EXPECT_EQ(keys, std::vector<std::string>({"SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "OBJECT"}));
   const std::vector<std::string> lines = log.lines();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "invalid fits card: keyword \"lowkey\" is not in upper case, card dropped"),
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "invalid fits card: keyword \"lowkey\" is not in upper case, card dropped"),
             2)
       << log.text();
 }
