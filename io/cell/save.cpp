@@ -426,6 +426,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   c->saveError = 0;
   c->saveReason = nullptr;
   c->sideUnwritten.clear();
+  c->cardsLeftOut.clear();
   // A link is kept: the file it points to is the one written.
   const std::string resolved = __io_LinkTarget(target);
   const char* dataPath = resolved.c_str();
@@ -438,11 +439,16 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
 
   const bool work = c->rec.params->workMode && c->sourceKind != kSourceInput;
   if (stream) holdState(stream, work);
+  // A processed or coloured picture may be resampled from the input's pixels; a slice's curve
+  // has no pixels of the picture.
+  if (c->sourceKind != kSourceInput && c->sourceKind != kSourceSlice)
+    job.mapped = IOCellProcHooksGet().pixelMap(c->source, &job.pixelMap) != 0;
   c->fill.block = &c->own.block;
   c->own.block.ready = 0;
   c->pending = 0;
   const int written = c->rec.outFormat->write(&job, temp.path());
   if (stream) restoreState(stream);
+  c->cardsLeftOut = job.cardsLeftOut;
   if (written < kIoDone) {
     c->saveError = job.sysError;
     return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveWriteFailed;
@@ -483,6 +489,8 @@ int __output_SaveRun(CellIO* cell) {
   if (r > 0) {
     if (cell->sideUnwritten.empty()) {
       StatusLogPrintf(kMsgOutputDone, path);
+      // After the path, which a long one would cut from the status line.
+      if (!cell->cardsLeftOut.empty()) StatusLogPrintf(kMsgOutputLeftOut, cell->cardsLeftOut.c_str());
     } else {
       char line[3 * kPathMax + 64];
       std::snprintf(line, sizeof line, kMsgSideUnwritten, path, cell->sideUnwritten.c_str());

@@ -11,6 +11,7 @@
 
 #include "io/formats/fits.h"
 #include "io/formats/fits_out.h"
+#include "io/formats/fits_wcs.h"
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
 #include "io/numtext.h"
@@ -286,7 +287,11 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   int64_t blankStored = 0;
   const bool blank = blankOut(job, cards, st, &blankUser, &blankStored);
   if (blank) ownInt(&h, cards, "BLANK", "BLANK   = ", blankStored);
-  copyCards(&h, cards);
+  // A resampled picture's pixels are not the source's: its sky coordinates follow the map.
+  HdrCardList remapped{};
+  const bool remap = cards && job->mapped && __fits_WcsRemap(cards, job->pixelMap, &remapped, &job->cardsLeftOut);
+  copyCards(&h, remap ? &remapped : cards);
+  __hdr_ListFree(&remapped);
   h.append("END");
   __fits_PutBlanks(&h, 77);
   textOnly(&h, 0, 1);
