@@ -82,9 +82,10 @@ bool tableKeyword(const char* k) {
   static const char* const kIndexed[] = {"CPDIS", "CPERR", "CQDIS", "CQERR", "D2IMDIS", "D2IMERR", "D2IM", "DP", "DQ"};
   for (const char* s : kIndexed) {
     const size_t n = std::strlen(s);
+    if (std::strncmp(k, s, n) != 0) continue;
     const char* p = k + n;
     int a = 0;
-    if (!std::strncmp(k, s, n) && axisNumber(&p, &a) && systemAt(p) >= 0) return true;
+    if (axisNumber(&p, &a) && systemAt(p) >= 0) return true;
   }
   return !std::strcmp(k, "D2IMEXT") || !std::strcmp(k, "AXISCORR") || !std::strcmp(k, "NPOLEXT");
 }
@@ -101,9 +102,10 @@ Key classify(const char* k) {
                                     {"CRVAL", Kind::Crval}};
   for (const Stem& s : kStems) {
     const size_t n = std::strlen(s.stem);
+    if (std::strncmp(k, s.stem, n) != 0) continue;
     const char* p = k + n;
     int a = 0;
-    if (std::strncmp(k, s.stem, n) != 0 || !axisNumber(&p, &a)) continue;
+    if (!axisNumber(&p, &a)) continue;
     const int sys = systemAt(p);
     if (sys < 0) return {};
     return {s.kind, a, a, sys};
