@@ -1,5 +1,7 @@
 // Streams: freeing their cells, switching the views to a stream, and the smoothing switch.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "graph/board.h"
 #include "graph/graph_env.h"
@@ -35,6 +37,18 @@ void freeOrphanViews(Board* board) {
     n = next;
   }
 }
+
+// The first pin of a cell's output list that the cell feeds itself: the list is shared with
+// the cells further down its chain.
+Pin* ownPin(Cell* cell) {
+  for (Pin* p = cell->pins; p; p = p->next)
+    if (p->data.source == cell) return p;
+  return nullptr;
+}
+
+// More pins than any cell feeds: a bound against a list that a fault would keep from shrinking.
+constexpr int kPinsDetachMax = 1 << 20;
+
 }  // namespace
 
 void __stream_cellsFree(Stream* stream) {
@@ -42,16 +56,26 @@ void __stream_cellsFree(Stream* stream) {
   Board* board = boardOf(stream);
   if (!board) return;
   try {
+    std::vector<Cell*> cells;
+    for (ListNode* n = board->cells; n; n = n->next) {
+      auto* cell = static_cast<Cell*>(n->data);
+      if (cell && cell->stream == stream) cells.push_back(cell);
+    }
+    for (Cell* cell : cells) cell->stream = nullptr;
+    // Every view fed by the stream lets go of it before any of its cells goes: a view that
+    // empties itself paints at once, and what it paints (objects over a picture, the
+    // picture's geometry, the sizes up the chain) is read from cells that all still stand.
+    for (Cell* cell : cells) {
+      if (cell->type >= kCellViewFirst) continue;
+      int guard = 0;
+      for (Pin* p = ownPin(cell); p && guard < kPinsDetachMax; p = ownPin(cell), ++guard) __pin_detach(p, 1);
+    }
     for (ListNode* n = board->cells; n;) {
       ListNode* next = n->next;
       auto* cell = static_cast<Cell*>(n->data);
-      if (cell && cell->stream == stream) {
-        cell->stream = nullptr;
-        if (cell->type < kCellViewFirst) {
-          ListRemoveNode(&board->cells, n);
-          if (cell->pins && cell->pins->data.source == cell) __pin_detach(cell->pins, 1);
-          __cell_free(cell);
-        }
+      if (cell && cell->type < kCellViewFirst && std::find(cells.begin(), cells.end(), cell) != cells.end()) {
+        ListRemoveNode(&board->cells, n);
+        __cell_free(cell);
       }
       n = next;
     }

@@ -107,6 +107,10 @@ struct SobjHost {
   // Width and height of the picture the layer's source delivers when that picture is resampled
   // (it is then larger or turned against the image); 0 when the image's own size holds.
   int (*dataSize)(DrawLayer* layer, int32_t out[2]) = none<&SobjHost::dataSize>;
+  // Binds the mapping of the layer's picture that its objects are placed by, the set's objects
+  // on it moved first from the mapping they were placed by to the one of now (1: some moved).
+  // What maps an object afterwards is that bound mapping, not the picture's live records.
+  int (*follow)(SobjSet* s, DrawLayer* layer) = none<&SobjHost::follow>;
 
   // The slice cell.
   void (*offer)(Cell* drawCell, DrawLayer* layer, SobjRecord* o) = none<&SobjHost::offer>;

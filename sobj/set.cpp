@@ -103,6 +103,10 @@ void __sobj_select_reset(SobjRecord* o) {
 
 void __sobj_attach(SobjRecord* o, Cell* drawCell, DrawLayer* layer) {
   if (!o) return;
+  // An object new on the layer (made, pasted, or brought back from another) lies in the pixels
+  // the picture shows now: the layer's mapping is bound to now before it joins, the objects
+  // already there following. It maps through that mapping from then on.
+  if (o->layer != layer && layer) H().follow(o->set, layer);
   o->layer = layer;
   H().offer(drawCell, layer, o);
   __sobj_update_recentre(o, kSobjUpdateFull);

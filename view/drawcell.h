@@ -222,6 +222,7 @@ void __drawStateApply(CellDraw* cell, DrawLayer* active, DrawLayer* first);
 void __drawViewClear(CellDraw* cell, int release);
 // The view with no state shown: the cell's own records again (event 1, a switch to none).
 void __drawEmptyView(CellDraw* cell);
+// Leaves line mode: the drawing under way ends, its rubber line goes with the next paint.
 void __drawSelLineOff(CellDraw* cell);
 void __drawObjectsInit(CellDraw* cell);
 void __drawStateObjectsRestore(CellDraw* cell, Port* port);

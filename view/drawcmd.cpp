@@ -163,6 +163,8 @@ int __cell_draw_command(Cell* cell, DrawLayer* layer, const CellEvent* ev, int32
       break;
     case ObjectsDetach:
     case PointsDelete:
+      // A line being drawn would go on from a point of what is removed.
+      __drawSelLineOff(c);
       __drawSobj().selboxHide(&c->saved.objects);
       if (code == ObjectsDetach)
         __drawSobj().detachAll(&c->saved.objects, 1);

@@ -187,13 +187,6 @@ void __drawGroupHiddenSet(DrawGroup* group) {
   group->allHidden = hidden;
 }
 
-void __drawSelLineOff(CellDraw* c) {
-  if (!c || !c->selLineShown) return;
-  // No drawing flag of the gliph to clear: here bit 0x10000 of its flags is the toolkit's
-  // hover-moves switch, which keeps the cross-hair following the pointer.
-  c->selLineShown = 0;
-}
-
 void __drawViewLayerSetup(CellDraw* c) {
   DrawLayer* a = __drawActive(c);
   DrawKindHead* k = __drawKindOf(a);
@@ -359,6 +352,7 @@ void emptyView(CellDraw* c) {
     __drawAxisStateInit(&c->axes);
   }
   __drawViewClear(c, release);
+  __drawSelLineOff(c);
   if (__drawGuiRunning()) __drawSobj().selboxHide(&c->saved.objects);
   if (c->stream && c->stream->draw == c) c->stream->draw = nullptr;
   c->stream = nullptr;

@@ -62,6 +62,17 @@ void objectsPickable(CellDraw* c, int on) {
   }
 }
 
+// The drawing under way ends: no further click adds to it, and the objects take clicks again.
+void lineModeEnd(CellDraw* c) {
+  DrawObjectInput& in = c->input;
+  in.active = 0;
+  in.rubber = 0;
+  in.extending = 0;
+  c->selLineShown = 0;
+  __drawImageGliphCursor(c, kGliphCursorOwn);
+  objectsPickable(c, 1);
+}
+
 // A key began the object at the pointer, which lay off the picture: the pointer goes to the
 // point taken, within the window.
 void pointerTo(CellDraw* c, const float p[2]) {
@@ -468,12 +479,7 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
     in.extending = made ? 1 : in.extending;
   }
   if (end || finish) {
-    in.active = 0;
-    in.rubber = 0;
-    in.extending = 0;
-    c->selLineShown = 0;
-    __drawImageGliphCursor(c, kGliphCursorOwn);
-    objectsPickable(c, 1);
+    lineModeEnd(c);
     __drawSobj().editReset(&c->saved.objects);
   } else if (mode != kObjectContinue) {
     in.rubber = 0;
@@ -482,4 +488,13 @@ int __drawImageObjectCommit(CellDraw* c, int mode) {
   if (made) __cell_peersRender(c);
   __drawImageRepaint(c);
   return made ? 1 : 0;
+}
+
+void __drawSelLineOff(CellDraw* c) {
+  if (!c || (!c->selLineShown && !c->input.active)) return;
+  // No drawing flag of the gliph to clear: here bit 0x10000 of its flags is the toolkit's
+  // hover-moves switch, which keeps the cross-hair following the pointer.
+  lineModeEnd(c);
+  // The rubber line goes with the next paint of the window, which draws every object anew.
+  if (gwWindow* win = __drawGliphWindow(c)) win->repaint = kGwRedrawWhole;
 }

@@ -173,6 +173,7 @@ constexpr SobjHost kHost = {
     .setOf = setOf,
     .dataMap = __sobj_follow_data_map,
     .dataSize = __sobj_follow_data_size,
+    .follow = __sobj_follow,
     .offer = __cell_2Dto1D_HostOffer,
     .unlinkOwner = __cell_2Dto1D_ObjectUnlink,
     .ownerRefresh = ownerRefresh,

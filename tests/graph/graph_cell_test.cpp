@@ -558,6 +558,40 @@ TEST_F(GraphChain, WithViewsTheGraphPeerIsNotifiedLastAndSwitchingRelinks) {
   EXPECT_EQ(board_.connections.list.first, nullptr);
 }
 
+// Cells whose end has begun, and for each event a view heard, how many had by then.
+std::vector<Cell*> gGone;
+void recordGone(Cell* c) { gGone.push_back(c); }
+std::vector<size_t> gGoneWhenTold;
+int recordWithGone(Cell* cell, DrawLayer* layer, const CellEvent* event, int32_t level) {
+  gGoneWhenTold.push_back(gGone.size());
+  return recordNotify(cell, layer, event, level);
+}
+
+// Closing the data tells each view that its pins go while every cell of the stream stands: a
+// view repaints as it empties, through the picture's records that the chain's cells hold and
+// up the chain's source links. The cells go after.
+TEST_F(GraphChain, ClosingTheDataTellsItsViewsWhileEveryCellOfTheStreamStands) {
+  input_->flags |= kDtPixel;
+  ASSERT_EQ(chainWithViews(), 1);
+  __stream_switch(stream_, kGraphRedraw);
+  std::vector<Cell*> chain{input_};
+  for (TestCell* c : gMade)
+    if (c->type < kCellViewFirst) chain.push_back(c);
+  ASSERT_EQ(chain.size(), 4u);  // input, convertor, bitmap convertor, slice cell
+  for (Cell* c : chain) c->destroy = recordGone;
+  for (TestCell* c : gMade)
+    if (c->type == kCellDraw) c->notify = recordWithGone;
+  gGone.clear();
+  gGoneWhenTold.clear();
+  gHeard.clear();
+  __clt_close(clt_, kGraphRedraw);
+  // Both views lost their port, each told once with code 1, before any cell went.
+  ASSERT_EQ(gHeard.size(), 2u);
+  for (const Heard& h : gHeard) EXPECT_EQ(h.code, 1);
+  EXPECT_EQ(gGoneWhenTold, (std::vector<size_t>{0, 0}));
+  EXPECT_EQ(gGone.size(), chain.size());
+}
+
 std::vector<std::pair<int, int>> gPlaces;
 void recordPlace(Cell*, int x, int y) { gPlaces.push_back({x, y}); }
 

@@ -392,6 +392,42 @@ TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
   }
 }
 
+// An object pasted over a picture lies where the picture shows it at the paste, as one drawn
+// there would: also as the first object over that picture, it follows a later change of the
+// geometry onto the same image pixels.
+TEST_F(ImageSpaceGl, APastedObjectFollowsAChangedGeometryOntoTheSameImagePixels) {
+  build();
+  if (HasFatalFailure()) return;
+  SobjRecord* drawn = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
+  ASSERT_NE(drawn, nullptr);
+  __sobj_copy(&cell_->saved.objects);
+  const View changes[] = {
+      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+  };
+  for (const View& v : changes) {
+    SCOPED_TRACE(v.what);
+    drop();
+    rig_ = std::make_unique<viewtest::ViewRig>();
+    ProcCellsRegister();
+    build();
+    if (HasFatalFailure()) break;
+    gWgt* w = __sobj_paste(&cell_->saved.objects, 0);
+    ASSERT_NE(w, nullptr);
+    auto* line = static_cast<SobjRecord*>(w->user);
+    ASSERT_EQ(line->layer, layer_);
+    change(v.apply);
+    const float* lv = static_cast<const float*>(line->vertices.data);
+    const Point a = under({lv[0], lv[1]}), b = under({lv[2], lv[3]});
+    EXPECT_EQ(a.x, 3.0);
+    EXPECT_EQ(a.y, 5.0);
+    EXPECT_EQ(b.x, 12.0);
+    EXPECT_EQ(b.y, 5.0);
+    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+  }
+  __sobj_clipboard_free();
+}
+
 // A rectangle pressed on any displayed pixel of one image pixel and released on the first
 // displayed pixel of another covers, as at 1:1, the image pixels shown from the press's to the
 // one before the release's, however large the view shows them and whichever way it runs.

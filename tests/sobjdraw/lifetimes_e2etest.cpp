@@ -55,6 +55,20 @@ const Case kCases[] = {
     {"PastedIntoAnotherSourceThenClosed",
      {{"rect", "1+"}, {"key:ctrl+c", ""}, {"open2", "2"}, {"key:ctrl+v", "2+"}, {"key:ctrl+w", "1+"},
       {"closeall", "0"}}},
+    // The source an object was copied from closes before the source it was pasted into, by
+    // Ctrl+W, Close All or a second start's /allclose, and after a paste through Tab and back.
+    {"CopiedFromAClosedSourcePastedThenClosedWithCtrlW",
+     {{"open2", "2"}, {"key:Tab", "1"}, {"rect", "1+"}, {"pick", ""}, {"key:ctrl+c", ""}, {"key:ctrl+w", "2"},
+      {"key:ctrl+v", "2+"}, {"key:ctrl+w", "0"}}},
+    {"CopiedFromAClosedSourcePastedThenCloseAll",
+     {{"open2", "2"}, {"key:Tab", "1"}, {"rect", "1+"}, {"pick", ""}, {"key:ctrl+c", ""}, {"key:ctrl+w", "2"},
+      {"key:ctrl+v", "2+"}, {"closeall", "0"}}},
+    {"CopiedFromAClosedSourcePastedThenAllCloseFromASecondStart",
+     {{"open2", "2"}, {"key:Tab", "1"}, {"rect", "1+"}, {"pick", ""}, {"key:ctrl+c", ""}, {"key:ctrl+w", "2"},
+      {"key:ctrl+v", "2+"}, {"allclose", "0"}}},
+    {"PastedThroughTabThenTheSourceCopiedFromClosedFirst",
+     {{"open2", "2"}, {"key:Tab", "1"}, {"rect", "1+"}, {"pick", ""}, {"key:ctrl+c", ""}, {"key:Tab", "2"},
+      {"key:ctrl+v", "2+"}, {"key:Tab", "1+"}, {"key:ctrl+w", "2+"}, {"key:ctrl+w", "0"}}},
     {"UndoneRedoneThenExit",
      {{"rect", "1+"}, {"key:ctrl+z", "1"}, {"key:ctrl+y", "1+"}, {"key:ctrl+z", "1"}, {"open2", "2"},
       {"rect", "2+"}, {"key:Tab", "1"}, {"exit", ""}}},
@@ -116,6 +130,13 @@ class Lifetimes : public sessiontest::Session, public testing::WithParamInterfac
     return false;
   }
 
+  // Why a step's canvas did not come: what the program said as it ended, when it has ended or
+  // ends soon after (a sanitizer's report takes its time to be written).
+  testing::AssertionResult whyNot() {
+    if (!zolktest::waitUntil([&] { return ended(); }, sessiontest::kWaitMs / 8, 200)) return testing::AssertionSuccess();
+    return endsCleanly();
+  }
+
   std::string win_;
   int shown_ = 0;
 };
@@ -135,8 +156,7 @@ TEST_P(Lifetimes, TheProgramEndsCleanly) {
     ASSERT_FALSE(ended()) << endsCleanly();
     ASSERT_TRUE(act(s.act));
     if (!*s.want) continue;
-    ASSERT_TRUE(waitState(s.want, &seen)) << "the canvas shows " << seen << ", not " << s.want << "\n"
-                                          << (ended() ? endsCleanly() : testing::AssertionSuccess());
+    ASSERT_TRUE(waitState(s.want, &seen)) << "the canvas shows " << seen << ", not " << s.want << "\n" << whyNot();
     if (s.want[0] != '0') shown_ = s.want[0] - '1';
   }
   EXPECT_TRUE(endsCleanly());

@@ -2,7 +2,9 @@
 // clicks over the canvas, the board's buttons, the pages' tabs and second starts that open and
 // close sources. The program must live through it and end cleanly (support_session.h). Each
 // action is numbered in the log that a failure prints, and the same seed replays the same run
-// (ZOLK_RANDOM_SEED=N picks one seed, ZOLK_RANDOM_STEPS=N another length).
+// (ZOLK_RANDOM_SEED=N picks one seed, ZOLK_RANDOM_STEPS=N another length). A further run draws
+// its actions mostly from objects: drawn, picked, copied and pasted across the two sources,
+// deleted and undone, and the sources closed and opened again in any order.
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -25,6 +27,23 @@ const char* const kKeys[] = {
 // Board places (window coordinates): Close, Close All, Reset, and the pages' tabs.
 const int kBoardSpots[][2] = {{40, 42}, {40, 58}, {40, 74}, {8, 185}, {22, 185}, {36, 185}, {130, 8}};
 constexpr int kKinds = 6;  // keys, drags, clicks, board, second starts, repeats of a key
+
+// The actions of the run weighted to objects, with their weights.
+enum class ObjectAct { Rect, Line, Pick, Copy, Paste, Tab, Delete, Undo, CloseShown, CloseButton, CloseAll,
+                       CloseFile, AllClose, Open };
+struct Weighted {
+  ObjectAct act;
+  int weight;
+};
+// Second starts (CloseFile, AllClose, Open) are slow: few, Open bringing both sources back.
+constexpr Weighted kObjectMix[] = {
+    {ObjectAct::Rect, 12},      {ObjectAct::Line, 4},        {ObjectAct::Pick, 8},      {ObjectAct::Copy, 9},
+    {ObjectAct::Paste, 14},     {ObjectAct::Tab, 12},        {ObjectAct::Delete, 4},    {ObjectAct::Undo, 6},
+    {ObjectAct::CloseShown, 5}, {ObjectAct::CloseButton, 3}, {ObjectAct::CloseAll, 2}, {ObjectAct::CloseFile, 1},
+    {ObjectAct::AllClose, 1},   {ObjectAct::Open, 4},
+};
+// Its length: its second starts make each action slower than in the other runs.
+constexpr int kObjectSteps = 500;
 
 class RandomActions : public sessiontest::Session, public testing::WithParamInterface<uint32_t> {
  protected:
@@ -101,14 +120,124 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
     return ok;
   }
 
+  // The next action of the run weighted to objects.
+  bool nextObjectAction(const zolktest::ScreenBox& board, int i) {
+    std::ostringstream line;
+    line << i << ": ";
+    const int cx = board.x + 330, cy = board.y + 220;
+    const auto key = [&](const std::string& k) { return xdo({"windowfocus", "--sync", win_, "key", k}); };
+    int total = 0;
+    for (const Weighted& w : kObjectMix) total += w.weight;
+    int pick = below(total);
+    ObjectAct act = kObjectMix[0].act;
+    for (const Weighted& w : kObjectMix) {
+      if (pick < w.weight) {
+        act = w.act;
+        break;
+      }
+      pick -= w.weight;
+    }
+    bool ok = true;
+    switch (act) {
+      case ObjectAct::Rect:
+      case ObjectAct::Line: {
+        // From inside the pictures, which stand in the middle of the canvas, out to anywhere near.
+        const int ax = cx - 40 + below(60), ay = cy - 30 + below(45);
+        const int bx = ax + 10 + below(120), by = ay + 10 + below(90);
+        const bool rect = act == ObjectAct::Rect;
+        line << (rect ? "rect " : "line ") << ax << "," << ay << " " << bx << "," << by;
+        const std::string a[2] = {std::to_string(ax), std::to_string(ay)};
+        const std::string b[2] = {std::to_string(bx), std::to_string(by)};
+        // The tool key with the pointer over the picture, then a drag (a rectangle) or two
+        // clicks (a line of two segments), and Escape: one xdotool run.
+        std::vector<std::string> argv{"mousemove", a[0], a[1], "windowfocus", "--sync", win_, "key", rect ? "F7" : "F5"};
+        const std::vector<std::string> rest =
+            rect ? std::vector<std::string>{"mousedown", "1", "mousemove", std::to_string((ax + bx) / 2), b[1],
+                                            "mousemove", b[0], b[1], "mouseup", "1"}
+                 : std::vector<std::string>{"mousemove", b[0], b[1], "click", "1", "mousemove", b[0], a[1], "click", "1"};
+        argv.insert(argv.end(), rest.begin(), rest.end());
+        argv.insert(argv.end(), {"key", "Escape"});
+        ok = xdo(argv);
+        break;
+      }
+      case ObjectAct::Pick: {
+        const int x = cx - 80 + below(200), y = cy - 60 + below(150);
+        line << "click " << x << "," << y;
+        ok = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        break;
+      }
+      case ObjectAct::Copy:
+        line << "key ctrl+c";
+        ok = key("ctrl+c");
+        break;
+      case ObjectAct::Paste: {
+        static const char* const kPastes[] = {"ctrl+v", "ctrl+shift+v", "alt+v"};
+        const char* k = kPastes[below(3)];
+        const int x = cx - 60 + below(120), y = cy - 45 + below(90);
+        line << "key " << k << " at " << x << "," << y;
+        ok = xdo({"mousemove", std::to_string(x), std::to_string(y), "windowfocus", "--sync", win_, "key", k});
+        break;
+      }
+      case ObjectAct::Tab: {
+        const char* k = below(3) ? "Tab" : "ctrl+shift+Tab";
+        line << "key " << k;
+        ok = key(k);
+        break;
+      }
+      case ObjectAct::Delete: {
+        const char* k = below(2) ? "Delete" : "shift+Delete";
+        line << "key " << k;
+        ok = key(k);
+        break;
+      }
+      case ObjectAct::Undo: {
+        const char* k = below(3) ? "ctrl+z" : "ctrl+y";
+        const int n = 1 + below(4);
+        line << n << " x " << k;
+        std::vector<std::string> argv{"windowfocus", "--sync", win_, "key"};
+        for (int j = 0; j < n; ++j) argv.push_back(k);
+        ok = xdo(argv);
+        break;
+      }
+      case ObjectAct::CloseShown:
+        line << "key ctrl+w";
+        ok = key("ctrl+w");
+        break;
+      case ObjectAct::CloseButton:
+      case ObjectAct::CloseAll: {
+        const int y = act == ObjectAct::CloseButton ? 42 : 58;
+        line << "board 40," << y;
+        ok = xdo({"mousemove", std::to_string(board.x + 40), std::to_string(board.y + y), "click", "1"});
+        break;
+      }
+      case ObjectAct::CloseFile: {
+        const size_t which = static_cast<size_t>(below(2));
+        line << "/close " << files_[which];
+        ok = handOver({"/close", files_[which]});
+        break;
+      }
+      case ObjectAct::AllClose:
+        line << "/allclose";
+        ok = handOver({"/allclose"});
+        break;
+      case ObjectAct::Open:
+        line << "/open " << files_[0] << " " << files_[1];
+        ok = handOver({"/open", files_[0], files_[1]});
+        break;
+    }
+    log_ += line.str() + "\n";
+    return ok;
+  }
+
+  void run(uint32_t seed, bool objects);
+
   std::mt19937 gen_;
   std::string win_;
   std::string log_;
 };
 
-TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
-  uint32_t seed = GetParam();
-  int steps = 1000;
+void RandomActions::run(uint32_t seed, bool objects) {
+  int steps = objects ? kObjectSteps : 1000;
   if (const char* s = std::getenv("ZOLK_RANDOM_SEED")) seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
   if (const char* s = std::getenv("ZOLK_RANDOM_STEPS")) steps = std::atoi(s);
   gen_.seed(seed);
@@ -122,7 +251,7 @@ TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
   ASSERT_FALSE(win_.empty());
   ASSERT_GT(board.w, 0);
   for (int i = 0; i < steps && !ended(); ++i) {
-    ASSERT_TRUE(next(board, i)) << "seed " << seed << "\n" << log_;
+    ASSERT_TRUE(objects ? nextObjectAction(board, i) : next(board, i)) << "seed " << seed << "\n" << log_;
     // Now and then the program is let catch up: Close All, and the canvas empty, come after
     // every action before them; then the sources again.
     if (i % 250 == 249) {
@@ -138,7 +267,15 @@ TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) {
   EXPECT_TRUE(endsCleanly()) << "seed " << seed << "\n" << log_;
 }
 
+TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) { run(GetParam(), false); }
+
 // 3000 actions in all, in seeds short enough to run side by side within the test's time limit.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomActions, testing::Values(1u, 2u, 3u));
+
+class RandomObjectActions : public RandomActions {};
+
+TEST_P(RandomObjectActions, ObjectsPastedAcrossSourcesAndClosedInAnyOrderEndCleanly) { run(GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomObjectActions, testing::Values(4u));
 
 }  // namespace

@@ -659,7 +659,8 @@ TEST_F(ImageKeys, ObjectsTakeNoClicksWhileAnObjectIsDrawn) {
 }
 
 // A view left while an object is being drawn ends the drawing: the objects it kept take clicks
-// again when they are shown once more, and the new view starts with no drawing under way.
+// again when they are shown once more, and the new view starts with no drawing under way. So
+// does a view emptied when its source goes.
 TEST_F(ImageKeys, LeavingTheViewEndsTheDrawingAndGivesTheObjectsBack) {
   Port* first = cell_->port;
   ASSERT_NE(first, nullptr);
@@ -667,21 +668,86 @@ TEST_F(ImageKeys, LeavingTheViewEndsTheDrawingAndGivesTheObjectsBack) {
   ASSERT_NE(other, nullptr);
   gWgt* objects[2] = {};
   for (gWgt*& o : objects) ASSERT_NE(o = objectWidget(win_), nullptr);
-  for (Port* next : {other, static_cast<Port*>(nullptr)}) {
-    SCOPED_TRACE(next ? "another view" : "no view");
-    ASSERT_EQ(__port_connect(first, cell_), 1);
+  enum Leave { kOtherView, kNoView, kEmptied };
+  for (Leave leave : {kOtherView, kNoView, kEmptied}) {
+    SCOPED_TRACE(leave == kOtherView ? "another view" : leave == kNoView ? "no view" : "emptied");
+    // A view state once left for none comes back without its layer: the emptied one is new.
+    Port* shown = leave == kEmptied
+                      ? rig_->port(cell_, viewtest::makeSource(&rig_->board, viewtest::gradient(30, 20), 30, 20))
+                      : first;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(__port_connect(shown, cell_), 1);
     SobjSet& set = cell_->saved.objects;
     set.first = objects[0];
     set.last = objects[1];
     EXPECT_EQ(key(special(5)), 1);
     ASSERT_EQ(cell_->input.active, 1u);
-    ASSERT_EQ(next ? __port_connect(next, cell_) : __cell_draw_StateSelect(cell_, nullptr), 1);
+    const CellEvent released{CellEventCode::PortReleased};
+    ASSERT_EQ(leave == kOtherView ? __port_connect(other, cell_)
+              : leave == kNoView  ? __cell_draw_StateSelect(cell_, nullptr)
+                                  : __cell_draw_command(cell_, nullptr, &released, kLevelMark),
+              1);
     EXPECT_EQ(cell_->input.active, 0u);
     EXPECT_EQ(cell_->selLineShown, 0u);
     for (gWgt* o : objects) EXPECT_EQ(o->noPick, 0);
     cell_->saved.objects.first = cell_->saved.objects.last = nullptr;
     if (DrawSavedBlock* kept = __drawPortSaved(first, 0)) kept->objects.first = kept->objects.last = nullptr;
   }
+}
+
+// Removing every object (Shift+Delete, the event that detaches them) or the selected vertices
+// ends a line being drawn: the next click starts nothing from its last point. The objects take
+// clicks again, the window is marked for a paint without the rubber line, and the gliph still
+// follows the pointer without a button.
+TEST_F(ImageKeys, RemovingObjectsOrVerticesEndsTheLineBeingDrawn) {
+  DrawSobjOps ops = __drawSobj();
+  ops.createFromInput = captureCreate;
+  ASSERT_EQ(__drawSobjOpsSet(ops), 1);
+  gWgt* objects[2] = {};
+  for (gWgt*& o : objects) ASSERT_NE(o = objectWidget(win_), nullptr);
+  const float gx = cell_->gliph->x, gy = cell_->gliph->y;
+  auto at = [&](float x, float y) { return std::make_pair(static_cast<int>(gx + x), static_cast<int>(gy + y)); };
+  struct Case {
+    const char* name;
+    uint32_t key;        // a key, or
+    CellEventCode code;  // the event the view gets
+  };
+  const Case cases[] = {
+      {"Shift+Delete", special(kGwKeyDelete, kGwKeyShift), CellEventCode::None},
+      {"objects detached", 0, CellEventCode::ObjectsDetach},
+      {"vertices deleted", 0, CellEventCode::PointsDelete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SobjSet& set = cell_->saved.objects;
+    set.first = objects[0];
+    set.last = objects[1];
+    gMade.clear();
+    const float a[2] = {70.0f, 90.0f};
+    __drawImageCursorReadout(cell_, a);
+    EXPECT_EQ(key(special(5)), 1);
+    drag(cell_, {at(100, 90)});
+    ASSERT_EQ(gMade.size(), 1u);
+    ASSERT_EQ(cell_->input.active, 1u);
+    win_->repaint = 0;
+    if (c.key) {
+      EXPECT_EQ(key(c.key), 1);
+    } else {
+      const CellEvent ev{c.code};
+      EXPECT_EQ(__cell_draw_command(cell_, __drawActive(cell_), &ev, kLevelMark), 1);
+    }
+    EXPECT_EQ(cell_->input.active, 0u);
+    EXPECT_EQ(cell_->input.extending, 0u);
+    EXPECT_EQ(cell_->selLineShown, 0u);
+    EXPECT_EQ(win_->repaint, kGwRedrawWhole);
+    EXPECT_NE(cell_->gliph->flags & kGwDragHoverMoves, 0u);
+    for (gWgt* o : objects) EXPECT_EQ(o->noPick, 0);
+    drag(cell_, {at(100, 120)});
+    EXPECT_EQ(gMade.size(), 1u);
+    EXPECT_EQ(cell_->input.active, 0u);
+  }
+  cell_->saved.objects.first = cell_->saved.objects.last = nullptr;
+  __drawSobjOpsSet(__drawSobjStandIns());
 }
 
 // A tool key with Alt starts at the pointer; a pointer off the picture gives the nearest point
