@@ -211,6 +211,13 @@ std::vector<double> cardMatrix(const System& s) {
     for (const auto& [ij, v] : s.pc) at(ij.first, ij.second) = v;
   } else if (!s.cd.empty()) {
     for (const auto& [ij, v] : s.cd) at(ij.first, ij.second) = v;
+    // An axis whose row and column are all zero has a unit scale, as readers take it; written
+    // as zero once the map mixes the axes, it would make the matrix singular.
+    for (int a = 1; a <= n; ++a) {
+      bool zero = true;
+      for (int k = 1; k <= n && zero; ++k) zero = at(a, k) == 0.0 && at(k, a) == 0.0;
+      if (zero) at(a, a) = 1.0;
+    }
   } else {
     for (int i = 1; i <= n; ++i) at(i, i) = s.delt(i);
     int lng = 0, lat = 0;

@@ -1,7 +1,8 @@
 // The world coordinate cards the FITS writer rewrites for a resampled picture, form by form:
 // what carries over exactly (PV parameters, SIP under a shift, a third axis), what is left out
 // and said (lookup tables, a system with a value that is no number), and the older keyword
-// forms. astropy.wcs compares each written file with the same cards written unmapped.
+// forms. astropy.wcs compares each written file with the same cards written unmapped, and
+// fitsverify reads it.
 #include "io/formats/fits_wcs.h"
 
 #include <gtest/gtest.h>
@@ -68,10 +69,11 @@ std::string write(const std::vector<std::pair<const char*, const char*>>& cards,
 
 using Cards = std::vector<std::pair<const char*, const char*>>;
 
-// Two celestial axes of the types given, and more cards.
-Cards celestial(const char* type1, const char* type2, Cards more) {
-  Cards c{{"CTYPE1", type1}, {"CTYPE2", type2}, {"CRVAL1", "45"},
-          {"CRVAL2", "-30"}, {"CRPIX1", "8.5"}, {"CRPIX2", "5"}};
+// Two celestial axes of the types given, and more cards; `first` before them all.
+Cards celestial(const char* type1, const char* type2, Cards more, Cards first = {}) {
+  Cards c = first;
+  c.insert(c.end(), {{"CTYPE1", type1}, {"CTYPE2", type2}, {"CRVAL1", "45"},
+                     {"CRVAL2", "-30"}, {"CRPIX1", "8.5"}, {"CRPIX2", "5"}});
   c.insert(c.end(), more.begin(), more.end());
   return c;
 }
@@ -138,14 +140,14 @@ TEST(FitsWcs, EachFormCarriesOverOrIsLeftOutAndSaid) {
       // CDELT and CROTA become CD, a frequency axis's CDELT3 among it.
       {"third axis",
        celestial("'RA---TAN'", "'DEC--TAN'",
-                 {{"WCSAXES", "3"},
-                  {"CDELT1", "-0.01"},
+                 {{"CDELT1", "-0.01"},
                   {"CDELT2", "0.011"},
                   {"CROTA2", "25"},
                   {"CTYPE3", "'FREQ'"},
                   {"CRVAL3", "1E9"},
                   {"CDELT3", "1E6"},
-                  {"CRPIX3", "1"}}),
+                  {"CRPIX3", "1"}},
+                 {{"WCSAXES", "3"}}),
        scale2, "", "CDELT1 CDELT2 CDELT3 CROTA2", "ok ' '"},
       // The latitude axis first: its CROTA1 turns the pair.
       {"latitude first",
@@ -161,6 +163,9 @@ TEST(FitsWcs, EachFormCarriesOverOrIsLeftOutAndSaid) {
                   {"PC002001", "-0.2"},
                   {"PC002002", "0.9"}}),
        flipBoth, "", "PC001001 PC001002 PC002001 PC002002", "ok ' '"},
+      // A CD matrix that leaves an axis out gives it a unit scale, which the turn moves into
+      // the other column.
+      {"cd of one axis", celestial("'RA---TAN'", "'DEC--TAN'", {{"CD1_1", "0.01"}}), turn90, "", "", "ok ' '"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,6 +182,8 @@ TEST(FitsWcs, EachFormCarriesOverOrIsLeftOutAndSaid) {
                              &rc);
     EXPECT_EQ(rc, 0) << verdict;
     EXPECT_EQ(verdict, std::string(c.want) + "\n");
+    const std::string verify = zolktest::runCapture("fitsverify -q " + out + " 2>&1", &rc);
+    EXPECT_TRUE(verify.rfind("verification OK", 0) == 0 && verify.find("warning") == std::string::npos) << verify;
   }
 }
 

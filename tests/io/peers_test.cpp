@@ -75,7 +75,7 @@ TEST(Peers, FitsMatchesAstropy) {
     expectSame(values(s), readF64(dir + "/" + ref), file + " hdu " + std::to_string(hdu));
     ++count;
   }
-  EXPECT_EQ(count, 18);
+  EXPECT_EQ(count, 19);
 }
 
 TEST(Peers, BmpMatchesPillow) {

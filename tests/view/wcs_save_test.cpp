@@ -2,7 +2,7 @@
 // read by the program's reader, the geometry set as the processing page sets it, the picture
 // laid out as the view lays it out (its size, the centre of a turn), the convertor's geometry
 // stage resampling the source for the writer, the map the convertor gives the save, and the
-// FITS writer. astropy.wcs reads each saved file against its source.
+// FITS writer. astropy.wcs reads each saved file against its source; fitsverify reads it too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +155,8 @@ class WcsSave : public ::testing::Test {
     int rc = -1;
     const std::string verdict = zolktest::runCapture(peer() + " check " + src + " " + out + args, &rc);
     EXPECT_EQ(rc, 0) << verdict;
+    const std::string verify = zolktest::runCapture("fitsverify -q " + out + " 2>&1", &rc);
+    EXPECT_TRUE(verify.rfind("verification OK", 0) == 0 && verify.find("warning") == std::string::npos) << verify;
     leftOut_ = job.cardsLeftOut;
     return verdict;
   }
