@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,9 +29,10 @@
 
 namespace {
 
-// Stands in for the input cell: the source's values for the area a pull asks for.
+// Stands in for the input cell: the source's values for the area a pull asks for. The board
+// frees its cells without their destructors: the values belong to the test.
 struct ValuesCell : Cell {
-  std::vector<double> values;
+  const double* values = nullptr;
   int32_t W = 0, H = 0;
 };
 
@@ -44,7 +46,7 @@ int serveValues(Cell* cell, CellTarget* target, void* request) {
   if (x1 <= x0 || y1 <= y0 || ImageBufferAlloc(b, x1 - x0, y1 - y0, 1) < kBlockNew) return 0;
   auto* out = static_cast<double*>(b->data);
   for (int32_t j = y0; j < y1; ++j)
-    std::memcpy(out + size_t(j - y0) * (x1 - x0), s->values.data() + size_t(j) * s->W + x0, sizeof(double) * (x1 - x0));
+    std::memcpy(out + size_t(j - y0) * (x1 - x0), s->values + size_t(j) * s->W + x0, sizeof(double) * (x1 - x0));
   b->x0 = x0, b->y0 = y0;
   b->fullW = x1 - x0, b->fullH = y1 - y0;
   b->regionX = b->regionY = 0;
@@ -105,7 +107,9 @@ class WcsSave : public ::testing::Test {
     input->process = serveValues;
     input->W = set.desc.core.sizeX, input->H = set.desc.core.sizeY;
     input->desc = &set.desc;
-    __io_FrameReadF64(set, 0, &input->values);
+    frames_.emplace_back();
+    __io_FrameReadF64(set, 0, &frames_.back());
+    input->values = frames_.back().data();
     EXPECT_EQ(__cell_add(&board_, input), 1);
     Cell* conv = __cell_conv_create(&board_, &stream_);
     conv->source = input;
@@ -166,6 +170,7 @@ class WcsSave : public ::testing::Test {
   Stream stream_{};
   GraphServices saved_{};
   std::string leftOut_;
+  std::deque<std::vector<double>> frames_;
 };
 
 constexpr Geometry kFlipV{"flipv", false, true, 0, 1, 1, 1};
