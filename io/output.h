@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dconv/dconv.h"
 #include "flow/cellblock.h"
 #include "io/desc.h"
 #include "io/iocodes.h"
 #include "util/block.h"
+#include "util/pixelmap.h"
 
 struct IOWriteJob;
 
@@ -114,6 +116,13 @@ struct IOWriteJob {
   // and BZERO; min above max while none was delivered.
   double writtenMin = kOutNoValueMin;
   double writtenMax = kOutNoValueMax;
+  // The source resampled its input's pixels: output pixel positions lead to the input's
+  // through the map (the sky coordinates a writer copies must follow it).
+  bool mapped = false;
+  PixelMap pixelMap;
+  // What the writer left out of the source's cards as not valid for the written pixels (for the
+  // status line), or empty.
+  std::string cardsLeftOut;
 };
 
 // The default output type. decoded: the input's decoded type when an input cell is given,

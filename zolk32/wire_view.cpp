@@ -71,6 +71,7 @@ void wireInputCells() {
       .convPlugRefresh = __cell_conv_plug_refresh,
       .rangeGet = __cell_conv_bitmap_range_get,
       .pinSize = pinSize,
+      .pixelMap = __cell_conv_pixel_map,
   });
   __rangeInputHooksSet(kRangeHooks);
 }

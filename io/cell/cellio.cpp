@@ -27,6 +27,7 @@ constexpr IOCellProcHooks kProcStandIns = {
     .convPlugRefresh = slots::quiet<&IOCellProcHooks::convPlugRefresh>,
     .rangeGet = slots::quiet<&IOCellProcHooks::rangeGet>,
     .pinSize = slots::quiet<&IOCellProcHooks::pinSize>,
+    .pixelMap = slots::quiet<&IOCellProcHooks::pixelMap>,
 };
 constinit slots::Table<IOCellProcHooks> gProcHooks{kProcStandIns, "IOCellProcHooksSet"};
 

@@ -40,6 +40,7 @@ struct CellIO : Cell {
   const char* saveReason = nullptr;  // output modes: why a save wrote nothing, where the system said nothing
   std::string sideUnwritten;         // output modes: the side files a save that wrote its data could not write
   std::string sideMoved;             // output modes: old side files of a kind the save does not write, moved aside
+  std::string cardsLeftOut;          // output modes: what a save left out of the source's cards
 };
 
 constexpr uint32_t kIoModeInput = kCellInput;
@@ -104,6 +105,9 @@ struct IOCellProcHooks {
   int (*rangeGet)(Cell* bitmap, double* low, double* high);
   // The size of the data a source cell delivers through a pin: 1 when known.
   int (*pinSize)(Pin* pin, int32_t* width, int32_t* height);
+  // Where the pixels a source cell delivers lie in the input's picture: 1 with the map when its
+  // pull resamples them, 0 when they come as the input holds them.
+  int (*pixelMap)(Cell* source, PixelMap* map);
 };
 const IOCellProcHooks& IOCellProcHooksGet();
 int IOCellProcHooksSet(const IOCellProcHooks& hooks);

@@ -426,6 +426,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   c->saveReason = nullptr;
   c->sideUnwritten.clear();
   c->sideMoved.clear();
+  c->cardsLeftOut.clear();
   // A link is kept: the file it points to is the one written.
   const std::string resolved = __io_LinkTarget(target);
   const char* dataPath = resolved.c_str();
@@ -438,11 +439,16 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
 
   const bool work = c->rec.params->workMode && c->sourceKind != kSourceInput;
   if (stream) holdState(stream, work);
+  // A processed or coloured picture may be resampled from the input's pixels; a slice's curve
+  // has no pixels of the picture.
+  if (c->sourceKind != kSourceInput && c->sourceKind != kSourceSlice)
+    job.mapped = IOCellProcHooksGet().pixelMap(c->source, &job.pixelMap) != 0;
   c->fill.block = &c->own.block;
   c->own.block.ready = 0;
   c->pending = 0;
   const int written = c->rec.outFormat->write(&job, temp.path());
   if (stream) restoreState(stream);
+  c->cardsLeftOut = job.cardsLeftOut;
   if (written < kIoDone) {
     c->saveError = job.sysError;
     return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveWriteFailed;
@@ -530,6 +536,9 @@ int __output_SaveRun(CellIO* cell) {
     } else {
       StatusLogPrintf(kMsgOutputDone, path);
     }
+    // After the path, which a long one would cut from the status line.
+    if (cell->sideUnwritten.empty() && !cell->cardsLeftOut.empty())
+      StatusLogPrintf(kMsgOutputLeftOut, cell->cardsLeftOut.c_str());
     Stream* s = cell->source->stream;
     if (s && s == __output_CurrentStream()) {
       if (CellIO* in = inputOf(s)) {

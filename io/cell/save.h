@@ -15,6 +15,8 @@ constexpr double kScaleEps = 2.220446049250313e-16;
 
 constexpr const char* kMsgCantConnectSource = "***Can`t connect to source...";
 constexpr const char* kMsgOutputDone = "Output: \"%s\"";
+// What a save left out of the source's cards as not valid for the pixels it wrote.
+constexpr const char* kMsgOutputLeftOut = "Left out of the file, not valid for its pixels: %s";
 constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";
 // A save that failed, with the system's reason.
 constexpr const char* kMsgSaveFailed = "***can`t save: \"%s\" (%s)...";

@@ -122,7 +122,11 @@ struct FitsHeader : FrmHeader {
   uint64_t axisCards[(kFitsAxesMax + 64) / 64];  // NAXISn cards seen, bit n
   char fault[kFitsFaultMax];  // why the header is broken (the first fault found), or empty
   char unreadScaling[kFitsCard + 16];  // "BSCALE = NaN": a scaling card whose value is no number, or empty
+  int32_t lowerCaseCards;              // cards dropped because their keyword is not in upper case
 };
+
+// Of the cards dropped for a keyword not in upper case, the log names this many per header.
+constexpr int kFitsLowerCaseNamed = 8;
 
 // Records the header's first fault (later ones only count as errors).
 void __frm_FitsFault(FitsHeader* h, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -87,14 +87,44 @@ std::string __fits_RealText(double v) {
   if (!std::isfinite(v)) return {};
   if (v == 0.0) return "0";
   char buf[40];
+  // A whole number as the exact integer: a reader may take a value without a point as an
+  // integer, and 2^63 must stay 9223372036854775808 (the shortest form, 9223372036854776000,
+  // is another integer).
+  if (std::fabs(v) < 1e20 && std::trunc(v) == v) {
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+    if (std::strlen(buf) <= 20) return buf;
+  }
+  // The fewest significant digits that read back as the same double.
   for (int p = 1; p <= 17; ++p) {
-    std::snprintf(buf, sizeof buf, "%.*G", p, v);
+    std::snprintf(buf, sizeof buf, "%.*e", p - 1, v);
     if (std::strtod(buf, nullptr) == v) break;
   }
-  // A real keeps the form FITS readers know: "1E-300" becomes "1.E-300".
-  const char* e = std::strchr(buf, 'E');
-  if (!e || std::strchr(buf, '.')) return buf;
-  return std::string(buf, static_cast<size_t>(e - buf)) + '.' + e;
+  // buf is [-]d[.ddd]e[+-]xx: its digits without the point, and the power of ten of the first.
+  const bool negative = buf[0] == '-';
+  std::string digits;
+  const char* p = buf + (negative ? 1 : 0);
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int exp = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int n = static_cast<int>(digits.size());
+  std::string t = negative ? "-" : "";
+  // Decimal notation whenever it fits the fixed value field.
+  if (exp >= 0 && exp < 20) {
+    if (n <= exp + 1)
+      t += digits + std::string(static_cast<size_t>(exp + 1 - n), '0');
+    else
+      t += digits.substr(0, static_cast<size_t>(exp + 1)) + '.' + digits.substr(static_cast<size_t>(exp + 1));
+  } else if (exp < 0 && exp > -20) {
+    t += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+  }
+  if (t.size() > (negative ? 1u : 0u) && t.size() <= 20) return t;
+  t = negative ? "-" : "";
+  t += digits[0];
+  if (n > 1) t += '.' + digits.substr(1);
+  char e[16];
+  std::snprintf(e, sizeof e, "E%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+  return t + e;
 }
 
 int __fits_PutReal(std::string* out, const char* prefix, double value) {

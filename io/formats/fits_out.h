@@ -27,7 +27,8 @@ int __fits_PutReal(std::string* out, const char* prefix, double value);
 // the card still holds. The bytes appended (80), or 0 for an empty keyword or a value that
 // does not fit.
 int __fits_PutKeyValue(std::string* out, const char* keyword, const char* value, const char* comment);
-// The shortest text that reads back as the same double ("1", "0.1", "1.5E-300").
+// The shortest text that reads back as the same double: in decimal notation when that takes at
+// most 20 columns ("1000", "0.25", "-250000000000000000"), else with an exponent ("1.5E-300").
 std::string __fits_RealText(double value);
 // Blanks up to the next multiple of 2880 bytes.
 void __fits_PadHeader(std::string* out);

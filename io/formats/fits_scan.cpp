@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "io/formats/fits.h"
 #include "io/iofile.h"
@@ -236,6 +237,26 @@ bool textCard(const char* card, int64_t bytes) {
   return true;
 }
 
+// A card dropped because it failed both tests: one whose keyword would pass in upper case is
+// named in the log (FITS keywords are upper case; such a card is illegal, not data).
+void noteLowerCase(FitsHeader* h, const char* card) {
+  char upper[kFitsCard + 1];
+  std::memcpy(upper, card, kFitsCard);
+  upper[kFitsCard] = 0;
+  bool lower = false;
+  int k = 0;
+  for (; k < 8 && upper[k] != ' ' && upper[k] != '='; ++k)
+    if (upper[k] >= 'a' && upper[k] <= 'z') {
+      upper[k] = static_cast<char>(upper[k] - 'a' + 'A');
+      lower = true;
+    }
+  if (!lower || (__frm_FitsCardTestStrict(upper) == kCardInvalid && __frm_FitsCardTestLoose(upper) == kCardInvalid))
+    return;
+  if (++h->lowerCaseCards > kFitsLowerCaseNamed) return;
+  const std::string key(card, static_cast<size_t>(k));
+  __clibLog("invalid fits card: keyword \"%s\" is not in upper case, card dropped", key.c_str());
+}
+
 // Whether the scan has gone past where a header can be: no keyword card within the first
 // block, or none of END within the largest header from its first keyword card.
 bool pastHeader(FitsHeader* h) {
@@ -248,6 +269,24 @@ bool pastHeader(FitsHeader* h) {
   if (!h->endCount)
     __frm_FitsFault(h, "no END card within %d blocks of 2880 bytes of the header's start", kFitsHeaderBlocksMax);
   return true;
+}
+
+// NAXIS counts the axes: an NAXISn card past it names no axis (the data hold none of it).
+void axesPastNaxis(FitsHeader* h) {
+  if (!h->naxisCards) return;
+  int first = 0, count = 0;
+  for (int n = h->naxis + 1; n <= kFitsAxesMax; ++n)
+    if (h->axisCards[n / 64] & (uint64_t{1} << (n % 64))) {
+      if (!count++) first = n;
+    }
+  if (count == 1)
+    __clibLog("invalid fits hdu: NAXIS%d keyword past NAXIS = %d, not an axis", first, h->naxis);
+  else if (count > 1)
+    __clibLog("invalid fits hdu: NAXIS%d and %d more NAXISn keywords past NAXIS = %d, not axes", first, count - 1,
+              h->naxis);
+  if (h->axisCount <= h->naxis) return;
+  for (int i = h->naxis; i < h->axisCount; ++i) h->axes[i] = -1;
+  h->axisCount = h->naxis;
 }
 
 // After the scan: a header that began must have ended, and every axis NAXIS counts must be
@@ -298,6 +337,7 @@ int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
         // does any header once its SIMPLE or XTENSION card fixed where its cards stand: a byte-wise
         // search would stop at a blank run inside the card and shift every card after it.
         if (((h->options & kFitsCardAligned) && !(h->options & kFitsFirstTolerant)) || h->hduStart >= 0) {
+          if (textCard(buffer + at.off, got - at.off)) noteLowerCase(h, buffer + at.off);
           step = kFitsCard;
         } else {
           at.off = resync(h, at);
@@ -315,5 +355,9 @@ int __frm_FitsHeaderParse(FitsHeader* h, IOFile* file, char* buffer) {
     done = next;
   }
   checkEnded(h);
+  axesPastNaxis(h);
+  if (h->lowerCaseCards > kFitsLowerCaseNamed)
+    __clibLog("invalid fits card: %d more cards dropped, their keywords not in upper case",
+              h->lowerCaseCards - kFitsLowerCaseNamed);
   return kIoDone;
 }

@@ -11,6 +11,7 @@
 
 #include "io/formats/fits.h"
 #include "io/formats/fits_out.h"
+#include "io/formats/fits_wcs.h"
 #include "io/formats/readers.h"
 #include "io/iocodes.h"
 #include "io/output.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr const char* kMsgComplex = "***FITS output: complex data can`t be written (choose another output type)...";
 constexpr const char* kMsgCardDropped = "FITS output: card \"%s\" does not fit, not copied...";
 constexpr const char* kMsgShortData = "***FITS output: the source gave %llu of %llu bytes...";
+constexpr const char* kMsgCardNotText =
+    "FITS output: card %zu (\"%s\") held bytes that are not text, written as blanks...";
 
 // How an output type is stored: FITS has unsigned bytes and signed wider integers; the other
 // signedness is stored with its sign bit flipped and told by BZERO.
@@ -187,6 +190,23 @@ bool blankOut(const IOWriteJob* job, const FitsStorage& st, double* user, int64_
   return true;
 }
 
+// A header holds text only (bytes 32-126): any other byte a source card brought (a TAB in a
+// comment) becomes a blank, and the log names the card (from 1, `first` being the number of the
+// card at `from`).
+void textOnly(std::string* h, size_t from, size_t first) {
+  for (size_t c = from, n = first; c + kFitsCard <= h->size(); c += kFitsCard, ++n) {
+    bool changed = false;
+    for (size_t i = c; i < c + kFitsCard; ++i) {
+      const unsigned char b = static_cast<unsigned char>((*h)[i]);
+      if (b < 0x20 || b > 0x7E) (*h)[i] = ' ', changed = true;
+    }
+    if (!changed) continue;
+    std::string key = h->substr(c, 8);
+    while (!key.empty() && key.back() == ' ') key.pop_back();
+    __clibLog(kMsgCardNotText, n, key.c_str());
+  }
+}
+
 void copyCards(std::string* h, const HdrCardList* cards) {
   // A long string goes on in CONTINUE cards and a long keyword stands in a HIERARCH card: both
   // hold their text from column 9, copied as it is; a CONTINUE only after the card it goes on
@@ -218,6 +238,13 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
   }
   FitsStorage st;
   if (!storageOf(job->outType, &st)) return kIoBadArgument;
+  // Signed 64-bit values less 2^63 (the scaling that gives unsigned 64-bit data back) are the
+  // unsigned values with their sign bit flipped: written so they stay exact, where the
+  // subtraction in doubles would round the small values to multiples of 1024.
+  if (st.bitpix == 64 && !st.flip && job->conv.scale == 1.0 && job->conv.offset == -9223372036854775808.0) {
+    storageOf(job->outType | kDtUnsigned, &st);
+    job->conv.offset = 0.0;
+  }
   job->outType = st.type;
   // The BLANK card is the writer's own: the source's value carried over, or none. The engine
   // writes the undefined pixels as it, from the first block on.
@@ -258,9 +285,14 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
     __fits_PutBlanks(&h, 160);  // DATAMAX and DATAMIN, once the written values are known
   }
   if (blank) ownInt(&h, cards, "BLANK", "BLANK   = ", blankStored);
-  copyCards(&h, cards);
+  // A resampled picture's pixels are not the source's: its sky coordinates follow the map.
+  HdrCardList remapped{};
+  const bool remap = cards && job->mapped && __fits_WcsRemap(cards, job->pixelMap, &remapped, &job->cardsLeftOut);
+  copyCards(&h, remap ? &remapped : cards);
+  __hdr_ListFree(&remapped);
   h.append("END");
   __fits_PutBlanks(&h, 77);
+  textOnly(&h, 0, 1);
   __fits_PadHeader(&h);
   out.write(h.data(), h.size());
 
@@ -285,15 +317,21 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
     const uint64_t rest = out.size() % kFitsBlock;
     if (rest) __fits_PutZeros(&out, kFitsBlock - rest);
     if (job->width != headerW || job->height != headerH) {
-      const std::string w = intCard("NAXIS1  = ", job->width, commentOf(cards, "NAXIS1"));
-      const std::string hh = intCard("NAXIS2  = ", job->height, commentOf(cards, "NAXIS2"));
+      std::string w = intCard("NAXIS1  = ", job->width, commentOf(cards, "NAXIS1"));
+      std::string hh = intCard("NAXIS2  = ", job->height, commentOf(cards, "NAXIS2"));
+      // Named already, as the header was written with the same comments.
+      for (std::string* c : {&w, &hh})
+        for (char& b : *c)
+          if (static_cast<unsigned char>(b) < 0x20 || static_cast<unsigned char>(b) > 0x7E) b = ' ';
       ok = !w.empty() && !hh.empty() && out.patch(naxisAt[0], w.data(), 80) && out.patch(naxisAt[1], hh.data(), 80);
     }
     if (range && ext.min <= ext.max) {
       // Physical values: the written values through BSCALE and BZERO.
       const double a = (ext.max - z) / s, b = (ext.min - z) / s;
-      const std::string mx = realCard("DATAMAX", a > b ? a : b, commentOf(cards, "DATAMAX"));
-      const std::string mn = realCard("DATAMIN", a > b ? b : a, commentOf(cards, "DATAMIN"));
+      std::string mx = realCard("DATAMAX", a > b ? a : b, commentOf(cards, "DATAMAX"));
+      std::string mn = realCard("DATAMIN", a > b ? b : a, commentOf(cards, "DATAMIN"));
+      textOnly(&mx, 0, rangeAt / kFitsCard + 1);
+      textOnly(&mn, 0, rangeAt / kFitsCard + 2);
       ok = ok && out.patch(rangeAt, mx.data(), 80) && out.patch(rangeAt + 80, mn.data(), 80);
     }
   }

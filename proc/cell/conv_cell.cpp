@@ -245,6 +245,21 @@ CellDataBlock* __cell_conv_chain_run(PlugIfaceInstance* caller, CellAreaRequest*
   return nullptr;
 }
 
+int __cell_conv_pixel_map(Cell* cell, PixelMap* map) {
+  int guard = 0;
+  for (Cell* c = cell; c && guard < kWalkMax; c = c->source, ++guard) {
+    CellConv* conv = __cell_conv_of(c);
+    if (!conv) continue;
+    const PlugIfaceInstance* inst = conv->filter.geometryInstance;
+    const FrmDataDesc* d = __cell_conv_desc(conv);
+    if (!inst || !inst->ops.process || !stageRuns(inst, __cell_conv_processing_on(conv)) || !d) return 0;
+    const int32_t size[2] = {d->core.sizeX, d->core.sizeY};
+    __geom_pixel_map(&conv->geom, size, map);
+    return 1;
+  }
+  return 0;
+}
+
 ProcStageIO __cell_conv_stage_io(PlugIfaceInstance* instance) {
   ProcStageIO io;
   if (!instance) return io;

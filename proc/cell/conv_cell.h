@@ -55,6 +55,10 @@ void* __conv_method_nop(gwWindow* window, PlugIfaceFilter* filter, gui* group);
 // The accept slot shared with the bitmap convertor and the slice cell.
 uint32_t __cell_2Dto1D_AcceptTypes(Cell* cell, uint32_t flags);
 
+// Where the pixels a cell delivers come from in its input's picture: 1 with the map of the
+// geometry stage of the first convertor up the cell's source chain when that stage runs, else 0
+// (the input's pixels as they are).
+int __cell_conv_pixel_map(Cell* cell, PixelMap* map);
 // The first convertor made (until it is destroyed), or null.
 Cell* __cell_conv_first();
 // The convertor record of a cell of type 5, else null.

@@ -177,3 +177,29 @@ int __geom_map_rect(const GeomParams* g, CellAreaRequest* req, const int32_t siz
   req->y = req->placeY;
   return 1;
 }
+
+void __geom_pixel_map(const GeomParams* g, const int32_t size[2], PixelMap* m) {
+  if (!g || !size || !m) return;
+  const double W = size[0], H = size[1];
+  const double fx = g->factorX, fy = g->factorY;
+  if (!g->rotated) {
+    *m = PixelMap{g->flipX ? -fx : fx, 0.0, g->flipX ? W : 0.0, 0.0, g->flipY ? -fy : fy, g->flipY ? H : 0.0};
+    return;
+  }
+  // The rotated fill's terms: the offset from the centre rotated and scaled (in the order the
+  // geometry gives), flipped, and placed about the source's middle moved by the shift.
+  const bool scaleFirst = g->order != 0;
+  const double ax = scaleFirst ? g->cosine : g->cosine * fx;
+  const double cx = scaleFirst ? g->sine : g->sine * fx;
+  const double by = scaleFirst ? g->sine : g->sine * fy;
+  const double dy = scaleFirst ? g->cosine : g->cosine * fy;
+  const double sx = g->flipX ? -1.0 : 1.0, sy = g->flipY ? -1.0 : 1.0;
+  const double gx = scaleFirst ? sx * fx : sx, gy = scaleFirst ? sy * fy : sy;
+  const double xc = W * 0.5 + g->shiftX * fx, yc = H * 0.5 + g->shiftY * fy;
+  m->xx = gx * ax;
+  m->xy = -gx * by;
+  m->x0 = xc - gx * (ax * g->centreX - by * g->centreY);
+  m->yx = gy * cx;
+  m->yy = gy * dy;
+  m->y0 = yc - gy * (cx * g->centreX + dy * g->centreY);
+}

@@ -7,6 +7,7 @@
 
 #include "flow/cellblock.h"
 #include "proc/rgba_mask.h"
+#include "util/pixelmap.h"
 
 struct GeomParams {
   uint32_t order = 1;    // 1 "Scale->Rotate", 0 "Rotate->Scale"
@@ -72,3 +73,8 @@ int __geom_src_box_rs(const GeomParams* g, int32_t rect[4], const int32_t size[2
 // Maps the request's placement rectangle into the source and clips it: 1 when it reaches
 // the source, else 0 with the unclipped box in the request.
 int __geom_map_rect(const GeomParams* g, CellAreaRequest* request, const int32_t size[2]);
+
+// The source position each output position takes, as the resampling kernels place their samples
+// for an output laid out with this geometry over a source of size {W, H}: the scaled path (no
+// rotation) by the factors and flips alone, the rotated one about the centre with the shift.
+void __geom_pixel_map(const GeomParams* g, const int32_t size[2], PixelMap* map);

@@ -3,6 +3,7 @@
 // which HDUs of a file become data sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "io/registry.h"
 #include "io/request.h"
 #include "support_io.h"
+#include "support_log.h"
 
 using namespace iotest;
 
@@ -125,8 +127,9 @@ TEST(FitsScan, HeaderEdges) {
 
 // Past the first valid card a card that fails both tests goes whole, in the primary header as
 // in an extension's: the cards after it keep their columns and the image reads as the peer
-// reads it.
+// reads it. A card dropped for a keyword not in upper case is named in the log.
 TEST(FitsScan, ACardThatFailsBothTestsIsDroppedWhole) {
+  zolktest::LogCapture log;
   const std::string lowCard = "lowkey  = 'abc'                / RA AND DEC OF THE OBJECT";
   const std::string primary = block(cardsOf({kSimple, kBitpix8, card("NAXIS", "2"), lowCard, card("NAXIS1", "3"),
                                              card("NAXIS2", "2"), card("OBJECT", "'M31'"), "END"}));
@@ -146,6 +149,37 @@ TEST(FitsScan, ACardThatFailsBothTestsIsDroppedWhole) {
   std::vector<std::string> keys;
   for (const HdrCard* c = o.sets[0].header->cards.head; c; c = c->next) keys.push_back(c->keyword.c_str());
   EXPECT_EQ(keys, std::vector<std::string>({"SIMPLE", "BITPIX", "NAXIS", "NAXIS1", "NAXIS2", "OBJECT"}));
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "invalid fits card: keyword \"lowkey\" is not in upper case, card dropped"),
+            2)
+      << log.text();
+}
+
+// Each header names the first few such cards and counts the rest; cards that are no keyword
+// cards in any case (bytes that are not text, a keyword of other characters) are not named.
+TEST(FitsScan, LowerCaseKeywordsAreNamedInTheLog) {
+  std::vector<std::string> cards{kSimple, kBitpix8, card("NAXIS", "1"), card("NAXIS1", "4")};
+  for (int i = 0; i < 10; ++i) cards.push_back(card("Mixed" + std::to_string(i), std::to_string(i)));
+  cards.push_back("date-obs= '2024-01-02'");
+  cards.push_back("COMMENT lower case text here stays");
+  cards.push_back("#weird  = 1");
+  cards.push_back("END");
+  std::string bytes;
+  for (std::string c : cards) bytes += c.append(80 - c.size(), ' ');
+  zolktest::LogCapture log;
+  Opened o;
+  open(writeFile("mixed.fits", block(bytes) + std::string(2880, '\x02')), o);
+  ASSERT_EQ(o.sets.size(), 1u);
+  EXPECT_EQ(values(o.sets[0]), std::vector<double>(4, 2.0));
+  std::vector<std::string> named;
+  for (const std::string& l : log.lines())
+    if (l.rfind("invalid fits card:", 0) == 0) named.push_back(l);
+  std::vector<std::string> want;
+  for (int i = 0; i < 8; ++i)
+    want.push_back("invalid fits card: keyword \"Mixed" + std::to_string(i) + "\" is not in upper case, card dropped");
+  want.push_back("invalid fits card: 3 more cards dropped, their keywords not in upper case");
+  EXPECT_EQ(named, want) << log.text();
 }
 
 // Which HDUs become data sets: an image extension after a primary image is a second set, a

@@ -454,8 +454,28 @@ TEST(FitsCards, FormsOfValuesAndComments) {
     double v;
     const char* text;
   };
-  for (const Real& r : {Real{1.0, "1"}, {0.1, "0.1"}, {-0.0, "0"}, {1e-300, "1.E-300"}, {32768.0, "32768"},
-                        {1.0 / 3.0, "0.3333333333333333"}, {-2.5e17, "-2.5E+17"}})
+  // Decimal whenever it fits the 20 columns of a fixed value, a whole number as its exact
+  // integer; else the fewest digits with an exponent.
+  for (const Real& r : {Real{1.0, "1"},
+                        {0.1, "0.1"},
+                        {-0.0, "0"},
+                        {1000.0, "1000"},
+                        {100.0, "100"},
+                        {0.25, "0.25"},
+                        {32768.0, "32768"},
+                        {1.0 / 3.0, "0.3333333333333333"},
+                        {-2.5e17, "-250000000000000000"},
+                        {9223372036854775808.0, "9223372036854775808"},
+                        {1e19, "10000000000000000000"},
+                        {-1e19, "-1E+19"},
+                        {1e20, "1E+20"},
+                        {1e-7, "0.0000001"},
+                        {1.25e-15, "0.00000000000000125"},
+                        {-1.25e-18, "-1.25E-18"},
+                        {1.2345678901234568e-5, "1.2345678901234568E-05"},
+                        {1e-300, "1E-300"},
+                        {1.5e-300, "1.5E-300"},
+                        {-1.7976931348623157e308, "-1.7976931348623157E+308"}})
     EXPECT_EQ(__fits_RealText(r.v), r.text) << r.v;
 
   std::string h;
@@ -612,6 +632,42 @@ TEST(FitsWriter, BlankMarksTheSamePixelsAsInTheSource) {
   }
 }
 
+// A header is text: a byte outside 32-126 that a source card brought (a TAB, DEL, a Latin-1
+// letter), in a value, a comment or commentary, is written as a blank, each card so changed
+// is named in the log, and fitsverify and astropy read the file.
+TEST(FitsWriter, BytesThatAreNotTextBecomeBlanks) {
+  CardHeader src;
+  src.add("SIMPLE", nullptr, "conforms\tto FITS");
+  src.add("OBSERVER", "'Ann\tLee'", "who");
+  src.add("NOTE", "'caf\xe9'");
+  src.add("COMMENT", nullptr, "a \x7f in commentary");
+  src.add("PLAIN", "1", "a clean card");
+  Writing w(ramp(4), 2, 2, kDtInt16 | kDtSwapped);
+  w.job.sourceHeader = &src.h;
+  const std::string p = tempFile("text.fits");
+  zolktest::LogCapture log;
+  ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+  const std::string header = readFile(p).substr(0, 2880);
+  for (const char b : header) ASSERT_TRUE(b >= 0x20 && b <= 0x7E) << static_cast<int>(static_cast<unsigned char>(b));
+  std::vector<std::string> named;
+  for (const std::string& l : log.lines())
+    if (l.find("held bytes that are not text") != std::string::npos) named.push_back(l);
+  const char* tail = "held bytes that are not text, written as blanks...";
+  EXPECT_EQ(named, std::vector<std::string>({std::string("FITS output: card 1 (\"SIMPLE\") ") + tail,
+                                             std::string("FITS output: card 8 (\"OBSERVER\") ") + tail,
+                                             std::string("FITS output: card 9 (\"NOTE\") ") + tail,
+                                             std::string("FITS output: card 10 (\"COMMENT\") ") + tail}))
+      << log.text();
+  int rc = -1;
+  const std::string verify = zolktest::runCapture("fitsverify -q " + p + " 2>&1", &rc);
+  EXPECT_NE(verify.find("verification OK"), std::string::npos) << verify;
+  const std::string out = zolktest::runCapture(
+      std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_cards_peer.py " + p + " OBSERVER NOTE PLAIN",
+      &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_EQ(out, "OBSERVER=Ann Lee\nNOTE=caf\nPLAIN=1\n");
+}
+
 // A long string goes on in CONTINUE cards and a long keyword stands in a HIERARCH card: both are
 // copied, so that the string reads whole again; a CONTINUE after a card that is not copied
 // is not copied either.
@@ -654,6 +710,18 @@ TEST(FitsWriter, ScalingCardsOfAnyLengthAreWritten) {
        {-1500, 0, 2999},
        "BSCALE=3.3333333333333335e-07 BZERO=1.2345678901234566e-05 DATAMIN=-0.00048765432109876543 "
        "DATAMAX=0.0010120123455679012\n-0.000487654321099 1.23456789012e-05 0.00101201234557\n"},
+      // A bare integer and an exponent without a point are reals too.
+      {0.25,
+       100,
+       kDtInt16 | kDtSwapped,
+       {-4, 0, 8},
+       "BSCALE=0.25 BZERO=100.0 DATAMIN=99.0 DATAMAX=102.0\n99 100 102\n"},
+      {0x1p-1000,
+       0,
+       kDtInt16 | kDtSwapped,
+       {-4, 0, 8},
+       "BSCALE=9.332636185032189e-302 BZERO=0.0 DATAMIN=-3.7330544740128755e-301 DATAMAX=7.466108948025751e-301\n"
+       "-3.73305447401e-301 0 7.46610894803e-301\n"},
       // Unsigned 64-bit data: BZERO 2^63.
       {1,
        9223372036854775808.0,

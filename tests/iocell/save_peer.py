@@ -1,10 +1,11 @@
 # Peers of the saving road.
-#   save_peer.py make DIR            sources: FITS of every standard type (astropy), a scaled
-#                                    16-bit FITS, a raw little-endian 16-bit file with its service
-#                                    file, a BMP (Pillow) and a JPEG (cjpeg), a FITS of 26 value
-#                                    cards
+#   save_peer.py make DIR            sources: FITS of every standard type (astropy; unsigned 64-bit
+#                                    values too), a scaled 16-bit FITS, a raw little-endian 16-bit
+#                                    file with its service file, a BMP (Pillow) and a JPEG (cjpeg),
+#                                    a FITS of 26 value cards
 #   save_peer.py check SRC OUT...    for each pair, astropy's physical values of OUT against the
-#                                    source's, and the data's place in OUT: "SRC same N offset K"
+#                                    source's (integers of one type as they are), and the data's
+#                                    place in OUT: "SRC same N offset K"
 #   save_peer.py text SRC OUT...     for each pair, numpy's reading of the text OUT against the
 #                                    source's physical values (stored * BSCALE + BZERO in doubles),
 #                                    bit for bit: "SRC equal N"
@@ -24,6 +25,10 @@ def make(d):
     fits.PrimaryHDU((r.standard_normal(shape) * 3000).astype(">i2")).writeto(d + "/i16.fits", overwrite=True)
     fits.PrimaryHDU((r.random_sample(shape) * 65535).astype("uint16")).writeto(d + "/u16.fits", overwrite=True)
     fits.PrimaryHDU((r.standard_normal(shape) * 1e8).astype(">i4")).writeto(d + "/i32.fits", overwrite=True)
+    # Unsigned 64-bit values a double holds (BZERO 2^63): small ones and ones near 2^63 and 2^64.
+    u64 = r.randint(0, 2**53, shape, dtype=np.uint64)
+    u64.flat[:8] = [0, 1, 2, 1023, 2**53, 2**63, 2**63 + 2048, 2**64 - 2048]
+    fits.PrimaryHDU(u64).writeto(d + "/u64.fits", overwrite=True)
     f32 = (r.standard_normal(shape) * 1e3).astype(">f4")
     f32[3, 4] = np.nan
     fits.PrimaryHDU(f32).writeto(d + "/f32.fits", overwrite=True)
@@ -96,13 +101,19 @@ def text(src, out):
 def check(src, out):
     want = source_values(src).ravel()
     with fits.open(out) as hdul:
-        got = hdul[0].data.astype(np.float64).ravel()
+        stored = hdul[0].data.ravel()
+        got = stored.astype(np.float64)
         offset = hdul.fileinfo(0)["datLoc"]
     name = os.path.basename(src)
     if got.shape != want.shape:
         print("%s shape %s != %s" % (name, got.shape, want.shape))
         return False
     same = (got == want) | (np.isnan(got) & np.isnan(want))
+    # Integers of the same type are compared as they are: doubles do not tell 64-bit ones apart.
+    if os.path.splitext(src)[1] == ".fits":
+        wanted = fits.getdata(src).ravel()
+        if wanted.dtype == stored.dtype and wanted.dtype.kind in "iu":
+            same = wanted == stored
     if not same.all():
         i = int(np.argmin(same))
         print("%s differs at %d: %r != %r" % (name, i, got[i], want[i]))

@@ -204,8 +204,8 @@ class SaveTest : public ::testing::Test {
 TEST_F(SaveTest, EverySourceSavedAsFitsReadsBackTheSame) {
   const std::string d = dir.path();
   peer("make " + d);
-  const char* sources[] = {"i16.fits", "u16.fits", "i32.fits", "f32.fits", "f64.fits", "s16.fits",
-                           "le16.dat", "pic.bmp",  "pic.jpg",  "cards26.fits"};
+  const char* sources[] = {"i16.fits", "u16.fits", "i32.fits", "u64.fits", "f32.fits",    "f64.fits",
+                           "s16.fits", "le16.dat", "pic.bmp",  "pic.jpg",  "cards26.fits"};
   std::string pairs, want;
   for (const char* src : sources) {
     const std::string out = d + "/out_" + src + ".fits";

@@ -42,6 +42,7 @@ constexpr Spot kSaveAsButton{40, 24};
 constexpr int kMenuRow = 16;
 constexpr int kMenuProcessing = 1;
 constexpr int kMenuScreen = 4;
+constexpr Spot kFlipV{223, 10};
 constexpr Spot kRotateForward{90, 30};
 constexpr Spot kRotateZero{64, 30};
 constexpr Spot kScaleX{74, 70};
@@ -279,6 +280,48 @@ TEST_F(Saves, TheProcessedAndTheScreenPictureSaveWholeAndReadBack) {
   std::vector<std::string> args{ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/saves_peer.py", "check", orig};
   args.insert(args.end(), specs.begin(), specs.end());
   EXPECT_EQ(zolktest::spawnCapture(args), want);
+}
+
+// A flipped and turned picture saved as FITS, from "Processing" and from "Screen", and the
+// flipped one, carry sky coordinates for their own pixels: astropy.wcs gives each saved pixel the world
+// coordinates of the source pixel it holds (read from its value). The source's SIP polynomials
+// are left out, and the file's HISTORY and the status line say so.
+TEST_F(Saves, SkyCoordinatesFollowTheFlipAndTheTurn) {
+  const std::string peer = std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/wcs_saves_peer.py";
+  const std::string src = dir_.file("sip.fits");
+  ASSERT_EQ(ask(peer, {"make", dir_.path()}), "");
+  start({src});
+  const Box board = waitWindow(kBoard);
+  ASSERT_GT(board.w, 0);
+  ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
+  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  const Box page = openProcessingPage(board);
+  ASSERT_GT(page.w, 0) << "the processing page's window did not open";
+  ASSERT_TRUE(neutralView());
+  int where[4];
+  ASSERT_TRUE(boxOfSize(64, 48, where)) << box();
+
+  ASSERT_TRUE(clickIn(page, kFlipV));
+  ASSERT_TRUE(clickIn(page, kRotateForward));
+  ASSERT_TRUE(boxOfSize(48, 64, where)) << "the picture did not turn: " << box();
+  const std::string turned = target("turned.fits"), screen = target("screen.fits");
+  ASSERT_TRUE(saveAs(board, kMenuProcessing, kTypeFits, kTypeFits, turned)) << logText();
+  ASSERT_TRUE(saveAs(board, kMenuScreen, kTypeFits, kTypeFits, screen)) << logText();
+  // The turn undone, the flip kept.
+  ASSERT_TRUE(clickIn(page, kRotateZero));
+  const std::string flipped = target("flipped.fits");
+  ASSERT_TRUE(saveAs(board, kMenuProcessing, kTypeFits, kTypeFits, flipped)) << logText();
+  // The status line says what the file lacks (its text as the log keeps it).
+  EXPECT_TRUE(waitLog("Left out of the file, not valid for its pixels: SIP distortion (A_*, B_*, AP_*, BP_*: 8 cards)"))
+      << logText();
+  settledShot("flipped_saved.png");
+  keep("flipped_saved.png");
+  EXPECT_TRUE(alive());
+
+  EXPECT_EQ(zolktest::spawnCapture({ZOLK_PYTHON, peer, "check", src, turned}), "turned.fits ok 48x64\n");
+  EXPECT_EQ(zolktest::spawnCapture({ZOLK_PYTHON, peer, "check", src, flipped}), "flipped.fits ok 64x48\n");
+  // The screen's levels are no index: its cards are the processed save's.
+  EXPECT_EQ(zolktest::spawnCapture({ZOLK_PYTHON, peer, "same", turned, screen}), "same\n");
 }
 
 }  // namespace

@@ -556,3 +556,84 @@ TEST(Resample, ModeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map of a geometry, applied to the middle of output pixel (x, y): the source position.
+void mapped(const PixelMap& m, int64_t x, int64_t y, double* u, double* v) {
+  const double ex = static_cast<double>(x) + 0.5, ey = static_cast<double>(y) + 0.5;
+  *u = m.xx * ex + m.xy * ey + m.x0;
+  *v = m.yx * ex + m.yy * ey + m.y0;
+}
+
+}  // namespace
+
+// The pixel map says where each output pixel comes from: over a source whose every pixel holds
+// its own index, the nearest kernel's sample at each output pixel is the source pixel that
+// holds the mapped position, for both orders, flips, turns, scales, shifts and placements.
+TEST(Resample, PixelMapIsWhereTheNearestKernelSamples) {
+  constexpr int64_t W = 37, H = 23;
+  Source s;
+  s.W = W, s.H = H;
+  for (int64_t i = 0; i < W * H; ++i) s.img.push_back(static_cast<double>(i));
+  struct Case {
+    const char* name;
+    double sx, sy, angle;
+    bool flipX, flipY;
+    uint32_t order;
+    double shiftX, shiftY;  // of the source centre, output pixels
+    double centreX, centreY;
+    int32_t outW, outH;
+  };
+  const Case cases[] = {
+      {"flip V", 1, 1, 0, false, true, 1, 0, 0, 18.5, 11.5, W, H},
+      {"flip H", 1, 1, 0, true, false, 1, 0, 0, 18.5, 11.5, W, H},
+      {"scale 2", 2, 2, 0, false, false, 1, 0, 0, 37, 23, 2 * W, 2 * H},
+      {"scale 0.5 x 3 flipped", 0.5, 3, 0, true, true, 1, 0, 0, 9, 34.5, 19, 69},
+      {"turn 90", 1, 1, 90, false, false, 1, 0, 0, 11.5, 18.5, H, W},
+      {"turn -90 rotate->scale", 1, 1, -90, false, false, 0, 0, 0, 11.5, 18.5, H, W},
+      {"turn 30", 1, 1, 30, false, false, 1, 0, 0, 21.75, 19.5, 44, 39},
+      {"turn 30 scale 2 x 1.5 flip H", 2, 1.5, 30, true, false, 1, 0, 0, 40.2, 33.1, 80, 67},
+      {"turn 200 rotate->scale scale 0.7", 0.7, 0.7, 200, false, true, 0, 0, 0, 15, 10, 30, 21},
+      {"turn 45 shifted", 1, 1, 45, false, false, 1, 3.25, -2.5, 24, 24, 48, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeomParams g = geom(c.sx, c.sy, c.angle, c.flipX, c.flipY, c.order);
+    g.shiftX = c.shiftX, g.shiftY = c.shiftY;
+    g.centreX = c.centreX, g.centreY = c.centreY;
+    PixelMap m;
+    const int32_t size[2] = {static_cast<int32_t>(W), static_cast<int32_t>(H)};
+    __geom_pixel_map(&g, size, &m);
+    Kernel k(&s, g);
+    const double outside = -1.0;
+    k.substrate = &outside;
+    // Placed away from the origin, as a tile of a larger request is.
+    ASSERT_EQ(k.go(__geom_nearest, {3, 2, 3, 2, c.outW - 3, c.outH - 2, 0}), kStageFilled);
+    const std::vector<double> got = k.samples();
+    int checked = 0;
+    for (int64_t y = 2; y < c.outH; ++y) {
+      for (int64_t x = 3; x < c.outW; ++x) {
+        double u = 0, v = 0;
+        mapped(m, x, y, &u, &v);
+        const double value = got[static_cast<size_t>((y - 2) * (c.outW - 3) + (x - 3))];
+        // The kernel rounds positions to single precision: a position within a rounding of a
+        // pixel's edge may fall on either side of it.
+        auto sides = [](double p) {
+          const double r = std::round(p);
+          if (std::fabs(p - r) < 1e-4)
+            return std::vector<int64_t>{static_cast<int64_t>(r) - 1, static_cast<int64_t>(r)};
+          return std::vector<int64_t>{static_cast<int64_t>(std::floor(p))};
+        };
+        std::vector<double> want;
+        for (int64_t i : sides(u))
+          for (int64_t j : sides(v))
+            want.push_back(i >= 0 && i < W && j >= 0 && j < H ? static_cast<double>(j * W + i) : outside);
+        ASSERT_NE(std::find(want.begin(), want.end(), value), want.end())
+            << "output " << x << "," << y << " holds " << value << ", mapped to " << u << "," << v;
+        if (value != outside) ++checked;
+      }
+    }
+    EXPECT_GT(checked, W * H / 4);
+  }
+}
