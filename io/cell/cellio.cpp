@@ -143,6 +143,7 @@ void __cell_io_Free(CellIO* cell) {
   // The cell's memory goes back without its destructor: what its members hold goes here.
   std::string().swap(cell->sideUnwritten);
   std::string().swap(cell->sideMoved);
+  std::string().swap(cell->cardsLeftOut);
 }
 
 void __cell_input_Free(Cell* cell) {
