@@ -55,6 +55,7 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Spot kFirstField{465, 673};
   static constexpr Spot kLastField{535, 673};
   static constexpr Spot kPeriodField{589, 673};
+  static constexpr Box kPlayCaption{446, 627, 20, 8};
   static constexpr Box kCounter{507, 651, 60, 12};
   static constexpr Box kSlider{393, 639, 100, 8};
   static constexpr Box kFirstText{433, 668, 64, 11};
@@ -256,6 +257,9 @@ TEST_F(PlayerE2E, EachPlayedFrameShowsWithItsNumberAndPlace) {
 // gives the third frame's value; with return on and the read-out following the played frames,
 // the stop goes back to the first frame and the read-out gives the first frame's value again.
 // Each value is the one the read-out showed when the step button brought that frame.
+// The third frame's value shows for one period only before such a stop: a loaded machine may
+// not read the screen within it, so the read-out is first seen following the frames played in a
+// loop, and the loop is then switched off to let the run end.
 TEST_F(PlayerE2E, AfterAStopTheValueReadOutIsOfTheFrameShown) {
   struct Case {
     const char* name;
@@ -287,10 +291,17 @@ TEST_F(PlayerE2E, AfterAStopTheValueReadOutIsOfTheFrameShown) {
     const std::string period = zolktest::settledWindowPixels(board_, kPeriodText);
     type(board_, kPeriodField, "2");
     ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
+    const std::string idle = zolktest::settledWindowPixels(board_, kPlayCaption);
+    if (c.valueLive) click(board_, kLoop);
     click(board_, kPlay);
-    // The read-out that follows the frames shows the third one's value while it plays.
+    // The read-out that follows the frames shows the third one's value while they play. The
+    // first frame with its value shows while they play too: the run has ended only when the
+    // play button, down while the loop lasts, is up again.
     if (c.valueLive) {
+      ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPlayCaption) != idle; }));
       ASSERT_TRUE(zolktest::waitUntil([&] { return valueText() == value[2]; }));
+      click(board_, kLoop);
+      ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPlayCaption) == idle; }));
     }
     const bool shown = zolktest::waitUntil(
         [&] { return frameIn(read()) == c.stoppedOn && valueText() == value[c.stoppedOn]; });
