@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -43,6 +44,7 @@ bool HeapUseHugePages() {
   if (!kOwnAllocator) return false;
   constexpr size_t kMiB = size_t{1} << 20;
   constexpr uintptr_t kHuge = 2 * kMiB;
+  constexpr uintptr_t kAdvised = 20 * kMiB;
   // 32 MiB is the largest threshold glibc takes; the heap grows by the primed block at once and
   // keeps it while the trim threshold is above it.
   if (!mallopt(M_MMAP_THRESHOLD, 32 * kMiB) || !mallopt(M_TRIM_THRESHOLD, 1024 * kMiB)) return false;
@@ -55,7 +57,10 @@ bool HeapUseHugePages() {
   if (!heapRange(&lo, &hi)) return false;
   const uintptr_t from = (lo + kHuge - 1) & ~(kHuge - 1);
   if (hi < from + kHuge) return false;
-  return madvise(reinterpret_cast<void*>(from), hi - from, MADV_HUGEPAGE) == 0;
+  // Only the part the start fills densely: higher up, buffers are sparser (made, dropped, partly
+  // touched) and a huge page would make all of each 2 MiB resident for a few pages used.
+  const uintptr_t to = std::min(hi, from + kAdvised);
+  return madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
 #else
   return false;
 #endif

@@ -41,8 +41,15 @@ TEST(Heap, LargeBuffersComeFromTheAdvisedHeap) {
   void* texture = std::malloc(size_t{3} << 20);
   ASSERT_NE(texture, nullptr);
   const std::string flags = flagsAt(static_cast<char*>(texture) + (size_t{2} << 20));
-  std::free(texture);
   EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+  // The heap's upper part keeps small pages: its end lies well past the advised 20 MiB.
+  void* far = std::malloc(size_t{24} << 20);
+  ASSERT_NE(far, nullptr);
+  const std::string farFlags = flagsAt(static_cast<char*>(far) + (size_t{23} << 20));
+  std::free(far);
+  std::free(texture);
+  EXPECT_NE(farFlags, "");
+  EXPECT_EQ(farFlags.find(" hg"), std::string::npos) << farFlags;
 #endif
 }
 
