@@ -141,7 +141,9 @@ void inputMouseMove(Window* top, int x, int y);
 void inputMouseWheel(Window* top, int notches, int x, int y);
 // Where the native side had the top-level window when it made the pointer event reported next:
 // the program may have moved the window since. Without it the window's own position counts.
-void inputPointerOrigin(Window* top, int x, int y);
+// With timed, the event's time in milliseconds on the native side's clock (a press's time
+// decides a double click).
+void inputPointerOrigin(Window* top, int x, int y, bool timed = false, uint32_t time = 0);
 void inputForgetWindow(Window* win);
 void inputReset();
 uint32_t mkFlags();

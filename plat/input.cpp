@@ -137,17 +137,23 @@ KeyText gKeyText;
 std::atomic<int> gPtrX{0}, gPtrY{0};
 Window* gCapture = nullptr;
 
-// The native origin of the next pointer event (GUI thread).
+// The native origin of the next pointer event (GUI thread), with the native side's own time of
+// the event when it gave one.
 struct EventOrigin {
   Window* top = nullptr;
   int x = 0, y = 0;
+  bool timed = false;
+  uint32_t time = 0;
 };
 EventOrigin gEventOrigin;
 
+// The last press; its time on the native side's clock (timed) or on ours. Two presses are
+// compared only on the same clock.
 struct LastClick {
   Window* win = nullptr;
   int button = -1;
   uint32_t time = 0;
+  bool timed = false;
   int x = 0, y = 0;
 };
 LastClick gLastClick;
@@ -327,20 +333,24 @@ void inputMouseButton(Window* top, int button, bool down, int x, int y) {
     std::lock_guard<std::mutex> lk(gStateMu);
     applyKey(gAsync, kVk[button], 0, down, (gAsync[kVk[button]] & 0x80) != 0);
   }
+  // A busy program reads presses made far apart at once: they are timed when they were made,
+  // where the native side says so, not when they are read.
+  const bool timed = gEventOrigin.top == top && gEventOrigin.timed;
+  const uint32_t made = gEventOrigin.time;
   int cx = 0, cy = 0;
   Window* target = routePointer(top, x, y, &cx, &cy);
   if (!target) return;
   uint32_t msg = down ? kDown[button] : kDown[button] + 1;
   if (down) {
-    const uint32_t now = timeMs();
+    const uint32_t now = timed ? made : timeMs();
     const int sx = gPtrX.load(), sy = gPtrY.load();
     const LastClick& lc = gLastClick;
-    if (lc.win == target && lc.button == button && now - lc.time <= gDblTime && std::abs(sx - lc.x) <= gDblDist &&
-        std::abs(sy - lc.y) <= gDblDist) {
+    if (lc.win == target && lc.button == button && lc.timed == timed && now - lc.time <= gDblTime &&
+        std::abs(sx - lc.x) <= gDblDist && std::abs(sy - lc.y) <= gDblDist) {
       msg = kDown[button] + 2;
       gLastClick = LastClick{};  // a third press is a plain press again
     } else {
-      gLastClick = LastClick{target, button, now, sx, sy};
+      gLastClick = LastClick{target, button, now, timed, sx, sy};
     }
   }
   queueInput(makeQMsg(target, msg, mkFlags(), makeLParam(cx, cy), kQButton));
@@ -354,7 +364,9 @@ void inputMouseMove(Window* top, int x, int y) {
   queueInput(makeQMsg(target, kMsgMouseMove, mkFlags(), makeLParam(cx, cy), kQMove));
 }
 
-void inputPointerOrigin(Window* top, int x, int y) { gEventOrigin = EventOrigin{top, x, y}; }
+void inputPointerOrigin(Window* top, int x, int y, bool timed, uint32_t time) {
+  gEventOrigin = EventOrigin{top, x, y, timed, time};
+}
 
 void inputMouseWheel(Window* top, int notches, int x, int y) {
   if (!isLive(top) || notches == 0) return;

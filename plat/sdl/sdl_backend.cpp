@@ -25,6 +25,8 @@ struct XOrigin {
   ::Window xwin = 0;
   int x = 0, y = 0;  // the event's point in the window
   int ox = 0, oy = 0;
+  bool timed = false;  // a button's event: the server's time of it
+  uint32_t time = 0;
 };
 std::deque<XOrigin> gXOrigins;  // GUI thread
 int gXiOpcode = -1;
@@ -183,10 +185,10 @@ void windowEvent(const SDL_WindowEvent& e) {
   }
 }
 
-void noteOrigin(::Window w, double x, double y, double rootX, double rootY) {
+void noteOrigin(::Window w, double x, double y, double rootX, double rootY, bool timed = false, ::Time time = 0) {
   if (gXOrigins.size() >= 256) gXOrigins.pop_front();
   gXOrigins.push_back(XOrigin{w, static_cast<int>(x), static_cast<int>(y), static_cast<int>(std::lround(rootX - x)),
-                              static_cast<int>(std::lround(rootY - y))});
+                              static_cast<int>(std::lround(rootY - y)), timed, static_cast<uint32_t>(time)});
 }
 
 // SDL hands the raw X events to watchers as it reads them; XInput2's data lives only then.
@@ -199,7 +201,7 @@ int watchX(void*, SDL_Event* e) {
       break;
     case ButtonPress:
     case ButtonRelease:
-      noteOrigin(x.xbutton.window, x.xbutton.x, x.xbutton.y, x.xbutton.x_root, x.xbutton.y_root);
+      noteOrigin(x.xbutton.window, x.xbutton.x, x.xbutton.y, x.xbutton.x_root, x.xbutton.y_root, true, x.xbutton.time);
       break;
     case EnterNotify:
       noteOrigin(x.xcrossing.window, x.xcrossing.x, x.xcrossing.y, x.xcrossing.x_root, x.xcrossing.y_root);
@@ -209,7 +211,7 @@ int watchX(void*, SDL_Event* e) {
           (x.xcookie.evtype == XI_Motion || x.xcookie.evtype == XI_ButtonPress ||
            x.xcookie.evtype == XI_ButtonRelease)) {
         const auto* d = static_cast<const XIDeviceEvent*>(x.xcookie.data);
-        noteOrigin(d->event, d->event_x, d->event_y, d->root_x, d->root_y);
+        noteOrigin(d->event, d->event_x, d->event_y, d->root_x, d->root_y, x.xcookie.evtype != XI_Motion, d->time);
       }
       break;
     default:
@@ -218,16 +220,20 @@ int watchX(void*, SDL_Event* e) {
   return 0;
 }
 
-// The top-level window of an SDL pointer event at (x, y), told where X had it for the event.
-Window* pointerTop(Uint32 windowId, int x, int y) {
+// The top-level window of an SDL pointer event at (x, y), told where X had it for the event
+// (and, for a button's, when X made it). A move is told by a move's record, a button by a
+// button's; a wheel by either (X may report it either way).
+enum class PointerKind { Move, Button, Wheel };
+Window* pointerTop(Uint32 windowId, int x, int y, PointerKind kind) {
   Window* top = windowOf(windowId);
   if (!top || gXOrigins.empty()) return top;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(nat(top)->sdl, &info) || info.subsystem != SDL_SYSWM_X11) return top;
   for (auto it = gXOrigins.begin(); it != gXOrigins.end(); ++it) {
-    if (it->xwin == info.info.x11.window && it->x == x && it->y == y) {
-      detail::inputPointerOrigin(top, it->ox, it->oy);
+    if (it->xwin == info.info.x11.window && it->x == x && it->y == y &&
+        (kind == PointerKind::Wheel || it->timed == (kind == PointerKind::Button))) {
+      detail::inputPointerOrigin(top, it->ox, it->oy, it->timed, it->time);
       gXOrigins.erase(gXOrigins.begin(), it + 1);
       break;
     }
@@ -253,19 +259,19 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which != SDL_TOUCH_MOUSEID)
-        if (Window* top = pointerTop(e.motion.windowID, e.motion.x, e.motion.y))
+        if (Window* top = pointerTop(e.motion.windowID, e.motion.x, e.motion.y, PointerKind::Move))
           detail::inputMouseMove(top, e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.which != SDL_TOUCH_MOUSEID)
-        if (Window* top = pointerTop(e.button.windowID, e.button.x, e.button.y))
+        if (Window* top = pointerTop(e.button.windowID, e.button.x, e.button.y, PointerKind::Button))
           detail::inputMouseButton(top, buttonIndex(e.button.button), e.type == SDL_MOUSEBUTTONDOWN, e.button.x,
                                    e.button.y);
       break;
     case SDL_MOUSEWHEEL:
       if (e.wheel.which != SDL_TOUCH_MOUSEID)
-        if (Window* top = pointerTop(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY)) {
+        if (Window* top = pointerTop(e.wheel.windowID, e.wheel.mouseX, e.wheel.mouseY, PointerKind::Wheel)) {
           const int n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
           detail::inputMouseWheel(top, n, e.wheel.mouseX, e.wheel.mouseY);
         }

@@ -322,4 +322,38 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
   ASSERT_TRUE(alive());
 }
 
+// Two clicks on the same spot made well apart in time stay two clicks when the program reads
+// them together (it was busy, here stopped): a double click would make the empty draw area fill
+// the board, which the board's title then names.
+TEST_F(MouseE2E, ClicksMadeApartAreNoDoubleClickWhenTheProgramReadsThemTogether) {
+  const std::string picture = smallPicture();
+  ASSERT_FALSE(picture.empty());
+  start({});
+  const zolktest::ScreenBox board = waitWindow("^ZOLK LAB");
+  ASSERT_GT(board.w, 0) << logText();
+  ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  win_ = boardWindow();
+  ASSERT_FALSE(win_.empty());
+  const auto title = [&] { return zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowname", win_}); };
+  const auto filled = [&] { return title().find("[Draw Area]") != std::string::npos; };
+  ASSERT_FALSE(filled()) << title();
+
+  ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+  ASSERT_TRUE(pointTo(board.x + 330, board.y + 220));
+  ASSERT_TRUE(xdo({"click", "1"}));
+  // Past the double-click time (500 ms) on the display's clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_TRUE(xdo({"click", "1"}));
+  ASSERT_EQ(kill(pid_, SIGCONT), 0);
+  // A second start's line runs once the input before it is taken: its picture shows after both
+  // clicks.
+  const pid_t second = launch({picture});
+  ASSERT_GT(second, 0);
+  int status = -1;
+  ASSERT_EQ(waitpid(second, &status, 0), second);
+  ASSERT_TRUE(canvasColours(true)) << logText();
+  EXPECT_FALSE(filled()) << title();
+  ASSERT_TRUE(alive());
+}
+
 }  // namespace

@@ -51,6 +51,15 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
   // standard distributions).
   int below(int n) { return static_cast<int>(gen_() % static_cast<uint32_t>(n)); }
 
+  // A press on the canvas moved off the last one when it would land on it (within the
+  // double-click distance): two presses there in quick succession are a double click, which on
+  // an empty draw area makes it fill the board, over the Close All button the sync clicks.
+  void apart(int& x, int& y) {
+    if (std::abs(x - lastPress_[0]) <= 2 && std::abs(y - lastPress_[1]) <= 2) x = lastPress_[0] + 3;
+    lastPress_[0] = x;
+    lastPress_[1] = y;
+  }
+
   // Does the next action and writes it into the log; false when a tool failed.
   bool next(const zolktest::ScreenBox& board, int i) {
     std::ostringstream line;
@@ -71,14 +80,22 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
       }
       case 4:
       case 5: {
-        const std::string ax = spot(cx), ay = spot(cy), bx = spot(cx), by = spot(cy);
+        std::string ax = spot(cx), ay = spot(cy);
+        const std::string bx = spot(cx), by = spot(cy);
+        int px = std::stoi(ax), py = std::stoi(ay);
+        apart(px, py);
+        ax = std::to_string(px);
+        ay = std::to_string(py);
         line << "drag " << ax << "," << ay << " " << bx << "," << by;
         ok = xdo({"mousemove", ax, ay, "mousedown", "1", "mousemove", std::to_string((std::stoi(ax) + std::stoi(bx)) / 2),
                   std::to_string((std::stoi(ay) + std::stoi(by)) / 2), "mousemove", bx, by, "mouseup", "1"});
         break;
       }
       case 6: {
-        const std::string x = spot(cx), y = spot(cy);
+        int px = std::stoi(spot(cx));
+        int py = std::stoi(spot(cy));
+        apart(px, py);
+        const std::string x = std::to_string(px), y = std::to_string(py);
         line << "click " << x << "," << y;
         ok = xdo({"mousemove", x, y, "click", "1"});
         break;
@@ -142,9 +159,17 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
       case ObjectAct::Rect:
       case ObjectAct::Line: {
         // From inside the pictures, which stand in the middle of the canvas, out to anywhere near.
-        const int ax = cx - 40 + below(60), ay = cy - 30 + below(45);
-        const int bx = ax + 10 + below(120), by = ay + 10 + below(90);
+        int ax = cx - 40 + below(60), ay = cy - 30 + below(45);
+        int bx = ax + 10 + below(120), by = ay + 10 + below(90);
         const bool rect = act == ObjectAct::Rect;
+        // The rectangle's press, or the line's two clicks (ten pixels apart at least).
+        if (rect) {
+          apart(ax, ay);
+        } else {
+          apart(bx, by);
+          int x2 = bx, y2 = ay;
+          apart(x2, y2);
+        }
         line << (rect ? "rect " : "line ") << ax << "," << ay << " " << bx << "," << by;
         const std::string a[2] = {std::to_string(ax), std::to_string(ay)};
         const std::string b[2] = {std::to_string(bx), std::to_string(by)};
@@ -161,7 +186,8 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
         break;
       }
       case ObjectAct::Pick: {
-        const int x = cx - 80 + below(200), y = cy - 60 + below(150);
+        int x = cx - 80 + below(200), y = cy - 60 + below(150);
+        apart(x, y);
         line << "click " << x << "," << y;
         ok = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
         break;
@@ -232,6 +258,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
   void run(uint32_t seed, bool objects);
 
   std::mt19937 gen_;
+  int lastPress_[2] = {-100, -100};  // the last press on the canvas (screen)
   std::string win_;
   std::string log_;
 };
