@@ -39,33 +39,6 @@ struct Spot {
   int x, y;
 };
 
-// Keeps clicks from being paired: the program takes two presses within 500 ms and 2 pixels of
-// each other in one window for a double click (timed when it takes them). A click on another
-// place goes at once; one on the same place waits out the rest of the time since the last one,
-// counted from when xdotool returned, with a margin for a first click taken late.
-class ClickSpacer {
- public:
-  // Call before each click, with the window (or "" for screen points) and the place.
-  void before(const std::string& win, int x, int y) {
-    if (had_ && win == win_ && std::abs(x - x_) <= kDistance && std::abs(y - y_) <= kDistance)
-      std::this_thread::sleep_until(at_ + kRest);
-    had_ = true;
-    win_ = win;
-    x_ = x;
-    y_ = y;
-  }
-  // Call once the click has gone out.
-  void after() { at_ = std::chrono::steady_clock::now(); }
-
- private:
-  static constexpr int kDistance = 2;
-  static constexpr std::chrono::milliseconds kRest{600};
-  bool had_ = false;
-  std::string win_;
-  int x_ = 0, y_ = 0;
-  std::chrono::steady_clock::time_point at_;
-};
-
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -333,12 +306,13 @@ class ProgramTest : public testing::Test {
     keys.push_back("Return");
     xdo(keys);
   }
-  // A click at a point of the screen, never paired with the last one (what it changes is
-  // waited for by the caller).
+  // A click at a point of the screen, then a moment for the program to take it.
   bool click(int x, int y) {
-    spacer_.before("", x, y);
     const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    spacer_.after();
+    // Past the double-click time (500 ms): the next click is never taken for this one's pair. The
+    // rest also lets a key sent straight to a window next come after the click, which it can
+    // otherwise overtake.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return done;
   }
   // The first mapped window whose name matches, with its place, once it shows while the
@@ -370,8 +344,6 @@ class ProgramTest : public testing::Test {
   zolktest::PrivateXvfb xvfb_;
   fs::path program_;
   pid_t pid_ = -1;
-
-  ClickSpacer spacer_;
 };
 
 }  // namespace areatest
