@@ -191,22 +191,21 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
   };
   auto doubleClick = [&](int x, int y) {
     ASSERT_TRUE(pointTo(x, y));
+    // A pair leaves no press to pair with: the next click starts a pair of its own at once.
     ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
-    // Apart in time from the next click, so that it starts a pair of its own.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   };
   const std::string before = settle("edit0.png", "");
 
   ASSERT_TRUE(pointTo(ax, ay));
   ASSERT_TRUE(xdo({"key", "--window", win_, "F5"}));
+  // Clicks on places far apart: never taken for a double click.
   for (const auto& p : {std::make_pair(bx, by), std::make_pair(cx, cy)}) {
-    // Apart in time, so that two clicks are never taken for a double click.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ASSERT_TRUE(pointTo(p.first, p.second));
     ASSERT_TRUE(xdo({"click", "1"}));
   }
-  // A key sent to the window can overtake a click still queued, and nothing shows it was taken.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // A key sent to the window can overtake a click still queued: a move the server has taken
+  // after the click puts the click ahead of the key.
+  ASSERT_TRUE(zolktest::movePointer(cx + 1, cy + 1));
   ASSERT_TRUE(xdo({"key", "--window", win_, "Escape"}));
   const std::string drawn = settle("edit1.png", before);
   EXPECT_TRUE(someBox(diff(before, drawn))) << "no line drawn";
@@ -281,10 +280,7 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
   // The pointer in the middle of the picture; it moves with the picture, so it stays on it.
   int px = (b[0] + b[2]) / 2, py = (b[1] + b[3]) / 2;
   ASSERT_TRUE(pointTo(px, py));
-  // Rests as a user's around the press: holding Space shows nothing on the screen to wait for.
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
   ASSERT_TRUE(xdo({"keydown", "space"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   struct Move {
     int dx, dy;
     bool button;  // the left button held for this move
@@ -301,8 +297,9 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
       ASSERT_TRUE(xdo({m.button ? "mousedown" : "mouseup", "1"}));
       held = m.button;
     }
-    // A rest long enough for several of the toolkit's 100 ms ticks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    // The pointer rests for several of the toolkit's 100 ms ticks: the picture holds still.
+    const std::string still = box();
+    EXPECT_TRUE(zolktest::holdsThroughout([&] { return box() == still; }, 450, 100)) << still << ", then " << box();
     px += m.dx;
     py += m.dy;
     ASSERT_TRUE(xdo({"mousemove", std::to_string(px), std::to_string(py)}));

@@ -108,9 +108,9 @@ TEST_F(ProfileDragE2E, TheGraphFollowsTheLineEndBeforeTheButtonIsReleased) {
 
   // A double click puts the line's vertices up for editing; its end is then dragged down.
   ASSERT_TRUE(move(sx + 10, sy));
+  // The press that follows starts a drag, not a new pair: a pair leaves no press to pair with,
+  // and it lies far from this one.
   ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
-  // Past the double-click time (500 ms): the press that follows starts a drag, not a new pair.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_TRUE(move(bx, sy));
   ASSERT_TRUE(xdo({"mousedown", "1"}));
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(move(bx, sy + 3 * i));

@@ -242,6 +242,12 @@ class ProgramTest : public testing::Test {
     return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
            xdo({"mousemove", std::to_string(x), std::to_string(y)});
   }
+  // The same, returning once the server has the pointer there: the pointer's input before it
+  // (moves, clicks) has then gone to the program, ahead of a key sent straight to a window,
+  // which would otherwise overtake it.
+  bool pointToSynced(int x, int y) {
+    return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) && zolktest::movePointer(x, y);
+  }
   // The pointer onto the board's column below its pages (no widget there) and F10: the view
   // neutral, the cross-hair in the middle of the gliph, on a picture smaller than the gliph, so
   // that the canvas shows the picture alone.
@@ -303,7 +309,9 @@ class ProgramTest : public testing::Test {
   // A click at a point of the screen, then a moment for the program to take it.
   bool click(int x, int y) {
     const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    // Past the double-click time (500 ms): the next click is never taken for this one's pair.
+    // Past the double-click time (500 ms): the next click is never taken for this one's pair. The
+    // rest also lets a key sent straight to a window next come after the click, which it can
+    // otherwise overtake.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return done;
   }

@@ -180,11 +180,8 @@ TEST_F(ViewE2E, F9PutsAnXStretchBackFromTheViewAndFromTheBoard) {
   for (const auto& at : places) {
     SCOPED_TRACE(at.where);
     // The pointer to the picture first, so that the cross-hair stands where it is wanted.
-    ASSERT_TRUE(pointTo(cx, cy));
-    // A user's rests: nothing this test reads tells that the view took each move before the keys.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(pointTo(at.px, at.py));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(pointToSynced(cx, cy));
+    ASSERT_TRUE(pointToSynced(at.px, at.py));
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(xdo({"key", "shift+alt+KP_Add"}));
     int b1[4];
     ASSERT_TRUE(boxOfSize(180, 90, b1)) << box();

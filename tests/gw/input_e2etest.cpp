@@ -110,20 +110,6 @@ class GwInput : public ::testing::Test {
     const std::string out = zolktest::spawnCapture({"/usr/bin/xclip", "-selection", "clipboard", "-o"}, &rc);
     return rc == 0 ? out : "(xclip failed)";
   }
-  // The lines that come within the time.
-  std::vector<std::string> linesFor(int ms) {
-    std::vector<std::string> out;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      const std::string l = demo_->line(int(left.count()));
-      if (l.empty()) break;
-      out.push_back(l);
-    }
-    return out;
-  }
-
   zolktest::PrivateXvfb xvfb_;
   zolktest::TempDir dir_;
   std::unique_ptr<gwtest::DemoProcess> demo_;
@@ -263,25 +249,41 @@ TEST_F(GwInput, ASliderDraggedPastItsEndAndOutOfTheWindowKeepsTheDrag) {
   EXPECT_TRUE(demo_->until("sl value=0 thumb=3"));
 }
 
-TEST_F(GwInput, AHeldAutoRepeatButtonRepeatsFromTheSixthTick) {
+// The count per tick (the first repeat on the sixth) is pinned where no clock takes part; here
+// the real timer and the server's pointer: the press calls at once, repeats come while the
+// button is held and stop with the release.
+TEST_F(GwInput, AHeldAutoRepeatButtonRepeatsWhileHeldAndStopsOnRelease) {
   start(
       "window 300 100 title \"repeat\" color 0x04564C4C\n"
       COLUMN
       "widget 0x26 60 -1 \"repeat\" name rep\n"
+      "widget 0x24 60 16 \"other\" name other\n"
       "row\n");
   const Box rep = at_["rep"];
   ASSERT_EQ(pointTo(rep.cx(), rep.cy()), 0);
   ASSERT_EQ(xdo({"mousedown", "1"}), 0);
-  // How long the button is held is what the test is about: ten and a half ticks.
-  pause(1050);
+  auto calls = [&] {
+    int n = 0;
+    for (const std::string& l : demo_->lines()) n += l.rfind("rep command=", 0) == 0;
+    return n;
+  };
+  ASSERT_NE(demo_->untilPrefix("rep command="), "") << "the press called nothing";
+  // Held: repeats follow the press's call.
+  for (int i = 0; i < 3; ++i) ASSERT_NE(demo_->untilPrefix("rep command=", kBoundMs), "") << "repeats " << i;
   ASSERT_EQ(xdo({"mouseup", "1"}), 0);
-  int calls = 0;
-  for (const std::string& l : linesFor(800))
-    if (l.rfind("rep command=", 0) == 0) ++calls;
-  // The press, then ticks 6 to 10 (or 11) of 100 ms: 6 or 7 on an idle machine. Late ticks of a
-  // loaded one give fewer; the exact count per tick is pinned where no clock takes part.
-  EXPECT_GE(calls, 4);
-  EXPECT_LE(calls, 7);
+  // A click on another button after the release: once it has answered, the release has been taken.
+  click(at_["other"].cx(), at_["other"].cy());
+  ASSERT_EQ(demo_->untilPrefix("other command="), "other command=1");
+  const int held = calls();
+  // No repeat after the release, over periods that would bring several.
+  EXPECT_TRUE(zolktest::holdsThroughout(
+      [&] {
+        while (!demo_->line(1).empty()) {
+        }
+        return calls() == held;
+      },
+      600, 50))
+      << calls() - held << " calls after the release";
 }
 
 TEST_F(GwInput, APopupAtTheScreensEdgeFlipsIgnoresADisabledItemAndClosesOnEscape) {
@@ -318,9 +320,9 @@ TEST_F(GwInput, APopupAtTheScreensEdgeFlipsIgnoresADisabledItemAndClosesOnEscape
   click(pop.cx(), pop.cy());
   EXPECT_NE(demo_->untilPrefix("popup=m "), "");
   ASSERT_TRUE(zolktest::waitUntil([&] { return shownWindows() == closed + 1; }, kBoundMs)) << "no popup window";
+  // On the item with a submenu, which opens as a window of its own: Escape closes both.
   ASSERT_EQ(pointTo(x + 20, r2), 0);
-  // A rest on the item with a submenu, as a user's: whether that opens shows nothing to wait for.
-  pause(200);
+  ASSERT_TRUE(zolktest::waitUntil([&] { return shownWindows() == closed + 2; }, kBoundMs)) << "no submenu window";
   keys({"Escape"});
   ASSERT_TRUE(zolktest::waitUntil([&] { return shownWindows() == closed; }, kBoundMs)) << "Escape left the popup";
   click(x + 20, r1);

@@ -75,10 +75,16 @@ class SliceSaveE2E : public areatest::ProgramTest {
     if (waitWindow("^Save As$", areatest::kWaitMs / 8, &dialog).w == 0) return false;
     const zolktest::ScreenBox d = zolktest::windowPlace(dialog);
     xdo({"mousemove", std::to_string(d.x + d.w - 96), std::to_string(d.y + d.h - 70)});
+    // Each wheel step shows another file type: the dialog's look changes before the next step.
+    const zolktest::ScreenBox whole{0, 0, d.w, d.h};
     for (int i = 0; i < std::abs(steps); ++i) {
+      const std::string before = zolktest::settledWindowPixels(dialog, whole);
       xdo({"click", steps > 0 ? "5" : "4"});
-      // Wheel steps apart as a user's: the list shows nothing this test could wait for.
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      if (before.empty() || !waitFor([&] {
+            const std::string now = zolktest::windowPixels(dialog, whole);
+            return !now.empty() && now != before;
+          }))
+        return false;
     }
     // Keys through the X server to the focused dialog: with --window, Return's release would go
     // by the focus its press moved, and the server would repeat it into the board.

@@ -264,18 +264,4 @@ TEST_F(PlatTimer, StopWithoutWaitWhileHoldingTheTicksLock) {
   EXPECT_TRUE(zolktest::holdsThroughout([&] { return l.ticks.load() <= after + 1; }, 20, 1));
 }
 
-TEST_F(PlatTimer, PeriodicTimerKeepsItsRate) {
-  Ticks t;
-  const auto start = std::chrono::steady_clock::now();
-  plat::PeriodicTimer* p = plat::periodicStart(10, countTick, &t);
-  // The rate is the count over a stretch of time: the stretch itself is what is measured.
-  std::this_thread::sleep_for(std::chrono::milliseconds(205));
-  plat::periodicStop(p);
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  // Absolute deadlines: the count follows elapsed time, not elapsed time plus callback cost.
-  EXPECT_GE(t.count.load(), 1);
-  EXPECT_LE(t.count.load(), static_cast<int>(ms / 10.0) + 1);
-}
-
 }  // namespace

@@ -48,12 +48,8 @@ class GraphPanelE2E : public areatest::ProgramTest {
       fs::copy_file(dir_.file(name), fs::path(to) / name, fs::copy_options::overwrite_existing, ec);
     }
   }
-  bool clickAt(int x, int y) {
-    const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    // Clicks apart as a user's: several on one arrow stay single clicks, not a double one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return done;
-  }
+  // Several clicks on one arrow stay single clicks, not a double one.
+  bool clickAt(int x, int y) { return click(x, y); }
   // The "Tools" window, shown and raised.
   bool toolsShown(Place* at) {
     for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
@@ -174,6 +170,10 @@ TEST_F(GraphPanelE2E, CtrlWAndAltWInTheImageViewCloseTheFile) {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ASSERT_NO_FATAL_FAILURE(openSample(&x0, &y0, &x1, &y1));
     ASSERT_TRUE(clickAt((x0 + x1) / 2, (y0 + y1) / 2));
+    // The keys go by the server's focus, which the click may have moved: to the board first.
+    ASSERT_TRUE(zolktest::waitUntil([] {
+      return zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowfocus", "getwindowname"}).rfind("ZOLK LAB", 0) == 0;
+    }));
     ASSERT_TRUE(xdo({"key", keys}));
     EXPECT_TRUE(canvasColours(false)) << logText();
     shot(std::string(keys) + ".png");

@@ -55,9 +55,9 @@ class ObjectsE2E : public areatest::ProgramTest {
   bool key(const std::string& k) { return xdo({"key", "--window", win_, k}); }
   // F7 at a point of the screen and a drag to another: a box.
   bool boxDrawn(int ax, int ay, int bx, int by) {
-    if (!pointTo(ax, ay) || !key("F7")) return false;
-    // F7 shows only as the pointer's shape, which nothing here reads: a rest before the drag.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The key goes straight to the window: the pointer's input first reaches the program. The
+    // drag's input then follows the key.
+    if (!pointToSynced(ax, ay) || !key("F7")) return false;
     return drag(ax, ay, bx, by, 8);
   }
   // Screenshots until the question about one is answered as wanted; the last one's name.
@@ -99,8 +99,6 @@ TEST_F(ObjectsE2E, StatisticsMarkersStayOnTheirStarsAfterAZoom) {
   const int stars[2][2] = {{60, 50}, {140, 100}};
   for (const auto& s : stars) {
     ASSERT_TRUE(boxDrawn(sx(s[0] - 12), sy(s[1] - 12), sx(s[0] + 12), sy(s[1] + 12)));
-    // A user's rest between the boxes: nothing this test reads tells that the first is done.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   const int cx = sx(100), cy = sy(75);
   settled("markers1", cx, cy);
@@ -144,13 +142,12 @@ TEST_F(ObjectsE2E, F8MakesAPointWithAClickOrEnter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + (c.click ? " and a click" : " and Enter"));
     const int px = sx(c.x), py = sy(c.y);
-    ASSERT_TRUE(pointTo(px, py));
-    // Keys sent to the window can overtake queued pointer events, and nothing shows either was taken.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Keys sent to the window can overtake queued pointer input: the server has taken the move
+    // before the key goes. The key has reached the program when xdotool returns, ahead of the
+    // input that follows.
+    ASSERT_TRUE(pointToSynced(px, py));
     ASSERT_TRUE(key(c.key));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(c.click ? xdo({"click", "1"}) : key("Return"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(pointTo(away[0], away[1]));
     std::string last;
     waitShot("points" + std::to_string(++n) + ".png", [&](const std::string& png) {
