@@ -35,7 +35,7 @@ void __frm_RawSizeInfer(FrmDataDesc* desc, FrmHeader* header, RawKeys* keys);
 // Bytes per element of a type: 1, 2, 3, 4, 8 or 16 (0 without an element bit).
 uint32_t __frm_ElemBytes(DataTypeCode type, int32_t bits);
 
-// The refit operations of the input page (codes of __io_InputReread): the sizes an operation
+// The refit operations of the input page (codes of __io_InputRefit): the sizes an operation
 // starts from, and whether they are fitted to the data or stored as they stand.
 int __DescSizesForOp(FrmSizes* out, const FrmDescCore* core, const FrmDataDesc* d, int op);
 // Fits the sizes to the bytes available and stores them into the core.
