@@ -134,7 +134,6 @@ void AppCleanup();
 
 // ---- Instances ----
 int AppSharedCounterOpen(const char* name);
-void AppSharedCounterClose();
 int AppInstanceCount();
 void AppWindowToFront(plat::Window* window, CmdEnv* env);
 

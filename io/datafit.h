@@ -25,9 +25,6 @@ void __frm_DataSizeGuess(int64_t n, FrmSizes* s, uint32_t flags);
 void __DataFitCheck(int64_t n, FrmSizes* s, uint32_t flags);
 int __frm_DataSizeCheck(int64_t total, FrmSizes* s, uint32_t flags, const FrmDescCore* core);
 int __DataFitBudget(RawKeys* keys, uint64_t budget);
-int __StreamFitBudget(FrmDescCore* core);
-int __DataSizeMatch(const FrmDescCore* core, uint32_t flags, FrmSizes* out, const FrmSizes* in);
-int __DataGuessType(FrmDescCore* core, uint32_t flags, DataTypeCode type, FrmSizes* out, const FrmSizes* in);
 
 // The raw size inference of the descriptor builder (run after its type and size steps).
 void __frm_RawSizeInfer(FrmDataDesc* desc, FrmHeader* header, RawKeys* keys);
