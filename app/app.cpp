@@ -108,7 +108,7 @@ int AppSharedCounterOpen(const char* name) {
   return AppState.instance > 0 ? 1 : 0;
 }
 
-void AppSharedCounterClose() { plat::instanceRelease(AppState.slot); }
+static void AppSharedCounterClose() { plat::instanceRelease(AppState.slot); }
 
 int AppInstanceCount() {
   const int now = AppState.slot.number ? plat::instanceCount(AppState.slot) : 0;

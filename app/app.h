@@ -139,7 +139,6 @@ void AppCleanup();
 
 // ---- Instances ----
 int AppSharedCounterOpen(const char* name);
-void AppSharedCounterClose();
 int AppInstanceCount();
 void AppWindowToFront(plat::Window* window, CmdEnv* env);
 

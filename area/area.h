@@ -52,9 +52,6 @@ int __drawAreaKeyRecord(gwWindow* window, uint32_t event, uint32_t typed, uint32
 int __drawAreaInputCb(gwWindow* window, uint32_t input);
 // The canvas between the margins of the area's window, painted by __drawFrameDraw (also the
 // area's canvas word); null when it could not be made.
-gWgt* __drawFrameCreate(CellDrawArea* area, gwWindow* window);
-void __drawFrameDraw(gWgt* canvas);
-int __drawAreaCursorCb(gWgt* button, void* area);
 
 gwFont* __drawAreaFontGet(gwWindow* window);
 int __drawAreaFontSet(CellDrawArea* area, gwFont* font);

@@ -103,7 +103,7 @@ void __drawAreaRenderCurrent(CellDrawArea* a) {
   if (a && a->current) __drawRenderMain(a->current);
 }
 
-void __drawFrameDraw(gWgt* w) {
+static void __drawFrameDraw(gWgt* w) {
   if (!w || !w->window || (w->window->state & kGwStateHidden)) return;
   // The window's layout pass measures the pages again once its font is built, after the last
   // resize: the canvas makes room for them before it is drawn.
@@ -135,7 +135,7 @@ void __drawFrameDraw(gWgt* w) {
   glEnd();
 }
 
-int __drawAreaCursorCb(gWgt* button, void* user) {
+static int __drawAreaCursorCb(gWgt* button, void* user) {
   auto* a = static_cast<CellDrawArea*>(user);
   if (!a || !a->current || !button) return 0;
   button->cursor = button->pressed ? gwCursorGet(kCursorCursor) : button->cursorAlt;
@@ -208,7 +208,7 @@ void __drawAreaPlacement(gwWindow* window) {
   gwWindowMaximizeToggle(window, &r);
 }
 
-gWgt* __drawFrameCreate(CellDrawArea* a, gwWindow* win) {
+static gWgt* __drawFrameCreate(CellDrawArea* a, gwWindow* win) {
   a->marginH = a->marginL + a->marginR;
   a->marginV = a->marginT + a->marginB;
   a->canvas = customWidget(win, kCanvasKind, kCanvasStyle, a->marginL, a->marginT, win->width - a->marginH,

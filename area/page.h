@@ -71,16 +71,6 @@ void __drawLensUpdate(CellDrawArea* area);
 void __drawLensSideSet(CellDrawArea* area, uint32_t on);
 void __drawLensPageDraw(gWgt* toggle);
 // The lens page's commands (the page is the user word).
-int __cb_lens_on(gWgt* toggle, void* page);
-int __cb_lens_side(gWgt* toggle, void* page);
-int __cb_lens_size_inc(gWgt* button, void* page);
-int __cb_lens_size_dec(gWgt* button, void* page);
-int __cb_lens_size_edit(gWgt* field, void* page);
-int __cb_lens_size_reset(gWgt* button, void* page);
-int __cb_lens_zoom_inc(gWgt* button, void* page);
-int __cb_lens_zoom_dec(gWgt* button, void* page);
-int __cb_lens_zoom_edit(gWgt* field, void* page);
-int __cb_lens_zoom_reset(gWgt* button, void* page);
 
 // --- coordinate and mode pages ---
 void __drawCoordPageCreate(gwWindow* win, gui* g, gWgt** w);
@@ -99,7 +89,6 @@ void __drawModePageRefresh(CellDrawArea* area);
 // "Work mode" when work is non-zero, else "View mode".
 void __drawModeText(gWgt* toggle, int32_t work);
 // The mode toggle follows the current draw cell's stream ("View mode" and off without one).
-void __drawModeToggleSync(gWgt* toggle, CellDrawArea* area);
 // The coordinate and mode pages' commands (the page is the user word).
 int __cb_coord_rounding(gWgt* toggle, void* page);
 int __cb_value_rounding(gWgt* toggle, void* page);
@@ -110,9 +99,7 @@ void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w);
 void __drawGridPageUpdate(gwWindow* win, guiCtrl* ctrl, gui* g, int32_t message);
 void __drawGridPageRefresh(CellDrawArea* area);
 // The page's switches of the grid row ("Grid", "H", "V", "x 2") from the pair.
-void __drawGridToggleShow(gui* page, const AxisStatePair* pair);
 // "Free X" and "Free Y" from the draw cell (off without one).
-void __drawGridCursorOptShow(gui* page, const CellDraw* cell);
 // The four spacing fields from the pair.
 void __drawGridSpacingShow(gui* page, const AxisStatePair* pair);
 // The grid (rule) master follows the axes: on with either axis's grid (rule) on; the toggle
@@ -144,10 +131,8 @@ void __drawInfoCurrentShow(CellDrawArea* area);
 void __drawInfoFramesShow(CellDrawArea* area);
 void __drawInfoShow(Board* board, gui* page);
 // The board's counts: streams, sources and banks.
-void __drawInfoCountsShow(Board* board, gui* page);
 // The current source of the board's current bank (both must exist): its name, its current
 // stream's block, the bank's index and the source's stream count and index.
-void __drawInfoSourceShow(Board* board, gui* page);
 void __drawInfoFill(Stream* stream, gui* page);
 
 // --- data-list tab page ---

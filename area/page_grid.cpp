@@ -178,12 +178,12 @@ void __drawGridSpacingShow(gui* g, const AxisStatePair* p) {
   }
 }
 
-void __drawGridCursorOptShow(gui* g, const CellDraw* c) {
+static void __drawGridCursorOptShow(gui* g, const CellDraw* c) {
   pressed(wgt(g, kGridFreeX), c ? c->graph.freeX : 0);
   pressed(wgt(g, kGridFreeY), c ? c->axes.cursorFollow : 0);
 }
 
-void __drawGridToggleShow(gui* g, const AxisStatePair* p) {
+static void __drawGridToggleShow(gui* g, const AxisStatePair* p) {
   switchesShow(g, p, kGrid);
   pressed(wgt(g, kGridDouble), p->halfStep == 1);
 }

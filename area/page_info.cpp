@@ -214,14 +214,14 @@ void __drawInfoFramesShow(CellDrawArea* a) {
   if (CellIO* io = g && c ? inputOf(c->stream) : nullptr) count(wgt(g, kInfoFrames), io->in.desc.core.frames);
 }
 
-void __drawInfoCountsShow(Board* b, gui* g) {
+static void __drawInfoCountsShow(Board* b, gui* g) {
   const FrameAfter frame(g);
   count(wgt(g, kInfoLoaded), __board_streamCount(b));
   count(wgt(g, kInfoSources), __board_cltCount(b));
   count(wgt(g, kInfoBanks), b->bankCount);
 }
 
-void __drawInfoSourceShow(Board* b, gui* g) {
+static void __drawInfoSourceShow(Board* b, gui* g) {
   const FrameAfter frame(g);
   Clt* c = b->bank->clt;
   const char* url = c->url.text.c_str();

@@ -95,7 +95,7 @@ bool lensShown(const gWgt* w) { return w && gWgtShown(w); }
 
 }  // namespace
 
-int __cb_lens_on(gWgt* w, void* user) {
+static int __cb_lens_on(gWgt* w, void* user) {
   CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
   if (!a) return 0;
   a->lens.on = w->pressed ? 1 : 0;
@@ -104,7 +104,7 @@ int __cb_lens_on(gWgt* w, void* user) {
   return 1;
 }
 
-int __cb_lens_side(gWgt* w, void* user) {
+static int __cb_lens_side(gWgt* w, void* user) {
   gui* g = static_cast<gui*>(user);
   CellDrawArea* a = __drawAreaOfPage(g);
   if (!a) return 0;
@@ -119,14 +119,14 @@ int __cb_lens_side(gWgt* w, void* user) {
   return 1;
 }
 
-int __cb_lens_size_inc(gWgt* w, void* user) { return stepCb<__drawLensSizeInc>(w, user); }
-int __cb_lens_size_dec(gWgt* w, void* user) { return stepCb<__drawLensSizeDec>(w, user); }
-int __cb_lens_size_reset(gWgt* w, void* user) { return stepCb<__drawLensSizeReset>(w, user); }
-int __cb_lens_size_edit(gWgt* w, void* user) { return editCb<sizeTyped, kSizeFallback>(w, user); }
-int __cb_lens_zoom_inc(gWgt* w, void* user) { return stepCb<__drawLensZoomInc>(w, user); }
-int __cb_lens_zoom_dec(gWgt* w, void* user) { return stepCb<__drawLensZoomDec>(w, user); }
-int __cb_lens_zoom_reset(gWgt* w, void* user) { return stepCb<__drawLensZoomReset>(w, user); }
-int __cb_lens_zoom_edit(gWgt* w, void* user) { return editCb<__drawLensZoomEdit, kZoomFallback>(w, user); }
+static int __cb_lens_size_inc(gWgt* w, void* user) { return stepCb<__drawLensSizeInc>(w, user); }
+static int __cb_lens_size_dec(gWgt* w, void* user) { return stepCb<__drawLensSizeDec>(w, user); }
+static int __cb_lens_size_reset(gWgt* w, void* user) { return stepCb<__drawLensSizeReset>(w, user); }
+static int __cb_lens_size_edit(gWgt* w, void* user) { return editCb<sizeTyped, kSizeFallback>(w, user); }
+static int __cb_lens_zoom_inc(gWgt* w, void* user) { return stepCb<__drawLensZoomInc>(w, user); }
+static int __cb_lens_zoom_dec(gWgt* w, void* user) { return stepCb<__drawLensZoomDec>(w, user); }
+static int __cb_lens_zoom_reset(gWgt* w, void* user) { return stepCb<__drawLensZoomReset>(w, user); }
+static int __cb_lens_zoom_edit(gWgt* w, void* user) { return editCb<__drawLensZoomEdit, kZoomFallback>(w, user); }
 
 void __drawLensPageCreate(gwWindow* win, gui* g, gWgt** w) {
   if (!g || !w) return;

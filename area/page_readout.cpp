@@ -90,7 +90,7 @@ int __cb_mode_toggle(gWgt* w, void* user) {
 
 void __drawModeText(gWgt* toggle, int32_t work) { text(toggle, work ? kModeWork : kModeView); }
 
-void __drawModeToggleSync(gWgt* toggle, CellDrawArea* a) {
+static void __drawModeToggleSync(gWgt* toggle, CellDrawArea* a) {
   if (!(toggle = gWgtValid(toggle))) return;
   if (!toggle->drawable) toggle->drawable = 1;
   Stream* s = streamOf(a);

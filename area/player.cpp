@@ -197,7 +197,7 @@ int __playerBoundText(const CellIO* s, int32_t frame, char* out, size_t size) {
   }
 }
 
-void __playerMsText(int64_t ms, char* out, size_t size) {
+static void __playerMsText(int64_t ms, char* out, size_t size) {
   if (!out || !size) return;
   if (ms < 0) ms = 0;
   const char* form = ms < 10 ? "00%" PRId64 : ms < 100 ? "0%" PRId64 : "%" PRId64;
@@ -366,11 +366,11 @@ void __playerStepMT(AppTick* t) {
   stepTiming(t);
 }
 
-void __playerStopHandler(uintptr_t) { __playerStop(&AppState.tick, 0); }
+static void __playerStopHandler(uintptr_t) { __playerStop(&AppState.tick, 0); }
 
 // ---------------------------------------------------------------- start and stop
 
-int __playerTimerStart(AppTick* t) {
+static int __playerTimerStart(AppTick* t) {
   if (!t || !AppTimerStart(t)) return 0;
   auto* d = static_cast<CellDraw*>(t->target);
   CellIO* s = playing(t);
@@ -378,7 +378,7 @@ int __playerTimerStart(AppTick* t) {
   return 1;
 }
 
-int __playerTimerStop(AppTick* t, CellDraw* d, int keep) {
+static int __playerTimerStop(AppTick* t, CellDraw* d, int keep) {
   if (!t) return 0;
   auto* target = static_cast<CellDraw*>(t->target);
   if (!target) target = d;

@@ -66,8 +66,6 @@ int __playerStop(AppTick* tick, int keep);
 void __playerToggleView(CellDraw* cell);
 // The tick's hook: (stream, tick, command).
 void __playerCommand(uintptr_t stream, void* tick, uintptr_t command);
-int __playerTimerStart(AppTick* tick);
-int __playerTimerStop(AppTick* tick, CellDraw* cell, int keep);
 // The step for the mode and flags; installs or clears the draw message's handler.
 AppTickFn __playerStepFnSelect(int threaded, uint32_t flags);
 // 1 when the step changed.
@@ -94,7 +92,6 @@ struct PlayerFrameWidgets {
 PlayerFrameWidgets __playerFrameWidgetsFor(CellDraw* cell);
 void __playerOverlayHide(AppTick* tick);
 // The one-shot end-of-range handler: stops the application's player.
-void __playerStopHandler(uintptr_t w);
 
 // ---- texts ----
 // "%.2d:%.2d:%.2d:%.3d" of frames n at a period.
@@ -104,7 +101,6 @@ int __playerFrameText(const CellIO* source, char* out, size_t size);
 // First- and last-field texts of a frame (not divided by the step).
 int __playerBoundText(const CellIO* source, int32_t frame, char* out, size_t size);
 // "00%u", "0%u" or "%u".
-void __playerMsText(int64_t ms, char* out, size_t size);
 // The period field: milliseconds (mode 1) or frames per second.
 void __playerPeriodText(uint32_t period, uint32_t mode, char* out, size_t size);
 // A typed period, milliseconds (mode 1) or frames per second, in milliseconds.
@@ -130,8 +126,6 @@ void __playerDirCaptionSet(gWgt* backwards);
 void __playerModeCaptionSet(gWgt* mode, uint32_t displayMode);
 
 // ---- frame rendering ----
-void __drawPlayLookSet(CellDrawArea* area, int hide);
-void __drawPlayLookReset(CellDrawArea* area);
 void __drawPlayPrepare(CellDraw* cell, int hideLens);
 void __drawPlayReset(CellDraw* cell);
 // On the timer thread under AppLock: the layers check the new frame.

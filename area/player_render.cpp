@@ -232,7 +232,7 @@ void threadedRender(const KindRule& k) {
 
 }  // namespace
 
-void __drawPlayLookSet(CellDrawArea* a, int hide) {
+static void __drawPlayLookSet(CellDrawArea* a, int hide) {
   if (!a || !a->lensWidget) return;
   a->lensWidget->hidden = hide;
   for (int slot : {kRulerH, kRulerV}) {
@@ -243,7 +243,7 @@ void __drawPlayLookSet(CellDrawArea* a, int hide) {
   }
 }
 
-void __drawPlayLookReset(CellDrawArea* a) {
+static void __drawPlayLookReset(CellDrawArea* a) {
   if (!a || !a->lensWidget) return;
   a->lensWidget->hidden = 0;
   for (int slot : {kRulerH, kRulerV}) {

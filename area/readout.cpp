@@ -16,7 +16,7 @@ constexpr int kValueDigits = 10;
 
 }  // namespace
 
-void __drawDigitsText(double x, int digits, char* out, size_t size) {
+static void __drawDigitsText(double x, int digits, char* out, size_t size) {
   if (!out || size == 0) return;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*g", digits, x);

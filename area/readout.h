@@ -14,7 +14,6 @@ void __drawCoordText(double x, uint32_t rounding, uint32_t axisFlags, char* out,
 void __drawValueText(double value, uint32_t rounding, char* out, size_t size);
 // The C runtime's significant-digit form: fixed when the exponent allows, an integral number
 // ending in a point.
-void __drawDigitsText(double x, int digits, char* out, size_t size);
 
 void __drawCoordUpdate(CellDrawArea* area, const DrawCursor* cursor);
 void __drawCoordUpdateXY(CellDrawArea* area, const DrawCursor* cursor);

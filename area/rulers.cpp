@@ -292,7 +292,7 @@ std::vector<RulerLabel> __drawRulerLabels(const AxisRecord& ax, const RulerOrigi
   return out;
 }
 
-gWgt* __drawRulerWgtCreate(gwWindow* window, uint32_t kind, const float rect[4], void (*paint)(gWgt*), void* owner) {
+static gWgt* __drawRulerWgtCreate(gwWindow* window, uint32_t kind, const float rect[4], void (*paint)(gWgt*), void* owner) {
   gWgtItem it{};
   it.d.version = kGwDescVersion;
   it.d.kind = kind;

@@ -46,7 +46,6 @@ std::vector<RulerLabel> __drawRulerLabels(const AxisRecord& axis, const RulerOri
                                           bool vertical, bool floating, float (*width)(const std::string&, void*),
                                           void* user);
 
-gWgt* __drawRulerWgtCreate(gwWindow* window, uint32_t kind, const float rect[4], void (*paint)(gWgt*), void* owner);
 gWgt* __drawRulerHCreate(gwWindow* window, CellDrawArea* area, void* owner);
 gWgt* __drawRulerVCreate(gwWindow* window, CellDrawArea* area, void* owner);
 void __drawRulerHPaint(gWgt* ruler);

@@ -375,7 +375,7 @@ int __board_bankRemove(Bank* bank, int mode) {
   return 1;
 }
 
-void __board_panelsNotify(Board* board) {
+static void __board_panelsNotify(Board* board) {
   if (!board) return;
   __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {
     if (g->head.window && g->cell && g->cell->panel) g->cell->panel(g, g->head.window, kPanelLookUp);

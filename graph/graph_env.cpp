@@ -17,7 +17,12 @@ void ownUnlock() { gOwnLock.unlock(); }
 Board* ownBoard() { return &gOwnBoard; }
 void listOnly(CmdContext* commands) { ListFreeNodes(&commands->cmds); }
 
-constexpr GraphHost kOwn = {noNotice, noGui, ownLock, ownUnlock, ownBoard, listOnly};
+constexpr GraphHost kOwn = {.changeNotice = noNotice,
+                            .guiRunning = noGui,
+                            .lock = ownLock,
+                            .unlock = ownUnlock,
+                            .board = ownBoard,
+                            .commandsFree = listOnly};
 // Constant-initialised: the shell's static initialiser may set it before this file's own run.
 constinit slots::Table<GraphHost> gHost{kOwn, "__graphHostSet"};
 

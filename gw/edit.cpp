@@ -291,7 +291,7 @@ void gWgtEditStop(gWgt* w) {
   }
 }
 
-int gWgtEditBegin(gWgt* w) {
+static int gWgtEditBegin(gWgt* w) {
   if (gTxn.widget == w) return 1;
   if (gTxn.widget) {
     gWgt* other = gTxn.widget;

@@ -61,7 +61,6 @@ int gWgtEditValueShow(gWgt* w, char* buffer);
 // field is logged and shows the old value again.
 int gwEditValueCommit(gWgt* w);
 // The text of the value in its type's form -> its length, 0 for types without a value.
-int gwEditValueFormat(const gWgt* w, char* buffer, int size);
 // The error text of the last evaluation, else its warning, else null.
 const char* gWgtEditErrorText();
 // Frees the calculator context all fields share (at toolkit exit).
@@ -92,7 +91,6 @@ int gWgtEditRelease(gWgt* w);
 void gWgtEditReshow(gWgt* w);
 void gWgtEditReshowEnd(gWgt* w);
 // Starts the transaction for the field (committing another field's first) -> 1, 0 on failure.
-int gWgtEditBegin(gWgt* w);
 int gWgtEditInsert(gWgt* w, int fromClipboard);
 void gWgtEditDeleteSelection(gWgt* w);
 // Clipboard: at most room characters of its printable prefix, tabs as blanks (Windows-1251).
@@ -122,7 +120,6 @@ int gWgtEditCharKey(gwWindow* win, gWgt* w);
 int gWgtEditKeyReadOnly(gwWindow* win, gWgt* w);
 int gWgtEditNavKey(gWgt* w);
 // Ends editing by Tab, Ctrl+Enter, Enter or Escape -> 1, 0 when the commit stopped.
-int gWgtEditEnd(gwWindow* win, gWgt* w, uint32_t ch);
 // The edit branch of a press (mode 1 press, 2 double click, 0 key activation) -> 1, -1 when
 // ending the previous field closed this window.
 int gWgtEditPress(gwWindow* win, gWgt* w, int mode);

@@ -117,7 +117,7 @@ void gwClockNow(int32_t* seconds, uint16_t* millis) {
   *millis = uint16_t(ts.tv_nsec / 1000000);
 }
 
-int gWgtEditEnd(gwWindow* win, gWgt* w, uint32_t ch) {
+static int gWgtEditEnd(gwWindow* win, gWgt* w, uint32_t ch) {
   gwInputState& in = gwInput();
   if (in.activeEdit == w) in.activeEdit = nullptr;
   w->pressed = 0;

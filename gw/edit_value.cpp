@@ -280,7 +280,7 @@ int gwFormatSignificant(char* buf, int size, double v, int digits) {
   return __strPrintf(buf, size, "%s", out);
 }
 
-int gwEditValueFormat(const gWgt* w, char* b, int size) {
+static int gwEditValueFormat(const gWgt* w, char* b, int size) {
   if (!w || !b || size < 2) return 0;
   const gWgtValue& v = w->value;
   const int32_t maxLen = w->text.maxLen;

@@ -126,8 +126,8 @@ const gwFontWindowOps& gwFontWindowOpsStandIns() { return gOps.standIns(); }
 
 int __gwFontHasContext(gwWindow* window) { return gOps().hasContext(window); }
 int __gwFontMakeCurrent(gwWindow* window) { return gOps().makeCurrent(window); }
-int __gwFontDrawable(gwWindow* window) { return gOps().drawable(window); }
-int __gwFontShuttingDown() { return gOps().shuttingDown(); }
+static int __gwFontDrawable(gwWindow* window) { return gOps().drawable(window); }
+static int __gwFontShuttingDown() { return gOps().shuttingDown(); }
 
 void __gwFontListed(const gwFont* font) {
   auto& f = listedFonts();

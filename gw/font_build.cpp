@@ -65,12 +65,12 @@ void gwFontPrefetch(const char* face, int32_t height, int32_t width) {
   if (face && *face) plat::fontPrefetch(faceSpec(face, height, width));
 }
 
-gwGlyphBitmap __gwGlyphBlank(float move) {
+static gwGlyphBitmap __gwGlyphBlank(float move) {
   static const uint8_t kBlankRow = 0;
   return gwGlyphBitmap{1, 1, 0.0f, 0.0f, move, &kBlankRow};
 }
 
-void __gwFontCompileLists(uint32_t base, const gwGlyphBitmap* glyphs, int first, int last) {
+static void __gwFontCompileLists(uint32_t base, const gwGlyphBitmap* glyphs, int first, int last) {
   gwPixelStore store;
   for (int i = first; i <= last; ++i) {
     const gwGlyphBitmap& g = glyphs[i];
@@ -80,7 +80,7 @@ void __gwFontCompileLists(uint32_t base, const gwGlyphBitmap* glyphs, int first,
   }
 }
 
-void __gwGlyphsFromRaster(const plat::FontRaster& raster, gwGlyphBitmap out[256]) {
+static void __gwGlyphsFromRaster(const plat::FontRaster& raster, gwGlyphBitmap out[256]) {
   for (int ch = 0; ch < plat::kFontChars; ++ch) {
     const plat::Glyph& g = raster.glyphs[ch];
     gwGlyphBitmap& b = out[ch];

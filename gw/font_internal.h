@@ -17,8 +17,6 @@ struct Glyph;
 
 int __gwFontHasContext(gwWindow* window);
 int __gwFontMakeCurrent(gwWindow* window);
-int __gwFontDrawable(gwWindow* window);
-int __gwFontShuttingDown();
 
 // Fonts with glyph lists, found by their list base (GUI thread).
 void __gwFontListed(const gwFont* font);
@@ -47,15 +45,6 @@ struct gwGlyphBitmap {
   float move = 0.0f;                     // pen advance
   const uint8_t* rows = nullptr;
 };
-
-// A glyph without ink: one blank pixel, since an empty bitmap cannot be compiled into a list.
-gwGlyphBitmap __gwGlyphBlank(float move);
-
-// Compiles lists base + first .. base + last, each one glBitmap of its glyph.
-void __gwFontCompileLists(uint32_t base, const gwGlyphBitmap* glyphs, int first, int last);
-
-// The glyphs of a font rasterised by the platform, as glBitmap takes them.
-void __gwGlyphsFromRaster(const plat::FontRaster& raster, gwGlyphBitmap out[256]);
 
 // The glyph texture of a font: the same pixels as its lists (gw/font_atlas.cpp).
 gwFontAtlas* __gwFontAtlasMake(const gwGlyphBitmap* glyphs, int first, int last);

@@ -474,7 +474,7 @@ bool asksHoverMoves(const gWgt* w) {
 
 }  // namespace
 
-void gwHoverAtMove(gwWindow* win, plat::LParam pos) {
+static void gwHoverAtMove(gwWindow* win, plat::LParam pos) {
   if (!win || gInput.buttons || (win->style & kGwStyleNoHover) || gwMenuActive()) return;
   bool asks = false;
   for (auto* e = win->widgets.first; e && !asks; e = e->next) asks = asksHoverMoves(reinterpret_cast<gWgt*>(e));

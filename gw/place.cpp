@@ -185,7 +185,7 @@ void gwWindowMaximizeToggle(gwWindow* win, const IRect* restore) {
 
 // The parent's title names a child maximised inside it: "P - [C]"; the parent's own title comes
 // back with the restore.
-void gwChildMaximizedTitle(gwWindow* child, bool maximized) {
+static void gwChildMaximizedTitle(gwWindow* child, bool maximized) {
   gwWindow* p = child->parent;
   if (!p || !p->hwnd || maximized == (child->maxInParent != 0)) return;
   child->maxInParent = maximized;

@@ -32,7 +32,6 @@ void gwScreenRefresh();
 // Timers 1 and 3 on the window when nobody holds them.
 void gwTimersStart(gwWindow* win);
 // Moves the timers a closing window holds.
-void gwTimersMoveFrom(gwWindow* win);
 // Record destruction (the native window is already gone or going).
 void gwWindowDestroyRecord(gwWindow* win);
 // Window-side handling of a close / destroy message.
@@ -46,6 +45,4 @@ bool gwWindowSetupGL(gwWindow* win);
 // and the swap unless that work painted the window itself and nothing was marked since.
 void gwWindowPaintQueued(gwWindow* win);
 // A child maximised inside its parent names itself in the parent's title until restored.
-void gwChildMaximizedTitle(gwWindow* child, bool maximized);
 // The native window: made from the record's style (0 on failure).
-int gwWindowMakeNative(gwWindow* win, const char* title);

@@ -25,7 +25,6 @@ float gwTextFit(const gwFont* font, const char* s, float width, int* count, int 
 
 constexpr const char* kGwTextEllipsis = "...";
 // The trimmed width of "..." in the font, cached in the font until it is rebuilt.
-float gwTextEllipsisWidth(gwFont* font);
 
 // --- drawing -----------------------------------------------------------------------------
 

@@ -77,7 +77,7 @@ void setText(gWgt* w, const char* text, XStr shared) {
 
 }  // namespace
 
-float gwTextEllipsisWidth(gwFont* font) {
+static float gwTextEllipsisWidth(gwFont* font) {
   if (!glyphs(font)) return 0.0f;
   if (font->ellipsisWidth <= 0.0f) font->ellipsisWidth = gwTextWidthTrim(font, kGwTextEllipsis, 1);
   return font->ellipsisWidth;

@@ -135,7 +135,7 @@ void gwScreenRefresh() {
   plat::windowScreenSize(gState.first ? gState.first->hwnd : nullptr, &gState.screenW, &gState.screenH);
 }
 
-int gwWindowMakeNative(gwWindow* win, const char* title) {
+static int gwWindowMakeNative(gwWindow* win, const char* title) {
   gwWindow* p = win->parent;
   const bool parentNative = p && p->hwnd;
   const uint32_t flags = nativeFlags(win, parentNative);
@@ -325,7 +325,7 @@ void gwTimersStart(gwWindow* win) {
   if (!gState.timer3 && plat::timerSet(win->hwnd, kGwTimerCaret, kGwTimerCaretMs)) gState.timer3 = win;
 }
 
-void gwTimersMoveFrom(gwWindow* win) {
+static void gwTimersMoveFrom(gwWindow* win) {
   const bool keep = (gState.exitFlags & kGwExitExiting) || (gState.styleUnion & kGwStyleEndsProgram);
   if (gState.timer3 == win) {
     if (win->hwnd) plat::timerKill(win->hwnd, kGwTimerCaret);

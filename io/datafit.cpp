@@ -262,7 +262,7 @@ int __DataFitBudget(RawKeys* k, uint64_t budget) {
   return 0;
 }
 
-int __StreamFitBudget(FrmDescCore* c) {
+static int __StreamFitBudget(FrmDescCore* c) {
   const int64_t budget = c->available - c->dataOffset;
   if (budget <= 0) return 1;
   if (!(c->type & kDtElemMask)) {
@@ -285,7 +285,7 @@ int __StreamFitBudget(FrmDescCore* c) {
   return (cut || (oldFrames >= 2 && c->frames != oldFrames)) ? 0 : 1;
 }
 
-int __DataSizeMatch(const FrmDescCore* c, uint32_t flags, FrmSizes* out, const FrmSizes* in) {
+static int __DataSizeMatch(const FrmDescCore* c, uint32_t flags, FrmSizes* out, const FrmSizes* in) {
   const uint64_t unit = static_cast<uint64_t>(__frm_ElemBytes(c->type, c->bits)) *
                         static_cast<uint64_t>(std::max(c->channels, 1)) * static_cast<uint64_t>(std::max(c->layers, 1));
   const int64_t avail = c->available - c->dataOffset;
@@ -306,7 +306,7 @@ int __DataSizeMatch(const FrmDescCore* c, uint32_t flags, FrmSizes* out, const F
   return (in->x == 0 && in->y == 0 && avail <= 0) ? 2 : 0;
 }
 
-int __DataGuessType(FrmDescCore* c, uint32_t flags, DataTypeCode type, FrmSizes* out, const FrmSizes* in) {
+static int __DataGuessType(FrmDescCore* c, uint32_t flags, DataTypeCode type, FrmSizes* out, const FrmSizes* in) {
   DataTypeCode bit = __dtypeTopBit(type & kDtElemMask);
   if (!bit) bit = kDtFloat64;
   DataTypeCode best = 0;

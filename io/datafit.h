@@ -25,9 +25,6 @@ void __frm_DataSizeGuess(int64_t n, FrmSizes* s, uint32_t flags);
 void __DataFitCheck(int64_t n, FrmSizes* s, uint32_t flags);
 int __frm_DataSizeCheck(int64_t total, FrmSizes* s, uint32_t flags, const FrmDescCore* core);
 int __DataFitBudget(RawKeys* keys, uint64_t budget);
-int __StreamFitBudget(FrmDescCore* core);
-int __DataSizeMatch(const FrmDescCore* core, uint32_t flags, FrmSizes* out, const FrmSizes* in);
-int __DataGuessType(FrmDescCore* core, uint32_t flags, DataTypeCode type, FrmSizes* out, const FrmSizes* in);
 
 // The raw size inference of the descriptor builder (run after its type and size steps).
 void __frm_RawSizeInfer(FrmDataDesc* desc, FrmHeader* header, RawKeys* keys);
@@ -35,7 +32,7 @@ void __frm_RawSizeInfer(FrmDataDesc* desc, FrmHeader* header, RawKeys* keys);
 // Bytes per element of a type: 1, 2, 3, 4, 8 or 16 (0 without an element bit).
 uint32_t __frm_ElemBytes(DataTypeCode type, int32_t bits);
 
-// The refit operations of the input page (codes of __io_InputReread): the sizes an operation
+// The refit operations of the input page (codes of __io_InputRefit): the sizes an operation
 // starts from, and whether they are fitted to the data or stored as they stand.
 int __DescSizesForOp(FrmSizes* out, const FrmDescCore* core, const FrmDataDesc* d, int op);
 // Fits the sizes to the bytes available and stores them into the core.

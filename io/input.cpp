@@ -845,11 +845,3 @@ void __io_InputRereadInfo(IOInput* in) {
     __DConvSelectDefault(&in->conv);
   }
 }
-
-int __io_InputReread(IOInput* in, DataTypeCode value, int op) {
-  FrmDescCore core;
-  if (!__io_InputRefit(in, value, op, &core)) return 0;
-  __io_InputSetInfo(in, &core, core.available - core.dataOffset);
-  __io_InputRereadInfo(in);
-  return 1;
-}

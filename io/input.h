@@ -93,11 +93,10 @@ void __streamfile_BlocksAdjust(IOInput* in, int32_t count, int32_t old);
 // The caller holds the application's lock where another thread reads the marks.
 void __io_InputSetInfo(IOInput* in, const FrmDescCore* core, int64_t available);
 
-// Rebuilds the description by an operation of the input page (0 a new element type, 1 the
-// side file's keys, 2..6 the sizes the user typed, 7 the defaults, 8 the last settings) and
-// reads the statistics again. value: the element type of operation 0. 1 done, 0 failed.
-int __io_InputReread(IOInput* in, DataTypeCode value, int operation);
-// Its two halves: the refitted core of an operation (stored by nobody yet; 1, or 0 for an
-// unknown operation), and, once the core is stored, the read setup and statistics again.
+// An operation of the input page (0 a new element type, 1 the side file's keys, 2..6 the sizes
+// the user typed, 7 the defaults, 8 the last settings; value: the element type of operation 0)
+// in two halves, so that the cell can store the core under the program's lock between them:
+// the refitted core (stored by nobody yet; 1, or 0 for an unknown operation), and, once the
+// core is stored, the read setup and statistics again.
 int __io_InputRefit(IOInput* in, DataTypeCode value, int operation, FrmDescCore* core);
 void __io_InputRereadInfo(IOInput* in);

@@ -217,7 +217,7 @@ int __IOCreateTemp(IOFile* f) {
   return 1;
 }
 
-int __IOMarkCopy(IOFile* f) {
+static int __IOMarkCopy(IOFile* f) {
   if (!f || f->handle < 0 || !f->path || f->temporary) return 1;
   // The open descriptor keeps the old contents alive once the name is given to a new file:
   // the record reads what it always read, without a copy.

@@ -42,7 +42,6 @@ int IOFileIsReadOnly(const IOFile* f);
 int __IOCreateTemp(IOFile* f);
 // Marks a read-only record as a copy of the file it reads, before the file's name is given to
 // a new file (the descriptor keeps the old data). 1 done or nothing to do, 0 no memory.
-int __IOMarkCopy(IOFile* f);
 // Every record of the file: read-only ones are marked, others moved onto a real copy.
 int __IOSwitchTemp(const char* path);
 void __IOCloseAll();

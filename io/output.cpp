@@ -108,7 +108,7 @@ void __output_JobWhole(IOWriteJob* job) {
   __output_JobReset(job);
 }
 
-int __output_JobClip(IOWriteJob* job) {
+static int __output_JobClip(IOWriteJob* job) {
   if (job->x0 >= job->reqX1 || job->reqY1 <= job->y0) return 0;
   if (job->x1 > job->reqX1) job->x1 = job->reqX1;
   if (job->y1 > job->reqY1) job->y1 = job->reqY1;
@@ -236,7 +236,7 @@ void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max
 
 }  // namespace
 
-void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, double* min, double* max, const double* skip) {
+static void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, double* min, double* max, const double* skip) {
   if (!p || !min || !max) return;
   const bool sw = (t & kDtSwapped) != 0, un = (t & kDtUnsigned) != 0;
   auto* k = skip;

@@ -136,15 +136,12 @@ DataTypeCode __output_TypeNormalize(DataTypeCode type);
 // 0x7fffffff}; position and steps reset.
 void __output_JobWhole(IOWriteJob* job);
 void __output_JobReset(IOWriteJob* job);
-int __output_JobClip(IOWriteJob* job);
 
 int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job);
 // Every block it delivers widens the job's written range.
 int __output_Convert(IOWriteBlock* block, IOWriteJob* job);
 // Widens [*min, *max] by the finite ones of n elements of the type (native or byte-swapped),
 // those equal to *skip (when given) left out.
-void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode type, double* min, double* max,
-                        const double* skip = nullptr);
 
 // Bytes of samples a complete write delivers: width x height x sample bytes.
 uint64_t __output_JobBytes(const IOWriteJob* job);

@@ -212,9 +212,9 @@ std::string __io_LinkTarget(const char* path) {
   return path ? path : "";
 }
 
-std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }
+static std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }
 
-int __io_MakeBackup(const char* path, int* err) {
+static int __io_MakeBackup(const char* path, int* err) {
   int ignored = 0;
   int& why = err ? *err : ignored;
   why = 0;

@@ -97,14 +97,6 @@ int __io_TempSweep(const char* target);
 // that file and keeps the link.
 std::string __io_LinkTarget(const char* path);
 
-// The backup of a file: its name with ".bak" appended.
-std::string __io_BackupName(const char* path);
-
-// Makes the backup of an existing file: a hard link under a temporary name (a copy where the
-// file system has no links), renamed over an old backup. 1 done, 0 failed (logged; err, when
-// given, receives the system's error number).
-int __io_MakeBackup(const char* path, int* err = nullptr);
-
 // Puts the finished temporary file in place of the target: the mode of the old target (or of
 // a new file) first, then the backup when asked, then one rename, then the folder flushed.
 // On failure (a backup asked for and not made among them) the temporary file is removed and

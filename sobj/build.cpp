@@ -84,7 +84,7 @@ void polygonFromRect(DataBlockMask& v, uint32_t i0, uint32_t n, float x0, float 
 
 }  // namespace
 
-int __sobj_build(SobjRecord* o, const SobjInput* in, const SobjBandStyle* band, const int32_t* offset) {
+static int __sobj_build(SobjRecord* o, const SobjInput* in, const SobjBandStyle* band, const int32_t* offset) {
   if (!o || !in) return 0;
   if (o->components == 0) o->components = in->components;
   if (o->components != 2) o->components = 2;

@@ -26,7 +26,7 @@ int number(char* out, size_t cap, double v) { return std::snprintf(out, cap, "%.
 
 }  // namespace
 
-SobjLabelFamily __sobj_label_family(int32_t kind) {
+static SobjLabelFamily __sobj_label_family(int32_t kind) {
   if (kind == kSobjPolyLine || kind == kSobjCurve || (kind >= kSobjSimplex && kind <= kSobjEllipseATSeg))
     return SobjLabelFamily::Line;
   if (__sobj_is_area_kind(kind)) return SobjLabelFamily::Area;

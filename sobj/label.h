@@ -12,7 +12,6 @@ constexpr size_t kSobjLabelBuffer = 261;
 constexpr uint32_t kSobjLabelNameMax = 12;
 
 enum class SobjLabelFamily { None, Line, Area };
-SobjLabelFamily __sobj_label_family(int32_t kind);
 
 // The first line into buf (at least kSobjLabelBuffer bytes); returns its length. 0 for kinds
 // without a label.

@@ -83,7 +83,6 @@ int __sobj_class_switch(SobjSet* s);
 int __sobj_class_set(SobjRecord* o, int32_t kind, int32_t cls);
 
 // Creation.
-int __sobj_build(SobjRecord* o, const SobjInput* in, const SobjBandStyle* band, const int32_t* offset);
 gWgt* __sobj_create_from_input(Cell* drawCell, const SobjInput* in, const SobjBandStyle* band,
                                const int32_t* offset);
 int __sobj_rebuild(SobjRecord* o, const SobjInput* in, const SobjBandStyle* band);

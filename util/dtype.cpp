@@ -82,7 +82,7 @@ void __dtypeKindName(DataTypeCode code, char* buffer) {
     }
 }
 
-DataTypeCode __dtypeNormalize(DataTypeCode code) {
+static DataTypeCode __dtypeNormalize(DataTypeCode code) {
   if ((code & kDtSpectralKinds) && !(code & kDtFloat64)) code &= ~kDtSpectralKinds;
   if (code & kDtFloatMask)
     code &= ~kDtUnsigned;

@@ -57,5 +57,4 @@ void __dtypeName(DataTypeCode code, int bits, char* buffer);
 void __dtypeKindName(DataTypeCode code, char* buffer);
 // Normalisation applied by the merge: spectral kinds need 64-bit floats, floats are never
 // unsigned, bytes are never swapped.
-DataTypeCode __dtypeNormalize(DataTypeCode code);
 void __dtypeMerge(DataTypeCode* code, const DtypeRequest* request);

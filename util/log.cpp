@@ -115,7 +115,7 @@ void __clibSetExitNoticeToLog(int toLog) {
   locked([&](ClibState& s) { s.noticeToLog = toLog != 0; });
 }
 
-const char* __clibErrorText(int32_t code) {
+static const char* __clibErrorText(int32_t code) {
   switch (code) {
     case kClibNoMemory: return "can`t alloc memory";
     case kClibFatal: return "fatal error";

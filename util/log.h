@@ -46,9 +46,6 @@ void __clibError(const char* name, int32_t code);
 // that the end of the run tells about the log.
 void __clibErrorNoted();
 
-// The text a report shows for a code.
-const char* __clibErrorText(int32_t code);
-
 // Logs "\t label    \tvalue" with the value in 30 significant digits; the text is also
 // left in the caller's buffer (at least 64 bytes) when one is given.
 void __clibLogDouble(char* buffer, const char* label, double value);

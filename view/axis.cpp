@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
-void __drawAxisResetCb(Cell*, AxisRecord* axis) { __drawAxisReset(axis); }
+static void __drawAxisResetCb(Cell*, AxisRecord* axis) { __drawAxisReset(axis); }
 AxisResetFn __drawAxisResetFnGet() { return __drawAxisResetCb; }
 
-void __drawAxisDefaults(AxisRecord* axis) {
+static void __drawAxisDefaults(AxisRecord* axis) {
   if (!axis) return;
   const uint32_t flags = axis->flags, saved = axis->savedFlags;
   const AxisResetFn reset = axis->reset;

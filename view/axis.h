@@ -64,12 +64,10 @@ struct AxisStatePair {
 };
 
 // The defaults of a record; its flags, saved flags and reset operation stay.
-void __drawAxisDefaults(AxisRecord* axis);
 // Back to pixel labels with the record's spacing as step.
 void __drawAxisReset(AxisRecord* axis);
 // A fresh pair: shared switches, the X reset operation, both records defaulted and reset.
 void __drawAxisStateInit(AxisStatePair* pair);
 
 // The reset operation the axes carry: back to pixel labels (__drawAxisReset).
-void __drawAxisResetCb(Cell* view, AxisRecord* axis);
 AxisResetFn __drawAxisResetFnGet();

@@ -218,17 +218,13 @@ void __drawLayerSlotsImage(DrawLayer* layer);
 void __drawLayerSlotsGraph(DrawLayer* layer);
 void __drawViewReset(CellDraw* cell);
 void __drawViewLayerSetup(CellDraw* cell);
-void __drawStateApply(CellDraw* cell, DrawLayer* active, DrawLayer* first);
 void __drawViewClear(CellDraw* cell, int release);
 // The view with no state shown: the cell's own records again (event 1, a switch to none).
 void __drawEmptyView(CellDraw* cell);
 // Leaves line mode: the drawing under way ends, its rubber line goes with the next paint.
 void __drawSelLineOff(CellDraw* cell);
-void __drawObjectsInit(CellDraw* cell);
-void __drawStateObjectsRestore(CellDraw* cell, Port* port);
 int __cell_draw_StateSelect(Cell* cell, Port* port);
 void __drawBindSync(CellDraw* cell);
-void __drawGroupHiddenSet(DrawGroup* group);
 // The view state a port keeps for a draw cell (made on first use); null without memory.
 DrawSavedBlock* __drawPortSaved(Port* port, int make);
 void __drawViewStateFree(DrawViewState* view);

@@ -178,7 +178,7 @@ void __drawViewReset(CellDraw* c) {
   __cell_draw_scale_reset(c);
 }
 
-void __drawGroupHiddenSet(DrawGroup* group) {
+static void __drawGroupHiddenSet(DrawGroup* group) {
   if (!group) return;
   uint32_t hidden = 1;
   forEachKind(*group, [&](DrawKindHead* k) {
@@ -230,7 +230,7 @@ void __drawViewLayerSetup(CellDraw* c) {
   if (c->curve.lastCurrent) __drawGraphZoomSet(c, __graphZoomCode(c));
 }
 
-void __drawStateApply(CellDraw* c, DrawLayer* active, DrawLayer* first) {
+static void __drawStateApply(CellDraw* c, DrawLayer* active, DrawLayer* first) {
   if (!c) return;
   c->layers = first;
   c->live.active = active;
@@ -259,7 +259,7 @@ void __drawViewClear(CellDraw* c, int release) {
 
 // A fresh set for a view shown for the first time. What the old one held (objects, undo ring,
 // select box) was handed over with the view left, whose saved block ends it, or ended already.
-void __drawObjectsInit(CellDraw* c) {
+static void __drawObjectsInit(CellDraw* c) {
   if (!c) return;
   SobjSet& s = c->saved.objects;
   s = SobjSet{};
@@ -306,7 +306,7 @@ void disownObjects(SobjSet* s) {
 
 }  // namespace
 
-void __drawStateObjectsRestore(CellDraw* c, Port* port) {
+static void __drawStateObjectsRestore(CellDraw* c, Port* port) {
   if (!c) return;
   DrawSavedBlock* blk = __drawPortSaved(port, 0);
   const DrawSobjOps& ops = __drawSobj();

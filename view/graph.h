@@ -72,7 +72,6 @@ void __drawGraphScrollTo(CellDraw* c, uint32_t first);
 void __drawGraphVisibleSet(CellDraw* c, uint32_t count);
 int __drawGraphZoomSet(CellDraw* c, int32_t code);
 // code[0] flags, code[1] magnitude; both may change.
-void __drawGraphZoomRange(CellDraw* c, GraphZoomRatio* ratio, uint32_t code[2]);
 int __drawGraphZoomApply(CellDraw* c, const GraphZoomRatio* r);
 void __drawGraphZoomStep(CellDraw* c, int in);
 void __drawGraphZoomReset(CellDraw* c);
@@ -89,7 +88,6 @@ void __drawGraphMarkerColumn(CellDraw* c);
 void __drawGraphSnapSet(CellDraw* c, int on);
 void __drawGraphVisibleCount(CellDraw* c);
 void __drawGraphScrollFix(CellDraw* c);
-void __drawGraphAxisInit(CellDraw* c);
 void __drawGraphAxisX(CellDraw* c, AxisRecord* axis);
 void __drawGraphAxisY(CellDraw* c, AxisRecord* axis);
 // Index of the sample under a marker position.
@@ -108,15 +106,12 @@ void __drawGraphCursorRow(CellDraw* c);
 
 // --- Y range, curve values and the build slot ---
 int __drawGraphBuild(Cell* cell, DrawLayer* layer);
-int __drawGraphCurveLoad(CellDraw* c, DrawCurve* k);
-void __drawGraphCurveRange(CellDraw* c, DrawCurve* k);
 void __f64LowHigh(const double* values, uint32_t count, double out[2]);
 // Span rule: span and scale of a candidate span.
 void __drawGraphSpan(double d, double* span, double* scale);
 int __drawGraphRangeYSet(CellDraw* c, const double pair[2]);
 int __drawGraphMinSet(CellDraw* c, double v);
 int __drawGraphMaxSet(CellDraw* c, double v);
-void __drawGraphRangeStore(CellDraw* c, const double pair[2]);
 void __drawGraphRangeKeep(CellDraw* c);
 void __drawGraphRangeAuto(CellDraw* c, uint32_t mode);
 void __drawGraphRangeGet(CellDraw* c);
@@ -182,13 +177,6 @@ void __drawGraphThreshText(float value, char* out, size_t cap);
 // "Range Y:" with a value v: the span |v| about the current centre; 0 leaves it.
 int __drawGraphRangeYSpan(CellDraw* c, double v);
 // Parts of the panel, each written from the view (none: the defaults).
-void __drawGraphPanelButtons(CellDraw* c, gui* g);
-void __drawGraphPanelOrder(CellDraw* c, gui* g);
-void __drawGraphPanelMethod(CellDraw* c, gui* g);
-void __drawGraphPanelRangeTexts(CellDraw* c, gui* g);
-void __drawGraphPanelRangeKind(gui* g, int global);
-void __drawGraphPanelAuto(CellDraw* c, gui* g);
-void __drawGraphPanelRatio(CellDraw* c, gui* g);
 // 0 to 3 for "M1" to "M4", 0 for any other widget.
 int __drawGraphPanelMarkerIndex(gWgt* w, gui* g);
 // The panel's widget callbacks; each finds its view through the panel's owner (user data).

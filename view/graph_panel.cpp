@@ -78,7 +78,7 @@ void threshText(CellDraw* c, gui* g) {
 
 }  // namespace
 
-void __drawGraphPanelButtons(CellDraw* c, gui* g) {
+static void __drawGraphPanelButtons(CellDraw* c, gui* g) {
   const DrawCurve* k = __drawGraphCursorCurve(c);
   const uint32_t f = k ? k->interp.flags & ~kFilter1DLowBits : 0;
   pressed(at(g, kGpCurve), f & kFilter1DDrawLine);
@@ -92,7 +92,7 @@ void __drawGraphPanelButtons(CellDraw* c, gui* g) {
   setText(at(g, kGpSize), t);
 }
 
-void __drawGraphPanelOrder(CellDraw* c, gui* g) {
+static void __drawGraphPanelOrder(CellDraw* c, gui* g) {
   const DrawCurve* k = __drawGraphCursorCurve(c);
   char t[32];
   const int32_t order = k ? Filter1DOrder(&k->interp) : kFilter1DNoEntry;
@@ -111,7 +111,7 @@ void __drawGraphPanelOrder(CellDraw* c, gui* g) {
   setText(at(g, kGpName), !k ? "0" : d && d->longName ? d->longName : "[noname]");
 }
 
-void __drawGraphPanelMethod(CellDraw* c, gui* g) {
+static void __drawGraphPanelMethod(CellDraw* c, gui* g) {
   const DrawCurve* k = __drawGraphCursorCurve(c);
   const uint32_t f = k ? k->interp.flags : 0;
   int on = 1;  // "Interp" when no class bit is set
@@ -134,7 +134,7 @@ void __drawGraphPanelMethod(CellDraw* c, gui* g) {
   activeWord(at(g, kGpE), adaptive);
 }
 
-void __drawGraphPanelRangeTexts(CellDraw* c, gui* g) {
+static void __drawGraphPanelRangeTexts(CellDraw* c, gui* g) {
   char t[40];
   const double mn = c ? c->saved.yMin : 0.0, mx = c ? c->saved.yMax : 1.0;
   double span = mx - mn;
@@ -147,11 +147,11 @@ void __drawGraphPanelRangeTexts(CellDraw* c, gui* g) {
   setText(at(g, kGpMin), t);
 }
 
-void __drawGraphPanelRangeKind(gui* g, int global) {
+static void __drawGraphPanelRangeKind(gui* g, int global) {
   setText(at(g, kGpKind), global ? "Range global" : "Range local");
 }
 
-void __drawGraphPanelAuto(CellDraw* c, gui* g) {
+static void __drawGraphPanelAuto(CellDraw* c, gui* g) {
   const uint32_t f = c ? __graphRangeFlags(c) : 0;
   const bool on = f & kGraphRangeAuto;
   pressed(at(g, kGpAuto), on);
@@ -160,7 +160,7 @@ void __drawGraphPanelAuto(CellDraw* c, gui* g) {
   __drawGraphPanelRangeKind(g, (f & 7) >= 4);
 }
 
-void __drawGraphPanelRatio(CellDraw* c, gui* g) {
+static void __drawGraphPanelRatio(CellDraw* c, gui* g) {
   char t[24];
   __drawGraphRatioText(__graphPps(c), __graphSpp(c), t, sizeof t);
   setText(at(g, kGpRatio), t);

@@ -78,7 +78,7 @@ bool __drawGraphGlobalRange(CellDraw* c, double out[2]) {
   return true;
 }
 
-void __drawGraphCurveRange(CellDraw*, DrawCurve* k) {
+static void __drawGraphCurveRange(CellDraw*, DrawCurve* k) {
   uint32_t n = 0;
   const double* v = __drawGraphInput(k, &n);
   const uint64_t all = uint64_t{n} * k->perSample;
@@ -90,7 +90,7 @@ void __drawGraphCurveRange(CellDraw*, DrawCurve* k) {
   k->localOrigin = low;
 }
 
-int __drawGraphCurveLoad(CellDraw*, DrawCurve* k) {
+static int __drawGraphCurveLoad(CellDraw*, DrawCurve* k) {
   uint32_t n = 0;
   const double* v = __drawGraphInput(k, &n);
   k->countCopy = n;
@@ -183,7 +183,7 @@ int __drawGraphMaxSet(CellDraw* c, double v) {
   return autoOff(c);
 }
 
-void __drawGraphRangeStore(CellDraw* c, const double pair[2]) {
+static void __drawGraphRangeStore(CellDraw* c, const double pair[2]) {
   c->saved.yMin = pair[0];
   c->saved.yMax = pair[1];
   c->graph.rangeGiven = 1;

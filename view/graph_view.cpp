@@ -253,7 +253,7 @@ void __drawGraphVisibleSet(CellDraw* c, uint32_t q) {
   moved(c);
 }
 
-void __drawGraphZoomRange(CellDraw* c, GraphZoomRatio* r, uint32_t code[2]) {
+static void __drawGraphZoomRange(CellDraw* c, GraphZoomRatio* r, uint32_t code[2]) {
   const double w = width(c);
   uint32_t& flags = code[0];
   uint32_t& m = code[1];
@@ -583,7 +583,7 @@ void __drawGraphRatioText(double pps, double spp, char* out, size_t cap) {
 
 // The tick functions are called by name from the redraw paths: the axis record keeps no slot
 // for them.
-void __drawGraphAxisInit(CellDraw* c) {
+static void __drawGraphAxisInit(CellDraw* c) {
   AxisRecord& x = c->axes.x;
   AxisRecord& y = c->axes.y;
   x.flags |= kAxisXGraph;

@@ -108,7 +108,6 @@ void __drawImageTexFilter(int nearest);
 void __drawImageTexEnv(int decal);
 void __drawImageTexFilterAll(CellDraw* holder, ImageGeometry* g, int forceNearest);
 void __drawImageTexEnvAll(CellDraw* holder, ImageGeometry* g);
-int __drawImageTexFree(ImageTexSet* set);
 int __drawImageTexRelease(CellDraw* holder, ImageTexSet* set);
 // Uploads the bitmap (rows of rowLength pixels) into the tiles and compiles the list.
 int __drawImageTileList(ImageTexSet* set, const uint8_t* bitmap, int32_t rowLength);

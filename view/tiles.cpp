@@ -158,7 +158,7 @@ void __drawImageTexEnvAll(CellDraw* holder, ImageGeometry* g) {
   forEachTexture(&g->tex, [decal] { __drawImageTexEnv(decal); });
 }
 
-int __drawImageTexFree(ImageTexSet* set) {
+static int __drawImageTexFree(ImageTexSet* set) {
   if (!set) return 0;
   const int had = set->count ? 1 : 0;
   for (ImageTexTile& t : set->tiles) {

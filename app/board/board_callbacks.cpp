@@ -72,17 +72,17 @@ gWgt* dialogButton(gwWindow* win, uint32_t selector, const char* label, gWgtCall
 
 // ---------------------------------------------------------------- exit dialog callbacks
 
-void __cb_exit_paint(gwWindow*) {
+static void __cb_exit_paint(gwWindow*) {
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-int __cb_exit_close_query(gwWindow* win, void*) {
+static int __cb_exit_close_query(gwWindow* win, void*) {
   if (win == gExitDialog) gExitDialog = nullptr;
   return 1;
 }
 
-int __cb_exit_ok(gWgt*, void*) {
+static int __cb_exit_ok(gWgt*, void*) {
   if (AppState.GUIMessageBoxActive) return 0;
   gwWindow* dlg = gwWindowFromHandle(gExitDialog);
   gExitDialog = nullptr;
@@ -93,7 +93,7 @@ int __cb_exit_ok(gWgt*, void*) {
   return 1;
 }
 
-int __cb_exit_cancel(gWgt*, void*) {
+static int __cb_exit_cancel(gWgt*, void*) {
   gwWindow* dlg = gwWindowFromHandle(gExitDialog);
   if (dlg && gwWindowClose(dlg) && !gwWindowFromHandle(dlg)) gExitDialog = nullptr;
   return 1;
@@ -227,7 +227,7 @@ void __cb_board_paint(gwWindow* win) { gwWindowClearPaint(win); }
 
 gwWindow* GUIExitDialogWindow() { return gwWindowFromHandle(gExitDialog); }
 
-int GUIModalLoop(gwWindow* win) {
+static int GUIModalLoop(gwWindow* win) {
   ++AppState.modalDepth;
   const int r = gwModalLoop(win, nullptr);
   --AppState.modalDepth;

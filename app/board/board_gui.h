@@ -125,12 +125,7 @@ int GUIBoardSaveAsKind(int item);
 void GUIExitDialog();
 gwWindow* GUIExitDialogWindow();
 // The dialog's painter (clear to white), close query (forget the dialog, allow) and buttons.
-void __cb_exit_paint(gwWindow* win);
-int __cb_exit_close_query(gwWindow* win, void* user);
-int __cb_exit_ok(gWgt* w, void* user);
-int __cb_exit_cancel(gWgt* w, void* user);
 // The toolkit's modal loop for a window, counted in AppState.modalDepth: handed-over lines wait.
-int GUIModalLoop(gwWindow* win);
 
 // ---- small operations ----
 // An edit field's value through the toolkit's reader (f32 clamped to its range, i32 rounded
@@ -150,4 +145,3 @@ void GUIWgtPlugName(gWgt* w, PlugIfaceInstance* instance);
 // a new tab's group hidden and moved below the strip. 1 when the tab is new.
 int GUIPanelTabPlace(gWgt* tab, gui* group, void* user);
 // Hides or shows a panel group and its frame.
-void GUIPanelGroupShow(gui* group, int show);

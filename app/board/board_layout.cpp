@@ -28,7 +28,7 @@ void groupMove(gui* g, float dy) {
 
 }  // namespace
 
-void GUIPanelGroupShow(gui* g, int show) {
+static void GUIPanelGroupShow(gui* g, int show) {
   if (!g) return;
   if (gwGrp* group = g->group) {
     group->shown = show ? 1 : 0;

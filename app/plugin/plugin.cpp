@@ -89,7 +89,7 @@ int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc) {
   return kPlugOk;
 }
 
-void PlugIfaceGlobalUnknown(const PlugIfaceDesc* desc) {
+static void PlugIfaceGlobalUnknown(const PlugIfaceDesc* desc) {
   __clibLog(kMsgGlobalUnknown, nameOr(desc ? desc->longName : nullptr));
 }
 

@@ -74,7 +74,7 @@ void __streamfile_SetInfo(CellIO* cell, const FrmDescCore* core, int64_t availab
 // The statistics again, and the stream's range and convertor panels told of the new range.
 int __streamfile_read_info(CellIO* cell);
 int __streamfile_SetReadType(CellIO* cell, DataTypeCode type);
-// An operation of the input page (see __io_InputReread); consumers get event 16.
+// An operation of the input page (see __io_InputRefit); consumers get event 16.
 int __streamfile_Reread(CellIO* cell, DataTypeCode value, int operation);
 int __cell_input_RangeMode(CellIO* cell, int32_t mode, int refresh);
 void __cell_input_SetRange(CellIO* cell, const double range[2]);

@@ -86,7 +86,7 @@ int32_t gOpenGuard = 0;
 
 }  // namespace
 
-int __cell_input_HasMainWindow() {
+static int __cell_input_HasMainWindow() {
   Board* b = __graphBoard();
   return (b && b->mainWindow) || AppState.mainNative ? 1 : 0;
 }

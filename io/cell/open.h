@@ -27,6 +27,3 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
 int __cell_input_TryFormat(const IOFormatIface* format, IORequest* req);
 // The attach of the graph: a stream with an input I/O cell for the request's data set.
 int __cell_input_AttachGraph(void* context, IORequest* req);
-
-// Whether the program has a main window to ask the user in.
-int __cell_input_HasMainWindow();

@@ -198,12 +198,12 @@ DataTypeCode proposedType(CellIO* in, int32_t kind) {
 int32_t __output_LastFilter() { return gLastFilter; }
 void __output_SetLastFilter(int32_t index) { gLastFilter = index; }
 
-Stream* __output_CurrentStream() {
+static Stream* __output_CurrentStream() {
   Board* b = boardOf();
   return b && b->bank && b->bank->clt ? b->bank->clt->stream : nullptr;
 }
 
-const IOOutParams* __output_ParamTemplate(CellIO* cell) {
+static const IOOutParams* __output_ParamTemplate(CellIO* cell) {
   if (!cell) return nullptr;
   if (cell->rec.outFormat && cell->rec.outFormat->params) return &cell->rec.outFormat->params->params;
   if (cell->stream) {
@@ -272,7 +272,7 @@ IOOutParams* __output_FormatParams(CellIO* cell, IOFormatIface* format, const IO
   return b ? &b->params : nullptr;
 }
 
-int __output_PickPin(CellIO* cell, int index, uint32_t flags) {
+static int __output_PickPin(CellIO* cell, int index, uint32_t flags) {
   Cell* src = cell ? cell->source : nullptr;
   if (!src) return 0;
   int seen = 0;

@@ -37,13 +37,11 @@ constexpr const char* kMsgSaveNoCurve = "no line or box over the picture to take
 IOOutParams* __output_ParamCreate(Cell* cell);
 // The cell's record, made on first use.
 IOOutParams* __output_Param(CellIO* cell);
-const IOOutParams* __output_ParamTemplate(CellIO* cell);
 // The format's parameter block brought up to date from params; the cell's own record when
 // it has one, else that block.
 IOOutParams* __output_FormatParams(CellIO* cell, IOFormatIface* format, const IOOutParams* params);
 // The format's block, made on first use (from source, or with the proposed type).
 IOOutParamBlock* __output_ParamGlobalGet(IOFormatIface* format, CellIO* cell, const IOOutParams* source);
-int __output_PickPin(CellIO* cell, int index, uint32_t flags);
 // Connects the writing cell to the stream's cell of the kind; rec is the record whose
 // settings apply. 1 connected, 0 not (logged and shown).
 int __output_Connect(CellIO* cell, Stream* stream, int32_t kind, IOCellRecord* rec);
@@ -68,6 +66,3 @@ void __output_Release(Stream* stream);
 // The save dialog's entry used last (1-based; -1 before the first save).
 int32_t __output_LastFilter();
 void __output_SetLastFilter(int32_t index);
-
-// The board's current stream, or null.
-Stream* __output_CurrentStream();

@@ -68,10 +68,7 @@ constexpr int64_t kBmpRlePixelsPerByte = 256;
 
 // kIoDone, or a refusal (kBmpNotBitmap, kBmpBadCompression, kIoUnsupported, kBmpShortPalette,
 // kBmpCorrupt, kIoBadSize, kIoNoMemory).
-int __frm_BmpTestType(BmpState* s, const char* path);
 // 1 when a row decoder was chosen, 0 when the layout has none.
-int __frm_BmpPickDecoder(BmpState* s);
-void __frm_BmpMaskShifts(BmpState* s);
 
 int64_t __bmp_RowsIndexed(void* out, int64_t rows, BmpState* s);
 int64_t __bmp_Rows555(void* out, int64_t rows, BmpState* s);

@@ -48,7 +48,7 @@ int bitsOfType(DataTypeCode t) { return (t & kDtInt32) ? 32 : (t & kDtInt16) ? 1
 
 }  // namespace
 
-void __frm_BmpMaskShifts(BmpState* s) {
+static void __frm_BmpMaskShifts(BmpState* s) {
   BmpHeader* h = s->header;
   int widest = 0;
   for (int c = 0; c < 4; ++c) {
@@ -259,7 +259,7 @@ int32_t dpiOf(uint32_t ppm) {
 
 }  // namespace
 
-int __frm_BmpTestType(BmpState* s, const char* path) {
+static int __frm_BmpTestType(BmpState* s, const char* path) {
   BmpInfo in{};
   int r = readFileHeader(s);
   const bool signature = r == kIoDone;
@@ -304,7 +304,7 @@ int __frm_BmpTestType(BmpState* s, const char* path) {
   return kIoDone;
 }
 
-int __frm_BmpPickDecoder(BmpState* s) {
+static int __frm_BmpPickDecoder(BmpState* s) {
   s->decoder = nullptr;
   const bool pal = s->palette != nullptr;
   const uint32_t c = s->header->compression;

@@ -148,7 +148,6 @@ void __frm_FitsBlankTake(const FitsHeader* h, FrmDataDesc* desc, const char* pat
 // builder fits its sizes itself afterwards.
 void __frm_FitsTypeDerive(FrmHeader* h, uint32_t* setFlags, FrmDataDesc* desc, RawKeys* keys, bool fitBudget = true);
 void __frm_FitsSizeFromHeader(FrmHeader* h, FrmDataDesc* desc);
-int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* desc);
 uint64_t __frm_FitsElementCount(const FrmHeader* h);
 
 // Card tests on the first 10 columns of an 80-column card.

@@ -188,7 +188,7 @@ void __frm_FitsSizeFromHeader(FrmHeader* h, FrmDataDesc* d) {
   d->hdrZ = d->core.sizeZ;
 }
 
-int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
+static int __frm_FitsSizes(FitsHeader* h, FrmDataDesc* d) {
   FrmDescCore& c = d->core;
   const int64_t bps = static_cast<int64_t>((c.bits + 7) / 8) * std::max(c.channels, 1);
   const int64_t region = c.available - c.dataOffset;

@@ -120,9 +120,6 @@ void __stat_WorkFree(SliceStatWork* w);
 // Sorts n samples (no NaN) ascending; large counts use w's scratch buffer when it can be had.
 void __stat_Sort(double* v, uint64_t n, SliceStatWork* w);
 
-// Sigma bias factor f(n) for n >= 2.
-float __stat_BiasFactor(uint64_t n);
-
 // Background level and sigma from the samples of the background rectangles.
 void __stat_Background(SliceStatValues* v, const double* samples, uint64_t m);
 

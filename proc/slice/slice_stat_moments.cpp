@@ -30,7 +30,7 @@ uint32_t gaussProbability(double skew, double kurt, double seSkew, double seKurt
 
 }  // namespace
 
-float __stat_BiasFactor(uint64_t n) {
+static float __stat_BiasFactor(uint64_t n) {
   if (n < 2) return 1.0f;
   if (n <= 19) return kBias[n - 2];
   const double d = static_cast<double>(n);

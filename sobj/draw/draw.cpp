@@ -600,7 +600,7 @@ void drawArea(gWgt* w, Area kind) {
 int __sobjDrawFrameSet(SobjFrameFn fn) { return gFrame.set(fn); }
 SobjFrameFn __sobjDrawFrameStandIn() { return gFrame.standIn(); }
 
-void __sobj_draw_point(gWgt* w) {
+static void __sobj_draw_point(gWgt* w) {
   Ctx c;
   if (!context(w, &c)) return;
   SobjRecord* o = c.o;
@@ -648,11 +648,11 @@ void __sobj_draw_point(gWgt* w) {
   restore();
 }
 
-void __sobj_draw_polyline(gWgt* w) { drawLine(w, false); }
-void __sobj_draw_curve(gWgt* w) { drawLine(w, true); }
-void __sobj_draw_rect(gWgt* w) { drawArea(w, Area::Rect); }
-void __sobj_draw_ellipse(gWgt* w) { drawArea(w, Area::Ellipse); }
-void __sobj_draw_polygon(gWgt* w) { drawArea(w, Area::Polygon); }
+static void __sobj_draw_polyline(gWgt* w) { drawLine(w, false); }
+static void __sobj_draw_curve(gWgt* w) { drawLine(w, true); }
+static void __sobj_draw_rect(gWgt* w) { drawArea(w, Area::Rect); }
+static void __sobj_draw_ellipse(gWgt* w) { drawArea(w, Area::Ellipse); }
+static void __sobj_draw_polygon(gWgt* w) { drawArea(w, Area::Polygon); }
 
 // No caller here: the area kinds draw their regions through regionRects, which joins bands of
 // equal spans into one batch of quads instead of one rectangle call per record.

@@ -30,12 +30,6 @@ SobjFrameFn __sobjDrawFrameStandIn();
 
 using SobjDrawFn = void (*)(gWgt* w);
 SobjDrawFn __sobj_draw_func(const SobjRecord* o);
-void __sobj_draw_point(gWgt* w);
-void __sobj_draw_polyline(gWgt* w);
-void __sobj_draw_curve(gWgt* w);
-void __sobj_draw_rect(gWgt* w);
-void __sobj_draw_ellipse(gWgt* w);
-void __sobj_draw_polygon(gWgt* w);
 // Filled rectangles of a region list (x0, y0, x1, y1 each).
 void __sobj_draw_rects(uint32_t count, const int32_t* rects);
 

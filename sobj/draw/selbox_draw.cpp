@@ -463,7 +463,7 @@ void __sobj_resize_x1y0(gWgt* handle) { resizeBy(handle, kSobjHandleX1Y0); }
 void __sobj_resize_x0y1(gWgt* handle) { resizeBy(handle, kSobjHandleX0Y1); }
 void __sobj_resize_x1y1(gWgt* handle) { resizeBy(handle, kSobjHandleX1Y1); }
 
-void __sobj_selbox_create(SobjSet* s) {
+static void __sobj_selbox_create(SobjSet* s) {
   if (!s || s->selBox[kSobjSelBoxFrame]) return;
   CellDraw* c = __cell_draw_of(s->owner);
   gwWindow* win = c && c->gliph ? c->gliph->window : nullptr;
@@ -631,7 +631,7 @@ void __sobj_selbox_label_paint(gWgt* w) {
   }
 }
 
-void __sobj_objects_end() {
+static void __sobj_objects_end() {
   __sobj_clipboard_free();
   __sobj_undo_rings_end();
 }

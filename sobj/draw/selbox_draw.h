@@ -18,7 +18,6 @@ int __sobjSelboxOriginSet(SobjSelBoxOriginFn fn);
 SobjSelBoxOriginFn __sobjSelboxOriginStandIn();
 
 // Makes the twelve widgets when the set has no frame yet.
-void __sobj_selbox_create(SobjSet* s);
 // One handle (ids 529 to 537) of the set's select box, a child of the frame in the area window,
 // with its press and release callback and cursor; null when it could not be made.
 gWgt* __sobj_handle_create(gwWindow* window, gWgt* frame, SobjSet* s, uint32_t id);
@@ -46,4 +45,3 @@ void* __sobj_cursor(int resource);
 void __sobj_selbox_register();
 // The object state that lives until the program's clean-up: the clipboard and every undo ring
 // still alive. Installed in the shell's clean-up slot by __sobj_selbox_register.
-void __sobj_objects_end();

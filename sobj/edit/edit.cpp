@@ -99,7 +99,7 @@ void eighth(int n, double* c, double* si) {
 
 SobjEditBoxes& __sobj_edit_boxes() { return gBoxes; }
 
-int __sobj_proportional(SobjSet* s, uint32_t mods) {
+static int __sobj_proportional(SobjSet* s, uint32_t mods) {
   const bool shift = (mods & kSobjModShift) != 0;
   const bool sw = s && s->owner && E().proportional(s->owner);
   return shift != sw ? 1 : 0;
@@ -198,7 +198,7 @@ void __sobj_points_move(SobjRecord* o, int32_t dx, int32_t dy) {
   updateCentre(o, 5);
 }
 
-void __sobj_object_shift(SobjRecord* o, int32_t dx, int32_t dy) {
+static void __sobj_object_shift(SobjRecord* o, int32_t dx, int32_t dy) {
   if (!o) return;
   o->box[0] += dx;
   o->box[1] += dy;

@@ -159,7 +159,6 @@ void __sobj_pivot_drag(SobjSet* s, int dx, int dy);
 int __sobj_vertex_pick(SobjRecord* o, float x, float y, uint32_t mods);
 void __sobj_points_move(SobjRecord* o, int32_t dx, int32_t dy);
 // Moves the whole object by (dx, dy): box, band box, centre, vertices, pixel box, projection.
-void __sobj_object_shift(SobjRecord* o, int32_t dx, int32_t dy);
 
 // Object widget press and release: pressed, double click, whether the mouse moved during the
 // press, the modifiers, and the mouse in window pixels.
@@ -196,9 +195,6 @@ struct SobjEditBoxes {
   double startPoint[2];
 };
 SobjEditBoxes& __sobj_edit_boxes();
-
-// Whether Shift means proportional for this set (the draw cell's switch inverts it).
-int __sobj_proportional(SobjSet* s, uint32_t mods);
 
 // ---------------------------------------------------------------- clipboard and transforms
 
