@@ -212,7 +212,7 @@ std::string __io_LinkTarget(const char* path) {
   return path ? path : "";
 }
 
-static std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }
+std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }
 
 static int __io_MakeBackup(const char* path, int* err) {
   int ignored = 0;

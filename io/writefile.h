@@ -97,6 +97,9 @@ int __io_TempSweep(const char* target);
 // that file and keeps the link.
 std::string __io_LinkTarget(const char* path);
 
+// The backup of a file: its name with ".bak" appended.
+std::string __io_BackupName(const char* path);
+
 // Puts the finished temporary file in place of the target: the mode of the old target (or of
 // a new file) first, then the backup when asked, then one rename, then the folder flushed.
 // On failure (a backup asked for and not made among them) the temporary file is removed and

@@ -88,7 +88,7 @@ int __CmdNamesMatch(const char* names, const char* word, int len) {
   return 0;
 }
 
-static const CmdRecord* __CmdFindByName(const char* word, int len) {
+const CmdRecord* __CmdFindByName(const char* word, int len) {
   if (!word || len <= 0) return nullptr;
   for (ListNode* n = __CmdGroups(); n; n = n->next) {
     auto* group = static_cast<CmdGroup*>(n->data);

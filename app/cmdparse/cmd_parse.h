@@ -179,6 +179,7 @@ const CmdArgKey* __CmdKeyFind(const char* word, int len, const CmdArgKey* keys);
 // are not taken: their number is left in seg->dropped.
 int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* text) = nullptr);
 // The first registered command that has the keyword as a name; null when none has.
+const CmdRecord* __CmdFindByName(const char* word, int len);
 // Frees the segment's argument nodes and values.
 void __CmdSegmentFree(CmdSegment* seg);
 // 1 when the slash at p starts a segment of the line: at the start of a word (the line's start
