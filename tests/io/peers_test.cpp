@@ -76,7 +76,7 @@ TEST(Peers, FitsMatchesAstropy) {
     expectSame(values(s), readF64(dir + "/" + ref), file + " hdu " + std::to_string(hdu));
     ++count;
   }
-  EXPECT_EQ(count, 19);
+  EXPECT_EQ(count, 21);
 }
 
 TEST(Peers, BmpMatchesPillow) {
