@@ -213,6 +213,7 @@ def write(glyphs, out):
         "namespace {",
         "",
         "// Rows of each glyph, bottom row first as glBitmap takes them; bit 7 is the leftmost pixel.",
+        "// file-local: this file's own table",
         "constexpr uint8_t kRows[256][%d] = {" % CELL_H,
     ]
     for code, (rows, _) in enumerate(glyphs):
