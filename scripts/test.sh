@@ -13,6 +13,9 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 status=0
 failed=""
+# Each stage prints its time, so a slow CI run shows which stage grew.
+start=$(date +%s)
+stage() { now=$(date +%s); echo "== $1: $((now - start)) s since the start"; }
 # Each stage that fails names its tests again at the very end, where a log's tail shows them.
 fail() {
   status=1
@@ -23,7 +26,9 @@ $2: $( [ -f "$log" ] && tr '\n' ' ' <"$log" || echo "(no test list)")"
 # -O2 without debug info: CI builds from scratch on two cores; asserts stay on.
 "$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
 # The asan_e2e tests run on the sanitizer build below, which sees more than this one would.
+stage "normal build"
 ctest --test-dir "$root/build/ci" -j "$jobs" -LE asan_e2e --output-on-failure || fail "$root/build/ci" "normal tier"
+stage "normal tier"
 
 # The headless half alone, from a clean configure, as on a machine without the display packages:
 # pkg-config finds nothing and CMake may look for none of them; no program it builds may need one.
@@ -42,26 +47,34 @@ for exe in $(find "$root/build/headless" -name CMakeFiles -prune -o -type f -per
 headless: $exe needs a display library"
   fi
 done
+stage "headless build"
 ctest --test-dir "$root/build/headless" -j "$jobs" --output-on-failure || fail "$root/build/headless" "headless tier"
+stage "headless tier"
 
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- unit_tests
+stage "ASan unit build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" -L unit -j "$jobs" --output-on-failure || fail "$root/build/asan" "ASan unit tier"
+stage "ASan unit tier"
 
 # The program itself on the same build, driven end to end through every way a source or an object
 # ends and through a seeded run of random actions: only zolk32 and that test program are added.
 "$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- \
   zolk32 test_sobjdraw_e2e
+stage "ASan e2e build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" -L asan_e2e -j "$jobs" --output-on-failure ||
   fail "$root/build/asan" "ASan e2e tier"
+stage "ASan e2e tier"
 
 # The frame player's tests, its threaded stress test among them, under ThreadSanitizer: only the
 # draw area's test program is built.
 "$root/scripts/build.sh" "$root/build/tsan" -DZOLK_WERROR=ON -DZOLK_TSAN=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE=-O1 -- test_area
+stage "TSan build"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$root/build/tsan" -R '^Player' -j "$jobs" --output-on-failure || fail "$root/build/tsan" "TSan player tier"
+stage "TSan player tier"
 
 [ -n "$failed" ] && printf 'Failed:%s\n' "$failed"
 [ $status -eq 0 ] && echo "ALL TESTS PASSED" || echo "TESTS FAILED"
