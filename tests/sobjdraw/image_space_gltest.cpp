@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -195,8 +196,11 @@ class ImageSpaceGl : public zolktest::AppWindowTest {
     __sobj_label_line1(o, buf);
     return buf;
   }
+  // The checks below name the line of the test that called them in a failure's trace.
+  using Caller = std::source_location;
   // The line drawn from image pixel (3, 5) to (12, 5) still lies over those pixels.
-  void expectLineOnItsImagePixels(const SobjRecord* line) const {
+  void expectLineOnItsImagePixels(const SobjRecord* line, Caller at = Caller::current()) const {
+    const testing::ScopedTrace trace(at.file_name(), int(at.line()), "checked here");
     const float* lv = static_cast<const float*>(line->vertices.data);
     const Point a = under({lv[0], lv[1]}), b = under({lv[2], lv[3]});
     EXPECT_EQ(a.x, 3.0);
@@ -206,7 +210,8 @@ class ImageSpaceGl : public zolktest::AppWindowTest {
     EXPECT_DOUBLE_EQ(line->measure, 9.0);
   }
   // The rectangle's corners are where the corners of image pixels [4, 12) x [6, 11) now show.
-  void expectBoxOnItsImageCorners(const SobjRecord* box) const {
+  void expectBoxOnItsImageCorners(const SobjRecord* box, Caller at = Caller::current()) const {
+    const testing::ScopedTrace trace(at.file_name(), int(at.line()), "checked here");
     const Point c0 = corner({4, 6}), c1 = corner({12, 11});
     const float* bv = static_cast<const float*>(box->vertices.data);
     constexpr double kNear = 1e-3;
@@ -217,7 +222,8 @@ class ImageSpaceGl : public zolktest::AppWindowTest {
   }
   // The slice cell averages exactly the image pixels [4, 12) x [6, 11), each taken `area` times
   // (the picture pixels that show it); `counted` false leaves the pixel count unchecked.
-  void expectBoxAveraged(double area = 1.0, bool counted = true) {
+  void expectBoxAveraged(double area = 1.0, bool counted = true, Caller at = Caller::current()) {
+    const testing::ScopedTrace trace(at.file_name(), int(at.line()), "checked here");
     Target t;
     ASSERT_EQ(t.pull(slice_), kProcDelivered);
     const SliceStat* s = __cell_2Dto1D_stat(slice_);
@@ -297,7 +303,7 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
     ASSERT_EQ(box->owner, slice_);
     EXPECT_DOUBLE_EQ(box->measure, 40.0);
     EXPECT_NE(label(box).find("S=40.0,"), std::string::npos) << label(box);
-    expectBoxAveraged();
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged());
   }
 }
 
@@ -396,7 +402,7 @@ TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
     EXPECT_NE(label(box).find("[W=8.0, H=5.0, S=40.0,"), std::string::npos) << label(box);
 
     // The average still takes exactly the rectangle's image pixels.
-    expectBoxAveraged();
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged());
   }
 }
 
@@ -582,7 +588,7 @@ TEST_F(ImageSpaceGl, UndoAfterAGeometryChangeRestoresTheSameImagePixels) {
 
     __sobj_undo_redo(&cell_->saved.objects, 1);
     expectBoxOnItsImageCorners(box);
-    expectBoxAveraged(1.0, false);
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged(1.0, false));
 
     // Deleted, the view zoomed, the deletion undone: back over the same image pixels.
     SobjSet* set = &cell_->saved.objects;
@@ -659,7 +665,7 @@ TEST_F(ImageSpaceGl, ResampledPictureIsSampledUnderTheObjects) {
     SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
     ASSERT_NE(box, nullptr);
     // Every image pixel shows as `area` picture pixels.
-    expectBoxAveraged(v.area);
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged(v.area));
   }
 }
 
