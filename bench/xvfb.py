@@ -43,33 +43,29 @@ def compiler():
     return shutil.which("cc") or shutil.which("gcc")
 
 
-def build_floor(root, work):
-    """The floor program (a bare SDL and OpenGL window, one frame), or None when there is no
-    compiler or no SDL/GL development files."""
+def build_c(root, work, name, packages):
+    """bench/NAME.c built into WORK against the pkg-config PACKAGES, or None when there is no
+    compiler or no development files for them."""
     cc = compiler()
     if not cc:
         return None
     try:
-        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "sdl2", "gl"], check=True,
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs"] + packages, check=True,
                                capture_output=True, text=True).stdout.split()
-        out = os.path.join(work, "board_floor")
-        subprocess.run([cc, "-O2", "-o", out, os.path.join(root, "bench", "board_floor.c")] + flags, check=True)
+        out = os.path.join(work, name)
+        subprocess.run([cc, "-O2", "-o", out, os.path.join(root, "bench", name + ".c")] + flags, check=True)
         return out
     except (OSError, subprocess.CalledProcessError):
         return None
+
+
+def build_floor(root, work):
+    """The floor program (a bare SDL and OpenGL window, one frame), or None when there is no
+    compiler or no SDL/GL development files."""
+    return build_c(root, work, "board_floor", ["sdl2", "gl"])
 
 
 def build_watcher(root, work):
     """The screen watcher (bench/screen_watch.c), or None when there is no compiler or no X11
     development files."""
-    cc = compiler()
-    if not cc:
-        return None
-    try:
-        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11", "xext"], check=True,
-                               capture_output=True, text=True).stdout.split()
-        out = os.path.join(work, "screen_watch")
-        subprocess.run([cc, "-O2", "-o", out, os.path.join(root, "bench", "screen_watch.c")] + flags, check=True)
-        return out
-    except (OSError, subprocess.CalledProcessError):
-        return None
+    return build_c(root, work, "screen_watch", ["x11", "xext"])

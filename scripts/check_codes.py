@@ -23,12 +23,13 @@ import os
 import re
 import sys
 
+import product_sources
+
 FOLDERS = ("gw", "app", os.path.join("io", "cell"), os.path.join("proc", "cell"), "view", "area",
            os.path.join("sobj", "draw"))
 # Every library and program folder, for the data-type codes.
 LIBRARIES = ("util", "flow", "graph", "dconv", "io", "proc", "sobj", "view", "area", "app", "gw", "plat",
              "tools", "zolk32")
-SOURCES = (".cpp", ".cc", ".h", ".hpp", ".inc")
 
 NUMBER = r"-?(?:0[xX][0-9a-fA-F]+|\d+)[uUlL]*"
 CODE_SUBJECT = re.compile(r"\b(code|event|ev|request|message|msg|what|key|selector|kind|id|mode)\b")
@@ -72,31 +73,7 @@ def is_selector(value):
 
 def strip(text):
     """Comments, strings and character literals blanked; line breaks kept so that numbers stay."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
-            i = j
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-            out.append(c + " " * (j - i - 2) + c if j - i >= 2 else c)
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    return product_sources.strip(text)[0]
 
 
 def matching(text, start, opening, closing):
@@ -237,13 +214,8 @@ def main(root, paths=None):
     else:
         gui = tuple(os.path.join(top, "") for top in FOLDERS)
         for top in sorted(set(LIBRARIES) | set(FOLDERS)):
-            for folder, dirs, files in os.walk(os.path.join(root, top)):
-                dirs[:] = sorted(d for d in dirs if not d.startswith("."))
-                for name in sorted(files):
-                    if name.endswith(SOURCES):
-                        full = os.path.join(folder, name)
-                        rel = os.path.relpath(full, root)
-                        reports += check_file(full, rel, rel.startswith(gui))
+            for rel, full in product_sources.under(root, top):
+                reports += check_file(full, rel, rel.startswith(gui))
     for r in reports:
         print(r)
     if reports:

@@ -20,13 +20,15 @@ import numpy as np
 from astropy.io import fits
 from astropy.wcs import WCS
 
-W, H = 64, 48
+# The pictures and the SIP checks are those of the processed saves' peer.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "view"))
+from wcs_save_peer import W, picture, sip_dropped  # noqa: E402
 
 
 def make(d):
     os.makedirs(d, exist_ok=True)
     for name, sip in (("cd.fits", False), ("sip.fits", True)):
-        h = fits.PrimaryHDU((np.arange(W)[None, :] + W * np.arange(H)[:, None]).astype(">i4"))
+        h = fits.PrimaryHDU(picture())
         suffix = "-SIP" if sip else ""
         for k, v in (("CTYPE1", "RA---TAN" + suffix), ("CTYPE2", "DEC--TAN" + suffix), ("CRVAL1", 150.11),
                      ("CRVAL2", 2.205), ("CRPIX1", 30.5), ("CRPIX2", 20.25), ("CD1_1", -2.7e-4),
@@ -55,13 +57,7 @@ def check(src, out):
             problems.append("the pixels were not moved by one map")
         sip = "A_ORDER" in sh
         if sip:
-            left = [k for k in oh if k.split("_")[0] in ("A", "B", "AP", "BP")]
-            if left:
-                problems.append("SIP cards kept: %s" % " ".join(left))
-            if any("-SIP" in str(oh.get("CTYPE%d" % i, "")) for i in (1, 2)):
-                problems.append("a type still says SIP")
-            if not any("SIP" in str(t) for t in oh.get("HISTORY", [])):
-                problems.append("no HISTORY card names SIP")
+            problems += sip_dropped(oh)
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
             ws, wo = WCS(sh), WCS(oh)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -135,13 +136,17 @@ class ImageSpaceGl : public zolktest::AppWindowTest {
     paint();
   }
   // A fresh graph (the rig gives the services back as it found them) with processing on or
-  // off, shown with the view's geometry.
-  void fresh(void (*apply)(GeomParams*), int32_t processing) {
+  // off, the picture shown as it is.
+  void rebuild(int32_t processing = 0) {
     drop();
     rig_ = std::make_unique<viewtest::ViewRig>();
     ProcCellsRegister();
     rig_->stream.filter = processing;
     build();
+  }
+  // The same, shown with the view's geometry.
+  void fresh(void (*apply)(GeomParams*), int32_t processing) {
+    rebuild(processing);
     if (HasFatalFailure()) return;
     change(apply);
   }
@@ -191,6 +196,46 @@ class ImageSpaceGl : public zolktest::AppWindowTest {
     __sobj_label_line1(o, buf);
     return buf;
   }
+  // The checks below name the line of the test that called them in a failure's trace.
+  using Caller = std::source_location;
+  // The line drawn from image pixel (3, 5) to (12, 5) still lies over those pixels.
+  void expectLineOnItsImagePixels(const SobjRecord* line, Caller at = Caller::current()) const {
+    const testing::ScopedTrace trace(at.file_name(), int(at.line()), "checked here");
+    const float* lv = static_cast<const float*>(line->vertices.data);
+    const Point a = under({lv[0], lv[1]}), b = under({lv[2], lv[3]});
+    EXPECT_EQ(a.x, 3.0);
+    EXPECT_EQ(a.y, 5.0);
+    EXPECT_EQ(b.x, 12.0);
+    EXPECT_EQ(b.y, 5.0);
+    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+  }
+  // The rectangle's corners are where the corners of image pixels [4, 12) x [6, 11) now show.
+  void expectBoxOnItsImageCorners(const SobjRecord* box, Caller at = Caller::current()) const {
+    const testing::ScopedTrace trace(at.file_name(), int(at.line()), "checked here");
+    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
+    const float* bv = static_cast<const float*>(box->vertices.data);
+    constexpr double kNear = 1e-3;
+    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(c0.x, c1.x), kNear);
+    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(c0.x, c1.x), kNear);
+    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(c0.y, c1.y), kNear);
+    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(c0.y, c1.y), kNear);
+  }
+  // The slice cell averages exactly the image pixels [4, 12) x [6, 11), each taken `area` times
+  // (the picture pixels that show it); `counted` false leaves the pixel count unchecked.
+  void expectBoxAveraged(double area = 1.0, bool counted = true, Caller at = Caller::current()) {
+    const testing::ScopedTrace trace(at.file_name(), int(at.line()), "checked here");
+    Target t;
+    ASSERT_EQ(t.pull(slice_), kProcDelivered);
+    const SliceStat* s = __cell_2Dto1D_stat(slice_);
+    ASSERT_TRUE(s && s->values);
+    double sum = 0;
+    for (int y = 6; y < 11; ++y)
+      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
+    if (counted) {
+      EXPECT_EQ(s->values->count, uint32_t(40 * area));
+    }
+    EXPECT_DOUBLE_EQ(s->values->flux, sum * area);
+  }
 
   std::unique_ptr<viewtest::ViewRig> rig_ = std::make_unique<viewtest::ViewRig>();
   std::vector<double> img_ = numbered();
@@ -227,6 +272,10 @@ const View kViews[] = {
      3.0, 3.0},
 };
 
+// Changes of the geometry after the objects were drawn: a flip, and the turn above.
+const View kFlippedAcross = {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0};
+const View kFlipAndTurn[] = {kFlippedAcross, kViews[2]};
+
 // A line along image row 5 from column 3 to 12, and a rectangle over the image pixels
 // [4, 12) x [6, 11), drawn where the picture shows them. With the geometry drawn by GL the
 // convertor passes the image's own pixels: the line measures 9, the rectangle 40, and the
@@ -254,15 +303,7 @@ TEST_F(ImageSpaceGl, GlGeometryMeasuresAndSamplesImagePixels) {
     ASSERT_EQ(box->owner, slice_);
     EXPECT_DOUBLE_EQ(box->measure, 40.0);
     EXPECT_NE(label(box).find("S=40.0,"), std::string::npos) << label(box);
-    Target a;
-    ASSERT_EQ(a.pull(slice_), kProcDelivered);
-    const SliceStat* s = __cell_2Dto1D_stat(slice_);
-    ASSERT_TRUE(s && s->values);
-    double sum = 0;
-    for (int y = 6; y < 11; ++y)
-      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
-    EXPECT_EQ(s->values->count, 40u);
-    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged());
   }
 }
 
@@ -282,12 +323,8 @@ TEST_F(ImageSpaceGl, TheBandShownIsTheBandAveraged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.view.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    build();
+    fresh(c.view.apply, 0);
     if (HasFatalFailure()) return;
-    change(c.view.apply);
 
     const Point a = shown({3, 5}), b = shown({12, 5});
     SobjRecord* line = draw(kSobjPolyLine, a, b);
@@ -336,9 +373,9 @@ TEST_F(ImageSpaceGl, TheBandShownIsTheBandAveraged) {
 // the same image pixels. Flips and turns are where a corner taken for a pixel lands one off.
 TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
   const View changes[] = {
-      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
+      kFlippedAcross,
       {"flipped both ways", [](GeomParams* p) { __geom_flip_set(p, 1, 1); }, 1.0, 1.0},
-      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
+      kViews[2],
       {"zoomed 2x, flipped down",
        [](GeomParams* p) {
          __geom_scale_set(p, 0, 2.0);
@@ -349,10 +386,7 @@ TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
   };
   for (const View& v : changes) {
     SCOPED_TRACE(v.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    build();
+    rebuild();
     if (HasFatalFailure()) return;
     SobjRecord* line = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
     SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
@@ -360,35 +394,15 @@ TEST_F(ImageSpaceGl, ObjectsFollowAChangedGeometryOntoTheSameImagePixels) {
     change(v.apply);
 
     // Each line vertex lies over the image pixel it was drawn on.
-    const float* lv = static_cast<const float*>(line->vertices.data);
-    const Point a = under({lv[0], lv[1]}), b = under({lv[2], lv[3]});
-    EXPECT_EQ(a.x, 3.0);
-    EXPECT_EQ(a.y, 5.0);
-    EXPECT_EQ(b.x, 12.0);
-    EXPECT_EQ(b.y, 5.0);
-    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+    expectLineOnItsImagePixels(line);
 
     // The rectangle's corners are where the image corners now show.
-    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
-    const float* bv = static_cast<const float*>(box->vertices.data);
-    constexpr double kNear = 1e-3;
-    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(c0.x, c1.x), kNear);
-    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(c0.x, c1.x), kNear);
-    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(c0.y, c1.y), kNear);
-    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(c0.y, c1.y), kNear);
+    expectBoxOnItsImageCorners(box);
     EXPECT_DOUBLE_EQ(box->measure, 40.0);
     EXPECT_NE(label(box).find("[W=8.0, H=5.0, S=40.0,"), std::string::npos) << label(box);
 
     // The average still takes exactly the rectangle's image pixels.
-    Target t;
-    ASSERT_EQ(t.pull(slice_), kProcDelivered);
-    const SliceStat* s = __cell_2Dto1D_stat(slice_);
-    ASSERT_TRUE(s && s->values);
-    double sum = 0;
-    for (int y = 6; y < 11; ++y)
-      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
-    EXPECT_EQ(s->values->count, 40u);
-    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged());
   }
 }
 
@@ -401,29 +415,16 @@ TEST_F(ImageSpaceGl, APastedObjectFollowsAChangedGeometryOntoTheSameImagePixels)
   SobjRecord* drawn = draw(kSobjPolyLine, shown({3, 5}), shown({12, 5}));
   ASSERT_NE(drawn, nullptr);
   __sobj_copy(&cell_->saved.objects);
-  const View changes[] = {
-      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
-      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
-  };
-  for (const View& v : changes) {
+  for (const View& v : kFlipAndTurn) {
     SCOPED_TRACE(v.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    build();
+    rebuild();
     if (HasFatalFailure()) break;
     gWgt* w = __sobj_paste(&cell_->saved.objects, 0);
     ASSERT_NE(w, nullptr);
     auto* line = static_cast<SobjRecord*>(w->user);
     ASSERT_EQ(line->layer, layer_);
     change(v.apply);
-    const float* lv = static_cast<const float*>(line->vertices.data);
-    const Point a = under({lv[0], lv[1]}), b = under({lv[2], lv[3]});
-    EXPECT_EQ(a.x, 3.0);
-    EXPECT_EQ(a.y, 5.0);
-    EXPECT_EQ(b.x, 12.0);
-    EXPECT_EQ(b.y, 5.0);
-    EXPECT_DOUBLE_EQ(line->measure, 9.0);
+    expectLineOnItsImagePixels(line);
   }
   __sobj_clipboard_free();
 }
@@ -552,16 +553,9 @@ TEST_F(ImageSpaceGl, ASetThatEndsLeavesNoWidgetBehind) {
 // A pivot the user put down (the object's centre kept absolute) stays over the same image point
 // when the picture's geometry changes, as the object's vertices do.
 TEST_F(ImageSpaceGl, APlacedPivotFollowsTheGeometryWithItsObject) {
-  const View changes[] = {
-      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
-      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
-  };
-  for (const View& v : changes) {
+  for (const View& v : kFlipAndTurn) {
     SCOPED_TRACE(v.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    build();
+    rebuild();
     if (HasFatalFailure()) return;
     SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
     ASSERT_NE(box, nullptr);
@@ -579,16 +573,9 @@ TEST_F(ImageSpaceGl, APlacedPivotFollowsTheGeometryWithItsObject) {
 // Undo after the picture's geometry changed brings an object back over the image pixels it
 // covered before the undone edit, not to where those pixels were shown then.
 TEST_F(ImageSpaceGl, UndoAfterAGeometryChangeRestoresTheSameImagePixels) {
-  const View changes[] = {
-      {"flipped across", [](GeomParams* p) { __geom_flip_set(p, 1, 0); }, 1.0, 1.0},
-      {"turned 90 degrees", [](GeomParams* p) { __geom_angle_set(p, 90.0); }, 1.0, 1.0},
-  };
-  for (const View& v : changes) {
+  for (const View& v : kFlipAndTurn) {
     SCOPED_TRACE(v.what);
-    drop();
-    rig_ = std::make_unique<viewtest::ViewRig>();
-    ProcCellsRegister();
-    build();
+    rebuild();
     if (HasFatalFailure()) return;
     SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
     ASSERT_NE(box, nullptr);
@@ -600,20 +587,8 @@ TEST_F(ImageSpaceGl, UndoAfterAGeometryChangeRestoresTheSameImagePixels) {
     change(v.apply);
 
     __sobj_undo_redo(&cell_->saved.objects, 1);
-    const Point c0 = corner({4, 6}), c1 = corner({12, 11});
-    bv = static_cast<float*>(box->vertices.data);
-    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(c0.x, c1.x), 1e-3);
-    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(c0.x, c1.x), 1e-3);
-    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(c0.y, c1.y), 1e-3);
-    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(c0.y, c1.y), 1e-3);
-    Target t;
-    ASSERT_EQ(t.pull(slice_), kProcDelivered);
-    const SliceStat* s = __cell_2Dto1D_stat(slice_);
-    ASSERT_TRUE(s && s->values);
-    double sum = 0;
-    for (int y = 6; y < 11; ++y)
-      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
-    EXPECT_DOUBLE_EQ(s->values->flux, sum);
+    expectBoxOnItsImageCorners(box);
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged(1.0, false));
 
     // Deleted, the view zoomed, the deletion undone: back over the same image pixels.
     SobjSet* set = &cell_->saved.objects;
@@ -627,12 +602,7 @@ TEST_F(ImageSpaceGl, UndoAfterAGeometryChangeRestoresTheSameImagePixels) {
     });
     __sobj_undo_redo(set, 1);
     ASSERT_EQ(set->current, box);
-    const Point d0 = corner({4, 6}), d1 = corner({12, 11});
-    bv = static_cast<float*>(box->vertices.data);
-    EXPECT_NEAR(std::min(bv[0], bv[2]), std::min(d0.x, d1.x), 1e-3);
-    EXPECT_NEAR(std::max(bv[0], bv[2]), std::max(d0.x, d1.x), 1e-3);
-    EXPECT_NEAR(std::min(bv[1], bv[3]), std::min(d0.y, d1.y), 1e-3);
-    EXPECT_NEAR(std::max(bv[1], bv[3]), std::max(d0.y, d1.y), 1e-3);
+    expectBoxOnItsImageCorners(box);
     EXPECT_DOUBLE_EQ(box->measure, 40.0);
   }
 }
@@ -694,16 +664,8 @@ TEST_F(ImageSpaceGl, ResampledPictureIsSampledUnderTheObjects) {
 
     SobjRecord* box = draw(kSobjRect, corner({4, 6}), corner({12, 11}));
     ASSERT_NE(box, nullptr);
-    Target a;
-    ASSERT_EQ(a.pull(slice_), kProcDelivered);
-    const SliceStat* s = __cell_2Dto1D_stat(slice_);
-    ASSERT_TRUE(s && s->values);
-    double sum = 0;
-    for (int y = 6; y < 11; ++y)
-      for (int x = 4; x < 12; ++x) sum += img_[size_t(y) * kImageW + x];
     // Every image pixel shows as `area` picture pixels.
-    EXPECT_EQ(s->values->count, uint32_t(40 * v.area));
-    EXPECT_DOUBLE_EQ(s->values->flux, sum * v.area);
+    ASSERT_NO_FATAL_FAILURE(expectBoxAveraged(v.area));
   }
 }
 

@@ -82,6 +82,20 @@ def systems(header):
     return keys
 
 
+def sip_dropped(oh):
+    """What is wrong with header OH of a picture saved from a SIP source, which must hold no SIP
+    card, no "-SIP" type and a HISTORY card that names SIP."""
+    problems = []
+    left = [k for k in oh if k.split("_")[0] in ("A", "B", "AP", "BP")]
+    if left:
+        problems.append("SIP cards kept: %s" % " ".join(left))
+    if any("-SIP" in str(oh.get("CTYPE%d" % i, "")) for i in (1, 2)):
+        problems.append("a type still says SIP")
+    if not any("SIP" in str(t) for t in oh.get("HISTORY", [])):
+        problems.append("no HISTORY card names SIP")
+    return problems
+
+
 def check(src, out, m):
     name = os.path.basename(out)
     problems = []
@@ -117,13 +131,7 @@ def check(src, out, m):
 
         sip = "A_ORDER" in sh
         if sip:
-            left = [k for k in oh if k.split("_")[0] in ("A", "B", "AP", "BP")]
-            if left:
-                problems.append("SIP cards kept: %s" % " ".join(left))
-            if any("-SIP" in str(oh.get("CTYPE%d" % i, "")) for i in (1, 2)):
-                problems.append("a type still says SIP")
-            if not any("SIP" in str(t) for t in oh.get("HISTORY", [])):
-                problems.append("no HISTORY card names SIP")
+            problems += sip_dropped(oh)
         # 25 output pixels over the whole picture, corners included.
         px = np.array([[x, y] for y in np.linspace(1, oh_h, 5) for x in np.linspace(1, oh_w, 5)])
         for key in systems(sh):
