@@ -527,6 +527,13 @@ int __playerStop(AppTick* t, int keep) {
     PlayerPageWidgets found;
     if (__playerPageOf(d->area, &found)) page.pause = found.pause;
   }
+  // The achieved rate is read before the stop clears the tick's clock words.
+  char rate[32];
+  const int rateNew = __playerRateText(t, t->rateDisplayMode, rate, sizeof rate);
+  if (!__playerTimerStop(t, d, keep)) return 0;
+  gwUserMsg1HandlerSet(nullptr);
+  // Only once the timer has stopped: a step of the timer thread in between would move the frame
+  // on from the one returned to.
   bool returned = false;
   if (!keep && (frameGet(i.frameFlags) & kFrameReturn)) {
     const int32_t to = (frameGet(i.frameFlags) & kFrameReturnFirst) ? frameGet(i.firstFrame) : frameGet(i.startFrame);
@@ -535,11 +542,6 @@ int __playerStop(AppTick* t, int keep) {
       returned = true;
     }
   }
-  // The achieved rate is read before the stop clears the tick's clock words.
-  char rate[32];
-  const int rateNew = __playerRateText(t, t->rateDisplayMode, rate, sizeof rate);
-  if (!__playerTimerStop(t, d, keep)) return 0;
-  gwUserMsg1HandlerSet(nullptr);
 
   if (!keep) {
     if (gWgt* p = gWgtValid(page.play)) {

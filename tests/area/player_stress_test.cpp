@@ -114,6 +114,39 @@ TEST_F(PlayerBoard, ThreadedCyclesNeitherDeadlockNorMoveFramesUnderTheLock) {
   EXPECT_GT(moved, kCycles / 4);  // the timer thread did step
 }
 
+// A stop that returns to the start frame while the timer thread steps at 1 ms: with the window
+// hidden no step waits for this thread, so the steps fall at every moment of the stop. Once the
+// stop is back, the frame is the one it returned to, whenever the last step came.
+TEST_F(PlayerBoard, AStopWhileTheTimerStepsEndsOnTheFrameItReturnsTo) {
+  constexpr int kStops = 1500;
+  Source a = source(12, "/data/stress_return.raw");
+  a.input->in.period = 1;
+  a.input->in.frameFlags = kFrameLoop | kFrameReturn;
+  AppState.tick.mmMode = 1;
+  gwWindowShow(win_, 0);
+  ASSERT_TRUE(win_->state & kGwStateHidden);
+  Watchdog watchdog;
+  int stops = 0, missed = 0;
+  for (int i = 0; i < kStops; ++i) {
+    const int32_t from = i % 5;  // the start frame; each stop returns to it
+    a.input->in.curFrame = from;
+    ASSERT_TRUE(__playerStart(a.stream, a.draw, &AppState.tick, 0));
+    // At least one step, then a stop at a moment of the period that changes with i.
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (frameGet(AppState.tick.steps) == 0 && Clock::now() < until) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(37 * (i % 29)));  // the phase, not a wait
+    ASSERT_TRUE(__playerStop(&AppState.tick, 0));
+    ++stops;
+    if (frameGet(a.input->in.curFrame) != from) ++missed;
+    watchdog.cycles.store(i + 1);
+  }
+  gwWindowShow(win_, 1);
+  pump();
+  EXPECT_FALSE(playing());
+  EXPECT_EQ(stops, kStops);
+  EXPECT_EQ(missed, 0) << "stops that ended past the frame they returned to";
+}
+
 // The timer thread's layer checks that a threaded stress case counts.
 std::atomic<int> gChecks{0};
 
