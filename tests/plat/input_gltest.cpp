@@ -157,6 +157,35 @@ TEST_F(PlatXInput, DoubleClickThenThirdPressIsPlain) {
   EXPECT_EQ(y, 60);
 }
 
+// The windows the keys went to, and the child a press gives the keyboard.
+std::vector<plat::Window*> gKeyTargets;
+plat::Window* gFocusOnPress = nullptr;
+plat::LResult focusOnPressProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg == plat::kMsgLButtonDown && gFocusOnPress) plat::windowSetFocus(gFocusOnPress);
+  if (msg == plat::kMsgKeyDown) gKeyTargets.push_back(win);
+  return inputProc(win, msg, w, l);
+}
+
+// A click that moves the keyboard and a key typed after it, read together (the program was
+// busy): the key goes where the click put the keyboard.
+TEST_F(PlatXInput, AKeyTypedAfterAClickGoesWhereTheClickPutTheKeyboard) {
+  plat::Window* child = plat::windowCreate(win_, "child", 100, 0, 100, 150, plat::kWinChild | plat::kWinVisible,
+                                           focusOnPressProc, nullptr);
+  ASSERT_NE(child, nullptr);
+  plat::windowSetProc(win_, focusOnPressProc);
+  plat::windowSetFocus(win_);
+  gKeyTargets.clear();
+  gFocusOnPress = child;
+  // Nothing of ours is read while xdotool runs: the server holds both for the next read.
+  const zolktest::Input unread;
+  ASSERT_TRUE(unread.click(50, 50));  // on the parent, left of the child
+  ASSERT_TRUE(unread.key("a"));
+  EXPECT_TRUE(plattest::pumpUntil([] { return !gKeyTargets.empty(); }));
+  gFocusOnPress = nullptr;
+  ASSERT_FALSE(gKeyTargets.empty());
+  EXPECT_EQ(gKeyTargets.front(), child) << "the key went to the window that had the keyboard before the click";
+}
+
 std::vector<std::pair<int, int>> gMoves;
 plat::LResult moveProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
   if (msg == plat::kMsgMouseMove) gMoves.emplace_back(plat::xFromLParam(l), plat::yFromLParam(l));
