@@ -74,13 +74,14 @@ class SliceSaveE2E : public areatest::ProgramTest {
     if (waitWindow("^Save As$", areatest::kWaitMs / 8, &dialog).w == 0) return false;
     const zolktest::ScreenBox d = zolktest::windowPlace(dialog);
     input().move(d.x + d.w - 96, d.y + d.h - 70);
-    // Each wheel step shows another file type: the dialog's look changes before the next step.
-    const zolktest::ScreenBox whole{0, 0, d.w, d.h};
+    // Each wheel step shows another file type in the type's box under the pointer, which changes
+    // before the next step (the caret blinking in the name field is no sign of it).
+    const zolktest::ScreenBox type{d.w - 200, d.h - 90, 196, 45};
     for (int i = 0; i < std::abs(steps); ++i) {
-      const std::string before = zolktest::settledWindowPixels(dialog, whole);
+      const std::string before = zolktest::settledWindowPixels(dialog, type);
       input().wheel(steps > 0 ? -1 : 1);
       if (before.empty() || !waitFor([&] {
-            const std::string now = zolktest::windowPixels(dialog, whole);
+            const std::string now = zolktest::windowPixels(dialog, type);
             return !now.empty() && now != before;
           }))
         return false;
