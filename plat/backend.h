@@ -133,6 +133,8 @@ void nativeExposed(Window* top);
 
 // Input (input.cpp). Coordinates are client coordinates of the native top-level window.
 void inputKey(Window* top, int scancode, bool down, bool repeat);
+// Where a queued key goes when it is taken: the focus window then, else where it was queued for.
+Window* keyTarget(Window* queued);
 // Text the desktop produced for the key reported just before (UTF-8): its first character,
 // when the code page has it.
 void inputKeyText(std::string_view utf8);

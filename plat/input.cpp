@@ -318,6 +318,11 @@ void inputKey(Window* top, int scancode, bool down, bool repeat) {
   queueInput(q);
 }
 
+Window* keyTarget(Window* queued) {
+  Window* focus = windowFocus();
+  return focus && isLive(focus) && windowIsEnabled(focus) ? focus : queued;
+}
+
 void inputKeyText(std::string_view utf8) {
   if (utf8.empty()) return;
   size_t pos = 0;

@@ -118,6 +118,9 @@ bool take(Msg* out, bool remove) {
       }
       if (remove) gQueue.pop_front();
     }
+    // A key goes to the window that has the keyboard when the program takes it, as on the classic
+    // desktop: a click read with it, taken before it, may have moved the keyboard.
+    if (q.kind == detail::kQKey) q.msg.win = detail::keyTarget(q.msg.win);
     if (remove) detail::inputTaken(q);
     // The client point counts from where the window stands now: the program may have moved it
     // since the event, the pointer's screen point stays.

@@ -1,13 +1,10 @@
 #include "support_board.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,8 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
-
-extern char** environ;
 
 namespace zolktest {
 
@@ -66,21 +61,10 @@ bool RunningBoard::launch(const std::string& program, const std::vector<std::str
   }
   std::vector<std::string> all{placed_};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  const std::string errors = dir_.file("stderr.txt");
-  posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int rc = posix_spawn(&pid_, placed_.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) {
-    pid_ = -1;
-    return false;
-  }
-  return true;
+  LaunchOptions o;
+  o.out = Stream::null();
+  o.err = Stream::file(dir_.file("stderr.txt"));
+  return program_.start(all, o);
 }
 
 bool RunningBoard::start(const std::string& program, const std::vector<std::string>& args) {
@@ -89,28 +73,13 @@ bool RunningBoard::start(const std::string& program, const std::vector<std::stri
   return waitUntil([&] { return !running() || handOver(" ") == 1; }) && running();
 }
 
-void RunningBoard::kill(int sig) {
-  if (pid_ <= 0) return;
-  ::kill(pid_, sig);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-}
+void RunningBoard::kill(int sig) { program_.kill(sig); }
 
-bool RunningBoard::running() {
-  if (pid_ <= 0) return false;
-  if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-    pid_ = -1;
-    return false;
-  }
-  return true;
-}
+bool RunningBoard::running() { return program_.running(); }
 
 int RunningBoard::exitCode(int ms) {
-  if (pid_ <= 0) return -1;
-  int status = 0;
-  if (!waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms)) return -1;
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (program_.pid() <= 0) return -1;
+  return program_.wait(ms);
 }
 
 RunningBoard::SecondStart RunningBoard::secondStart(const std::vector<std::string>& args, int ms) const {
@@ -118,25 +87,13 @@ RunningBoard::SecondStart RunningBoard::secondStart(const std::vector<std::strin
   if (placed_.empty()) return out;
   std::vector<std::string> all{placed_};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
   const std::string errors = dir_.file("second-stderr.txt");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, placed_.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return out;
-  int status = 0;
-  if (waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms)) {
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  } else {
-    ::kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  LaunchOptions o;
+  o.out = Stream::null();
+  o.err = Stream::file(errors);
+  Launched second;
+  if (!second.start(all, o)) return out;
+  out.code = second.wait(ms);
   std::ifstream in(errors);
   out.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return out;
@@ -198,16 +155,18 @@ bool RunningBoard::onX11() const {
 }
 
 long RunningBoard::residentKb() const {
-  if (pid_ <= 0) return -1;
-  std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+  const pid_t p = pid();
+  if (p <= 0) return -1;
+  std::ifstream in("/proc/" + std::to_string(p) + "/status");
   for (std::string l; std::getline(in, l);)
     if (l.rfind("VmRSS:", 0) == 0) return std::atol(l.c_str() + 6);
   return -1;
 }
 
 int RunningBoard::descriptors() const {
-  if (pid_ <= 0) return -1;
-  DIR* d = opendir(("/proc/" + std::to_string(pid_) + "/fd").c_str());
+  const pid_t p = pid();
+  if (p <= 0) return -1;
+  DIR* d = opendir(("/proc/" + std::to_string(p) + "/fd").c_str());
   if (!d) return -1;
   int n = 0;
   while (const dirent* e = readdir(d))
@@ -217,10 +176,11 @@ int RunningBoard::descriptors() const {
 }
 
 bool RunningBoard::holdsOpen(const std::string& path) const {
-  if (pid_ <= 0) return false;
+  const pid_t p = pid();
+  if (p <= 0) return false;
   std::error_code ec;
   const fs::path want = fs::weakly_canonical(path, ec);
-  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(p) + "/fd", ec)) {
     std::error_code lec;
     if (fs::read_symlink(e.path(), lec) == want) return true;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support_launch.h"
 #include "support_tmpdir.h"
 #include "support_wait.h"
 #include "support_xvfb.h"
@@ -48,7 +49,7 @@ class RunningBoard {
   };
   SecondStart secondStart(const std::vector<std::string>& args, int ms) const;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_.pid(); }
   const TempDir& folder() const { return dir_; }
   const std::string& display() const { return xvfb_.display(); }
   std::string socketPath() const;
@@ -72,7 +73,7 @@ class RunningBoard {
   PrivateXvfb xvfb_;
   TempDir dir_;
   std::string placed_;
-  pid_t pid_ = -1;
+  Launched program_;
   bool envSet_ = false;
 };
 

@@ -1,6 +1,5 @@
 #include "support_run.h"
 
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -10,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-extern char** environ;
+#include "support_launch.h"
 
 namespace zolktest {
 
@@ -52,34 +51,7 @@ std::string runCapture(const std::string& command, int* rc) {
   return out;
 }
 
-std::string spawnCapture(const std::vector<std::string>& args, int* rc) {
-  if (rc) *rc = -1;
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (args.empty() || pipe(fds) != 0) return "";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  pid_t pid = -1;
-  const int err = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  if (err == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (rc) *rc = exitCode(status);
-  }
-  close(fds[0]);
-  return out;
-}
+std::string spawnCapture(const std::vector<std::string>& args, int* rc) { return outputOf(args, {}, rc); }
 
 std::string zprobe(const std::vector<std::string>& args, int* rc) {
   std::vector<std::string> all{ZOLK_ZPROBE};

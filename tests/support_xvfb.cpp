@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "support_input.h"
+#include "support_launch.h"
 #include "support_run.h"
 #include "support_wait.h"
-
-extern char** environ;
 
 namespace zolktest {
 namespace {
@@ -38,31 +35,22 @@ int64_t nowMs() {
 }  // namespace
 
 bool PrivateXvfb::start(int width, int height) {
-  if (pid_ > 0) return true;
+  if (server_.running()) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
   // Only the write end reaches the server, as descriptor 3; stdout and stderr go nowhere.
-  posix_spawn_file_actions_adddup2(&fa, fds[1], kChildFd);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  LaunchOptions o;
+  o.fds = {{fds[1], kChildFd}};
+  o.out = o.err = Stream::null();
+  o.searchPath = true;
   const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const std::string fdArg = std::to_string(kChildFd);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fdArg, "-screen", "0", screen, "-nolisten", "tcp",
-                                   "-noreset"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  const bool started = server_.start(
+      {"Xvfb", "-displayfd", std::to_string(kChildFd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, o);
   close(fds[1]);
-  if (rc != 0) {
+  if (!started) {
     close(fds[0]);
     return false;
   }
-  pid_ = pid;
   std::string number;
   const int64_t deadline = nowMs() + kStartTimeoutMs;
   bool done = false;
@@ -95,36 +83,22 @@ bool PrivateXvfb::start(int width, int height) {
 }
 
 void PrivateXvfb::stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  const bool ended = waitUntil(
-      [&] {
-        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
-        return r == pid_ || (r < 0 && errno != EINTR);
-      },
-      5000, 2);
-  if (!ended) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  pid_ = -1;
+  server_.terminate(5000);
   display_.clear();
 }
 
 PrivateXvfb::~PrivateXvfb() { stop(); }
 
 std::string shownWindow(const std::string& namePattern) {
-  const std::vector<std::string> found =
-      splitLines(spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", namePattern}));
+  const std::vector<std::string> found = Input().windows(namePattern);
   return found.empty() ? std::string() : found.front();
 }
 
 ScreenBox windowPlace(const std::string& id) {
   ScreenBox b;
   if (id.empty()) return b;
-  int rc = -1;
-  const std::string shell = spawnCapture({"/usr/bin/xdotool", "getwindowgeometry", "--shell", id}, &rc);
-  if (rc != 0) return b;
+  std::string shell;
+  if (!Input().xdo({"getwindowgeometry", "--shell", id}, &shell)) return b;
   for (const std::string& l : splitLines(shell)) {
     if (l.rfind("X=", 0) == 0) b.x = std::atoi(l.c_str() + 2);
     if (l.rfind("Y=", 0) == 0) b.y = std::atoi(l.c_str() + 2);
@@ -134,16 +108,7 @@ ScreenBox windowPlace(const std::string& id) {
   return b;
 }
 
-bool movePointer(int x, int y) {
-  int rc = -1;
-  spawnCapture({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y)}, &rc);
-  if (rc != 0) return false;
-  char want[64];
-  std::snprintf(want, sizeof want, "x:%d y:%d ", x, y);
-  return waitUntil(
-      [&] { return spawnCapture({"/usr/bin/xdotool", "getmouselocation"}).rfind(want, 0) == 0; }, kPixelsBoundMs,
-      10);
-}
+bool movePointer(int x, int y) { return Input().move(x, y, "", true); }
 
 bool screenShot(const std::string& png, const std::string& display) {
   std::vector<std::string> argv{"/usr/bin/import"};

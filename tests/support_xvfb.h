@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "support_launch.h"
+
 namespace zolktest {
 
 class PrivateXvfb {
@@ -21,12 +23,12 @@ class PrivateXvfb {
   bool start(int width = 1280, int height = 1024);
   // ":N", empty before start.
   const std::string& display() const { return display_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return server_.pid(); }
   // Stops the server (the destructor does it too).
   void stop();
 
  private:
-  pid_t pid_ = -1;
+  Launched server_;
   std::string display_;
 };
 

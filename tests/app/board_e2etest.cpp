@@ -3,7 +3,6 @@
 // command buttons, and command lines handed over from a second start.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,10 +16,10 @@
 
 #include "support_app.h"
 #include "support_board.h"
+#include "support_input.h"
+#include "support_launch.h"
 #include "support_run.h"
 #include "support_xvfb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -36,23 +35,14 @@ const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
 const std::string kSecondTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\)  \\[2\\]$";
 const std::string kExitTitle = "^Close all windows\\?\\.\\.$";
 
-std::string xdotool(const std::vector<std::string>& args, int* rc = nullptr) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return zolktest::spawnCapture(argv, rc);
-}
-
 // The X windows whose name matches, mapped ones only when asked.
 std::vector<std::string> windows(const std::string& name, bool mapped) {
-  std::vector<std::string> args{"search"};
-  if (mapped) args.push_back("--onlyvisible");
-  args.insert(args.end(), {"--name", name});
-  return zolktest::splitLines(xdotool(args));
+  return zolktest::Input().windows(name, mapped);
 }
 
 // Every mapped window on the screen.
 std::vector<std::string> shownWindows() {
-  return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--class", "."}));
+  return zolktest::Input().windows(".", true, true);
 }
 
 using Geometry = zolktest::ScreenBox;
@@ -83,11 +73,7 @@ class Board : public testing::Test {
     ASSERT_FALSE(zolk_.empty());
   }
   void TearDown() override {
-    for (pid_t& p : pids_)
-      if (p > 0) {
-        kill(p, SIGKILL);
-        waitpid(p, nullptr, 0);
-      }
+    procs_.clear();  // each killed
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
   }
@@ -95,28 +81,12 @@ class Board : public testing::Test {
   size_t start(const std::vector<std::string>& args = {}) {
     std::vector<std::string> all{zolk_.string()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, all[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-    pids_.push_back(pid);
-    return pids_.size() - 1;
+    procs_.emplace_back(all);
+    return procs_.size() - 1;
   }
   // The exit code, or -1 when it did not end within the bound (or was killed).
-  int exitOf(size_t index, int ms = kWaitMs) {
-    pid_t& pid = pids_[index];
-    if (pid <= 0) return -1;
-    int status = 0;
-    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
-    if (!ended) return -1;
-    pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool running(size_t index) {
-    pid_t pid = pids_[index];
-    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
-  }
+  int exitOf(size_t index, int ms = kWaitMs) { return procs_[index].pid() > 0 ? procs_[index].wait(ms) : -1; }
+  bool running(size_t index) { return procs_[index].running(); }
   // Starts the first instance and waits until it serves hand-overs, which it does once both
   // board windows are built; the main window's id.
   std::string startBoard(const std::vector<std::string>& args = {}) {
@@ -144,11 +114,11 @@ class Board : public testing::Test {
     const std::string next = mapped ? "Tools" : "ZOLK LAB (Test only, v. 0.35b) ";
     bool done = false;
     for (int press = 0; press < 3 && !done; ++press) {
-      xdotool({"key", "F4"});
+      zolktest::Input().key("F4");
       done = waitUntil(
           [&] {
             return (windows("^Tools$", true).size() == 1) == mapped &&
-                   xdotool({"getwindowfocus", "getwindowname"}) == next + "\n";
+                   zolktest::Input().focusedName() == next;
           },
           zolktest::kBoardWaitMs / 3);
     }
@@ -156,7 +126,7 @@ class Board : public testing::Test {
       std::string tail;
       for (const std::string& l : log()) tail += "  " + l + "\n";
       ADD_FAILURE() << "Tools " << (mapped ? "not mapped" : "still mapped") << "; mapped Tools windows: "
-                    << windows("^Tools$", true).size() << "; focus on: " << xdotool({"getwindowfocus", "getwindowname"})
+                    << windows("^Tools$", true).size() << "; focus on: " << zolktest::Input().focusedName()
                     << "; program running: " << running(0) << "\nlog:\n" << tail;
     }
     return done;
@@ -166,7 +136,7 @@ class Board : public testing::Test {
   zolktest::PrivateXvfb xvfb_;
   apptest::RuntimeDir runtime_;
   fs::path dir_, zolk_;
-  std::vector<pid_t> pids_;
+  std::vector<zolktest::Launched> procs_;
 };
 
 TEST_F(Board, OpensOneBoardWindowAHiddenToolsWindowAndProbesTextures) {
@@ -197,9 +167,9 @@ TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
   ASSERT_EQ(rc, 0) << out;
   EXPECT_TRUE(waitUntil([] {
     return windows("^Tools$", true).empty() &&
-           xdotool({"getwindowfocus", "getwindowname"}) == "ZOLK LAB (Test only, v. 0.35b) \n";
+           zolktest::Input().focusedName() == "ZOLK LAB (Test only, v. 0.35b) ";
   })) << "mapped Tools windows: " << windows("^Tools$", true).size()
-      << "; focus on: " << xdotool({"getwindowfocus", "getwindowname"});
+      << "; focus on: " << zolktest::Input().focusedName();
   EXPECT_EQ(windows("^Tools$", false).size(), 1u);
   EXPECT_TRUE(running(0));
   EXPECT_TRUE(pressF4Until(true));
@@ -207,7 +177,7 @@ TEST_F(Board, F4ShowsAndHidesTheToolsWindowAndClosingItOnlyHidesIt) {
 
 TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   ASSERT_FALSE(startBoard().empty());
-  xdotool({"key", "alt+F4"});
+  zolktest::Input().key("alt+F4");
   ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
   // A line handed over while the dialog is up waits for it.
   const size_t keylist = start({"/keylist"});
@@ -217,7 +187,7 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
   EXPECT_TRUE(zolktest::holdsThroughout([&] { return !fs::exists(list); }, 500));
   // Cancel: the right one of the two buttons at the dialog's bottom.
   const Geometry g = settledPlace(windows(kExitTitle, true).front());
-  xdotool({"mousemove", std::to_string(g.x + g.w - 50), std::to_string(g.y + g.h - 14), "click", "1"});
+  zolktest::Input().click(g.x + g.w - 50, g.y + g.h - 14);
   EXPECT_TRUE(waitUntil([] { return windows(kExitTitle, false).empty(); }));
   EXPECT_TRUE(running(0));
   EXPECT_TRUE(waitUntil([&] { return fs::exists(list); }));
@@ -225,12 +195,12 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
 
   // Again, and Return (the Ok button's key) ends the program.
   const Geometry m = windowPlace(windows(kMainTitle, true).front());
-  xdotool({"mousemove", std::to_string(m.x + m.w / 2), std::to_string(m.y + m.h / 2)});
-  xdotool({"key", "alt+F4"});
+  zolktest::Input().move(m.x + m.w / 2, m.y + m.h / 2);
+  zolktest::Input().key("alt+F4");
   ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
   const Geometry d = settledPlace(windows(kExitTitle, true).front());
-  xdotool({"mousemove", std::to_string(d.x + d.w / 2), std::to_string(d.y + d.h / 2)});
-  xdotool({"key", "Return"});
+  zolktest::Input().move(d.x + d.w / 2, d.y + d.h / 2);
+  zolktest::Input().key("Return");
   EXPECT_EQ(exitOf(0), 0);
 }
 
@@ -238,23 +208,23 @@ TEST_F(Board, AltF4AsksBeforeTheEndCancelKeepsTheProgramAndHandedLinesWait) {
 // release leaves it there.
 TEST_F(Board, TheExitDialogMovesWithItsBackgroundDragged) {
   ASSERT_FALSE(startBoard().empty());
-  xdotool({"key", "alt+F4"});
+  zolktest::Input().key("alt+F4");
   ASSERT_TRUE(waitUntil([] { return windows(kExitTitle, true).size() == 1; }));
   const std::string dlg = windows(kExitTitle, true).front();
   const Geometry g = settledPlace(dlg);
   // Beside the label, on the frame that takes no press.
   const int px = g.x + 8, py = g.y + 8;
-  xdotool({"mousemove", std::to_string(px), std::to_string(py)});
-  xdotool({"mousedown", "1"});
+  zolktest::Input().move(px, py);
+  zolktest::Input().press();
   for (int step = 1; step <= 4; ++step)
-    xdotool({"mousemove", std::to_string(px + 15 * step), std::to_string(py + 10 * step)});
-  xdotool({"mouseup", "1"});
+    zolktest::Input().move(px + 15 * step, py + 10 * step);
+  zolktest::Input().release();
   EXPECT_TRUE(waitUntil([&] {
     const Geometry m = windowPlace(dlg);
     return m.x == g.x + 60 && m.y == g.y + 40;
   })) << "the dialog stands at " << windowPlace(dlg).x << "," << windowPlace(dlg).y << ", was at " << g.x << ","
       << g.y;
-  xdotool({"mousemove", std::to_string(px + 120), std::to_string(py + 80)});
+  zolktest::Input().move(px + 120, py + 80);
   // What must not happen has no event to wait for: the dialog is watched for a while.
   Geometry after = windowPlace(dlg);
   EXPECT_TRUE(zolktest::holdsThroughout(
@@ -269,7 +239,7 @@ TEST_F(Board, TheExitDialogMovesWithItsBackgroundDragged) {
 
 TEST_F(Board, WithTheExitDialogOffAltF4EndsAtOnce) {
   ASSERT_FALSE(startBoard({"/exitdlg", "off"}).empty());
-  xdotool({"key", "alt+F4"});
+  zolktest::Input().key("alt+F4");
   EXPECT_EQ(exitOf(0), 0);
 }
 
@@ -278,7 +248,7 @@ TEST_F(Board, TheExitButtonEndsTheProgram) {
   ASSERT_FALSE(id.empty());
   // "Exit" is the sixth button of the column (two separators above it).
   const Geometry g = windowPlace(id);
-  xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 115), "click", "1"});
+  zolktest::Input().click(g.x + 40, g.y + 115);
   EXPECT_EQ(exitOf(0), 0);
 }
 
@@ -286,13 +256,13 @@ TEST_F(Board, OpenFileShowsTheFileDialogAndSaveAsItsMenu) {
   const std::string id = startBoard();
   ASSERT_FALSE(id.empty());
   const Geometry g = windowPlace(id);
-  xdotool({"mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7), "click", "1"});
+  zolktest::Input().click(g.x + 40, g.y + 7);
   std::vector<std::string> dialog;
   ASSERT_TRUE(waitUntil([&] { return (dialog = windows("^Open data$", true)).size() == 1; }));
   // Through the X server to the focused dialog: with --window the release would go by the focus
   // the press moved, and the server would repeat Escape into the menu below.
-  xdotool({"windowfocus", "--sync", dialog.front()});
-  xdotool({"key", "Escape"});
+  zolktest::Input().focus(dialog.front());
+  zolktest::Input().key("Escape");
   EXPECT_TRUE(waitUntil([] { return windows("^Open data$", true).empty(); }));
   EXPECT_TRUE(running(0));
   // Save As pops its menu up at the button's lower right corner: the one window that was not
@@ -300,7 +270,7 @@ TEST_F(Board, OpenFileShowsTheFileDialogAndSaveAsItsMenu) {
   // may come and go meanwhile, so a count of the windows does not tell it.
   const std::vector<std::string> before = shownWindows();
   const int clickX = g.x + 40, clickY = g.y + 24;
-  xdotool({"mousemove", std::to_string(clickX), std::to_string(clickY), "click", "1"});
+  zolktest::Input().click(clickX, clickY);
   size_t menus = 0;
   EXPECT_TRUE(waitUntil([&] {
     menus = 0;
@@ -343,7 +313,7 @@ TEST_F(Board, LinesHandedOverRunInTheRunningInstance) {
   EXPECT_EQ(exitOf(exiting), 0);
   EXPECT_EQ(exitOf(0), 0);
   EXPECT_TRUE(windows(kExitTitle, false).empty());
-  kill(pids_[second], SIGTERM);
+  procs_[second].signal(SIGTERM);
 }
 
 // "exit" on the program's own line does nothing, and words after what a command takes open as
@@ -441,9 +411,7 @@ TEST_F(Board, ASecondStartOnAnotherDisplayRunsThere) {
   // Both are instance 1, each of its own display: the second writes the next log, not this one.
   EXPECT_TRUE(hasPrefix(log(), "platform: SDL x11, ")) << "the running instance's log was emptied";
   EXPECT_TRUE(waitUntil([&] { return hasLine(log("zolk322.log"), "Opening file: \"" + file.string() + "\""); }));
-  kill(pids_[second], SIGKILL);
-  waitpid(pids_[second], nullptr, 0);
-  pids_[second] = -1;
+  procs_[second].kill();
 }
 
 }  // namespace

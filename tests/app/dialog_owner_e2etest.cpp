@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support_board.h"
+#include "support_input.h"
 #include "support_run.h"
 #include "support_xvfb.h"
 
@@ -25,12 +26,6 @@ const std::string kExitTitle = "^Close all windows\\?\\.\\.$";
 
 // A bound that tells a repaint from none, not a timing expectation.
 constexpr int kRepaintMs = 20000;
-
-std::string xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return zolktest::spawnCapture(argv);
-}
 
 // The RGB bytes of a box out of an image of the given width.
 std::string crop(const std::string& rgb, int width, const ScreenBox& b) {
@@ -65,8 +60,8 @@ bool dismiss(const std::string& pattern) {
   return waitUntil([&] {
     const std::string id = zolktest::shownWindow(pattern);
     if (id.empty()) return true;
-    xdotool({"windowfocus", "--sync", id});
-    xdotool({"key", "Escape"});
+    zolktest::Input().focus(id);
+    zolktest::Input().key("Escape");
     return waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
   });
 }
@@ -93,15 +88,15 @@ TEST(DialogOwner, WhatABoxUncoversOfTheBoardIsPaintedAgainWhileTheBoxStands) {
   // uncovered shows the board again while the box is still up.
   const ScreenBox part{40, 10, b.w, b.h};
   const std::string shown = crop(before, g.w, part);
-  xdotool({"windowmove", box, std::to_string(g.x + part.x), std::to_string(g.y + part.y)});
+  zolktest::Input().xdoOutput({"windowmove", box, std::to_string(g.x + part.x), std::to_string(g.y + part.y)});
   ASSERT_TRUE(waitUntil([&] { return placedAt(box, g.x + part.x, g.y + part.y); }));
   ASSERT_TRUE(waitUntil([&] { return zolktest::windowPixels(main, part) != shown; }))
       << "the box never stood over the board";
   int screenW = 0, screenH = 0;
-  std::istringstream(xdotool({"getdisplaygeometry"})) >> screenW >> screenH;
+  std::istringstream(zolktest::Input().xdoOutput({"getdisplaygeometry"})) >> screenW >> screenH;
   const ScreenBox away{screenW - b.w, screenH - b.h, b.w, b.h};
   ASSERT_FALSE(overlaps(away, {g.x + part.x, g.y + part.y, part.w, part.h})) << "the screen is too small";
-  xdotool({"windowmove", box, std::to_string(away.x), std::to_string(away.y)});
+  zolktest::Input().xdoOutput({"windowmove", box, std::to_string(away.x), std::to_string(away.y)});
   ASSERT_TRUE(waitUntil([&] { return placedAt(box, away.x, away.y); }));
   EXPECT_TRUE(waitUntil([&] { return zolktest::windowPixels(main, part) == shown; }, kRepaintMs))
       << "what the box uncovered was not painted again while it stood";
@@ -112,13 +107,13 @@ TEST(DialogOwner, WhatABoxUncoversOfTheBoardIsPaintedAgainWhileTheBoxStands) {
 
 // The first window, mapped or not, whose name matches the pattern; empty when none.
 std::string namedWindow(const std::string& pattern) {
-  std::istringstream ids(xdotool({"search", "--name", pattern}));
+  std::istringstream ids(zolktest::Input().xdoOutput({"search", "--name", pattern}));
   std::string id;
   ids >> id;
   return id;
 }
 
-void clickAt(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"}); }
+void clickAt(int x, int y) { zolktest::Input().click(x, y); }
 
 // The Output page of the IO Options window follows a file type picked in the Save As dialog
 // while the dialog still stands.
@@ -155,11 +150,11 @@ TEST(DialogOwner, TheOutputPageShowsAFileTypePickedInTheSaveDialogWhileItStands)
   std::string dialog;
   ASSERT_TRUE(waitUntil([&] { return !(dialog = zolktest::shownWindow("^Save As$")).empty(); }));
   int screenW = 0, screenH = 0;
-  std::istringstream(xdotool({"getdisplaygeometry"})) >> screenW >> screenH;
+  std::istringstream(zolktest::Input().xdoOutput({"getdisplaygeometry"})) >> screenW >> screenH;
   const ScreenBox d{o.x + o.w + 20, screenH - 600, 800, 600};
   ASSERT_LE(d.x + d.w, screenW) << "the screen is too small";
-  xdotool({"windowsize", dialog, std::to_string(d.w), std::to_string(d.h)});
-  xdotool({"windowmove", dialog, std::to_string(d.x), std::to_string(d.y)});
+  zolktest::Input().xdoOutput({"windowsize", dialog, std::to_string(d.w), std::to_string(d.h)});
+  zolktest::Input().xdoOutput({"windowmove", dialog, std::to_string(d.x), std::to_string(d.y)});
   ASSERT_TRUE(waitUntil([&] {
     const ScreenBox at = zolktest::windowPlace(dialog);
     return at.x == d.x && at.y == d.y && at.w == d.w && at.h == d.h;
@@ -171,7 +166,7 @@ TEST(DialogOwner, TheOutputPageShowsAFileTypePickedInTheSaveDialogWhileItStands)
   const std::string closed = zolktest::settledWindowPixels(dialog, types);
   clickAt(d.x + d.w - 100, d.y + d.h - 70);
   ASSERT_TRUE(waitUntil([&] { return zolktest::windowPixels(dialog, types) != closed; })) << "the list did not open";
-  xdotool({"key", "Down", "Down", "Return"});
+  zolktest::Input().keys({"Down", "Down", "Return"});
   EXPECT_TRUE(waitUntil([&] { return zolktest::windowPixels(options, page) != before; }, kRepaintMs))
       << "the Output page did not follow the pick while the dialog stood";
   EXPECT_FALSE(zolktest::shownWindow("^Save As$").empty());
@@ -196,8 +191,8 @@ TEST(DialogOwner, KeysAndClosesGivenToTheBoardUnderABoxAreNotTakenAndHandedLines
       // F4 shows the Tools window.
       {"F4 typed into the board",
        [](const std::string& id) {
-         xdotool({"windowfocus", "--sync", id});
-         return zolktest::spawnCapture({"/usr/bin/xdotool", "key", "F4"}).empty();
+         zolktest::Input().focus(id);
+         return zolktest::Input().key("F4");
        },
        [] { return !zolktest::shownWindow("^Tools$").empty(); }},
       // The desktop's close button asks whether to end.

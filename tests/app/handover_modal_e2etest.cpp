@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support_board.h"
+#include "support_input.h"
 #include "support_run.h"
 #include "support_xvfb.h"
 
@@ -40,8 +41,8 @@ bool dismiss(const std::string& pattern) {
     if (id.empty()) return true;
     // Through the X server to the focused box: with --window the release would go by the focus
     // the press moved, and the server would repeat Escape into the board.
-    zolktest::spawnCapture({"/usr/bin/xdotool", "windowfocus", "--sync", id});
-    zolktest::spawnCapture({"/usr/bin/xdotool", "key", "Escape"});
+    zolktest::Input().focus(id);
+    zolktest::Input().key("Escape");
     return waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
   });
 }
@@ -86,8 +87,7 @@ TEST(HandoverModal, SecondStartsAreAnsweredWhileADialogIsUpAndTheirLinesRunInOrd
   const std::string main = zolktest::shownWindow("^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $");
   ASSERT_FALSE(main.empty());
   const zolktest::ScreenBox g = zolktest::windowPlace(main);
-  zolktest::spawnCapture(
-      {"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 40), std::to_string(g.y + 7), "click", "1"});
+  zolktest::Input().click(g.x + 40, g.y + 7);
   ASSERT_TRUE(waitUntil([&] { return !zolktest::shownWindow("^Open data$").empty(); }));
   const auto closing = board.secondStart({"/close", b}, kAnsweredMs);
   EXPECT_EQ(closing.code, 0);

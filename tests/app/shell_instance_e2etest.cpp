@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,9 +21,8 @@
 #include <vector>
 
 #include "support_app.h"
+#include "support_launch.h"
 #include "support_run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,55 +35,20 @@ using apptest::hasLine;
 using apptest::hasPrefix;
 using apptest::placeProgram;
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1;  // its standard output
-  std::string pending;
-};
-
-Child spawn(const fs::path& program, const std::vector<std::string>& args) {
+// The probe's instance with its standard output piped to the test.
+zolktest::Launched spawn(const fs::path& program, const std::vector<std::string>& args) {
   std::vector<std::string> all{program.string()};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Child c;
-  int fds[2];
-  if (pipe(fds) != 0) return c;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  if (posix_spawn(&c.pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) c.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  c.out = fds[0];
-  return c;
+  zolktest::LaunchOptions o;
+  o.out = zolktest::Stream::pipe();
+  return zolktest::Launched(all, o);
 }
 
 // The next line of the child's output; empty after its end or the bound.
-std::string nextLine(Child& c) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  for (;;) {
-    const size_t nl = c.pending.find('\n');
-    if (nl != std::string::npos) {
-      std::string line = c.pending.substr(0, nl);
-      c.pending.erase(0, nl + 1);
-      return line;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return "";
-    struct pollfd p = {c.out, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
-    char buf[1024];
-    const ssize_t n = read(c.out, buf, sizeof buf);
-    if (n <= 0) return "";
-    c.pending.append(buf, static_cast<size_t>(n));
-  }
-}
+std::string nextLine(zolktest::Launched& c) { return c.line(kWaitMs); }
 
 // Lines up to and including the first that starts with `last`.
-std::vector<std::string> linesUntil(Child& c, const std::string& last) {
+std::vector<std::string> linesUntil(zolktest::Launched& c, const std::string& last) {
   std::vector<std::string> out;
   for (;;) {
     std::string l = nextLine(c);
@@ -95,14 +58,7 @@ std::vector<std::string> linesUntil(Child& c, const std::string& last) {
   }
 }
 
-int waitExit(Child& c) {
-  int status = 0;
-  if (c.pid > 0) waitpid(c.pid, &status, 0);
-  if (c.out >= 0) close(c.out);
-  c.pid = -1;
-  c.out = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int waitExit(zolktest::Launched& c) { return c.wait(-1); }
 
 int runToEnd(const fs::path& program, const std::vector<std::string>& args) {
   int rc = -1;
@@ -139,17 +95,14 @@ class ShellInstances : public testing::Test {
     socket_ = (dir_ / "run" / "ZolkCommonSharedData" / "handover").string();
   }
   void TearDown() override {
-    if (first_.pid > 0) {
-      kill(first_.pid, SIGKILL);
-      waitExit(first_);
-    }
+    first_.kill();
   }
   // The running instance, serving.
   void startFirst(const std::vector<std::string>& options = {}) {
     std::vector<std::string> args{"serve"};
     args.insert(args.end(), options.begin(), options.end());
     first_ = spawn(probe_, args);
-    ASSERT_GT(first_.pid, 0);
+    ASSERT_GT(first_.pid(), 0);
     ASSERT_EQ(nextLine(first_), "instance=1");
     ASSERT_EQ(nextLine(first_), "serving=1");
   }
@@ -158,7 +111,7 @@ class ShellInstances : public testing::Test {
   apptest::NoDisplay noDisplay_;  // a full start finds no display
   fs::path dir_, zolk_, probe_;
   std::string socket_;
-  Child first_;
+  zolktest::Launched first_;
 };
 
 TEST_F(ShellInstances, AloneWithoutADisplayTheProgramLogsTheProcessorAndFails) {
@@ -279,7 +232,7 @@ TEST_F(ShellInstances, ARefusedLineIsLoggedAndTheStartFails) {
 
 TEST_F(ShellInstances, AfterTheFirstIsKilledANewStartIsInstanceOne) {
   startFirst();
-  ASSERT_EQ(kill(first_.pid, SIGKILL), 0);
+  ASSERT_TRUE(first_.signal(SIGKILL));
   waitExit(first_);
   EXPECT_EQ(runToEnd(zolk_, {"/exitdlg", "off"}), 1);
   EXPECT_TRUE(hasLine(fileLines(log("zolk32.log")), "***Can`t init GUI"));

@@ -89,8 +89,8 @@ TEST_F(CrossHairE2E, FourArmsAroundThePixelUnderThePointer) {
   ASSERT_NO_FATAL_FAILURE(open(b));
   const auto [x, y] = clearPoint(b[0], b[1], b[2], b[3], false);
   ASSERT_GE(x, 0) << "no clear sky on the sample";
-  ASSERT_TRUE(xdo({"mousemove", std::to_string(x - 4), std::to_string(y - 4)}));
-  ASSERT_TRUE(xdo({"mousemove", std::to_string(x), std::to_string(y)}));
+  ASSERT_TRUE(input().move(x - 4, y - 4));
+  ASSERT_TRUE(input().move(x, y));
   std::vector<Px> seen;
   waitFor([&] { return arm((seen = pixels(around(x, y)))[1]); }, areatest::kWaitMs / 4, 300);
   ASSERT_EQ(seen.size(), 10u);
@@ -126,7 +126,7 @@ TEST_F(CrossHairE2E, CTurnsTheCrossHairOffAndOnOverThePictureBesideItAndAfterAnA
   };
   for (const Step& s : steps) {
     if (s.key)
-      ASSERT_TRUE(xdo({"key", s.key})) << s.name;
+      ASSERT_TRUE(input().key(s.key)) << s.name;
     else
       ASSERT_TRUE(pointTo(s.x, s.y)) << s.name;
     EXPECT_EQ(waitArms(s.x, s.y, s.arms, std::string("c-") + s.name + ".png"), s.arms) << s.name;

@@ -123,7 +123,7 @@ TEST_F(GeometryE2E, F10AfterAZoomGivesTheNeutralViewAtOnce) {
   const std::string said = readOuts();
   for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(zoomInByOne());
   zoomed(3);
-  ASSERT_TRUE(xdo({"key", "--window", win_, "F10"}));
+  ASSERT_TRUE(input().key("F10", zolktest::toWindow(win_)));
   zolktest::ScreenBox after;
   EXPECT_TRUE(waitFor([&] {
     after = picture("f10.png");
@@ -167,7 +167,7 @@ TEST_F(GeometryE2E, F10AfterATurnShowsTheAngleItLeavesOnThePage) {
   EXPECT_TRUE(waitFor([&] { return (b = picture()).w == 90 && b.h == 120; })) << b.w << " x " << b.h;
   ASSERT_NE(zolktest::settledWindowPixels(page, angle), before) << "the angle did not change";
   ASSERT_FALSE((win_ = boardWindow()).empty());
-  ASSERT_TRUE(xdo({"windowfocus", "--sync", win_}));
+  ASSERT_TRUE(input().focus(win_));
   ASSERT_TRUE(neutralView());
   EXPECT_TRUE(waitFor([&] {
     b = picture();
@@ -214,7 +214,7 @@ TEST_F(GeometryE2E, DChangesTheXReadOutAtThePress) {
   ASSERT_NO_FATAL_FAILURE(open({fits_}));
   const zolktest::ScreenBox b = picture();
   const std::string plain = readOutsAt(b.x + 40, b.y + 30);
-  ASSERT_TRUE(xdo({"key", "--window", win_, "d"}));
+  ASSERT_TRUE(input().key("d", zolktest::toWindow(win_)));
   std::string whole;
   waitFor([&] { return (whole = readOuts()) != plain; }, kWaitMs / 8);
   shot("whole.png");
@@ -224,7 +224,7 @@ TEST_F(GeometryE2E, DChangesTheXReadOutAtThePress) {
   waitFor([&] { return (moved = readOuts()) != plain; }, kWaitMs / 8);
   ASSERT_NE(moved, plain) << "D changed nothing a move shows";
   EXPECT_EQ(whole, moved) << "the read-out waited for a move";
-  ASSERT_TRUE(xdo({"key", "--window", win_, "d"}));
+  ASSERT_TRUE(input().key("d", zolktest::toWindow(win_)));
   std::string back;
   waitFor([&] { return (back = readOuts()) == plain; }, kWaitMs / 8);
   EXPECT_EQ(back, plain);
@@ -263,15 +263,15 @@ class RectangleE2E : public GeometryE2E {
       if (id.empty()) {
         // A click on the board's background below the draw area takes the keyboard from the gliph.
         const zolktest::ScreenBox board = boardPlace();
-        xdo({"mousemove", std::to_string(board.x + 790), std::to_string(board.y + 660), "click", "1"});
-        xdo({"key", "--window", win_, "F4"});
+        input().click(board.x + 790, board.y + 660);
+        input().key("F4", zolktest::toWindow(win_));
         // The release by the server too, or the window that gains the focus would hear F4 held.
-        xdo({"keyup", "F4"});
+        input().keyUp("F4");
         waitWindow("^Tools$", kWaitMs / 8, &id);
       }
       if (!id.empty()) {
         xdo({"windowmove", "--sync", id, "0", "640"});
-        xdo({"mousemove", "300", "840"});
+        input().move(300, 840);
         return id;
       }
     }
@@ -286,8 +286,8 @@ class RectangleE2E : public GeometryE2E {
     std::string text;
     waitFor([&] {
       xdo({"windowraise", id});
-      xdo({"windowfocus", "--sync", id});
-      xdo({"key", "--window", id, "ctrl+c"});
+      input().focus(id);
+      input().key("ctrl+c", zolktest::toWindow(id));
       text = zolktest::spawnCapture({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
       return text.find("Count:\t") != std::string::npos;
     });
@@ -326,7 +326,7 @@ TEST_F(RectangleE2E, ARectangleDraggedOverDataPixelsCoversThemAtEveryZoom) {
     ASSERT_EQ(want.rfind("count 400 ", 0), 0u) << want;
     const int ax = b.x + c.x0 * k + k - 1, ay = b.y + c.y0 * k + k - 1, bx = b.x + c.x1 * k, by = b.y + c.y1 * k;
     ASSERT_TRUE(pointTo(ax, ay));
-    ASSERT_TRUE(xdo({"key", "--window", win_, "F7"}));
+    ASSERT_TRUE(input().key("F7", zolktest::toWindow(win_)));
     ASSERT_TRUE(drag(ax, ay, bx, by));
     EXPECT_EQ(statistics(), want) << "at " << k << "x";
     const std::string name = "rectangle" + std::to_string(k) + ".png";
@@ -387,9 +387,9 @@ TEST_F(GeometryE2E, APictureShownAfterCurvesHasTheRulersOfAPictureAlone) {
   };
   ASSERT_TRUE(waitFor(curvesShown)) << logText();
   keep("curves.png");
-  const pid_t second = launch({"/open", fits_});
-  ASSERT_GT(second, 0);
-  waitpid(second, nullptr, 0);
+  zolktest::Launched second = launch({"/open", fits_});
+  ASSERT_GT(second.pid(), 0);
+  second.wait(-1);
   ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
   ASSERT_FALSE((win_ = boardWindow()).empty());
   ASSERT_TRUE(neutralView());
@@ -397,9 +397,9 @@ TEST_F(GeometryE2E, APictureShownAfterCurvesHasTheRulersOfAPictureAlone) {
   EXPECT_TRUE(waitFor([&] { return (now = boxes({kRulerH, kRulerV}, "rulers-after.png")) == alone; }));
   keep("rulers-after.png");
   // Tab to the curves and back.
-  ASSERT_TRUE(xdo({"key", "--window", win_, "Tab"}));
+  ASSERT_TRUE(input().key("Tab", zolktest::toWindow(win_)));
   EXPECT_TRUE(waitFor(curvesShown)) << "Tab did not bring the curves up";
-  ASSERT_TRUE(xdo({"key", "--window", win_, "Tab"}));
+  ASSERT_TRUE(input().key("Tab", zolktest::toWindow(win_)));
   EXPECT_TRUE(waitFor([&] { return (now = boxes({kRulerH, kRulerV}, "rulers-back.png")) == alone; }));
   keep("rulers-back.png");
   EXPECT_TRUE(alive());

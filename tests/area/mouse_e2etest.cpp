@@ -32,8 +32,8 @@ class MouseE2E : public areatest::ProgramTest {
   }
   // The pointer to a point, in two moves so that the last one is a move within the window.
   bool pointTo(int x, int y) {
-    return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
-           xdo({"mousemove", std::to_string(x), std::to_string(y)});
+    return input().move(x - 3, y - 3) &&
+           input().move(x, y);
   }
   // Waits until a screenshot answers the question as wanted; the last answer otherwise.
   std::string waitFor(const std::string& name, const std::vector<std::string>& question,
@@ -110,10 +110,10 @@ TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
             "lens 0 0 1.000");
   const std::string before = dir_.file("rect0.png");
   ASSERT_TRUE(pointTo(ax, ay));
-  ASSERT_TRUE(xdo({"key", "--window", win_, "F7"}));
-  ASSERT_TRUE(xdo({"mousedown", "1"}));
+  ASSERT_TRUE(input().key("F7", zolktest::toWindow(win_)));
+  ASSERT_TRUE(input().press());
   for (int i = 1; i <= 10; ++i)
-    ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(ay + (by - ay) * i / 10)}));
+    ASSERT_TRUE(input().move(ax + (bx - ax) * i / 10, ay + (by - ay) * i / 10));
   // While the button is held the rubber band shows the rectangle from the press to the
   // pointer (the cross-hair alone would change only the pixels around the pointer).
   // Moves come faster than frames on a loaded machine: the band is waited for until it reaches
@@ -131,7 +131,7 @@ TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
   EXPECT_NEAR(b1, ay, 2) << band;
   EXPECT_GE(b2, bx) << band;
   EXPECT_GE(b3, by) << band;
-  ASSERT_TRUE(xdo({"mouseup", "1"}));
+  ASSERT_TRUE(input().release());
   // The pointer away from the rectangle again: the lens and the cross-hair as before, once the
   // lens shows that the view has followed it.
   ASSERT_TRUE(pointTo(away[0], away[1]));
@@ -149,8 +149,8 @@ TEST_F(MouseE2E, F7AndADragDrawARectangleWhoseLabelShowsAfterVTwice) {
   const std::string w = std::to_string(x1 - x0 + 200), h = std::to_string(y1 - y0);
   EXPECT_EQ(ask({"count", dir_.file("rect1.png"), "255", "255", "191", std::to_string(x0), std::to_string(y0), w, h}),
             "count 0");
-  ASSERT_TRUE(xdo({"key", "--window", win_, "V"}));
-  ASSERT_TRUE(xdo({"key", "--window", win_, "V"}));
+  ASSERT_TRUE(input().key("V", zolktest::toWindow(win_)));
+  ASSERT_TRUE(input().key("V", zolktest::toWindow(win_)));
   const std::string labelled = waitFor(
       "rect2.png", {"count", "SHOT", "255", "255", "191", std::to_string(ax - 20), std::to_string(by - 10), "400", "40"},
       [](const std::string& s) { return s.rfind("count ", 0) == 0 && std::atoi(s.c_str() + 6) > 300; });
@@ -184,29 +184,29 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
   };
   auto dragTo = [&](int fx, int fy, int tx, int ty) {
     ASSERT_TRUE(pointTo(fx, fy));
-    ASSERT_TRUE(xdo({"mousedown", "1"}));
+    ASSERT_TRUE(input().press());
     for (int i = 1; i <= 8; ++i)
-      ASSERT_TRUE(xdo({"mousemove", std::to_string(fx + (tx - fx) * i / 8), std::to_string(fy + (ty - fy) * i / 8)}));
-    ASSERT_TRUE(xdo({"mouseup", "1"}));
+      ASSERT_TRUE(input().move(fx + (tx - fx) * i / 8, fy + (ty - fy) * i / 8));
+    ASSERT_TRUE(input().release());
   };
   auto doubleClick = [&](int x, int y) {
     ASSERT_TRUE(pointTo(x, y));
     // A pair leaves no press to pair with: the next click starts a pair of its own at once.
-    ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
+    ASSERT_TRUE(input().click(zolktest::clicks(2)));
   };
   const std::string before = settle("edit0.png", "");
 
   ASSERT_TRUE(pointTo(ax, ay));
-  ASSERT_TRUE(xdo({"key", "--window", win_, "F5"}));
+  ASSERT_TRUE(input().key("F5", zolktest::toWindow(win_)));
   // Clicks on places far apart: never taken for a double click.
   for (const auto& p : {std::make_pair(bx, by), std::make_pair(cx, cy)}) {
     ASSERT_TRUE(pointTo(p.first, p.second));
-    ASSERT_TRUE(xdo({"click", "1"}));
+    ASSERT_TRUE(input().click());
   }
   // A key sent to the window can overtake a click still queued: a move the server has taken
   // after the click puts the click ahead of the key.
   ASSERT_TRUE(zolktest::movePointer(cx + 1, cy + 1));
-  ASSERT_TRUE(xdo({"key", "--window", win_, "Escape"}));
+  ASSERT_TRUE(input().key("Escape", zolktest::toWindow(win_)));
   const std::string drawn = settle("edit1.png", before);
   EXPECT_TRUE(someBox(diff(before, drawn))) << "no line drawn";
 
@@ -250,14 +250,14 @@ TEST_F(MouseE2E, APolylineEditedWithTheMouseThenUndoneAndRedone) {
 
   // The ring holds the line's first segment, its extension to C, the vertex move and the
   // rotation. Three undos leave the first segment (A back in place, C gone); a redo brings C.
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(xdo({"key", "--window", win_, "ctrl+z"}));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(input().key("ctrl+z", zolktest::toWindow(win_)));
   const std::string undone = settle("edit6.png", rotated);
   const std::string left = diff(before, undone);
   int u0 = 0, u1 = 0, u2 = 0, u3 = 0;
   ASSERT_EQ(std::sscanf(left.c_str(), "box %d %d %d %d", &u0, &u1, &u2, &u3), 4) << "nothing left of the line";
   EXPECT_GT(u0, ax - 18) << left;  // with the select box's handles around A
   EXPECT_LT(u3, cy - 25) << left;
-  ASSERT_TRUE(xdo({"key", "--window", win_, "ctrl+y"}));
+  ASSERT_TRUE(input().key("ctrl+y", zolktest::toWindow(win_)));
   const std::string redone = settle("edit7.png", undone);
   const std::string back = diff(before, redone);
   ASSERT_EQ(std::sscanf(back.c_str(), "box %d %d %d %d", &u0, &u1, &u2, &u3), 4) << back;
@@ -280,7 +280,7 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
   // The pointer in the middle of the picture; it moves with the picture, so it stays on it.
   int px = (b[0] + b[2]) / 2, py = (b[1] + b[3]) / 2;
   ASSERT_TRUE(pointTo(px, py));
-  ASSERT_TRUE(xdo({"keydown", "space"}));
+  ASSERT_TRUE(input().keyDown("space"));
   struct Move {
     int dx, dy;
     bool button;  // the left button held for this move
@@ -294,7 +294,7 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
   for (const Move& m : moves) {
     SCOPED_TRACE("move " + std::to_string(++n));
     if (m.button != held) {
-      ASSERT_TRUE(xdo({m.button ? "mousedown" : "mouseup", "1"}));
+      ASSERT_TRUE((m.button ? input().press() : input().release()));
       held = m.button;
     }
     // The pointer rests for several of the toolkit's 100 ms ticks: the picture holds still.
@@ -302,7 +302,7 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
     EXPECT_TRUE(zolktest::holdsThroughout([&] { return box() == still; }, 450, 100)) << still << ", then " << box();
     px += m.dx;
     py += m.dy;
-    ASSERT_TRUE(xdo({"mousemove", std::to_string(px), std::to_string(py)}));
+    ASSERT_TRUE(input().move(px, py));
     for (int i : {0, 2}) b[i] += m.dx;
     for (int i : {1, 3}) b[i] += m.dy;
     const std::string want = "box " + std::to_string(b[0]) + " " + std::to_string(b[1]) + " " +
@@ -311,9 +311,9 @@ TEST_F(MouseE2E, SpaceHeldPansThePictureByExactlyEachMove) {
     ASSERT_TRUE(alive());
   }
   if (held) {
-    ASSERT_TRUE(xdo({"mouseup", "1"}));
+    ASSERT_TRUE(input().release());
   }
-  ASSERT_TRUE(xdo({"keyup", "space"}));
+  ASSERT_TRUE(input().keyUp("space"));
   shot("pan.png");
   keep("pan.png");
   ASSERT_TRUE(alive());
@@ -331,23 +331,22 @@ TEST_F(MouseE2E, ClicksMadeApartAreNoDoubleClickWhenTheProgramReadsThemTogether)
   ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
   win_ = boardWindow();
   ASSERT_FALSE(win_.empty());
-  const auto title = [&] { return zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowname", win_}); };
+  const auto title = [&] { return input().xdoOutput({"getwindowname", win_}); };
   const auto filled = [&] { return title().find("[Draw Area]") != std::string::npos; };
   ASSERT_FALSE(filled()) << title();
 
-  ASSERT_EQ(kill(pid_, SIGSTOP), 0);
+  ASSERT_TRUE(proc_.signal(SIGSTOP));
   ASSERT_TRUE(pointTo(board.x + 330, board.y + 220));
-  ASSERT_TRUE(xdo({"click", "1"}));
-  // Past the double-click time (500 ms) on the display's clock.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  ASSERT_TRUE(xdo({"click", "1"}));
-  ASSERT_EQ(kill(pid_, SIGCONT), 0);
+  ASSERT_TRUE(input().click());
+  // The driver sends the second click on the same spot past the double-click time on the
+  // display's clock.
+  ASSERT_TRUE(input().click());
+  ASSERT_TRUE(proc_.signal(SIGCONT));
   // A second start's line runs once the input before it is taken: its picture shows after both
   // clicks.
-  const pid_t second = launch({picture});
-  ASSERT_GT(second, 0);
-  int status = -1;
-  ASSERT_EQ(waitpid(second, &status, 0), second);
+  zolktest::Launched second = launch({picture});
+  ASSERT_GT(second.pid(), 0);
+  second.wait(-1);
   ASSERT_TRUE(canvasColours(true)) << logText();
   EXPECT_FALSE(filled()) << title();
   ASSERT_TRUE(alive());

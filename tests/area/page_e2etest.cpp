@@ -43,11 +43,7 @@ constexpr unsigned char kLensFrame[3] = {176, 176, 196};
 class PagesE2E : public ProgramTest {
  protected:
   // A second start hands its command line to the running program and ends.
-  bool second(const std::vector<std::string>& args) {
-    const pid_t p = launch(args);
-    int status = 0;
-    return p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
+  bool second(const std::vector<std::string>& args) { return secondStart(args) == 0; }
   // The RGB bytes of a box of the window, once the program has drawn it: read until two reads
   // agree (a redraw can land late on a loaded machine).
   std::string pixels(const std::string& win, const Box& b) {

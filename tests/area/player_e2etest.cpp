@@ -329,18 +329,18 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   // A click on the picture gives it the keyboard that the clicks on the player page took.
   ASSERT_TRUE(pointTo(ax, y));
   ASSERT_TRUE(click(ax, y));
-  ASSERT_TRUE(xdo({"key", "--window", board_, "F5"}));
-  ASSERT_TRUE(xdo({"mousedown", "1"}));
-  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(y)}));
-  ASSERT_TRUE(xdo({"mouseup", "1"}));
-  ASSERT_TRUE(xdo({"key", "--window", board_, "Escape"}));
+  ASSERT_TRUE(input().key("F5", zolktest::toWindow(board_)));
+  ASSERT_TRUE(input().press());
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(input().move(ax + (bx - ax) * i / 10, y));
+  ASSERT_TRUE(input().release());
+  ASSERT_TRUE(input().key("Escape", zolktest::toWindow(board_)));
   // Played before the Tools window comes over the player page.
   click(board_, kPlay);
   std::string tools;
   for (int press = 0; press < 3 && tools.empty() && alive(); ++press) {
     click(board_, kBoardAside);  // the keyboard off the gliph: F4 is the board's
-    xdo({"key", "--window", board_, "F4"});
-    xdo({"keyup", "F4"});  // the press went through the server, the release by a sent event
+    input().key("F4", zolktest::toWindow(board_));
+    input().keyUp("F4");  // the press went through the server, the release by a sent event
     waitFor([&] { return !(tools = zolktest::shownWindow("^Tools$")).empty(); }, areatest::kWaitMs / 8);
   }
   ASSERT_FALSE(tools.empty()) << logText();

@@ -32,21 +32,16 @@ class ProfileDragE2E : public areatest::ProgramTest {
     const std::string said = zolktest::spawnCapture(args);
     return said.substr(0, said.find('\n'));
   }
-  bool move(int x, int y) { return xdo({"mousemove", std::to_string(x), std::to_string(y)}); }
+  bool move(int x, int y) { return input().move(x, y); }
   // The "Tools" window, shown by F4 from the board (the keyboard taken off the gliph by a click
   // on the board's background); its id, empty when it did not come.
   std::string tools(const std::string& board) {
-    auto visible = [] {
-      int rc = -1;
-      const std::string id =
-          zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tools$"}, &rc);
-      return rc == 0 ? id.substr(0, id.find('\n')) : std::string();
-    };
+    auto visible = [] { return zolktest::shownWindow("^Tools$"); };
     for (int press = 0; press < 3 && alive(); ++press) {
       if (std::string id = visible(); !id.empty()) return id;
-      xdo({"mousemove", "1000", "660", "click", "1"});
-      xdo({"key", "--window", board, "F4"});
-      xdo({"keyup", "F4"});  // the press went through the server, the release by a sent event
+      input().click(1000, 660);
+      input().key("F4", zolktest::toWindow(board));
+      input().keyUp("F4");  // the press went through the server, the release by a sent event
       std::string id;
       if (waitFor([&] { return !(id = visible()).empty(); }, areatest::kWaitMs / 8)) return id;
     }
@@ -56,7 +51,7 @@ class ProfileDragE2E : public areatest::ProgramTest {
   Curve graph(const std::string& id, const std::string& name) {
     xdo({"windowraise", id});
     Curve c;
-    const std::string geo = zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowgeometry", id});
+    const std::string geo = input().xdoOutput({"getwindowgeometry", id});
     int x = 0, y = 0, w = 0, h = 0;
     const size_t p = geo.find("Position:"), g = geo.find("Geometry:");
     if (p == std::string::npos || g == std::string::npos || std::sscanf(geo.c_str() + p, "Position: %d,%d", &x, &y) != 2 ||
@@ -92,14 +87,14 @@ TEST_F(ProfileDragE2E, TheGraphFollowsTheLineEndBeforeTheButtonIsReleased) {
   // A line through the star, 28 pixels of it before the star and 34 after.
   const int ax = sx - 28, bx = sx + 34;
   ASSERT_TRUE(move(ax - 3, sy - 3) && move(ax, sy));
-  ASSERT_TRUE(xdo({"key", "--window", board, "F5"}));
-  ASSERT_TRUE(xdo({"mousedown", "1"}));
+  ASSERT_TRUE(input().key("F5", zolktest::toWindow(board)));
+  ASSERT_TRUE(input().press());
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(move(ax + (bx - ax) * i / 10, sy));
-  ASSERT_TRUE(xdo({"mouseup", "1"}));
+  ASSERT_TRUE(input().release());
   // Return ends the line and brings up the Tools window: through the X server to the focused
   // board, so that its release is not left behind with the focus and repeated.
-  ASSERT_TRUE(xdo({"windowfocus", "--sync", board}));
-  ASSERT_TRUE(xdo({"key", "Return"}));
+  ASSERT_TRUE(input().focus(board));
+  ASSERT_TRUE(input().key("Return"));
   const std::string id = tools(board);
   ASSERT_FALSE(id.empty()) << logText();
   const Curve before = waitGraph(id, "before.png", [](const Curve&) { return true; });
@@ -110,9 +105,9 @@ TEST_F(ProfileDragE2E, TheGraphFollowsTheLineEndBeforeTheButtonIsReleased) {
   ASSERT_TRUE(move(sx + 10, sy));
   // The press that follows starts a drag, not a new pair: a pair leaves no press to pair with,
   // and it lies far from this one.
-  ASSERT_TRUE(xdo({"click", "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(input().click(zolktest::clicks(2)));
   ASSERT_TRUE(move(bx, sy));
-  ASSERT_TRUE(xdo({"mousedown", "1"}));
+  ASSERT_TRUE(input().press());
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(move(bx, sy + 3 * i));
   const int width = before.right - before.left, height = before.bottom - before.top;
   auto changed = [&](const Curve& c) {
@@ -120,7 +115,7 @@ TEST_F(ProfileDragE2E, TheGraphFollowsTheLineEndBeforeTheButtonIsReleased) {
            std::abs(c.base - before.base) * 20 > height;
   };
   const Curve held = waitGraph(id, "held.png", changed);
-  ASSERT_TRUE(xdo({"mouseup", "1"}));
+  ASSERT_TRUE(input().release());
   ASSERT_TRUE(held.seen);
   EXPECT_TRUE(changed(held)) << "before: peak " << before.peakX << "," << before.peakY << " base " << before.base
                              << "; held: peak " << held.peakX << "," << held.peakY << " base " << held.base;

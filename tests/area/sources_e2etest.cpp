@@ -74,13 +74,9 @@ class SourcesE2E : public areatest::ProgramTest {
     *win = boardWindow();
     return first;
   }
-  bool key(const std::string& win, const char* keys) { return xdo({"key", "--window", win, keys}); }
+  bool key(const std::string& win, const char* keys) { return input().key(keys, zolktest::toWindow(win)); }
   // A second start hands its command line to the running program and ends.
-  bool handOver(const std::vector<std::string>& args) {
-    const pid_t p = launch(args);
-    int status = 0;
-    return p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
+  bool handOver(const std::vector<std::string>& args) { return secondStart(args) == 0; }
 
   Ink ink(const std::string& win, const Box& b) {
     const std::string out = dir_.file("box.rgb");
@@ -318,7 +314,7 @@ TEST_F(SourcesE2E, TheDataListTabsListEverySourceAndAClickBringsItUp) {
   ASSERT_GE(first, 0) << logText();
   const zolktest::ScreenBox board = boardPlace();
   ASSERT_GT(board.w, 0);
-  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  input().move(board.x + 500, board.y + 690);
   // The third row of the strip, from the right of the board's column to the window's end.
   auto tabs = [&](int want, std::vector<std::pair<int, int>>* runs) {
     std::string said;
@@ -349,7 +345,7 @@ TEST_F(SourcesE2E, TheDataListTabsListEverySourceAndAClickBringsItUp) {
   std::vector<int> seen;
   for (const auto& r : runs) {
     ASSERT_TRUE(click((r.first + r.second) / 2, board.y + 8));
-    xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+    input().move(board.x + 500, board.y + 690);
     int now = -1;
     waitFor([&] { return (now = shown()) >= 0 && std::count(seen.begin(), seen.end(), now) == 0; });
     ASSERT_GE(now, 0) << "a tab brought no source up";
@@ -362,7 +358,7 @@ TEST_F(SourcesE2E, TheDataListTabsListEverySourceAndAClickBringsItUp) {
   ASSERT_TRUE(waitShows(seen[0]));
   const int inView = seen[0];
   ASSERT_TRUE(click(board.x + 40, board.y + 42));
-  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  input().move(board.x + 500, board.y + 690);
   const int after = waitOther(inView);
   ASSERT_GE(after, 0) << "Close left the source in view";
   ASSERT_TRUE(tabs(2, &runs));
@@ -392,7 +388,7 @@ TEST_F(SourcesE2E, TheInformationPageCountsNamesAndShowsItsTextsWhole) {
   const zolktest::ScreenBox board = boardPlace();
   ASSERT_GT(board.w, 0);
   ASSERT_TRUE(click(board.x + kInfoTabX, board.y + kInfoTabY));
-  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  input().move(board.x + 500, board.y + 690);
   const Box loadedBox = infoRow(kLoaded, 50, 50), sourcesBox = infoRow(kSources, 30, 70);
   const Ink noName = steadyInk(win, infoRow(kName)), noneLoaded = steadyInk(win, loadedBox);
   ASSERT_GT(noName.width(), 0u) << "the information page does not show";
@@ -427,7 +423,7 @@ TEST_F(SourcesE2E, TheInformationPageCountsNamesAndShowsItsTextsWhole) {
 
   // Close All: no name is left, and nothing is loaded.
   ASSERT_TRUE(click(board.x + 40, board.y + 58));
-  xdo({"mousemove", std::to_string(board.x + 500), std::to_string(board.y + 690)});
+  input().move(board.x + 500, board.y + 690);
   EXPECT_TRUE(waitFor([&] { return steadyInk(win, loadedBox) == noneLoaded; }));
   EXPECT_TRUE(waitFor([&] { return steadyInk(win, infoRow(kName)) == noName; })) << "a name is left after Close All";
   EXPECT_TRUE(alive());

@@ -1,16 +1,10 @@
 // The end-to-end fixture of the draw-area tests: zolk32 copied into a private folder (its log
 // lands beside it) and started under a private Xvfb with SDL's x11 driver; screenshots of the
-// root window, peer scripts that judge them, xdotool for the keys and the mouse.
+// root window, peer scripts that judge them, zolktest::Input for the keys and the mouse.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,15 +12,14 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support_input.h"
+#include "support_launch.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
 #include "support_wait.h"
 #include "support_xvfb.h"
-
-extern char** environ;
 
 namespace areatest {
 
@@ -61,35 +54,29 @@ class ProgramTest : public testing::Test {
     unsetenv("XDG_RUNTIME_DIR");
   }
 
-  pid_t launch(const std::vector<std::string>& args) {
+  // A start of the program with the words, its output to /dev/null and its standard error to
+  // the file when one is given (else /dev/null).
+  zolktest::Launched launch(const std::vector<std::string>& args, const std::string& errors = "") {
     std::vector<std::string> all{program_.string()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    zolktest::LaunchOptions o;
+    o.out = zolktest::Stream::null();
+    o.err = errors.empty() ? zolktest::Stream::null() : zolktest::Stream::file(errors);
+    return zolktest::Launched(all, o);
+  }
+  // A second start run to its end: its exit code, -1 when it did not start or exit normally.
+  int secondStart(const std::vector<std::string>& args, const std::string& errors = "") {
+    return launch(args, errors).wait(-1);
   }
   void start(const std::vector<std::string>& args) {
     stop();
     std::error_code ec;
     fs::remove(log(), ec);
-    pid_ = launch(args);
-    ASSERT_GT(pid_, 0);
+    proc_ = launch(args);
+    ASSERT_GT(proc_.pid(), 0);
   }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool alive() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  void stop() { proc_.kill(); }
+  bool alive() { return proc_.running(); }
   fs::path log() const { return program_.parent_path() / "zolk32.log"; }
   std::string logText() const {
     std::ifstream in(log());
@@ -229,31 +216,22 @@ class ProgramTest : public testing::Test {
     return waitFor([&] { return box() == want; }, kWaitMs / 4);
   }
 
+  // The keyboard and the mouse of the private display.
+  zolktest::Input input() const { return zolktest::Input(xvfb_.display()); }
   // xdotool with the arguments; false when it failed.
-  bool xdo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"/usr/bin/xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    int rc = -1;
-    zolktest::spawnCapture(argv, &rc);
-    return rc == 0;
-  }
+  bool xdo(const std::vector<std::string>& args) const { return input().xdo(args); }
   // The pointer to a point, in two moves so that the last one is a move within the window.
-  bool pointTo(int x, int y) {
-    return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) &&
-           xdo({"mousemove", std::to_string(x), std::to_string(y)});
-  }
+  bool pointTo(int x, int y) { return input().move(x - 3, y - 3) && input().move(x, y); }
   // The same, returning once the server has the pointer there: the pointer's input before it
   // (moves, clicks) has then gone to the program, ahead of a key sent straight to a window,
   // which would otherwise overtake it.
-  bool pointToSynced(int x, int y) {
-    return xdo({"mousemove", std::to_string(x - 3), std::to_string(y - 3)}) && zolktest::movePointer(x, y);
-  }
+  bool pointToSynced(int x, int y) { return input().move(x - 3, y - 3) && input().move(x, y, "", true); }
   // The pointer onto the board's column below its pages (no widget there) and F10: the view
   // neutral, the cross-hair in the middle of the gliph, on a picture smaller than the gliph, so
   // that the canvas shows the picture alone.
   bool neutralView() {
     const zolktest::ScreenBox board = boardPlace();
-    return board.w > 0 && pointTo(board.x + 50, board.y + 400) && xdo({"key", "F10"});
+    return board.w > 0 && pointTo(board.x + 50, board.y + 400) && input().key("F10");
   }
   // FITS pictures made by astropy (make_fits.py beside this file): "--grid ROWSxCOLS" and pairs
   // of a file and a numpy expression over the grid's x and y; the peer's words when it failed.
@@ -283,38 +261,25 @@ class ProgramTest : public testing::Test {
   }
 
   // A press, a drag in steps and a release.
-  bool drag(int ax, int ay, int bx, int by, int steps = 10) {
-    if (!xdo({"mousemove", std::to_string(ax), std::to_string(ay)}) || !xdo({"mousedown", "1"})) return false;
-    for (int i = 1; i <= steps; ++i)
-      if (!xdo({"mousemove", std::to_string(ax + (bx - ax) * i / steps), std::to_string(ay + (by - ay) * i / steps)}))
-        return false;
-    return xdo({"mouseup", "1"});
-  }
+  bool drag(int ax, int ay, int bx, int by, int steps = 10) { return input().drag(ax, ay, bx, by, steps); }
   // Off the board window's widgets: a hovered widget looks different.
   static constexpr Spot kBoardAside{500, 690};
   // A click in a window, and the pointer then moved aside.
   void click(const std::string& win, Spot s) {
-    xdo({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
-    xdo({"mousemove", "--window", win, std::to_string(kBoardAside.x), std::to_string(kBoardAside.y)});
+    input().click(s.x, s.y, win);
+    input().move(kBoardAside.x, kBoardAside.y, win);
   }
   // Digits typed into an edit field over its old text (the click puts the caret in, select-all
   // takes the old text), then Enter.
   void type(const std::string& win, Spot field, const std::string& digits) {
     click(win, field);
-    std::vector<std::string> keys{"key", "--window", win, "ctrl+a"};
+    std::vector<std::string> keys{"ctrl+a"};
     for (char c : digits) keys.push_back(std::string(1, c));
     keys.push_back("Return");
-    xdo(keys);
+    input().keys(keys, zolktest::toWindow(win));
   }
-  // A click at a point of the screen, then a moment for the program to take it.
-  bool click(int x, int y) {
-    const bool done = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    // Past the double-click time (500 ms): the next click is never taken for this one's pair. The
-    // rest also lets a key sent straight to a window next come after the click, which it can
-    // otherwise overtake.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return done;
-  }
+  // A click at a point of the screen (what it changes is waited for by the caller).
+  bool click(int x, int y) { return input().click(x, y); }
   // The first mapped window whose name matches, with its place, once it shows while the
   // program runs; w is 0 when it did not.
   zolktest::ScreenBox waitWindow(const std::string& name, int ms = kWaitMs / 4, std::string* id = nullptr) {
@@ -332,18 +297,15 @@ class ProgramTest : public testing::Test {
   }
   // The board's window id, focused.
   std::string boardWindow() {
-    int rc = -1;
-    const std::string board = zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--name", "ZOLK LAB"}, &rc);
-    if (rc != 0) return "";
-    const std::string win = board.substr(0, board.find('\n'));
-    if (!xdo({"windowfocus", "--sync", win})) return "";
-    return win;
+    const std::vector<std::string> boards = input().windows("ZOLK LAB", false);
+    if (boards.empty() || !input().focus(boards.front())) return "";
+    return boards.front();
   }
 
   zolktest::TempDir dir_;
   zolktest::PrivateXvfb xvfb_;
   fs::path program_;
-  pid_t pid_ = -1;
+  zolktest::Launched proc_;  // the program start() started
 };
 
 }  // namespace areatest

@@ -24,14 +24,9 @@ using areatest::kWaitMs;
 class ViewE2E : public areatest::ProgramTest {
  protected:
   // A second start with a command line: it hands the line over and ends.
-  int second(const std::vector<std::string>& args) {
-    const pid_t p = launch(args);
-    int status = 0;
-    if (p <= 0 || waitpid(p, &status, 0) != p) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int second(const std::vector<std::string>& args) { return secondStart(args); }
   long residentKb() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream in("/proc/" + std::to_string(proc_.pid()) + "/status");
     std::string line;
     while (std::getline(in, line))
       if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
@@ -143,7 +138,7 @@ TEST_F(ViewE2E, KeysMoveJumpAndStartTheObjectTools) {
       {"Escape", 60, false},
   };
   for (const Step& s : steps) {
-    ASSERT_TRUE(xdo({"key", "--window", win, s.keys})) << s.keys;
+    ASSERT_TRUE(input().key(s.keys, zolktest::toWindow(win))) << s.keys;
     if (!s.tool) {
       EXPECT_TRUE(waitBox(shifted(s.dx))) << s.keys << ": " << box();
     }
@@ -182,7 +177,7 @@ TEST_F(ViewE2E, F9PutsAnXStretchBackFromTheViewAndFromTheBoard) {
     // The pointer to the picture first, so that the cross-hair stands where it is wanted.
     ASSERT_TRUE(pointToSynced(cx, cy));
     ASSERT_TRUE(pointToSynced(at.px, at.py));
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(xdo({"key", "shift+alt+KP_Add"}));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(input().key("shift+alt+KP_Add"));
     int b1[4];
     ASSERT_TRUE(boxOfSize(180, 90, b1)) << box();
     // Stretched about the cross-hair: what lies left of it moves left by half.
@@ -191,7 +186,7 @@ TEST_F(ViewE2E, F9PutsAnXStretchBackFromTheViewAndFromTheBoard) {
     const std::string stretched = std::string("f9-") + at.tag + "-stretched.png";
     shot(stretched);
     keep(stretched);
-    ASSERT_TRUE(xdo({"key", "F9"}));
+    ASSERT_TRUE(input().key("F9"));
     int b2[4];
     ASSERT_TRUE(boxOfSize(120, 90, b2)) << "F9 did not put the scale back: " << box();
     EXPECT_NEAR(b2[0], b0[0], 1);
@@ -219,12 +214,12 @@ TEST_F(ViewE2E, TheCornerOfACornerJumpIsNotUnderTheLens) {
   ASSERT_FALSE(board.empty());
   ASSERT_TRUE(neutralView());
   // Without the cross-hair (C) the picture stands alone on the canvas.
-  ASSERT_TRUE(xdo({"key", "--window", board, "c"}));
+  ASSERT_TRUE(input().key("c", zolktest::toWindow(board)));
   int at[2] = {-1, -1};
   // Each jump: the picture whole at a new place, found in a screenshot (kept for the eye).
   auto jump = [&](const char* keys, int place[2]) {
     const std::string name = std::string(keys) + ".png";
-    if (!xdo({"key", "--window", board, keys})) return false;
+    if (!input().key(keys, zolktest::toWindow(board))) return false;
     // The new place counts once two screenshots in a row agree: a busy machine may catch the
     // view between two paints.
     int seen[2] = {at[0], at[1]};

@@ -57,7 +57,7 @@ class ZoomProgram : public areatest::ProgramTest {
     return {std::to_string(g_.x + g_.w - 160), std::to_string(g_.y + g_.h - 160), "160", "160"};
   }
   void keys(const std::vector<const char*>& ks) {
-    for (const char* k : ks) ASSERT_TRUE(xdo({"key", "--window", win_, k})) << k;
+    for (const char* k : ks) ASSERT_TRUE(input().key(k, zolktest::toWindow(win_))) << k;
   }
   // A float FITS made by the peer, the program started on it and its gliph found.
   void open(int w, int h, int block) {
@@ -69,7 +69,7 @@ class ZoomProgram : public areatest::ProgramTest {
       ASSERT_EQ(rc, 0) << made;
     }
     // The pointer away from the board: the cross-hair stays where the view put it.
-    ASSERT_TRUE(xdo({"mousemove", "1270", "1015"}));
+    ASSERT_TRUE(input().move(1270, 1015));
     start({file});
     ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
     ASSERT_TRUE(gliphBox(&g_)) << logText();

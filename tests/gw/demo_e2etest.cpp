@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support_demo.h"
+#include "support_input.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
 #include "support_xvfb.h"
@@ -79,9 +80,7 @@ TEST_F(GwDemo, KeysTypedOverTheWindowGiveTheirKeyWords) {
   // Keys go to the window under the pointer: shown, and the pointer put on it by the server.
   ASSERT_TRUE(gwtest::waitDemoShown());
   ASSERT_TRUE(zolktest::movePointer(150, 150));
-  int rc = -1;
-  zolktest::spawnCapture({"/usr/bin/xdotool", "key", "--delay", "50", "shift+a", "F5", "Delete", "a"}, &rc);
-  ASSERT_EQ(rc, 0);
+  ASSERT_TRUE(zolktest::Input().keys({"shift+a", "F5", "Delete", "a"}, zolktest::spacedBy(50)));
   std::vector<std::string> keys;
   for (std::string l = demo.line(); !l.empty() && keys.size() < 5; l = demo.line())
     if (l.rfind("key=", 0) == 0) keys.push_back(l.substr(4));

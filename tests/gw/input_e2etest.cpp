@@ -11,10 +11,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support_demo.h"
+#include "support_input.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
 #include "support_wait.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-using gwtest::xdo;
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
@@ -30,15 +29,11 @@ struct Box {
   int cy() const { return y + h / 2; }
 };
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 constexpr int kBoundMs = 10000;  // a bound against hangs, not a timing expectation
 
 // The windows of gwdemo the server shows (a popup menu is one of its own).
 size_t shownWindows() {
-  return zolktest::splitLines(
-             zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "gwdemo"}))
-      .size();
+  return zolktest::Input().windows("gwdemo", true, true).size();
 }
 // The pointer to a point, once the server has put it there: 0, else 1.
 int pointTo(int x, int y) { return zolktest::movePointer(x, y) ? 0 : 1; }
@@ -75,14 +70,12 @@ class GwInput : public ::testing::Test {
   }
   void click(int x, int y) {
     ASSERT_EQ(pointTo(x, y), 0);
-    ASSERT_EQ(xdo({"click", "1"}), 0);
+    ASSERT_TRUE(in_.click());
   }
   void keys(const std::vector<std::string>& k) {
-    std::vector<std::string> args{"key", "--delay", "30"};
-    args.insert(args.end(), k.begin(), k.end());
-    ASSERT_EQ(xdo(args), 0);
+    ASSERT_TRUE(in_.keys(k, zolktest::spacedBy(30)));
   }
-  void type(const std::string& text) { ASSERT_EQ(xdo({"type", "--delay", "30", "--", text}), 0); }
+  void type(const std::string& text) { ASSERT_TRUE(in_.type(text, zolktest::spacedBy(30))); }
   // Replaces a field's text by typing and commits it with Enter.
   void enter(const std::string& field, const std::string& text) {
     click(at_[field].cx(), at_[field].cy());
@@ -113,6 +106,7 @@ class GwInput : public ::testing::Test {
   zolktest::PrivateXvfb xvfb_;
   zolktest::TempDir dir_;
   std::unique_ptr<gwtest::DemoProcess> demo_;
+  zolktest::Input in_;
   std::map<std::string, Box> at_;
 };
 
@@ -183,9 +177,9 @@ TEST_F(GwInput, SelectionAndClipboardCarryTheDegreeSignBothWays) {
   const Box ta = at_["ta"], tb = at_["tb"];
   // Drag over the whole text, copy it: the desktop sees UTF-8.
   ASSERT_EQ(pointTo(ta.x + 2, ta.cy()), 0);
-  ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  ASSERT_TRUE(in_.press());
   for (int x = ta.x + 20; x <= ta.x + ta.w + 30; x += 20) ASSERT_EQ(pointTo(x, ta.cy()), 0);
-  ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  ASSERT_TRUE(in_.release());
   keys({"ctrl+c"});
   EXPECT_EQ(clipboardOnce("angle 45\xC2\xB0 east"), "angle 45\xC2\xB0 east");
   // Into the other field: one byte 0xB0 inside the program.
@@ -205,24 +199,23 @@ TEST_F(GwInput, ADoubleClickSelectsAWordAndATripleClickInTheSameSecondTheWholeTe
   // The middle of "east", the text's last word (letters of about 5 pixels from 5 pixels in).
   const int eastX = ta.x + 66;
   auto clicks = [&](int n) {
-    // The clicks start early in a second, so that all fall into it.
+    // Not joined to the clicks before, and early in a second, so that all fall into it.
+    zolktest::Point at;
+    ASSERT_TRUE(in_.pointer(&at));
+    in_.unpaired(at);
     ASSERT_TRUE(zolktest::waitUntil(
         [] {
           const auto now = std::chrono::system_clock::now().time_since_epoch();
           return std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000 < 300;
         },
         2000, 20));
-    ASSERT_EQ(xdo({"click", "--repeat", std::to_string(n), "--delay", "60", "1"}), 0);
+    ASSERT_TRUE(in_.click(zolktest::clicks(n, 60)));
   };
   click(ta.x + ta.w - 4, ta.cy());  // editing first: the caret at the end
   ASSERT_EQ(pointTo(eastX, ta.cy()), 0);
-  // Past the double-click time (500 ms): the pair that follows is not joined to that click.
-  pause(600);
   clicks(2);
   keys({"ctrl+c"});
   EXPECT_EQ(clipboardOnce("east"), "east");
-  // Past the double-click time again: the three clicks that follow are not joined to the pair.
-  pause(600);
   // All of it selected: what is typed replaces the whole text (a copy would not tell, as a copy
   // without a selection takes the whole text too).
   clicks(3);
@@ -240,12 +233,12 @@ TEST_F(GwInput, ASliderDraggedPastItsEndAndOutOfTheWindowKeepsTheDrag) {
   const Box sl = at_["sl"];
   ASSERT_GT(sl.w, 0);
   ASSERT_EQ(pointTo(sl.x + 8, sl.cy()), 0);
-  ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  ASSERT_TRUE(in_.press());
   for (int x = sl.x + 30; x <= sl.x + 300; x += 30) ASSERT_EQ(pointTo(x, sl.cy()), 0);
   EXPECT_TRUE(demo_->until("sl value=100 thumb=93"));
   // Out of the window on the left (it stands at x 20): the slider still follows, to its start.
   ASSERT_EQ(pointTo(4, sl.cy() + 100), 0);
-  ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  ASSERT_TRUE(in_.release());
   EXPECT_TRUE(demo_->until("sl value=0 thumb=3"));
 }
 
@@ -261,7 +254,7 @@ TEST_F(GwInput, AHeldAutoRepeatButtonRepeatsWhileHeldAndStopsOnRelease) {
       "row\n");
   const Box rep = at_["rep"];
   ASSERT_EQ(pointTo(rep.cx(), rep.cy()), 0);
-  ASSERT_EQ(xdo({"mousedown", "1"}), 0);
+  ASSERT_TRUE(in_.press());
   auto calls = [&] {
     int n = 0;
     for (const std::string& l : demo_->lines()) n += l.rfind("rep command=", 0) == 0;
@@ -270,7 +263,7 @@ TEST_F(GwInput, AHeldAutoRepeatButtonRepeatsWhileHeldAndStopsOnRelease) {
   ASSERT_NE(demo_->untilPrefix("rep command="), "") << "the press called nothing";
   // Held: repeats follow the press's call.
   for (int i = 0; i < 3; ++i) ASSERT_NE(demo_->untilPrefix("rep command=", kBoundMs), "") << "repeats " << i;
-  ASSERT_EQ(xdo({"mouseup", "1"}), 0);
+  ASSERT_TRUE(in_.release());
   // A click on another button after the release: once it has answered, the release has been taken.
   click(at_["other"].cx(), at_["other"].cy());
   ASSERT_EQ(demo_->untilPrefix("other command="), "other command=1");

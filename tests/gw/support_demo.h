@@ -1,11 +1,11 @@
 // gwdemo for the toolkit's X tests: the program running with a pipe on its standard output,
-// read line by line, and the pointer and keyboard of the private X server through xdotool.
+// read line by line; the pointer and keyboard of the private X server are zolktest::Input's.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "support_launch.h"
 
 namespace gwtest {
 
@@ -13,9 +13,6 @@ class DemoProcess {
  public:
   // argv[0] is the program.
   explicit DemoProcess(const std::vector<std::string>& argv);
-  DemoProcess(const DemoProcess&) = delete;
-  DemoProcess& operator=(const DemoProcess&) = delete;
-  ~DemoProcess();
   // The next line, or "" when none comes within the time.
   std::string line(int timeoutMs = 10000);
   // Reads lines until one equals `want`; false when it never comes.
@@ -27,17 +24,13 @@ class DemoProcess {
   const std::vector<std::string>& lines() const { return lines_; }
 
  private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  std::string buf_;
+  zolktest::Launched process_;
   std::vector<std::string> lines_;
 };
 
 // Runs a program with its standard streams on /dev/null and waits for it (not for what it
 // leaves running, as xclip does); its exit code.
 int runQuiet(const std::vector<std::string>& argv);
-// Runs xdotool with the arguments; its exit code.
-int xdo(const std::vector<std::string>& args);
 // Waits until the server shows a window of gwdemo; false when none comes within a bound.
 bool waitDemoShown();
 

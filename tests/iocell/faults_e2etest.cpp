@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "support_board.h"
+#include "support_input.h"
+#include "support_launch.h"
 #include "support_run.h"
 
 namespace {
@@ -52,14 +54,8 @@ int secondStart(const zolktest::RunningBoard& board, const std::vector<std::stri
   return rc;
 }
 
-std::string xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return zolktest::spawnCapture(argv);
-}
-
 std::vector<std::string> visible(const std::string& name) {
-  return zolktest::splitLines(xdotool({"search", "--onlyvisible", "--name", name}));
+  return zolktest::Input().windows(name);
 }
 
 // The windows that stand over the window (GTK's questions over its dialogs), without pop-ups.
@@ -97,21 +93,21 @@ bool saveAs(const std::string& target) {
   std::vector<std::string> dialog;
   // The board may still be busy with its first frames: the key is repeated until it is heard.
   zolktest::waitUntil([&] {
-    xdotool({"windowfocus", "--sync", boards.front()});
-    xdotool({"mousemove", "--window", boards.front(), "400", "300"});
-    xdotool({"key", "--window", boards.front(), "ctrl+s"});
+    zolktest::Input().focus(boards.front());
+    zolktest::Input().move(400, 300, boards.front());
+    zolktest::Input().key("ctrl+s", zolktest::toWindow(boards.front()));
     // Keys that move the focus: xdotool pressed them through the server and may have released
     // them by sent events once the focus moved, which leaves them down for the next start.
-    xdotool({"keyup", "ctrl+s"});
+    zolktest::Input().keyUp("ctrl+s");
     return zolktest::waitUntil([&] { return !(dialog = visible("^Save As$")).empty(); }, 3000);
   });
   if (dialog.empty()) return false;
   const bool exists = fs::exists(target);
-  xdotool({"windowfocus", "--sync", dialog.front()});
-  xdotool({"key", "--window", dialog.front(), "ctrl+a"});
-  xdotool({"type", "--window", dialog.front(), target});
-  xdotool({"key", "--window", dialog.front(), "Return"});
-  xdotool({"keyup", "Return"});
+  zolktest::Input().focus(dialog.front());
+  zolktest::Input().key("ctrl+a", zolktest::toWindow(dialog.front()));
+  zolktest::Input().xdoOutput({"type", "--window", dialog.front(), target});
+  zolktest::Input().key("Return", zolktest::toWindow(dialog.front()));
+  zolktest::Input().keyUp("Return");
   if (exists) {
     // GTK asks whether to replace it in a window of its own over the dialog, with no title:
     // once that window stands, its Replace button (Alt+R) goes to it.
@@ -119,9 +115,9 @@ bool saveAs(const std::string& target) {
       if (visible("^Save As$").empty()) return true;
       const std::vector<std::string> asks = over(dialog.front());
       if (asks.empty()) return false;
-      xdotool({"windowfocus", "--sync", asks.front()});
-      xdotool({"key", "--window", asks.front(), "alt+r"});
-      xdotool({"keyup", "alt+r"});
+      zolktest::Input().focus(asks.front());
+      zolktest::Input().key("alt+r", zolktest::toWindow(asks.front()));
+      zolktest::Input().keyUp("alt+r");
       return zolktest::waitUntil([&] { return visible("^Save As$").empty(); }, 3000);
     });
   }
@@ -271,22 +267,16 @@ TEST(Faults, ASaveKilledAtRandomPointsLeavesTheOldFileWhole) {
     const size_t before = temporaries(dir.path()).size();
     // Killed once the new file holds a random share of its bytes.
     const uintmax_t at = whole * (5 + rng() % 90) / 100;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execl(ZOLK_ZPROBE, ZOLK_ZPROBE, "save", src.c_str(), target.c_str(), "FITS", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
-    int status = 0;
+    zolktest::Launched save({ZOLK_ZPROBE, "save", src, target, "FITS"});
+    ASSERT_GT(save.pid(), 0);
     bool reached = false;
-    while (!reached && waitpid(pid, &status, WNOHANG) == 0) {
+    while (!reached && !save.ended()) {
       for (const auto& t : temporaries(dir.path())) reached = reached || t.second >= at;
-      if (!reached) usleep(200);  // a fast poll, to catch the save midway
+      if (!reached) usleep(200);  // the pause of a fast poll, to catch the save midway
     }
     if (reached) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      midway += WIFSIGNALED(status);
+      save.kill();
+      midway += save.killedBy(SIGKILL);
     }
     const std::string now = readAll(target);
     // The old file, or the whole new one when the save ended first: never a mix.
@@ -332,10 +322,13 @@ TEST(Faults, TheRunningProgramKilledWhileSavingLeavesTheOldFileAndSavesAfterward
     const uintmax_t at = data * (5 + rng() % 90) / 100;
     ASSERT_TRUE(saveAs(target));
     bool reached = false;
-    for (int i = 0; i < zolktest::kBoardWaitMs && !reached && readAll(target) == kOld; ++i) {
-      for (const auto& t : temporaries(out)) reached = reached || t.second >= at;
-      if (!reached) usleep(1000);  // a fast poll, to catch the save midway
-    }
+    // A fast poll, to catch the save midway.
+    zolktest::waitUntil(
+        [&] {
+          for (const auto& t : temporaries(out)) reached = reached || t.second >= at;
+          return reached || readAll(target) != kOld;
+        },
+        zolktest::kBoardWaitMs, 1);
     board.kill(SIGKILL);
     const std::string now = readAll(target);
     midway += reached && now == kOld;

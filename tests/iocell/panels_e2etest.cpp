@@ -12,6 +12,7 @@
 
 #include "../area/support_program.h"
 #include "support_board.h"
+#include "support_input.h"
 #include "support_run.h"
 #include "support_xvfb.h"
 
@@ -40,12 +41,6 @@ constexpr Box kOutAxes{4, 447, 120, 36};  // Axis X: and Axis Y:
 constexpr Spot kInScale{130, 305};
 constexpr Box kOutScale{4, 348, 120, 14};  // Scaling factor:
 
-std::string xdotool(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/xdotool"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return zolktest::spawnCapture(argv);
-}
-
 Spot centre(const Box& b) { return Spot{b.x + b.w / 2, b.y + b.h / 2}; }
 
 class Panels : public areatest::ProgramTest {
@@ -57,7 +52,7 @@ class Panels : public areatest::ProgramTest {
   }
   // Starts the program with the file and opens the panel's window from the board: its id.
   std::string openPanel(const std::string& path) {
-    if ((pid_ = launch({path})) <= 0) return {};
+    if ((proc_ = launch({path})).pid() <= 0) return {};
     std::string board;
     const bool up = zolktest::waitUntil(
         [&] { return !(board = zolktest::shownWindow(kMainTitle)).empty() && hasLog("Input: \"Binary\"."); });
@@ -79,11 +74,9 @@ class Panels : public areatest::ProgramTest {
   }
   std::vector<std::string> log() const { return zolktest::splitLines(logText()); }
   // A click, and the pointer then moved off the widgets (a hovered widget looks different).
-  static void click(const std::string& win, Spot s) {
-    xdotool({"mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y), "click", "1"});
-    xdotool({"mousemove", "--window", win, std::to_string(kAside.x), std::to_string(kAside.y)});
-    // A rest: a click that changes nothing shows nothing to wait for; no double click either.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  void click(const std::string& win, Spot s) {
+    input().click(s.x, s.y, win);
+    input().move(kAside.x, kAside.y, win);
   }
   // The RGB bytes of a box of the window once the program has drawn it.
   static std::string pixels(const std::string& win, const Box& b) {
@@ -123,13 +116,12 @@ TEST_F(Panels, InputPageOnSixteenBitData) {
   // 0 in "Axis X:" shows "Bad value" in the status line's error colour.
   EXPECT_FALSE(reddish(pixels(panel, kInStatus)));
   click(panel, kInAxisX);
-  xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "0", "Return"});
+  zolktest::Input().keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "0", "Return"}, zolktest::toWindow(panel));
   EXPECT_TRUE(zolktest::waitUntil([&] { return reddish(pixels(panel, kInStatus)); }));
   // A good value then: "Ready..." takes the line whole, with nothing of the longer "Bad value"
   // left beside it.
   click(panel, kInAxisX);
-  xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "5", "6",
-           "Return"});
+  zolktest::Input().keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "5", "6", "Return"}, zolktest::toWindow(panel));
   EXPECT_TRUE(zolktest::waitUntil([&] { return !reddish(pixels(panel, kInStatus)); }))
       << "a part of the error stayed on the status line";
 }
@@ -170,10 +162,10 @@ TEST_F(Panels, OutputAxesFollowAnInputAxisEdit) {
   auto typeWidth = [&](const std::string& width) {
     click(panel, kTabInput);
     click(panel, kInAxisX);
-    std::vector<std::string> keys{"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"};
+    std::vector<std::string> keys{"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"};
     for (char ch : width) keys.push_back(std::string(1, ch));
     keys.push_back("Return");
-    xdotool(keys);
+    input().keys(keys, zolktest::toWindow(panel));
     click(panel, kTabOutput);
   };
   typeWidth("128");
@@ -185,7 +177,7 @@ TEST_F(Panels, OutputAxesFollowAnInputAxisEdit) {
   const std::string unscaled = pixels(panel, kOutScale);
   click(panel, kTabInput);
   click(panel, kInScale);
-  xdotool({"key", "--window", panel, "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "Return"});
+  zolktest::Input().keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2", "Return"}, zolktest::toWindow(panel));
   click(panel, kTabOutput);
   EXPECT_TRUE(zolktest::waitUntil([&] { return pixels(panel, kOutScale) != unscaled; }))
       << "the Output page kept the scaling from before the edit";

@@ -54,7 +54,7 @@ constexpr Spot kTypeListFromCorner{96, 70};
 class Saves : public areatest::ProgramTest {
  protected:
   std::vector<std::string> visible(const std::string& name) {
-    return zolktest::splitLines(zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", name}));
+    return input().windows(name);
   }
   bool clickIn(const Box& w, Spot s) { return click(w.x + s.x, w.y + s.y); }
 
@@ -75,6 +75,20 @@ class Saves : public areatest::ProgramTest {
     }
     return Box{};
   }
+  // The program on the file: its board up on SDL's x11 driver, the processing page's window
+  // open, the view neutral and the picture shown w x h.
+  void startOnProcessingPage(const std::string& file, int w, int h, Box* board, Box* page) {
+    start({file});
+    *board = waitWindow(kBoard);
+    ASSERT_GT(board->w, 0);
+    ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
+    EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+    *page = openProcessingPage(*board);
+    ASSERT_GT(page->w, 0) << "the processing page's window did not open";
+    ASSERT_TRUE(neutralView());
+    int where[4];
+    ASSERT_TRUE(boxOfSize(w, h, where)) << box();
+  }
 
   // A value typed into a field of the processing page. Keys go to the focused window through
   // the X server: xdotool's --window sends a press and its release each by the way the focus
@@ -82,13 +96,12 @@ class Saves : public areatest::ProgramTest {
   // one) would stay down on the server, repeating into the next window.
   bool typeInto(const Box& page, Spot field, const std::string& value) {
     const std::vector<std::string> win = visible(kPanel);
-    if (win.empty() || !xdo({"windowfocus", "--sync", win.front()}) || !clickIn(page, field)) return false;
-    return xdo({"key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}) && xdo({"type", value}) &&
-           xdo({"key", "Return"});
+    if (win.empty() || !input().focus(win.front()) || !clickIn(page, field)) return false;
+    return input().keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}) && xdo({"type", value}) &&
+           input().key("Return");
   }
   static std::vector<std::string> shownWindows() {
-    return zolktest::splitLines(
-        zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "."}));
+    return zolktest::Input().windows(".", true, true);
   }
   // Waits for a window that shows now and was not among `known`; its place (w 0 when none came).
   Box newWindow(const std::vector<std::string>& known, std::string* id = nullptr) {
@@ -157,8 +170,8 @@ class Saves : public areatest::ProgramTest {
       click(x, y);
     } else {
       pointTo(board.x + kCanvas.x, board.y + kCanvas.y);
-      xdo({"windowfocus", "--sync", boardWindow()});
-      xdo({"key", "ctrl+s"});
+      input().focus(boardWindow());
+      input().key("ctrl+s");
     }
     std::vector<std::string> dialog;
     zolktest::waitUntil([&] { return !(dialog = visible(kDialog)).empty() || !alive(); });
@@ -175,13 +188,13 @@ class Saves : public areatest::ProgramTest {
           },
           5000);
       if (!open) return false;
-      for (int i = 0; i < (type - shown + kTypes) % kTypes; ++i) xdo({"key", "Down"});
-      xdo({"key", "Return"});
+      for (int i = 0; i < (type - shown + kTypes) % kTypes; ++i) input().key("Down");
+      input().key("Return");
     }
-    xdo({"windowfocus", "--sync", dialog.front()});
-    xdo({"key", "ctrl+a"});
+    input().focus(dialog.front());
+    input().key("ctrl+a");
     xdo({"type", "--delay", "2", path});
-    xdo({"key", "Return"});
+    input().key("Return");
     return zolktest::waitUntil([&] { return visible(kDialog).empty(); }) &&
            waitLog("Output: \"" + path + "\"");
   }
@@ -204,17 +217,9 @@ class Saves : public areatest::ProgramTest {
 TEST_F(Saves, TheProcessedAndTheScreenPictureSaveWholeAndReadBack) {
   const std::string orig = dir_.file("g.fits");
   ASSERT_EQ(ask(std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/saves_peer.py", {"make", orig}), "");
-  start({orig});
-  const Box board = waitWindow(kBoard);
-  ASSERT_GT(board.w, 0);
-  ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
-  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
-
-  const Box page = openProcessingPage(board);
-  ASSERT_GT(page.w, 0) << "the processing page's window did not open";
-  ASSERT_TRUE(neutralView());
+  Box board, page;
+  ASSERT_NO_FATAL_FAILURE(startOnProcessingPage(orig, 200, 150, &board, &page));
   int where[4];
-  ASSERT_TRUE(boxOfSize(200, 150, where)) << box();
   ASSERT_TRUE(clickIn(page, kRotateForward));
   ASSERT_TRUE(boxOfSize(150, 200, where)) << "the picture did not turn: " << box();
 
@@ -290,16 +295,9 @@ TEST_F(Saves, SkyCoordinatesFollowTheFlipAndTheTurn) {
   const std::string peer = std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/wcs_saves_peer.py";
   const std::string src = dir_.file("sip.fits");
   ASSERT_EQ(ask(peer, {"make", dir_.path()}), "");
-  start({src});
-  const Box board = waitWindow(kBoard);
-  ASSERT_GT(board.w, 0);
-  ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
-  EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
-  const Box page = openProcessingPage(board);
-  ASSERT_GT(page.w, 0) << "the processing page's window did not open";
-  ASSERT_TRUE(neutralView());
+  Box board, page;
+  ASSERT_NO_FATAL_FAILURE(startOnProcessingPage(src, 64, 48, &board, &page));
   int where[4];
-  ASSERT_TRUE(boxOfSize(64, 48, where)) << box();
 
   ASSERT_TRUE(clickIn(page, kFlipV));
   ASSERT_TRUE(clickIn(page, kRotateForward));

@@ -35,8 +35,7 @@ class SliceSaveE2E : public areatest::ProgramTest {
   static std::string peer() { return (fs::path(ZOLK_SOURCE_DIR) / "tests" / "iocell" / "slicesave_peer.py").string(); }
 
   static std::vector<std::string> shownWindows() {
-    return zolktest::splitLines(
-        zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "."}));
+    return zolktest::Input().windows(".", true, true);
   }
   // A window that shows now and was not among `known`: its place (w 0 when none came).
   zolktest::ScreenBox newWindow(std::vector<std::string>* known) {
@@ -74,24 +73,25 @@ class SliceSaveE2E : public areatest::ProgramTest {
     std::string dialog;
     if (waitWindow("^Save As$", areatest::kWaitMs / 8, &dialog).w == 0) return false;
     const zolktest::ScreenBox d = zolktest::windowPlace(dialog);
-    xdo({"mousemove", std::to_string(d.x + d.w - 96), std::to_string(d.y + d.h - 70)});
-    // Each wheel step shows another file type: the dialog's look changes before the next step.
-    const zolktest::ScreenBox whole{0, 0, d.w, d.h};
+    input().move(d.x + d.w - 96, d.y + d.h - 70);
+    // Each wheel step shows another file type in the type's box under the pointer, which changes
+    // before the next step (the caret blinking in the name field is no sign of it).
+    const zolktest::ScreenBox type{d.w - 200, d.h - 90, 196, 45};
     for (int i = 0; i < std::abs(steps); ++i) {
-      const std::string before = zolktest::settledWindowPixels(dialog, whole);
-      xdo({"click", steps > 0 ? "5" : "4"});
+      const std::string before = zolktest::settledWindowPixels(dialog, type);
+      input().wheel(steps > 0 ? -1 : 1);
       if (before.empty() || !waitFor([&] {
-            const std::string now = zolktest::windowPixels(dialog, whole);
+            const std::string now = zolktest::windowPixels(dialog, type);
             return !now.empty() && now != before;
           }))
         return false;
     }
     // Keys through the X server to the focused dialog: with --window, Return's release would go
     // by the focus its press moved, and the server would repeat it into the board.
-    xdo({"windowfocus", "--sync", dialog});
-    xdo({"key", "ctrl+a"});
+    input().focus(dialog);
+    input().key("ctrl+a");
     xdo({"type", path});
-    xdo({"key", "Return"});
+    input().key("Return");
     return waitFor([] { return zolktest::shownWindow("^Save As$").empty(); });
   }
   // A saved file as numpy reads it and as the program reads it: the same values, or empty.
@@ -120,7 +120,7 @@ class SliceSaveE2E : public areatest::ProgramTest {
   // dialog had it last).
   bool startObject(const char* key, int x, int y) {
     const std::string board = boardWindow();
-    return !board.empty() && pointTo(x, y) && xdo({"key", "--window", board, key});
+    return !board.empty() && pointTo(x, y) && input().key(key, zolktest::toWindow(board));
   }
   std::string values(const std::string& name, const std::vector<double>& v) {
     const std::string path = dir_.file(name);
@@ -154,7 +154,7 @@ TEST_F(SliceSaveE2E, EverySliceAndStatisticSaveReadsBackAsNumpyMakesIt) {
   // A line across the picture, 90 pixels long, 10 pixels from its left edge.
   ASSERT_TRUE(startObject("F5", x0 + 10, y0 + 30));
   ASSERT_TRUE(drag(x0 + 10, y0 + 30, x0 + 100, y0 + 30));
-  ASSERT_TRUE(xdo({"key", "--window", board, "Escape"}));
+  ASSERT_TRUE(input().key("Escape", zolktest::toWindow(board)));
   shot("line.png");
   keep("line.png");
   struct Save {

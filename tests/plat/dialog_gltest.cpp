@@ -12,7 +12,7 @@
 
 #include "plat/dialog.h"
 #include "plat/gtk/gtk_dialogs.h"
-#include "support_run.h"
+#include "support_input.h"
 #include "support_xvfb.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool gSeen = false;
 std::chrono::steady_clock::time_point gLastLook;
 
 bool windowShown(const std::string& title) {
-  return !zolktest::runCapture("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+  return !zolktest::Input().windows("^" + title + "$").empty();
 }
 
 void pump() {

@@ -4,10 +4,7 @@
 // After gtest: Xlib defines None, a name gtest uses.
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,10 +21,11 @@
 #include "plat/platform.h"
 #include "plat/core/process.h"
 #include "plat/window.h"
+#include "support_input.h"
+#include "support_launch.h"
 #include "support_log.h"
 #include "support_platgl.h"
 
-extern char** environ;
 
 namespace {
 
@@ -70,11 +68,13 @@ class PlatXInput : public XPlatform {
     ASSERT_TRUE(plattest::pumpUntil([] { return SDL_GetKeyboardFocus() != nullptr; }))
         << "the window never got the keyboard focus";
   }
+  // xdotool on the private display, our messages dispatched while it runs.
+  static zolktest::Input input() { return zolktest::Input("", plattest::pumpOnce); }
   plat::Window* win_ = nullptr;
 };
 
 TEST_F(PlatXInput, ShiftAAndDeleteAsTheToolkitExpects) {
-  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "key", "--delay", "30", "shift+a", "Delete"}), 0);
+  ASSERT_TRUE(input().keys({"shift+a", "Delete"}, zolktest::spacedBy(30)));
   ASSERT_TRUE(plattest::pumpUntil([] { return gKeys.size() >= 6; })) << gKeys.size() << " key messages";
   const KeySeen& shift = gKeys[0];
   EXPECT_EQ(shift.msg, plat::kMsgKeyDown);
@@ -139,16 +139,14 @@ TEST_F(PlatXInput, AnXErrorReadAfterTheEndIsLoggedAndTheProgramGoesOn) {
 }
 
 TEST_F(PlatXInput, CtrlLetterTypesAControlCode) {
-  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "key", "ctrl+c"}), 0);
+  ASSERT_TRUE(input().key("ctrl+c"));
   ASSERT_TRUE(plattest::pumpUntil([] { return gKeys.size() >= 4; }));
   EXPECT_EQ(gKeys[1].vk, static_cast<plat::WParam>('C'));
   EXPECT_EQ(gKeys[1].ch, 3);
 }
 
 TEST_F(PlatXInput, DoubleClickThenThirdPressIsPlain) {
-  ASSERT_EQ(plattest::runWhilePumping(
-                {"xdotool", "mousemove", "60", "60", "click", "--repeat", "3", "--delay", "80", "1"}),
-            0);
+  ASSERT_TRUE(input().click(60, 60, "", zolktest::clicks(3, 80)));
   ASSERT_TRUE(plattest::pumpUntil([] { return gButtons.size() >= 6; })) << gButtons.size() << " button messages";
   const std::vector<uint32_t> want = {plat::kMsgLButtonDown, plat::kMsgLButtonUp, plat::kMsgLButtonDblClk,
                                       plat::kMsgLButtonUp,   plat::kMsgLButtonDown, plat::kMsgLButtonUp};
@@ -157,6 +155,35 @@ TEST_F(PlatXInput, DoubleClickThenThirdPressIsPlain) {
   ASSERT_TRUE(plat::cursorPos(&x, &y));
   EXPECT_EQ(x, 60);
   EXPECT_EQ(y, 60);
+}
+
+// The windows the keys went to, and the child a press gives the keyboard.
+std::vector<plat::Window*> gKeyTargets;
+plat::Window* gFocusOnPress = nullptr;
+plat::LResult focusOnPressProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
+  if (msg == plat::kMsgLButtonDown && gFocusOnPress) plat::windowSetFocus(gFocusOnPress);
+  if (msg == plat::kMsgKeyDown) gKeyTargets.push_back(win);
+  return inputProc(win, msg, w, l);
+}
+
+// A click that moves the keyboard and a key typed after it, read together (the program was
+// busy): the key goes where the click put the keyboard.
+TEST_F(PlatXInput, AKeyTypedAfterAClickGoesWhereTheClickPutTheKeyboard) {
+  plat::Window* child = plat::windowCreate(win_, "child", 100, 0, 100, 150, plat::kWinChild | plat::kWinVisible,
+                                           focusOnPressProc, nullptr);
+  ASSERT_NE(child, nullptr);
+  plat::windowSetProc(win_, focusOnPressProc);
+  plat::windowSetFocus(win_);
+  gKeyTargets.clear();
+  gFocusOnPress = child;
+  // Nothing of ours is read while xdotool runs: the server holds both for the next read.
+  const zolktest::Input unread;
+  ASSERT_TRUE(unread.click(50, 50));  // on the parent, left of the child
+  ASSERT_TRUE(unread.key("a"));
+  EXPECT_TRUE(plattest::pumpUntil([] { return !gKeyTargets.empty(); }));
+  gFocusOnPress = nullptr;
+  ASSERT_FALSE(gKeyTargets.empty());
+  EXPECT_EQ(gKeyTargets.front(), child) << "the key went to the window that had the keyboard before the click";
 }
 
 std::vector<std::pair<int, int>> gMoves;
@@ -168,11 +195,11 @@ plat::LResult moveProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LP
 TEST_F(PlatXInput, CaptureKeepsTheMouseOutsideTheWindow) {
   plat::windowSetProc(win_, moveProc);
   gMoves.clear();
-  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "mousemove", "100", "100"}), 0);
+  ASSERT_TRUE(input().move(100, 100));
   ASSERT_TRUE(plattest::pumpUntil([] { return !gMoves.empty() && gMoves.back() == std::make_pair(100, 100); }));
   plat::captureSet(win_);
   EXPECT_EQ(plat::captureGet(), win_);
-  ASSERT_EQ(plattest::runWhilePumping({"xdotool", "mousemove", "300", "250"}), 0);  // outside 200 x 150
+  ASSERT_TRUE(input().move(300, 250));  // outside 200 x 150
   EXPECT_TRUE(plattest::pumpUntil([] { return !gMoves.empty() && gMoves.back() == std::make_pair(300, 250); }))
       << "last move " << gMoves.back().first << "," << gMoves.back().second;
   int x = 0, y = 0;
@@ -248,35 +275,14 @@ TEST_F(PlatXInput, MessagesFromAnotherThreadWakeTheLoop) {
 
 // The clipboard: another X client must see UTF-8 and we must read its UTF-8 back.
 
-// Starts this test program as the clipboard peer; returns its pid with pipes to it.
-pid_t startPeer(const std::string& mode, int* toPeer, int* fromPeer) {
-  int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+// Starts this test program as the clipboard peer, with pipes to it.
+bool startPeer(const std::string& mode, zolktest::Launched* peer) {
   std::string exe;
   plat::programPath(exe);
-  std::vector<std::string> args = {exe, "--gtest_also_run_disabled_tests", "--gtest_filter=PlatClipboardPeer.DISABLED_Serve"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  setenv("ZOLK_PLAT_CLIP_PEER", mode.c_str(), 1);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ);
-  unsetenv("ZOLK_PLAT_CLIP_PEER");
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
-  close(out[1]);
-  if (rc != 0) {
-    close(in[1]);
-    close(out[0]);
-    return -1;
-  }
-  *toPeer = in[1];
-  *fromPeer = out[0];
-  return pid;
+  zolktest::LaunchOptions o;
+  o.env = {{"ZOLK_PLAT_CLIP_PEER", mode}};
+  o.in = o.out = zolktest::Stream::pipe();
+  return peer->start({exe, "--gtest_also_run_disabled_tests", "--gtest_filter=PlatClipboardPeer.DISABLED_Serve"}, o);
 }
 
 // Reads the peer's answer line ("=<text>") while dispatching our messages, so that we can
@@ -303,19 +309,16 @@ std::string peerLine(int fd) {
 }
 
 // Closes the peer's input and waits for it, reading its output to the end.
-int finishPeer(pid_t pid, int toPeer, int fromPeer) {
-  close(toPeer);
+int finishPeer(zolktest::Launched& peer) {
+  peer.closeIn();
   char buf[512];
   for (;;) {
     plattest::pumpOnce();
-    pollfd p{fromPeer, POLLIN, 0};
+    pollfd p{peer.out(), POLLIN, 0};
     if (poll(&p, 1, 5) <= 0) continue;
-    if (read(fromPeer, buf, sizeof buf) <= 0) break;
+    if (read(peer.out(), buf, sizeof buf) <= 0) break;
   }
-  close(fromPeer);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return peer.wait(-1);
 }
 
 class PlatXClipboard : public XPlatform {};
@@ -333,19 +336,17 @@ TEST_F(PlatXClipboard, Windows1251DegreeSignTravelsAsUtf8) {
   EXPECT_TRUE(plat::clipboardHasText());
 
   // Another program reads what we own.
-  int toPeer = -1, fromPeer = -1;
-  pid_t pid = startPeer("read", &toPeer, &fromPeer);
-  ASSERT_GT(pid, 0);
-  EXPECT_EQ(peerLine(fromPeer), "t=25\xC2\xB0" "C");
-  EXPECT_EQ(finishPeer(pid, toPeer, fromPeer), 0);
+  zolktest::Launched peer;
+  ASSERT_TRUE(startPeer("read", &peer));
+  EXPECT_EQ(peerLine(peer.out()), "t=25\xC2\xB0" "C");
+  EXPECT_EQ(finishPeer(peer), 0);
 
   // We read what another program owns: its UTF-8 degree sign arrives as 0xB0.
-  pid = startPeer("write", &toPeer, &fromPeer);
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(peerLine(fromPeer), "ready");
+  ASSERT_TRUE(startPeer("write", &peer));
+  ASSERT_EQ(peerLine(peer.out()), "ready");
   ASSERT_TRUE(plat::clipboardGetText(&back));
   EXPECT_EQ(back, "\xB0" "F \xCF\xF0\xE8");
-  EXPECT_EQ(finishPeer(pid, toPeer, fromPeer), 0);
+  EXPECT_EQ(finishPeer(peer), 0);
 }
 
 // Run only as the peer of the clipboard test, in its own process.

@@ -1,10 +1,6 @@
 #include "support_platgl.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -12,8 +8,6 @@
 #include "plat/gl.h"
 #include "plat/loop.h"
 #include "plat/platform.h"
-
-extern char** environ;
 
 namespace plattest {
 
@@ -54,37 +48,6 @@ bool pumpOnce() {
     any = true;
   }
   return any;
-}
-
-int runWhilePumping(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  const uint32_t end = nowMs() + 10000;
-  for (;;) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
-    if (static_cast<int32_t>(nowMs() - end) > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    if (!pumpOnce()) {
-      timespec ts{0, 1000000};
-      nanosleep(&ts, nullptr);
-    }
-  }
-  pumpOnce();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<uint8_t> readWindow(plat::Window* win, bool composite) {

@@ -31,10 +31,6 @@ class XPlatform : public ::testing::Test {
   std::unique_ptr<zolktest::PrivateXvfb> xvfb_;
 };
 
-// Runs a program (argv[0] looked up in PATH) with the private display, dispatching
-// messages while it runs. Returns its exit status, or -1.
-int runWhilePumping(const std::vector<std::string>& argv);
-
 // Dispatches messages until pred() holds or the time runs out.
 template <typename Pred>
 bool pumpUntil(Pred pred, int timeoutMs = 5000);

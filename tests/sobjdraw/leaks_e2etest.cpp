@@ -6,7 +6,6 @@
 // blocks of their own for good: a file dialog cancelled and a question answered, then the end,
 // must leave nothing else.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,31 +74,22 @@ TEST(LeakPeer, ShowsEveryLeakThatTheProgramIsForgiven) {
   // The chooser opens in this folder; like the program's folders it holds a file.
   std::ofstream(dir.file("picture.fits")) << "SIMPLE  =                    T";
   const std::string given = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  std::vector<std::string> env{"DISPLAY=" + xvfb.display(),
-                               "SDL_VIDEODRIVER=x11",
-                               "XDG_RUNTIME_DIR=" + run,
-                               "HOME=" + dir.path(),
-                               "GSETTINGS_BACKEND=memory",
-                               "NO_AT_BRIDGE=1",
-                               "ASAN_OPTIONS=" + given + (given.empty() ? "" : ":") + "detect_leaks=1",
-                               std::string("LSAN_OPTIONS=print_suppressions=1:suppressions=") +
-                                   ZOLK_LEAK_SUPPRESSIONS_FILE};
-  if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
-  std::vector<std::string> args{ZOLK_LEAK_PEER, dir.path()};
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  zolktest::LaunchOptions o;
+  o.onlyEnv = true;
+  o.env = {{"DISPLAY", xvfb.display()},
+           {"SDL_VIDEODRIVER", "x11"},
+           {"XDG_RUNTIME_DIR", run},
+           {"HOME", dir.path()},
+           {"GSETTINGS_BACKEND", "memory"},
+           {"NO_AT_BRIDGE", "1"},
+           {"ASAN_OPTIONS", given + (given.empty() ? "" : ":") + "detect_leaks=1"},
+           {"LSAN_OPTIONS", std::string("print_suppressions=1:suppressions=") + ZOLK_LEAK_SUPPRESSIONS_FILE}};
+  if (const char* path = std::getenv("PATH")) o.env.push_back({"PATH", path});
+  o.out = zolktest::Stream::null();
+  o.err = zolktest::Stream::file(err);
+  zolktest::Launched peer;
+  ASSERT_TRUE(peer.start({ZOLK_LEAK_PEER, dir.path()}, o));
+  peer.wait(-1);
   const std::string said = readAll(err);
   // Every step worked: what it leaked is what the libraries lose at their work.
   ASSERT_NE(said.find("leak_peer: every step done"), std::string::npos) << said;
@@ -121,8 +111,8 @@ class Dialogs : public sessiontest::Session {
         [&] {
           const std::string id = zolktest::shownWindow(pattern);
           if (id.empty()) return true;
-          xdo({"windowfocus", "--sync", id});
-          xdo({"key", "Escape"});
+          input().focus(id);
+          input().key("Escape");
           return zolktest::waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
         },
         sessiontest::kWaitMs);

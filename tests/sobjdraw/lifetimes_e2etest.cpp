@@ -115,13 +115,13 @@ class Lifetimes : public sessiontest::Session, public testing::WithParamInterfac
     if (a == "close1" || a == "close2") return handOver({"/close", files_[a == "close1" ? 0 : 1]});
     if (a == "allclose") return handOver({"/allclose"});
     if (a == "hold")
-      return pointTo(x + 10, y + 10) && key("F7") && xdo({"mousedown", "1"}) && pointTo(x + 40, y + 30) &&
+      return pointTo(x + 10, y + 10) && key("F7") && input().press() && pointTo(x + 40, y + 30) &&
              pointTo(x + 60, y + 50);
     if (a == "grab") {
       const int cx = x + size().w + 60, cy = y + size().h + 50;
-      return pointTo(cx, cy) && xdo({"mousedown", "1"}) && pointTo(cx + 15, cy + 10) && pointTo(cx + 30, cy + 20);
+      return pointTo(cx, cy) && input().press() && pointTo(cx + 15, cy + 10) && pointTo(cx + 30, cy + 20);
     }
-    if (a == "release") return xdo({"mouseup", "1"}) && aside();
+    if (a == "release") return input().release() && aside();
     if (a == "exit") {
       key("alt+F4");
       return zolktest::waitUntil([&] { return ended(); }, sessiontest::kWaitMs, 100);

@@ -95,15 +95,14 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
         int px = std::stoi(spot(cx));
         int py = std::stoi(spot(cy));
         apart(px, py);
-        const std::string x = std::to_string(px), y = std::to_string(py);
-        line << "click " << x << "," << y;
-        ok = xdo({"mousemove", x, y, "click", "1"});
+        line << "click " << px << "," << py;
+        ok = input().click(px, py);
         break;
       }
       case 7: {
         const int* s = kBoardSpots[below(static_cast<int>(std::size(kBoardSpots)))];
         line << "board " << s[0] << "," << s[1];
-        ok = xdo({"mousemove", std::to_string(board.x + s[0]), std::to_string(board.y + s[1]), "click", "1"});
+        ok = input().click(board.x + s[0], board.y + s[1]);
         break;
       }
       case 8: {
@@ -189,7 +188,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
         int x = cx - 80 + below(200), y = cy - 60 + below(150);
         apart(x, y);
         line << "click " << x << "," << y;
-        ok = xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        ok = input().click(x, y);
         break;
       }
       case ObjectAct::Copy:
@@ -233,7 +232,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
       case ObjectAct::CloseAll: {
         const int y = act == ObjectAct::CloseButton ? 42 : 58;
         line << "board 40," << y;
-        ok = xdo({"mousemove", std::to_string(board.x + 40), std::to_string(board.y + y), "click", "1"});
+        ok = input().click(board.x + 40, board.y + y);
         break;
       }
       case ObjectAct::CloseFile: {
@@ -283,7 +282,7 @@ void RandomActions::run(uint32_t seed, bool objects) {
     // every action before them; then the sources again.
     if (i % 250 == 249) {
       log_ += "sync\n";
-      ASSERT_TRUE(xdo({"windowfocus", "--sync", win_, "key", "Escape"}) && xdo({"mouseup", "1"}) &&
+      ASSERT_TRUE(xdo({"windowfocus", "--sync", win_, "key", "Escape"}) && input().release() &&
                   click(board.x + 40, board.y + 58));
       ASSERT_TRUE(waitState("0", &seen)) << "seed " << seed << ": the canvas shows " << seen << "\n"
                                          << (ended() ? endsCleanly() : testing::AssertionSuccess()) << "\n"

@@ -9,12 +9,10 @@
 
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "area/support_program.h"
@@ -37,32 +35,18 @@ class Session : public areatest::ProgramTest {
     ASSERT_TRUE(makeFits({"--grid", "90x120", files_[0], "((x*7+y*13)%251).astype(np.int16)", "--grid", "75x100",
                           files_[1], "(x*3+y).astype(np.float32)"}));
   }
-  void TearDown() override {
-    if (pid_ > 0 && !ended()) stop();
-    ProgramTest::TearDown();
-  }
 
   // The program with its standard error in a file of the test's folder.
   void startWatched(const std::vector<std::string>& args) {
-    pid_ = spawn(args, errors());
-    ended_ = false;
-    ASSERT_GT(pid_, 0);
+    proc_ = launch(args, errors());
+    ASSERT_GT(proc_.pid(), 0);
   }
   // True once the program has ended (its status is then kept).
-  bool ended() {
-    if (ended_) return true;
-    if (pid_ <= 0) return false;
-    if (waitpid(pid_, &status_, WNOHANG) != pid_) return false;
-    ended_ = true;
-    pid_ = -1;
-    return true;
-  }
+  bool ended() { return proc_.ended(); }
   // A second start hands its line over and ends with status 0, itself without a report.
   bool handOver(const std::vector<std::string>& args) {
     const std::string err = dir_.file("second.txt");
-    const pid_t p = spawn(args, err);
-    int status = 0;
-    const bool ok = p > 0 && waitpid(p, &status, 0) == p && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool ok = secondStart(args, err) == 0;
     if (!ok) secondErrors_ += text(err);
     return ok;
   }
@@ -77,11 +61,12 @@ class Session : public areatest::ProgramTest {
                         said.find("runtime error") != std::string::npos || said.find("free(") != std::string::npos ||
                         said.find("corrupt") != std::string::npos;
     const bool leaks = said.find("ERROR: LeakSanitizer") != std::string::npos;
-    const bool clean = WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+    const int status = proc_.status();
+    const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!faults && !leaks && clean) return testing::AssertionSuccess();
     testing::AssertionResult r = testing::AssertionFailure();
-    if (WIFSIGNALED(status_)) r << "ended by signal " << WTERMSIG(status_);
-    else r << "exit status " << WEXITSTATUS(status_);
+    if (WIFSIGNALED(status)) r << "ended by signal " << WTERMSIG(status);
+    else r << "exit status " << WEXITSTATUS(status);
     return r << "\n" << said.substr(0, 12000);
   }
 
@@ -138,25 +123,7 @@ class Session : public areatest::ProgramTest {
   int at_[2][2] = {{-1, -1}, {-1, -1}};  // screen places of the pictures' top left pixels
 
  private:
-  pid_t spawn(const std::vector<std::string>& args, const std::string& err) {
-    std::vector<std::string> all{program_.string()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-  }
-
   std::string lastBox_;
-  bool ended_ = false;
-  int status_ = 0;
   std::string secondErrors_;
 };
 

@@ -64,7 +64,7 @@ class FocusLineE2e : public areatest::ProgramTest {
     return "";
   }
   std::string focused() {
-    const std::string said = zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowfocus"});
+    const std::string said = input().xdoOutput({"getwindowfocus"});
     return said.substr(0, said.find('\n'));
   }
 };
@@ -100,14 +100,14 @@ TEST_F(FocusLineE2e, ALineRunsFromThePressToTheReleaseWhicheverWindowHasTheKeybo
     if (k.panelFocused)
       click(at.x + kPanelLabel.x, at.y + kPanelLabel.y);
     else
-      ASSERT_TRUE(xdo({"windowfocus", "--sync", board}));
+      ASSERT_TRUE(input().focus(board));
     ASSERT_TRUE(waitFor([&] { return focused() == keyboard; }, areatest::kWaitMs / 8)) << focused();
 
     // The keys go where the desktop sends them, as a user's do.
     ASSERT_TRUE(pointTo(ax, ay));
-    ASSERT_TRUE(xdo({"key", "F5"}));
+    ASSERT_TRUE(input().key("F5"));
     ASSERT_TRUE(drag(ax, ay, bx, by));
-    ASSERT_TRUE(xdo({"key", "Return"}));
+    ASSERT_TRUE(input().key("Return"));
     EXPECT_EQ(focused(), keyboard) << "the drag took the keyboard away";
 
     // The line's pixels, in the board's canvas left of the lens: from left of the picture to

@@ -33,12 +33,12 @@ class GraphE2E : public areatest::ProgramTest {
         // A click on the board's background below the draw area takes the keyboard from the
         // gliph; F4 toggles the window, so it is pressed again only once the last press had
         // its time.
-        xdo({"mousemove", "1000", "660", "click", "1"});
-        xdo({"key", "--window", win_, "F4"});
+        input().click(1000, 660);
+        input().key("F4", zolktest::toWindow(win_));
         // xdotool presses through the server while the board has the focus and releases by a
         // sent event once F4 gave it to Tools: the server would keep F4 down, and each window
         // that gains the focus would hear it pressed again.
-        xdo({"keyup", "F4"});
+        input().keyUp("F4");
         waitWindow("^Tools$", areatest::kWaitMs / 8, &id);
       }
       if (id.empty()) continue;
@@ -89,9 +89,9 @@ TEST_F(GraphE2E, ALineAcrossTheBrightestStarShowsItsProfileAndABoxItsStatistics)
   const int ax = sx - 28, bx = sx + 34;
   // The tool starts at the cross-hair, which follows the pointer.
   ASSERT_TRUE(pointTo(ax, sy));
-  ASSERT_TRUE(xdo({"key", "--window", win_, "F5"}));
+  ASSERT_TRUE(input().key("F5", zolktest::toWindow(win_)));
   ASSERT_TRUE(drag(ax, sy, bx, sy));
-  ASSERT_TRUE(xdo({"key", "--window", win_, "Return"}));
+  ASSERT_TRUE(input().key("Return", zolktest::toWindow(win_)));
   int tx, ty, tw, th;
   ASSERT_TRUE(toolsShown(&tx, &ty, &tw, &th)) << logText();
   const std::string profile = curve("profile.png", tx, ty, tw, th);
@@ -110,7 +110,7 @@ TEST_F(GraphE2E, ALineAcrossTheBrightestStarShowsItsProfileAndABoxItsStatistics)
   win_ = boardWindow();
   ASSERT_FALSE(win_.empty());
   ASSERT_TRUE(pointTo(sx - 20, sy - 20));
-  ASSERT_TRUE(xdo({"key", "--window", win_, "F7"}));
+  ASSERT_TRUE(input().key("F7", zolktest::toWindow(win_)));
   ASSERT_TRUE(drag(sx - 20, sy - 20, sx + 20, sy + 20));
   ASSERT_TRUE(toolsShown(&tx, &ty, &tw, &th)) << logText();
   std::string text;
@@ -118,8 +118,8 @@ TEST_F(GraphE2E, ALineAcrossTheBrightestStarShowsItsProfileAndABoxItsStatistics)
       [&] {
         // The program hears keys in the window that has the focus.
         xdo({"windowraise", tools_});
-        xdo({"windowfocus", "--sync", tools_});
-        xdo({"key", "--window", tools_, "ctrl+c"});
+        input().focus(tools_);
+        input().key("ctrl+c", zolktest::toWindow(tools_));
         text = zolktest::spawnCapture({"/usr/bin/xclip", "-o", "-selection", "clipboard"});
         return text.find("Count:\t") != std::string::npos;
       },

@@ -55,23 +55,20 @@ class GraphPanelE2E : public areatest::ProgramTest {
     for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
       std::string id;
       auto visible = [&] {
-        int rc = -1;
-        const std::string found =
-            zolktest::spawnCapture({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Tools$"}, &rc);
-        id = rc == 0 ? found.substr(0, found.find('\n')) : std::string();
+        id = zolktest::shownWindow("^Tools$");
         return !id.empty();
       };
       if (!visible()) {
         // F4 on the board (the pointer on its background, the keyboard in its window) toggles
         // the window: pressed again only once the last press had its time.
         clickAt(1000, 660);
-        xdo({"windowfocus", "--sync", board_});
-        xdo({"key", "F4"});
+        input().focus(board_);
+        input().key("F4");
         zolktest::waitUntil(visible, areatest::kWaitMs / 2);
       }
       if (id.empty()) continue;
       xdo({"windowraise", id});
-      const std::string geo = zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowgeometry", id});
+      const std::string geo = input().xdoOutput({"getwindowgeometry", id});
       const size_t p = geo.find("Position:"), g = geo.find("Geometry:");
       if (p != std::string::npos && g != std::string::npos &&
           std::sscanf(geo.c_str() + p, "Position: %d,%d", &at->x, &at->y) == 2 &&
@@ -117,13 +114,13 @@ TEST_F(GraphPanelE2E, TheGraphPanelOpensFromItsTabAndItsYRangeChangesTheCurve) {
 
   // A line across the middle of the picture (F5 starts it at the cross-hair under the pointer).
   const int ay = (y0 + y1) / 2, ax = x0 + 20, bx = x1 - 20;
-  ASSERT_TRUE(xdo({"mousemove", std::to_string(ax - 3), std::to_string(ay - 3)}));
-  ASSERT_TRUE(xdo({"mousemove", std::to_string(ax), std::to_string(ay)}));
-  ASSERT_TRUE(xdo({"key", "--window", board_, "F5"}));
-  ASSERT_TRUE(xdo({"mousemove", std::to_string(ax), std::to_string(ay), "mousedown", "1"}));
-  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(xdo({"mousemove", std::to_string(ax + (bx - ax) * i / 10), std::to_string(ay)}));
-  ASSERT_TRUE(xdo({"mouseup", "1"}));
-  ASSERT_TRUE(xdo({"key", "--window", board_, "Return"}));
+  ASSERT_TRUE(input().move(ax - 3, ay - 3));
+  ASSERT_TRUE(input().move(ax, ay));
+  ASSERT_TRUE(input().key("F5", zolktest::toWindow(board_)));
+  ASSERT_TRUE(input().move(ax, ay) && input().press());
+  for (int i = 1; i <= 10; ++i) ASSERT_TRUE(input().move(ax + (bx - ax) * i / 10, ay));
+  ASSERT_TRUE(input().release());
+  ASSERT_TRUE(input().key("Return", zolktest::toWindow(board_)));
   Place tools;
   ASSERT_TRUE(toolsShown(&tools)) << logText();
   int top = 0, bottom = 0;
@@ -151,11 +148,11 @@ TEST_F(GraphPanelE2E, TheGraphPanelOpensFromItsTabAndItsYRangeChangesTheCurve) {
 
   // "Range Y:" 100000 about the stored range's centre: the profile lies flat in the middle.
   ASSERT_TRUE(clickAt(tools.x + kRangeYX, tools.y + kRangeYY));
-  ASSERT_TRUE(xdo({"key", "End"}));
+  ASSERT_TRUE(input().key("End"));
   ASSERT_TRUE(xdo({"key", "--repeat", "12", "BackSpace"}));
   ASSERT_TRUE(xdo({"type", "100000"}));
-  ASSERT_TRUE(xdo({"key", "Return"}));
-  ASSERT_TRUE(xdo({"mousemove", std::to_string(tools.x + 300), std::to_string(tools.y + tools.h - 10)}));
+  ASSERT_TRUE(input().key("Return"));
+  ASSERT_TRUE(input().move(tools.x + 300, tools.y + tools.h - 10));
   const std::string flat = lineRows(tools, "flat.png", true);
   ASSERT_EQ(std::sscanf(flat.c_str(), "line %d %d", &top, &bottom), 2) << flat;
   EXPECT_LE(bottom - top, 4) << flat;
@@ -171,10 +168,8 @@ TEST_F(GraphPanelE2E, CtrlWAndAltWInTheImageViewCloseTheFile) {
     ASSERT_NO_FATAL_FAILURE(openSample(&x0, &y0, &x1, &y1));
     ASSERT_TRUE(clickAt((x0 + x1) / 2, (y0 + y1) / 2));
     // The keys go by the server's focus, which the click may have moved: to the board first.
-    ASSERT_TRUE(zolktest::waitUntil([] {
-      return zolktest::spawnCapture({"/usr/bin/xdotool", "getwindowfocus", "getwindowname"}).rfind("ZOLK LAB", 0) == 0;
-    }));
-    ASSERT_TRUE(xdo({"key", keys}));
+    ASSERT_TRUE(zolktest::waitUntil([&] { return input().focusedName().rfind("ZOLK LAB", 0) == 0; }));
+    ASSERT_TRUE(input().key(keys));
     EXPECT_TRUE(canvasColours(false)) << logText();
     shot(std::string(keys) + ".png");
     keepShot(std::string(keys) + ".png");

@@ -52,7 +52,7 @@ class ObjectsE2E : public areatest::ProgramTest {
   // A point of the picture on the screen.
   int sx(int x) const { return b_[0] + x; }
   int sy(int y) const { return b_[1] + y; }
-  bool key(const std::string& k) { return xdo({"key", "--window", win_, k}); }
+  bool key(const std::string& k) { return input().key(k, zolktest::toWindow(win_)); }
   // F7 at a point of the screen and a drag to another: a box.
   bool boxDrawn(int ax, int ay, int bx, int by) {
     // The key goes straight to the window: the pointer's input first reaches the program. The
@@ -147,7 +147,7 @@ TEST_F(ObjectsE2E, F8MakesAPointWithAClickOrEnter) {
     // input that follows.
     ASSERT_TRUE(pointToSynced(px, py));
     ASSERT_TRUE(key(c.key));
-    ASSERT_TRUE(c.click ? xdo({"click", "1"}) : key("Return"));
+    ASSERT_TRUE(c.click ? input().click() : key("Return"));
     ASSERT_TRUE(pointTo(away[0], away[1]));
     std::string last;
     waitShot("points" + std::to_string(++n) + ".png", [&](const std::string& png) {
@@ -198,7 +198,7 @@ TEST_F(ObjectsE2E, TheCrossHairAndTheReadOutsFollowThePointerOverAnObject) {
     SCOPED_TRACE("move " + std::to_string(++n));
     px += m[0];
     py += m[1];
-    ASSERT_TRUE(xdo({"mousemove", std::to_string(px), std::to_string(py)}));
+    ASSERT_TRUE(input().move(px, py));
     std::string around, field;
     const std::string now = waitShot("follow" + std::to_string(n) + ".png", [&](const std::string& png) {
       around = diff(last, png, px - 10, py - 10, 21, 21);

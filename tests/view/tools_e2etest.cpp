@@ -154,25 +154,25 @@ class ToolsE2E : public areatest::ProgramTest {
     const std::string picture = box();
     ASSERT_EQ(std::sscanf(picture.c_str(), "box %d %d %d %d", &x0_, &y0_, &x1, &y1), 4) << picture;
   }
-  bool key(const std::string& window, const char* keys) { return xdo({"key", "--window", window, keys}); }
+  bool key(const std::string& window, const char* keys) { return input().key(keys, zolktest::toWindow(window)); }
   // The board's keyboard, the pointer on its background (no click: two in a row are a double
   // click, which moves the draw area).
-  bool boardFocus() { return pointTo(kBoardSpot[0], kBoardSpot[1]) && xdo({"windowfocus", "--sync", board_}); }
+  bool boardFocus() { return pointTo(kBoardSpot[0], kBoardSpot[1]) && input().focus(board_); }
   // A key for the image view: the pointer on the picture.
   bool viewKey(const char* keys) {
-    return xdo({"windowfocus", "--sync", board_}) && pointTo(x0_ + 80, y0_ + 100) && key(board_, keys) && boardFocus();
+    return input().focus(board_) && pointTo(x0_ + 80, y0_ + 100) && key(board_, keys) && boardFocus();
   }
   // A line drawn with F5 (it starts at the cross-hair under the pointer) by a drag, picture
   // coordinates.
   bool line(int ax, int ay, int bx) {
     ax += x0_, ay += y0_, bx += x0_;
-    return xdo({"windowfocus", "--sync", board_}) && pointTo(ax, ay) && key(board_, "F5") && drag(ax, ay, bx, ay) &&
+    return input().focus(board_) && pointTo(ax, ay) && key(board_, "F5") && drag(ax, ay, bx, ay) &&
            key(board_, "Return") && boardFocus();
   }
   // A box drawn with F7 and a drag, picture coordinates.
   bool rectangle(int ax, int ay, int bx, int by) {
     ax += x0_, ay += y0_, bx += x0_, by += y0_;
-    return xdo({"windowfocus", "--sync", board_}) && pointTo(ax, ay) && key(board_, "F7") && drag(ax, ay, bx, by) &&
+    return input().focus(board_) && pointTo(ax, ay) && key(board_, "F7") && drag(ax, ay, bx, by) &&
            boardFocus();
   }
   // The "Tools" window shown (F4 on the board), its id in tools_.
@@ -181,11 +181,11 @@ class ToolsE2E : public areatest::ProgramTest {
       std::string id = zolktest::shownWindow("^Tools$");
       if (id.empty()) {
         // A click on the board's background takes the keyboard from the picture.
-        xdo({"mousemove", std::to_string(kBoardSpot[0]), std::to_string(kBoardSpot[1]), "click", "1"});
+        input().click(kBoardSpot[0], kBoardSpot[1]);
         boardFocus();
         key(board_, "F4");
         // Released by hand: the press gave the focus to Tools, which would hear F4 held.
-        xdo({"keyup", "F4"});
+        input().keyUp("F4");
         waitWindow("^Tools$", kWaitMs, &id);
       }
       if (!id.empty() && zolktest::windowPlace(id).w > 0) {
@@ -209,27 +209,18 @@ class ToolsE2E : public areatest::ProgramTest {
   // A key in the "Tools" window, raised and focused, the pointer on its page column (the
   // program hears the keys of the window the pointer is in).
   bool toolsKey(const char* keys) {
-    return xdo({"windowraise", tools_}) && pointToTools(kToolsSpot) && xdo({"windowfocus", "--sync", tools_}) &&
+    return xdo({"windowraise", tools_}) && pointToTools(kToolsSpot) && input().focus(tools_) &&
            key(tools_, keys);
   }
   std::string clipboard() { return zolktest::spawnCapture({"/usr/bin/xclip", "-o", "-selection", "clipboard"}); }
   // The clipboard holds the text, owned by an xclip that stays behind until it is read once or
   // replaced: it gets no pipe of ours to hold open.
   bool clipboardSet(const std::string& text) {
-    std::vector<std::string> all{"/bin/sh", "-c", "printf %s \"$1\" | /usr/bin/xclip -i -selection clipboard -loops 1",
-                                 "sh", text};
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    return spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    zolktest::LaunchOptions o;
+    o.out = o.err = zolktest::Stream::null();
+    return zolktest::runToEnd(
+               {"/bin/sh", "-c", "printf %s \"$1\" | /usr/bin/xclip -i -selection clipboard -loops 1", "sh", text},
+               o) == 0;
   }
   void snap(const std::string& name) {
     shot(name);
@@ -325,9 +316,9 @@ TEST_F(ToolsE2E, ReadOutsFollowTheCurveAndSliceOptionsShowsTheSlicePanel) {
 
   // "Slice Options" on the strip's slice page: the panel in a window of its own.
   ASSERT_TRUE(pointToTools(kSliceTab));
-  ASSERT_TRUE(xdo({"click", "1"}));
+  ASSERT_TRUE(input().click());
   ASSERT_TRUE(pointToTools(kSliceOptions));
-  ASSERT_TRUE(xdo({"click", "1"}));
+  ASSERT_TRUE(input().click());
   std::string options;
   const Box place = waitWindow("^Slice Options$", kWaitMs, &options);
   ASSERT_GT(place.w, 0) << "no Slice Options window";
@@ -393,19 +384,15 @@ TEST_F(ToolsE2E, TheToolsWindowShownAfterASecondStartTakesTheClicksOverTheBoard)
   const std::string first = dir_.file("first.fits"), second = dir_.file("second.fits");
   ASSERT_TRUE(makeFits({first, "(x//2).astype(np.int16)", second, "(y//2).astype(np.int16)"}));
   ASSERT_NO_FATAL_FAILURE(open({first}));
-  const pid_t handing = launch({second});
-  ASSERT_GT(handing, 0);
-  int status = -1;
-  ASSERT_EQ(waitpid(handing, &status, 0), handing);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(secondStart({second}), 0);
   ASSERT_TRUE(waitFor([&] { return logText().find("second.fits") != std::string::npos; })) << logText();
   ASSERT_TRUE(toolsShown()) << logText();
   const Box tools = zolktest::windowPlace(tools_), board = boardPlace();
   ASSERT_LT(tools.y + kSliceTab[1], board.y + board.h) << "the strip does not cover the board";
   ASSERT_TRUE(pointToTools(kSliceTab));
-  ASSERT_TRUE(xdo({"click", "1"}));
+  ASSERT_TRUE(input().click());
   ASSERT_TRUE(pointToTools(kSliceOptions));
-  ASSERT_TRUE(xdo({"click", "1"}));
+  ASSERT_TRUE(input().click());
   const Box place = waitWindow("^Slice Options$", kWaitMs);
   snap("after_second_start.png");
   EXPECT_GT(place.w, 0) << "the clicks did not reach the Tools window";
