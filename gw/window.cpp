@@ -21,6 +21,9 @@
 #include "plat/timer.h"
 #include <cassert>
 
+// Record destruction (the native window is already gone or going).
+static void gwWindowDestroyRecord(gwWindow* win);
+
 namespace {
 
 gwState gState;
@@ -135,6 +138,7 @@ void gwScreenRefresh() {
   plat::windowScreenSize(gState.first ? gState.first->hwnd : nullptr, &gState.screenW, &gState.screenH);
 }
 
+// The native window: made from the record's style (0 on failure).
 static int gwWindowMakeNative(gwWindow* win, const char* title) {
   gwWindow* p = win->parent;
   const bool parentNative = p && p->hwnd;
@@ -273,7 +277,7 @@ void gwWindowDestroyAll() {
   while (gState.first) destroyNow(gState.first);
 }
 
-void gwWindowDestroyRecord(gwWindow* win) {
+static void gwWindowDestroyRecord(gwWindow* win) {
   if (!gLive.count(win)) return;
   if (gState.keyWindow == win) gState.keyWindow = nullptr;
   if (gState.cached == win) gState.cached = nullptr;
@@ -325,6 +329,7 @@ void gwTimersStart(gwWindow* win) {
   if (!gState.timer3 && plat::timerSet(win->hwnd, kGwTimerCaret, kGwTimerCaretMs)) gState.timer3 = win;
 }
 
+// Moves the timers a closing window holds.
 static void gwTimersMoveFrom(gwWindow* win) {
   const bool keep = (gState.exitFlags & kGwExitExiting) || (gState.styleUnion & kGwStyleEndsProgram);
   if (gState.timer3 == win) {
