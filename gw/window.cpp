@@ -123,16 +123,6 @@ gwWindow* gwWindowUnderCursor(const plat::Window* hwnd) {
   return gwWindowFromHwnd(hwnd);
 }
 
-void gwWindowForEach(void (*fn)(gwWindow*, void*), void* user) {
-  std::vector<gwWindow*> all;
-  for (gwWindow* t = gState.first; t; t = t->next) {
-    all.push_back(t);
-    for (gwWindow* c = t->child; c; c = c->child) all.push_back(c);
-  }
-  for (gwWindow* w : all)
-    if (gLive.count(w)) fn(w, user);
-}
-
 // The display of the list head decides, as the first window's creation measured it.
 void gwScreenRefresh() {
   plat::windowScreenSize(gState.first ? gState.first->hwnd : nullptr, &gState.screenW, &gState.screenH);
