@@ -50,8 +50,6 @@ int __drawAreaInputCb(gwWindow* window, const gwInputEvent* key);
 // The key with the character it types and its repeat count (the layer's key record).
 int __drawAreaKeyRecord(gwWindow* window, uint32_t event, uint32_t typed, uint32_t repeat);
 int __drawAreaInputCb(gwWindow* window, uint32_t input);
-// The canvas between the margins of the area's window, painted by __drawFrameDraw (also the
-// area's canvas word); null when it could not be made.
 
 gwFont* __drawAreaFontGet(gwWindow* window);
 int __drawAreaFontSet(CellDrawArea* area, gwFont* font);

@@ -208,6 +208,8 @@ void __drawAreaPlacement(gwWindow* window) {
   gwWindowMaximizeToggle(window, &r);
 }
 
+// The canvas between the margins of the area's window, painted by __drawFrameDraw (also the
+// area's canvas word); null when it could not be made.
 static gWgt* __drawFrameCreate(CellDrawArea* a, gwWindow* win) {
   a->marginH = a->marginL + a->marginR;
   a->marginV = a->marginT + a->marginB;

@@ -70,7 +70,6 @@ void __drawLensNotify(CellDrawArea* area);
 void __drawLensUpdate(CellDrawArea* area);
 void __drawLensSideSet(CellDrawArea* area, uint32_t on);
 void __drawLensPageDraw(gWgt* toggle);
-// The lens page's commands (the page is the user word).
 
 // --- coordinate and mode pages ---
 void __drawCoordPageCreate(gwWindow* win, gui* g, gWgt** w);
@@ -88,7 +87,6 @@ void __drawModePageUpdate(gwWindow* win, guiCtrl* ctrl, gui* g, int32_t message)
 void __drawModePageRefresh(CellDrawArea* area);
 // "Work mode" when work is non-zero, else "View mode".
 void __drawModeText(gWgt* toggle, int32_t work);
-// The mode toggle follows the current draw cell's stream ("View mode" and off without one).
 // The coordinate and mode pages' commands (the page is the user word).
 int __cb_coord_rounding(gWgt* toggle, void* page);
 int __cb_value_rounding(gWgt* toggle, void* page);
@@ -98,8 +96,6 @@ int __cb_mode_toggle(gWgt* toggle, void* page);
 void __drawGridPageCreate(gwWindow* win, gui* g, gWgt** w);
 void __drawGridPageUpdate(gwWindow* win, guiCtrl* ctrl, gui* g, int32_t message);
 void __drawGridPageRefresh(CellDrawArea* area);
-// The page's switches of the grid row ("Grid", "H", "V", "x 2") from the pair.
-// "Free X" and "Free Y" from the draw cell (off without one).
 // The four spacing fields from the pair.
 void __drawGridSpacingShow(gui* page, const AxisStatePair* pair);
 // The grid (rule) master follows the axes: on with either axis's grid (rule) on; the toggle
@@ -130,9 +126,6 @@ void __drawInfoPageRefresh(CellDrawArea* area);
 void __drawInfoCurrentShow(CellDrawArea* area);
 void __drawInfoFramesShow(CellDrawArea* area);
 void __drawInfoShow(Board* board, gui* page);
-// The board's counts: streams, sources and banks.
-// The current source of the board's current bank (both must exist): its name, its current
-// stream's block, the bank's index and the source's stream count and index.
 void __drawInfoFill(Stream* stream, gui* page);
 
 // --- data-list tab page ---

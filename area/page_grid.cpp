@@ -178,11 +178,13 @@ void __drawGridSpacingShow(gui* g, const AxisStatePair* p) {
   }
 }
 
+// "Free X" and "Free Y" from the draw cell (off without one).
 static void __drawGridCursorOptShow(gui* g, const CellDraw* c) {
   pressed(wgt(g, kGridFreeX), c ? c->graph.freeX : 0);
   pressed(wgt(g, kGridFreeY), c ? c->axes.cursorFollow : 0);
 }
 
+// The page's switches of the grid row ("Grid", "H", "V", "x 2") from the pair.
 static void __drawGridToggleShow(gui* g, const AxisStatePair* p) {
   switchesShow(g, p, kGrid);
   pressed(wgt(g, kGridDouble), p->halfStep == 1);

@@ -214,6 +214,7 @@ void __drawInfoFramesShow(CellDrawArea* a) {
   if (CellIO* io = g && c ? inputOf(c->stream) : nullptr) count(wgt(g, kInfoFrames), io->in.desc.core.frames);
 }
 
+// The board's counts: streams, sources and banks.
 static void __drawInfoCountsShow(Board* b, gui* g) {
   const FrameAfter frame(g);
   count(wgt(g, kInfoLoaded), __board_streamCount(b));
@@ -221,6 +222,8 @@ static void __drawInfoCountsShow(Board* b, gui* g) {
   count(wgt(g, kInfoBanks), b->bankCount);
 }
 
+// The current source of the board's current bank (both must exist): its name, its current
+// stream's block, the bank's index and the source's stream count and index.
 static void __drawInfoSourceShow(Board* b, gui* g) {
   const FrameAfter frame(g);
   Clt* c = b->bank->clt;

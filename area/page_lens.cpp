@@ -95,6 +95,7 @@ bool lensShown(const gWgt* w) { return w && gWgtShown(w); }
 
 }  // namespace
 
+// The lens page's commands (the page is the user word).
 static int __cb_lens_on(gWgt* w, void* user) {
   CellDrawArea* a = __drawAreaOfPage(static_cast<gui*>(user));
   if (!a) return 0;

@@ -90,6 +90,7 @@ int __cb_mode_toggle(gWgt* w, void* user) {
 
 void __drawModeText(gWgt* toggle, int32_t work) { text(toggle, work ? kModeWork : kModeView); }
 
+// The mode toggle follows the current draw cell's stream ("View mode" and off without one).
 static void __drawModeToggleSync(gWgt* toggle, CellDrawArea* a) {
   if (!(toggle = gWgtValid(toggle))) return;
   if (!toggle->drawable) toggle->drawable = 1;

@@ -197,6 +197,7 @@ int __playerBoundText(const CellIO* s, int32_t frame, char* out, size_t size) {
   }
 }
 
+// "00%u", "0%u" or "%u".
 static void __playerMsText(int64_t ms, char* out, size_t size) {
   if (!out || !size) return;
   if (ms < 0) ms = 0;
@@ -366,6 +367,7 @@ void __playerStepMT(AppTick* t) {
   stepTiming(t);
 }
 
+// The one-shot end-of-range handler: stops the application's player.
 static void __playerStopHandler(uintptr_t) { __playerStop(&AppState.tick, 0); }
 
 // ---------------------------------------------------------------- start and stop

@@ -91,7 +91,6 @@ struct PlayerFrameWidgets {
 };
 PlayerFrameWidgets __playerFrameWidgetsFor(CellDraw* cell);
 void __playerOverlayHide(AppTick* tick);
-// The one-shot end-of-range handler: stops the application's player.
 
 // ---- texts ----
 // "%.2d:%.2d:%.2d:%.3d" of frames n at a period.
@@ -100,7 +99,6 @@ void __playerTimeCode(int64_t frames, uint32_t period, char* out, size_t size);
 int __playerFrameText(const CellIO* source, char* out, size_t size);
 // First- and last-field texts of a frame (not divided by the step).
 int __playerBoundText(const CellIO* source, int32_t frame, char* out, size_t size);
-// "00%u", "0%u" or "%u".
 // The period field: milliseconds (mode 1) or frames per second.
 void __playerPeriodText(uint32_t period, uint32_t mode, char* out, size_t size);
 // A typed period, milliseconds (mode 1) or frames per second, in milliseconds.

@@ -16,6 +16,8 @@ constexpr int kValueDigits = 10;
 
 }  // namespace
 
+// The C runtime's significant-digit form: fixed when the exponent allows, an integral number
+// ending in a point.
 static void __drawDigitsText(double x, int digits, char* out, size_t size) {
   if (!out || size == 0) return;
   char buf[64];

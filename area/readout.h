@@ -12,8 +12,6 @@
 void __drawCoordText(double x, uint32_t rounding, uint32_t axisFlags, char* out, size_t size);
 // The value text: empty for the lowest double (no sample), truncated toward zero when rounding.
 void __drawValueText(double value, uint32_t rounding, char* out, size_t size);
-// The C runtime's significant-digit form: fixed when the exponent allows, an integral number
-// ending in a point.
 
 void __drawCoordUpdate(CellDrawArea* area, const DrawCursor* cursor);
 void __drawCoordUpdateXY(CellDrawArea* area, const DrawCursor* cursor);

@@ -13,6 +13,8 @@
 #include "util/strlist.h"
 #include "util/log.h"
 
+static void __cltFree(Clt* clt);
+
 namespace {
 
 // What closing files frees lies all over the heap, and glibc gives memory back to the system
@@ -257,7 +259,9 @@ void __board_cltNext(Board* board, int backwards) {
 
 // ---------------------------------------------------------------- closing
 
-int __graphTabRemove(Board* board, Clt* clt, int code) {
+// Tells every draw area of the board that the clt's data-list entry is gone; 1 when any
+// area's list changed.
+static int __graphTabRemove(Board* board, Clt* clt, int code) {
   int changed = 0;
   if (!board) return 0;
   __listForEach<Cell>(board->cells, [&](Cell* c) {
@@ -271,7 +275,7 @@ void __graphRedrawAll() {
   if (__graphGuiRunning()) __graphServices().shell.redrawAll();
 }
 
-void __cltFree(Clt* clt) {
+static void __cltFree(Clt* clt) {
   if (!clt) return;
   if (clt->streams) {
     __graphStore(clt->stream, static_cast<Stream*>(nullptr));
@@ -286,7 +290,7 @@ void __cltFree(Clt* clt) {
   std::free(clt);
 }
 
-void __bankFree(Bank* bank) {
+static void __bankFree(Bank* bank) {
   if (!bank) return;
   __graphStore(bank->clt, static_cast<Clt*>(nullptr));
   __listForEach<Clt>(bank->clts, [](Clt* c) { __cltFree(c); });
@@ -375,6 +379,7 @@ int __board_bankRemove(Bank* bank, int mode) {
   return 1;
 }
 
+// Calls the builder of every panel slot that has a window and a cell with the look-up message.
 static void __board_panelsNotify(Board* board) {
   if (!board) return;
   __listForEach<guiCtrl>(board->guiCtrls, [](guiCtrl* g) {

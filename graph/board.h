@@ -139,7 +139,6 @@ void __board_cltNext(Board* board, int backwards);
 int __clt_close(Clt* clt, int mode);
 void __clt_closeCurrent(Bank* bank, Clt* clt, int mode);
 int __board_bankRemove(Bank* bank, int mode);
-// Calls the builder of every panel slot that has a window and a cell with the look-up message.
 void __board_clear(Board* board, int repaint);
 void __board_closeAll(Board* board);
 void __board_free(Board* board);

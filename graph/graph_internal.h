@@ -57,8 +57,3 @@ void __pinUnlinkSource(Pin* pin);
 Board* __streamBoard(Stream* stream);
 // Redraws every window while the GUI runs.
 void __graphRedrawAll();
-// Tells every draw area of the board that the clt's data-list entry is gone; 1 when any
-// area's list changed.
-int __graphTabRemove(Board* board, Clt* clt, int code);
-void __cltFree(Clt* clt);
-void __bankFree(Bank* bank);

@@ -291,6 +291,7 @@ void gWgtEditStop(gWgt* w) {
   }
 }
 
+// Starts the transaction for the field (committing another field's first) -> 1, 0 on failure.
 static int gWgtEditBegin(gWgt* w) {
   if (gTxn.widget == w) return 1;
   if (gTxn.widget) {

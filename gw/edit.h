@@ -60,7 +60,6 @@ int gWgtEditValueShow(gWgt* w, char* buffer);
 // Reads the text with the calculator and writes the value back; a failed reading of a typed
 // field is logged and shows the old value again.
 int gwEditValueCommit(gWgt* w);
-// The text of the value in its type's form -> its length, 0 for types without a value.
 // The error text of the last evaluation, else its warning, else null.
 const char* gWgtEditErrorText();
 // Frees the calculator context all fields share (at toolkit exit).
@@ -90,7 +89,6 @@ gWgt* gWgtEditCancel(gWgt* w);
 int gWgtEditRelease(gWgt* w);
 void gWgtEditReshow(gWgt* w);
 void gWgtEditReshowEnd(gWgt* w);
-// Starts the transaction for the field (committing another field's first) -> 1, 0 on failure.
 int gWgtEditInsert(gWgt* w, int fromClipboard);
 void gWgtEditDeleteSelection(gWgt* w);
 // Clipboard: at most room characters of its printable prefix, tabs as blanks (Windows-1251).
@@ -119,7 +117,6 @@ void gWgtEditChar(gWgt* w);
 int gWgtEditCharKey(gwWindow* win, gWgt* w);
 int gWgtEditKeyReadOnly(gwWindow* win, gWgt* w);
 int gWgtEditNavKey(gWgt* w);
-// Ends editing by Tab, Ctrl+Enter, Enter or Escape -> 1, 0 when the commit stopped.
 // The edit branch of a press (mode 1 press, 2 double click, 0 key activation) -> 1, -1 when
 // ending the previous field closed this window.
 int gWgtEditPress(gwWindow* win, gWgt* w, int mode);

@@ -117,6 +117,7 @@ void gwClockNow(int32_t* seconds, uint16_t* millis) {
   *millis = uint16_t(ts.tv_nsec / 1000000);
 }
 
+// Ends editing by Tab, Ctrl+Enter, Enter or Escape -> 1, 0 when the commit stopped.
 static int gWgtEditEnd(gwWindow* win, gWgt* w, uint32_t ch) {
   gwInputState& in = gwInput();
   if (in.activeEdit == w) in.activeEdit = nullptr;

@@ -280,6 +280,7 @@ int gwFormatSignificant(char* buf, int size, double v, int digits) {
   return __strPrintf(buf, size, "%s", out);
 }
 
+// The text of the value in its type's form -> its length, 0 for types without a value.
 static int gwEditValueFormat(const gWgt* w, char* b, int size) {
   if (!w || !b || size < 2) return 0;
   const gWgtValue& v = w->value;

@@ -474,6 +474,8 @@ bool asksHoverMoves(const gWgt* w) {
 
 }  // namespace
 
+// A move without a button: in a window that has widgets asking for such moves, the hover is
+// picked at the move's own point (the desktop's pointer query can lag behind the events).
 static void gwHoverAtMove(gwWindow* win, plat::LParam pos) {
   if (!win || gInput.buttons || (win->style & kGwStyleNoHover) || gwMenuActive()) return;
   bool asks = false;

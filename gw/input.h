@@ -65,8 +65,6 @@ void gWgtDragMove(gwWindow* win, gWgt* w);
 void gWgtDragPosGet(gWgt* w, float* x, float* y);
 void gWgtEditDragSelect(gwWindow* win, gWgt* w);
 void gwHoverUpdate(gwWindow* win);
-// A move without a button: in a window that has widgets asking for such moves, the hover is
-// picked at the move's own point (the desktop's pointer query can lag behind the events).
 void gwHoverLeave(gwWindow* win);
 void gwHoverRepick(gwWindow* win, gWgt* w);
 // Window timers 1 (auto-repeat, hover) and 3 (caret blink).

@@ -11,6 +11,8 @@
 #include "gw/window.h"
 #include "util/numconv.h"
 
+static int gwSliderDrag(gWgt* s);
+
 namespace {
 
 enum Family { kInt = 0, kFloat = 1, kDouble = 2 };
@@ -372,7 +374,7 @@ const FamilyOps* opsOf(const gWgt* s) {
 
 }  // namespace
 
-int gwSliderDrag(gWgt* s) {
+static int gwSliderDrag(gWgt* s) {
   const FamilyOps* f = opsOf(s);
   return f ? f->drag(s) : 0;
 }

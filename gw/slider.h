@@ -73,7 +73,6 @@ int gwSliderControlD(gWgt* s, int code, gwSliderValue* v);
 
 // Any family, by the slider's kind.
 int gwSliderControl(gWgt* s, int code, gwSliderValue* v);
-int gwSliderDrag(gWgt* s);
 // The slider's value as a double, whatever its family.
 double gwSliderValueGet(const gWgt* s);
 gWgt* gwSliderThumb(const gWgt* s);

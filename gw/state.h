@@ -31,18 +31,10 @@ void gwStateReset();
 void gwScreenRefresh();
 // Timers 1 and 3 on the window when nobody holds them.
 void gwTimersStart(gwWindow* win);
-// Moves the timers a closing window holds.
-// Record destruction (the native window is already gone or going).
-void gwWindowDestroyRecord(gwWindow* win);
 // Window-side handling of a close / destroy message.
 void gwWindowOnClose(gwWindow* win);
 void gwWindowOnDestroy(gwWindow* win);
 void gwWindowOnSize(gwWindow* win, plat::WParam kind, int w, int h);
-// A new window's pixel format and GL context with its fixed state; false when the format fails
-// (the user is told) or the context cannot be made current: the window is then not made.
-bool gwWindowSetupGL(gwWindow* win);
 // The loop's paint of a window whose context is current: its before-paint work, then the paint
 // and the swap unless that work painted the window itself and nothing was marked since.
 void gwWindowPaintQueued(gwWindow* win);
-// A child maximised inside its parent names itself in the parent's title until restored.
-// The native window: made from the record's style (0 on failure).

@@ -24,7 +24,6 @@ float gwTextFitWidth(const gwFont* font, const char* s, float width, int* count,
 float gwTextFit(const gwFont* font, const char* s, float width, int* count, int trim);
 
 constexpr const char* kGwTextEllipsis = "...";
-// The trimmed width of "..." in the font, cached in the font until it is rebuilt.
 
 // --- drawing -----------------------------------------------------------------------------
 
@@ -69,9 +68,6 @@ struct gwLabelLine {
 };
 void gwFontLabelDraw(const gwFont* font, const float box[4], const float boxColor[3], const float textColor[3],
                      const gwLabelLine* lines, int count);
-// glCallLists of bytes with the current list base, through the glyph texture of the font that
-// owns those lists when it can stand in (calling bitmap lists is slow on software GL).
-void gwTextCallLists(const char* bytes, int count);
 
 // A fitted run in the plain orientation: its baseline-left point at position (x, y) of a
 // top-left projection, moved by the run's offsets.

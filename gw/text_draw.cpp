@@ -10,6 +10,10 @@
 #include "gw/text.h"
 #include "plat/glscope.h"
 
+// glCallLists of bytes with the current list base, through the glyph texture of the font that
+// owns those lists when it can stand in (calling bitmap lists is slow on software GL).
+static void gwTextCallLists(const char* bytes, int count);
+
 namespace {
 
 int lengthOf(const char* text, int count) { return count < 0 ? int(std::strlen(text)) : count; }
@@ -180,7 +184,7 @@ void gwFontLabelDraw(const gwFont* font, const float box[4], const float boxColo
   }
 }
 
-void gwTextCallLists(const char* bytes, int count) {
+static void gwTextCallLists(const char* bytes, int count) {
   if (!bytes || count <= 0) return;
   GLint base = 0;
   glGetIntegerv(GL_LIST_BASE, &base);

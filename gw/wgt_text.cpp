@@ -77,6 +77,7 @@ void setText(gWgt* w, const char* text, XStr shared) {
 
 }  // namespace
 
+// The trimmed width of "..." in the font, cached in the font until it is rebuilt.
 static float gwTextEllipsisWidth(gwFont* font) {
   if (!glyphs(font)) return 0.0f;
   if (font->ellipsisWidth <= 0.0f) font->ellipsisWidth = gwTextWidthTrim(font, kGwTextEllipsis, 1);

@@ -21,6 +21,9 @@
 #include "plat/timer.h"
 #include <cassert>
 
+// Record destruction (the native window is already gone or going).
+static void gwWindowDestroyRecord(gwWindow* win);
+
 namespace {
 
 gwState gState;
@@ -120,21 +123,12 @@ gwWindow* gwWindowUnderCursor(const plat::Window* hwnd) {
   return gwWindowFromHwnd(hwnd);
 }
 
-void gwWindowForEach(void (*fn)(gwWindow*, void*), void* user) {
-  std::vector<gwWindow*> all;
-  for (gwWindow* t = gState.first; t; t = t->next) {
-    all.push_back(t);
-    for (gwWindow* c = t->child; c; c = c->child) all.push_back(c);
-  }
-  for (gwWindow* w : all)
-    if (gLive.count(w)) fn(w, user);
-}
-
 // The display of the list head decides, as the first window's creation measured it.
 void gwScreenRefresh() {
   plat::windowScreenSize(gState.first ? gState.first->hwnd : nullptr, &gState.screenW, &gState.screenH);
 }
 
+// The native window: made from the record's style (0 on failure).
 static int gwWindowMakeNative(gwWindow* win, const char* title) {
   gwWindow* p = win->parent;
   const bool parentNative = p && p->hwnd;
@@ -273,7 +267,7 @@ void gwWindowDestroyAll() {
   while (gState.first) destroyNow(gState.first);
 }
 
-void gwWindowDestroyRecord(gwWindow* win) {
+static void gwWindowDestroyRecord(gwWindow* win) {
   if (!gLive.count(win)) return;
   if (gState.keyWindow == win) gState.keyWindow = nullptr;
   if (gState.cached == win) gState.cached = nullptr;
@@ -325,6 +319,7 @@ void gwTimersStart(gwWindow* win) {
   if (!gState.timer3 && plat::timerSet(win->hwnd, kGwTimerCaret, kGwTimerCaretMs)) gState.timer3 = win;
 }
 
+// Moves the timers a closing window holds.
 static void gwTimersMoveFrom(gwWindow* win) {
   const bool keep = (gState.exitFlags & kGwExitExiting) || (gState.styleUnion & kGwStyleEndsProgram);
   if (gState.timer3 == win) {

@@ -158,8 +158,6 @@ gwWindow* gwWindowFromHandle(const void* ptr);
 gwWindow* gwWindowFromHwnd(const plat::Window* hwnd);
 // The record of the native window under the pointer; else that of hwnd.
 gwWindow* gwWindowUnderCursor(const plat::Window* hwnd);
-// Calls fn on every window: each top-level window, then each window of its child chain.
-void gwWindowForEach(void (*fn)(gwWindow* win, void* user), void* user);
 
 // Interface operations.
 gwWindow* gwWindowCreate(int32_t x, int32_t y, int32_t width, int32_t height, gwWindow* parent, void* user,

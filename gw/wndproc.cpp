@@ -17,6 +17,10 @@
 #include "plat/timer.h"
 #include "util/log.h"
 
+// A new window's pixel format and GL context with its fixed state; false when the format fails
+// (the user is told) or the context cannot be made current: the window is then not made.
+static bool gwWindowSetupGL(gwWindow* win);
+
 namespace {
 
 bool quitting() { return gwS().exitFlags & kGwExitQuitting; }
@@ -187,7 +191,7 @@ plat::LResult dispatch(plat::Window* hwnd, uint32_t msg, plat::WParam w, plat::L
 
 }  // namespace
 
-bool gwWindowSetupGL(gwWindow* win) {
+static bool gwWindowSetupGL(gwWindow* win) {
   if (plat::backend() != plat::kBackendSdl) return true;  // the null back-end has windows without GL
   if (gwPixelFormatSet(win) != 0 || !plat::glMakeCurrent(win->hwnd)) return false;
   win->hasGL = 1;

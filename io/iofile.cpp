@@ -217,6 +217,8 @@ int __IOCreateTemp(IOFile* f) {
   return 1;
 }
 
+// Marks a read-only record as a copy of the file it reads, before the file's name is given to
+// a new file (the descriptor keeps the old data). 1 done or nothing to do, 0 no memory.
 static int __IOMarkCopy(IOFile* f) {
   if (!f || f->handle < 0 || !f->path || f->temporary) return 1;
   // The open descriptor keeps the old contents alive once the name is given to a new file:

@@ -40,8 +40,6 @@ int __IOFileClose(IOFile* f);
 IOFile* __IOFileFind(uint32_t flags, const char* path);
 int IOFileIsReadOnly(const IOFile* f);
 int __IOCreateTemp(IOFile* f);
-// Marks a read-only record as a copy of the file it reads, before the file's name is given to
-// a new file (the descriptor keeps the old data). 1 done or nothing to do, 0 no memory.
 // Every record of the file: read-only ones are marked, others moved onto a real copy.
 int __IOSwitchTemp(const char* path);
 void __IOCloseAll();

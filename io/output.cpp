@@ -236,6 +236,8 @@ void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max
 
 }  // namespace
 
+// Widens [*min, *max] by the finite ones of n elements of the type (native or byte-swapped),
+// those equal to *skip (when given) left out.
 static void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, double* min, double* max, const double* skip) {
   if (!p || !min || !max) return;
   const bool sw = (t & kDtSwapped) != 0, un = (t & kDtUnsigned) != 0;

@@ -140,8 +140,6 @@ void __output_JobReset(IOWriteJob* job);
 int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job);
 // Every block it delivers widens the job's written range.
 int __output_Convert(IOWriteBlock* block, IOWriteJob* job);
-// Widens [*min, *max] by the finite ones of n elements of the type (native or byte-swapped),
-// those equal to *skip (when given) left out.
 
 // Bytes of samples a complete write delivers: width x height x sample bytes.
 uint64_t __output_JobBytes(const IOWriteJob* job);

@@ -17,6 +17,9 @@
 #include "util/log.h"
 #include "util/path.h"
 
+// The mode a new file gets: 0666 less the umask.
+static unsigned __io_NewFileMode();
+
 namespace {
 
 constexpr uint64_t kWriterBuffer = 1 << 20;
@@ -291,7 +294,7 @@ int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* er
   return kReplaceDone;
 }
 
-unsigned __io_NewFileMode() {
+static unsigned __io_NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;

@@ -106,5 +106,3 @@ std::string __io_BackupName(const char* path);
 // the target is as it was; err (when given) receives the system's error number.
 int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* err = nullptr);
 
-// The mode a new file gets: 0666 less the umask.
-unsigned __io_NewFileMode();

@@ -111,7 +111,6 @@ bool started();
 const BackendOps* opsReplace(const BackendOps* replacement);
 
 // Window bookkeeping (window.cpp).
-void registerWindow(Window* win);
 bool isLive(const Window* win);  // thread-safe
 Window* topOf(Window* win);
 void screenOrigin(const Window* win, int* x, int* y);  // client origin in screen coordinates
@@ -148,7 +147,6 @@ void inputMouseWheel(Window* top, int notches, int x, int y);
 void inputPointerOrigin(Window* top, int x, int y, bool timed = false, uint32_t time = 0);
 void inputForgetWindow(Window* win);
 void inputReset();
-uint32_t mkFlags();
 
 // Queue (loop.cpp).
 // What put a message on the queue: the input kinds are coalesced and released by their own rules.

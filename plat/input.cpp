@@ -257,7 +257,7 @@ QMsg makeQMsg(Window* target, uint32_t msg, WParam w, LParam l, uint8_t kind) {
   return q;
 }
 
-uint32_t mkFlags() {
+static uint32_t mkFlags() {
   std::lock_guard<std::mutex> lk(gStateMu);
   uint32_t f = 0;
   if (gAsync[kVkLButton] & 0x80) f |= kMkLButton;

@@ -56,7 +56,9 @@ int openFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string displayKey() {
+// The display this process shows its windows on, as a file-name part ("" without one): $DISPLAY
+// without its screen number, else $WAYLAND_DISPLAY.
+static std::string displayKey() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   std::string key;

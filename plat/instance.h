@@ -40,9 +40,6 @@ constexpr int kHandoverPeers = 64;             // peers read at once
 constexpr uint8_t kHandoverAccepted = 1;
 constexpr uint8_t kHandoverRefused = 0;
 
-// The display this process shows its windows on, as a file-name part ("" without one): $DISPLAY
-// without its screen number, else $WAYLAND_DISPLAY.
-std::string displayKey();
 // Finds (creating when missing) and checks the runtime folder of this user and display. Returns 1 and the path, or 0
 // when it cannot be made or is not safe to use.
 int instanceFolder(std::string& folder, const char* name = kInstanceName);

@@ -96,7 +96,7 @@ Window* paintWalk(Window* win) {
 
 namespace detail {
 
-void registerWindow(Window* win) {
+static void registerWindow(Window* win) {
   std::lock_guard<std::mutex> lk(gRegMu);
   gLive.insert(win);
 }

@@ -11,6 +11,9 @@
 #include <emmintrin.h>
 #endif
 
+// Chooses the plain or the non-temporal copy by size.
+static void __BlockCopyAuto(void* dst, const void* src, size_t bytes);
+
 namespace {
 
 constexpr const char* kNameAlloc = "Alloc";
@@ -270,7 +273,7 @@ void __BlockCopyNT(void* dst, const void* src, size_t bytes) {
 #endif
 }
 
-void __BlockCopyAuto(void* dst, const void* src, size_t bytes) {
+static void __BlockCopyAuto(void* dst, const void* src, size_t bytes) {
   if (bytes >= kBlockCopyNTFrom)
     __BlockCopyNT(dst, src, bytes);
   else

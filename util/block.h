@@ -82,8 +82,6 @@ void __BlockFreeZero28(DataBlock3* b);
 // Copies.
 void __BlockCopy(void* dst, const void* src, size_t bytes);
 void __BlockCopyNT(void* dst, const void* src, size_t bytes);
-// Chooses the plain or the non-temporal copy by size.
-void __BlockCopyAuto(void* dst, const void* src, size_t bytes);
 void __DataCopyScaled(DataBlockSized* dst, const DataSeries* src, double offset, double scale);
 void __swab16(void* buffer, size_t bytes);
 void __sincosExact(double* s, double* c, double degrees);

@@ -82,6 +82,8 @@ void __dtypeKindName(DataTypeCode code, char* buffer) {
     }
 }
 
+// Normalisation applied by the merge: spectral kinds need 64-bit floats, floats are never
+// unsigned, bytes are never swapped.
 static DataTypeCode __dtypeNormalize(DataTypeCode code) {
   if ((code & kDtSpectralKinds) && !(code & kDtFloat64)) code &= ~kDtSpectralKinds;
   if (code & kDtFloatMask)

@@ -55,6 +55,4 @@ int __dtypeTextWidth(DataTypeCode code, int* digits, int shortFloat);
 // Writes into a buffer of kDtypeNameSize characters; empty without an element type.
 void __dtypeName(DataTypeCode code, int bits, char* buffer);
 void __dtypeKindName(DataTypeCode code, char* buffer);
-// Normalisation applied by the merge: spectral kinds need 64-bit floats, floats are never
-// unsigned, bytes are never swapped.
 void __dtypeMerge(DataTypeCode* code, const DtypeRequest* request);

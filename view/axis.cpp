@@ -5,6 +5,7 @@
 static void __drawAxisResetCb(Cell*, AxisRecord* axis) { __drawAxisReset(axis); }
 AxisResetFn __drawAxisResetFnGet() { return __drawAxisResetCb; }
 
+// The defaults of a record; its flags, saved flags and reset operation stay.
 static void __drawAxisDefaults(AxisRecord* axis) {
   if (!axis) return;
   const uint32_t flags = axis->flags, saved = axis->savedFlags;

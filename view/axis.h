@@ -63,7 +63,6 @@ struct AxisStatePair {
   uint32_t cursorFollow = 0;
 };
 
-// The defaults of a record; its flags, saved flags and reset operation stay.
 // Back to pixel labels with the record's spacing as step.
 void __drawAxisReset(AxisRecord* axis);
 // A fresh pair: shared switches, the X reset operation, both records defaulted and reset.

@@ -71,7 +71,6 @@ void __drawGraphRedrawNotify(CellDraw* c);
 void __drawGraphScrollTo(CellDraw* c, uint32_t first);
 void __drawGraphVisibleSet(CellDraw* c, uint32_t count);
 int __drawGraphZoomSet(CellDraw* c, int32_t code);
-// code[0] flags, code[1] magnitude; both may change.
 int __drawGraphZoomApply(CellDraw* c, const GraphZoomRatio* r);
 void __drawGraphZoomStep(CellDraw* c, int in);
 void __drawGraphZoomReset(CellDraw* c);
@@ -84,7 +83,6 @@ constexpr int kMarkerWholeSamples = 0;
 constexpr int kMarkerByPixels = 1;
 void __drawGraphMarkerAt(CellDraw* c, int32_t delta, int follow, int mode);
 void __drawGraphMarkerMove(CellDraw* c, float column);
-void __drawGraphMarkerColumn(CellDraw* c);
 void __drawGraphSnapSet(CellDraw* c, int on);
 void __drawGraphVisibleCount(CellDraw* c);
 void __drawGraphScrollFix(CellDraw* c);
@@ -123,8 +121,6 @@ void __drawGraphRangeApply(CellDraw* c);
 void __drawGraphMapY(CellDraw* c);
 void __drawGraphRepaintY(CellDraw* c);
 void __drawGraphRedrawFit(CellDraw* c);
-// The data set's range from the input cell of the view's stream; false without one.
-bool __drawGraphGlobalRange(CellDraw* c, double out[2]);
 
 // --- rendering, cursor and styles ---
 void __drawGraphDrawCurves(gWgt* gliph, CellDraw* c);

@@ -9,6 +9,9 @@
 #include "view/drawarea.h"
 #include "view/graph.h"
 
+// The data set's range from the input cell of the view's stream; false without one.
+static bool __drawGraphGlobalRange(CellDraw* c, double out[2]);
+
 namespace {
 
 bool hasCurves(CellDraw* c) { return __drawGraphCursorCurve(c) != nullptr; }
@@ -69,7 +72,7 @@ void __f64LowHigh(const double* v, uint32_t n, double out[2]) {
   out[1] = hi;
 }
 
-bool __drawGraphGlobalRange(CellDraw* c, double out[2]) {
+static bool __drawGraphGlobalRange(CellDraw* c, double out[2]) {
   const Cell* input = c && c->stream ? c->stream->input : nullptr;
   const FrmDataDesc* d = input ? input->desc : nullptr;
   if (!d || !d->stat.valid || !std::isfinite(d->stat.min) || !std::isfinite(d->stat.max)) return false;

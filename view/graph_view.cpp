@@ -15,6 +15,8 @@
 #include "view/drawarea.h"
 #include "view/graph.h"
 
+static void __drawGraphMarkerColumn(CellDraw* c);
+
 namespace {
 
 // Zoom codes below 0 count samples a pixel; a derived one counts at least two.
@@ -178,7 +180,7 @@ void __drawGraphRedrawNotify(CellDraw* c) {
   __drawGraphPaint(c);
 }
 
-void __drawGraphMarkerColumn(CellDraw* c) {
+static void __drawGraphMarkerColumn(CellDraw* c) {
   DrawCurve* k = __drawGraphCursorCurve(c);
   if (!k) return;
   double x = (__graphMarker(c) - __graphFirst(c)) * __graphPps(c) + 1.0;
@@ -253,6 +255,7 @@ void __drawGraphVisibleSet(CellDraw* c, uint32_t q) {
   moved(c);
 }
 
+// code[0] flags, code[1] magnitude; both may change.
 static void __drawGraphZoomRange(CellDraw* c, GraphZoomRatio* r, uint32_t code[2]) {
   const double w = width(c);
   uint32_t& flags = code[0];

@@ -72,6 +72,7 @@ gWgt* dialogButton(gwWindow* win, uint32_t selector, const char* label, gWgtCall
 
 // ---------------------------------------------------------------- exit dialog callbacks
 
+// The dialog's painter (clear to white), close query (forget the dialog, allow) and buttons.
 static void __cb_exit_paint(gwWindow*) {
   glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -227,6 +228,7 @@ void __cb_board_paint(gwWindow* win) { gwWindowClearPaint(win); }
 
 gwWindow* GUIExitDialogWindow() { return gwWindowFromHandle(gExitDialog); }
 
+// The toolkit's modal loop for a window, counted in AppState.modalDepth: handed-over lines wait.
 static int GUIModalLoop(gwWindow* win) {
   ++AppState.modalDepth;
   const int r = gwModalLoop(win, nullptr);

@@ -124,8 +124,6 @@ int GUIBoardSaveAsKind(int item);
 // ---- exit dialog ----
 void GUIExitDialog();
 gwWindow* GUIExitDialogWindow();
-// The dialog's painter (clear to white), close query (forget the dialog, allow) and buttons.
-// The toolkit's modal loop for a window, counted in AppState.modalDepth: handed-over lines wait.
 
 // ---- small operations ----
 // An edit field's value through the toolkit's reader (f32 clamped to its range, i32 rounded
@@ -144,4 +142,3 @@ void GUIWgtPlugName(gWgt* w, PlugIfaceInstance* instance);
 // Places a panel group on a tab strip below it: a tab per group (label from the slot's title),
 // a new tab's group hidden and moved below the strip. 1 when the tab is new.
 int GUIPanelTabPlace(gWgt* tab, gui* group, void* user);
-// Hides or shows a panel group and its frame.

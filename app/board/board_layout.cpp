@@ -28,6 +28,7 @@ void groupMove(gui* g, float dy) {
 
 }  // namespace
 
+// Hides or shows a panel group and its frame.
 static void GUIPanelGroupShow(gui* g, int show) {
   if (!g) return;
   if (gwGrp* group = g->group) {

@@ -18,6 +18,11 @@
 #include "util/log.h"
 #include "util/numconv.h"
 
+// 1 when the slash at p starts a segment of the line: at the start of a word (the line's start
+// or after a blank) with a keyword that a registered command has as a name. Quotes are the
+// caller's: its walk never asks inside them.
+static int __CmdIsSegmentStart(const char* line, const char* p);
+
 namespace {
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -101,7 +106,7 @@ const CmdRecord* __CmdFindByName(const char* word, int len) {
 
 int __CmdIsKeyword(const char* word, int len) { return __CmdFindByName(word, len) ? 1 : 0; }
 
-int __CmdIsSegmentStart(const char* line, const char* p) {
+static int __CmdIsSegmentStart(const char* line, const char* p) {
   if (!p || *p != '/') return 0;
   if (line && p > line && !isBlank(p[-1])) return 0;
   const char* kw = p + 1;

@@ -182,10 +182,6 @@ int __CmdParsingArg(CmdRecord* cmd, CmdSegment* seg, void (*say)(const char* tex
 const CmdRecord* __CmdFindByName(const char* word, int len);
 // Frees the segment's argument nodes and values.
 void __CmdSegmentFree(CmdSegment* seg);
-// 1 when the slash at p starts a segment of the line: at the start of a word (the line's start
-// or after a blank) with a keyword that a registered command has as a name. Quotes are the
-// caller's: its walk never asks inside them.
-int __CmdIsSegmentStart(const char* line, const char* p);
 // 1 when a registered command of any group has the name (ignoring case).
 int __CmdIsKeyword(const char* word, int len);
 

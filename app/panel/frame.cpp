@@ -9,6 +9,8 @@
 #include "gw/window.h"
 #include "plat/glscope.h"
 
+static void __gui_frame_paint(gWgt* w);
+
 namespace {
 
 constexpr uint32_t kFrameStyle = 0x10000000;  // command on release: the snap back
@@ -120,7 +122,7 @@ gWgt* __gui_frame_wgt_create(gui* g) {
   return w;
 }
 
-void __gui_frame_paint(gWgt* w) {
+static void __gui_frame_paint(gWgt* w) {
   const gui* g = static_cast<const gui*>(w->user);
   const gwGrp* group = g ? g->group : nullptr;
   const bool horizontal = group && (group->p.value & 1);

@@ -101,7 +101,6 @@ gwGrp* __gui_frame_create(gui* g, uint32_t selector);
 void __gui_frame_layout(gui* g);
 void __gui_frame_margins_set(gwGrp* group, uint32_t sides);
 gWgt* __gui_frame_wgt_create(gui* g);
-void __gui_frame_paint(gWgt* w);
 // The group's frame redrawn after the widgets queued for a redraw so far: a widget without
 // frame bits paints one pixel past its box, over the frame's line beside it.
 void __gui_frame_redraw(gui* g);

@@ -89,6 +89,7 @@ int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc) {
   return kPlugOk;
 }
 
+// Logs that a descriptor was refused for its tag or type, with its long name.
 static void PlugIfaceGlobalUnknown(const PlugIfaceDesc* desc) {
   __clibLog(kMsgGlobalUnknown, nameOr(desc ? desc->longName : nullptr));
 }

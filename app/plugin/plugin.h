@@ -117,7 +117,6 @@ constexpr int kPlugException = -7;       // the global init threw
 
 // kPlugOk registered, kPlugBadType, kPlugNoMemory.
 int PlugIfaceGlobal(PlugIfaceLists* lists, const PlugIfaceDesc* desc);
-// Logs that a descriptor was refused for its tag or type, with its long name.
 void PlugIfaceBuiltinRegister(PlugIfaceLists* lists);
 // kPlugOk, kPlugNoInstanceInit, kPlugGlobalFailed, kPlugException.
 int PlugIfaceConvInitGlobal(const PlugIfaceDesc* desc, void* argument);

@@ -18,6 +18,8 @@
 #include "io/settings.h"
 #include "util/xstr.h"
 
+static void __io_panel_GlobalUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t message);
+
 namespace {
 
 constexpr uint32_t kStatusErrorColor = 0x0439407D;
@@ -168,7 +170,7 @@ void __io_panel_GlobalCreate(gwWindow* win, gui* g, gWgt** widgets) {
   }
 }
 
-void __io_panel_GlobalUpdate(gwWindow*, guiCtrl*, gui* g, int32_t) { __io_panel_GlobalRefresh(g); }
+static void __io_panel_GlobalUpdate(gwWindow*, guiCtrl*, gui* g, int32_t) { __io_panel_GlobalRefresh(g); }
 
 void __io_panel_GlobalRefresh(gui* g) {
   if (!g || !g->widgets) return;

@@ -59,7 +59,6 @@ void __io_panel_InputUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t messag
 void __io_panel_OutputCreate(gwWindow* win, gui* g, gWgt** widgets);
 void __io_panel_OutputUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t message);
 void __io_panel_GlobalCreate(gwWindow* win, gui* g, gWgt** widgets);
-void __io_panel_GlobalUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t message);
 
 // Fills a page from the cell (none, or the look-up message: every widget switched off).
 void __io_panel_InputRefresh(gui* g, CellIO* cell, int32_t message);

@@ -595,7 +595,9 @@ int32_t __output_Prepare(Stream* stream) {
   return proj->sourceKind;
 }
 
-void __output_Release(Stream* stream) {
+// Gives back what a prepared save held: the stream's lock and connection state, the input
+// cell's save flag.
+static void __output_Release(Stream* stream) {
   if (!stream) return;
   restoreState(stream);
   if (CellIO* in = inputOf(stream)) {

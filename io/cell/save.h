@@ -59,9 +59,6 @@ int32_t __output_Prepare(Stream* stream);
 int __output_SetTarget(Stream* stream, const char* path, uint32_t index);
 int __output_SaveRun(CellIO* cell);
 void __output_FormatSelect(Stream* stream, uint32_t index);
-// Gives back what a prepared save held: the stream's lock and connection state, the input
-// cell's save flag.
-void __output_Release(Stream* stream);
 
 // The save dialog's entry used last (1-based; -1 before the first save).
 int32_t __output_LastFilter();

@@ -66,9 +66,6 @@ constexpr int64_t kBmpChunkPixels = 0x20000;  // pixels decoded and written at a
 constexpr int64_t kBmpRleFreePixels = int64_t{1} << 24;
 constexpr int64_t kBmpRlePixelsPerByte = 256;
 
-// kIoDone, or a refusal (kBmpNotBitmap, kBmpBadCompression, kIoUnsupported, kBmpShortPalette,
-// kBmpCorrupt, kIoBadSize, kIoNoMemory).
-// 1 when a row decoder was chosen, 0 when the layout has none.
 
 int64_t __bmp_RowsIndexed(void* out, int64_t rows, BmpState* s);
 int64_t __bmp_Rows555(void* out, int64_t rows, BmpState* s);

@@ -259,6 +259,8 @@ int32_t dpiOf(uint32_t ppm) {
 
 }  // namespace
 
+// kIoDone, or a refusal (kBmpNotBitmap, kBmpBadCompression, kIoUnsupported, kBmpShortPalette,
+// kBmpCorrupt, kIoBadSize, kIoNoMemory).
 static int __frm_BmpTestType(BmpState* s, const char* path) {
   BmpInfo in{};
   int r = readFileHeader(s);
@@ -304,6 +306,7 @@ static int __frm_BmpTestType(BmpState* s, const char* path) {
   return kIoDone;
 }
 
+// 1 when a row decoder was chosen, 0 when the layout has none.
 static int __frm_BmpPickDecoder(BmpState* s) {
   s->decoder = nullptr;
   const bool pal = s->palette != nullptr;

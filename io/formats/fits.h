@@ -159,8 +159,6 @@ void __frm_FitsCardStore(FitsHeader* h, const char* card, int keepValue, int byt
 int __frm_FitsValueInt(const char* text, int32_t* out);
 // A real value: the whole field up to the comment must be one number (a D exponent taken).
 int __frm_FitsValueReal(const char* text, double* out);
-// A card's value as a message shows it: up to the comment, at most 70 characters (out holds 71).
-void __frm_FitsValueText(const char* text, char* out);
 // Copies a string value (at most 70 characters) into out (at least 71 bytes); 2, -1 or
 // -4; an empty value leaves out empty.
 int __frm_FitsValueString(const char* text, char* out);

@@ -15,6 +15,9 @@
 #include "util/log.h"
 #include "util/text.h"
 
+// A card's value as a message shows it: up to the comment, at most 70 characters (out holds 71).
+static void __frm_FitsValueText(const char* text, char* out);
+
 namespace {
 
 int cb_hdfits_simple(const char* v, int len, FitsHeader* h, const FitsKeyword* row);
@@ -358,7 +361,7 @@ int __frm_FitsValueReal(const char* text, double* out) {
   return kCardAccepted;
 }
 
-void __frm_FitsValueText(const char* text, char* out) {
+static void __frm_FitsValueText(const char* text, char* out) {
   const char* p = text;
   while (*p == ' ') ++p;
   size_t n = 0;

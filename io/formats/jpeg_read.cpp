@@ -81,9 +81,10 @@ extern "C" void __frm_JpegErrorExit(j_common_ptr cinfo) {
   longjmp(e->back, 1);
 }
 
+extern "C" {
 // The library's warnings (a premature end of the data, for one) go to the log too, and for a
 // file that starts as a JPEG to the status line: the rows it could not decode are shown filled.
-extern "C" void __frm_JpegOutputMessage(j_common_ptr cinfo) {
+static void __frm_JpegOutputMessage(j_common_ptr cinfo) {
   char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
   (*cinfo->err->format_message)(cinfo, text);
   const char* path = reinterpret_cast<const JpegError*>(cinfo->err)->jpegPath;
@@ -92,6 +93,7 @@ extern "C" void __frm_JpegOutputMessage(j_common_ptr cinfo) {
   else
     __clibLog("%s", text);
 }
+}  // extern "C"
 
 namespace {
 
@@ -216,10 +218,11 @@ int64_t jpegCodedBytes(FILE* f) {
   return coded;
 }
 
+extern "C" {
 // A scan that codes bits of a coefficient again, or before the bits above them, is only a
 // warning to the library; but it is how a small file repeats a scan over a large image
 // without end, so it ends the reading like an error.
-extern "C" void __frm_JpegEmitMessage(j_common_ptr cinfo, int level) {
+static void __frm_JpegEmitMessage(j_common_ptr cinfo, int level) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
   if (level >= 0 || e->mgr.msg_code != JWRN_BOGUS_PROGRESSION) {
     e->emitStandard(cinfo, level);
@@ -234,7 +237,7 @@ extern "C" void __frm_JpegEmitMessage(j_common_ptr cinfo, int level) {
 
 // Called by the library before each piece of input it consumes: a new scan adds the blocks of
 // its components to the walk, which the coded data bound.
-extern "C" void __frm_JpegProgress(j_common_ptr common) {
+static void __frm_JpegProgress(j_common_ptr common) {
   auto* ci = reinterpret_cast<j_decompress_ptr>(common);
   auto* j = static_cast<JpegJob*>(ci->client_data);
   if (ci->input_scan_number == j->lastScan) return;
@@ -247,6 +250,7 @@ extern "C" void __frm_JpegProgress(j_common_ptr common) {
   j->err.code = 0;
   longjmp(j->err.back, 1);
 }
+}  // extern "C"
 
 // A fatal error of the library: running out of the memory granted is a size refusal.
 int libraryFailed(const JpegJob* j, const char* path) {

@@ -21,6 +21,23 @@
 #include "proc/cell/conv_panel.h"
 #include "util/xstr.h"
 
+// The source buttons: mode 0 "Aver", 1 "Abs", 2 "HDU", 3 "SI". 1 when the range changed.
+static int __range_panel_source(Cell* cell, int32_t mode);
+// Enter in a field (row 0 maximum, 1 minimum): 1 when the range changed.
+static int __range_panel_enter(Cell* cell, int row, double v);
+// The arrows (key-state word) and the "10", "100", "1000" buttons (right: the right button).
+static int __range_panel_step(Cell* cell, int row, int up, uint32_t keys);
+static int __range_panel_jump(Cell* cell, int row, double amount, int right);
+// "D": the row takes the input's average-based bound.
+static int __range_panel_default(Cell* cell, int row);
+// The palette row ("D" is index 0) and the depth row ("D" is 16 bits): 1 when changed.
+static int __palette_panel_select(Cell* cell, int32_t index);
+static int __palette_panel_bits(Cell* cell, int32_t bits);
+// "R", "G", "B" (channel 0-2), "I" and "B" switches, and the mask's "D".
+static void __palette_panel_channel(Cell* cell, int channel, int on);
+static void __palette_panel_switch(Cell* cell, uint32_t bit, int on);
+static void __palette_panel_mask_reset(Cell* cell);
+
 using iopanel::add;
 using iopanel::enabled;
 using iopanel::pressed;
@@ -479,7 +496,7 @@ void __palette_levels_text(int32_t bits, char* out, size_t size) {
     std::snprintf(out, size, "%u", (1u << bits) + 1u);
 }
 
-int __range_panel_source(Cell* cell, int32_t mode) {
+static int __range_panel_source(Cell* cell, int32_t mode) {
   CellConvBitmap* b = actOn(cell);
   CellIO* io = inputOf(b);
   if (!io) return 0;
@@ -494,7 +511,7 @@ int __range_panel_source(Cell* cell, int32_t mode) {
   return 1;
 }
 
-int __range_panel_enter(Cell* cell, int row, double v) {
+static int __range_panel_enter(Cell* cell, int row, double v) {
   CellConvBitmap* b = actOn(cell);
   if (!b || v != v) return 0;
   const RangeState& r = b->range;
@@ -503,7 +520,7 @@ int __range_panel_enter(Cell* cell, int row, double v) {
   return applyBound(b, row, v);
 }
 
-int __range_panel_step(Cell* cell, int row, int up, uint32_t keys) {
+static int __range_panel_step(Cell* cell, int row, int up, uint32_t keys) {
   CellConvBitmap* b = actOn(cell);
   if (!b) return 0;
   double step = 1.0;
@@ -511,7 +528,7 @@ int __range_panel_step(Cell* cell, int row, int up, uint32_t keys) {
   return applyBound(b, row, moved(b->range, row, up ? step : -step));
 }
 
-int __range_panel_jump(Cell* cell, int row, double amount, int right) {
+static int __range_panel_jump(Cell* cell, int row, double amount, int right) {
   CellConvBitmap* b = actOn(cell);
   if (!b) return 0;
   const int32_t dir = b->range.stepDirs ? b->range.stepDirs[row ? 1 : 0] : 1;
@@ -519,7 +536,7 @@ int __range_panel_jump(Cell* cell, int row, double amount, int right) {
   return applyBound(b, row, moved(b->range, row, step));
 }
 
-int __range_panel_default(Cell* cell, int row) {
+static int __range_panel_default(Cell* cell, int row) {
   CellConvBitmap* b = actOn(cell);
   const CellIO* io = inputOf(b);
   if (!io || !io->in.desc.stat.valid) return 0;
@@ -537,7 +554,7 @@ int __range_panel_default(Cell* cell, int row) {
   return applyBound(b, row, v);
 }
 
-int __palette_panel_select(Cell* cell, int32_t index) {
+static int __palette_panel_select(Cell* cell, int32_t index) {
   CellConvBitmap* b = actOn(cell);
   if (!b) return 0;
   const int32_t old = b->palette.index;
@@ -548,7 +565,7 @@ int __palette_panel_select(Cell* cell, int32_t index) {
   return 1;
 }
 
-int __palette_panel_bits(Cell* cell, int32_t bits) {
+static int __palette_panel_bits(Cell* cell, int32_t bits) {
   CellConvBitmap* b = actOn(cell);
   if (!b || bits < 0 || bits > 16 || bits == b->palette.bits) return 0;
   __palette_bits_set(&b->palette, bits);
@@ -557,7 +574,7 @@ int __palette_panel_bits(Cell* cell, int32_t bits) {
   return 1;
 }
 
-void __palette_panel_channel(Cell* cell, int channel, int on) {
+static void __palette_panel_channel(Cell* cell, int channel, int on) {
   CellConvBitmap* b = actOn(cell);
   if (!b || channel < 0 || channel > 2) return;
   ImageColourRec& m = b->palette.rgba;
@@ -566,7 +583,7 @@ void __palette_panel_channel(Cell* cell, int channel, int on) {
   notifyOnly(b, CellEventCode::ChannelMask);
 }
 
-void __palette_panel_switch(Cell* cell, uint32_t bit, int on) {
+static void __palette_panel_switch(Cell* cell, uint32_t bit, int on) {
   CellConvBitmap* b = actOn(cell);
   if (!b) return;
   ImageColourRec& m = b->palette.rgba;
@@ -578,7 +595,7 @@ void __palette_panel_switch(Cell* cell, uint32_t bit, int on) {
   notifyOnly(b, CellEventCode::PaletteSwitch);
 }
 
-void __palette_panel_mask_reset(Cell* cell) {
+static void __palette_panel_mask_reset(Cell* cell) {
   CellConvBitmap* b = actOn(cell);
   if (!b) return;
   ImageColourRec& m = b->palette.rgba;

@@ -48,19 +48,3 @@ void __range_panel_refresh(Cell* cell);
 // Texts of the range fields and the levels field.
 void __range_panel_text(double v, char* out, size_t size);
 void __palette_levels_text(int32_t bits, char* out, size_t size);
-// The source buttons: mode 0 "Aver", 1 "Abs", 2 "HDU", 3 "SI". 1 when the range changed.
-int __range_panel_source(Cell* cell, int32_t mode);
-// Enter in a field (row 0 maximum, 1 minimum): 1 when the range changed.
-int __range_panel_enter(Cell* cell, int row, double v);
-// The arrows (key-state word) and the "10", "100", "1000" buttons (right: the right button).
-int __range_panel_step(Cell* cell, int row, int up, uint32_t keys);
-int __range_panel_jump(Cell* cell, int row, double amount, int right);
-// "D": the row takes the input's average-based bound.
-int __range_panel_default(Cell* cell, int row);
-// The palette row ("D" is index 0) and the depth row ("D" is 16 bits): 1 when changed.
-int __palette_panel_select(Cell* cell, int32_t index);
-int __palette_panel_bits(Cell* cell, int32_t bits);
-// "R", "G", "B" (channel 0-2), "I" and "B" switches, and the mask's "D".
-void __palette_panel_channel(Cell* cell, int channel, int on);
-void __palette_panel_switch(Cell* cell, uint32_t bit, int on);
-void __palette_panel_mask_reset(Cell* cell);

@@ -20,6 +20,14 @@
 #include "proc/cell/conv_plug.h"
 #include "proc/cell/geom_plug.h"
 
+// The rotate arrows with the key-state word: 1 when the angle changed.
+static int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys);
+static int __conv_panel_angle_zero(Cell* cell);
+// The step arrows of a scale (axis 0 X, 1 Y) with the key-state word and the repeat count.
+static int __conv_panel_scale_step(Cell* cell, int axis, int up, uint32_t keys, uint32_t repeat);
+// "D" of one axis (axis 0, 1) or of both (axis -1).
+static int __conv_panel_scale_reset(Cell* cell, int axis);
+
 using iopanel::add;
 using iopanel::enabled;
 using iopanel::pressed;
@@ -857,7 +865,7 @@ void __conv_panel_angle_text(double degrees, char* out, size_t size) {
   std::strncat(out, kDegree, size - std::strlen(out) - 1);
 }
 
-int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys) {
+static int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys) {
   CellConv* c = actOn(cell);
   if (!c || locked(c)) return 0;
   const double step = angleStep(keys);
@@ -894,7 +902,7 @@ int __conv_panel_angle_enter(Cell* cell, double degrees) {
   return 1;
 }
 
-int __conv_panel_angle_zero(Cell* cell) {
+static int __conv_panel_angle_zero(Cell* cell) {
   CellConv* c = actOn(cell);
   if (!c || locked(c) || c->geom.angle == 0.0) return 0;
   {
@@ -913,7 +921,7 @@ void __conv_panel_scale_bounds(Cell* cell, int axis, double out[2]) {
   out[1] = kConvScaleMax;
 }
 
-int __conv_panel_scale_step(Cell* cell, int axis, int up, uint32_t keys, uint32_t repeat) {
+static int __conv_panel_scale_step(Cell* cell, int axis, int up, uint32_t keys, uint32_t repeat) {
   CellConv* c = actOn(cell);
   if (!c || locked(c)) return 0;
   double bounds[2];
@@ -934,7 +942,7 @@ int __conv_panel_scale_enter(Cell* cell, int axis, double v) {
   return scaleApply(c, axis, clampTo(v, bounds));
 }
 
-int __conv_panel_scale_reset(Cell* cell, int axis) {
+static int __conv_panel_scale_reset(Cell* cell, int axis) {
   CellConv* c = actOn(cell);
   if (!c || locked(c)) return 0;
   bool changed = false;

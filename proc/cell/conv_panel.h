@@ -88,15 +88,8 @@ int __cell_conv_plug_prev(gWgt* w, void* user);
 // Texts of the scale fields and the angle field.
 void __conv_panel_scale_text(double v, char* out, size_t size);
 void __conv_panel_angle_text(double degrees, char* out, size_t size);
-// The rotate arrows with the key-state word: 1 when the angle changed.
-int __conv_panel_angle_step(Cell* cell, int forward, uint32_t keys);
 // Enter in the angle field: 1 when the angle changed.
 int __conv_panel_angle_enter(Cell* cell, double degrees);
-int __conv_panel_angle_zero(Cell* cell);
-// The step arrows of a scale (axis 0 X, 1 Y) with the key-state word and the repeat count.
-int __conv_panel_scale_step(Cell* cell, int axis, int up, uint32_t keys, uint32_t repeat);
 int __conv_panel_scale_enter(Cell* cell, int axis, double v);
-// "D" of one axis (axis 0, 1) or of both (axis -1).
-int __conv_panel_scale_reset(Cell* cell, int axis);
 // The bounds of a scale: {1 / data size, 512}; 0.001 below without a size.
 void __conv_panel_scale_bounds(Cell* cell, int axis, double out[2]);

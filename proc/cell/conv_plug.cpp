@@ -6,6 +6,8 @@
 #include "util/block.h"
 #include "util/log.h"
 
+static const char* __convolver_plug_entry_get(void* local);
+
 namespace {
 constexpr int32_t kCoefCount = 9;
 }
@@ -49,7 +51,7 @@ int __convolver_select(PlugIfaceInstance* instance) {
   return 1;
 }
 
-const char* __convolver_plug_entry_get(void* local) {
+static const char* __convolver_plug_entry_get(void* local) {
   return __convolver_entry_get(static_cast<const ConvLocal*>(local));
 }
 

@@ -10,7 +10,6 @@ int __convolver_init(PlugIfaceOps* ops, Cell* cell);
 void __convolver_free(PlugIfaceOps* ops);
 // Puts the stage's process operation into the instance's process slot.
 int __convolver_select(PlugIfaceInstance* instance);
-const char* __convolver_plug_entry_get(void* local);
 // The stage's process operation (the instance, a CellAreaRequest): the method's process op
 // over the stages before it.
 int __convolver_plug_process(void* instance, void* request);

@@ -11,6 +11,9 @@
 #include "proc/geom/bspline.h"
 #include "util/log.h"
 
+// The stage's process operation (the instance, a CellAreaRequest).
+static int __geom_plug_process(void* instance, void* request);
+
 namespace {
 
 int32_t gInstanceCount = 0;
@@ -136,7 +139,7 @@ int __geom_plug_substrate_set(GeomInstance* local, double value) {
   return (local->substrate != old || local->substrateOn != oldOn) ? 1 : 0;
 }
 
-int __geom_plug_process(void* instance, void* request) {
+static int __geom_plug_process(void* instance, void* request) {
   auto* inst = static_cast<PlugIfaceInstance*>(instance);
   CellConv* c = inst ? __cell_conv_of(inst->cell) : nullptr;
   if (!c) return kStageNotMine;

@@ -60,8 +60,6 @@ const char* __geom_plug_group_get(void* local);
 // 1 when the substrate changed; a value that is not finite and inside the double range
 // turns the substrate off.
 int __geom_plug_substrate_set(GeomInstance* local, double value);
-// The stage's process operation (the instance, a CellAreaRequest).
-int __geom_plug_process(void* instance, void* request);
 
 int32_t __geom_plug_group_count();
 int32_t __geom_plug_instance_count();

@@ -6,6 +6,9 @@
 #include "util/block.h"
 #include "util/numconv.h"
 
+// The rules applied after every change of the angle, a flip or a scale.
+static void __geom_angle_apply(GeomParams* g);
+
 namespace {
 
 // file-local: what the geometry takes as no angle or offset
@@ -70,7 +73,7 @@ int __geom_params_reset(void* owner, GeomView* view) {
   return kGeomResetDone;
 }
 
-void __geom_angle_apply(GeomParams* g) {
+static void __geom_angle_apply(GeomParams* g) {
   if (!g) return;
   g->angle = std::fmod(g->angle, 360.0);
   g->rotated = nearZero(g->angle) ? 0 : 1;

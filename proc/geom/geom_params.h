@@ -59,8 +59,6 @@ void __geom_params_init(GeomParams* g);
 // Resets a view record's geometry (Link 1, owner stored, RGBA block initialised).
 int __geom_params_reset(void* owner, GeomView* view);
 
-// The rules applied after every change of the angle, a flip or a scale.
-void __geom_angle_apply(GeomParams* g);
 void __geom_angle_set(GeomParams* g, double degrees);
 void __geom_flip_apply(GeomParams* g);
 void __geom_flip_set(GeomParams* g, uint32_t flipX, uint32_t flipY);

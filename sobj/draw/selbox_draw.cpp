@@ -463,6 +463,7 @@ void __sobj_resize_x1y0(gWgt* handle) { resizeBy(handle, kSobjHandleX1Y0); }
 void __sobj_resize_x0y1(gWgt* handle) { resizeBy(handle, kSobjHandleX0Y1); }
 void __sobj_resize_x1y1(gWgt* handle) { resizeBy(handle, kSobjHandleX1Y1); }
 
+// Makes the twelve widgets when the set has no frame yet.
 static void __sobj_selbox_create(SobjSet* s) {
   if (!s || s->selBox[kSobjSelBoxFrame]) return;
   CellDraw* c = __cell_draw_of(s->owner);
@@ -631,6 +632,8 @@ void __sobj_selbox_label_paint(gWgt* w) {
   }
 }
 
+// The object state that lives until the program's clean-up: the clipboard and every undo ring
+// still alive. Installed in the shell's clean-up slot by __sobj_selbox_register.
 static void __sobj_objects_end() {
   __sobj_clipboard_free();
   __sobj_undo_rings_end();

@@ -17,7 +17,6 @@ using SobjSelBoxOriginFn = int (*)(SobjSet* s, float out[2]);
 int __sobjSelboxOriginSet(SobjSelBoxOriginFn fn);
 SobjSelBoxOriginFn __sobjSelboxOriginStandIn();
 
-// Makes the twelve widgets when the set has no frame yet.
 // One handle (ids 529 to 537) of the set's select box, a child of the frame in the area window,
 // with its press and release callback and cursor; null when it could not be made.
 gWgt* __sobj_handle_create(gwWindow* window, gWgt* frame, SobjSet* s, uint32_t id);
@@ -43,5 +42,3 @@ void* __sobj_cursor(int resource);
 // Fills the editing slots of the object host table and the views' object table; after
 // __sobj_draw_register.
 void __sobj_selbox_register();
-// The object state that lives until the program's clean-up: the clipboard and every undo ring
-// still alive. Installed in the shell's clean-up slot by __sobj_selbox_register.

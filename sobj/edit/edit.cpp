@@ -198,6 +198,7 @@ void __sobj_points_move(SobjRecord* o, int32_t dx, int32_t dy) {
   updateCentre(o, 5);
 }
 
+// Moves the whole object by (dx, dy): box, band box, centre, vertices, pixel box, projection.
 static void __sobj_object_shift(SobjRecord* o, int32_t dx, int32_t dy) {
   if (!o) return;
   o->box[0] += dx;

@@ -158,7 +158,6 @@ void __sobj_pivot_drag(SobjSet* s, int dx, int dy);
 // Picks a vertex at image point (x, y) (0.5 is added) with the modifiers; the hit index or -1.
 int __sobj_vertex_pick(SobjRecord* o, float x, float y, uint32_t mods);
 void __sobj_points_move(SobjRecord* o, int32_t dx, int32_t dy);
-// Moves the whole object by (dx, dy): box, band box, centre, vertices, pixel box, projection.
 
 // Object widget press and release: pressed, double click, whether the mouse moved during the
 // press, the modifiers, and the mouse in window pixels.
