@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -132,9 +131,9 @@ TEST_F(GeometryPanelE2e, AfterASecondStartThePanelActsOnTheSourceShown) {
   ASSERT_TRUE(openPage()) << "the processing page's window did not open";
 
   // The second start hands its line over and leaves; b is shown.
-  const pid_t second = launch({"/open", b});
-  ASSERT_GT(second, 0);
-  waitpid(second, nullptr, 0);
+  zolktest::Launched second = launch({"/open", b});
+  ASSERT_GT(second.pid(), 0);
+  second.wait(-1);
   ASSERT_TRUE(waitFor([&] { return count("Input: \"FITS\".") == 2; })) << logText();
   const std::string first = settled("b");
   ASSERT_FALSE(first.empty());
