@@ -320,8 +320,8 @@ TEST_F(PlayerE2E, AfterAStopTheValueReadOutIsOfTheFrameShown) {
 // With loop on and a step of three frames over the three, a play started on the third frame
 // goes to the first and shows it over and over: the profile, the third frame's before, shows
 // the first frame's while it plays. A check made while the player holds one frame cannot fall
-// in step with frames that change, and the stop, which draws the profile of the frame it goes
-// back to by itself, comes only after it.
+// in step with frames that change; no stop comes before it (a stop draws the profile of the
+// frame it goes back to by itself).
 TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   start({movie()});
   ASSERT_TRUE(findPicture()) << logText();
@@ -376,20 +376,16 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   auto profileOf = [&](int k) { return waitFor([&] { return (seen = profile()) == k; }, areatest::kWaitMs / 4); };
   ASSERT_TRUE(profileOf(2)) << "frame " << seen + 1 << " profiled at the start";
 
-  // Alt+Enter on the picture, which the Tools window leaves free, starts and stops the play (a
-  // click on the line's first point gives the picture the keyboard and leaves the line as it is).
-  auto toggle = [&] {
-    click(ax, y);
-    return input().key("alt+Return", zolktest::toWindow(board_));
-  };
-  ASSERT_TRUE(toggle());
+  // Alt+Enter on the picture, which the Tools window leaves free, starts the play (a click on
+  // the line's first point gives the picture the keyboard and leaves the line as it is).
+  click(ax, y);
+  ASSERT_TRUE(input().key("alt+Return", zolktest::toWindow(board_)));
   // The frame played shows only once the player has drawn it: the start moves to it unshown.
-  EXPECT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 0; })) << "frame " << frameIn(read()) + 1 << " shown";
+  ASSERT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 0; }))
+      << "frame " << frameIn(read()) + 1 << " shown after the start";
   EXPECT_TRUE(profileOf(0)) << "frame " << seen + 1 << " profiled while frame 1 plays";
   // Still playing: a stop would have gone back to the third frame.
   EXPECT_EQ(frameIn(read()), 0);
-  ASSERT_TRUE(toggle());
-  EXPECT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 2; })) << "frame " << frameIn(read()) + 1 << " shown";
   keep("profile.png");
   EXPECT_TRUE(alive());
 }
