@@ -51,6 +51,8 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Spot kForward{508, 631};
   static constexpr Spot kLoop{566, 631};
   static constexpr Spot kReturn{614, 631};
+  static constexpr Spot kStepOn{412, 656};
+  static constexpr Spot kStepField{412, 673};
   static constexpr Spot kValueLive{467, 656};
   static constexpr Spot kFirstField{465, 673};
   static constexpr Spot kLastField{535, 673};
@@ -58,6 +60,7 @@ class PlayerE2E : public areatest::ProgramTest {
   static constexpr Box kPlayCaption{446, 627, 20, 8};
   static constexpr Box kCounter{507, 651, 60, 12};
   static constexpr Box kSlider{393, 639, 100, 8};
+  static constexpr Box kStepText{397, 668, 33, 11};
   static constexpr Box kFirstText{433, 668, 64, 11};
   static constexpr Box kLastText{503, 668, 64, 11};
   static constexpr Box kPeriodText{573, 668, 33, 11};
@@ -314,15 +317,28 @@ TEST_F(PlayerE2E, AfterAStopTheValueReadOutIsOfTheFrameShown) {
 
 // A line drawn with F5 along the middle row of the picture gives its profile in the "Tools"
 // window: the plateau of each frame's band, in the first, second or last third of the line.
-// Played in a loop at one frame a second, the profile shows each frame's plateau in turn.
+// With loop on and a step of three frames over the three, a play started on the third frame
+// goes to the first and shows it over and over: the profile, the third frame's before, shows
+// the first frame's while it plays. A check made while the player holds one frame cannot fall
+// in step with frames that change; no stop comes before it (a stop draws the profile of the
+// frame it goes back to by itself).
 TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   start({movie()});
   ASSERT_TRUE(findPicture()) << logText();
   EXPECT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
+  // A field typed into, once it shows the new text.
+  auto typed = [&](Spot field, const Box& text, const std::string& digits) {
+    const std::string was = zolktest::settledWindowPixels(board_, text);
+    type(board_, field, digits);
+    return zolktest::waitUntil([&] { return zolktest::windowPixels(board_, text) != was; });
+  };
+  for (int k = 1; k < kFrames; ++k) {
+    click(board_, kForward);
+    ASSERT_EQ(frameIn(settledOn(k)), k);
+  }
   click(board_, kLoop);
-  const std::string period = zolktest::settledWindowPixels(board_, kPeriodText);
-  type(board_, kPeriodField, "1");
-  ASSERT_TRUE(zolktest::waitUntil([&] { return zolktest::windowPixels(board_, kPeriodText) != period; }));
+  click(board_, kStepOn);
+  ASSERT_TRUE(typed(kStepField, kStepText, "3"));
 
   const Box at = zolktest::windowPlace(board_);
   const int y = at.y + picture_.y + kH / 2, ax = at.x + picture_.x + 2, bx = at.x + picture_.x + kW - 3;
@@ -334,8 +350,6 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(input().move(ax + (bx - ax) * i / 10, y));
   ASSERT_TRUE(input().release());
   ASSERT_TRUE(input().key("Escape", zolktest::toWindow(board_)));
-  // Played before the Tools window comes over the player page.
-  click(board_, kPlay);
   std::string tools;
   for (int press = 0; press < 3 && tools.empty() && alive(); ++press) {
     click(board_, kBoardAside);  // the keyboard off the gliph: F4 is the board's
@@ -344,25 +358,34 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
     waitFor([&] { return !(tools = zolktest::shownWindow("^Tools$")).empty(); }, areatest::kWaitMs / 8);
   }
   ASSERT_FALSE(tools.empty()) << logText();
+  const Box t = zolktest::windowPlace(tools);
+  ASSERT_GT(t.w, 0);
+
   // The frame whose band makes the profile's plateau, by where the plateau begins along the
   // line (at its start, a third or two thirds of it); -1 without a curve.
   const std::string peer = std::string(ZOLK_SOURCE_DIR) + "/tests/view/graph_shot.py";
-  auto frameOf = [&] {
-    const Box t = zolktest::windowPlace(tools);
+  auto profile = [&] {
     int l, tp, r, b, px, py, base;
     const std::string said = ask(peer, {"curve", shot("profile.png"), std::to_string(t.x), std::to_string(t.y),
                                         std::to_string(t.w), std::to_string(t.h)});
-    if (t.w == 0 || std::sscanf(said.c_str(), "curve %d %d %d %d %d %d %d", &l, &tp, &r, &b, &px, &py, &base) != 7 ||
-        r <= l)
+    if (std::sscanf(said.c_str(), "curve %d %d %d %d %d %d %d", &l, &tp, &r, &b, &px, &py, &base) != 7 || r <= l)
       return -1;
     return std::min(2, (6 * (px - l) + (r - l)) / (2 * (r - l)));
   };
-  bool seen[kFrames] = {};
-  waitFor([&] {
-    if (const int k = frameOf(); k >= 0) seen[k] = true;
-    return seen[0] && seen[1] && seen[2];
-  }, areatest::kWaitMs / 4, 100);
-  for (int k = 0; k < kFrames; ++k) EXPECT_TRUE(seen[k]) << "the profile of frame " << k + 1 << " never showed";
+  int seen = -1;
+  auto profileOf = [&](int k) { return waitFor([&] { return (seen = profile()) == k; }, areatest::kWaitMs / 4); };
+  ASSERT_TRUE(profileOf(2)) << "frame " << seen + 1 << " profiled at the start";
+
+  // Alt+Enter on the picture, which the Tools window leaves free, starts the play (a click on
+  // the line's first point gives the picture the keyboard and leaves the line as it is).
+  click(ax, y);
+  ASSERT_TRUE(input().key("alt+Return", zolktest::toWindow(board_)));
+  // The frame played shows only once the player has drawn it: the start moves to it unshown.
+  ASSERT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 0; }))
+      << "frame " << frameIn(read()) + 1 << " shown after the start";
+  EXPECT_TRUE(profileOf(0)) << "frame " << seen + 1 << " profiled while frame 1 plays";
+  // Still playing: a stop would have gone back to the third frame.
+  EXPECT_EQ(frameIn(read()), 0);
   keep("profile.png");
   EXPECT_TRUE(alive());
 }

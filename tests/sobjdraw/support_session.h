@@ -43,10 +43,23 @@ class Session : public areatest::ProgramTest {
   }
   // True once the program has ended (its status is then kept).
   bool ended() { return proc_.ended(); }
-  // A second start hands its line over and ends with status 0, itself without a report.
+  // A second start hands its line over and ends with status 0, itself without a report. One
+  // that a first instance not yet serving hand-overs leaves running becomes an instance of its
+  // own and never ends: it is killed once the bound runs out, and the test fails saying so.
   bool handOver(const std::vector<std::string>& args) {
     const std::string err = dir_.file("second.txt");
-    const bool ok = secondStart(args, err) == 0;
+    zolktest::Launched second = launch(args, err);
+    const int code = second.wait(kWaitMs / 2);
+    if (second.running()) {
+      second.kill();
+      std::string line;
+      for (const std::string& a : args) line += " " + a;
+      ADD_FAILURE() << "the second start (zolk32" << line
+                    << ") did not end: the running program did not serve the hand-over";
+      secondErrors_ += text(err);
+      return false;
+    }
+    const bool ok = code == 0;
     if (!ok) secondErrors_ += text(err);
     return ok;
   }
