@@ -306,9 +306,7 @@ void inputKey(Window* top, int scancode, bool down, bool repeat) {
   const uint32_t msg = down ? (sys ? kMsgSysKeyDown : kMsgKeyDown) : (sys ? kMsgSysKeyUp : kMsgKeyUp);
   // A disabled window cannot keep the keyboard (a desktop moves the focus away from it): the keys
   // go to the window the desktop delivered them to.
-  Window* target = windowFocus();
-  if (!target || !isLive(target) || !windowIsEnabled(target))
-    target = isLive(top) ? top : windowActive();
+  Window* target = keyTarget(isLive(top) ? top : windowActive());
   if (!target || !windowIsEnabled(target)) return;
   if (down && prevDown && queueCoalesceRepeat(target, msg, kc.vk)) return;
   const LParam l = makeKeyLParam(1, kc.scan, kc.extended, alt || (!down && kc.vk == kVkMenu), down ? prevDown : true,
