@@ -461,7 +461,7 @@ TEST_F(RoadTest, DetectionPassesAndTheirRetries) {
 TEST_F(RoadTest, OpenDataDialogWithManyFiles) {
   std::vector<std::string> paths;
   for (int i = 0; i < 20; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "o%02d.dat", i);
     paths.push_back(i == 7 ? tempDir() + "/" + name : file(name, std::string(8, static_cast<char>(i))));
   }
