@@ -10,10 +10,10 @@
 # rounds; the printed ratio is peer time / ours. bench_kernels runs twice: at the widest vector
 # level of both sides, then at equal width (ours at SSE2, OpenCV limited to its SSE2 baseline),
 # each run first reporting the rotated nearest and bilinear modes' accuracy against exact geometry.
-# The drawing benchmarks whose goal is a frame rate (bench_gw_text, bench_gw_widgets,
-# bench_gw_window, bench_sobj_draw) are not pinned either: Mesa's llvmpipe rasterises with a
-# thread per core, and on one core it draws inline after the frame's own work, a frame rate no
-# user sees (1000 objects: 10 frames a second pinned, 30 free). Their pairs still alternate.
+# The toolkit's and the objects' drawing programs (bench_gw_text, bench_gw_widgets,
+# bench_gw_window, bench_sobj_draw), whose goals are frame rates, are not pinned: Mesa's llvmpipe
+# rasterises with a thread per core, and on one core it draws inline after the frame's own work,
+# which no user sees. Where they have a peer, the two sides still alternate.
 # The start-up and view benchmarks run the program itself, not pinned (Mesa's llvmpipe draws
 # with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py,
 # board_compiles.py (what LLVM compiles for the software renderer before the board is whole),

@@ -24,12 +24,15 @@ fail() {
 $2: $( [ -f "$log" ] && tr '\n' ' ' <"$log" || echo "(no test list)")"
 }
 # The headless configuration compiles its libraries with the very commands of the normal build:
-# a compiler cache of this run's own (in the build folder, emptied first) hands it those objects.
-# Depend mode: a miss costs no second run of the preprocessor.
+# a compiler cache of this run's own (in the build folder, emptied first) hands it those objects
+# when both build from scratch, as in CI. Its settings live in the launcher, which the two build
+# folders keep; depend mode: a miss costs no second run of the preprocessor.
+ccache_env="CCACHE_DIR=$root/build/ccache CCACHE_DEPEND=1 CCACHE_MAXSIZE=5G"
 rm -rf "$root/build/ccache"
-export CCACHE_DIR="$root/build/ccache" CCACHE_DEPEND=1 CCACHE_MAXSIZE=5G
-cache="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
-# -O2 without debug info: CI builds from scratch on two cores; asserts stay on.
+launcher="env;$(echo "$ccache_env" | tr ' ' ';');ccache"
+cache="-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$launcher"
+# The product at -O2 without debug info (test code at -O1): CI builds from scratch on two cores;
+# asserts stay on.
 # shellcheck disable=SC2086
 "$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 $cache
 # The asan_e2e tests run on the sanitizer build below, which sees more than this one would.
@@ -40,6 +43,8 @@ stage "normal tier"
 # The headless half alone, from a clean configure, as on a machine without the display packages:
 # pkg-config finds nothing and CMake may look for none of them; no program it builds may need one.
 rm -rf "$root/build/headless"
+# shellcheck disable=SC2086
+env $ccache_env ccache --zero-stats >/dev/null
 # shellcheck disable=SC2086
 PKG_CONFIG_LIBDIR=/nonexistent "$root/scripts/build.sh" "$root/build/headless" -DZOLK_GUI=OFF -DZOLK_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 $cache --no-warn-unused-cli \
@@ -55,8 +60,8 @@ for exe in $(find "$root/build/headless" -name CMakeFiles -prune -o -type f -per
 headless: $exe needs a display library"
   fi
 done
-ccache --show-stats | grep -E '^ *(Hits|Misses):' | tr -s ' ' | tr '\n' ' '; echo
-unset CCACHE_DIR CCACHE_DEPEND CCACHE_MAXSIZE
+# shellcheck disable=SC2086
+echo "compiler cache, headless build: $(env $ccache_env ccache --show-stats | grep -E '^ *(Hits|Misses):' | tr -s ' ' | tr '\n' ' ')"
 stage "headless build"
 ctest --test-dir "$root/build/headless" -j "$jobs" --output-on-failure || fail "$root/build/headless" "headless tier"
 stage "headless tier"
