@@ -377,12 +377,19 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   ASSERT_TRUE(profileOf(2)) << "frame " << seen + 1 << " profiled at the start";
 
   // Alt+Enter on the picture, which the Tools window leaves free, starts the play (a click on
-  // the line's first point gives the picture the keyboard and leaves the line as it is).
-  click(ax, y);
-  ASSERT_TRUE(input().key("alt+Return", zolktest::toWindow(board_)));
-  // The frame played shows only once the player has drawn it: the start moves to it unshown.
-  ASSERT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 0; }))
-      << "frame " << frameIn(read()) + 1 << " shown after the start";
+  // the line's first point gives the picture the keyboard and leaves the line as it is). The
+  // frame played shows only once the player has drawn it: the start moves to it unshown. The
+  // click goes through the server's input queue and the key is sent straight to the window: a
+  // slow server can hand the key over first, to where the keyboard was. A start that shows no
+  // frame 1 is made again; had it started after all, the second one stops the play, which goes
+  // back to the third frame, and the next starts it.
+  bool started = false;
+  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+    click(ax, y);
+    ASSERT_TRUE(input().key("alt+Return", zolktest::toWindow(board_)));
+    started = zolktest::waitUntil([&] { return frameIn(read()) == 0; }, areatest::kWaitMs / 8);
+  }
+  ASSERT_TRUE(started) << "frame " << frameIn(read()) + 1 << " shown after the start";
   EXPECT_TRUE(profileOf(0)) << "frame " << seen + 1 << " profiled while frame 1 plays";
   // Still playing: a stop would have gone back to the third frame.
   EXPECT_EQ(frameIn(read()), 0);
