@@ -35,9 +35,10 @@ cache="-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$laun
 # asserts stay on.
 # shellcheck disable=SC2086
 "$root/scripts/build.sh" "$root/build/ci" -DZOLK_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 $cache
-# The asan_e2e tests run on the sanitizer build below, which sees more than this one would.
+# The asan_e2e tests run on the sanitizer build below, which sees more than this one would; those
+# labelled headless in the headless tier, built there from the same sources with the same flags.
 stage "normal build"
-ctest --test-dir "$root/build/ci" -j "$jobs" -LE asan_e2e --output-on-failure || fail "$root/build/ci" "normal tier"
+ctest --test-dir "$root/build/ci" -j "$jobs" -LE 'asan_e2e|headless' --output-on-failure || fail "$root/build/ci" "normal tier"
 stage "normal tier"
 
 # The headless half alone, from a clean configure, as on a machine without the display packages:
@@ -66,7 +67,11 @@ stage "headless build"
 ctest --test-dir "$root/build/headless" -j "$jobs" --output-on-failure || fail "$root/build/headless" "headless tier"
 stage "headless tier"
 
-"$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- unit_tests
+# Unoptimised, with line tables only: the reports name file and line, and the build is a tenth
+# quicker than with full debug information.
+asan="-DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1"
+# shellcheck disable=SC2086
+"$root/scripts/build.sh" "$root/build/asan" $asan -- unit_tests
 stage "ASan unit build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" -L unit -j "$jobs" --output-on-failure || fail "$root/build/asan" "ASan unit tier"
@@ -74,8 +79,8 @@ stage "ASan unit tier"
 
 # The program itself on the same build, driven end to end through every way a source or an object
 # ends and through a seeded run of random actions: only zolk32 and that test program are added.
-"$root/scripts/build.sh" "$root/build/asan" -DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -- \
-  zolk32 test_sobjdraw_e2e
+# shellcheck disable=SC2086
+"$root/scripts/build.sh" "$root/build/asan" $asan -- zolk32 test_sobjdraw_e2e
 stage "ASan e2e build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" -L asan_e2e -j "$jobs" --output-on-failure ||
