@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds, and runs every test headless: the normal build with
-# warnings as errors (unit, gl and e2e tiers), then the headless configuration alone (ZOLK_GUI=OFF),
+# warnings as errors (unit, gl and e2e tiers, the headless libraries' unit tests left to the next),
+# then the headless configuration alone (ZOLK_GUI=OFF),
 # then the unit tier and the program's end-to-end runs of sources and objects ending under ASan
 # and UBSan, then the frame player's tests under ThreadSanitizer.
 set -eu
@@ -38,7 +39,7 @@ cache="-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher -DCMAKE_C_COMPILER_LAUNCHER=$laun
 # The asan_e2e tests run on the sanitizer build below, which sees more than this one would; those
 # labelled headless in the headless tier, built there from the same sources with the same flags.
 stage "normal build"
-ctest --test-dir "$root/build/ci" -j "$jobs" -LE 'asan_e2e|headless' --output-on-failure || fail "$root/build/ci" "normal tier"
+ctest --test-dir "$root/build/ci" -j "$jobs" -LE '^(asan_e2e|headless)$' --output-on-failure || fail "$root/build/ci" "normal tier"
 stage "normal tier"
 
 # The headless half alone, from a clean configure, as on a machine without the display packages:

@@ -1,6 +1,4 @@
-// A write of decoded rows that falls short, in a probe run under a file size limit: the probe
-// links the GUI half, so this hostile case lives apart from the others, which the headless
-// build runs.
+// A write of decoded rows that falls short, in a probe run under a file size limit.
 #include <gtest/gtest.h>
 
 #include <string>

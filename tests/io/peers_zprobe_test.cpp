@@ -1,6 +1,5 @@
 // The probe program's view of the registry and of a raw file: the filter entries as the
-// registry gives them, and a file's descriptor and values. The probe links the GUI half, so
-// this test lives apart from the format peers, which the headless build runs.
+// registry gives them, and a file's descriptor and values, through the probe's headless commands.
 #include <gtest/gtest.h>
 
 #include <string>
