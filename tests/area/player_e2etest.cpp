@@ -388,6 +388,8 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
     click(ax, y);
     ASSERT_TRUE(input().key("alt+Return", zolktest::toWindow(board_)));
     started = zolktest::waitUntil([&] { return frameIn(read()) == 0; }, areatest::kWaitMs / 8);
+    if (!started)  // said in the log, so that a start taken only at a second try shows
+      std::fprintf(stderr, "start %d showed frame %d, not 1\n", attempt + 1, frameIn(read()) + 1);
   }
   ASSERT_TRUE(started) << "frame " << frameIn(read()) + 1 << " shown after the start";
   EXPECT_TRUE(profileOf(0)) << "frame " << seen + 1 << " profiled while frame 1 plays";
