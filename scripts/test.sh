@@ -69,8 +69,11 @@ ctest --test-dir "$root/build/headless" -j "$jobs" --output-on-failure || fail "
 stage "headless tier"
 
 # Unoptimised, with line tables only: the reports name file and line, and the build is a tenth
-# quicker than with full debug information.
-asan="-DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1"
+# quicker than with full debug information. Programs not position-independent: a sanitizer
+# program relocates nearly two million pointers at each start otherwise, which doubles the start
+# of each of the unit tier's thousand test runs.
+asan="-DZOLK_WERROR=ON -DZOLK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1
+  -DCMAKE_EXE_LINKER_FLAGS=-no-pie"
 # shellcheck disable=SC2086
 "$root/scripts/build.sh" "$root/build/asan" $asan -- unit_tests
 stage "ASan unit build"
