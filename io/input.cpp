@@ -784,8 +784,14 @@ int __io_InputReadStored(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) 
   }
   if (!clipRequest(req, c.sizeX, c.sizeY)) return kReadNothing;
   if (!buf) return kReadNoBuffer;
-  // Room for a double each holds any stored element.
-  if (ImageBufferAlloc(buf, req->width, req->height, 1) < kBlockNew) return kReadNoBuffer;
+  uint64_t bytes = 0;
+  if (!checkedMul3(static_cast<uint64_t>(req->width), static_cast<uint64_t>(req->height), size, bytes) ||
+      bytes > kBlockMaxBytes || !__BlockEnsure(buf, bytes))
+    return kReadNoBuffer;
+  buf->ready = 0;
+  buf->channels = 1;
+  buf->width = req->width;
+  buf->height = req->height;
   uint64_t start = 0;
   const int64_t block = __streamfile_BlockOffset(&c, in->curFrame);
   const bool ok = checkedMul(static_cast<uint64_t>(req->y), static_cast<uint64_t>(c.sizeX), start) &&

@@ -479,6 +479,40 @@ TEST(Writers, TextVectorsAndRawLayouts) {
   }
 }
 
+// An undefined value of an integer output (NaN in the doubles, the BLANK among the stored
+// integers): Text writes it as a float NaN is written, Binary as the source's BLANK.
+TEST(Writers, UndefinedIntegersInTextAndBinary) {
+  FrmDataDesc desc{};
+  desc.core.type = kDtInt16 | kDtSwapped;
+  desc.core.scale = 1.0;
+  desc.blank = -999;
+  desc.blankBytes = 2;
+  Writing floats({NAN}, 1, 1, kDtFloat64);
+  ASSERT_EQ(__frm_WriteText(&floats.job, tempFile("nan.txt").c_str()), kIoDone);
+  const std::string floatNaN = readFile(tempFile("nan.txt"));
+  ASSERT_FALSE(floatNaN.empty());
+  using WriteFn = int (*)(IOWriteJob*, const char*);
+  for (const WriteFn write : {WriteFn{__frm_WriteText}, WriteFn{__frm_WriteBinary}}) {
+    for (const bool stored : {false, true}) {
+      SCOPED_TRACE(stored ? "stored integers" : "doubles");
+      StoredRow row{elements({uint64_t(-999), 5, uint64_t(-2)}, 2), 3, {}};
+      Writing w({NAN, 5, -2}, 3, 1, kDtInt16);
+      w.job.sourceDesc = &desc;
+      if (stored) {
+        w.cell.stored.source = IOWriteSource{StoredRow::fetch, &row, kDtInt16, 1, 2, 3, 1};
+        w.cell.stored.blankSet = true;
+        w.cell.stored.blankBits = uint64_t(-999);
+      }
+      const std::string p = tempFile("u.out");
+      ASSERT_EQ(write(&w.job, p.c_str()), kIoDone);
+      EXPECT_EQ(w.job.exact, stored);
+      const int16_t values[3] = {-999, 5, -2};
+      if (write == __frm_WriteText) EXPECT_EQ(readFile(p), floatNaN + "5\n-2\n");
+      else EXPECT_EQ(readFile(p), std::string(reinterpret_cast<const char*>(values), sizeof values));
+    }
+  }
+}
+
 TEST(Writers, FailuresLeaveNoFile) {
   struct Case {
     const char* what;
