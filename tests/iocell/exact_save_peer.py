@@ -1,18 +1,18 @@
 # Peers of the exact saves: integer FITS files written by astropy, and the saved files read back
 # with Python's integers (no double in between), so that one unit off anywhere shows.
-#   exact_save_peer.py make DIR   i64.fits (BITPIX 64 near 2^62 and at both ends of the range),
-#                                 u64.fits (unsigned 64-bit: BITPIX 64 with BZERO 2^63, values
-#                                 from 0 to 2^64 - 1), i16blank.fits (16-bit with BLANK = -32768),
-#                                 i16b999.fits (16-bit with BLANK = -999), f32nan.fits (floats
-#                                 with NaN)
+#   exact_save_peer.py make DIR   i64.fits (BITPIX 64 near 2^62, 2^53 + 1 and both ends of the
+#                                 range), u64.fits (unsigned 64-bit: BITPIX 64 with BZERO 2^63,
+#                                 values near 0, 2^63 and 2^64), i16blank.fits (16-bit with
+#                                 BLANK = -32768), i16b999.fits (16-bit with BLANK = -999),
+#                                 f32nan.fits (floats with NaN)
 #   exact_save_peer.py check SRC OUT
 #                                 OUT's values against SRC's: "same" when every value is the
 #                                 same number and the same pixels are undefined, else what
 #                                 differs. OUT is FITS (.fits), raw data read through its side
-#                                 files (.raw, scaled by its BSCALE and BZERO; undefined pixels must
-#                                 hold the source's BLANK (its physical value) and
-#                                 the side files' range must leave it out) or text (.txt, one value
-#                                 a line, an undefined one as Python reads a NaN)
+#                                 files (.raw, with their BSCALE and BZERO; an undefined pixel
+#                                 must hold the source's BLANK, and the side files' range must
+#                                 leave that out) or text (.txt, one value a line, an undefined
+#                                 one as Python reads a NaN)
 import glob
 import math
 import os
@@ -109,7 +109,8 @@ def exact_raw(path, blank):
         mn, mx = float(keys["MIN"]), float(keys["MAX"])
         low, high = service_range(path)
         if mn <= blank <= mx or low <= blank <= high:
-            raise ValueError("the side files' range %r..%r (service %r..%r) takes in the BLANK %r" % (mn, mx, low, high, blank))
+            raise ValueError("the side files' range %r..%r (service %r..%r) takes in the BLANK %r"
+                             % (mn, mx, low, high, blank))
     return [None if v == blank else v for v in values]
 
 
