@@ -751,6 +751,93 @@ int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
   return __cell_input_ReadBlock(in, buf, req);
 }
 
+// Reverses the bytes of each of n elements of `size` bytes (2, 4 or 8), in place.
+static void swapElements(uint8_t* p, uint64_t n, uint64_t size) {
+  for (uint64_t i = 0; i < n; ++i, p += size) {
+    if (size == 2) {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      v = __builtin_bswap16(v);
+      std::memcpy(p, &v, 2);
+    } else if (size == 4) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      v = __builtin_bswap32(v);
+      std::memcpy(p, &v, 4);
+    } else {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      v = __builtin_bswap64(v);
+      std::memcpy(p, &v, 8);
+    }
+  }
+}
+
+int __io_InputReadStored(IOInput* in, CellDataBlock* buf, CellAreaRequest* req) {
+  const FrmDescCore& c = in->desc.core;
+  const DataTypeCode t = (in->readType ? in->readType : c.type) & kDtElemFullMask;
+  const uint64_t size = __dtypeElemSize(t);
+  if (!req || !(t & (kDtInt8 | kDtInt16 | kDtInt32 | kDtInt64)) || (t & (kDtFloatMask | kDtInt20 | kDtInt24)) ||
+      size != static_cast<uint64_t>(in->elemBytes) || std::max(in->channels, 1) != 1) {
+    if (req) req->clip |= kReadNoRow;
+    return kReadNothing;
+  }
+  if (!clipRequest(req, c.sizeX, c.sizeY)) return kReadNothing;
+  if (!buf) return kReadNoBuffer;
+  uint64_t bytes = 0;
+  if (!checkedMul3(static_cast<uint64_t>(req->width), static_cast<uint64_t>(req->height), size, bytes) ||
+      bytes > kBlockMaxBytes || !__BlockEnsure(buf, bytes))
+    return kReadNoBuffer;
+  buf->ready = 0;
+  buf->channels = 1;
+  buf->width = req->width;
+  buf->height = req->height;
+  uint64_t start = 0;
+  const int64_t block = __streamfile_BlockOffset(&c, in->curFrame);
+  const bool ok = checkedMul(static_cast<uint64_t>(req->y), static_cast<uint64_t>(c.sizeX), start) &&
+                  checkedAdd(start, static_cast<uint64_t>(req->x), start) && checkedMul(start, size, start) &&
+                  checkedAdd(start, static_cast<uint64_t>(block), start);
+  if (!in->file || !ok || start >= static_cast<uint64_t>(in->file->length)) {
+    req->clip |= kReadBeyondFile;
+    return kReadNothing;
+  }
+  const uint64_t w = static_cast<uint64_t>(req->width);
+  const uint64_t rowBytes = w * size;
+  const uint64_t pitchFile = static_cast<uint64_t>(c.sizeX) * size;
+  auto* out = static_cast<uint8_t*>(buf->data);
+  int32_t rows = 0;
+  // Whole rows lie one after another in the file: read at once.
+  const bool whole = req->width == c.sizeX;
+  uint64_t pos = start;
+  while (rows < req->height) {
+    const uint64_t k = whole ? static_cast<uint64_t>(req->height - rows) : 1;
+    uint8_t* dst = out + static_cast<uint64_t>(rows) * rowBytes;
+    const int64_t got = __IOReadAt(in->file, dst, k * rowBytes, pos);
+    const uint64_t g = got > 0 ? static_cast<uint64_t>(got) : 0;
+    const uint64_t fullRows = g / rowBytes;
+    rows += static_cast<int32_t>(fullRows);
+    if (fullRows < k) {
+      noteShrunk(in->file);
+      // As for doubles: the whole elements of a cut row count, the rest of that row is zero.
+      const uint64_t elems = (g - fullRows * rowBytes) / size;
+      if (elems) {
+        std::memset(dst + fullRows * rowBytes + elems * size, 0, rowBytes - elems * size);
+        ++rows;
+      }
+      break;
+    }
+    pos += whole ? k * rowBytes : pitchFile;
+  }
+  if ((t & kDtSwapped) && size > 1) swapElements(out, static_cast<uint64_t>(rows) * w, size);
+  const int r = delivered(buf, req, rows, 1, 1, 1);
+  buf->type = (buf->type & ~kDtElemFullMask) | (t & ~kDtSwapped);
+  buf->elemBytes = static_cast<uint32_t>(size);
+  buf->pitch = static_cast<uint32_t>(rowBytes);
+  // Not a block of doubles: never to be served again as one.
+  buf->ready = 0;
+  return r;
+}
+
 void __streamfile_BlocksAdjust(IOInput* in, int32_t N, int32_t O) {
   const int32_t L = in->lastFrame, F = in->firstFrame, C = in->curFrame, E = in->startFrame;
   if (N == O && L == N - 1) return;

@@ -86,6 +86,10 @@ int __io_InputReadInfo(IOInput* in);
 int __io_InputProcess(IOInput* in, CellDataBlock* buf, CellAreaRequest* req);
 // Reads the rectangle into buf (already reserved for it).
 int __cell_input_ReadBlock(IOInput* in, CellDataBlock* buf, CellAreaRequest* req);
+// Serves a rectangle of the current block as the stored elements themselves, unconverted, in
+// machine byte order (buf reserved here; its type and element size say what they are): for a
+// writer that keeps integers as they are. Integer data only; the request is cut as for doubles.
+int __io_InputReadStored(IOInput* in, CellDataBlock* buf, CellAreaRequest* req);
 
 // Moves the frame marks from `old` blocks to `count` blocks.
 void __streamfile_BlocksAdjust(IOInput* in, int32_t count, int32_t old);

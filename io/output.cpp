@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "io/settings.h"
@@ -45,6 +46,8 @@ void __output_CellFree(IOWriteCell* cell) {
   if (!cell) return;
   __BlockFree(&cell->scratch);
   __BlockFree(&cell->snap);
+  __BlockFree(&cell->marks);
+  __BlockFree(&cell->stored.block);
 }
 
 const uint8_t* __output_BlockRow(const IOWriteBlock* b, int32_t r) {
@@ -125,6 +128,85 @@ uint64_t __output_JobBytes(const IOWriteJob* job) {
   return uint64_t(job->width) * uint64_t(job->height) * uint64_t(job->sampleBytes);
 }
 
+namespace {
+
+using Int128 = __int128;
+
+constexpr double kTwo64 = 18446744073709551616.0;
+
+// A whole number that 128-bit integers hold with room for a sum of two.
+bool wholeNumber(double v) { return std::isfinite(v) && std::trunc(v) == v && std::fabs(v) <= kTwo64; }
+
+bool isPlainInteger(DataTypeCode t) { return isIntegerType(t) && !(t & (kDtInt20 | kDtInt24)); }
+
+// The stored integers as the engine can take them: one channel of a plain integer type.
+bool storedUsable(const IOWriteJob* job) {
+  const IOWriteStored* st = job && job->cell ? &job->cell->stored : nullptr;
+  return st && st->source.fetch && isPlainInteger(st->source.type) && st->source.channels == 1 &&
+         (job->conv.channels <= 1) && !job->levels && wholeNumber(st->zero);
+}
+
+// The lowest and highest value of a plain integer type.
+void typeRange(DataTypeCode t, long double* low, long double* high) {
+  const int bits = static_cast<int>(__dtypeElemSize(t)) * 8;
+  if (t & kDtUnsigned) {
+    *low = 0.0L;
+    *high = std::ldexp(1.0L, bits) - 1.0L;
+  } else {
+    *low = -std::ldexp(1.0L, bits - 1);
+    *high = std::ldexp(1.0L, bits - 1) - 1.0L;
+  }
+}
+
+}  // namespace
+
+bool __output_ExactPossible(const IOWriteJob* job) {
+  return storedUsable(job) && isPlainInteger(job->outType) && job->conv.scale == 1.0 && wholeNumber(job->conv.offset);
+}
+
+DataTypeCode __output_ExactValuesType(const IOWriteJob* job) {
+  if (!storedUsable(job)) return 0;
+  const DataTypeCode t = job->cell->stored.source.type & (kDtElemMask | kDtUnsigned);
+  const double zero = job->cell->stored.zero;
+  if (zero == 0.0) return t;
+  // The FITS way to keep the other signedness: the sign bit flipped, told by a zero of half the range.
+  const double half = std::ldexp(1.0, static_cast<int>(__dtypeElemSize(t)) * 8 - 1);
+  return zero == ((t & kDtUnsigned) ? -half : half) ? (t ^ kDtUnsigned) : 0;
+}
+
+bool __output_BlankValue(const IOWriteJob* job, long double low, long double high, long double* value) {
+  const FrmDataDesc* d = job ? job->sourceDesc : nullptr;
+  if (!d || job->levels || !isIntegerType(job->outType) || !__frm_BlankApplies(d, d->core.type)) return false;
+  const FrmDescCore& core = d->core;
+  const double bs = core.scale != 0.0 ? core.scale : 1.0;
+  // Stored numbers that the output brings closer than 1 can round onto the BLANK's: real pixels
+  // would read as undefined.
+  if (!(std::fabs(bs * job->conv.scale) >= 1.0)) return false;
+  // Long doubles hold every 64-bit stored number, whose BLANK is often the lowest one.
+  const long double physical = static_cast<long double>(d->blank) * bs + core.zero;
+  long double u = physical * job->conv.scale + job->conv.offset;
+  const long double r = std::nearbyint(u);
+  if (!std::isfinite(u) || std::fabs(u - r) > kSnapRelative * std::max(1.0L, std::fabs(r))) return false;
+  u = r;
+  if (u < low || u > high) return false;
+  // Through doubles the engine writes the undefined values from the value as a double, which must
+  // hold it; from the stored integers it writes the BLANK's own element moved as every other.
+  if (!__output_ExactPossible(job) && static_cast<long double>(static_cast<double>(u)) != u) return false;
+  *value = u;
+  return true;
+}
+
+void __output_BlankInType(IOWriteJob* job) {
+  if (!job) return;
+  long double low = 0, high = 0, v = 0;
+  job->blankSet = false;
+  if (!isPlainInteger(job->outType)) return;
+  typeRange(job->outType, &low, &high);
+  if (!__output_BlankValue(job, low, high, &v)) return;
+  job->blankSet = true;
+  job->blankValue = static_cast<double>(v);
+}
+
 int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
   if (!block || !job || !job->cell) return kOutBadType;
   IOWriteCell* cell = job->cell;
@@ -134,6 +216,8 @@ int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
   }
   __DConvInfoSelect(&cell->conv, &job->conv, cell->source.type, job->outType);
   if (!cell->conv.convSrcType || !cell->conv.convDstType) return kOutBadType;
+  job->exact = __output_ExactPossible(job);
+  job->rounded = false;
   if (job->srcWidth <= 0 && job->srcHeight <= 0) {
     job->srcWidth = cell->source.width;
     job->srcHeight = cell->source.height;
@@ -252,10 +336,123 @@ static void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, dou
 
 namespace {
 
+// Whether any of n doubles, or its output value, lies beyond 2^53.
+bool beyondDoubles(const double* v, uint64_t n, const DConvParam& p) {
+  constexpr double kExactBelow = 9007199254740992.0;
+  for (uint64_t i = 0; i < n; ++i)
+    if (std::fabs(v[i]) >= kExactBelow || std::fabs(v[i] * p.scale + p.offset) >= kExactBelow) return true;
+  return false;
+}
+
+// The cell's marks for a block of n values, or null.
+uint8_t* marksFor(IOWriteCell* cell, uint64_t n) {
+  cell->marks.elemSize = 1;
+  cell->marks.channels = 1;
+  if (!n || n > kBlockMaxBytes || __BlockReserve(&cell->marks, static_cast<uint32_t>(n)) < kBlockNew) return nullptr;
+  return static_cast<uint8_t*>(cell->marks.data);
+}
+
+template <typename T>
+T loadNative(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// n integers of type S (machine order) plus off, each held to D's range, stored as D (byte-swapped
+// when asked): the converters' saturation, without their round trip through doubles.
+template <typename S, typename D>
+void exactRowAs(const uint8_t* src, uint64_t n, Int128 off, bool swap, uint8_t* dst) {
+  constexpr Int128 lo = static_cast<Int128>(std::numeric_limits<D>::min());
+  constexpr Int128 hi = static_cast<Int128>(std::numeric_limits<D>::max());
+  for (uint64_t i = 0; i < n; ++i) {
+    Int128 v = static_cast<Int128>(loadNative<S>(src + i * sizeof(S))) + off;
+    v = v < lo ? lo : (v > hi ? hi : v);
+    D out = static_cast<D>(v);
+    if constexpr (sizeof(D) > 1)
+      if (swap) out = static_cast<D>(__builtin_bswap64(static_cast<uint64_t>(out)) >> (64 - 8 * sizeof(D)));
+    std::memcpy(dst + i * sizeof(D), &out, sizeof(D));
+  }
+}
+
+// Calls fn with a value of the C++ integer type of a plain integer type.
+template <typename Fn>
+void withIntType(DataTypeCode t, Fn fn) {
+  const bool un = (t & kDtUnsigned) != 0;
+  if (t & kDtInt64) un ? fn(uint64_t{}) : fn(int64_t{});
+  else if (t & kDtInt32) un ? fn(uint32_t{}) : fn(int32_t{});
+  else if (t & kDtInt16) un ? fn(uint16_t{}) : fn(int16_t{});
+  else un ? fn(uint8_t{}) : fn(int8_t{});
+}
+
+void exactRow(const uint8_t* src, DataTypeCode st, uint64_t n, Int128 off, DataTypeCode ot, uint8_t* dst) {
+  const bool swap = (ot & kDtSwapped) != 0;
+  withIntType(st, [&](auto s) {
+    withIntType(ot, [&](auto o) { exactRowAs<decltype(s), decltype(o)>(src, n, off, swap, dst); });
+  });
+}
+
+// Marks the elements of a row (machine order, `size` bytes) whose bits are the blank's; true
+// when any is.
+bool markBlank(const uint8_t* src, uint64_t n, uint32_t size, uint64_t blank, uint8_t* m) {
+  if (size < 8) blank &= (uint64_t{1} << (8 * size)) - 1;
+  bool any = false;
+  for (uint64_t i = 0; i < n; ++i) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, src + i * size, size);
+    any |= (m[i] = bits == blank ? 1 : 0) != 0;
+  }
+  return any;
+}
+
+// A block from the input's stored integers: their values (element + the data's zero) plus the
+// output's offset, in integer arithmetic. Straight from the source's rows where that changes
+// nothing.
+bool exactBlock(IOWriteBlock* b, IOWriteJob* job, const CellDataBlock* d) {
+  IOWriteCell* cell = job->cell;
+  const IOWriteStored& st = cell->stored;
+  const DataTypeCode srcType = st.source.type;
+  const uint32_t size = static_cast<uint32_t>(st.source.elemBytes);
+  const int32_t srcStride = d->fullW;
+  const uint64_t srcPitch = d->pitch ? d->pitch : uint64_t(srcStride) * size;
+  const uint8_t* srcRow = static_cast<const uint8_t*>(d->data) +
+                          (uint64_t(d->regionX) + uint64_t(d->regionY) * uint64_t(srcStride)) * size;
+  const uint64_t n = uint64_t(std::min<int32_t>(job->stepX, srcStride));
+  const Int128 off = static_cast<Int128>(st.zero) + static_cast<Int128>(job->conv.offset);
+  if (size != __dtypeElemSize(srcType) || b->channels != 1) return false;
+  if (job->markUndefined && st.blankSet) {
+    uint8_t* m = marksFor(cell, n * uint64_t(job->stepY));
+    if (!m) return false;
+    bool any = false;
+    for (int32_t r = 0; r < job->stepY; ++r)
+      any |= markBlank(srcRow + uint64_t(r) * srcPitch, n, size, st.blankBits, m + uint64_t(r) * n);
+    if (any) b->undefined = m;
+  }
+  if (off == 0 && ((srcType ^ job->outType) & kSizeAndSign) == 0 && srcPitch == uint64_t(srcStride) * size) {
+    b->data = d->data;
+    b->xOff = d->regionX;
+    b->yOff = d->regionY;
+    b->rowLength = srcStride;
+    b->rows = d->fullH;
+    return true;
+  }
+  b->data = b->base;
+  if (__BlockReserve(b, static_cast<uint32_t>(uint64_t(job->stepX) * uint64_t(job->stepY))) < kBlockNew) return false;
+  b->rowLength = b->blockWidth;
+  b->rows = b->blockRows;
+  b->xOff = b->yOff = 0;
+  const uint64_t outPitch = uint64_t(b->rowLength) * b->elemSize;
+  auto* out = static_cast<uint8_t*>(b->data);
+  for (int32_t r = 0; r < job->stepY; ++r)
+    exactRow(srcRow + uint64_t(r) * srcPitch, srcType, n, off, job->outType, out + uint64_t(r) * outPitch);
+  return true;
+}
+
 int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
   if (!b || !job || !job->cell || !job->cell->source.fetch) return kOutNoBlock;
   IOWriteCell* cell = job->cell;
-  const IOWriteSource& src = cell->source;
+  const IOWriteSource& src = job->exact ? cell->stored.source : cell->source;
+  if (!src.fetch) return kOutNoBlock;
   bool partial = false;
   // Advance past the block delivered last.
   if (int64_t(job->posX) + job->stepX >= job->x1) {
@@ -313,6 +510,8 @@ int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
   if (job->stepX <= 0 || job->stepY <= 0) return kOutNoBlock;
   b->blockWidth = job->stepX;
   b->blockRows = job->stepY;
+  b->undefined = nullptr;
+  if (job->exact) return exactBlock(b, job, d) ? result : kOutNoBlock;
 
   const DataTypeCode srcType = src.type;
   const bool blank = (srcType & kDtFloat64) && d->invalidFlag && d->invalidValue == kMostNegative;
@@ -320,6 +519,30 @@ int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
   const int64_t srcSample = int64_t(srcChannels) * (src.elemBytes > 0 ? src.elemBytes : 8);
   const int32_t srcStride = d->fullW;  // samples between row starts in the source's block
   const bool packed = d->pitch == 0 || uint64_t(d->pitch) == uint64_t(srcStride) * uint64_t(srcSample);
+  const uint64_t srcBytes = uint64_t(srcSample);
+  const uint8_t* srcRow = static_cast<const uint8_t*>(d->data) +
+                          (uint64_t(d->regionX) + uint64_t(d->regionY) * uint64_t(srcStride)) * srcBytes;
+  const uint64_t srcPitch = d->pitch ? d->pitch : uint64_t(srcStride) * srcBytes;
+  const int32_t n = std::min<int32_t>(job->stepX, srcStride);
+  // Doubles from 64-bit integers: beyond 2^53 they hold only every second number or fewer.
+  const FrmDataDesc* desc = job->sourceDesc;
+  if (!job->rounded && !job->levels && desc && (desc->core.type & kDtInt64) && (srcType & kDtFloat64) &&
+      !(srcType & kDtSwapped))
+    for (int32_t r = 0; r < job->stepY && !job->rounded; ++r)
+      job->rounded = beyondDoubles(reinterpret_cast<const double*>(srcRow + uint64_t(r) * srcPitch),
+                                   uint64_t(n) * srcChannels, job->conv);
+  if (job->markUndefined && (srcType & kDtFloat64) && !(srcType & kDtSwapped) && b->channels == srcChannels &&
+      isIntegerType(job->outType)) {
+    const uint64_t values = uint64_t(n) * srcChannels;
+    uint8_t* m = marksFor(cell, values * uint64_t(job->stepY));
+    if (!m) return kOutNoBlock;
+    bool any = false;
+    for (int32_t r = 0; r < job->stepY; ++r) {
+      const auto* v = reinterpret_cast<const double*>(srcRow + uint64_t(r) * srcPitch);
+      for (uint64_t i = 0; i < values; ++i) any |= (m[uint64_t(r) * values + i] = std::isnan(v[i]) ? 1 : 0) != 0;
+    }
+    if (any) b->undefined = m;
+  }
   if (packed && b->channels == srcChannels && job->conv.scale == 1.0 && job->conv.offset == 0.0 &&
       ((srcType ^ job->outType) & kSizeAndSign) == 0 && !blank) {
     b->data = d->data;
@@ -336,11 +559,6 @@ int convertBlock(IOWriteBlock* b, IOWriteJob* job) {
   b->rowLength = b->blockWidth;
   b->rows = b->blockRows;
   b->xOff = b->yOff = 0;
-  const uint64_t srcBytes = uint64_t(srcSample);
-  const uint8_t* srcRow = static_cast<const uint8_t*>(d->data) +
-                          (uint64_t(d->regionX) + uint64_t(d->regionY) * uint64_t(srcStride)) * srcBytes;
-  const uint64_t srcPitch = d->pitch ? d->pitch : uint64_t(srcStride) * srcBytes;
-  const int32_t n = std::min<int32_t>(job->stepX, srcStride);
   const uint64_t outPitch = uint64_t(b->rowLength) * b->elemSize * b->channels;
   auto* out = static_cast<uint8_t*>(b->data);
   // Integers from rescaled doubles are rounded onto whole numbers first.

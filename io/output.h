@@ -55,13 +55,26 @@ struct IOWriteSource {
   int32_t width = 0, height = 0;  // the source's size as far as it is known
 };
 
+// The input's stored integers, where the chain between the input and the writer leaves them as
+// they are: the engine writes from them instead of the source's doubles wherever the output
+// holds them exactly (doubles hold integers only up to 2^53).
+struct IOWriteStored {
+  IOWriteSource source;   // elements in machine byte order; fetch null: none
+  double zero = 0.0;      // an element's value is the element + zero (a whole number)
+  bool blankSet = false;  // elements of these bits hold no value
+  uint64_t blankBits = 0;
+  CellDataBlock block;    // what the fetch fills
+};
+
 // The writing cell's part the engine works in: its source, its converter selection and the
 // rows it keeps for channel picking and rescaled integers.
 struct IOWriteCell {
   IOWriteSource source;
+  IOWriteStored stored;
   DConvCellFields conv{};
   DataBlockSized scratch;  // one row of the chosen channel
   DataBlockSized snap;     // one row of rescaled doubles
+  DataBlockSized marks;    // the undefined values of a block
 };
 
 void __output_CellFree(IOWriteCell* cell);
@@ -73,6 +86,9 @@ struct IOWriteBlock : DataBlockSized {
   int32_t xOff = 0, yOff = 0;  // the first sample inside the data
   int32_t blockWidth = 0;      // what the writer writes now
   int32_t blockRows = 0;
+  // With the job's markUndefined: one byte per value of the block's rows (block width x
+  // channels a row), nonzero where the value is undefined; null when none of the block is.
+  const uint8_t* undefined = nullptr;
 };
 
 // The start of a block's row r (0-based) and the bytes of one of its rows.
@@ -112,6 +128,14 @@ struct IOWriteJob {
   // Without one they take what the converter makes of NaN.
   bool blankSet = false;
   double blankValue = 0.0;
+  // The writer wants the undefined values of each block marked (IOWriteBlock::undefined): an
+  // integer has no value that says so.
+  bool markUndefined = false;
+  // The engine writes from the input's stored integers (the cell's stored source) with integer
+  // arithmetic, exactly: set by the large-file guard, by __output_ExactPossible.
+  bool exact = false;
+  // Values of 64-bit integer data went through doubles beyond 2^53, where doubles round them.
+  bool rounded = false;
   // The extremes of the finite values the engine delivered, in the output type before BSCALE
   // and BZERO; min above max while none was delivered.
   double writtenMin = kOutNoValueMin;
@@ -131,6 +155,21 @@ DataTypeCode __cell_output_DefaultTypes(const DataTypeCode* decoded, DataTypeCod
 // Kinds other than 64-bit floats lose their spectral bits, floats their unsigned bit, bytes
 // their byte order.
 DataTypeCode __output_TypeNormalize(DataTypeCode type);
+
+// Whether the output can be written exactly from the input's stored integers: they are there
+// (one channel), the output is an integer type and its values are the elements plus a whole
+// number (a scale of 1).
+bool __output_ExactPossible(const IOWriteJob* job);
+// The integer type that holds the values of the input's stored integers exactly: their own
+// type, or the other signedness where their zero flips the sign bit; 0 when there is none.
+DataTypeCode __output_ExactValuesType(const IOWriteJob* job);
+// The source's BLANK in the output: the value (before any storage flip) of the physical value it
+// names, through the job's scaling. False when the output is no integer or holds display levels,
+// the source's data have no undefined values, or the value is no whole number in [low, high]
+// that the engine writes for the undefined values.
+bool __output_BlankValue(const IOWriteJob* job, long double low, long double high, long double* value);
+// The same within the range of the output type itself, into the job's blankSet and blankValue.
+void __output_BlankInType(IOWriteJob* job);
 
 // The whole source as the request and the window: {0, 0, width or 0x800000, height or
 // 0x7fffffff}; position and steps reset.

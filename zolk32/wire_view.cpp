@@ -72,6 +72,7 @@ void wireInputCells() {
       .rangeGet = __cell_conv_bitmap_range_get,
       .pinSize = pinSize,
       .pixelMap = __cell_conv_pixel_map,
+      .passesInput = __cell_conv_passes_input,
   });
   __rangeInputHooksSet(kRangeHooks);
 }

@@ -28,6 +28,7 @@ constexpr IOCellProcHooks kProcStandIns = {
     .rangeGet = slots::quiet<&IOCellProcHooks::rangeGet>,
     .pinSize = slots::quiet<&IOCellProcHooks::pinSize>,
     .pixelMap = slots::quiet<&IOCellProcHooks::pixelMap>,
+    .passesInput = slots::quiet<&IOCellProcHooks::passesInput>,
 };
 constinit slots::Table<IOCellProcHooks> gProcHooks{kProcStandIns, "IOCellProcHooksSet"};
 

@@ -41,6 +41,7 @@ struct CellIO : Cell {
   std::string sideUnwritten;         // output modes: the side files a save that wrote its data could not write
   std::string sideMoved;             // output modes: old side files of a kind the save does not write, moved aside
   std::string cardsLeftOut;          // output modes: what a save left out of the source's cards
+  bool saveRounded = false;          // output modes: a save's 64-bit integers were rounded in doubles
 };
 
 constexpr uint32_t kIoModeInput = kCellInput;
@@ -108,6 +109,9 @@ struct IOCellProcHooks {
   // Where the pixels a source cell delivers lie in the input's picture: 1 with the map when its
   // pull resamples them, 0 when they come as the input holds them.
   int (*pixelMap)(Cell* source, PixelMap* map);
+  // 1 when a source cell delivers the input's values as the input reads them (no stage
+  // between changes them), else 0.
+  int (*passesInput)(Cell* source);
 };
 const IOCellProcHooks& IOCellProcHooksGet();
 int IOCellProcHooksSet(const IOCellProcHooks& hooks);

@@ -102,6 +102,49 @@ int fetchFromSource(void* context, CellAreaRequest* request, CellDataBlock** out
   return r;
 }
 
+// The input's stored elements for the engine's exact writes.
+int fetchStored(void* context, CellAreaRequest* request, CellDataBlock** out) {
+  auto* c = static_cast<CellIO*>(context);
+  CellIO* in = inputOf(c->stream);
+  if (!in) return 0;
+  CellDataBlock* b = &c->write.stored.block;
+  const int r = __io_InputReadStored(&in->in, b, request);
+  if (r >= 2) *out = b;
+  return r;
+}
+
+// The input's stored integers offered to the engine beside the source, where the chain up to
+// the writing cell leaves the input's values as they are (the input itself, or a convertor with
+// nothing to do) and those values are the elements plus a whole number (BSCALE 1): through
+// doubles, 64-bit integers beyond 2^53 would be rounded.
+void offerStored(CellIO* c, CellIO* in, const IOWriteJob& job) {
+  IOWriteStored& st = c->write.stored;
+  st.source = IOWriteSource{};
+  st.zero = 0.0;
+  st.blankSet = false;
+  if (!in) return;
+  const FrmDescCore& core = in->in.desc.core;
+  const bool asRead = c->sourceKind == kSourceInput ||
+                      (c->sourceKind == kSourceConv && IOCellProcHooksGet().passesInput(c->source) &&
+                       job.srcWidth == core.sizeX && job.srcHeight == core.sizeY);
+  const DataTypeCode t = (in->in.readType ? in->in.readType : core.type) & kDtElemFullMask;
+  const uint32_t size = __dtypeElemSize(t);
+  if (!asRead || !(t & (kDtInt8 | kDtInt16 | kDtInt32 | kDtInt64)) || (t & (kDtFloatMask | kDtInt20 | kDtInt24)) ||
+      !in->in.conv.convSrcType || std::max(in->in.channels, 1) != 1 || size != uint32_t(in->in.elemBytes) ||
+      core.scale != 1.0)
+    return;
+  st.zero = core.zero;
+  st.blankSet = __frm_BlankApplies(&in->in.desc, t);
+  st.blankBits = static_cast<uint64_t>(in->in.desc.blank);
+  st.source.fetch = fetchStored;
+  st.source.context = c;
+  st.source.type = t & ~kDtSwapped;
+  st.source.channels = 1;
+  st.source.elemBytes = static_cast<int32_t>(size);
+  st.source.width = core.sizeX;
+  st.source.height = core.sizeY;
+}
+
 // The large-file question; a cancel shows "Output: user has cancelled".
 int askLargeFile(IOWriteJob*, const char* text, const char* title) {
   if (GUIMessageBox(AppState.mainNative, text, title, plat::kMbOkCancel) == plat::kIdOk) return 1;
@@ -427,6 +470,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   c->sideUnwritten.clear();
   c->sideMoved.clear();
   c->cardsLeftOut.clear();
+  c->saveRounded = false;
   // A link is kept: the file it points to is the one written.
   const std::string resolved = __io_LinkTarget(target);
   const char* dataPath = resolved.c_str();
@@ -443,12 +487,16 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   // has no pixels of the picture.
   if (c->sourceKind != kSourceInput && c->sourceKind != kSourceSlice)
     job.mapped = IOCellProcHooksGet().pixelMap(c->source, &job.pixelMap) != 0;
+  // With the stream's switch as the save holds it.
+  offerStored(c, in, job);
   c->fill.block = &c->own.block;
   c->own.block.ready = 0;
   c->pending = 0;
   const int written = c->rec.outFormat->write(&job, temp.path());
   if (stream) restoreState(stream);
+  c->write.stored.source = IOWriteSource{};
   c->cardsLeftOut = job.cardsLeftOut;
+  c->saveRounded = job.rounded;
   if (written < kIoDone) {
     c->saveError = job.sysError;
     return (written == kIoCancelled || written == kIoUserRefused) ? kSaveRefused : kSaveWriteFailed;
@@ -539,6 +587,8 @@ int __output_SaveRun(CellIO* cell) {
     // After the path, which a long one would cut from the status line.
     if (cell->sideUnwritten.empty() && !cell->cardsLeftOut.empty())
       StatusLogPrintf(kMsgOutputLeftOut, cell->cardsLeftOut.c_str());
+    // The data's own loss comes last, where the status line keeps it.
+    if (cell->saveRounded) StatusLogKeep(kMsgOutputRounded);
     Stream* s = cell->source->stream;
     if (s && s == __output_CurrentStream()) {
       if (CellIO* in = inputOf(s)) {

@@ -17,6 +17,9 @@ constexpr const char* kMsgCantConnectSource = "***Can`t connect to source...";
 constexpr const char* kMsgOutputDone = "Output: \"%s\"";
 // What a save left out of the source's cards as not valid for the pixels it wrote.
 constexpr const char* kMsgOutputLeftOut = "Left out of the file, not valid for its pixels: %s";
+// A save whose 64-bit integers went through doubles (a processed picture, another type) beyond
+// 2^53, where doubles hold only some of them.
+constexpr const char* kMsgOutputRounded = "Output: integers beyond 2^53 were rounded (written through doubles)";
 constexpr const char* kMsgOutputCancelled = "Output: user has cancelled";
 // A save that failed, with the system's reason.
 constexpr const char* kMsgSaveFailed = "***can`t save: \"%s\" (%s)...";

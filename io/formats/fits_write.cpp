@@ -162,31 +162,17 @@ std::string intCard(const char* prefix, int64_t v, const char* comment) {
 }
 
 // The source's BLANK (a stored value of its own) names a physical value; the output marks the
-// same pixels only with the stored number that value takes there, when it takes a whole one in
-// the output's range. The user's value (before the sign flip) and the stored one; false when
-// the output has none (floats, display levels, a value between two numbers or out of range) or
-// the source's data have no undefined pixels (floats, or retyped to another width).
+// same pixels only with the stored number that value takes there (__output_BlankValue), when
+// that lies in the range of the stored type. The user's value (before the sign flip) and the
+// stored one.
 bool blankOut(const IOWriteJob* job, const FitsStorage& st, double* user, int64_t* stored) {
-  const FrmDataDesc* d = job->sourceDesc;
-  if (job->levels || (st.type & kDtFloatMask) || !d || !__frm_BlankApplies(d, d->core.type)) return false;
-  const FrmDescCore& core = d->core;
-  const double bs = core.scale != 0.0 ? core.scale : 1.0;
-  // Stored numbers that the output brings closer than 1 can round onto the BLANK's: real pixels
-  // would read as undefined.
-  if (!(std::fabs(bs * job->conv.scale) >= 1.0)) return false;
-  // Long doubles hold every 64-bit stored number, whose BLANK is often the lowest one.
-  const long double physical = static_cast<long double>(d->blank) * bs + core.zero;
-  long double u = physical * job->conv.scale + job->conv.offset;
-  const long double r = std::nearbyint(u);
-  if (!std::isfinite(u) || std::fabs(u - r) > kSnapRelative * std::max(1.0L, std::fabs(r))) return false;
-  u = r;
-  const long double f = u - (st.flip ? st.flipOffset : 0.0);
+  const long double flip = st.flip ? st.flipOffset : 0.0L;
   const long double top = st.bitpix == 8 ? 255.0L : std::ldexp(1.0L, st.bitpix - 1) - 1.0L;
   const long double bottom = st.bitpix == 8 ? 0.0L : -std::ldexp(1.0L, st.bitpix - 1);
-  // The engine writes the undefined pixels from the value as a double, which must hold it.
-  if (f < bottom || f > top || static_cast<long double>(static_cast<double>(u)) != u) return false;
+  long double u = 0;
+  if ((st.type & kDtFloatMask) || !__output_BlankValue(job, bottom + flip, top + flip, &u)) return false;
   *user = static_cast<double>(u);
-  *stored = static_cast<int64_t>(f);
+  *stored = static_cast<int64_t>(u - flip);
   return true;
 }
 

@@ -6,6 +6,9 @@
 
 int __frm_WriteBinary(IOWriteJob* job, const char* tempPath) {
   if (!job || !tempPath || !*tempPath) return kIoNothing;
+  // Integers have no value that says "undefined" but the BLANK the source's data name: the
+  // undefined values are written as it (the engine would give them the type's lowest value).
+  __output_BlankInType(job);
   IOWriteBlock blk;
   IOFileWriter out;
   int first = 0;

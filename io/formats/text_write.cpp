@@ -2,6 +2,7 @@
 // values as they are (never scaled for a BSCALE and BZERO).
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "io/formats/readers.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int kTextAreaMax = 2048;
+constexpr const char* kTextFloatFormat = "%.20G\n";
 
 // The printers: each formats one element at p into buf with the line's format and returns
 // the characters written; `un` tells the 64- and 32-bit ones how the format reads the value.
@@ -62,6 +64,11 @@ int __txt_PutU8(char* buf, size_t size, const char* format, const uint8_t* p, bo
   return std::snprintf(buf, size, format, static_cast<unsigned>(p[0]));
 }
 
+// An undefined value of an integer type: the text a float NaN gets.
+int __txt_PutNaN(char* buf, size_t size, const char*, const uint8_t*, bool) {
+  return std::snprintf(buf, size, kTextFloatFormat, std::numeric_limits<double>::quiet_NaN());
+}
+
 // The printer of an element type; sizes other than those listed print as single bytes.
 TxtPutFn txtPrinterOf(DataTypeCode t) {
   const bool un = (t & kDtUnsigned) != 0;
@@ -78,13 +85,17 @@ TxtPutFn txtPrinterOf(DataTypeCode t) {
 int __frm_WriteText(IOWriteJob* job, const char* tempPath) {
   if (!job || !tempPath || !*tempPath) return kIoNothing;
   // Text has no place for a BSCALE and BZERO that a reader would apply: it holds the values
-  // themselves, as doubles where a scaling would have stored them as other numbers.
+  // themselves, as doubles where a scaling would have stored them as other numbers, or as the
+  // integers the input's stored integers are once their zero is added (unsigned 64-bit data).
   if (job->conv.scale != 1.0 || job->conv.offset != 0.0) {
-    job->outType = kDtFloat64;
+    const DataTypeCode exact = __output_ExactValuesType(job);
+    job->outType = exact ? exact : kDtFloat64;
     job->conv.scale = 1.0;
     job->conv.offset = 0.0;
   }
   job->outType &= ~kDtSwapped;
+  // An undefined value is written as a float NaN is, whatever the type.
+  job->markUndefined = true;
   int digits = 0;
   const int w = __dtypeTextWidth(job->outType, &digits, 1);
   IOWriteBlock blk;
@@ -95,7 +106,7 @@ int __frm_WriteText(IOWriteJob* job, const char* tempPath) {
   char format[10];
   if (digits >= 1) {
     const int n = std::snprintf(format, sizeof format, "%%.%dG\n", digits > 20 ? 20 : digits);
-    if (n <= 0 || n >= static_cast<int>(sizeof format)) std::strcpy(format, "%.20G\n");
+    if (n <= 0 || n >= static_cast<int>(sizeof format)) std::strcpy(format, kTextFloatFormat);
   } else if (job->outType & kDtUnsigned) {
     std::strcpy(format, digits < -10 ? "%llu\n" : "%u\n");
   } else {
@@ -109,13 +120,16 @@ int __frm_WriteText(IOWriteJob* job, const char* tempPath) {
   const TxtPutFn put = txtPrinterOf(blk.type);
   const bool un = (blk.type & kDtUnsigned) != 0;
   const uint32_t elem = blk.elemSize;
-  const bool ok = __output_EachRow(&blk, job, first, nullptr, [&](int32_t, const uint8_t* p, uint64_t bytes) {
+  const bool ok = __output_EachRow(&blk, job, first, nullptr, [&](int32_t y, const uint8_t* p, uint64_t bytes) {
+    const uint8_t* undefined = blk.undefined ? blk.undefined + uint64_t(y - job->posY) * (bytes / elem) : nullptr;
     for (uint64_t at = 0; at < bytes; at += elem) {
-      int n = put(&text[used], area + 1 - used, format, p + at, un);
+      const bool nan = undefined && undefined[at / elem];
+      const TxtPutFn print = nan ? __txt_PutNaN : put;
+      int n = print(&text[used], area + 1 - used, format, p + at, un);
       if (n < 0 || used + static_cast<size_t>(n) > area) {
         if (!out.write(text.data(), used)) return false;
         used = 0;
-        n = put(&text[0], area + 1, format, p + at, un);
+        n = print(&text[0], area + 1, format, p + at, un);
         if (n < 0 || static_cast<size_t>(n) > area) {
           status = kIoBadRequest;
           return false;

@@ -260,6 +260,25 @@ int __cell_conv_pixel_map(Cell* cell, PixelMap* map) {
   return 0;
 }
 
+int __cell_conv_passes_input(Cell* cell) {
+  int guard = 0;
+  for (Cell* c = cell; c && guard < kWalkMax; c = c->source, ++guard) {
+    if (c->type == kCellInput) return 1;
+    CellConv* conv = __cell_conv_of(c);
+    if (!conv) return 0;
+    const bool on = __cell_conv_processing_on(conv);
+    int walked = 0;
+    for (const gwIListElem* e = conv->filter.instances.last; e && walked < kWalkMax; e = e->prev, ++walked) {
+      const auto* inst = reinterpret_cast<const PlugIfaceInstance*>(e);
+      if (!stageRuns(inst, on) || !inst->ops.process) continue;
+      // Neither turned, flipped nor scaled, the geometry's kernels hand the pull on untouched.
+      if (inst == conv->filter.geometryInstance && !conv->geom.transform && !conv->geom.scaling) continue;
+      return 0;
+    }
+  }
+  return 0;
+}
+
 ProcStageIO __cell_conv_stage_io(PlugIfaceInstance* instance) {
   ProcStageIO io;
   if (!instance) return io;

@@ -59,6 +59,10 @@ uint32_t __cell_2Dto1D_AcceptTypes(Cell* cell, uint32_t flags);
 // geometry stage of the first convertor up the cell's source chain when that stage runs, else 0
 // (the input's pixels as they are).
 int __cell_conv_pixel_map(Cell* cell, PixelMap* map);
+// 1 when the cell's pull delivers its input cell's values as they are: every convertor up its
+// source chain runs no stage, or only a geometry stage that leaves the pixels in place, with
+// the processing switch as it stands; else 0.
+int __cell_conv_passes_input(Cell* cell);
 // The first convertor made (until it is destroyed), or null.
 Cell* __cell_conv_first();
 // The convertor record of a cell of type 5, else null.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -263,6 +264,113 @@ TEST(OutputEngine, TheWrittenRangeIsThatOfTheValuesDelivered) {
   __output_BlockFree(&b);
 }
 
+namespace {
+
+// One row of stored integers in memory, in machine order, as the input serves them.
+struct StoredRow {
+  std::vector<uint8_t> bytes;
+  int32_t n = 0;
+  CellDataBlock block;
+  static int fetch(void* ctx, CellAreaRequest* r, CellDataBlock** out) {
+    auto* s = static_cast<StoredRow*>(ctx);
+    if (r->y >= 1 || r->x >= s->n) return 1;
+    CellDataBlock& b = s->block;
+    b.data = s->bytes.data();
+    b.fullW = s->n, b.fullH = 1;
+    b.regionX = r->x, b.regionY = 0;
+    b.regionW = std::min(r->width, s->n - r->x), b.regionH = 1;
+    if (r->height > 1) r->clip |= kOutHeightShrank;
+    *out = &b;
+    return 3;
+  }
+};
+
+// The low `size` bytes of each bit pattern, in machine order.
+std::vector<uint8_t> elements(const std::vector<uint64_t>& bits, uint32_t size) {
+  std::vector<uint8_t> out(bits.size() * size);
+  for (size_t i = 0; i < bits.size(); ++i) std::memcpy(out.data() + i * size, &bits[i], size);
+  return out;
+}
+
+}  // namespace
+
+// The input's stored integers go out by integer arithmetic: 64-bit values a double would round,
+// the sign flip of unsigned data (BZERO 2^63) either way, and values beyond the output type held
+// to its range as the converters hold them.
+TEST(OutputEngine, StoredIntegersAreWrittenExactly) {
+  constexpr uint64_t kMin64 = 0x8000000000000000ull, kMax64 = 0x7fffffffffffffffull;
+  constexpr double k2p63 = 9223372036854775808.0;
+  const DataTypeCode s64 = kDtInt64, u64 = kDtInt64 | kDtUnsigned;
+  struct Case {
+    const char* name;
+    DataTypeCode stored;
+    std::vector<uint64_t> bits;
+    double zero;  // value = element + zero
+    DataTypeCode out;
+    double offset;
+    std::vector<uint64_t> want;  // the output's elements, machine order
+  };
+  const Case cases[] = {
+      {"64-bit, big-endian", s64, {(1ull << 62) + 1, kMin64, kMax64}, 0, s64 | kDtSwapped, 0,
+       {(1ull << 62) + 1, kMin64, kMax64}},
+      {"unsigned 64", s64, {kMin64, kMin64 + 1, kMax64}, k2p63, u64, 0, {0, 1, ~0ull}},
+      {"unsigned 64 less 2^63", s64, {kMin64, kMin64 + 1, kMax64}, k2p63, s64, -k2p63, {kMin64, kMin64 + 1, kMax64}},
+      {"unsigned to signed 64", u64, {~0ull, 5}, 0, s64, 0, {kMax64, 5}},
+      {"32 to 16 bits", kDtInt32, {0x80000000u, 5, 0x7fffffffu}, 0, kDtInt16 | kDtSwapped, 0, {0x8000, 5, 0x7fff}},
+      {"unsigned 16", kDtInt16, {0x8000, 0, 0x7fff}, 32768, kDtInt16 | kDtUnsigned, 0, {0, 32768, 65535}},
+      {"signed bytes", kDtInt8 | kDtUnsigned, {0, 255}, -128, kDtInt8, 0, {0x80, 0x7f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = static_cast<int32_t>(c.bits.size());
+    const uint32_t inSize = __dtypeElemSize(c.stored), outSize = __dtypeElemSize(c.out);
+    StoredRow row{elements(c.bits, inSize), n, {}};
+    Writing w(std::vector<double>(size_t(n), 0.0), n, 1, c.out);
+    w.cell.stored.source = IOWriteSource{StoredRow::fetch, &row, c.stored, 1, int32_t(inSize), n, 1};
+    w.cell.stored.zero = c.zero;
+    w.job.conv.offset = c.offset;
+    IOWriteBlock b;
+    ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+    EXPECT_TRUE(w.job.exact);
+    ASSERT_GE(__output_Convert(&b, &w.job), kOutLast);
+    ASSERT_EQ(b.blockWidth, n);
+    std::vector<uint64_t> got(size_t(n), 0);
+    for (int32_t i = 0; i < n; ++i) {
+      uint8_t e[8] = {};
+      std::memcpy(e, __output_BlockRow(&b, 0) + size_t(i) * outSize, outSize);
+      if (c.out & kDtSwapped) std::reverse(e, e + outSize);
+      std::memcpy(&got[size_t(i)], e, outSize);
+    }
+    EXPECT_EQ(got, c.want);
+    __output_BlockFree(&b);
+  }
+  // Rescaled, or into floats, they go through doubles; beyond 2^53 those of 64-bit data are said
+  // to be rounded.
+  struct Through {
+    DataTypeCode out;
+    double scale;
+    double value;  // as the source's doubles give it
+    bool rounded;
+  };
+  const Through through[] = {{s64, 2, 5, false}, {kDtFloat64, 1, 4611686018427387904.0, true}, {s64, 0.5, 1e16, true}};
+  for (const Through& t : through) {
+    SCOPED_TRACE(t.value);
+    FrmDataDesc desc{};
+    desc.core.type = kDtInt64 | kDtSwapped;
+    StoredRow row{elements({5}, 8), 1, {}};
+    Writing w({t.value}, 1, 1, t.out);
+    w.job.sourceDesc = &desc;
+    w.cell.stored.source = IOWriteSource{StoredRow::fetch, &row, s64, 1, 8, 1, 1};
+    w.job.conv.scale = t.scale;
+    IOWriteBlock b;
+    ASSERT_EQ(__output_ExpectedSize(&b, &w.job), kOutGo);
+    EXPECT_FALSE(w.job.exact);
+    ASSERT_GE(__output_Convert(&b, &w.job), kOutLast);
+    EXPECT_EQ(w.job.rounded, t.rounded);
+    __output_BlockFree(&b);
+  }
+}
+
 TEST(OutputEngine, LargeFileGuardAsksAboveSixtyFourMiB) {
   struct Case {
     int32_t side;
@@ -368,6 +476,40 @@ TEST(Writers, TextVectorsAndRawLayouts) {
     const std::string bytes = readFile(p);
     ASSERT_EQ(bytes.size(), 10000u);
     EXPECT_EQ(static_cast<uint8_t>(bytes[2 * 300 + 1]), 300 & 0xff);  // big-endian
+  }
+}
+
+// An undefined value of an integer output (NaN in the doubles, the BLANK among the stored
+// integers): Text writes it as a float NaN is written, Binary as the source's BLANK.
+TEST(Writers, UndefinedIntegersInTextAndBinary) {
+  FrmDataDesc desc{};
+  desc.core.type = kDtInt16 | kDtSwapped;
+  desc.core.scale = 1.0;
+  desc.blank = -999;
+  desc.blankBytes = 2;
+  Writing floats({NAN}, 1, 1, kDtFloat64);
+  ASSERT_EQ(__frm_WriteText(&floats.job, tempFile("nan.txt").c_str()), kIoDone);
+  const std::string floatNaN = readFile(tempFile("nan.txt"));
+  ASSERT_FALSE(floatNaN.empty());
+  using WriteFn = int (*)(IOWriteJob*, const char*);
+  for (const WriteFn write : {WriteFn{__frm_WriteText}, WriteFn{__frm_WriteBinary}}) {
+    for (const bool stored : {false, true}) {
+      SCOPED_TRACE(stored ? "stored integers" : "doubles");
+      StoredRow row{elements({uint64_t(-999), 5, uint64_t(-2)}, 2), 3, {}};
+      Writing w({NAN, 5, -2}, 3, 1, kDtInt16);
+      w.job.sourceDesc = &desc;
+      if (stored) {
+        w.cell.stored.source = IOWriteSource{StoredRow::fetch, &row, kDtInt16, 1, 2, 3, 1};
+        w.cell.stored.blankSet = true;
+        w.cell.stored.blankBits = uint64_t(-999);
+      }
+      const std::string p = tempFile("u.out");
+      ASSERT_EQ(write(&w.job, p.c_str()), kIoDone);
+      EXPECT_EQ(w.job.exact, stored);
+      const int16_t values[3] = {-999, 5, -2};
+      if (write == __frm_WriteText) EXPECT_EQ(readFile(p), floatNaN + "5\n-2\n");
+      else EXPECT_EQ(readFile(p), std::string(reinterpret_cast<const char*>(values), sizeof values));
+    }
   }
 }
 

@@ -322,4 +322,38 @@ TEST_F(Saves, SkyCoordinatesFollowTheFlipAndTheTurn) {
   EXPECT_EQ(zolktest::spawnCapture({ZOLK_PYTHON, peer, "same", turned, screen}), "same\n");
 }
 
+// Unsigned 64-bit data (BZERO 2^63) saved from the window with Ctrl+S, which saves the processed
+// picture: with nothing to do on the processing page that picture holds the data as they are, and
+// the FITS and raw files hold every value to the unit (exact_save_peer.py reads them with Python's
+// integers). Turned, the picture goes through doubles, and the status line says that its integers
+// were rounded.
+TEST_F(Saves, UnsignedSixtyFourBitDataSaveExactlyFromTheWindow) {
+  const std::string peer = std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/exact_save_peer.py";
+  const std::string rounded = "Output: integers beyond 2^53 were rounded (written through doubles)";
+  ASSERT_EQ(ask(peer, {"make", dir_.path()}), "");
+  const std::string src = dir_.file("u64.fits");
+  Box board, page;
+  ASSERT_NO_FATAL_FAILURE(startOnProcessingPage(src, 200, 150, &board, &page));
+  const std::string fits = target("u64.fits"), raw = target("u64.raw");
+  ASSERT_TRUE(saveAs(board, 0, kTypeFits, kTypeFits, fits)) << logText();
+  ASSERT_TRUE(saveAs(board, 0, kTypeFits, kTypeBinary, raw)) << logText();
+  EXPECT_EQ(logText().find(rounded), std::string::npos) << logText();
+
+  ASSERT_TRUE(clickIn(page, kRotateForward));
+  // Turned, the picture is 200 tall (what the saves left beside it, the cross of the pointer
+  // over the canvas, may widen its box).
+  int where[4];
+  ASSERT_TRUE(waitFor([&] {
+    return std::sscanf(box().c_str(), "box %d %d %d %d", &where[0], &where[1], &where[2], &where[3]) == 4 &&
+           where[3] - where[1] + 1 == 200;
+  })) << "the picture did not turn: " << box();
+  ASSERT_TRUE(saveAs(board, 0, kTypeBinary, kTypeFits, target("turned.fits"))) << logText();
+  EXPECT_TRUE(waitLog(rounded)) << logText();
+  settledShot("rounded_saved.png");
+  EXPECT_TRUE(alive());
+
+  EXPECT_EQ(ask(peer, {"check", src, fits}), "same");
+  EXPECT_EQ(ask(peer, {"check", src, raw}), "same");
+}
+
 }  // namespace
