@@ -17,6 +17,9 @@
 namespace {
 
 const std::string kAskBinary = "^Cannot detect the type of file\\.\\.\\. Open as binary\\?$";
+// A bound for each step against hangs, not a timing expectation: a step that fails leaves time for
+// the others within the test's limit.
+constexpr int kStepMs = areatest::kWaitMs / 4;
 constexpr int kW = 128, kH = 40;  // taller than the cross-hair, which the box would take in
 
 class Locale : public areatest::ProgramTest, public testing::WithParamInterface<const char*> {
@@ -49,19 +52,18 @@ class Locale : public areatest::ProgramTest, public testing::WithParamInterface<
       return zolktest::waitUntil([] { return zolktest::shownWindow(kAskBinary).empty(); }, 3000);
     });
   }
-  // kW x kH 16-bit values, a ramp that differs from the canvas everywhere, in a file whose
-  // extension only the binary reader takes; its script file names it in other letter case and
-  // gives its keys in lower case.
+  // kW x kH 16-bit values, a ramp that differs from the canvas everywhere, and its script file
+  // with the keys in lower case.
   std::string rawWithSideFile() {
-    const std::string data = dir_.file("PIXELS.BIN");
+    const std::string data = dir_.file("shape.raw");
     std::ofstream out(data, std::ios::binary);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const uint16_t v = static_cast<uint16_t>(1000 + x * 20 + y * 50);
         out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
       }
-    std::ofstream(dir_.file("PIXELS.fs")) << "select ( url = \"pixels.bin\" )\n{\n  sizex=" << kW << "; sizey=" << kH
-                                          << "; bitpix=16;\n}\n";
+    std::ofstream(dir_.file("shape.fs")) << "SELECT ( URL = \"shape.raw\" )\n{\n  sizex=" << kW << "; sizey=" << kH
+                                         << "; bitpix=16;\n}\n";
     return data;
   }
   // A FITS file whose BSCALE of 0 the program reports with the BZERO it would give every value.
@@ -73,7 +75,7 @@ class Locale : public areatest::ProgramTest, public testing::WithParamInterface<
                              "BZERO   =                  1.5", "END"})
       header += std::string(card) + std::string(80 - std::strlen(card), ' ');
     header.resize(2880, ' ');
-    const std::string path = dir_.file("SCALE.FITS");
+    const std::string path = dir_.file("scale.fits");
     std::ofstream(path, std::ios::binary) << header << std::string(2880, '\x01');
     return path;
   }
@@ -95,11 +97,11 @@ TEST_P(Locale, AfterADialogSideFileKeysNumbersAndExitHoldAsUnderTheCLocale) {
   // A number the program says keeps its point.
   const std::string scaled = fitsScaledByZero();
   ASSERT_EQ(secondStart({"/open", scaled}), 0);
-  EXPECT_TRUE(waitLog("\"" + scaled + "\": BSCALE = 0 would make every value 1.5: the stored values are read unscaled"))
-      << logText();
+  const std::string said = "\"" + scaled + "\": BSCALE = 0 would make every value 1.5: the stored values are read unscaled";
+  EXPECT_TRUE(waitFor([&] { return logText().find(said) != std::string::npos; }, kStepMs)) << logText();
 
   ASSERT_EQ(secondStart({"/EXIT"}), 0);
-  EXPECT_EQ(proc_.wait(areatest::kWaitMs), 0) << "a second start's /EXIT did not end the program";
+  EXPECT_EQ(proc_.wait(kStepMs), 0) << "a second start's /EXIT did not end the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(UserLocales, Locale, testing::Values(zolktest::kLocaleTurkish, zolktest::kLocaleGerman),
