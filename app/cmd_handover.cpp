@@ -6,7 +6,6 @@
 // a thread timer empties on the GUI thread; a line that comes while a dialog or a modal loop is
 // up is held and runs, in order, once it is over.
 #include <atomic>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -18,6 +17,7 @@
 #include "plat/timer.h"
 #include "plat/window.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ std::string payloadOf(const AppHandedLine& line) {
 
 bool onlyBlanks(const std::string& line) {
   for (char c : line)
-    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+    if (!__chrIsSpace(c)) return false;
   return true;
 }
 

@@ -3,7 +3,6 @@
 // a save's script writer rewrites the old script: it either leaves an unreadable script as it
 // was, or keeps every other file's block and ends with this file's block, which reads back.
 #include <dirent.h>
-#include <strings.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/sidefiles.h"
+#include "util/text.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ int otherBlocks(std::string text) {
   ScriptBlock b;
   for (size_t at = 0; __frm_ScriptNextBlock(text, at, &b); at = b.end) {
     if (b.end <= at && at < text.size()) std::abort();  // no progress
-    if (strcasecmp(b.url.c_str(), "in.dat") != 0) ++n;
+    if (__strCaseCmp(b.url.c_str(), "in.dat") != 0) ++n;
   }
   return n;
 }

@@ -2,7 +2,6 @@
 // of the text, selection, insertion and deletion, and the clipboard.
 #include <algorithm>
 #include <cmath>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -257,8 +256,8 @@ gWgt* gWgtEditActivate(gWgt* w) {
   // A value type's last character that cannot end a number (a unit sign) goes for editing.
   if (w->valueType && w->text.str && gTxn.widget != w) {
     const int len = lengthOf(w);
-    const uint8_t last = len > 0 ? uint8_t(textOf(w)[len - 1]) : uint8_t('0');
-    if (!std::isalnum(last) && last != '.') {
+    const char last = len > 0 ? textOf(w)[len - 1] : '0';
+    if (!__chrIsAlnum(last) && last != '.') {
       std::string cut(textOf(w), size_t(len - 1));
       __xstrAssign(&w->text.str, cut.c_str());
       if (w->text.first > len - 1) w->text.first = len - 1;

@@ -1,6 +1,5 @@
 // The typed value of an edit field: the readers of its text (through the calculator) and the
 // forms the value is written back in.
-#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -62,7 +61,7 @@ bool readSeconds(const char* s, uint64_t* out) {
   for (;;) {
     while (*s == ' ') ++s;
     char* end = nullptr;
-    if (!std::isdigit(uint8_t(*s))) break;
+    if (!__chrIsDigit(*s)) break;
     const unsigned long long n = std::strtoull(s, &end, 10);
     if (std::strncmp(end, "wk", 2) == 0) {
       total += n * 604800ull;
@@ -94,7 +93,7 @@ int gWgtEditValueGet(gWgt* w, double* out, int useCalc) {
   gLastError = nullptr;
   const char* s = textOf(w);
   if (!s || !out) return 0;
-  while (*s && std::isspace(uint8_t(*s))) ++s;
+  while (*s && __chrIsSpace(*s)) ++s;
   if (!*s) return 0;
   double v = 0.0;
   if (useCalc) {
@@ -112,7 +111,7 @@ int gWgtEditValueGet(gWgt* w, double* out, int useCalc) {
     gLastError = gCalc.note;
     v = gCalc.result.type == kDtFloat64 ? gCalc.result.f : static_cast<double>(gCalc.result.i);
   } else {
-    const bool digit = std::isdigit(uint8_t(s[0])) || (s[0] == '.' && std::isdigit(uint8_t(s[1])));
+    const bool digit = __chrIsDigit(s[0]) || (s[0] == '.' && __chrIsDigit(s[1]));
     if (!digit) return 0;
     char* end = nullptr;
     v = std::strtod(s, &end);

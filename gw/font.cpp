@@ -1,6 +1,5 @@
 // Font records: creation, reuse, reference-counted slots and release; font tables.
 #include <GL/gl.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include "gw/font_internal.h"
 #include "plat/gl.h"
 #include "util/slots.h"
+#include "util/text.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ bool inRange(float v, float lo, float hi) { return v >= lo && v <= hi; }  // fal
 
 bool sameFace(const char* a, const char* b) {
   if (!a || !b) return a == b;
-  return strcasecmp(a, b) == 0;
+  return __strCaseCmp(a, b) == 0;
 }
 
 // Two sources name the same glyphs: equal, or the same valid table.

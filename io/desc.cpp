@@ -1,7 +1,5 @@
 #include "io/desc.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,6 +7,7 @@
 #include "io/datafit.h"
 #include "io/formats/fits.h"
 #include "util/log.h"
+#include "util/text.h"
 
 RawKeys* __rawkeys_Alloc() {
   auto* k = static_cast<RawKeys*>(std::calloc(1, sizeof(RawKeys)));
@@ -107,7 +106,7 @@ HdrCard* __hdr_Find(const HdrCardList* list, const char* keyword) {
   if (!list || !keyword || !list->head) return nullptr;
   if (std::memcmp(list->head->tag, kHdrCardTag, 4) != 0) return nullptr;
   for (HdrCard* c = list->head; c; c = c->next)
-    if (c->keyword && strcasecmp(c->keyword.c_str(), keyword) == 0) return c;
+    if (c->keyword && __strCaseCmp(c->keyword.c_str(), keyword) == 0) return c;
   return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "io/numtext.h"
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -8,6 +7,7 @@
 
 #include "util/calc.h"
 #include "util/numconv.h"
+#include "util/text.h"
 
 namespace {
 
@@ -35,21 +35,20 @@ int __numReadReal(const char* text, double* out, bool* inf) {
     ++p;
   }
   // from_chars accepts "inf" and "nan"; a file number must start with a digit or a point.
-  if (!(std::isdigit(static_cast<unsigned char>(*p)) ||
-        (*p == '.' && std::isdigit(static_cast<unsigned char>(p[1])))))
+  if (!(__chrIsDigit(*p) || (*p == '.' && __chrIsDigit(p[1]))))
     return 0;
   // The number's own extent (digits, fraction, exponent): looking past it for every number
   // of a long line would make reading a line quadratic.
   const char* end = p;
   auto digits = [&end] {
-    while (std::isdigit(static_cast<unsigned char>(*end))) ++end;
+    while (__chrIsDigit(*end)) ++end;
   };
   digits();
   if (*end == '.') ++end, digits();
   if (*end == 'e' || *end == 'E') {
     const char* e = end + 1;
     if (*e == '+' || *e == '-') ++e;
-    if (std::isdigit(static_cast<unsigned char>(*e))) end = e, digits();
+    if (__chrIsDigit(*e)) end = e, digits();
   }
   double v = 0;
   auto r = std::from_chars(p, end, v, std::chars_format::general);
@@ -70,14 +69,14 @@ int __numReadReal(const char* text, double* out, bool* inf) {
 int __numReadInt(const char* text, int64_t* out) {
   if (!text) return 0;
   const char* p = text + (*text == '+' || *text == '-');
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return 0;
+  if (!__chrIsDigit(*p)) return 0;
   return readInt(text, 10, out);
 }
 
 int __numScanInt(const char* text, int32_t* out) {
   if (!text) return 0;
   const char* p = text;
-  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  while (*p && __chrIsSpace(*p)) ++p;
   int64_t v = 0;
   const int n = __numReadInt(p, &v);
   if (!n) return 0;
@@ -90,7 +89,7 @@ int __numReadIntAuto(const char* text, int64_t* out) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   // Only a sign or a digit may follow: the shared reader would also pass line ends.
-  if (*p != '+' && *p != '-' && !std::isdigit(static_cast<unsigned char>(*p))) return 0;
+  if (*p != '+' && *p != '-' && !__chrIsDigit(*p)) return 0;
   const int n = readInt(p, 0, out);
   return n ? static_cast<int>(p - text) + n : 0;
 }

@@ -1,6 +1,5 @@
 #include "io/rawkeys.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +9,7 @@
 #include "util/keytable.h"
 #include "util/log.h"
 #include "util/numconv.h"
+#include "util/text.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ int tableCall(KeyTableEntry* t, RawKeyItem* item) {
   const char* key = item->text;
   int klen = item->keyLength;
   if (klen <= 0)
-    while (std::isalnum(static_cast<unsigned char>(key[klen])) || key[klen] == '_') ++klen;
+    while (__chrIsAlnum(key[klen]) || key[klen] == '_') ++klen;
   // The value ends where the next item or the line does: the driver gets the item alone.
   size_t len = static_cast<size_t>(klen) + std::strcspn(key + klen, ";\r\n");
   while (len > static_cast<size_t>(klen) && (key[len - 1] == ' ' || key[len - 1] == '\t')) --len;
@@ -177,7 +177,7 @@ int tableCall(KeyTableEntry* t, RawKeyItem* item) {
 constexpr const char* kSplitHelp = "know symb X,Y,Z,V(NUM COLUM),S(NUM SKIP),N";
 constexpr const char* kSplitSymbols = "XYZVSN";
 
-bool isSymbol(char c) { return c && std::strchr(kSplitSymbols, std::toupper(static_cast<unsigned char>(c))); }
+bool isSymbol(char c) { return c && std::strchr(kSplitSymbols, __chrUpper(c)); }
 
 // A run of one symbol from p: each occurrence one column, a number after one adds n - 1. Ends
 // at another symbol, a line end or the end of the text; returns where it ended.
@@ -185,12 +185,12 @@ const char* __rawkeys_SplitRun(const char* p, char symbol, uint32_t* columns) {
   uint32_t cols = 0;
   const char* q = p;
   while (*q && *q != '\n' && *q != '\r') {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(*q)));
+    const char c = __chrUpper(*q);
     if (c == symbol) {
       ++cols;
       ++q;
       int64_t n = 0;
-      if (*q == '-' || std::isdigit(static_cast<unsigned char>(*q))) {
+      if (*q == '-' || __chrIsDigit(*q)) {
         const int used = __numReadInt(q, &n);
         if (used) {
           if (n < 0) __clibLog("$ parsing cmd: SPLIT bad arg. %c %d", symbol, satNarrow<int>(n));
@@ -241,7 +241,7 @@ int __rawkeys_Split(const char* pattern, RawKeys* k) {
   bool data = false, nSeen = false, dataSinceN = false;
   uint32_t records = 0;
   while (*p && *p != '\n' && *p != '\r' && count < 20 && stray <= 4) {
-    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    const char up = __chrUpper(*p);
     if (up != 'N') {
       uint32_t cols = 0;
       const char* q = __rawkeys_SplitRun(p, up, &cols);

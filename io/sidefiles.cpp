@@ -2,10 +2,7 @@
 // files) and the service file (two sizes, a range and KEY=value lines).
 #include "io/sidefiles.h"
 
-#include <strings.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include "io/request.h"
 #include "util/log.h"
 #include "util/path.h"
+#include "util/text.h"
 
 namespace {
 
@@ -59,14 +57,14 @@ std::string dataName(const char* path) {
   return n;
 }
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool identStart(char c) { return __chrIsAlpha(c) || c == '_'; }
 
 // An item a side file gives that its keys refuse, said where the user looks: the sizes or type
 // the data are then shown with are not the ones the file asked for.
 void sayRefusedItem(const std::string& file, const char* item, const char* outcome) {
   size_t n = 0;
   while (item[n] && item[n] != ';' && item[n] != '\n' && item[n] != '\r' && n < 80) ++n;
-  while (n && std::isspace(static_cast<unsigned char>(item[n - 1]))) --n;
+  while (n && __chrIsSpace(item[n - 1])) --n;
   __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", file.c_str(), std::string(item, n).c_str(),
                       outcome);
 }
@@ -202,11 +200,11 @@ bool __frm_ScriptNextBlock(const std::string& text, size_t from, ScriptBlock* b)
   const char* base = text.c_str();
   const char* p = base + (from < text.size() ? from : text.size());
   auto skipWs = [&p]() {
-    while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+    while (*p && __chrIsSpace(*p)) ++p;
   };
   auto word = [&p](const char* w) {
     const size_t n = std::strlen(w);
-    if (strncasecmp(p, w, n) == 0 && !(std::isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_')) {
+    if (__strCaseCmpN(p, w, n) == 0 && !(__chrIsAlnum(p[n]) || p[n] == '_')) {
       p += n;
       return true;
     }
@@ -220,12 +218,12 @@ bool __frm_ScriptNextBlock(const std::string& text, size_t from, ScriptBlock* b)
       continue;
     }
     const char* ident = p;
-    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ++p;
+    while (__chrIsAlnum(*p) || *p == '_') ++p;
     const size_t identLen = static_cast<size_t>(p - ident);
     skipWs();
     if (*p != '(') continue;
     ++p;
-    if (identLen != 6 || strncasecmp(ident, "SELECT", 6) != 0) continue;
+    if (identLen != 6 || __strCaseCmpN(ident, "SELECT", 6) != 0) continue;
     skipWs();
     if (!word("URL")) continue;
     skipWs();
@@ -271,7 +269,7 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
   ScriptBlock b;
   bool found = false;
   for (size_t at = 0; !found && __frm_ScriptNextBlock(blanked, at, &b); at = b.end)
-    found = b.url.size() == want.size() && strcasecmp(b.url.c_str(), want.c_str()) == 0;
+    found = b.url.size() == want.size() && __strCaseCmp(b.url.c_str(), want.c_str()) == 0;
   // Reading ends with the line of the block's closing brace: a bad byte after it is never read.
   size_t readEnd = text.size();
   if (found && b.closed) readEnd = std::min(text.find('\n', b.bodyEnd), text.size());
@@ -284,7 +282,7 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
     const char* p = blanked.c_str() + b.body;
     const char* end = blanked.c_str() + b.bodyEnd;
     while (p < end) {
-      while (p < end && (std::isspace(static_cast<unsigned char>(*p)) || *p == ';')) ++p;
+      while (p < end && (__chrIsSpace(*p) || *p == ';')) ++p;
       if (p >= end) break;
       if (identStart(*p)) {
         const std::string item(p, static_cast<size_t>(end - p));
@@ -359,7 +357,7 @@ int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
         r[got++] = v;
         q += n;
       }
-      if (got < 2 && *q && !std::isspace(static_cast<unsigned char>(*q))) break;
+      if (got < 2 && *q && !__chrIsSpace(*q)) break;
     }
     if (got == 2) {
       k->mean = r[0];

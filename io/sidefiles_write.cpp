@@ -1,7 +1,6 @@
 // Writing the side files of a saved data file: the service file and the script file, each
 // through a temporary file in the same folder and one rename, the old one kept as ".bak" when
 // the setting asks for it.
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "plat/core/file.h"
 #include "util/log.h"
 #include "util/path.h"
+#include "util/text.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ int scriptText(const std::string& name, const char* dataPath, const FrmServisRec
         bad = true;
         break;
       }
-      if (b.url.size() != mine.size() || strcasecmp(b.url.c_str(), mine.c_str()) != 0) {
+      if (b.url.size() != mine.size() || __strCaseCmp(b.url.c_str(), mine.c_str()) != 0) {
         ++others;
         continue;
       }
@@ -146,7 +146,7 @@ int scriptText(const std::string& name, const char* dataPath, const FrmServisRec
     __frm_ScriptBlankComments(&left);
     int kept = 0;
     for (size_t at = 0; !bad && __frm_ScriptNextBlock(left, at, &b); at = b.end) {
-      const bool own = b.url.size() == mine.size() && strcasecmp(b.url.c_str(), mine.c_str()) == 0;
+      const bool own = b.url.size() == mine.size() && __strCaseCmp(b.url.c_str(), mine.c_str()) == 0;
       bad = !b.closed || own;
       kept += own ? 0 : 1;
     }
@@ -244,7 +244,7 @@ bool __frm_ScriptNamesData(const char* dataPath) {
   const std::string mine = nameOf(dataPath);
   ScriptBlock b;
   for (size_t at = 0; __frm_ScriptNextBlock(text, at, &b); at = b.end)
-    if (b.url.size() == mine.size() && strcasecmp(b.url.c_str(), mine.c_str()) == 0) return true;
+    if (b.url.size() == mine.size() && __strCaseCmp(b.url.c_str(), mine.c_str()) == 0) return true;
   return false;
 }
 

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "util/file.h"
 #include "util/log.h"
 #include "util/path.h"
+#include "util/text.h"
 
 // The mode a new file gets: 0666 less the umask.
 static unsigned __io_NewFileMode();
@@ -330,7 +330,7 @@ int __io_TempSweep(const char* target) {
       continue;
     bool random = true;
     for (size_t i = 0; i < kTempRandom; ++i)
-      if (!std::isalnum(static_cast<unsigned char>(n[len - tail + i]))) random = false;
+      if (!__chrIsAlnum(n[len - tail + i])) random = false;
     if (!random) continue;
     // Only a regular file of ours is opened at all; a link is never followed.
     struct stat before;

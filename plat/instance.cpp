@@ -6,11 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#include "util/text.h"
 
 namespace plat {
 
@@ -72,7 +73,7 @@ static std::string displayKey() {
     key = wayland;
   }
   for (char& c : key)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != ':' && c != '.' && c != '-' && c != '_') c = '_';
+    if (!__chrIsAlnum(c) && c != ':' && c != '.' && c != '-' && c != '_') c = '_';
   return key;
 }
 

@@ -8,6 +8,15 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
+# The user locales the tests run the program under: GTK takes the environment's at the first
+# dialog, and under these the C library folds and writes numbers otherwise than under "C".
+# Made only as root and only when missing; without them those tests are skipped.
+if [ "$(id -u)" -eq 0 ]; then
+  for l in tr_TR de_DE; do
+    locale -a | grep -qx "$l.utf8" || localedef -i "$l" -f UTF-8 "$l.UTF-8" ||
+      echo "could not make the locale $l.UTF-8: the tests that need it are skipped"
+  done
+fi
 # Headless: no test may reach the user's display or session bus.
 unset DISPLAY WAYLAND_DISPLAY
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1

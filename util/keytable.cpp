@@ -1,13 +1,12 @@
 #include "util/keytable.h"
 
-#include <strings.h>
-
-#include <cctype>
 #include <cstring>
+
+#include "util/text.h"
 
 namespace {
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) { return __chrIsSpace(c); }
 
 }  // namespace
 
@@ -33,7 +32,7 @@ int __KeyTableCall(KeyTableEntry* table, KeyCursor* cursor) {
   const char* value = *p ? p : nullptr;
   for (KeyTableEntry* e = table; e->name; ++e) {
     if (e->len != cursor->keyLen) continue;
-    if (strncasecmp(e->name, cursor->text, static_cast<size_t>(e->len)) == 0)
+    if (__strCaseCmpN(e->name, cursor->text, static_cast<size_t>(e->len)) == 0)
       return e->handler ? e->handler(value, cursor) : 0;
   }
   return kKeyTableNoKey;

@@ -1,13 +1,12 @@
 #include "util/path.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "util/log.h"
+#include "util/text.h"
 
 namespace {
 
@@ -154,7 +153,7 @@ int __pathFull(char* out, const char* path, int size) {
 
 int __pathStrSet(PathStr* rec, const char* path) {
   if (!rec || !path) return kPathBadArgument;
-  if (rec->text && strcasecmp(rec->text.c_str(), path) == 0) return kPathUnchanged;
+  if (rec->text && __strCaseCmp(rec->text.c_str(), path) == 0) return kPathUnchanged;
   if (!__xstrSet(&rec->text, path)) return kPathNoMemory;
   const int at = __pathNameOffset(path, nullptr);
   rec->nameOffset = at > 0 ? static_cast<uint32_t>(at) : 0;

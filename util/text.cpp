@@ -1,7 +1,5 @@
 #include "util/text.h"
 
-#include <strings.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +29,23 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+int __strCaseCmp(const char* a, const char* b) { return __strCaseCmpN(a, b, SIZE_MAX); }
+
+int __strCaseCmpN(const char* a, const char* b, size_t n) {
+  for (; n; --n, ++a, ++b) {
+    const unsigned char x = static_cast<unsigned char>(__chrLower(*a));
+    const unsigned char y = static_cast<unsigned char>(__chrLower(*b));
+    if (x != y) return x < y ? -1 : 1;
+    if (!x) break;
+  }
+  return 0;
+}
+
 int __strListFind(const char* name, const char* list) {
   if (!name || !list) return -1;
   const char* p = list;
   for (int i = 0; i < kListMaxEntries && *p; ++i) {
-    if (*p != '*' && strcasecmp(p, name) == 0) return 0;
+    if (*p != '*' && __strCaseCmp(p, name) == 0) return 0;
     p += std::strlen(p) + 1;
   }
   return -1;
@@ -47,7 +57,7 @@ int __strListFindN(const char* text, const char* list, int n) {
   const char* p = list;
   for (int i = 0; i < kListMaxEntries && *p; ++i) {
     const size_t len = std::strlen(p);
-    if (len == m && strncasecmp(p, text, m) == 0) return 0;
+    if (len == m && __strCaseCmpN(p, text, m) == 0) return 0;
     p += len + 1;
   }
   return -1;

@@ -6,6 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 
+// Case and classes of characters are ASCII's, whatever locale the process runs under: GTK
+// sets the environment's for the whole process at its first dialog, and under tr_TR the C
+// library's tolower('I') is not 'i'. A byte of 0x80 or more is never a letter, digit or blank.
+constexpr bool __chrIsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool __chrIsLower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr char __chrLower(char c) { return __chrIsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char __chrUpper(char c) { return __chrIsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool __chrIsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool __chrIsAlpha(char c) { return __chrIsUpper(c) || __chrIsLower(c); }
+constexpr bool __chrIsAlnum(char c) { return __chrIsAlpha(c) || __chrIsDigit(c); }
+// Blank, tab, line feed, vertical tab, form feed, carriage return (the C locale's set).
+constexpr bool __chrIsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// strcasecmp and strncasecmp with the fold above: below, at or above 0 as the folded texts
+// compare byte by byte (unsigned).
+int __strCaseCmp(const char* a, const char* b);
+int __strCaseCmpN(const char* a, const char* b, size_t n);
+
 // Name lists: terminated texts one after another, ended by an empty text.
 // 0 when an entry equals the name without regard to case, else -1. Entries starting with
 // '*' never match; at most 100 entries are examined.

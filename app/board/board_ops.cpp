@@ -2,7 +2,6 @@
 // panels use.
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include "plat/dialog.h"
 #include "util/path.h"
 #include "util/sys.h"
+#include "util/text.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ std::vector<std::string> words(const char* text) {
   std::vector<std::string> out;
   std::string w;
   for (const char* p = text; p && *p; ++p) {
-    if (std::isspace(static_cast<unsigned char>(*p))) {
+    if (__chrIsSpace(*p)) {
       if (!w.empty()) out.push_back(w);
       w.clear();
     } else {

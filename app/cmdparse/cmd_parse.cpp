@@ -5,9 +5,6 @@
 // "data/a.fits") stay arguments. Quotes are read the same way everywhere in a line: a word that
 // starts with a double or single quote runs to the next quote of either kind. A process's words
 // are never read for quotes: each is one word as it stands.
-#include <strings.h>
-
-#include <cctype>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include "app/cmdparse/cmd_parse.h"
 #include "util/log.h"
 #include "util/numconv.h"
+#include "util/text.h"
 
 // 1 when the slash at p starts a segment of the line: at the start of a word (the line's start
 // or after a blank) with a keyword that a registered command has as a name. Quotes are the
@@ -25,7 +23,7 @@ static int __CmdIsSegmentStart(const char* line, const char* p);
 
 namespace {
 
-bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) { return __chrIsSpace(c); }
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
 // End of the keyword that starts at p: the next white space, slash or end.
@@ -52,7 +50,7 @@ const char* argumentEnd(const char* line, const char* p) {
 }
 
 bool nameEquals(const char* name, const char* word, int len) {
-  return static_cast<int>(std::strlen(name)) == len && strncasecmp(name, word, static_cast<size_t>(len)) == 0;
+  return static_cast<int>(std::strlen(name)) == len && __strCaseCmpN(name, word, static_cast<size_t>(len)) == 0;
 }
 
 // A heap copy of an 8-byte value.

@@ -1,7 +1,4 @@
 // The DSV descriptor: "Key: value" lines that name a raw data file and its width and height.
-#include <strings.h>
-
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +14,7 @@
 #include "util/checked.h"
 #include "util/log.h"
 #include "util/path.h"
+#include "util/text.h"
 
 struct DsvHeader : FrmHeader {
   char* dataName;  // owned
@@ -55,7 +53,7 @@ int __dsv_DataFormat(const char* value, DsvHeader* h) {
   int64_t v = 0, second = 0;
   int used = __numReadIntAuto(value, &v);
   const char* p = value + used;
-  while (used && *p && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '-' && *p != '+') ++p;
+  while (used && *p && !__chrIsDigit(*p) && *p != '-' && *p != '+') ++p;
   const bool two = used && __numReadIntAuto(p, &second);
   // What the line declares is kept for the check against the data file, sizes taken or not.
   if (!h->declaredX && used && v > 0 && two && second > 0) h->declaredX = v, h->declaredY = second;
@@ -112,7 +110,7 @@ int readLines(FILE* f, DsvHeader* h, const char* path) {
     if (value.empty()) continue;
     const DsvKey* row = nullptr;
     for (const DsvKey& k : kDsvKeys)
-      if (key.size() == k.length && strcasecmp(key.c_str(), k.key) == 0) row = &k;
+      if (key.size() == k.length && __strCaseCmp(key.c_str(), k.key) == 0) row = &k;
     if (row) {
       row->handler(value.c_str(), h);
       ++handled;

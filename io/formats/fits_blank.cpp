@@ -1,9 +1,9 @@
 // BLANK of integer FITS data: the stored value that marks a pixel without a value.
-#include <cctype>
 #include <cstdint>
 
 #include "io/formats/fits.h"
 #include "io/request.h"
+#include "util/text.h"
 
 namespace {
 
@@ -12,10 +12,10 @@ bool wholeNumber(const char* text, int64_t* out) {
   const char* p = text;
   const bool minus = *p == '-';
   if (*p == '-' || *p == '+') ++p;
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  if (!__chrIsDigit(*p)) return false;
   // Gathered negative: the lowest 64-bit number has no positive twin.
   int64_t v = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+  for (; __chrIsDigit(*p); ++p)
     if (__builtin_mul_overflow(v, 10, &v) || __builtin_sub_overflow(v, *p - '0', &v)) return false;
   while (*p == ' ') ++p;
   if (*p) return false;

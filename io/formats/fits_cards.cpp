@@ -1,8 +1,5 @@
 // FITS header cards: the card tests, the keeping of cards, value parsers, the keyword table
 // and its callbacks.
-#include <strings.h>
-
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +60,7 @@ constexpr FitsDataTypeWord kDataTypes[] = {
 };
 
 bool col1Ok(char c) { return (c >= '0' && c <= 'Z' && c != '@') || c == '_' || c == '-'; }
-bool keyCharOk(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' || c == ' '; }
+bool keyCharOk(char c) { return __chrIsDigit(c) || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' || c == ' '; }
 
 void hduStartAt(FitsHeader* h) {
   if (h->hduStart < 0) h->hduStart = h->scanPos;
@@ -233,7 +230,7 @@ void __frm_FitsKeyReset(FitsHeader* h) {
 const FitsKeyword* __frm_FitsKeyFind(const char* keyword) {
   if (!keyword) return nullptr;
   for (const FitsKeyword* k = kKeys; k->keyword; ++k)
-    if (strcasecmp(k->keyword, keyword) == 0) return k;
+    if (__strCaseCmp(k->keyword, keyword) == 0) return k;
   return nullptr;
 }
 
@@ -329,13 +326,13 @@ void __frm_FitsCardStore(FitsHeader* h, const char* card, int keepValue, int byt
 
 int __frm_FitsValueInt(const char* text, int32_t* out) {
   const char* p = text;
-  while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  while (*p && __chrIsSpace(*p)) ++p;
   if (!*p) return kCardNoValue;
   // The whole field up to the comment is the integer: "4.8E1" or "48abc" would otherwise be
   // read as 4 and 48, and an axis read so puts every row in the wrong place.
   const int used = __numScanInt(p, out);
   const char* rest = p + used;
-  while (*rest && std::isspace(static_cast<unsigned char>(*rest))) ++rest;
+  while (*rest && __chrIsSpace(*rest)) ++rest;
   return used && (!*rest || *rest == '/') ? kCardAccepted : kCardRejected;
 }
 

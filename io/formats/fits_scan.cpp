@@ -1,5 +1,4 @@
 // The header scan: 2880-byte blocks, 80-column cards, one callback per known keyword.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +6,7 @@
 #include "io/formats/fits.h"
 #include "io/iofile.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ const FitsKeyword* matchRow(const char* card) {
     if (std::strncmp(card, k->keyword, len) != 0) continue;
     const char next = card[len];
     if (len >= 8 || next == ' ' || next == '=' ||
-        ((k->props & kFkIndexed) && std::isdigit(static_cast<unsigned char>(next))))
+        ((k->props & kFkIndexed) && __chrIsDigit(next)))
       return k;
   }
   return nullptr;
@@ -136,13 +136,13 @@ bool onEnd(FitsHeader* h, const char* card, const ScanPos& at, bool* store) {
 // The index of an indexed keyword (NAXISn): false when the card goes (an index that is not
 // within the row's limit or does not fit in eight columns). *p moves past the digits.
 bool readIndex(FitsHeader* h, const FitsKeyword* row, const char* text, const char** p) {
-  if (!std::isdigit(static_cast<unsigned char>(**p))) {
+  if (!__chrIsDigit(**p)) {
     h->curFlags &= ~kFkIndexed;  // the plain keyword
     return true;
   }
   int64_t n = 0;
   const char* d = *p;
-  while (std::isdigit(static_cast<unsigned char>(*d)) && n < 1000000) n = n * 10 + (*d++ - '0');
+  while (__chrIsDigit(*d) && n < 1000000) n = n * 10 + (*d++ - '0');
   const size_t width = static_cast<size_t>(d - text);
   const int64_t first = (row->props & kFkIndexFrom0) ? 0 : 1;
   // Each axis is given once, also those past the index limit that are not kept.

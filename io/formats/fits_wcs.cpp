@@ -7,7 +7,6 @@
 #include "io/formats/fits_wcs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "io/formats/fits_out.h"
 #include "util/block.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Key {
   int sys = 0;       // 0 the primary system, 1 to 26 the alternates A to Z
 };
 
-bool digitAt(const char* p) { return std::isdigit(static_cast<unsigned char>(*p)) != 0; }
+bool digitAt(const char* p) { return __chrIsDigit(*p); }
 
 // An axis number (1 to 99, leading zeros taken) at *p; *p moves past it.
 bool axisNumber(const char** p, int* n) {

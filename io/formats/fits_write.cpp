@@ -1,9 +1,6 @@
 // The FITS writer: one 2-D image as a primary HDU in standard FITS (big-endian; BITPIX 8, 16,
 // 32, 64, -32, -64), with BSCALE and BZERO such that the physical values come back.
-#include <strings.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,6 +14,7 @@
 #include "io/output.h"
 #include "io/writefile.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace {
 
@@ -99,9 +97,9 @@ void scanRow(const uint8_t* p, uint64_t n, DataTypeCode t, const double* undefin
 }
 
 bool isNaxisN(const char* key) {
-  if (strncasecmp(key, "NAXIS", 5) != 0 || !key[5]) return false;
+  if (__strCaseCmpN(key, "NAXIS", 5) != 0 || !key[5]) return false;
   for (const char* p = key + 5; *p; ++p)
-    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    if (!__chrIsDigit(*p)) return false;
   return true;
 }
 
@@ -111,11 +109,11 @@ bool neverCopied(const char* key) {
                                      "GCOUNT", "CHECKSUM", "DATASUM", "END",     "BSCALE",
                                      "BZERO",  "DATAMAX",  "DATAMIN", "INHERIT", "BLANK"};
   for (const char* k : kOwn)
-    if (strcasecmp(key, k) == 0) return true;
+    if (__strCaseCmp(key, k) == 0) return true;
   return isNaxisN(key);
 }
 
-bool isCommentary(const char* key) { return strcasecmp(key, "COMMENT") == 0 || strcasecmp(key, "HISTORY") == 0; }
+bool isCommentary(const char* key) { return __strCaseCmp(key, "COMMENT") == 0 || __strCaseCmp(key, "HISTORY") == 0; }
 
 const HdrCardList* sourceCards(const IOWriteJob* job) {
   const FrmHeader* h = job->sourceHeader;
@@ -207,8 +205,8 @@ void copyCards(std::string* h, const HdrCardList* cards) {
     if (*key && c->value) {
       lastCopied = __fits_PutKeyValue(h, key, c->value.c_str(), comment) != 0;
       if (!lastCopied) __clibLog(kMsgCardDropped, key);
-    } else if (comment && (!*key || isCommentary(key) || strcasecmp(key, "HIERARCH") == 0 ||
-                           (copied && strcasecmp(key, "CONTINUE") == 0))) {
+    } else if (comment && (!*key || isCommentary(key) || __strCaseCmp(key, "HIERARCH") == 0 ||
+                           (copied && __strCaseCmp(key, "CONTINUE") == 0))) {
       lastCopied = __fits_PutCommentText(h, comment, *key ? key : nullptr) != 0;
     }
   }

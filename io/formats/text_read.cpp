@@ -1,9 +1,6 @@
 // Text tables: optional keyword lines and a "# DATA" marker, then rows of numbers. Every
 // number becomes a 64-bit float in a temporary raw file, one table row per image row.
-#include <strings.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -24,6 +21,7 @@
 #include "io/textline.h"
 #include "util/log.h"
 #include "util/numconv.h"
+#include "util/text.h"
 
 namespace {
 
@@ -34,7 +32,7 @@ constexpr const char* kMsgRowTooLong = "\"%s\": row %lld has more than %zu bytes
 constexpr size_t kTextWritePiece = 1 << 20;
 constexpr int64_t kTextMaxLines = 0x10000000;
 
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) { return __chrIsDigit(c); }
 
 bool beginsNumber(const char* p) {
   if (isDigit(p[0])) return true;
@@ -193,20 +191,20 @@ int readHeaderPart(TextRead* t, std::string* data, TextStop* stop) {
     }
     if (*p == '#') {
       const char* w = skipWs(p + 1);
-      if (strncasecmp(w, "DATA", 4) == 0) marker = true;
+      if (__strCaseCmpN(w, "DATA", 4) == 0) marker = true;
       continue;
     }
     // The header rule holds for a line such as "nan inf": it does not begin like a number, so it
     // is no data line (a letter makes it a keyword line). Its words read as numbers, so it is said.
     if (numberWord(p)) stop->note(t->lineNo, 1, p, kStopHeader);
-    if (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_') {
+    if (__chrIsAlpha(*p) || *p == '_') {
       for (int items = 0; *p && items < 1024; ++items) {
         RawKeyItem item{p, 0, t->keys};
         __rawkeys_TextParse(&item);
         const char* semi = std::strchr(p, ';');
         if (!semi) break;
         p = skipWs(semi + 1);
-        if (!(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_')) break;
+        if (!(__chrIsAlpha(*p) || *p == '_')) break;
       }
     }
   }

@@ -30,6 +30,7 @@
 #include "plat/timer.h"
 #include "plat/window.h"
 #include "support_app.h"
+#include "support_locale.h"
 #include "support_log.h"
 #include "support_wait.h"
 #include "util/log.h"
@@ -463,6 +464,28 @@ TEST_F(ShellStarted, CloseActsOnlyWhileAnotherInstanceRuns) {
   run("/allclose");
   EXPECT_EQ(AppState.board.bankCount, 0);
   EXPECT_EQ(AppState.ctx.env.raise, 0);  // no GUI: nothing to raise
+}
+
+// Under a Turkish locale, as GTK leaves the program after its first dialog: "/CLOSE" is the
+// command, and the file it closes is the one its name gives, not one whose name differs in case.
+TEST_F(ShellStarted, CloseUnderATurkishLocaleClosesTheFileNamed) {
+  ZOLK_SKIP_WITHOUT_LOCALE(zolktest::kLocaleTurkish);
+  const std::string upper = tempFile(runtime_, "IMAGE.FITS");
+  const std::string lower = tempFile(runtime_, "image.fits");
+  Bank* bank = __bank_create();
+  ASSERT_EQ(__board_bankAdd(&AppState.board, bank), 1);
+  ASSERT_NE(__bank_cltAddUrl(bank, upper.c_str()), nullptr);
+  ASSERT_NE(__bank_cltAddUrl(bank, lower.c_str()), nullptr);
+  plat::Instance second;
+  ASSERT_EQ(plat::instanceAcquire(second), 2);
+  zolktest::LocaleScope turkish(zolktest::kLocaleTurkish);
+  ASSERT_TRUE(turkish.active());
+  run("/CLOSE " + upper);
+  ASSERT_EQ(bank->cltCount, 1);
+  EXPECT_EQ(static_cast<Clt*>(bank->clts->data)->url.text.c_str(), lower);
+  run("/C " + fs::path(lower).parent_path().string() + "/IMAGE.fits");
+  EXPECT_EQ(bank->cltCount, 1);
+  EXPECT_TRUE(hasLine(log_->lines(), "***can`t close " + runtime_ + "/IMAGE.fits: it is not open"));
 }
 
 TEST_F(ShellStarted, LinesAreTakenAtOnceWhileADialogIsUpAndRunInOrderAfterIt) {

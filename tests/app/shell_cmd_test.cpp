@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "graph/services.h"
 #include "plat/dialog.h"
 #include "support_app.h"
+#include "support_locale.h"
 #include "support_log.h"
 
 namespace {
@@ -173,6 +175,31 @@ TEST_F(ShellCmd, EachWordOfTheProcessIsOneWordWhateverItHolds) {
       {{}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(wordCalls(c.words), c.want) << ::testing::PrintToString(c.words);
+}
+
+// Under a Turkish locale, as GTK leaves the program after its first dialog, the C library's
+// tolower('I') is not 'i': names of commands and of keyword arguments still match in any
+// letter case, and so does the keyword that makes a slash start a segment.
+TEST_F(ShellCmd, NamesMatchInAnyLetterCaseUnderATurkishLocale) {
+  ZOLK_SKIP_WITHOUT_LOCALE(zolktest::kLocaleTurkish);
+  zolktest::LocaleScope turkish(zolktest::kLocaleTurkish);
+  ASSERT_TRUE(turkish.active());
+  const std::string open = "Open (file) [opt.]";
+  const std::string bare = "Open (file)";
+  const std::string dlg = "Disable/enable exit dialog";
+  const struct {
+    const char* line;
+    Calls want;
+  } cases[] = {
+      {"/EXIT", {"Exit"}},
+      {"/Open a.fits", {open + "|s:a.fits"}},
+      {"a.fits /EXIT", {"Exit", bare + "|s:a.fits"}},
+      {"/EXITDLG DISABLE", {dlg + "|i:0"}},
+      {"/ExitDialog ON /O b.fits", {dlg + "|i:1", open + "|s:b.fits"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(calls(c.line), c.want) << c.line;
+  EXPECT_EQ(wordCalls({"/EXIT"}), Calls{"Exit"});
+  EXPECT_NE(std::tolower('I'), 'i');  // the locale that breaks a C library fold
 }
 
 TEST_F(ShellCmd, GlobalCommandsSetTheEnvironment) {

@@ -1,13 +1,16 @@
 // Raw-data keywords, SPLIT patterns and the service and script side files.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "io/iocodes.h"
 #include "io/rawkeys.h"
+#include "io/registry.h"
 #include "io/sidefiles.h"
 #include "support_io.h"
+#include "support_locale.h"
 #include "support_log.h"
 
 using namespace iotest;
@@ -354,5 +357,42 @@ TEST(SideFiles, RefusedItemsAreSaid) {
       ++found;
     }
     EXPECT_EQ(found, c.said.size());
+  }
+}
+
+// Under a Turkish locale, as GTK leaves the program after its first dialog, the C library's
+// tolower('I') is not 'i': keys, SELECT blocks, their URLs and extensions still match in any
+// letter case, so a raw file opens with the shape its side file gives.
+TEST(SideFiles, KeysNamesAndExtensionsMatchInAnyCaseUnderATurkishLocale) {
+  ZOLK_SKIP_WITHOUT_LOCALE(zolktest::kLocaleTurkish);
+  formatsReady();
+  const std::string raw(128 * 16 * 2, '\x01');
+  const struct {
+    const char* data;
+    const char* side;  // the side file's name
+    const char* text;
+  } cases[] = {
+      {"lower.raw", "lower.fs", "SELECT ( URL = \"lower.raw\" ) { sizex=128; sizey=16; bitpix=16; }\n"},
+      // The Binary format is tried for its extension only, and the URL names the file in other case.
+      {"SHIFT.BIN", "SHIFT.fs", "select(url=\"shift.bin\") { SIZEX=128; SIZEY=16; BITPIX=16; }\n"},
+      {"svc.i2", "svc.%i2", "128 16\n0 0\nbitpix=16\nunsigned=1\n"},
+  };
+  zolktest::LocaleScope turkish(zolktest::kLocaleTurkish);
+  ASSERT_TRUE(turkish.active());
+  ASSERT_NE(std::tolower('I'), 'i');  // the locale that breaks a C library fold
+  EXPECT_EQ(__frm_ExtListHas(IOFormatAt(0)->extensions, "FITS"), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string path = writeFile(c.data, raw);
+    writeFile(c.side, c.text);
+    zolktest::LogCapture log;
+    Opened o;
+    open(path, o);
+    ASSERT_EQ(o.sets.size(), 1u) << log.text();
+    const FrmDescCore& core = o.sets[0].desc.core;
+    EXPECT_EQ(core.sizeX, 128);
+    EXPECT_EQ(core.sizeY, 16);
+    EXPECT_EQ(core.type & kDtElemMask, kDtInt16);
+    EXPECT_EQ(log.text().find(" is not a key and value it takes: "), std::string::npos) << log.text();
   }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support_locale.h"
 #include "support_log.h"
 
 namespace {
@@ -194,3 +195,17 @@ TEST(Path, PathStr) {
 }
 
 }  // namespace
+
+// The same path in other letter case under a Turkish locale, as GTK leaves the program after its
+// first dialog: the C library's tolower('I') is not 'i' there.
+TEST(Path, PathStrComparesCaseAsAsciiUnderATurkishLocale) {
+  ZOLK_SKIP_WITHOUT_LOCALE(zolktest::kLocaleTurkish);
+  zolktest::LocaleScope turkish(zolktest::kLocaleTurkish);
+  ASSERT_TRUE(turkish.active());
+  PathStr rec;
+  EXPECT_EQ(__pathStrSet(&rec, "/data/Fits/IMAGE.FITS"), 0);
+  EXPECT_EQ(__pathStrSet(&rec, "/data/fits/image.fits"), 3);
+  EXPECT_STREQ(rec.text.c_str(), "/data/Fits/IMAGE.FITS");
+  EXPECT_EQ(__pathStrSet(&rec, "/data/fits/\xC4\xB1mage.fits"), 0);  // a dotless i is another letter
+  __pathStrClear(&rec);
+}

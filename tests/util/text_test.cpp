@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 #include <string>
+
+#include "support_locale.h"
 
 namespace {
 
@@ -29,6 +34,52 @@ TEST(Text, ListFind) {
   list += '\0';
   EXPECT_EQ(__strListFind("x99", list.c_str()), 0);
   EXPECT_EQ(__strListFind("last", list.c_str()), -1);
+}
+
+// Case and classes are ASCII's whatever the locale: the C library's answers under "C" are the
+// oracle, and under tr_TR (where its tolower('I') is 'I') and de_DE the helpers still give them,
+// for every byte (one of 0x80 or more is never a letter, digit or blank).
+TEST(Text, CaseAndClassesAreAsciiUnderAnyLocale) {
+  ZOLK_SKIP_WITHOUT_LOCALE(zolktest::kLocaleTurkish);
+  ZOLK_SKIP_WITHOUT_LOCALE(zolktest::kLocaleGerman);
+  struct Classes {
+    bool space, digit, alpha, alnum, upper, lower;
+    char folded, raised;
+    bool operator==(const Classes&) const = default;
+  };
+  Classes want[256];
+  for (int b = 0; b < 256; ++b)
+    want[b] = {std::isspace(b) != 0, std::isdigit(b) != 0, std::isalpha(b) != 0, std::isalnum(b) != 0,
+               std::isupper(b) != 0, std::islower(b) != 0, static_cast<char>(std::tolower(b)),
+               static_cast<char>(std::toupper(b))};
+  const char* const pairs[][2] = {{"EXIT", "exit"}, {"Open", "oPEN"}, {"sizex", "SIZEX"}, {"BITPIX", "bitpix"},
+                                  {"fits", "FITS"}, {"exit", "exiT2"}, {"I", "j"}, {"i", "H"},
+                                  {"\xC4\xB1", "I"}, {"\xC4\xB0", "i"}, {"\xC4\xB0", "\xC4\xB1"}, {"", ""}};
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  int order[std::size(pairs)];
+  for (size_t i = 0; i < std::size(pairs); ++i) order[i] = sign(strcasecmp(pairs[i][0], pairs[i][1]));
+  for (const char* name : {zolktest::kLocaleTurkish, zolktest::kLocaleGerman}) {
+    SCOPED_TRACE(name);
+    zolktest::LocaleScope scope(name);
+    ASSERT_TRUE(scope.active());
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      const Classes got{__chrIsSpace(c), __chrIsDigit(c), __chrIsAlpha(c), __chrIsAlnum(c),
+                        __chrIsUpper(c), __chrIsLower(c), __chrLower(c),  __chrUpper(c)};
+      EXPECT_TRUE(got == want[b]) << "byte " << b;
+    }
+    for (size_t i = 0; i < std::size(pairs); ++i) {
+      const char* a = pairs[i][0];
+      const char* b = pairs[i][1];
+      EXPECT_EQ(sign(__strCaseCmp(a, b)), order[i]) << a << " " << b;
+      EXPECT_EQ(sign(__strCaseCmpN(a, b, std::strlen(a) + 1)), order[i]) << a << " " << b;
+    }
+    EXPECT_EQ(__strCaseCmpN("EXITDLG off", "exitdlg", 7), 0);
+    EXPECT_EQ(__strListFind("FITS", "fts\0fit\0fits\0"), 0);
+    EXPECT_EQ(__strListFindN("EXITDLG off", "exitdialog\0exitdlg\0", 7), 0);
+  }
+  zolktest::LocaleScope turkish(zolktest::kLocaleTurkish);
+  EXPECT_NE(std::tolower('I'), 'i');  // the locale that breaks a C library fold
 }
 
 TEST(Text, BoundedFormattingAndCopies) {

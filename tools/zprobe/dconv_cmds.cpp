@@ -1,5 +1,4 @@
 // zprobe conv / stat / dconv-select: the element converters and statistics from the shell.
-#include <strings.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -13,6 +12,7 @@
 #include "dconv/dconv.h"
 #include "tools/zprobe/zprobe.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr TypeName kTypes[] = {
 
 bool parseType(const char* text, DataTypeCode& code) {
   for (const auto& t : kTypes) {
-    if (strcasecmp(t.name, text) == 0) {
+    if (__strCaseCmp(t.name, text) == 0) {
       code = t.code;
       return true;
     }

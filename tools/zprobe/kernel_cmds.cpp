@@ -1,8 +1,6 @@
 // zprobe commands over the processing kernels: resampling, 3x3 convolution, and range +
 // transfer function + palette into RGB. Inputs and outputs are raw native-endian files
 // (f64 samples row by row; RGB bytes or 16-bit words).
-#include <strings.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "tools/zprobe/zprobe.h"
 #include "util/block.h"
 #include "util/numconv.h"
+#include "util/text.h"
 
 namespace {
 
@@ -109,10 +108,10 @@ constexpr ModeAlias kModeAliases[] = {
 
 const GeomMode* findMode(const char* text) {
   for (const ModeAlias& a : kModeAliases)
-    if (strcasecmp(a.alias, text) == 0) text = a.name;
-  if (strcasecmp(kGeomModeDefault.name, text) == 0) return &kGeomModeDefault;
+    if (__strCaseCmp(a.alias, text) == 0) text = a.name;
+  if (__strCaseCmp(kGeomModeDefault.name, text) == 0) return &kGeomModeDefault;
   for (const GeomMode* const* m = kGeomModeList; *m; ++m)
-    if (strcasecmp((*m)->name, text) == 0) return *m;
+    if (__strCaseCmp((*m)->name, text) == 0) return *m;
   return nullptr;
 }
 
