@@ -11,15 +11,21 @@ namespace plat {
 namespace {
 
 std::mutex gLock;
-std::vector<std::thread> gThreads;
 std::atomic<bool> gStopping{false};
+
+// Never destroyed: a process that ends without the join (a test, a tool) must not meet a
+// joinable thread in a destructor, which ends the process with std::terminate.
+std::vector<std::thread>& threads() {
+  static auto* all = new std::vector<std::thread>;
+  return *all;
+}
 
 }  // namespace
 
 bool backgroundStart(std::function<void()> work) {
   std::lock_guard<std::mutex> g(gLock);
   try {
-    gThreads.emplace_back(std::move(work));
+    threads().emplace_back(std::move(work));
   } catch (const std::system_error&) {
     return false;
   }
@@ -32,7 +38,7 @@ void backgroundJoin() {
   std::vector<std::thread> running;
   {
     std::lock_guard<std::mutex> g(gLock);
-    running.swap(gThreads);
+    running.swap(threads());
   }
   gStopping.store(true);
   for (std::thread& t : running) {

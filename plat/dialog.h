@@ -50,8 +50,8 @@ constexpr unsigned kOfnCreatePrompt = 0x2000;
 
 enum FileDialogMode : int { kFileOpen = 1, kFileSave = 2 };
 
-// The status of a file dialog that could not be shown on a display that is there (the toolkit
-// would not load or start: no descriptor left, a library missing): the user saw nothing, and is
+// The status of a file dialog that could not be shown on a display that is named (the toolkit's
+// library would not load: no descriptor left, the library missing): the user saw nothing, and is
 // to be told so, unlike a cancel.
 constexpr int kDialogNotShown = -1;
 
@@ -133,8 +133,9 @@ void dialogSetPump(DialogPumpFn pump);
 DialogPumpFn dialogPump();
 
 // The GTK3 provider (plat/gtk). Without a display it answers at once: Cancel for file dialogs,
-// the dismissed answer for boxes (the message also goes to standard error). On a display where
-// GTK does not load or start, a file dialog answers kDialogNotShown with the reason.
+// the dismissed answer for boxes (the message also goes to standard error); so it does on a
+// display GTK cannot open. On a display named where GTK does not load, a file dialog answers
+// kDialogNotShown with the reason.
 const DialogProvider& gtkDialogProvider();
 
 // ---- Scripted provider for tests ---------------------------------------------------------

@@ -49,7 +49,7 @@ ZOLK_GTK_FUNCTIONS(ZOLK_GTK_POINTER)
 
 constexpr const char* kGtkLibrary = "libgtk-3.so.0";
 
-// Why GTK is not ready on a display that is there; empty when it is, or when none is named.
+// Why GTK did not load on a display that is named; empty when it did, or when none is named.
 std::string gNotReady;
 
 // Loads GTK and looks its functions up; false (and said in the log) when it cannot. A library
@@ -353,8 +353,9 @@ bool gtkReady() {
   if (ready) return true;
   // No display named: answer at once without touching GTK at all.
   if (!displayNamed() || !gtkLoaded()) return false;
+  // A display GTK cannot open counts as none: the dialogs answer as without one.
   ready = gtk_init_check(nullptr, nullptr);
-  gNotReady = ready ? "" : "GTK does not start on the display";
+  gNotReady.clear();
   // GTK takes the user's locale for the whole process. Numbers keep the C form: the
   // calculator, the log and the files the program writes and reads use a decimal point,
   // and under a locale with a decimal comma they would read "1.5" as 1 and write "1,5".
