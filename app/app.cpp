@@ -10,14 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/board/board_gui.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
 #include "graph/graph_env.h"
+#include "gw/glsetup.h"
 #include "gw/gw.h"
+#include "plat/background.h"
 #include "plat/dialog.h"
 #include "plat/gl.h"
+#include "plat/platform.h"
 #include "plat/window.h"
 #include "util/cpu.h"
 #include "util/log.h"
@@ -287,7 +291,31 @@ void AppCleanup() {
   __clibLog(nullptr);
 }
 
+namespace {
+
+// A start that cannot make its window says why: on standard error, for whoever started it, and in
+// the log. A display without the GL configuration the windows need also gets the toolkit's own
+// line for a format that cannot be found.
+void reportNoWindow() {
+  const std::string why = GUIBoardStartFailureText();
+  if (plat::startFailure().kind == plat::kStartNoGlConfig) __clibLog("%s", kMsgGwChooseFormatFailed);
+  __clibLog("%s", why.c_str());
+  std::fprintf(stderr, "%s\n", why.c_str());
+}
+
+// The platform's background threads (the GL driver's load, the fonts' warm-up) end before the
+// program does, on every road out of it: exit's destructors must not run under them.
+struct BackgroundJoinAtEnd {
+  BackgroundJoinAtEnd() = default;
+  BackgroundJoinAtEnd(const BackgroundJoinAtEnd&) = delete;
+  BackgroundJoinAtEnd& operator=(const BackgroundJoinAtEnd&) = delete;
+  ~BackgroundJoinAtEnd() { plat::backgroundJoin(); }
+};
+
+}  // namespace
+
 int AppMain(const CmdInput& line) {
+  const BackgroundJoinAtEnd joinAtEnd;
   CmdAppContext* context = &AppState.ctx;
   // Until the board is on the screen nobody is there to answer a box about the log.
   __clibSetExitNoticeToLog(1);
@@ -326,7 +354,7 @@ int AppMain(const CmdInput& line) {
   if (!AppLateInit()) return 1;
   AppState.gw = gwInit(LogFileOpen);
   if (!AppState.gw) {
-    std::fprintf(stderr, "%s\n", kMsgNoDisplay);
+    reportNoWindow();
     AppCleanup();
     return 1;
   }
@@ -339,7 +367,7 @@ int AppMain(const CmdInput& line) {
       __clibLog("%s", kMsgCantInitGui);
       // Without a window the start failed: say so where the user looks, and end with a
       // failure status rather than as if the program had run.
-      std::fprintf(stderr, "%s\n", kMsgNoDisplay);
+      reportNoWindow();
       status = 1;
     } else {
       AppGuiRunning = 1;

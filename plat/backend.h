@@ -13,6 +13,7 @@
 #include "plat/gl.h"
 #include "plat/input.h"
 #include "plat/loop.h"
+#include "plat/platform.h"
 #include "plat/window.h"
 
 namespace plat {
@@ -109,6 +110,9 @@ bool started();
 // that a test can wrap the real table and make one operation fail. Refused (nullptr) for a
 // null table or a layer that is not running.
 const BackendOps* opsReplace(const BackendOps* replacement);
+
+// Said by a back-end whose init fails, before it returns: why (platform.h, startFailure).
+void startFailed(StartFailureKind kind, const std::string& display, const std::string& detail);
 
 // Window bookkeeping (window.cpp).
 bool isLive(const Window* win);  // thread-safe

@@ -165,6 +165,11 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
     out.flags = r.flags & ~kOfnExtensionDifferent;
     out.filterIndex = (got.filterIndex >= 1 && got.filterIndex <= count) ? got.filterIndex : inIndex;
     out.paths.clear();
+    if (got.status == kDialogNotShown) {
+      out.status = kDialogNotShown;
+      out.failure = got.failure;
+      return out.status;
+    }
     if (got.status != 1 || got.paths.empty()) {
       out.status = 0;
       return 0;

@@ -50,6 +50,11 @@ constexpr unsigned kOfnCreatePrompt = 0x2000;
 
 enum FileDialogMode : int { kFileOpen = 1, kFileSave = 2 };
 
+// The status of a file dialog that could not be shown on a display that is named (the toolkit's
+// library would not load: no descriptor left, the library missing): the user saw nothing, and is
+// to be told so, unlike a cancel.
+constexpr int kDialogNotShown = -1;
+
 constexpr const char* kMsgReplaceText = " already exists.\nDo you want to replace it?";
 
 // One entry of a filter list: a display name and its patterns ("*.fts", "*.*").
@@ -77,7 +82,8 @@ struct FileDialogRequest {
 };
 
 struct FileDialogResult {
-  int status = 0;                      // 1 chosen, 0 cancelled
+  int status = 0;                      // 1 chosen, 0 cancelled, kDialogNotShown
+  std::string failure;                 // kDialogNotShown: why, in words
   std::vector<std::string> paths;      // absolute paths, in the order chosen
   int filterIndex = 0;                 // 1-based entry in force when the dialog closed
   unsigned flags = 0;                  // the request's flags with the out bits updated
@@ -127,7 +133,9 @@ void dialogSetPump(DialogPumpFn pump);
 DialogPumpFn dialogPump();
 
 // The GTK3 provider (plat/gtk). Without a display it answers at once: Cancel for file dialogs,
-// the dismissed answer for boxes (the message also goes to standard error).
+// the dismissed answer for boxes (the message also goes to standard error); so it does on a
+// display GTK cannot open. On a display named where GTK does not load, a file dialog answers
+// kDialogNotShown with the reason.
 const DialogProvider& gtkDialogProvider();
 
 // ---- Scripted provider for tests ---------------------------------------------------------

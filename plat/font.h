@@ -101,8 +101,9 @@ const char* fontLastError();
 // (UTF-8). Returns 1/0.
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family);
 
-// Has fontconfig read its configuration on a thread of its own (once per process), so that
-// the first face looked up need not wait for it; lookups wait for it when they come first.
+// Has fontconfig read its configuration on a thread of its own (once per process, a background
+// thread: plat/background.h), so that the first face looked up need not wait for it; lookups
+// wait for it when they come first.
 void fontWarmUp();
 // The same on a thread of the caller's: a caller that gets true from the claim (once per
 // process, and then fontWarmUp() starts no thread) runs fontWarmUpRead() there.

@@ -1,6 +1,7 @@
 #include "plat/platform.h"
 
 #include "plat/backend.h"
+#include "plat/background.h"
 #include "plat/font.h"
 #include "util/log.h"
 
@@ -10,12 +11,16 @@ namespace {
 const BackendOps* gOps = nullptr;
 Backend gBackend = kBackendNull;
 bool gStarted = false;
+StartFailure gFailure;
 
 }  // namespace
 
 namespace detail {
 const BackendOps& ops() { return *gOps; }
 bool started() { return gStarted; }
+void startFailed(StartFailureKind kind, const std::string& display, const std::string& detail) {
+  gFailure = StartFailure{kind, display, detail};
+}
 const BackendOps* opsReplace(const BackendOps* replacement) {
   if (!replacement || !gStarted) return nullptr;
   const BackendOps* old = gOps;
@@ -27,6 +32,7 @@ const BackendOps* opsReplace(const BackendOps* replacement) {
 int init(Backend backend) {
   if (gStarted) return backend == gBackend ? 1 : 0;
   const BackendOps* ops = backend == kBackendSdl ? sdlBackend() : nullBackend();
+  gFailure = StartFailure{};
   // fontconfig reads its configuration while the display and GL start.
   if (backend == kBackendSdl) fontWarmUp();
   detail::loopStart();
@@ -36,6 +42,7 @@ int init(Backend backend) {
     detail::loopStop();
     gOps = nullptr;
     __clibLog("platform: the %s back-end did not start", ops->name);
+    if (gFailure.kind == kStartNoFailure) gFailure.kind = kStartOtherFailure;
     return 0;
   }
   gBackend = backend;
@@ -44,6 +51,8 @@ int init(Backend backend) {
 }
 
 void shutdown() {
+  // The driver's load and the fonts' warm-up end before what they use goes.
+  backgroundJoin();
   if (!gStarted) return;
   detail::destroyAll();
   detail::timersReset();
@@ -56,6 +65,7 @@ void shutdown() {
 }
 
 bool isInitialized() { return gStarted; }
+const StartFailure& startFailure() { return gFailure; }
 Backend backend() { return gBackend; }
 const char* videoDriver() { return gStarted ? gOps->driver() : ""; }
 bool isHeadless() { return gStarted ? gOps->headless() : true; }

@@ -31,6 +31,18 @@ bool writeSmallFits(const std::string& path) {
   return static_cast<bool>(out);
 }
 
+bool statusLineRed(const std::string& boardWindow) {
+  const ScreenBox place = windowPlace(boardWindow);
+  if (place.w == 0) return false;
+  const std::string rgb = settledWindowPixels(boardWindow, {16, place.h - 14, place.w - 26, 13});
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    const int r = static_cast<unsigned char>(rgb[i]), g = static_cast<unsigned char>(rgb[i + 1]),
+              b = static_cast<unsigned char>(rgb[i + 2]);
+    if (r > g + 60 && r > b + 60) return true;
+  }
+  return false;
+}
+
 RunningBoard::~RunningBoard() {
   kill(SIGKILL);
   xvfb_.stop();
@@ -59,7 +71,10 @@ bool RunningBoard::launch(const std::string& program, const std::vector<std::str
     if (ec) fs::copy_file(program, placed_, ec);
     if (ec) return false;
   }
-  std::vector<std::string> all{placed_};
+  std::vector<std::string> all;
+  // The shell's own ulimit, then exec: the process the test watches is the program's.
+  if (!limits_.empty()) all = {"/bin/sh", "-c", "ulimit " + limits_ + " && exec \"$0\" \"$@\""};
+  all.push_back(placed_);
   all.insert(all.end(), args.begin(), args.end());
   LaunchOptions o;
   o.out = Stream::null();

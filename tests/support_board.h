@@ -20,6 +20,9 @@ constexpr int kBoardWaitMs = kWaitBoundMs;
 // Writes a small FITS image of 4 x 4 bytes.
 bool writeSmallFits(const std::string& path);
 
+// Whether the board window's status line shows the error colour (red well above green and blue).
+bool statusLineRed(const std::string& boardWindow);
+
 class RunningBoard {
  public:
   RunningBoard() = default;
@@ -34,6 +37,9 @@ class RunningBoard {
   bool start(const std::string& program, const std::vector<std::string>& args = {});
   // The same without waiting for it to answer: false when it could not be started.
   bool launch(const std::string& program, const std::vector<std::string>& args = {});
+  // Limits the program starts under, as the shell's ulimit words ("-S -n 64", "-v 4000000"): a
+  // shell sets them and then becomes the program. Call before start.
+  void setLimits(const std::string& ulimitWords) { limits_ = ulimitWords; }
   // Kills the program with the signal and reaps it.
   void kill(int sig);
   bool running();
@@ -75,6 +81,7 @@ class RunningBoard {
   std::string placed_;
   Launched program_;
   bool envSet_ = false;
+  std::string limits_;
 };
 
 }  // namespace zolktest

@@ -34,7 +34,7 @@ int64_t nowMs() {
 
 }  // namespace
 
-bool PrivateXvfb::start(int width, int height) {
+bool PrivateXvfb::start(int width, int height, int depth) {
   if (server_.running()) return true;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
@@ -43,7 +43,7 @@ bool PrivateXvfb::start(int width, int height) {
   o.fds = {{fds[1], kChildFd}};
   o.out = o.err = Stream::null();
   o.searchPath = true;
-  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   const bool started = server_.start(
       {"Xvfb", "-displayfd", std::to_string(kChildFd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, o);
   close(fds[1]);

@@ -18,9 +18,9 @@ class PrivateXvfb {
   PrivateXvfb& operator=(const PrivateXvfb&) = delete;
   ~PrivateXvfb();
 
-  // Starts Xvfb with one screen of width x height x 24 and waits until it answers.
+  // Starts Xvfb with one screen of width x height x depth and waits until it answers.
   // Returns false when it could not start within a few seconds.
-  bool start(int width = 1280, int height = 1024);
+  bool start(int width = 1280, int height = 1024, int depth = 24);
   // ":N", empty before start.
   const std::string& display() const { return display_; }
   pid_t pid() const { return server_.pid(); }

@@ -7,6 +7,7 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #endif
 
 #include <algorithm>
@@ -61,6 +62,20 @@ bool HeapUseHugePages() {
   // touched) and a huge page would make all of each 2 MiB resident for a few pages used.
   const uintptr_t to = std::min(hi, from + kAdvised);
   return madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) == 0;
+#else
+  return false;
+#endif
+}
+
+bool HeapFitAddressLimit() {
+#if defined(__GLIBC__)
+  if (!kOwnAllocator) return false;
+  rlimit r{};
+  if (getrlimit(RLIMIT_AS, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return false;
+  // One arena beside the main one: a thread that finds both busy waits a moment, which costs
+  // less than the driver failing for want of address space.
+  constexpr int kArenas = 2;
+  return mallopt(M_ARENA_MAX, kArenas) == 1;
 #else
   return false;
 #endif

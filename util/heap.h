@@ -9,3 +9,10 @@
 // freed) and free space above 64 MiB at its top goes back to the system. Returns whether the
 // kernel took the advice (false with sanitizers, other C libraries, or no huge-page support).
 bool HeapUseHugePages();
+
+// Under an address-space limit (ulimit -v) each thread's own malloc arena reserves 64 MiB of
+// address space it rarely uses: the GL driver's dozen threads took most of a 1.5 GB limit that
+// way, and the driver then failed inside. Call once at start: with a limit in force the threads
+// share two arenas. Returns whether it did (false without a limit, with sanitizers or another
+// C library).
+bool HeapFitAddressLimit();

@@ -9,6 +9,7 @@
 
 constexpr int kTexTilesMax = 9;
 constexpr const char* kMsgTexBigSize = "$ Can`t create textures, big size";
+constexpr const char* kMsgTexNoMemory = "not enough memory for the textures of a picture of %d x %d: it is not shown";
 
 // One texture of the picture.
 struct ImageTexTile {

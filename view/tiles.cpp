@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/app.h"
+#include "graph/board.h"
 #include "gw/window.h"
 #include "plat/gl.h"
 #include "util/log.h"
@@ -272,12 +274,24 @@ int __drawImageTexturesCreate(Cell* cell, DrawLayer* layer) {
   set.count = __drawTileLayout(&set, set.width, set.height, ax.side, ay.side, need, &remake);
   const GLenum type = wide ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
   const GLint storage = wide ? GL_RGB16 : GL_RGB8;
+  // Errors left by earlier calls are not this storage's (a bounded drain: each call takes one).
+  for (int i = 0; remake && i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   for (int i = 0; i < set.count; ++i) {
     if (!(remake & (1u << i))) continue;
     const ImageTexTile& t = set.tiles[i];
     glBindTexture(GL_TEXTURE_2D, t.texture);
     // No initial data: only what the image covers is ever uploaded, and the margin cleared.
     glTexImage2D(GL_TEXTURE_2D, 0, storage, t.allocW, t.allocH, 0, GL_RGB, type, nullptr);
+  }
+  // A driver without the memory for the storage says so here: the picture is not shown, and the
+  // user is told why, rather than the upload writing into storage that is not there.
+  if (remake && glGetError() == GL_OUT_OF_MEMORY) {
+    char line[160];
+    std::snprintf(line, sizeof line, kMsgTexNoMemory, set.width, set.height);
+    __drawImageTexFree(&set);
+    StatusLogError(line);
+    return 0;
   }
   const int32_t rowLength =
       b->pitch && b->pitch % bpp == 0 ? static_cast<int32_t>(b->pitch / bpp) : static_cast<int32_t>(set.width);

@@ -4,11 +4,16 @@
 #include "app/app.h"
 #include "area/area.h"
 #include "plat/core/file.h"
+#include "plat/core/limits.h"
 #include "util/heap.h"
 #include "zolk32/wire.h"
 
 int main(int argc, char** argv) {
   HeapUseHugePages();
+  HeapFitAddressLimit();
+  // Each opened source keeps its file open: the shell's soft limit of descriptors is not this
+  // program's.
+  plat::descriptorLimitRaise();
   // A file-size limit fails a save with a reason instead of killing the program mid-write.
   plat::fileLimitSignalIgnore();
   AppCpuCheck();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/board_start.h"
 #include "graph/board.h"
@@ -30,6 +31,12 @@ constexpr const char* kBoardTitleNumbered = "%s [%d]";
 constexpr int kBoardInstanceTitleMax = 100;
 constexpr const char* kMsgNoGuiGroup = "GUIBoardStart(): can`t init gui grp";
 constexpr const char* kMsgNoDisplay = "zolk32: cannot open the board window (no display: set DISPLAY or SDL_VIDEODRIVER)";
+constexpr const char* kFmtDisplayUnreachable = "zolk32: cannot open the board window: the display %s cannot be opened (%s)";
+constexpr const char* kFmtNoGlConfig =
+    "zolk32: cannot open the board window on the display %s: it offers no visual or OpenGL configuration of the kind "
+    "asked (8-bit red, green and blue, double-buffered, OpenGL 2.1): %s";
+constexpr const char* kFmtStartFailed = "zolk32: cannot open the board window on the display %s: %s";
+constexpr const char* kMsgWindowNotMade = "the window was not made (the log says why)";
 
 // Gives a window the program's icon (the board windows and the options windows have it).
 void GUIBoardIconSet(gwWindow* win);
@@ -71,6 +78,9 @@ gWgtDesc GUIBoardDesc(uint32_t kind, float w, float h, const char* text, uint32_
 // A display to open the board on: a real one, or a driver the user chose by name. SDL falls
 // back to its offscreen driver by itself when there is none, and nobody would see the board.
 bool GUIBoardDisplayPresent();
+// Why the board window could not be opened, in one line for whoever started the program: the
+// display named and what it lacks, or that there is none.
+std::string GUIBoardStartFailureText();
 void GUIBoardStatusSet(int part, int code, int mode, const char* text);
 void GUIBoardStatusPrintf(int part, int code, int mode, const char* format, ...) __attribute__((format(printf, 4, 5)));
 // Forgets what the status line showed last (tests; a new board).

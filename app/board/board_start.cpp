@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
@@ -156,6 +157,35 @@ bool GUIBoardDisplayPresent() {
   if (!plat::isHeadless()) return true;
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
   return plat::backend() == plat::kBackendSdl && chosen && *chosen;
+}
+
+std::string GUIBoardStartFailureText() {
+  const plat::StartFailure& f = plat::startFailure();
+  const std::string display = !f.display.empty() ? f.display : plat::isInitialized() ? plat::videoDriver() : "";
+  const char* format = nullptr;
+  std::string detail = f.detail;
+  switch (f.kind) {
+    case plat::kStartDisplayUnreachable:
+      format = kFmtDisplayUnreachable;
+      break;
+    case plat::kStartNoGlConfig:
+      format = kFmtNoGlConfig;
+      break;
+    case plat::kStartOtherFailure:
+      format = kFmtStartFailed;
+      break;
+    case plat::kStartNoDisplay:
+      return kMsgNoDisplay;
+    case plat::kStartNoFailure:
+      // The platform started on a display nobody sees, or the window itself was not made.
+      if (!GUIBoardDisplayPresent()) return kMsgNoDisplay;
+      format = kFmtStartFailed;
+      detail = kMsgWindowNotMade;
+      break;
+  }
+  char line[1024];
+  std::snprintf(line, sizeof line, format, display.c_str(), detail.c_str());
+  return line;
 }
 
 uint32_t GUIBoardPanelFlag(int kind) {

@@ -1,9 +1,11 @@
 #include "io/cell/dialogs.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "app/app.h"
+#include "graph/board.h"
 #include "plat/dialog.h"
 
 namespace {
@@ -59,6 +61,13 @@ long GUIFileDialog(void* owner, char* buffer, size_t size, const char* title, un
   {
     DialogGuard guard;
     status = plat::fileDialog(req, res);
+  }
+  if (status == plat::kDialogNotShown) {
+    // Nothing came on the screen: the status line says so, not only the log.
+    char line[1024];
+    std::snprintf(line, sizeof line, kMsgDialogNotShown, title ? title : "", res.failure.c_str());
+    StatusLogError(line);
+    return 0;
   }
   if (entry && res.filterIndex > 0) *entry = res.filterIndex;
   if (operation < kIoDialogSave && flags) *flags = res.flags & kOpenKeep;

@@ -10,6 +10,7 @@
 // Dialog operations.
 constexpr int kIoDialogOpen = 1;
 constexpr int kIoDialogSave = 2;
+constexpr const char* kMsgDialogNotShown = "\"%s\": the file dialog cannot be shown: %s";
 
 // The classic form: the answer in a caller's buffer. Without multi-select in the flags: 1
 // chosen, 0 cancelled. With it: 0 cancelled, -1 one file (its full path in the buffer), else

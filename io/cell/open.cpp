@@ -1,6 +1,7 @@
 #include "io/cell/open.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,9 @@
 #include "io/iocodes.h"
 #include "io/iofile.h"
 #include "io/registry.h"
+#include "io/reserve.h"
 #include "io/settings.h"
+#include "plat/core/limits.h"
 #include "plat/dialog.h"
 #include "util/file.h"
 #include "util/log.h"
@@ -70,12 +73,37 @@ void statusError(const char* text) {
   GUIBoardStatusSet(kBoardMain, kStatusError, kStatusModeNow, text);
 }
 
-// A path that cannot be opened at all (none there, a folder, a device).
+// A path that cannot be opened at all (none there, a folder, a device, no descriptor left). A
+// reason other than a missing file follows in the log, and stands on the status line.
 void cantOpen(const char* path) {
+  const int why = errno;
   char line[1024];
   std::snprintf(line, sizeof line, kMsgCantOpenFile, path);
   __clibLog("%s", line);
+  if (why && why != ENOENT) {
+    std::snprintf(line, sizeof line, kMsgCantOpenWhy, path, std::strerror(why));
+    __clibLog("%s", line);
+  }
   statusError(line);
+}
+
+// Whether the path names a file that opens; errno says why not.
+bool opens(const char* path) {
+  errno = 0;
+  return __fileExists(path) != 0;
+}
+
+// Whether the picture of the request's data set fits in the memory the process has left, the
+// GL driver's own share included; when not, the open is refused with the reason (logged).
+bool roomForPicture(const IORequest* req) {
+  const FrmDescCore& core = req->desc->core;
+  const uint64_t need = ioOpenReserveBytes(core.sizeX, core.sizeY, core.channels) + kOpenDriverReserve;
+  const plat::MemoryRoom room = plat::memoryRoom();
+  if (need <= room.bytes) return true;
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  __cell_input_Refuse(kMsgNotEnoughMemory, req->path ? req->path : "", static_cast<unsigned long long>(need / kMiB),
+                      plat::memoryBoundName(room.bound), static_cast<unsigned long long>(room.bytes / kMiB));
+  return false;
 }
 
 // The bank a new open goes into: none when each open makes a bank of its own.
@@ -98,6 +126,12 @@ int __cell_input_AttachGraph(void*, IORequest* req) {
   if (!req->desc || !req->file) {
     clt->openResult = kIoBadRequest;
     return kIoBadRequest;
+  }
+  // What the picture will reserve is known before any of it is: an open that would not fit is
+  // refused with its reason, not left to fail half-way or inside the GL driver.
+  if (!roomForPicture(req)) {
+    clt->openResult = kIoNoMemory;
+    return kIoNoMemory;
   }
   Board* board = __graphBoard();
   Stream* stream = __stream_create();
@@ -276,7 +310,7 @@ int __cell_input_OpenUrl(Board* board, Bank** slot, const char* path, uint32_t f
 }
 
 Stream* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_t flags, uint32_t entry) {
-  if (!path || !__fileExists(path)) {
+  if (!path || !opens(path)) {
     cantOpen(path ? path : "");
     return nullptr;
   }
@@ -293,15 +327,21 @@ Bank* __cell_input_OpenList(Board* board, Bank* bank) {
   if (!board) return nullptr;
   Bank* last = nullptr;
   bool any = false;
+  // Each file that fails is named in the log as it fails; with more than one, the status line
+  // says how many, rather than only the last.
+  int tried = 0, failed = 0;
   for (ListNode* n = board->openNames.last; n; n = n->prev) {
     auto* item = static_cast<StrListItem*>(n->data);
     if (!item || !item->text) continue;
-    if (!__fileExists(item->text)) {
+    ++tried;
+    if (!opens(item->text)) {
       cantOpen(item->text);
+      ++failed;
       continue;
     }
     Bank* slot = bank ? bank : last;
     const int r = __cell_input_OpenUrl(board, &slot, item->text, item->flags ? item->flags : kOpenDefault, item->extra);
+    if (r < kIoDone || !slot || !slot->clt) ++failed;
     if (r >= kIoDone && slot && slot->clt) {
       __graphChangeNotice();
       // The bank's place in the list, not the bank count (see __cell_input_OpenOne).
@@ -319,6 +359,11 @@ Bank* __cell_input_OpenList(Board* board, Bank* bank) {
   if (any) {
     __graphChangeNotice();
     __io_cell_RedrawAll();
+  }
+  if (failed > 1) {
+    char line[128];
+    std::snprintf(line, sizeof line, kMsgFilesNotOpened, failed, tried);
+    StatusLogError(line);
   }
   ListBeginFree(&board->openNames, ListDataStringFree);
   return last;

@@ -16,7 +16,10 @@ constexpr const char* kMsgInput = "Input: \"%s\".";
 constexpr const char* kMsgAskBinary = "Cannot detect the type of file... Open as binary?";
 constexpr const char* kMsgNotOpening = "***file %s not opening (select \"Binary\" format)...";
 constexpr const char* kMsgCantOpenFile = "Can`t open (%s)";
+constexpr const char* kMsgCantOpenWhy = "\"%s\": %s";
+constexpr const char* kMsgFilesNotOpened = "%d of %d files not opened: the log names each...";
 constexpr const char* kOpenDialogTitle = "Open data";
+constexpr const char* kMsgNotEnoughMemory = "\"%s\": not enough memory: its picture takes %llu MiB, %s leaves %llu MiB";
 
 // The "Open data" command of the main board.
 void __cmd_OpenData();

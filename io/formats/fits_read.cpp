@@ -124,9 +124,12 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
     return r;
   }
   __frm_FitsBlankTake(h, &desc, req->path);
-  *accepted = true;
   desc.kind = kKindFits;
-  return __frm_AttachSet(req, &desc, h);
+  // Only a data set the attach took counts: one it refused (no memory for its picture) leaves the
+  // open to say so, not to end as if a source had opened.
+  const int attached = __frm_AttachSet(req, &desc, h);
+  if (attached >= kIoDone) *accepted = true;
+  return attached;
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <list>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "plat/background.h"
 #include "plat/cp1251.h"
 #include "plat/font.h"
 
@@ -279,11 +279,12 @@ int make(std::unique_lock<std::mutex>& g, Wanted& w, FontRaster* out) {
   return ok;
 }
 
-// The warm-up's share: the wanted specs nobody has made yet.
+// The warm-up's share: the wanted specs nobody has made yet. A program that ends meanwhile
+// does not wait for those the warm-up has not begun.
 void makeWanted() {
   std::unique_lock<std::mutex> g(gWantedLock);
   for (Wanted& w : gWanted)
-    if (w.state == Wanted::kQueued) make(g, w, nullptr);
+    if (w.state == Wanted::kQueued && !backgroundStopping()) make(g, w, nullptr);
 }
 
 }  // namespace
@@ -304,11 +305,8 @@ int fontRasterize(const FontSpec& spec, FontRaster& out) {
 
 void fontWarmUp() {
   if (!fontWarmUpClaim()) return;
-  try {
-    std::thread(fontWarmUpRead).detach();
-  } catch (const std::system_error&) {
-    // No thread: the first lookup reads the configuration itself.
-  }
+  // No thread: the first lookup reads the configuration itself.
+  backgroundStart(fontWarmUpRead);
 }
 
 bool fontWarmUpClaim() {

@@ -49,22 +49,29 @@ ZOLK_GTK_FUNCTIONS(ZOLK_GTK_POINTER)
 
 constexpr const char* kGtkLibrary = "libgtk-3.so.0";
 
-// Loads GTK and looks its functions up, once; false (and said in the log once) when it cannot.
+// Why GTK did not load on a display that is named; empty when it did, or when none is named.
+std::string gNotReady;
+
+// Loads GTK and looks its functions up; false (and said in the log) when it cannot. A library
+// that did not load is tried again at the next dialog (it may have failed for want of a
+// descriptor); one that lacks a function is not.
 bool gtkLoaded() {
-  static int state = 0;  // 0 not tried, 1 loaded, -1 failed
+  static int state = 0;  // 0 not tried, 1 loaded, -1 failed for good
   if (state) return state > 0;
-  state = -1;
   void* lib = dlopen(kGtkLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     const char* why = dlerror();
-    __clibLog("platform: %s: %s", kGtkLibrary, why ? why : "not loaded");
+    gNotReady = why ? why : std::string(kGtkLibrary) + ": not loaded";
+    __clibLog("platform: %s: %s", kGtkLibrary, gNotReady.c_str());
     return false;
   }
+  state = -1;
   bool all = true;
 #define ZOLK_GTK_LOOKUP(name)                                                    \
   name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));                 \
   if (!name) {                                                                   \
     __clibLog("platform: %s has no %s", kGtkLibrary, #name);                     \
+    gNotReady = std::string(kGtkLibrary) + " has no " + #name;                  \
     all = false;                                                                 \
   }
   ZOLK_GTK_FUNCTIONS(ZOLK_GTK_LOOKUP)
@@ -249,7 +256,15 @@ int gtkMessageBox(void*, void*, const char* text, const char* caption, unsigned 
 int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   out = FileDialogResult{};
   out.filterIndex = req.filterIndex;
-  if (!gtkReady() || gRunning) return 0;
+  if (gRunning) return 0;
+  if (!gtkReady()) {
+    // On a display that is there the user must learn that no dialog came, and why.
+    if (displayNamed() && !gNotReady.empty()) {
+      out.status = kDialogNotShown;
+      out.failure = gNotReady;
+    }
+    return out.status;
+  }
 
   bool save = req.mode == kFileSave;
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
@@ -338,7 +353,9 @@ bool gtkReady() {
   if (ready) return true;
   // No display named: answer at once without touching GTK at all.
   if (!displayNamed() || !gtkLoaded()) return false;
+  // A display GTK cannot open counts as none: the dialogs answer as without one.
   ready = gtk_init_check(nullptr, nullptr);
+  gNotReady.clear();
   // GTK takes the user's locale for the whole process. Numbers keep the C form: the
   // calculator, the log and the files the program writes and reads use a decimal point,
   // and under a locale with a decimal comma they would read "1.5" as 1 and write "1,5".

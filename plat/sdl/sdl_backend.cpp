@@ -1,11 +1,15 @@
 // The SDL back-end: start, events and waiting.
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include "plat/gl.h"
 #include "plat/sdl/sdl_internal.h"
@@ -43,6 +47,61 @@ int xErrorLogged(Display*, XErrorEvent* e) {
 // Drivers without native events wait on a flag.
 detail::WakeFlag gHeadlessWake;
 
+// The display SDL's X11 driver opens: DISPLAY, when the driver asked for is X11 or none.
+std::string xDisplayAsked() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen && *chosen && std::strcmp(chosen, "x11") != 0) return "";
+  const char* name = std::getenv("DISPLAY");
+  return name ? name : "";
+}
+
+// What the X display lacks for the windows asked for (8-bit red, green and blue with GL): empty
+// when it has a 24-bit TrueColor visual and GLX. False when the display cannot be opened.
+bool xDisplayLacks(const std::string& name, std::string* lacks) {
+  Display* d = XOpenDisplay(name.c_str());
+  if (!d) return false;
+  std::vector<std::string> missing;
+  const int screen = DefaultScreen(d);
+  XVisualInfo info;
+  if (!XMatchVisualInfo(d, screen, 24, TrueColor, &info) && !XMatchVisualInfo(d, screen, 32, TrueColor, &info))
+    missing.push_back("its screen, " + std::to_string(DefaultDepth(d, screen)) +
+                      " bits deep, has no TrueColor visual of 24 bits");
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(d, "GLX", &opcode, &event, &error)) missing.push_back("its X server has no GLX extension");
+  XCloseDisplay(d);
+  lacks->clear();
+  for (const std::string& m : missing) *lacks += (lacks->empty() ? "" : "; ") + m;
+  return true;
+}
+
+// Says why the start failed: SDL's words, and what a look at the display itself finds.
+void startFailedWith(const std::string& sdlError, bool gotVideo) {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const std::string name = xDisplayAsked();
+  if (name.empty()) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named = (chosen && *chosen) || (wayland && *wayland);
+    if (!gotVideo && !named) {
+      detail::startFailed(kStartNoDisplay, "", sdlError);
+      return;
+    }
+    const char* drv = SDL_GetCurrentVideoDriver();
+    const std::string where = drv ? drv : chosen && *chosen ? chosen : wayland ? wayland : "";
+    detail::startFailed(gotVideo ? kStartNoGlConfig : kStartOtherFailure, where, sdlError);
+    return;
+  }
+  std::string lacks;
+  if (!xDisplayLacks(name, &lacks)) {
+    detail::startFailed(kStartDisplayUnreachable, name, sdlError);
+    return;
+  }
+  // The display is there: what it lacks (else SDL's word) is why no window could be made.
+  if (!lacks.empty() || gotVideo)
+    detail::startFailed(kStartNoGlConfig, name, lacks.empty() ? sdlError : lacks + " (" + sdlError + ")");
+  else
+    detail::startFailed(kStartOtherFailure, name, sdlError);
+}
+
 bool init() {
   // The program decides what its signals do, and a click that activates a window is a click.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -53,12 +112,22 @@ bool init() {
   // sent to a window closing meanwhile) would meet Xlib's default one, which ends the process.
   XSetErrorHandler(xErrorLogged);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    __clibLog("platform: SDL_Init(): %s", SDL_GetError());
+    const std::string why = SDL_GetError();
+    __clibLog("platform: SDL_Init(): %s", why.c_str());
+    startFailedWith(why, false);
     return false;
   }
   const char* drv = SDL_GetCurrentVideoDriver();
   gDriver = drv ? drv : "";
   gHeadless = gDriver == "offscreen" || gDriver == "dummy";
+  if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); gHeadless && !(chosen && *chosen)) {
+    // SDL fell back to a driver nobody sees because the display named would not open: the board
+    // will not open, and that display is the reason.
+    std::string lacks;
+    const std::string name = xDisplayAsked();
+    if (!name.empty() && !xDisplayLacks(name, &lacks))
+      detail::startFailed(kStartDisplayUnreachable, name, "SDL took its " + gDriver + " driver");
+  }
   if (gDriver == "x11") XSetErrorHandler(xErrorLogged);
   gWakeEvent = SDL_RegisterEvents(1);
   SDL_GL_ResetAttributes();
@@ -74,7 +143,9 @@ bool init() {
   gRoot = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   gRootCtx = gRoot ? SDL_GL_CreateContext(gRoot) : nullptr;
   if (!gRootCtx) {
-    __clibLog("platform: OpenGL context: %s", SDL_GetError());
+    const std::string why = SDL_GetError();
+    __clibLog("platform: OpenGL context: %s", why.c_str());
+    startFailedWith(why, true);
     if (gRoot) SDL_DestroyWindow(gRoot);
     gRoot = nullptr;
     SDL_Quit();
@@ -82,6 +153,7 @@ bool init() {
   }
   SDL_GL_MakeCurrent(gRoot, gRootCtx);
   if (!glStart()) {
+    detail::startFailed(kStartOtherFailure, xDisplayAsked(), "the OpenGL context does not start");
     SDL_GL_DeleteContext(gRootCtx);
     SDL_DestroyWindow(gRoot);
     gRoot = nullptr;

@@ -7,10 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "plat/background.h"
 #include "plat/font.h"
 #include "plat/sdl/sdl_internal.h"
 #include "util/log.h"
@@ -603,16 +602,12 @@ void driverPreload() {
   // processor time from the display's start on this thread, which the board waits on.
   const bool fonts = fontWarmUpClaim();
   // Loaded as Mesa's loader loads it, so that its own dlopen finds the library ready; the handle
-  // stays open for the run, as the driver does.
-  try {
-    std::thread([path = std::move(path), fonts] {
-      dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-      if (fonts) fontWarmUpRead();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread: the first context loads the driver itself, the first lookup reads fontconfig's
-    // configuration.
-  }
+  // stays open for the run, as the driver does. No thread: the first context loads the driver
+  // itself, the first lookup reads fontconfig's configuration.
+  backgroundStart([path = std::move(path), fonts] {
+    dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (fonts) fontWarmUpRead();
+  });
 }
 
 }  // namespace plat::sdl

@@ -362,3 +362,26 @@ TEST(FitsRefusal, ARowLongerThanTheLargestReadIsRefused) {
     }
   }
 }
+
+// A data set the attach refuses (no memory for its picture) leaves the read with the attach's
+// answer: the opening road then says why, where it once ended as if a source had opened.
+TEST(FitsRefusal, ADataSetTheAttachRefusesIsNotReadAsOpened) {
+  const std::string path = writeFile("refused_attach.fits",
+                                     fitsFile({kSimple, kBitpix16, naxis(0, 2), naxis(1, 4), naxis(2, 3)}, 24));
+  const IOAttachHook kept = __cell_input_AttachHook();
+  struct Refusing {
+    int calls = 0;
+    static int attach(void* self, IORequest*) {
+      ++static_cast<Refusing*>(self)->calls;
+      return kIoNoMemory;
+    }
+  } refusing;
+  ASSERT_EQ(__cell_input_AttachHookSet({Refusing::attach, &refusing}), 1);
+  IORequest req{};
+  req.path = path.c_str();
+  const int r = __frm_ReadFits(&req);
+  __IOFileRelease(&req.file);
+  __cell_input_AttachHookSet(kept);
+  EXPECT_EQ(refusing.calls, 1);
+  EXPECT_EQ(r, kIoNoMemory);
+}

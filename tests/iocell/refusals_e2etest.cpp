@@ -21,19 +21,6 @@ const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
 
-// Whether the board's status line shows the error colour (red well above green and blue).
-bool statusRed(const std::string& board) {
-  const zolktest::ScreenBox place = zolktest::windowPlace(board);
-  if (place.w == 0) return false;
-  const std::string rgb = zolktest::settledWindowPixels(board, {16, place.h - 14, place.w - 26, 13});
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    const int r = static_cast<unsigned char>(rgb[i]), g = static_cast<unsigned char>(rgb[i + 1]),
-              b = static_cast<unsigned char>(rgb[i + 2]);
-    if (r > g + 60 && r > b + 60) return true;
-  }
-  return false;
-}
-
 size_t count(const std::vector<std::string>& lines, const std::string& line) {
   size_t n = 0;
   for (const std::string& l : lines) n += l == line;
@@ -110,10 +97,10 @@ TEST(Refusals, FailedOpensShowTheirReasonOnTheStatusLineAndAskNothing) {
     const size_t inputs = count(board.log(), "Input: \"FITS\".");
     ASSERT_EQ(board.handOver("/open " + good), 1);
     ASSERT_TRUE(zolktest::waitUntil([&] { return count(board.log(), "Input: \"FITS\".") > inputs; }));
-    ASSERT_TRUE(zolktest::waitUntil([&] { return !statusRed(main); }));
+    ASSERT_TRUE(zolktest::waitUntil([&] { return !zolktest::statusLineRed(main); }));
     ASSERT_EQ(board.handOver("/open " + c.path), 1);
     EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas(c.said); })) << c.said;
-    EXPECT_TRUE(zolktest::waitUntil([&] { return statusRed(main); }));
+    EXPECT_TRUE(zolktest::waitUntil([&] { return zolktest::statusLineRed(main); }));
     EXPECT_TRUE(zolktest::shownWindow("^Cannot detect the type of file").empty());
     for (const std::string& l : board.log()) EXPECT_EQ(l.find("user abort"), std::string::npos) << l;
   }

@@ -1,0 +1,101 @@
+#include "plat/core/limits.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace plat {
+namespace {
+
+// A "Name:   1234 kB" line of a /proc text, in bytes; false when the text has none.
+bool procValue(const std::string& text, const char* name, uint64_t* bytes) {
+  const std::string key = std::string(name) + ":";
+  size_t at = 0;
+  while ((at = text.find(key, at)) != std::string::npos) {
+    if (at == 0 || text[at - 1] == '\n') break;
+    at += key.size();
+  }
+  if (at == std::string::npos) return false;
+  const char* p = text.c_str() + at + key.size();
+  char* end = nullptr;
+  const unsigned long long kb = std::strtoull(p, &end, 10);
+  if (end == p || kb > UINT64_MAX / 1024) return false;
+  *bytes = static_cast<uint64_t>(kb) * 1024;
+  return true;
+}
+
+std::string fileText(const char* path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint64_t softLimit(int resource) {
+  rlimit r{};
+  if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return kMemoryNoLimit;
+  return static_cast<uint64_t>(r.rlim_cur);
+}
+
+void keepLeast(MemoryRoom& room, uint64_t bytes, MemoryBound bound) {
+  if (bytes < room.bytes) room = MemoryRoom{bytes, bound};
+}
+
+}  // namespace
+
+uint64_t descriptorLimitRaise() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 0;
+  rlim_t want = r.rlim_max;
+  // An unlimited hard limit is not a value the kernel takes for descriptors: its ceiling is.
+  if (want == RLIM_INFINITY) {
+    unsigned long long ceiling = 0;
+    if (FILE* f = std::fopen("/proc/sys/fs/nr_open", "re")) {
+      if (std::fscanf(f, "%llu", &ceiling) != 1) ceiling = 0;
+      std::fclose(f);
+    }
+    if (!ceiling) return static_cast<uint64_t>(r.rlim_cur);
+    want = static_cast<rlim_t>(ceiling);
+  }
+  if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < want) {
+    rlimit raised = r;
+    raised.rlim_cur = want;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+  }
+  return static_cast<uint64_t>(r.rlim_cur);
+}
+
+MemoryRoom memoryRoomOf(const std::string& status, const std::string& meminfo, uint64_t addressLimit,
+                        uint64_t dataLimit) {
+  MemoryRoom room;
+  uint64_t used = 0;
+  if (addressLimit != kMemoryNoLimit && procValue(status, "VmSize", &used))
+    keepLeast(room, addressLimit > used ? addressLimit - used : 0, kMemoryAddressLimit);
+  if (dataLimit != kMemoryNoLimit && procValue(status, "VmData", &used))
+    keepLeast(room, dataLimit > used ? dataLimit - used : 0, kMemoryDataLimit);
+  uint64_t available = 0;
+  if (procValue(meminfo, "MemAvailable", &available)) keepLeast(room, available, kMemoryAvailable);
+  return room;
+}
+
+MemoryRoom memoryRoom() {
+  return memoryRoomOf(fileText("/proc/self/status"), fileText("/proc/meminfo"), softLimit(RLIMIT_AS),
+                      softLimit(RLIMIT_DATA));
+}
+
+const char* memoryBoundName(MemoryBound bound) {
+  switch (bound) {
+    case kMemoryAddressLimit:
+      return "the address-space limit";
+    case kMemoryDataLimit:
+      return "the data limit";
+    case kMemoryAvailable:
+      return "the memory available";
+    case kMemoryUnbounded:
+      break;
+  }
+  return "nothing";
+}
+
+}  // namespace plat
