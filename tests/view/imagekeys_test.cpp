@@ -215,6 +215,25 @@ TEST_F(ImageKeys, KeypadZoomAndF9) {
   EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
 }
 
+// A step takes off only the float noise just above the 0.0001 grid: the digits of a scale set
+// finer than the grid stay, and ten steps of 0.1 from 1 land on 2 exactly.
+TEST_F(ImageKeys, KeypadZoomKeepsTheDigitsOfAFineScale) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  __drawImageScaleSet(p, 0, 0.33333);
+  __drawImageScaleSet(p, 1, 0.33333);
+  EXPECT_EQ(key(special(kGwKeyPadAdd)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 0.34333);
+  EXPECT_DOUBLE_EQ(p->scaleY, 0.34333);
+  EXPECT_EQ(key(special(kGwKeyPadSubtract)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 0.33333);
+  __drawImageScaleSet(p, 0, 1.0);
+  __drawImageScaleSet(p, 1, 1.0);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(key(special(kGwKeyPadAdd, kGwKeyShift)), 1);
+  EXPECT_EQ(p->scaleX, 2.0);
+  EXPECT_EQ(p->scaleY, 2.0);
+}
+
 TEST_F(ImageKeys, F9AfterAStretchPutsEachAxisBackByItsOwnScale) {
   GeomParams* p = g_->head.geometry;
   ASSERT_NE(p, nullptr);
