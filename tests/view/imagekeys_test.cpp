@@ -605,6 +605,24 @@ TEST_F(ImageKeys, F10TheNeutralViewAndLock) {
   EXPECT_EQ(cell_->axes.x.origin, g_->originX);
 }
 
+// A layer set up on a source with data starts with the cross-hair in the gliph's middle; one
+// made before its data, at its first corner.
+TEST_F(ImageKeys, TheCrossHairStartsInTheMiddleOnlyOverData) {
+  EXPECT_FLOAT_EQ(g_->crossX, 100.5f);
+  EXPECT_FLOAT_EQ(g_->crossY, 100.5f);
+  CellDraw* early = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(early, win_), 1);
+  viewtest::BitmapSource* empty = viewtest::makeSource(&rig_->board, {}, 0, 0);
+  empty->desc = nullptr;
+  Port* p = rig_->port(early, empty);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(__port_connect(p, early), 1);
+  ImageGeometry* g = __drawImageCurrent(early);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FLOAT_EQ(g->crossX, 0.5f);
+  EXPECT_FLOAT_EQ(g->crossY, 0.5f);
+}
+
 // While an object is being drawn the gliph shows the drawing cross, also after the space bar's
 // pan mode; when the drawing ends its own cursor comes back.
 TEST_F(ImageKeys, TheGliphShowsTheDrawingCursorWhileAnObjectIsDrawn) {
