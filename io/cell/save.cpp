@@ -377,11 +377,12 @@ uint32_t __cell_output_AcceptTypes(Cell* cell, uint32_t type) {
   if (!cell) return type;
   cell->acceptType = type & ~0x500u;
   cell->channels = 1;
-  if (type & kDtInt8) cell->elemSize = 1;
+  // A complex element (kept only with 64-bit floats) is its two doubles.
+  if (type & kDtComplex) cell->elemSize = 16;
+  else if (type & kDtInt8) cell->elemSize = 1;
   else if (type & kDtInt16) cell->elemSize = 2;
   else if (type & (kDtInt32 | kDtFloat32)) cell->elemSize = 4;
   else if (type & (kDtInt64 | kDtFloat64)) cell->elemSize = 8;
-  else if (type & kDtComplex) cell->elemSize = 16;
   return type;
 }
 

@@ -159,3 +159,29 @@ TEST_F(RoadTest, TheSourcesBlankGoesWithItsDataNotWithTheLevelsShown) {
   }
   s->bitmap = nullptr;
 }
+
+// What the writing cell takes from its source, and the size of the elements it then reads: a
+// complex element is its two doubles.
+TEST(OutputAcceptTypes, TakenTypesAndTheirElementSizes) {
+  struct Case {
+    uint32_t offered, taken, elemSize;
+  };
+  const Case cases[] = {
+      {kDtInt8 | kDtUnsigned, kDtInt8 | kDtUnsigned, 1},
+      {kDtInt8 | kDtSwapped, kDtInt8, 1},  // a byte has no order to swap
+      {kDtInt16, kDtInt16, 2},
+      {kDtFloat32 | kDtUnsigned, kDtFloat32, 4},
+      {kDtInt64, kDtInt64, 8},
+      {kDtFloat64, kDtFloat64, 8},
+      {kDtFloat64 | kDtComplex, kDtFloat64 | kDtComplex, 16},
+      {kDtFloat32 | kDtComplex, kDtFloat32, 4},  // complex only with 64-bit floats
+      {kDtInt16 | kDtSwapped, 0, 0},
+      {kDtInt24, 0, 0},
+      {kDtComplex, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Cell cell;
+    EXPECT_EQ(__cell_output_AcceptTypes(&cell, c.offered), c.taken) << std::hex << c.offered;
+    EXPECT_EQ(cell.elemSize, c.elemSize) << std::hex << c.offered;
+  }
+}
