@@ -134,12 +134,10 @@ int __cb_grid_spacing(gWgt* w, void* u) {
   AxisStatePair* p = pairOf(a);
   AxisRecord* r = (index == kGridSpacingX || index == kGridStepX) ? &p->x : &p->y;
   const int curve = index == kGridStepX || index == kGridStepY;
-  double v = 0.0;
+  // Read as an unsigned value: rounded, a negative one 0 (which the lower bound then takes).
   // A text that does not read leaves the spacing as it was; the status line says why.
-  if (GUIEditValueGet(w, &v, 1) && v >= 0.0) {
-    const uint32_t typed = v >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
-    if (__drawGridSpacingSet(a->current, r, curve, typed)) redraw(a);
-  }
+  uint32_t typed = 0;
+  if (GUIEditValueGetU32(w, &typed, 1) && __drawGridSpacingSet(a->current, r, curve, typed)) redraw(a);
   __drawGridSpacingShow(g, p);
   return 1;
 }

@@ -79,8 +79,8 @@ void paintRuler(gWgt* r, bool vertical, bool grid) {
   const plat::GlScope matrix;
   glTranslatef(r->x, r->y, 0.0f);
   if (!floating) {
-    // One colour per quad, set before it: shading is smooth (see gw/painters.cpp), and the
-    // ground is the one colour flat shading gave it.
+    // One colour per quad, set before it: the ground is one colour whatever shading the
+    // drawing before it left.
     const auto quad = [&f](double a0, double a1, double d0, double d1) {
       glBegin(GL_QUADS);
       f.quad(a0, a1, d0, d1);

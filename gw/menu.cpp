@@ -181,7 +181,7 @@ void painter(gwWindow* win) {
   glVertex2f(w - 1.0f, h - 6.0f);
   glVertex2f(1.0f, h - 6.0f);
   glEnd();
-  // Shading stays smooth: the border is one colour either way (see gw/painters.cpp).
+  // The border is one colour, whatever the shading.
   glColor3bv(reinterpret_cast<const GLbyte*>(s1[0]));
   glBegin(GL_LINE_LOOP);
   glVertex2f(0.5f, 1.5f);

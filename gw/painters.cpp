@@ -1,9 +1,7 @@
 // The painters of the built-in classes: raised and sunken frames, buttons with their text,
 // edit fields, toggles, labels and the caret. Each draws under the widget's projection, leaves
-// the matrices as it found them, and in a picking pass draws only the widget's bare rectangle.
-// Shading stays smooth throughout: a colour changes only between primitives except in the
-// gradients, so every other primitive is one colour either way, and one shade model spares
-// software GL the compiled set-up and fragment code it makes for each.
+// the matrices as it found them and the shading flat, and in a picking pass draws only the
+// widget's bare rectangle. The gradients shade smoothly; every other primitive is one colour.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -111,6 +109,15 @@ int stepped(const gWgt* w, int base, int dir) {
   return base + dir * n;
 }
 
+// What a painter leaves for the drawing after it: flat shading, whatever it drew with.
+class FlatAfter {
+ public:
+  FlatAfter() = default;
+  ~FlatAfter() { glShadeModel(GL_FLAT); }
+  FlatAfter(const FlatAfter&) = delete;
+  FlatAfter& operator=(const FlatAfter&) = delete;
+};
+
 bool hasText(const gWgt* w) {
   return w->text.str && (w->text.count > 0 || w->text.cut) && w->font && w->font->built;
 }
@@ -122,6 +129,7 @@ const char* visibleText(const gWgt* w) { return w->text.str.c_str() + w->text.fi
 // --- frames -----------------------------------------------------------------------------------
 
 void gwFramePaint(gWgt* w, int fill, int32_t color) {
+  const FlatAfter flat;
   if (picking(w)) return;
   const Rect r = rectOf(w);
   if (fill) {
@@ -147,6 +155,7 @@ void gwFramePaintToggle(gWgt* w) { gwFramePaint(w, 1, int32_t(w->pressed ? w->sh
 void gwFramePaintBase(gWgt* w) { gwFramePaint(w, 1, kGwFillBase); }
 
 void gwPanelFramePaint(gWgt* w, int fill, int32_t color) {
+  const FlatAfter flat;
   if (picking(w)) return;
   const Rect r = rectOf(w);
   Oriented o(w, r);
@@ -239,12 +248,14 @@ void textButton(gWgt* w, bool side, bool flat) {
 }  // namespace
 
 void gwButtonPaint(gWgt* w, int mode) {
+  const FlatAfter flat;
   if (picking(w)) return;
   Oriented o(w, rectOf(w));
   buttonBody(w, mode, false);
 }
 
 void gwButtonPaintSide(gWgt* w, int mode) {
+  const FlatAfter flat;
   if (picking(w)) return;
   Oriented o(w, rectOf(w));
   buttonBody(w, mode, true);
@@ -274,6 +285,7 @@ void gwTextButtonPaintSideFlat(gWgt* w) { textButton(w, true, true); }
 // --- edit fields, toggles, labels ------------------------------------------------------------
 
 void gwEditPaint(gWgt* w) {
+  const FlatAfter flat;
   if (picking(w)) return;
   if (!w->pressed && !w->hover && !framed(w)) {
     // The plain look covers the one pixel more on every side that the sunken look draws its
@@ -314,6 +326,7 @@ void gwEditPaint(gWgt* w) {
 }
 
 void gwTogglePaint(gWgt* w) {
+  const FlatAfter flat;
   if (picking(w)) return;
   const float d = w->w * 0.5f, cx = w->x + d, cy = w->y + d;
   {
@@ -392,11 +405,13 @@ void labelText(gWgt* w) {
 }  // namespace
 
 void gwLabelPaint(gWgt* w) {
+  const FlatAfter flat;
   if (picking(w)) return;
   labelText(w);
 }
 
 void gwLabelBoxPaint(gWgt* w) {
+  const FlatAfter flat;
   if (picking(w)) return;
   const Rect r = rectOf(w);
   glColor3bv(set1(w, 4));
@@ -405,6 +420,7 @@ void gwLabelBoxPaint(gWgt* w) {
 }
 
 void gwLabelFillPaint(gWgt* w) {
+  const FlatAfter flat;
   if (picking(w)) return;
   const Rect r = rectOf(w);
   colorWord(w, w->shade);
@@ -430,6 +446,7 @@ namespace {
 
 // The track: the inner box centred in the outer rectangle, a sunken gradient of set 2.
 void track(gWgt* w, bool vert) {
+  const FlatAfter flat;
   if (picking(w)) return;
   const float ox = std::floor((w->outerW - w->w) * 0.5f), oy = std::floor((w->outerH - w->h) * 0.5f);
   const Rect r{w->x + ox, w->y + oy, w->x + ox + w->w, w->y + oy + w->h};
@@ -457,6 +474,7 @@ void sliderCaption(gWgt* w) {
 }
 
 void thumb(gWgt* w, bool vert) {
+  const FlatAfter flat;
   if (picking(w)) return;
   const gWgt* owner = w->chainPrev ? gWgtChainHead(w) : nullptr;
   const bool pressed = owner && owner->pressed == 1;

@@ -39,19 +39,18 @@ constexpr gwClass row(uint32_t kind, uint32_t style, uint32_t align, const gwCla
                  .colorFallback = shade, .painter = painter};
 }
 
-// A slider: the track, and its thumb linked to it. Thumbs take no command (0x40000000): a press
-// starts the drag. The drag axis is the thumb's first state word, the track's too: a press on
-// the track moves the thumb there and drags it on.
-constexpr gwClass slider(uint32_t kind, const gwClassMetrics* m, gWgtPaintFn paint, uint32_t axis,
-                         const gwClass* thumb) {
+// A slider: the track, and its thumb linked to it. The drag axis is the thumb's first state
+// word. The thumb has no command: a press on it leaves it where it is and the moves drag it.
+// A press on the track moves the thumb there; the track's mouse operation, which alone makes
+// its pointer moves come to it, drags the thumb on.
+constexpr gwClass slider(uint32_t kind, const gwClassMetrics* m, gWgtPaintFn paint, const gwClass* thumb) {
   gwClass c = row(kind, 0x21F00000, 0x4, m, 0x04564C4C, paint);
   c.ops = &kGwSliderTrackOps;
   c.linked = thumb;
-  c.state.dragFlags = axis;
   return c;
 }
 constexpr gwClass thumbRow(uint32_t kind, const gwClassMetrics* m, gWgtPaintFn paint, uint32_t axis) {
-  gwClass c = row(kind, 0x60F00000, 0x4, m, 0x04625A5A, paint, 0xC0000000);
+  gwClass c = row(kind, 0x20F00000, 0x4, m, 0x04625A5A, paint, 0xC0000000);
   c.ops = &kGwSliderThumbOps;
   c.state.dragFlags = axis;
   return c;
@@ -98,12 +97,12 @@ constexpr gwClass kBuiltin[] = {
     row(kGwKindSideFlatToggleLeft, 0x22F00000, 0x103, &kButtonLeft, 0x04625A5A, gwTextButtonPaintSideFlat),
     row(kGwKindSideFlatToggleWide, 0x22F00000, 0x103, &kButton56, 0x04625A5A, gwTextButtonPaintSideFlat),
     row(kGwKindSideFlatToggle, 0x22F00000, 0x103, &kButton14, 0x04625A5A, gwTextButtonPaintSideFlat),
-    slider(kGwKindSliderH1, &kSliderH, gwSliderPaintH, 1, &kThumbs[0]),
-    slider(kGwKindSliderH2, &kSliderH, gwSliderPaintH, 1, &kThumbs[1]),
-    slider(kGwKindSliderH3, &kSliderH, gwSliderPaintH, 1, &kThumbs[2]),
-    slider(kGwKindSliderV1, &kSliderV, gwSliderPaintV, 2, &kThumbs[3]),
-    slider(kGwKindSliderV2, &kSliderV, gwSliderPaintV, 2, &kThumbs[4]),
-    slider(kGwKindSliderV3, &kSliderV, gwSliderPaintV, 2, &kThumbs[5]),
+    slider(kGwKindSliderH1, &kSliderH, gwSliderPaintH, &kThumbs[0]),
+    slider(kGwKindSliderH2, &kSliderH, gwSliderPaintH, &kThumbs[1]),
+    slider(kGwKindSliderH3, &kSliderH, gwSliderPaintH, &kThumbs[2]),
+    slider(kGwKindSliderV1, &kSliderV, gwSliderPaintV, &kThumbs[3]),
+    slider(kGwKindSliderV2, &kSliderV, gwSliderPaintV, &kThumbs[4]),
+    slider(kGwKindSliderV3, &kSliderV, gwSliderPaintV, &kThumbs[5]),
     gwClass{},
 };
 

@@ -512,11 +512,12 @@ int gwModalLoop(gwWindow* win, const int32_t* result) {
   if (!win->hwnd) return 0;
   plat::Window* hwnd = win->hwnd;
   plat::Msg msg;
-  while (plat::getMessage(&msg) > 0) {
+  int got;
+  while ((got = plat::getMessage(&msg)) > 0) {
     // Messages of other windows are dropped, except paints.
     if (msg.win == hwnd || msg.message == plat::kMsgPaint) plat::dispatchMessage(msg);
     if (!gLive.count(win) || !win->hwnd) return 0;
     if (win->state & (kGwStateNew | kGwStateDestroying)) return static_cast<int>(win->state);
   }
-  return 0;
+  return got < 0 ? kGwModalNoMessage : 0;
 }

@@ -216,7 +216,10 @@ void gwWindowInvalidate(gwWindow* win);
 
 // Offers a message to each child with a child-message handler until one takes it.
 int gwWindowChildDispatch(gwWindow* win, uint32_t msg);
-// Runs a modal loop for the window (see the toolkit's modal loop rules).
+// Runs a modal loop for the window (see the toolkit's modal loop rules): the window's state
+// word when it became new or is being destroyed, 0 when it went away or the quit message came,
+// kGwModalNoMessage when no message could be taken.
+constexpr int kGwModalNoMessage = -1;
 int gwModalLoop(gwWindow* win, const int32_t* result);
 
 // The window procedure every toolkit window gets.

@@ -22,7 +22,8 @@ struct Msg {
 constexpr uint32_t kPeekNoRemove = 0;
 constexpr uint32_t kPeekRemove = 1;
 
-// Blocks until a message arrives. Returns 0 for the quit message, 1 otherwise.
+// Blocks until a message arrives. Returns 0 for the quit message, 1 otherwise, and -1 at once
+// when no message can be taken (the platform not started, or a thread other than the GUI one).
 // Order: sent messages are run first (they are never returned), then posted and input
 // messages in arrival order, the quit message, paint messages, timer messages.
 int getMessage(Msg* out);

@@ -85,7 +85,9 @@ int __drawLayerSizeGet(DrawLayer* layer, int32_t size[2]) {
 void __drawImageLayerInit(ImageGeometry* g, CellDraw* c) {
   if (!g) return;
   __geom_params_reset(c, &g->defaults);
-  if (c && c->gliph) {
+  // A layer made before its data has no picture to stand in the middle of.
+  int32_t size[2];
+  if (c && c->gliph && __drawImageSourceSize(g, size)) {
     g->crossX = static_cast<float>(c->gliphW >> 1) + 0.5f;
     g->crossY = static_cast<float>(c->gliphH >> 1) + 0.5f;
   } else {

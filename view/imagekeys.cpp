@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "flow/workbuf.h"
 #include "graph/board.h"
 #include "gw/key.h"
 #include "gw/wgt.h"
@@ -147,9 +148,12 @@ void zoomKey(CellDraw* c, ImageGeometry* g, bool plus, uint32_t e, uint32_t repe
   if (!plus) delta = -delta;
   const int lead = ax ? 0 : 1;
   const double sl = s[lead], f = 1.0 / sl, m = mins[lead];
-  // Float noise is taken off by rounding to the 0.0001 grid, on either side of it: a step
-  // down that lands just below a grid value (0.3 - 0.1) comes out on it too.
-  auto clean = [](double v) { return v > 0 ? std::round(v * 10000.0) / 10000.0 : v; };
+  // Float noise just above the 0.0001 grid is taken off; the digits of a scale typed finer
+  // than the grid stay.
+  auto clean = [](double v) {
+    if (v > 0) AngleNormalize(&v);
+    return v;
+  };
   double ns, ratio;
   if (!plus) {
     ns = clean(sl + delta);

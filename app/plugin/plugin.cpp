@@ -21,7 +21,7 @@ constexpr const char* kTagLocal = "$PlugIfaceLocal";
 constexpr const char* kTagParam = "PlugIface";
 constexpr const char* kFilterName = "Filter";
 constexpr uint32_t kFilterFlags = 3;
-// A parameter block without template data gets this many bytes at most.
+// A parameter block without template data gets fewer bytes than this.
 constexpr uint32_t kParamMax = 4096;
 
 const char* nameOr(const char* s) { return s ? s : ""; }
@@ -131,8 +131,10 @@ int PlugIfaceInstanceConvAdd(Cell* cell, const PlugIfaceDesc* desc, uint32_t fla
     std::free(inst);
     return kPlugNoMemory;
   }
+  // The operations work on the copy: a template of any size is copied. A size alone gets a
+  // zeroed block only while it is small.
   const uint32_t size = inst->ops.localSize;
-  if (size && size < kParamMax) {
+  if (size && (inst->ops.local || size < kParamMax)) {
     inst->param = std::calloc(1, size);
     if (!inst->param)
       __clibError(kTagParam, kClibNoMemory);

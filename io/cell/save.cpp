@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "app/app.h"
@@ -420,11 +422,12 @@ uint32_t __cell_output_AcceptTypes(Cell* cell, uint32_t type) {
   if (!cell) return type;
   cell->acceptType = type & ~0x500u;
   cell->channels = 1;
-  if (type & kDtInt8) cell->elemSize = 1;
+  // A complex element (kept only with 64-bit floats) is its two doubles.
+  if (type & kDtComplex) cell->elemSize = 16;
+  else if (type & kDtInt8) cell->elemSize = 1;
   else if (type & kDtInt16) cell->elemSize = 2;
   else if (type & (kDtInt32 | kDtFloat32)) cell->elemSize = 4;
   else if (type & (kDtInt64 | kDtFloat64)) cell->elemSize = 8;
-  else if (type & kDtComplex) cell->elemSize = 16;
   return type;
 }
 
@@ -707,15 +710,25 @@ void __cmd_SaveAs(int32_t kind) {
     return;
   }
   CellIO* in = inputOf(stream);
+  // The dialog's name buffer. Without it the save cannot be asked for: the stream is let go.
+  std::unique_ptr<char[]> name(new (std::nothrow) char[kSaveNameBytes]());
+  if (!name) {
+    __output_Release(stream);
+    __clibError(kSaveNameTag, kClibNoMemory);
+    --AppState.modalDepth;
+    return;
+  }
   // The proposed name: the base name of the file saved last, else of the one opened.
   const char* from = in->rec.path ? in->rec.path : (stream->clt && stream->clt->url.text ? stream->clt->url.text.c_str() : nullptr);
-  std::string name;
   if (from) {
     int len = 0;
     const int at = __pathNameOffset(from, &len);
-    if (at >= 0) name.assign(from + at, static_cast<size_t>(len));
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (at >= 0) {
+      const size_t n = std::min(static_cast<size_t>(len), kSaveNameBytes - 1);
+      std::memcpy(name.get(), from + at, n);
+      name[n] = '\0';
+    }
+    if (char* dot = std::strrchr(name.get(), '.'); dot && dot != name.get()) *dot = '\0';
   }
   const IOFilterRecord* save = IOFormatSaveFilter();
   const int32_t entries = static_cast<int32_t>(save->entries);
@@ -737,7 +750,7 @@ void __cmd_SaveAs(int32_t kind) {
   __io_cell_RedrawAll();
   std::string chosenPath;
   int32_t index = gLastFilter;
-  const int ok = __io_SaveDialog(kSaveDialogTitle, name.c_str(), save->text, &index, &chosenPath,
+  const int ok = __io_SaveDialog(kSaveDialogTitle, name.get(), save->text, &index, &chosenPath,
                                  [stream](int entry) { __output_FormatSelect(stream, static_cast<uint32_t>(entry)); });
   gLastFilter = index;
   if (ok) __output_SetTarget(stream, chosenPath.c_str(), static_cast<uint32_t>(index));

@@ -4,6 +4,7 @@
 // into place and writes the side files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/hooks.h"
@@ -32,6 +33,10 @@ constexpr const char* kMsgSaveSideFailed = "***can`t save: \"%s\": its side file
 // A save that writes no side file of a kind whose old one described the old data.
 constexpr const char* kMsgOutputSideMoved = "Output: \"%s\"; a side file of the old data %s";
 constexpr const char* kSaveDialogTitle = "Save As";
+// The name buffer of the save dialog (260 characters and the end), and the name its lack is
+// reported under.
+constexpr size_t kSaveNameBytes = 261;
+constexpr const char* kSaveNameTag = "output";
 // Why a save with the backup enabled left the old file as it was (the log gives the system's reason).
 constexpr const char* kMsgSaveNoBackup = "the old file`s backup can`t be made";
 // Why a save of the slice stage wrote nothing.

@@ -48,6 +48,8 @@ namespace {
 constexpr int32_t kGroupRange = 0;
 constexpr int32_t kGroupPalette = 1;
 constexpr int32_t kGroupConv1d = 2;
+// The panel's one part: the framework's message that builds it, as message 0 does.
+constexpr int32_t kBitmapPanelPart = 1;
 // file-local: this panel's own count of groups
 constexpr int32_t kGroups = 3;
 
@@ -192,9 +194,9 @@ int onField(gWgt* w, void* user) {
   return 1;
 }
 
-void rangeUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
+void rangeUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
   if (!g || !g->widgets) return;
-  CellConvBitmap* b = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
+  CellConvBitmap* b = actOn(slot ? slot->cell : nullptr);
   for (int row = 0; row < 2; ++row) {
     const bool down = b && b->range.stepDirs && b->range.stepDirs[row] == -1;
     gWgt* dir = g->widgets[rowBase(row) + kRrDir];
@@ -295,9 +297,9 @@ int onPalette(gWgt* w, void* user) {
   return 1;
 }
 
-void paletteUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
+void paletteUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
   if (!g || !g->widgets) return;
-  CellConvBitmap* b = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
+  CellConvBitmap* b = actOn(slot ? slot->cell : nullptr);
   if (!b) return;
   const ImageColourRec& m = b->palette.rgba;
   showPaletteName(b);
@@ -323,12 +325,26 @@ void conv1dCreate(gwWindow* win, gui* g, gWgt**) {
   build(win, &b->range, g);
 }
 
-void conv1dUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
+void conv1dUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
   if (!g || !g->widgets) return;
-  CellConvBitmap* b = message == kPanelLookUp ? nullptr : actOn(slot ? slot->cell : nullptr);
+  CellConvBitmap* b = actOn(slot ? slot->cell : nullptr);
   RangeState* r = b ? &b->range : nullptr;
   __conv1d_fields_refresh(g->widgets, r);
   __conv1d_rows_enable(r, g->widgets);
+}
+
+// The slot's layout group (the window's default one, which the slot then keeps, unless it has
+// its own) puts the panel's groups one below the other.
+void slotGroupSet(guiCtrl* slot, gwWindow* win) {
+  gui& head = slot->head;
+  if (!head.group) {
+    gwGrp* group = gwGrpGetDefault(win, 0);
+    if (!group) return;
+    ++group->lock;
+    head.group = group;
+  }
+  gwGrpSetCurrent(head.group);
+  gwGrpFlagsSet(win, kGwGrpHorizontal | kGwGrpNextBelow);
 }
 
 // The options window opens at one size for every cell, which the three panels outgrow: it
@@ -381,24 +397,31 @@ void __cell_conv_bitmap_panel(guiCtrl* slot, gwWindow* win, int32_t message) {
     groupsShow(slot, key, false);
     return;
   }
-  if (!slot->head.window) slot->head.window = win;
-  if (!win) win = slot->head.window;
-  // A control cell asks before its window exists: the panel waits for the window.
-  if (!win) return;
-  if (!__cell_conv_bitmap_of(slot->cell) && message != kPanelLookUp) {
+  if (!__cell_conv_bitmap_of(slot->cell)) {
     // The cell is gone (a view left its chain): the widgets would go on showing a range and a
     // palette they no longer act on.
     groupsShow(slot, key, false);
     return;
   }
+  // The panel is built whole (its one part) or with the options window's message; any other
+  // message is not this panel's.
+  if (message != kPanelWhole && message != kBitmapPanelPart && message != kPanelOptions) return;
+  if (!slot->head.window) slot->head.window = win;
+  if (!win) win = slot->head.window;
+  // A control cell asks before its window exists: the panel waits for the window.
+  if (!win) return;
   if (__xstrLen(slot->head.title) == 0) __xstrAssign(&slot->head.title, "V");
+  slotGroupSet(slot, win);
+  gWgtSetCurrent(win, nullptr);
   __gui_group_create(win, slot, 0, key, kRgWidgets, kGroupRange, kGroups, message, rangeCreate, rangeUpdate);
   __gui_group_create(win, slot, 0, key, kPlWidgets, kGroupPalette, kGroups, message, paletteCreate, paletteUpdate);
   // Shown again with a cell. The draw cell's image group is not asked whether its pictures
   // are hidden: the default chain builds this panel before the draw cell pins the cell, and
   // the panel would stay hidden.
-  if (message != kPanelLookUp) groupsShow(slot, key, true);
+  groupsShow(slot, key, true);
   if (message != kPanelOptions) return;
+  // The options window is made when it is first shown and built with its own message alone:
+  // RANGE and PALETTE above come with it then, and are found again later.
   slot->head.message = kPanelOptions;
   __gui_group_create(win, slot, 0, key, kC1Widgets, kGroupConv1d, kGroups, message, conv1dCreate, conv1dUpdate);
   optionsWindowFit(win);

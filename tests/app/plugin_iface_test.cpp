@@ -34,6 +34,17 @@ int initSizeOnly(PlugIfaceOps* ops, Cell*) {
   ops->localSize = 100;
   return 1;
 }
+unsigned char gBig[70000];
+uint32_t gBigSize = 0;
+int initBig(PlugIfaceOps* ops, Cell*) {
+  ops->local = gBig;
+  ops->localSize = gBigSize;
+  return 1;
+}
+int initBigSizeOnly(PlugIfaceOps* ops, Cell*) {
+  ops->localSize = gBigSize;
+  return 1;
+}
 void exitOp(PlugIfaceOps* ops) {
   ++gExits;
   if (!gLeaveLocal) ops->local = nullptr;
@@ -177,6 +188,30 @@ TEST_F(Plugin, InstancesAreNewestFirstWithTheirOwnParameters) {
 
   PlugIfaceInstancesFree(conv_);
   EXPECT_EQ(gExits, 4);
+}
+
+// The instance works on its copy of the template, whatever its size; a size given without a
+// template gets a zeroed block only below 4096 bytes.
+TEST_F(Plugin, ATemplateOfAnySizeIsCopied) {
+  for (size_t i = 0; i < sizeof gBig; ++i) gBig[i] = static_cast<unsigned char>(i * 7 + 1);
+  PlugIfaceDesc big = desc(0x80, initBig), sizeOnly = desc(0x80, initBigSizeOnly);
+  for (const uint32_t size : {4095u, 4096u, 70000u}) {
+    gBigSize = size;
+    ASSERT_EQ(PlugIfaceInstanceConvAdd(conv_, &big, 0), 0);
+    const PlugIfaceInstance* inst = first(conv_);
+    ASSERT_NE(inst->param, nullptr) << size;
+    EXPECT_NE(inst->param, static_cast<void*>(gBig));
+    EXPECT_EQ(std::memcmp(inst->param, gBig, size), 0) << size;
+  }
+  const struct {
+    uint32_t size;
+    bool block;
+  } alone[] = {{4095, true}, {4096, false}};
+  for (const auto& c : alone) {
+    gBigSize = c.size;
+    ASSERT_EQ(PlugIfaceInstanceConvAdd(conv_, &sizeOnly, 0), 0);
+    EXPECT_EQ(first(conv_)->param != nullptr, c.block) << c.size;
+  }
 }
 
 TEST_F(Plugin, FreeWarnsWhenTheExitLeavesParameters) {

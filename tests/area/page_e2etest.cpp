@@ -1,11 +1,11 @@
 // The draw area's pages in the real program under a private Xvfb (SDL's x11 driver, asserted
 // through the log): on the board's tab strip the lens page's switch shows the lens and a zoom
 // typed into its field resizes it on the canvas, a spacing typed into the grid page's field
-// moves the ruler's labels (37 is kept as 40); with the sample opened the lens keeps the
-// user's zoom and the coordinate page's rounding switch rewrites the X read-out. Judged by the
-// pixels of the places they touch; a picture of the board on the sample is left in the build
-// (area_pages_e2e.png) for the eye. The pages are worked before the sample is opened: its
-// panels then stand over the tab pages of the board's column.
+// moves the ruler's labels (37 is kept as 40, -5 too, and 43.9 is 44); with the sample opened
+// the lens keeps the user's zoom and the coordinate page's rounding switch rewrites the X
+// read-out. Judged by the pixels of the places they touch; a picture of the board on the sample
+// is left in the build (area_pages_e2e.png) for the eye. The pages are worked before the sample
+// is opened: its panels then stand over the tab pages of the board's column.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -128,7 +128,8 @@ TEST_F(PagesE2E, FieldsAndSwitchesOfThePagesChangeTheView) {
   EXPECT_EQ(frameWidth(changed(board, kLensCorner, lens), kLensCorner), 74);
 
   // The grid page: a typed X spacing of 37 is kept as 40 and the ruler's labels move; 40
-  // typed then changes nothing.
+  // typed then changes nothing. A spacing is read as an unsigned number, rounded: 43.9 is 44,
+  // and -5 (read as 0) is kept as 40.
   const std::string ruler = pixels(board, kRulerH);
   click(board, kGridTab);
   type(board, kGridSpacingX, "37");
@@ -138,6 +139,12 @@ TEST_F(PagesE2E, FieldsAndSwitchesOfThePagesChangeTheView) {
   // What must not happen has no event to wait for: the ruler is watched for a while.
   std::string now = at40;
   EXPECT_TRUE(zolktest::holdsThroughout([&] { return (now = pixels(board, kRulerH)) == at40; }, 1000));
+  type(board, kGridSpacingX, "44");
+  const std::string at44 = changed(board, kRulerH, at40);
+  type(board, kGridSpacingX, "-5");
+  EXPECT_TRUE(changed(board, kRulerH, at44) == at40) << "-5 is not kept as 40";
+  type(board, kGridSpacingX, "43.9");
+  EXPECT_TRUE(changed(board, kRulerH, at40) == at44) << "43.9 is not read as 44";
 
   // The sample opened: the lens keeps the user's zoom, and the coordinate page's rounding
   // switch rewrites the X read-out at once and back.

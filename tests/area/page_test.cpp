@@ -283,8 +283,10 @@ TEST_F(Pages, GridSpacingTypedIntoTheFields) {
     const char* typed;
     const char* shown;
   };
-  const Case cases[] = {{kGridSpacingX, "37", "40"},  {kGridSpacingX, "801", "800"}, {kGridSpacingY, "102", "100"},
-                        {kGridSpacingY, "800", "800"}, {kGridStepX, "43", "40"},     {kGridStepY, "abc", "60"}};
+  // A value is read as unsigned: rounded to the nearest, a negative one as 0.
+  const Case cases[] = {{kGridSpacingX, "-5", "40"},   {kGridSpacingY, "43.9", "44"}, {kGridSpacingX, "37", "40"},
+                        {kGridSpacingX, "801", "800"}, {kGridSpacingY, "102", "100"}, {kGridSpacingY, "800", "800"},
+                        {kGridStepX, "43", "40"},      {kGridStepY, "abc", "60"}};
   for (const Case& c : cases) {
     gWgt* f = page(kPageGrid, c.field);
     enter(f, c.typed);

@@ -269,12 +269,12 @@ class ProgramTest : public testing::Test {
     input().click(s.x, s.y, win);
     input().move(kBoardAside.x, kBoardAside.y, win);
   }
-  // Digits typed into an edit field over its old text (the click puts the caret in, select-all
-  // takes the old text), then Enter.
+  // A number typed into an edit field over its old text (the click puts the caret in, select-all
+  // takes the old text), then Enter. Its signs and points go by their key names.
   void type(const std::string& win, Spot field, const std::string& digits) {
     click(win, field);
     std::vector<std::string> keys{"ctrl+a"};
-    for (char c : digits) keys.push_back(std::string(1, c));
+    for (char c : digits) keys.push_back(c == '-' ? "minus" : c == '.' ? "period" : std::string(1, c));
     keys.push_back("Return");
     input().keys(keys, zolktest::toWindow(win));
   }

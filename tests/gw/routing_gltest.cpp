@@ -15,6 +15,7 @@
 #include "gw/input.h"
 #include "gw/key.h"
 #include "gw/layout.h"
+#include "gw/slider.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "gw/wkind.h"
@@ -322,6 +323,54 @@ void key(gwWindow* win, uint32_t vk) {
 
 // Shortcut entries: key word 0 takes any key; the first entry that matches decides, even for a
 // hidden widget (the key is then swallowed).
+// A press on a slider's thumb off its middle leaves the thumb and the value where they are (the
+// thumb runs no command, and its press no drag), and the moves that follow drag it; a press on
+// the track moves the thumb under the pointer and the moves drag it on.
+TEST_F(RoutingGl, APressOnASlidersThumbLeavesItAndMovesDragIt) {
+  gWgtDesc d = gwtest::desc(kGwSliderH1, 106, -1);
+  d.x = 20;
+  d.y = 40;
+  gWgt* s = gWgtAdd(win_, nullptr, &d, 0);
+  ASSERT_NE(s, nullptr);
+  gWgt* t = gwSliderThumb(s);
+  ASSERT_NE(t, nullptr);
+  t->outerW += 10.0f - t->w;  // a 10-pixel thumb: 90 pixels of travel for 0..100
+  t->w = 10.0f;
+  gwSliderValue v{};
+  v.type = kGwSliderIntPair;
+  v.ip[1] = 100;
+  ASSERT_EQ(gwSliderControl(s, kGwSliderSetRange, &v), 1);
+  ASSERT_EQ(gwSliderControl(s, kGwSliderSetup, nullptr), 1);
+  gwSliderValue cb{};
+  cb.type = kGwSliderRoutine;
+  cb.fn = counted;
+  ASSERT_EQ(gwSliderControl(s, kGwSliderCallback, &cb), 1);
+  // The thumb's first row stands above the track, whose own press it would otherwise be.
+  ASSERT_LT(t->y, s->y);
+  const int y = int(t->y) + 1, x0 = int(s->x);
+  auto thumbAt = [&] { return t->x - s->x; };
+  ASSERT_EQ(thumbAt(), 3.0f);
+  ASSERT_EQ(press(win_, plat::makeLParam(x0 + 3 + 9, y)), 0);  // the thumb's last column
+  EXPECT_EQ(gwInput().press, t);
+  EXPECT_EQ(thumbAt(), 3.0f);
+  EXPECT_EQ(gwSliderValueGet(s), 0.0);
+  EXPECT_EQ(gCommands, 0);
+  // The pointer 45 pixels into the travel: the thumb centred on it, the value half way.
+  gwMouseMove(win_, plat::makeLParam(x0 + 3 + 45 + 5, y));
+  EXPECT_EQ(thumbAt(), 48.0f);
+  EXPECT_EQ(gwSliderValueGet(s), 50.0);
+  EXPECT_EQ(gCommands, 1);
+  release(win_, plat::makeLParam(x0 + 3 + 45 + 5, y));
+  const int onTrack = int(s->y + s->h / 2);
+  ASSERT_EQ(press(win_, plat::makeLParam(x0 + 3 + 10 + 5, onTrack)), 0);
+  EXPECT_EQ(gwInput().press, s);
+  EXPECT_EQ(thumbAt(), 13.0f);
+  gwMouseMove(win_, plat::makeLParam(x0 + 106, onTrack));
+  EXPECT_EQ(thumbAt(), 93.0f);
+  EXPECT_EQ(gwSliderValueGet(s), 100.0);
+  release(win_, plat::makeLParam(x0 + 106, onTrack));
+}
+
 TEST_F(RoutingGl, TheFirstMatchingShortcutDecidesEvenForAHiddenWidget) {
   gWgtDesc d = gwtest::desc(kGwKindTextButtonWide, 40, 20, "P");
   gWgt* b = gWgtAdd(win_, nullptr, &d, 0);  // its command runs on the press

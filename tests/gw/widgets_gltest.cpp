@@ -407,6 +407,31 @@ TEST_F(WidgetsGl, ALitThumbChangesItsLookOnlyWhileItsSliderIsPressed) {
   EXPECT_LT(sum(pressedLit), sum(pressed));
 }
 
+// Whatever shading it draws its gradients with, every painter of the built-in classes, thumbs
+// included, leaves the shading flat for what is drawn after it.
+TEST_F(WidgetsGl, EveryPainterLeavesTheShadingFlat) {
+  open();
+  std::vector<gWgt*> widgets;
+  for (const gwClass* c = gwClassSetByFlags(kGwClassFamilyDefault)->classes; c->kind; ++c) {
+    gWgt* w = add(desc(c->kind, 10, 10, 40, 14, "Ab"));
+    ASSERT_NE(w, nullptr) << std::hex << c->kind;
+    for (gWgt* m = w; m; m = m->chainNext) widgets.push_back(m);
+  }
+  ASSERT_TRUE(gwWindowMakeCurrent(win_));
+  for (gWgt* w : widgets) {
+    ASSERT_NE(w->paint, nullptr);
+    for (int hover : {0, 1}) {
+      w->hover = hover;
+      glShadeModel(GL_SMOOTH);
+      w->paint(w);
+      GLint model = 0;
+      glGetIntegerv(GL_SHADE_MODEL, &model);
+      EXPECT_EQ(model, GL_FLAT) << std::hex << w->kind << (w->chainPrev ? " (thumb)" : "") << " hover " << hover;
+    }
+    w->hover = 0;
+  }
+}
+
 }  // namespace
 
 // The scroll step of a field: narrowed by a narrow character typed, started again from the font by

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gw/gw.h"
@@ -265,6 +266,19 @@ TEST_F(GwWindow, AModalLoopServesItsWindowOnly) {
   EXPECT_EQ(gwModalLoop(main, &answer), 6);
   const int32_t none = 0;
   EXPECT_EQ(gwModalLoop(main, &none), static_cast<int>(kGwStateNew));
+}
+
+// The quit message ends a modal loop with 0; a loop that can take no message (here: run off
+// the GUI thread) ends at once with its own code.
+TEST_F(GwWindow, AModalLoopEndsAtTheQuitMessageAndWhenNoMessageCanBeTaken) {
+  gwWindow* dialog = openWindow(nullptr, "dialog");
+  ASSERT_NE(dialog, nullptr);
+  plat::postQuit(0);
+  EXPECT_EQ(gwModalLoop(dialog, nullptr), 0);
+  int result = 0;
+  std::thread([&] { result = gwModalLoop(dialog, nullptr); }).join();
+  EXPECT_EQ(result, kGwModalNoMessage);
+  EXPECT_EQ(gwWindowFromHandle(dialog), dialog);
 }
 
 TEST_F(GwWindow, TheDesktopsMaximiseAndRestoreShowInTheStateWord) {

@@ -2,8 +2,11 @@
 // proposes, how a type picked in the dialog reaches the output format, and a save through it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,8 +17,24 @@
 #include "io/cell/save.h"
 #include "io/registry.h"
 #include "support_iocell.h"
+#include "support_log.h"
 
 using namespace iocelltest;
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// One allocation of a given size can be made to fail (the sanitizers keep their own allocator:
+// there the test that uses it is skipped). The library's operator delete releases with free.
+namespace {
+std::atomic<size_t> gFailNewOf{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  size_t armed = n;
+  if (n && gFailNewOf.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+#endif
 
 namespace {
 
@@ -73,6 +92,35 @@ TEST_F(RoadTest, SaveAsProposesFitsOrVectorsThenTheTypeLastPicked) {
   ASSERT_EQ(dialogs().calls().size(), 3u);
   EXPECT_EQ(dialogs().calls()[2].request.filterIndex, vectors);
   EXPECT_EQ(__output_LastFilter(), vectors);
+}
+
+// Without memory for the dialog's name buffer "Save As" says so and lets the stream go: the
+// next "Save As" asks again.
+TEST_F(RoadTest, SaveAsWithoutMemoryForTheNameLetsTheStreamGo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers keep their own allocator";
+#else
+  file("c.%dat", "  2  1\n  0  0\n  BITPIX=16\n");
+  Stream* s = openOne(file("c.dat", std::string("\x02\0\x03\0", 4)));
+  ASSERT_NE(s, nullptr);
+  CellIO* in = __cell_io(s->input);
+  __output_Param(in)->sourceKind = kSourceInput;
+  zolktest::LogCapture log;
+  gFailNewOf = kSaveNameBytes;
+  __cmd_SaveAs(0);
+  const bool failed = gFailNewOf == 0;
+  gFailNewOf = 0;
+  EXPECT_TRUE(failed);
+  EXPECT_TRUE(hasLine(log.lines(), "@ output(): can`t alloc memory")) << log.text();
+  EXPECT_EQ(dialogs().calls().size(), 0u);
+  EXPECT_EQ(s->lock, 0);
+  EXPECT_EQ(in->saveInProgress, 0);
+  EXPECT_EQ(AppState.modalDepth, 0);
+  dialogs().answerCancel();
+  __cmd_SaveAs(0);
+  EXPECT_EQ(dialogs().calls().size(), 1u);
+  EXPECT_EQ(dialogs().calls()[0].request.initialName, "c");
+#endif
 }
 
 // A name given without its extension is completed after the dialog: a file of the completed
@@ -158,4 +206,30 @@ TEST_F(RoadTest, TheSourcesBlankGoesWithItsDataNotWithTheLevelsShown) {
     EXPECT_EQ(header.find("BLANK   =                    0") != std::string::npos, c.blank) << header;
   }
   s->bitmap = nullptr;
+}
+
+// What the writing cell takes from its source, and the size of the elements it then reads: a
+// complex element is its two doubles.
+TEST(OutputAcceptTypes, TakenTypesAndTheirElementSizes) {
+  struct Case {
+    uint32_t offered, taken, elemSize;
+  };
+  const Case cases[] = {
+      {kDtInt8 | kDtUnsigned, kDtInt8 | kDtUnsigned, 1},
+      {kDtInt8 | kDtSwapped, kDtInt8, 1},  // a byte has no order to swap
+      {kDtInt16, kDtInt16, 2},
+      {kDtFloat32 | kDtUnsigned, kDtFloat32, 4},
+      {kDtInt64, kDtInt64, 8},
+      {kDtFloat64, kDtFloat64, 8},
+      {kDtFloat64 | kDtComplex, kDtFloat64 | kDtComplex, 16},
+      {kDtFloat32 | kDtComplex, kDtFloat32, 4},  // complex only with 64-bit floats
+      {kDtInt16 | kDtSwapped, 0, 0},
+      {kDtInt24, 0, 0},
+      {kDtComplex, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Cell cell;
+    EXPECT_EQ(__cell_output_AcceptTypes(&cell, c.offered), c.taken) << std::hex << c.offered;
+    EXPECT_EQ(cell.elemSize, c.elemSize) << std::hex << c.offered;
+  }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/panel/gui.h"
+#include "gw/layout.h"
 #include "gw/wgt.h"
 #include "io/cell/cellio.h"
 #include "proc/cell/bitmap_cell.h"
@@ -86,6 +87,30 @@ TEST(BitmapPanelText, LevelsAndRangeTexts) {
     __range_panel_text(v, buffer, sizeof buffer);
     EXPECT_STREQ(buffer, want) << v;
   }
+}
+
+// The builder answers the messages that build the panel (0, its one part 1, and the options
+// window's): the framework's look-up, a hosted panel's message or another part leave it as it
+// was.
+TEST_F(BitmapPanel, BuilderMessages) {
+  EXPECT_EQ(textOf(row(0, kRrField)), "1000");
+  setRange(0.0, 500.0);
+  for (const int32_t message : {kPanelHosted, kPanelLookUp, 2}) {
+    __cell_conv_bitmap_panel(slot_, win_, message);
+    EXPECT_EQ(textOf(row(0, kRrField)), "1000") << message;
+    EXPECT_EQ(slot_->groupArray[2], nullptr) << message;
+  }
+  const struct {
+    int32_t message;
+    double maximum;
+    const char* shown;
+  } builds[] = {{0, 500.0, "500"}, {1, 250.0, "250"}, {kPanelOptions, 125.0, "125"}};
+  for (const auto& b : builds) {
+    setRange(0.0, b.maximum);
+    __cell_conv_bitmap_panel(slot_, win_, b.message);
+    EXPECT_EQ(textOf(row(0, kRrField)), b.shown) << b.message;
+  }
+  EXPECT_NE(slot_->groupArray[2], nullptr);
 }
 
 TEST_F(BitmapPanel, BuiltFromTheCell) {
@@ -365,6 +390,35 @@ TEST_F(BitmapPanel, ColourMask) {
   EXPECT_EQ(m.passThrough, 1u);
   EXPECT_EQ(pl(kPlR)->color, 0x400005Au);
   EXPECT_EQ(codes(), std::vector<CellEventCode>{CellEventCode::ChannelMask});
+}
+
+// Built in a window whose group has no direction, the panel's groups still stand one below the
+// other: the slot keeps the window's group and lays it out downwards.
+class BitmapPanelLayout : public proctest::PanelTest {};
+
+TEST_F(BitmapPanelLayout, TheGroupsStandOneBelowTheOther) {
+  gwGrp* group = gwGrpGetDefault(win_, 0);
+  ASSERT_NE(group, nullptr);
+  gwGrpSetCurrent(group);
+  gwGrpFlagsSet(win_, 0);
+  CellIO io;
+  io.type = kIoModeInput;
+  io.stream = &stream_;
+  stream_.input = &io;
+  Cell* bitmap = __cell_conv_bitmap_create(&board_, &stream_);
+  ASSERT_NE(bitmap, nullptr);
+  guiCtrl* slot = __guiCtrl_attach_new(&board_, bitmap, win_, 0);
+  ASSERT_NE(slot, nullptr);
+  ASSERT_NE(slot->groupArray, nullptr);
+  const gui* range = slot->groupArray[0];
+  const gui* palette = slot->groupArray[1];
+  ASSERT_TRUE(range && palette);
+  EXPECT_EQ(slot->head.group, group);
+  const gWgt* lastOfRange = range->widgets[kRgWidgets - 1];
+  const gWgt* firstOfPalette = palette->widgets[kPlName];
+  ASSERT_TRUE(lastOfRange && firstOfPalette);
+  EXPECT_GE(firstOfPalette->y, lastOfRange->y + lastOfRange->h);
+  stream_.input = nullptr;
 }
 
 }  // namespace

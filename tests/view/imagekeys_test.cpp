@@ -215,6 +215,25 @@ TEST_F(ImageKeys, KeypadZoomAndF9) {
   EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
 }
 
+// A step takes off only the float noise just above the 0.0001 grid: the digits of a scale set
+// finer than the grid stay, and ten steps of 0.1 from 1 land on 2 exactly.
+TEST_F(ImageKeys, KeypadZoomKeepsTheDigitsOfAFineScale) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  __drawImageScaleSet(p, 0, 0.33333);
+  __drawImageScaleSet(p, 1, 0.33333);
+  EXPECT_EQ(key(special(kGwKeyPadAdd)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 0.34333);
+  EXPECT_DOUBLE_EQ(p->scaleY, 0.34333);
+  EXPECT_EQ(key(special(kGwKeyPadSubtract)), 1);
+  EXPECT_DOUBLE_EQ(p->scaleX, 0.33333);
+  __drawImageScaleSet(p, 0, 1.0);
+  __drawImageScaleSet(p, 1, 1.0);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(key(special(kGwKeyPadAdd, kGwKeyShift)), 1);
+  EXPECT_EQ(p->scaleX, 2.0);
+  EXPECT_EQ(p->scaleY, 2.0);
+}
+
 TEST_F(ImageKeys, F9AfterAStretchPutsEachAxisBackByItsOwnScale) {
   GeomParams* p = g_->head.geometry;
   ASSERT_NE(p, nullptr);
@@ -584,6 +603,24 @@ TEST_F(ImageKeys, F10TheNeutralViewAndLock) {
   EXPECT_FLOAT_EQ(g_->crossX, 100.5f);
   EXPECT_FLOAT_EQ(g_->crossY, 100.5f);
   EXPECT_EQ(cell_->axes.x.origin, g_->originX);
+}
+
+// A layer set up on a source with data starts with the cross-hair in the gliph's middle; one
+// made before its data, at its first corner.
+TEST_F(ImageKeys, TheCrossHairStartsInTheMiddleOnlyOverData) {
+  EXPECT_FLOAT_EQ(g_->crossX, 100.5f);
+  EXPECT_FLOAT_EQ(g_->crossY, 100.5f);
+  CellDraw* early = __cell_draw_create(&rig_->board);
+  ASSERT_EQ(__cell_draw_gliph_build(early, win_), 1);
+  viewtest::BitmapSource* empty = viewtest::makeSource(&rig_->board, {}, 0, 0);
+  empty->desc = nullptr;
+  Port* p = rig_->port(early, empty);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(__port_connect(p, early), 1);
+  ImageGeometry* g = __drawImageCurrent(early);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FLOAT_EQ(g->crossX, 0.5f);
+  EXPECT_FLOAT_EQ(g->crossY, 0.5f);
 }
 
 // While an object is being drawn the gliph shows the drawing cross, also after the space bar's
