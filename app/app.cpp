@@ -17,6 +17,7 @@
 #include "app/hooks.h"
 #include "graph/graph_env.h"
 #include "gw/gw.h"
+#include "plat/core/file.h"
 #include "plat/dialog.h"
 #include "plat/gl.h"
 #include "plat/window.h"
@@ -168,8 +169,12 @@ std::string logBase() {
 // Opens the log at path for this run alone: a log that a running instance holds (its lock) is
 // left as it is, else it is emptied. Null when it is held or cannot be opened.
 FILE* openOwnLog(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return nullptr;
+  // Never through a link at its name, nor into a FIFO that would hold the start up.
+  const int fd = plat::fileOpenOwn(path.c_str());
+  if (fd < 0) {
+    errno = fd == plat::kFileNotRegular ? EINVAL : -fd;
+    return nullptr;
+  }
   // Held as long as the stream is open: the lock dies with the process, a crash included.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
     close(fd);
