@@ -106,6 +106,11 @@ std::string AppCommandWords(int argc, char** argv) {
 
 int AppSharedCounterOpen(const char* name) {
   AppState.instance = plat::instanceAcquire(AppState.slot, name);
+  // Said at once to whoever started it; the log has it as soon as it can be opened.
+  if (AppState.instance == 0) {
+    std::fprintf(stderr, kMsgSingleInstanceOffNow, AppState.slot.why.c_str());
+    std::fputc('\n', stderr);
+  }
   return AppState.instance > 0 ? 1 : 0;
 }
 
@@ -245,6 +250,12 @@ int AppInit(CmdAppContext* context) {
   if (dir[0]) {
     AppState.syspath = strdup(dir);
     if (!AppState.syspath) __clibError("syspath", kClibNoMemory);
+  }
+  // The log opens in its folder from here on.
+  if (AppState.instance == 0) {
+    __clibLog(kMsgSingleInstanceOff, AppState.slot.why.c_str());
+  } else if (!AppState.slot.why.empty()) {
+    __clibLog(kMsgRuntimeFolderPassed, AppState.slot.why.c_str());
   }
 
   context->env = CmdEnv{};
