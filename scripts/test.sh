@@ -8,6 +8,11 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
+# The tests of links and folders that another user planted give them to a second account, which
+# only root may do: made here when missing. Run by another user, those tests skip and say so.
+if [ "$(id -u)" -eq 0 ] && ! getent passwd zolkother >/dev/null; then
+  useradd -M -r -s /usr/sbin/nologin zolkother
+fi
 # Headless: no test may reach the user's display or session bus.
 unset DISPLAY WAYLAND_DISPLAY
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
