@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,16 +44,6 @@ std::string folderOf(const char* path) {
 std::string nameOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
-}
-
-// A user as the log names one: the account's name, else the number.
-std::string userName(uint32_t uid) {
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  char buffer[1024];
-  if (getpwuid_r(static_cast<uid_t>(uid), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-    return std::string("user ") + found->pw_name;
-  return "user " + std::to_string(uid);
 }
 
 // The error of a write that stored fewer bytes than asked: the system's, else an I/O error.
@@ -220,8 +209,8 @@ int __io_WriteTarget(const char* path, std::string* out, const char** reason) {
   const int r = plat::fileWriteTarget(path, out, &refused);
   if (r == 0) return 0;
   if (r != plat::kFileLinkRefused) return -r;
-  __clibLog(kMsgLinkRefusedLog, refused.link.c_str(), userName(refused.linkOwner).c_str(), refused.folder.c_str(),
-            userName(refused.folderOwner).c_str());
+  __clibLog(kMsgLinkRefusedLog, refused.link.c_str(), plat::fileUserName(refused.linkOwner).c_str(), refused.folder.c_str(),
+            plat::fileUserName(refused.folderOwner).c_str());
   if (reason) *reason = kMsgLinkNotFollowed;
   return EACCES;
 }

@@ -2,7 +2,6 @@
 #include "plat/instance.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "plat/core/file.h"
 
 namespace plat {
 
@@ -81,18 +82,9 @@ static std::string displayKey() {
 
 namespace {
 
-std::string userName(uid_t uid) {
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  char buffer[1024];
-  if (getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
-    return std::string("user ") + found->pw_name;
-  return "user " + std::to_string(uid);
-}
-
 // Whether a folder found at a name is one this user can meet in: says why not, else "".
 std::string unusable(const struct stat& st) {
-  if (st.st_uid != geteuid()) return "it is " + userName(st.st_uid) + "'s";
+  if (st.st_uid != geteuid()) return "it is " + fileUserName(st.st_uid) + "'s";
   if (!safeFolder(st)) return "others may use it";
   return "";
 }

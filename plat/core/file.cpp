@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,6 +190,15 @@ int fileOpenOwn(const char* path, unsigned mode) {
   const int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
+}
+
+std::string fileUserName(uint32_t uid) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(static_cast<uid_t>(uid), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+    return std::string("user ") + found->pw_name;
+  return "user " + std::to_string(uid);
 }
 
 namespace {

@@ -68,6 +68,9 @@ void fileLimitSignalIgnore();
 // lock, say).
 int fileOpenOwn(const char* path, unsigned mode = 0666);
 
+// A user as messages name one: "user NAME", else "user N" where the account has no name.
+std::string fileUserName(uint32_t uid);
+
 // The link fileWriteTarget did not follow.
 struct FileLinkRefusal {
   std::string link;
