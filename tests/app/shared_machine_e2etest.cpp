@@ -1,8 +1,8 @@
 // zolk32 on a machine shared with other users, under a private Xvfb: a link that somebody put
 // at the name of the command list, a runtime folder name that another user took first in
-// /tmp, every such name taken, and a runtime folder too long for a socket address. In each
-// case one instance stays one instance: a second start hands its line over and "/exit" ends the
-// first; where that can't be had, the start says why.
+// /tmp, every such name taken, a socket name held by something else, and a runtime folder too
+// long for a socket address. One instance stays one instance: a second start hands its line over
+// and "/exit" ends the first; where that can't be had, the start says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +136,24 @@ TEST(SharedMachine, WithEveryRuntimeFolderNameTakenTheStartSaysWhy) {
   })) << readText(board.folder().file("program/zolk32.log"));
   EXPECT_EQ(board.errors().rfind("zolk32: " + said, 0), 0u) << board.errors();
   EXPECT_NE(board.errors().find("\"" + names.all().back() + "\" is passed over"), std::string::npos);
+}
+
+// An instance whose socket name something else holds can't serve the hand-over: a second start
+// would open a window of its own, so it says why.
+TEST(SharedMachine, AnInstanceThatCannotServeTheHandOverSaysWhy) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.startDisplay());
+  const std::string meeting = board.folder().file("run/" + zolktest::instanceFolderName(board.display()));
+  fs::create_directories(meeting);
+  fs::permissions(meeting, fs::perms::owner_all);
+  std::ofstream(meeting + "/handover") << "not a socket";
+  ASSERT_TRUE(board.launch(ZOLK_ZOLK32));
+  const std::string said = "single instance is off: the hand-over to this instance can`t be served: something else "
+                           "has the socket's name: File exists";
+  EXPECT_TRUE(waitUntil([&] { return board.logHas("***" + said) || !board.running(); }))
+      << readText(board.folder().file("program/zolk32.log"));
+  EXPECT_EQ(board.errors(), "zolk32: " + said + "\n");
+  EXPECT_EQ(readText(meeting + "/handover"), "not a socket");
 }
 
 // A runtime folder whose socket path is longer than a socket address holds.
