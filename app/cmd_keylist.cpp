@@ -142,7 +142,9 @@ int __CmdKeyListWrite(const char* folder) {
   if (!f) {
     const int err = fd < 0 ? -fd : errno;
     if (fd >= 0) close(fd);
-    const char* why = fd == -ELOOP ? kMsgCmdListLink : fd == plat::kFileNotRegular ? kMsgCmdListNotFile : std::strerror(err);
+    const char* why = fd == -ELOOP                    ? kMsgCmdListLink
+                      : fd == plat::kFileNotRegular ? kMsgCmdListNotFile
+                                                    : std::strerror(err);
     __clibLog(kMsgCmdListNotWritten, path.c_str(), why);
     return 0;
   }

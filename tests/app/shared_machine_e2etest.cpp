@@ -37,7 +37,8 @@ std::string readText(const std::string& path) {
 class FallbackNames {
  public:
   explicit FallbackNames(const std::string& display) {
-    const std::string base = "/tmp/" + std::string(plat::kInstanceName) + "-" + std::to_string(geteuid()) + "@" + display;
+    const std::string base =
+        "/tmp/" + std::string(plat::kInstanceName) + "-" + std::to_string(geteuid()) + "@" + display;
     for (int n = 1; n <= plat::kInstanceFolderNames; ++n)
       names_.push_back(n == 1 ? base : base + plat::kInstanceFolderMore + std::to_string(n));
     clear();

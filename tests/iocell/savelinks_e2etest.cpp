@@ -104,8 +104,8 @@ TEST_F(SaveLinks, ALinkAnotherUserPutInASharedFolderIsNotFollowedAndOnesOwnLinkI
   ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
   ASSERT_NE(logText().find("platform: SDL x11"), std::string::npos) << logText();
   ASSERT_TRUE(saveAs(link)) << logText();
-  EXPECT_TRUE(waitLog("***can`t save: \"" + link + "\" (a link that another user put in a shared folder is not followed)..."))
-      << logText();
+  const std::string reason = "a link that another user put in a shared folder is not followed";
+  EXPECT_TRUE(waitLog("***can`t save: \"" + link + "\" (" + reason + ")...")) << logText();
   EXPECT_NE(logText().find("***link not followed: \"" + link + "\" of user " + zolktest::kOtherUser + ", in \"" +
                            planted + "\", a sticky folder of user root that everybody may write..."),
             std::string::npos)
