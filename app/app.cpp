@@ -19,6 +19,7 @@
 #include "gw/glsetup.h"
 #include "gw/gw.h"
 #include "plat/background.h"
+#include "plat/core/file.h"
 #include "plat/dialog.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
@@ -108,6 +109,11 @@ std::string AppCommandWords(int argc, char** argv) {
 
 int AppSharedCounterOpen(const char* name) {
   AppState.instance = plat::instanceAcquire(AppState.slot, name);
+  // Said at once to whoever started it; the log has it as soon as it can be opened.
+  if (AppState.instance == 0) {
+    std::fprintf(stderr, kMsgSingleInstanceOffNow, AppState.slot.why.c_str());
+    std::fputc('\n', stderr);
+  }
   return AppState.instance > 0 ? 1 : 0;
 }
 
@@ -171,8 +177,12 @@ std::string logBase() {
 // Opens the log at path for this run alone: a log that a running instance holds (its lock) is
 // left as it is, else it is emptied. Null when it is held or cannot be opened.
 FILE* openOwnLog(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return nullptr;
+  // Never through a link at its name, nor into a FIFO that would hold the start up.
+  const int fd = plat::fileOpenOwn(path.c_str());
+  if (fd < 0) {
+    errno = fd == plat::kFileNotRegular ? EINVAL : -fd;
+    return nullptr;
+  }
   // Held as long as the stream is open: the lock dies with the process, a crash included.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
     close(fd);
@@ -243,6 +253,12 @@ int AppInit(CmdAppContext* context) {
   if (dir[0]) {
     AppState.syspath = strdup(dir);
     if (!AppState.syspath) __clibError("syspath", kClibNoMemory);
+  }
+  // The log opens in its folder from here on.
+  if (AppState.instance == 0) {
+    __clibLog(kMsgSingleInstanceOff, AppState.slot.why.c_str());
+  } else if (!AppState.slot.why.empty()) {
+    __clibLog(kMsgRuntimeFolderPassed, AppState.slot.why.c_str());
   }
 
   context->env = CmdEnv{};

@@ -37,6 +37,12 @@ constexpr const char* kMsgHandoverNoAnswer = "zolk32: the running instance did n
 // A line longer than a hand-over carries never reaches the running instance.
 constexpr const char* kMsgHandoverTooLong =
     "zolk32: the command line is longer than the %u bytes a running instance takes: nothing was handed over";
+// Where a start can't keep to one instance: in the log, and on standard error at once.
+constexpr const char* kMsgSingleInstanceOff = "***single instance is off: %s";
+constexpr const char* kMsgSingleInstanceOffNow = "zolk32: single instance is off: %s";
+constexpr const char* kMsgHandoverNotServed = "the hand-over to this instance can`t be served: ";
+// Names of the runtime folder that another user took first.
+constexpr const char* kMsgRuntimeFolderPassed = "**runtime folder: %s";
 constexpr const char* kLogExtension = ".log";
 constexpr const char* kLogViewerSuffix = ".log - Notepad";
 constexpr const char* kLogViewerSuffixLocal = ".log - \xC1\xEB\xEE\xEA\xED\xEE\xF2";  // Windows-1251
@@ -159,6 +165,8 @@ int __CmdSendToInstance(const CmdInput& line);
 int __CmdCopyDataCall(CmdAppContext* context, const AppCopyData* data);
 // Runs the lines that waited for a modal to end; nothing while one is still up.
 void AppHandoverFlush();
-// Serves the hand-over socket for the main window (AppState.mainNative). 1 serving.
+// Serves the hand-over socket for the main window (AppState.mainNative): 1 serving,
+// plat::kHandoverHeld another instance serves it, 0 not served (said in the log and on standard
+// error).
 int AppHandoverServe();
 void AppHandoverStop();

@@ -211,8 +211,17 @@ void AppHandoverFlush() {
 }
 
 int AppHandoverServe() {
+  // Without a slot the start said already why it keeps to no single instance.
   if (!AppState.mainNative || AppState.slot.number == 0) return 0;
-  return plat::handoverStart(AppState.handover, AppState.slot.folder, serve, nullptr);
+  const int r = plat::handoverStart(AppState.handover, AppState.slot.folder, serve, nullptr);
+  if (r == 0) {
+    // A second start would find nobody to take its line and open a window of its own.
+    const std::string why = kMsgHandoverNotServed + AppState.handover.why;
+    __clibLog(kMsgSingleInstanceOff, why.c_str());
+    std::fprintf(stderr, kMsgSingleInstanceOffNow, why.c_str());
+    std::fputc('\n', stderr);
+  }
+  return r;
 }
 
 void AppHandoverStop() {

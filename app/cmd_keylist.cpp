@@ -1,9 +1,15 @@
 // The command list file "cmdlist.txt": every registered group with its commands, keys,
 // argument counts and types, and a usage line.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/cmd.h"
+#include "plat/core/file.h"
+#include "util/log.h"
 
 namespace {
 
@@ -129,8 +135,19 @@ void writeCommand(ListWriter& w, const CmdRecord* cmd) {
 int __CmdKeyListWrite(const char* folder) {
   if (!folder) return 0;
   const std::string path = std::string(folder) + kCmdListFile;
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return 0;
+  // Opened as the log is: a link that somebody put at the name is never followed, so the list
+  // cannot cut another file.
+  const int fd = plat::fileOpenOwn(path.c_str());
+  FILE* f = fd >= 0 && ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : nullptr;
+  if (!f) {
+    const int err = fd < 0 ? -fd : errno;
+    if (fd >= 0) close(fd);
+    const char* why = fd == -ELOOP                    ? kMsgCmdListLink
+                      : fd == plat::kFileNotRegular ? kMsgCmdListNotFile
+                                                    : std::strerror(err);
+    __clibLog(kMsgCmdListNotWritten, path.c_str(), why);
+    return 0;
+  }
   ListWriter w(f);
   w.text("KEY LIST:\n");
   for (ListNode* n = __CmdGroups(); n; n = n->next) {

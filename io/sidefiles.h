@@ -64,12 +64,15 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec);
 // disk stops it before anything changed.
 struct FrmSidePending {
   std::string name;                    // the side file
+  std::string target;                  // the file written for it: where a link there leads
   std::unique_ptr<IOTempBeside> temp;  // its new text, flushed; null until written
   int error = 0;                       // the system's error number when it could not be written
+  const char* reason = nullptr;        // why, where the system's number does not say it (a link not followed)
 };
 // The two writers' first half: kSideWritten with *out ready to be put in place, else the
-// writer's result (kSideNoFile: the temporary file could not be made or written, out->error
-// says why).
+// writer's result (kSideNoFile: the temporary file could not be made or written, or the side
+// file is a link that a save does not follow (__io_WriteTarget); out->error and out->reason say
+// why).
 int __frm_PrepareServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt, FrmSidePending* out);
 int __frm_PrepareScriptFile(const char* dataPath, const FrmServisRec* rec, FrmSidePending* out);
 // The second half: puts the prepared file in place, the old one kept as ".bak" when the

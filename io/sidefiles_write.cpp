@@ -63,8 +63,15 @@ std::string nameOf(const char* path) {
 bool prepare(const std::string& name, const std::string& text, const char* who, FrmSidePending* out) {
   out->name = name;
   out->error = 0;
+  out->reason = nullptr;
+  // A link there is followed as the data file's is.
+  if (const int why = __io_WriteTarget(name.c_str(), &out->target, &out->reason); why != 0) {
+    out->error = why;
+    __clibError(who, kClibNoAccess);
+    return false;
+  }
   auto temp = std::make_unique<IOTempBeside>();
-  if (!temp->make(name.c_str())) {
+  if (!temp->make(out->target.c_str())) {
     __clibError("MakeTempFileName", kClibException);
     out->error = temp->error();
     return false;
@@ -212,7 +219,7 @@ int __frm_PrepareScriptFile(const char* dataPath, const FrmServisRec* rec, FrmSi
 
 int __frm_SidePlace(FrmSidePending* side) {
   if (!side || !side->temp) return kSideRenameFailed;
-  if (__io_ReplaceTarget(side->temp->path(), side->name.c_str(), g_ioSettings.backupServices) != kReplaceDone)
+  if (__io_ReplaceTarget(side->temp->path(), side->target.c_str(), g_ioSettings.backupServices) != kReplaceDone)
     return kSideRenameFailed;
   side->temp->keep();
   side->temp.reset();

@@ -26,6 +26,8 @@ constexpr uint64_t kWriterBuffer = 1 << 20;
 constexpr const char* kMsgNoBackup = "***can`t make backup: \"%s\" (%s)...";
 constexpr const char* kMsgNoReplace = "***can`t replace: \"%s\" (%s)...";
 constexpr const char* kMsgNoWrite = "***can`t write: \"%s\" (%s)...";
+constexpr const char* kMsgLinkRefusedLog =
+    "***link not followed: \"%s\" of %s, in \"%s\", a sticky folder of %s that everybody may write...";
 // Temporary names: "." NAME ".zod" XXXXXX ".tmp", within the longest name a folder takes.
 constexpr const char* kTempMark = ".zod";
 constexpr size_t kTempRandom = 6;
@@ -200,19 +202,17 @@ void IOFileWriter::abandon() {
   buffer_.reset();
 }
 
-std::string __io_LinkTarget(const char* path) {
-  std::string now = path ? path : "";
-  // As many links as the system follows in one path.
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(now.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return now;
-    char to[PATH_MAX];
-    const ssize_t n = readlink(now.c_str(), to, sizeof to - 1);
-    if (n <= 0) return now;
-    to[n] = 0;
-    now = to[0] == '/' ? std::string(to) : folderOf(now.c_str()) + "/" + to;
-  }
-  return path ? path : "";
+int __io_WriteTarget(const char* path, std::string* out, const char** reason) {
+  if (reason) *reason = nullptr;
+  if (!path || !out) return EINVAL;
+  plat::FileLinkRefusal refused;
+  const int r = plat::fileWriteTarget(path, out, &refused);
+  if (r == 0) return 0;
+  if (r != plat::kFileLinkRefused) return -r;
+  __clibLog(kMsgLinkRefusedLog, refused.link.c_str(), plat::fileUserName(refused.linkOwner).c_str(),
+            refused.folder.c_str(), plat::fileUserName(refused.folderOwner).c_str());
+  if (reason) *reason = kMsgLinkNotFollowed;
+  return EACCES;
 }
 
 std::string __io_BackupName(const char* path) { return std::string(path ? path : "") + kBakExt; }

@@ -92,10 +92,17 @@ std::string __io_TempPrefix(const char* target);
 // that no running save holds. The number removed.
 int __io_TempSweep(const char* target);
 
-// The file a path names for writing: a symbolic link (or a chain of them) is followed to the file it
-// points to, which need not exist yet; any other path is itself. A save through a link writes
-// that file and keeps the link.
-std::string __io_LinkTarget(const char* path);
+// Why a save did not follow a link (after the path on the status line); the log names the link,
+// its owner and the folder.
+constexpr const char* kMsgLinkNotFollowed = "a link that another user put in a shared folder is not followed";
+
+// The file a save of path writes: links (a chain of them, and links to folders on the way) are
+// followed to the file they lead to, which need not exist yet, and a save through a link writes
+// that file and keeps the link. In a sticky folder that everybody may write (/tmp) a link is
+// followed only when this user or the folder's owner owns it, as the system's own guard has it.
+// Returns 0 with the file in *out; else the system's error number, and for a link not followed
+// EACCES, with kMsgLinkNotFollowed in *reason (when given) and a line in the log.
+int __io_WriteTarget(const char* path, std::string* out, const char** reason = nullptr);
 
 // The backup of a file: its name with ".bak" appended.
 std::string __io_BackupName(const char* path);

@@ -2,11 +2,14 @@
 // dialog's answer and the classic buffer form.
 #include "plat/dialog.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+
+#include "plat/core/file.h"
 
 namespace plat {
 
@@ -61,10 +64,12 @@ bool sameTextNoCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Whether a save under the name would replace something that is there (a dangling link too).
-bool pathTaken(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+// What a save under the name would replace: the file it writes (where a link there leads)
+// when that is there. False when nothing is replaced, or the name is a link that a save
+// refuses to follow, which the save itself reports.
+bool replaces(const std::string& path, std::string* written) {
+  struct stat st;
+  return fileWriteTarget(path.c_str(), written) == 0 && lstat(written->c_str(), &st) == 0;
 }
 
 std::string absolutePath(const std::string& p) {
@@ -175,19 +180,16 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
       return 0;
     }
     if (!(r.flags & kOfnAllowMultiSelect) && got.paths.size() > 1) got.paths.resize(1);
-    bool completed = false;
     for (const std::string& one : got.paths) {
       std::string abs = absolutePath(one);
-      if (r.mode == kFileSave && extensionOf(abs).empty()) {
-        abs += extensionToAdd(r, out.filterIndex);
-        completed = true;
-      }
+      if (r.mode == kFileSave && extensionOf(abs).empty()) abs += extensionToAdd(r, out.filterIndex);
       out.paths.push_back(std::move(abs));
     }
-    // The dialog confirmed the name the user gave; the extension added here makes another
-    // name, which may be a file the user was never asked about.
-    if (!askReplace || !completed || !pathTaken(out.paths[0])) break;
-    const std::string text = "\"" + out.paths[0] + "\"" + kMsgReplaceText;
+    // Asked here, not by the provider: the question names the file the save would replace,
+    // which for a link is where it leads, and the name the extension added here makes.
+    std::string written;
+    if (!askReplace || !replaces(out.paths[0], &written)) break;
+    const std::string text = "\"" + written + "\"" + kMsgReplaceText;
     if (messageBox(r.owner, text.c_str(), r.title.c_str(), kMbYesNo | kMbIconWarning) == kIdYes) break;
     // No: the dialog again, at the name that was refused.
     r.initialFolder = std::filesystem::path(out.paths[0]).parent_path().string();

@@ -93,9 +93,10 @@ struct FileDialogResult {
 // extension for a save without one (the chosen filter's own extension first), the filter
 // index, the out flags and, unless kOfnNoChangeDir, the current folder moved to the
 // chosen file's folder. Returns the status.
-// A provider asks itself before it answers a save with the name of a file that is there
-// (kOfnOverwritePrompt); when the extension added here names a file that is there, this asks
-// (a Yes/No box titled as the dialog, kMsgReplaceText after the quoted path), and No shows the
+// With kOfnOverwritePrompt, a save whose name (with the extension added here) would replace a
+// file is asked about here, never by the provider: a Yes/No box titled as the dialog,
+// kMsgReplaceText after the quoted path of the file replaced, which for a link is the file it
+// leads to (a link a save would not follow is left to the save, which says why). No shows the
 // dialog again at that name.
 int fileDialog(const FileDialogRequest& req, FileDialogResult& out);
 

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include "plat/core/file.h"
 #include "util/text.h"
 
 namespace plat {
@@ -50,6 +52,7 @@ int openFolder(const std::string& folder) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !safeFolder(st)) {
     close(fd);
+    errno = EACCES;
     return -1;
   }
   return fd;
@@ -77,23 +80,64 @@ static std::string displayKey() {
   return key;
 }
 
-int instanceFolder(std::string& folder, const char* name) {
-  if (!name || !*name || std::string(name).find('/') != std::string::npos) return 0;
+namespace {
+
+// Whether a folder found at a name is one this user can meet in: says why not, else "".
+std::string unusable(const struct stat& st) {
+  if (st.st_uid != geteuid()) return "it is " + fileUserName(st.st_uid) + "'s";
+  if (!safeFolder(st)) return "others may use it";
+  return "";
+}
+
+}  // namespace
+
+int instanceFolder(std::string& folder, const char* name, std::string* why) {
+  std::string ignored;
+  std::string& said = why ? *why : ignored;
+  said.clear();
+  if (!name || !*name || std::string(name).find('/') != std::string::npos) {
+    said = "no name for the runtime folder";
+    return 0;
+  }
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   // Instances meet per user and per display: a start reaches only a window on its own screen.
   const std::string key = displayKey();
   const std::string own = key.empty() ? std::string(name) : std::string(name) + "@" + key;
-  std::string path;
+  std::string base;
   if (xdg && xdg[0] == '/') {
-    path = std::string(xdg) + "/" + own;
+    base = std::string(xdg) + "/" + own;
   } else {
-    path = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
+    base = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
   }
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return 0;
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !safeFolder(st)) return 0;
-  folder = path;
-  return 1;
+  // Where another user made the name first (a shared /tmp), the next name is tried: every
+  // instance of this user tries them in the same order and meets in the first of its own.
+  for (int n = 1; n <= kInstanceFolderNames; ++n) {
+    const std::string path = n == 1 ? base : base + kInstanceFolderMore + std::to_string(n);
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+      said = "\"" + path + "\" can`t be made: " + std::strerror(errno);
+      return 0;
+    }
+    // Opened as it is, never through a link, and checked through the descriptor.
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    std::string refused;
+    if (fd < 0) {
+      refused = errno == ELOOP || errno == ENOTDIR ? "it is not a folder" : std::strerror(errno);
+    } else if (fstat(fd, &st) != 0) {
+      refused = std::strerror(errno);
+    } else {
+      refused = unusable(st);
+    }
+    if (fd >= 0) close(fd);
+    if (refused.empty()) {
+      folder = path;
+      return 1;
+    }
+    if (!said.empty()) said += "; ";
+    said += "\"" + path + "\" is passed over: " + refused;
+  }
+  said = "no runtime folder of this user's own: " + said;
+  return 0;
 }
 
 Instance::~Instance() { instanceRelease(*this); }
@@ -101,13 +145,19 @@ Instance::~Instance() { instanceRelease(*this); }
 int instanceAcquire(Instance& inst, const char* name) {
   instanceRelease(inst);
   std::string folder;
-  if (!instanceFolder(folder, name)) return 0;
+  if (!instanceFolder(folder, name, &inst.why)) return 0;
   int dirFd = openFolder(folder);
-  if (dirFd < 0) return 0;
+  if (dirFd < 0) {
+    inst.why = "\"" + folder + "\" can`t be opened: " + std::strerror(errno);
+    return 0;
+  }
   inst.folder = folder;
   inst.dirFd = dirFd;
   GuardLock guard(dirFd);
-  if (!guard.ok()) return 0;
+  if (!guard.ok()) {
+    inst.why = "\"" + folder + "\" can`t be locked: " + std::strerror(errno);
+    return 0;
+  }
   for (int n = 1; n <= kInstanceSlots; ++n) {
     int fd = openat(dirFd, slotName(n).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) continue;
@@ -120,6 +170,7 @@ int instanceAcquire(Instance& inst, const char* name) {
     }
     close(fd);
   }
+  inst.why = "all " + std::to_string(kInstanceSlots) + " instance slots in \"" + folder + "\" are held";
   return 0;
 }
 

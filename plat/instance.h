@@ -4,13 +4,17 @@
 // counter and the display: $XDG_RUNTIME_DIR/ZolkCommonSharedData@:0, else
 // /tmp/ZolkCommonSharedData-<uid>@:0 (without the "@..." part when there is no display). It is created
 // 0700 and used only when it is a real directory (not a link) owned by this user with no
-// access for group or others.
+// access for group or others. A name that is taken otherwise (another user made it first in a
+// shared /tmp) is passed over for the next, "+2" to "+16" after it: every instance of the user
+// tries them in the same order, so they still meet.
 //
 // Each running instance holds an flock on one slot file "slot1".."slot100": its instance
 // number is the lowest slot that was free when it started, the count is the number of slots
 // held. A crashed instance holds nothing: its locks die with it.
 //
-// The hand-over is a Unix socket "handover" in the same folder. A frame is the tag "DMC0",
+// The hand-over is a Unix socket "handover" in the same folder, reached by its path, or where
+// that is longer than a socket address holds, through a descriptor of the folder
+// (/proc/self/fd/N/handover). A frame is the tag "DMC0",
 // a little-endian u32 length and the payload: a line of text with its NUL, or a process's words
 // each with its NUL after a leading NUL (plat/core/handover.h). The server accepts only peers of
 // the same user, the exact tag, a payload of one of the two forms at exactly the announced
@@ -34,6 +38,8 @@ namespace plat {
 
 constexpr const char* kInstanceName = "ZolkCommonSharedData";
 constexpr int kInstanceSlots = 100;
+constexpr int kInstanceFolderNames = 16;       // names tried for the runtime folder
+constexpr const char* kInstanceFolderMore = "+";  // before the number of a name after the first
 constexpr const char* kHandoverSocket = "handover";
 constexpr int kHandoverTimeoutMs = 2000;       // for a whole frame, and for each write of one
 constexpr int kHandoverPeers = 64;             // peers read at once
@@ -41,8 +47,9 @@ constexpr uint8_t kHandoverAccepted = 1;
 constexpr uint8_t kHandoverRefused = 0;
 
 // Finds (creating when missing) and checks the runtime folder of this user and display. Returns 1 and the path, or 0
-// when it cannot be made or is not safe to use.
-int instanceFolder(std::string& folder, const char* name = kInstanceName);
+// when none can be made or is safe to use. *why (when given) says why not, or on success which
+// names were passed over (empty when none was).
+int instanceFolder(std::string& folder, const char* name = kInstanceName, std::string* why = nullptr);
 
 // One running instance's slot.
 struct Instance {
@@ -50,6 +57,7 @@ struct Instance {
   int number = 0;        // 1..100, 0 when none is held
   int slotFd = -1;
   int dirFd = -1;
+  std::string why;       // number 0: why none is held; else the names of the folder passed over, if any
 
   Instance() = default;
   Instance(const Instance&) = delete;
@@ -77,12 +85,14 @@ using HandoverFn = int (*)(void* user, const char* payload, size_t size);
 
 struct HandoverServer {
   std::string path;       // the socket
+  int dirFd = -1;         // its folder, which addresses it and where it is removed
   int listenFd = -1;
   int stopFd = -1;        // an eventfd that wakes the thread to stop
   std::thread thread;
   HandoverFn fn = nullptr;
   void* user = nullptr;
   uint64_t inode = 0;     // of the socket we bound, so stop removes only ours
+  std::string why;        // why the last start failed (empty when another instance serves)
 
   HandoverServer() = default;
   HandoverServer(const HandoverServer&) = delete;
@@ -94,7 +104,9 @@ struct HandoverServer {
 std::string handoverPath(const std::string& folder);
 
 // Starts serving on the folder's socket. A socket left by a crashed instance (nobody answers
-// on it) is replaced. Returns 1, or 0 when another live server holds it or it cannot be made.
+// on it) is replaced. Returns 1; kHandoverHeld when another live server holds it; 0 when it
+// cannot be made (server.why says why).
+constexpr int kHandoverHeld = -1;
 int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn fn, void* user);
 // Stops the thread (waiting for a callback that runs to return), drops the peers still being
 // read and removes the socket.

@@ -26,10 +26,21 @@ int64_t nowMs() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool makeAddress(const std::string& path, sockaddr_un& addr) {
+// A descriptor that stands for the folder in a socket's address (never through a link at its
+// name); -1 when it can't be had.
+int folderHandle(const std::string& folder) {
+  return open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The address of the folder's socket: its path where that fits in an address, else the same
+// name reached through the folder's descriptor, which fits whatever the folder's length.
+bool makeAddress(const std::string& folder, int dirFd, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  std::string path = handoverPath(folder);
+  if (path.size() >= sizeof addr.sun_path && dirFd >= 0)
+    path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + kHandoverSocket;
+  if (folder.empty() || path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
 }
@@ -258,42 +269,49 @@ int lockFolder(const std::string& folder) {
   return fd;
 }
 
-// Binds the socket, replacing a stale one. Returns the listening fd or -1.
-int bindSocket(const std::string& path, uint64_t& inode) {
+// Binds the folder's socket, replacing a stale one. Returns the listening fd; else -1 with why
+// it failed in *why, which stays empty when another live server holds the socket.
+int bindSocket(const std::string& folder, int dirFd, uint64_t& inode, std::string* why) {
+  why->clear();
   sockaddr_un addr;
-  if (!makeAddress(path, addr)) return -1;
+  if (!makeAddress(folder, dirFd, addr)) {
+    *why = "no address for the socket in \"" + folder + "\"";
+    return -1;
+  }
+  auto failed = [why](const char* what, int fd) {
+    *why = std::string(what) + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+  };
   // Not blocking: the server takes every queued peer at once and stops when none is left.
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return -1;
+  if (fd < 0) return failed("no socket", -1);
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    if (errno != EADDRINUSE) {
-      close(fd);
-      return -1;
-    }
+    if (errno != EADDRINUSE) return failed("the socket can`t be bound", fd);
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-      close(fd);
-      return -1;  // something else has the name: leave it alone
+    if (fstatat(dirFd, kHandoverSocket, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode)) {
+      errno = EEXIST;
+      return failed("something else has the socket's name", fd);  // left alone
     }
     int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    int why = errno;
+    int said = errno;
     if (probe >= 0) close(probe);
-    if (live || why != ECONNREFUSED) {
+    if (live) {
       close(fd);
-      return -1;
+      return -1;  // another instance serves it
+    }
+    if (said != ECONNREFUSED) {
+      errno = said;
+      return failed("the socket there can`t be reached", fd);
     }
     // Nobody listens: left behind by an instance that died.
-    if (unlink(path.c_str()) != 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(fd);
-      return -1;
-    }
+    if (unlinkat(dirFd, kHandoverSocket, 0) != 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      return failed("a stale socket can`t be replaced", fd);
   }
   struct stat st;
-  if (listen(fd, SOMAXCONN) != 0 || lstat(path.c_str(), &st) != 0) {
-    close(fd);
-    return -1;
-  }
+  if (listen(fd, SOMAXCONN) != 0 || fstatat(dirFd, kHandoverSocket, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return failed("the socket can`t listen", fd);
   inode = uint64_t(st.st_ino);
   return fd;
 }
@@ -308,19 +326,34 @@ int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn 
   handoverStop(server);
   if (!fn) return 0;
   std::string path = handoverPath(folder);
+  const int dirFd = folderHandle(folder);
+  if (dirFd < 0) {
+    server.why = "\"" + folder + "\" can`t be opened: " + std::strerror(errno);
+    return 0;
+  }
   int guard = lockFolder(folder);
-  if (guard < 0) return 0;
+  if (guard < 0) {
+    server.why = "\"" + folder + "\" can`t be locked: " + std::strerror(errno);
+    close(dirFd);
+    return 0;
+  }
   uint64_t inode = 0;
-  int fd = bindSocket(path, inode);
+  int fd = bindSocket(folder, dirFd, inode, &server.why);
   close(guard);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    close(dirFd);
+    return server.why.empty() ? kHandoverHeld : 0;
+  }
   int stop = eventfd(0, EFD_CLOEXEC);
   if (stop < 0) {
+    server.why = std::string("no eventfd: ") + std::strerror(errno);
     close(fd);
-    unlink(path.c_str());
+    unlinkat(dirFd, kHandoverSocket, 0);
+    close(dirFd);
     return 0;
   }
   server.path = path;
+  server.dirFd = dirFd;
   server.listenFd = fd;
   server.stopFd = stop;
   server.fn = fn;
@@ -341,11 +374,13 @@ void handoverStop(HandoverServer& server) {
   if (server.listenFd >= 0) {
     // Remove the name only while it is still our socket.
     struct stat st;
-    if (lstat(server.path.c_str(), &st) == 0 && uint64_t(st.st_ino) == server.inode) unlink(server.path.c_str());
+    if (fstatat(server.dirFd, kHandoverSocket, &st, AT_SYMLINK_NOFOLLOW) == 0 && uint64_t(st.st_ino) == server.inode)
+      unlinkat(server.dirFd, kHandoverSocket, 0);
     close(server.listenFd);
   }
   if (server.stopFd >= 0) close(server.stopFd);
-  server.listenFd = server.stopFd = -1;
+  if (server.dirFd >= 0) close(server.dirFd);
+  server.listenFd = server.stopFd = server.dirFd = -1;
   server.fn = nullptr;
   server.user = nullptr;
   server.inode = 0;
@@ -357,14 +392,20 @@ int handoverSend(const std::string& folder, const char* line, int replyMs) {
 
 int handoverSendFrame(const std::string& folder, const std::vector<char>& frame, int replyMs) {
   if (frame.empty()) return 0;
+  const int dirFd = folderHandle(folder);
+  if (dirFd < 0) return errno == ENOENT ? -1 : -2;
   sockaddr_un addr;
-  if (!makeAddress(handoverPath(folder), addr)) return -2;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -2;
+  int fd = makeAddress(folder, dirFd, addr) ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  if (fd < 0) {
+    close(dirFd);
+    return -2;
+  }
   struct timeval tv = {kHandoverTimeoutMs / 1000, (kHandoverTimeoutMs % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    int why = errno;
+  const int connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  const int why = errno;
+  close(dirFd);  // the address is needed only to connect
+  if (connected != 0) {
     close(fd);
     return (why == ENOENT || why == ECONNREFUSED) ? -1 : -2;
   }

@@ -17,6 +17,11 @@ if [ "$(id -u)" -eq 0 ]; then
       echo "could not make the locale $l.UTF-8: the tests that need it are skipped"
   done
 fi
+# The tests of links and folders that another user planted give them to a second account, which
+# only root may do: made here when missing. Run by another user, those tests skip and say so.
+if [ "$(id -u)" -eq 0 ] && ! getent passwd zolkother >/dev/null; then
+  useradd -M -r -s /usr/sbin/nologin zolkother
+fi
 # Headless: no test may reach the user's display or session bus.
 unset DISPLAY WAYLAND_DISPLAY
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1

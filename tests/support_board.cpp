@@ -15,6 +15,8 @@
 #include <iterator>
 #include <thread>
 
+#include "support_run.h"
+
 namespace zolktest {
 
 namespace fs = std::filesystem;
@@ -53,14 +55,28 @@ RunningBoard::~RunningBoard() {
   }
 }
 
+bool RunningBoard::startDisplay() { return xvfb_.start(1280, 1024); }
+
+void RunningBoard::useRuntime(const std::string& runtime, const std::string& meeting) {
+  ownRuntime_ = true;
+  runtime_ = runtime;
+  meeting_ = meeting;
+}
+
 bool RunningBoard::launch(const std::string& program, const std::vector<std::string>& args) {
-  if (!xvfb_.start(1280, 1024)) return false;
+  if (!startDisplay()) return false;
   if (!envSet_) {
-    const std::string run = dir_.file("run");
-    fs::create_directories(run);
     setenv("DISPLAY", xvfb_.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    if (!ownRuntime_) {
+      runtime_ = dir_.file("run");
+      fs::create_directories(runtime_);
+    }
+    if (runtime_.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
     envSet_ = true;
   }
   if (placed_.empty()) {
@@ -115,32 +131,24 @@ RunningBoard::SecondStart RunningBoard::secondStart(const std::vector<std::strin
 }
 
 std::string RunningBoard::socketPath() const {
+  if (ownRuntime_) return meeting_ + "/handover";
   return dir_.file("run/" + instanceFolderName(xvfb_.display()) + "/handover");
 }
 
 int RunningBoard::handOver(const std::string& line) const {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -2;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string path = socketPath();
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
   // The frame: its tag, the length of the text with its NUL (little-endian) and the text.
   const uint32_t n = static_cast<uint32_t>(line.size() + 1);
   std::string frame = "DMC0";
   for (int i = 0; i < 4; ++i) frame += static_cast<char>((n >> (8 * i)) & 0xFF);
   frame += line;
   frame += '\0';
-  const bool sent = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+  const int fd = socketPeer(socketPath(), frame);
+  if (fd < 0) return -1;
   shutdown(fd, SHUT_WR);
   int answer = -2;
   pollfd p{fd, POLLIN, 0};
   unsigned char a = 0;
-  if (sent && poll(&p, 1, kBoardWaitMs) == 1 && recv(fd, &a, 1, 0) == 1) answer = a;
+  if (poll(&p, 1, kBoardWaitMs) == 1 && recv(fd, &a, 1, 0) == 1) answer = a;
   close(fd);
   return answer;
 }

@@ -31,9 +31,18 @@ class RunningBoard {
   // Kills the program and the X server, and gives the environment back.
   ~RunningBoard();
 
+  // Starts the X server alone (the starts below do it when it is not running): its display is
+  // then known. False when it did not start.
+  bool startDisplay();
+  // Before the first start: the runtime folder the program is given (XDG_RUNTIME_DIR, unset
+  // when runtime is empty) and the folder where its instances then meet, which holds the
+  // socket. By default folder()/run and the display's folder in it.
+  void useRuntime(const std::string& runtime, const std::string& meeting);
+
   // Starts the X server (once) and the program with the words, placed in folder()/program so
-  // that its log lands there, with XDG_RUNTIME_DIR folder()/run; waits until it answers a
-  // hand-over. False when it did not come up within the bound.
+  // that its log lands there, with XDG_RUNTIME_DIR folder()/run (unless useRuntime said
+  // otherwise); waits until it answers a hand-over. False when it did not come up within the
+  // bound.
   bool start(const std::string& program, const std::vector<std::string>& args = {});
   // The same without waiting for it to answer: false when it could not be started.
   bool launch(const std::string& program, const std::vector<std::string>& args = {});
@@ -82,6 +91,8 @@ class RunningBoard {
   Launched program_;
   bool envSet_ = false;
   std::string limits_;
+  bool ownRuntime_ = false;  // useRuntime was called
+  std::string runtime_, meeting_;
 };
 
 }  // namespace zolktest

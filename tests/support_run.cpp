@@ -1,5 +1,6 @@
 #include "support_run.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -22,8 +23,18 @@ int socketPeer(const std::string& path, const std::string& bytes) {
   if (fd < 0) return -1;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  std::string name = path;
+  int folder = -1;
+  if (name.size() >= sizeof addr.sun_path) {
+    // Longer than an address holds: the same name through a descriptor of its folder.
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? -1 : open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) name = "/proc/self/fd/" + std::to_string(folder) + path.substr(slash);
+  }
+  std::strncpy(addr.sun_path, name.c_str(), sizeof addr.sun_path - 1);
+  const int connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  if (folder >= 0) close(folder);
+  if (connected != 0) {
     close(fd);
     return -1;
   }

@@ -17,7 +17,8 @@ std::string spawnCapture(const std::vector<std::string>& argv, int* rc = nullptr
 std::string zprobe(const std::vector<std::string>& args, int* rc = nullptr);
 
 // Connects to the Unix socket and sends the bytes (maybe none) as a peer would; the connected
-// descriptor, or -1 when it could not connect.
+// descriptor, or -1 when it could not connect. A path longer than a socket address holds is
+// reached through a descriptor of its folder, as the program reaches it.
 int socketPeer(const std::string& path, const std::string& bytes = "");
 
 // The lines of a text without their newlines.

@@ -474,8 +474,13 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   c->sideMoved.clear();
   c->cardsLeftOut.clear();
   c->saveRounded = false;
-  // A link is kept: the file it points to is the one written.
-  const std::string resolved = __io_LinkTarget(target);
+  // A link is kept: the file it points to is the one written, unless it is one that another
+  // user put in a shared folder.
+  std::string resolved;
+  if (const int why = __io_WriteTarget(target, &resolved, &c->saveReason); why != 0) {
+    if (!c->saveReason) c->saveError = why;
+    return kSaveNotWritten;
+  }
   const char* dataPath = resolved.c_str();
   IOTempBeside temp;
   if (!temp.make(dataPath)) {
@@ -515,6 +520,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   if (servisMade == kSideNoFile || scriptMade == kSideNoFile) {
     const FrmSidePending& failed = servisMade == kSideNoFile ? servis : script;
     c->saveError = failed.error;
+    c->saveReason = failed.reason;
     c->sideUnwritten = "\"" + failed.name + "\"";
     return kSaveNotWritten;
   }
@@ -610,7 +616,7 @@ int __output_SaveRun(CellIO* cell) {
   if (r == kSaveNotWritten && !cell->sideUnwritten.empty()) {
     char line[2 * kPathMax + 256];
     std::snprintf(line, sizeof line, kMsgSaveSideFailed, path, cell->sideUnwritten.c_str(),
-                  std::strerror(cell->saveError ? cell->saveError : EIO));
+                  cell->saveReason ? cell->saveReason : std::strerror(cell->saveError ? cell->saveError : EIO));
     StatusLogError(line);
   } else if (r != kSaveRefused && (cell->saveError || cell->saveReason)) {
     char line[kPathMax + 256];

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +171,121 @@ void fileLimitSignalIgnore() {
   sa.sa_handler = SIG_IGN;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGXFSZ, &sa, nullptr);
+}
+
+int fileOpenOwn(const char* path, unsigned mode) {
+  if (!path) return -EINVAL;
+  if (!*path) return -ENOENT;
+  int fd;
+  // Not blocking: a FIFO at the name must not hold the program up; refused below.
+  do {
+    fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENXIO ? kFileNotRegular : -errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kFileNotRegular;
+  }
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+std::string fileUserName(uint32_t uid) {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(static_cast<uid_t>(uid), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+    return std::string("user ") + found->pw_name;
+  return "user " + std::to_string(uid);
+}
+
+namespace {
+
+// The folder a resolved prefix names; "." for the empty start of a relative path.
+std::string folderOrHere(const std::string& done) { return done.empty() ? std::string(".") : done; }
+
+std::string joined(const std::string& done, const std::string& name) {
+  if (done.empty()) return name;
+  return done.back() == '/' ? done + name : done + "/" + name;
+}
+
+// The folder above a prefix that holds no link: its last name taken off.
+std::string above(const std::string& done) {
+  if (done == "/") return done;
+  const size_t slash = done.rfind('/');
+  const std::string last = slash == std::string::npos ? done : done.substr(slash + 1);
+  // A relative path that climbs above its start keeps climbing.
+  if (done.empty() || last == "..") return joined(done, "..");
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : done.substr(0, slash);
+}
+
+}  // namespace
+
+int fileWriteTarget(const char* path, std::string* out, FileLinkRefusal* refused) {
+  if (!path || !out) return -EINVAL;
+  if (!*path) return -ENOENT;
+  std::string done = path[0] == '/' ? "/" : "";  // resolved so far: no link in it
+  std::string rest = path;
+  size_t at = 0;
+  int links = 0;
+  for (;;) {
+    while (at < rest.size() && rest[at] == '/') ++at;
+    if (at >= rest.size()) break;
+    size_t end = rest.find('/', at);
+    if (end == std::string::npos) end = rest.size();
+    const std::string name = rest.substr(at, end - at);
+    at = end;
+    size_t after = at;
+    while (after < rest.size() && rest[after] == '/') ++after;
+    const bool last = after >= rest.size();
+    if (name == ".") continue;
+    if (name == "..") {
+      done = above(done);
+      continue;
+    }
+    const std::string next = joined(done, name);
+    struct stat st;
+    if (lstat(next.c_str(), &st) != 0) {
+      // Only the last name may be missing: the write makes it.
+      if (errno == ENOENT && last) {
+        done = next;
+        break;
+      }
+      return -errno;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (++links > kFileLinksMax) return -ELOOP;
+    struct stat folder;
+    if (stat(folderOrHere(done).c_str(), &folder) != 0) return -errno;
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
+      if (refused) {
+        refused->link = next;
+        refused->linkOwner = static_cast<uint32_t>(st.st_uid);
+        refused->folder = folderOrHere(done);
+        refused->folderOwner = static_cast<uint32_t>(folder.st_uid);
+      }
+      return kFileLinkRefused;
+    }
+    char to[PATH_MAX];
+    const ssize_t n = readlink(next.c_str(), to, sizeof to);
+    if (n < 0) return -errno;
+    if (n == 0) return -ENOENT;  // as the system takes an empty link
+    if (static_cast<size_t>(n) >= sizeof to) return -ENAMETOOLONG;
+    // What the link holds takes its place in what is left of the path.
+    rest = std::string(to, static_cast<size_t>(n)) + rest.substr(at);
+    at = 0;
+    if (to[0] == '/') done = "/";
+  }
+  *out = folderOrHere(done);
+  if (out->size() >= PATH_MAX) return -ENAMETOOLONG;
+  return 0;
 }
 
 int fileIdOfPath(const char* path, FileId* id) {

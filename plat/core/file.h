@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace plat {
 
@@ -22,6 +23,8 @@ constexpr uint32_t kOpenBinary = 0x8000;   // no text translation (there is none
 
 // Refusal of something that is not a regular file (FIFO, device, directory, socket).
 constexpr int kFileNotRegular = -10000;
+// Refusal of a link that a write must not follow (fileWriteTarget).
+constexpr int kFileLinkRefused = -10001;
 
 // Opens a regular file and returns its descriptor (close-on-exec), or a negative errno.
 // Anything else is refused with kFileNotRegular before it could block or act: a FIFO
@@ -57,6 +60,34 @@ int fileReplace(const char* from, const char* to);
 // fails with EFBIG and the writer can say so and clean up. Programs call this once at start;
 // processes they start get the default back.
 void fileLimitSignalIgnore();
+
+// Opens a file the program writes of its own accord (its log, its command list) for writing,
+// never through a link: a link at the name is refused (-ELOOP), and so is anything but a
+// regular file (kFileNotRegular), before it could block or act. A missing file is made with
+// `mode` less the umask; an old one keeps its content until the caller cuts it (after taking a
+// lock, say).
+int fileOpenOwn(const char* path, unsigned mode = 0666);
+
+// A user as messages name one: "user NAME", else "user N" where the account has no name.
+std::string fileUserName(uint32_t uid);
+
+// The link fileWriteTarget did not follow.
+struct FileLinkRefusal {
+  std::string link;
+  uint32_t linkOwner = 0;
+  std::string folder;  // the sticky folder that everybody may write, where the link is
+  uint32_t folderOwner = 0;
+};
+
+// The file a write to `path` lands in, links followed as the kernel follows them where its
+// guard for shared folders (protected_symlinks) is on: a program that follows links itself
+// must apply that guard itself. Component by component, a link in a sticky folder that
+// everybody may write is followed only when this user (the effective one) or the folder's
+// owner owns it. The last name need not exist. Returns 0 with the path in *out (no link left
+// in it); kFileLinkRefused with the link in *refused; -ELOOP past the system's 40 links; or
+// another negative errno when a name on the way can't be looked at or a folder is missing.
+constexpr int kFileLinksMax = 40;
+int fileWriteTarget(const char* path, std::string* out, FileLinkRefusal* refused = nullptr);
 
 struct FileId {
   uint64_t dev = 0;

@@ -274,7 +274,9 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_select_multiple(chooser, !save && (req.flags & kOfnAllowMultiSelect));
-  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, (req.flags & kOfnOverwritePrompt) != 0);
+  // GTK's own question names the folder the user picked, not the file a link there leads to:
+  // fileDialog asks instead.
+  if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
 
   ChooserState st;
   st.req = &req;

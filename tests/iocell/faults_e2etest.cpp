@@ -58,12 +58,6 @@ std::vector<std::string> visible(const std::string& name) {
   return zolktest::Input().windows(name);
 }
 
-// The windows that stand over the window (GTK's questions over its dialogs), without pop-ups.
-std::vector<std::string> over(const std::string& window) {
-  return zolktest::splitLines(
-      zolktest::spawnCapture({ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/transient.py", window}));
-}
-
 // The program's log, for a failure's message.
 std::string logLines(const zolktest::RunningBoard& board) {
   std::string all;
@@ -109,16 +103,17 @@ bool saveAs(const std::string& target) {
   zolktest::Input().key("Return", zolktest::toWindow(dialog.front()));
   zolktest::Input().keyUp("Return");
   if (exists) {
-    // GTK asks whether to replace it in a window of its own over the dialog, with no title:
-    // once that window stands, its Replace button (Alt+R) goes to it.
+    // Once the dialog is gone the program asks whether to replace the file, in a box titled
+    // as the dialog: its Yes button (Alt+Y) goes to it once it stands.
     zolktest::waitUntil([&] {
-      if (visible("^Save As$").empty()) return true;
-      const std::vector<std::string> asks = over(dialog.front());
-      if (asks.empty()) return false;
-      zolktest::Input().focus(asks.front());
-      zolktest::Input().key("alt+r", zolktest::toWindow(asks.front()));
-      zolktest::Input().keyUp("alt+r");
-      return zolktest::waitUntil([&] { return visible("^Save As$").empty(); }, 3000);
+      for (const std::string& asks : visible("^Save As$")) {
+        if (asks == dialog.front()) continue;
+        zolktest::Input().focus(asks);
+        zolktest::Input().key("alt+y", zolktest::toWindow(asks));
+        zolktest::Input().keyUp("alt+y");
+        return zolktest::waitUntil([&] { return visible("^Save As$").empty(); }, 3000);
+      }
+      return false;
     });
   }
   return zolktest::waitUntil([&] { return visible("^Save As$").empty(); });

@@ -27,6 +27,7 @@
 #include "support_iocell.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
+#include "support_users.h"
 #include "support_wait.h"
 
 using namespace iocelltest;
@@ -614,3 +615,86 @@ TEST_F(SaveTest, HalfFailedSavesSayWhatIsMissingAndLinksAreKept) {
   EXPECT_TRUE(temporaries(d).empty());
   EXPECT_TRUE(temporaries(d + "/real").empty());
 }
+
+// In a sticky folder that everybody may write (as /tmp), a link that another user put there at
+// the name of the data file or of a side file is not followed: nothing is written anywhere and
+// the last line (the status line's) says why. A link of this user or of the folder's owner is
+// followed: the file it leads to is written and the link stays.
+TEST_F(SaveTest, ALinkThatAnotherUserPutInASharedFolderIsNotFollowed) {
+  zolktest::OtherUser other;
+  std::string why;
+  if (!zolktest::otherUser(&other, &why, "saves through links of another user in a shared folder")) GTEST_SKIP() << why;
+  const std::string d = dir.path();
+  peer("make " + d);
+  // The shared folders: this user's, and the other's; the folder the other user chose.
+  for (const auto& [name, owner] : {std::pair{"shared", uid_t{0}}, std::pair{"theirs", other.uid}}) {
+    ASSERT_EQ(mkdir((d + "/" + name).c_str(), 0700), 0);
+    ASSERT_EQ(chmod((d + "/" + name).c_str(), 01777), 0);
+    ASSERT_EQ(chown((d + "/" + name).c_str(), owner, owner ? other.gid : 0), 0);
+  }
+  const std::string chosen = d + "/chosen";
+  ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
+  ASSERT_EQ(chown(chosen.c_str(), other.uid, other.gid), 0);
+  struct Case {
+    const char* name;    // saved as FOLDER/NAME.fits
+    const char* folder;
+    const char* linked;  // which of its names is the link: ".fits", the script ".fs" or the service file ".%fi"
+    bool others;         // the link is the other user's (else this user's)
+    bool followed;
+  };
+  const Case cases[] = {
+      {"data", "shared", ".fits", true, false},
+      {"script", "shared", ".fs", true, false},
+      {"servis", "shared", ".%fi", true, false},
+      {"mine", "shared", ".fits", false, true},
+      {"myscript", "shared", ".fs", false, true},
+      {"owners", "theirs", ".fits", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = d + "/" + c.folder + "/" + c.name;
+    const std::string link = base + c.linked, target = chosen + "/" + c.name + ".target";
+    ASSERT_TRUE(writeText(target, "their own file"));
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    const uid_t owner = c.others ? other.uid : 0;
+    ASSERT_EQ(lchown(link.c_str(), owner, owner ? other.gid : 0), 0);
+    const Saved s = save(d, d + "/i16.fits", base + ".fits", "FITS");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link stays a link either way
+    EXPECT_TRUE(temporaries(d + "/" + c.folder).empty());
+    EXPECT_TRUE(temporaries(chosen).empty());
+    if (c.followed) {
+      EXPECT_EQ(s.rc, 0) << s.log;
+      const std::string wrote = readBytes(target);
+      // The data, or the script with a block for them after what it held.
+      if (std::string(c.linked) == ".fits") {
+        EXPECT_EQ(wrote.rfind("SIMPLE", 0), 0u) << wrote;
+      } else {
+        EXPECT_NE(wrote.find("SELECT ( URL = \"" + std::string(c.name) + ".fits\" )"), std::string::npos) << wrote;
+      }
+      continue;
+    }
+    EXPECT_NE(s.rc, 0);
+    EXPECT_NE(s.out.find("written=0"), std::string::npos) << s.out;
+    EXPECT_EQ(readBytes(target), "their own file");
+    for (const char* name : {".fits", ".fs", ".%fi"}) {
+      if (name != std::string(c.linked)) {
+        EXPECT_FALSE(fs::exists(base + name)) << name;
+      }
+    }
+    const std::string folder = d + "/" + c.folder;
+    EXPECT_NE(s.log.find("***link not followed: \"" + link + "\" of user " + zolktest::kOtherUser + ", in \"" + folder +
+                         "\", a sticky folder of user root that everybody may write...\n"),
+              std::string::npos)
+        << s.log;
+    const std::string reason = "a link that another user put in a shared folder is not followed";
+    const std::string last = std::string(c.linked) == ".fits"
+                                 ? "***can`t save: \"" + base + ".fits\" (" + reason + ")...\n"
+                                 : "***can`t save: \"" + base + ".fits\": its side file \"" + link +
+                                       "\" can`t be written (" + reason + ")...\n";
+    ASSERT_GE(s.log.size(), last.size());
+    EXPECT_EQ(s.log.substr(s.log.size() - last.size()), last) << s.log;
+  }
+}
+

@@ -1,6 +1,7 @@
 // Dialogs: filter lists, the completion of answers, the classic buffer form, the scripted
 // provider, the log-hook shape and the GTK provider without a display.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "plat/dialog.h"
 #include "support_tmpdir.h"
+#include "support_users.h"
 #include "util/log.h"
 
 namespace {
@@ -177,14 +179,17 @@ TEST(DialogScripted, SaveCompletesTheExtensionAndReportsTypeChanges) {
   }
 }
 
-// The dialog confirms the name the user typed; the extension added after it names another
-// file, and replacing that one is asked first. No shows the dialog again at the refused name.
-TEST(DialogScripted, SaveAsksBeforeTheCompletedNameReplacesAFile) {
+// A save that would replace a file asks first, whether the name was typed in full or the
+// extension added after it makes it; the question names the file replaced, which for a link is
+// the file it leads to. No shows the dialog again at the refused name.
+TEST(DialogScripted, SaveAsksBeforeItReplacesAFileAndNamesTheFileReplaced) {
   CwdKeeper keep;
   zolktest::TempDir tmp;
   const std::string dir = canonical(tmp);
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/m31.fts") << "old";
+  ASSERT_EQ(symlink("m31.fts", (dir + "/link.fts").c_str()), 0);
+  ASSERT_EQ(symlink("new.fts", (dir + "/dangling.fts").c_str()), 0);
   struct Case {
     const char* label;
     std::vector<std::string> picked;  // the names given, one per showing of the dialog
@@ -200,8 +205,10 @@ TEST(DialogScripted, SaveAsksBeforeTheCompletedNameReplacesAFile) {
       {"no, then cancel", {"m31"}, {plat::kIdNo}, 0, "", 2, 1},
       {"closed box is no", {"m31"}, {}, 0, "", 2, 1},
       {"a new name asks nothing", {"m33"}, {}, 1, "m33.fts", 1, 0},
-      // The dialog itself asked about a name with its extension.
-      {"typed in full", {"m31.fts"}, {}, 1, "m31.fts", 1, 0},
+      {"typed in full", {"m31.fts"}, {plat::kIdYes}, 1, "m31.fts", 1, 1},
+      // The save writes through the link: the question names the file it leads to.
+      {"a link", {"link"}, {plat::kIdYes}, 1, "link.fts", 1, 1},
+      {"a link to no file replaces nothing", {"dangling"}, {}, 1, "dangling.fts", 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -227,7 +234,7 @@ TEST(DialogScripted, SaveAsksBeforeTheCompletedNameReplacesAFile) {
       if (!call.isBox) {
         // Shown again, the dialog proposes the refused name in its folder.
         if (dialogs++ > 0) {
-          EXPECT_EQ(call.request.initialName, "m31.fts");
+          EXPECT_EQ(call.request.initialName, c.picked[0] + ".fts");
           EXPECT_EQ(call.request.initialFolder, dir);
         }
         continue;
@@ -248,6 +255,35 @@ TEST(DialogScripted, SaveAsksBeforeTheCompletedNameReplacesAFile) {
   FileDialogResult res;
   EXPECT_EQ(plat::fileDialog(req, res), 1);
   EXPECT_EQ(script.calls().size(), 1u);
+}
+
+// A link that another user put in a shared folder leads to a file the save will not write: no
+// question names that file (the save refuses and says why).
+TEST(DialogScripted, ALinkTheSaveRefusesToFollowIsNotAskedAbout) {
+  zolktest::OtherUser other;
+  std::string why;
+  if (!zolktest::otherUser(&other, &why, "the save dialog over a link of another user")) GTEST_SKIP() << why;
+  CwdKeeper keep;
+  zolktest::TempDir tmp;
+  const std::string dir = canonical(tmp);
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/theirs.fts") << "theirs";
+  ASSERT_EQ(mkdir((dir + "/shared").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((dir + "/shared").c_str(), 01777), 0);
+  ASSERT_EQ(symlink((dir + "/theirs.fts").c_str(), (dir + "/shared/out.fts").c_str()), 0);
+  ASSERT_EQ(lchown((dir + "/shared/out.fts").c_str(), other.uid, other.gid), 0);
+  ScriptedDialogs script;
+  script.install();
+  script.answerFiles({dir + "/shared/out"});  // the extension is added here
+  FileDialogRequest req;
+  req.mode = plat::kFileSave;
+  req.title = "Save As";
+  req.filters = plat::fileFilterParse("FITS\0*.fts\0");
+  req.flags = 0xC02 | plat::kOfnNoChangeDir;
+  FileDialogResult res;
+  EXPECT_EQ(plat::fileDialog(req, res), 1);
+  ASSERT_EQ(script.calls().size(), 1u);
+  EXPECT_FALSE(script.calls()[0].isBox);
 }
 
 TEST(DialogPack, ClassicBufferLayout) {

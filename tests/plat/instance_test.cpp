@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,35 +65,72 @@ struct Received {
   }
 };
 
-TEST_F(Instance, FolderIsPrivateAndChecked) {
-  std::string folder;
-  ASSERT_EQ(plat::instanceFolder(folder), 1);
+// The folder is made 0700 and found again. A name taken otherwise (open to others, a link, a
+// file) is neither used nor repaired: the next name is, and the start is told what was passed
+// over. With every name taken none is had, and the reason says so.
+TEST_F(Instance, FolderIsPrivateAndATakenNameIsPassedOver) {
+  std::string folder, why;
+  ASSERT_EQ(plat::instanceFolder(folder, plat::kInstanceName, &why), 1);
   EXPECT_EQ(folder, folder_);
+  EXPECT_EQ(why, "");
   struct stat st;
   ASSERT_EQ(lstat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(plat::instanceFolder(folder), 1);  // found again
-
-  // Unsafe folders are refused, never repaired.
-  ASSERT_EQ(chmod(folder_.c_str(), 0750), 0);
-  EXPECT_EQ(plat::instanceFolder(folder), 0);
-  ASSERT_EQ(chmod(folder_.c_str(), 0700), 0);
-  if (geteuid() == 0) {  // someone else's folder
-    ASSERT_EQ(chown(folder_.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(plat::instanceFolder(folder), 0);
-  }
   ASSERT_EQ(rmdir(folder_.c_str()), 0);
-  ASSERT_EQ(mkdir((runtime_ + "/elsewhere").c_str(), 0700), 0);
-  ASSERT_EQ(symlink((runtime_ + "/elsewhere").c_str(), folder_.c_str()), 0);
-  EXPECT_EQ(plat::instanceFolder(folder), 0);
-  ASSERT_EQ(unlink(folder_.c_str()), 0);
-  FILE* f = std::fopen(folder_.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  EXPECT_EQ(plat::instanceFolder(folder), 0);
+
+  const std::string elsewhere = runtime_ + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  struct Taken {
+    const char* what;
+    const char* said;
+  };
+  const Taken cases[] = {
+      {"open to others", "others may use it"},
+      {"a link", "it is not a folder"},
+      {"a file", "it is not a folder"},
+  };
+  auto take = [&](const std::string& path, const std::string& how) {
+    if (how == "open to others") {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(path.c_str(), 0750), 0);
+    } else if (how == "a link") {
+      ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+    } else {
+      FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+    }
+  };
+  const std::string next = folder_ + plat::kInstanceFolderMore + "2";
+  for (const Taken& c : cases) {
+    SCOPED_TRACE(c.what);
+    take(folder_, c.what);
+    plat::Instance inst;
+    EXPECT_EQ(plat::instanceAcquire(inst), 1);
+    EXPECT_EQ(inst.folder, next);
+    EXPECT_EQ(inst.why, "\"" + folder_ + "\" is passed over: " + c.said);
+    struct stat taken;
+    ASSERT_EQ(lstat(folder_.c_str(), &taken), 0);
+    if (std::string(c.what) == "open to others") {
+      EXPECT_EQ(taken.st_mode & 0777, 0750u);  // never repaired
+    }
+    plat::instanceRelease(inst);
+    std::filesystem::remove_all(next);
+    ASSERT_EQ(remove(folder_.c_str()), 0);
+  }
+
+  // Every name taken.
+  for (int n = 1; n <= plat::kInstanceFolderNames; ++n)
+    take(n == 1 ? folder_ : folder_ + plat::kInstanceFolderMore + std::to_string(n), "a file");
+  EXPECT_EQ(plat::instanceFolder(folder, plat::kInstanceName, &why), 0);
+  const std::string last = folder_ + plat::kInstanceFolderMore + std::to_string(plat::kInstanceFolderNames);
+  EXPECT_EQ(why.rfind("no runtime folder of this user's own: \"" + folder_ + "\" is passed over: ", 0), 0u) << why;
+  EXPECT_NE(why.find("\"" + last + "\" is passed over: it is not a folder"), std::string::npos) << why;
   plat::Instance inst;
   EXPECT_EQ(plat::instanceAcquire(inst), 0);
+  EXPECT_EQ(inst.why, why);
   EXPECT_EQ(plat::instanceCount(inst), 0);
 }
 
@@ -146,6 +184,33 @@ TEST_F(Instance, FallbackFolderWithoutRuntimeDir) {
     EXPECT_EQ(folder, "/tmp/" + name + "-" + std::to_string(geteuid()));
     rmdir(folder.c_str());
   }
+}
+
+// A runtime folder whose socket path is longer than a socket address holds: the socket is
+// still made in it, served, reached, found held by a second server and removed at the stop.
+TEST_F(Instance, TheHandOverWorksWhateverTheFolderIsLong) {
+  std::string deep = runtime_ + "/";
+  deep += std::string(100 - deep.size(), 'r');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  ASSERT_GT(plat::handoverPath(folder).size(), sizeof(sockaddr_un::sun_path));
+  EXPECT_EQ(plat::handoverSend(folder, "nobody yet"), -1);
+  Received got;
+  plat::HandoverServer server;
+  ASSERT_EQ(plat::handoverStart(server, folder, Received::run, &got), 1) << server.why;
+  struct stat st;
+  ASSERT_EQ(lstat(plat::handoverPath(folder).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(plat::handoverSend(folder, "/open a.fits"), 1);
+  ASSERT_EQ(got.count(), 1u);
+  EXPECT_EQ(got.lines[0], "/open a.fits");
+  plat::HandoverServer rival;
+  EXPECT_EQ(plat::handoverStart(rival, folder, Received::run, &got), plat::kHandoverHeld);
+  plat::handoverStop(server);
+  EXPECT_FALSE(fs::exists(plat::handoverPath(folder)));
+  EXPECT_EQ(plat::handoverSend(folder, "gone"), -1);
 }
 
 TEST_F(Instance, LowestFreeSlotAndCount) {
@@ -221,7 +286,7 @@ TEST_F(Instance, SecondProcessHandsOverAndAKilledFirstLeavesNothingBehind) {
   // A second server cannot take the live one's socket.
   Received mine;
   plat::HandoverServer rival;
-  EXPECT_EQ(plat::handoverStart(rival, folder, Received::run, &mine), 0);
+  EXPECT_EQ(plat::handoverStart(rival, folder, Received::run, &mine), plat::kHandoverHeld);
 
   ASSERT_EQ(kill(first, SIGKILL), 0);
   ASSERT_EQ(waitpid(first, nullptr, 0), first);

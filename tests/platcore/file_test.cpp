@@ -13,6 +13,7 @@
 #include <string>
 
 #include "support_tmpdir.h"
+#include "support_users.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +179,165 @@ TEST(PlatFile, ReplaceAndIdentity) {
 
   EXPECT_EQ(plat::fileReplace(fresh.c_str(), target.c_str()), -ENOENT);
   EXPECT_EQ(plat::fileIdOfPath(fresh.c_str(), &idHard), -ENOENT);
+}
+
+// The file a write lands in, links followed as the system follows them: relative and absolute
+// links, chains, links to folders on the way, "..", a link to a name not there yet, loops.
+TEST(PlatFile, WriteTargetFollowsLinksAsTheSystemDoes) {
+  TempDir dir;
+  const std::string d = dir.path();
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+  writeFile(dir.file("real/data.fits"), "x");
+  ASSERT_EQ(symlink("real/data.fits", dir.file("link.fits").c_str()), 0);
+  ASSERT_EQ(symlink(dir.file("real/data.fits").c_str(), dir.file("abs.fits").c_str()), 0);
+  ASSERT_EQ(symlink("link.fits", dir.file("chain.fits").c_str()), 0);
+  ASSERT_EQ(symlink("real", dir.file("dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("../real/new.fits", dir.file("real/dangling.fits").c_str()), 0);
+  ASSERT_EQ(symlink("loop2", dir.file("loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", dir.file("loop2").c_str()), 0);
+  // A folder everybody may write, sticky as /tmp: this user's own link there is followed.
+  ASSERT_EQ(mkdir(dir.file("shared").c_str(), 0700), 0);
+  ASSERT_EQ(chmod(dir.file("shared").c_str(), 01777), 0);
+  ASSERT_EQ(symlink(dir.file("real/data.fits").c_str(), dir.file("shared/mine.fits").c_str()), 0);
+  struct Case {
+    std::string path;
+    int result;
+    std::string want;
+  };
+  const Case cases[] = {
+      {d + "/real/data.fits", 0, d + "/real/data.fits"},
+      {d + "//real/./data.fits", 0, d + "/real/data.fits"},
+      {d + "/real/missing.fits", 0, d + "/real/missing.fits"},
+      {d + "/link.fits", 0, d + "/real/data.fits"},
+      {d + "/abs.fits", 0, d + "/real/data.fits"},
+      {d + "/chain.fits", 0, d + "/real/data.fits"},
+      {d + "/dirlink/data.fits", 0, d + "/real/data.fits"},
+      {d + "/dirlink/../link.fits", 0, d + "/real/data.fits"},  // ".." of the folder the link leads to
+      {d + "/real/dangling.fits", 0, d + "/real/new.fits"},
+      {d + "/shared/mine.fits", 0, d + "/real/data.fits"},
+      {d + "/loop1", -ELOOP, ""},
+      {d + "/missing/x.fits", -ENOENT, ""},
+      {d + "/real/data.fits/x.fits", -ENOTDIR, ""},
+      {"", -ENOENT, ""},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    EXPECT_EQ(plat::fileWriteTarget(c.path.c_str(), &got), c.result) << c.path;
+    if (c.result == 0) {
+      EXPECT_EQ(got, c.want) << c.path;
+    }
+  }
+  // A relative path stays relative.
+  ASSERT_EQ(chdir(d.c_str()), 0);
+  std::string got;
+  ASSERT_EQ(plat::fileWriteTarget("chain.fits", &got), 0);
+  EXPECT_EQ(got, "real/data.fits");
+  ASSERT_EQ(plat::fileWriteTarget("real/../dirlink/../../x", &got), 0);
+  EXPECT_EQ(got, "../x");
+}
+
+// In a sticky folder that everybody may write only a link of this user or of the folder's owner
+// is followed, on the last name and on every folder on the way; elsewhere any link is.
+TEST(PlatFile, WriteTargetRefusesALinkAnotherUserPutInASharedFolder) {
+  zolktest::OtherUser other;
+  std::string why;
+  if (!zolktest::otherUser(&other, &why, "links of another user in a shared folder")) GTEST_SKIP() << why;
+  const uid_t third = 65534;  // nobody: neither this user nor any folder's owner
+  TempDir dir;
+  const std::string d = dir.path();
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0700), 0);
+  writeFile(dir.file("real/data.fits"), "x");
+  const std::string target = d + "/real/data.fits";
+  // Folders: sticky and open to all, of this user and of the other; open to all without the
+  // sticky bit; sticky and closed.
+  struct Folder {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+  };
+  for (const Folder& f : {Folder{"shared", 01777, 0}, Folder{"theirs", 01777, other.uid}, Folder{"open", 0777, 0},
+                          Folder{"sticky", 01755, 0}}) {
+    ASSERT_EQ(mkdir(dir.file(f.name).c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.file(f.name).c_str(), f.mode), 0);
+    ASSERT_EQ(chown(dir.file(f.name).c_str(), f.owner, f.owner == 0 ? 0 : other.gid), 0);
+  }
+  auto plant = [&](const std::string& to, const std::string& at, uid_t owner) {
+    ASSERT_EQ(symlink(to.c_str(), dir.file(at).c_str()), 0) << at;
+    ASSERT_EQ(lchown(dir.file(at).c_str(), owner, owner == 0 ? 0 : other.gid), 0) << at;
+  };
+  plant(target, "shared/mine.fits", 0);
+  plant(target, "shared/out.fits", other.uid);
+  plant(d + "/real", "shared/dir", other.uid);
+  plant(d + "/shared/out.fits", "shared/chain.fits", 0);
+  plant(target, "theirs/owners.fits", other.uid);
+  plant(target, "theirs/third.fits", third);
+  plant(target, "open/out.fits", other.uid);
+  plant(target, "sticky/out.fits", other.uid);
+  struct Case {
+    const char* path;
+    bool followed;
+    const char* link;  // the link refused
+  };
+  const Case cases[] = {
+      {"shared/mine.fits", true, ""},
+      {"shared/out.fits", false, "shared/out.fits"},
+      {"shared/dir/data.fits", false, "shared/dir"},
+      {"shared/chain.fits", false, "shared/out.fits"},
+      {"theirs/owners.fits", true, ""},
+      {"theirs/third.fits", false, "theirs/third.fits"},
+      {"open/out.fits", true, ""},
+      {"sticky/out.fits", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string got;
+    plat::FileLinkRefusal refused;
+    const int r = plat::fileWriteTarget(dir.file(c.path).c_str(), &got, &refused);
+    if (c.followed) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(got, target);
+      continue;
+    }
+    EXPECT_EQ(r, plat::kFileLinkRefused);
+    EXPECT_EQ(refused.link, dir.file(c.link));
+    const std::string folder = fs::path(refused.link).parent_path().string();
+    EXPECT_EQ(refused.folder, folder);
+    struct stat l, f;
+    ASSERT_EQ(lstat(refused.link.c_str(), &l), 0);
+    ASSERT_EQ(stat(folder.c_str(), &f), 0);
+    EXPECT_EQ(refused.linkOwner, l.st_uid);
+    EXPECT_EQ(refused.folderOwner, f.st_uid);
+  }
+}
+
+// Files the program writes of its own accord are never written through a link, and a FIFO at
+// the name does not hold the program up.
+TEST(PlatFile, OwnFilesAreNeverOpenedThroughALink) {
+  TempDir dir;
+  writeFile(dir.file("victim"), "keep");
+  ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("cmdlist.txt").c_str()), 0);
+  EXPECT_EQ(plat::fileOpenOwn(dir.file("cmdlist.txt").c_str()), -ELOOP);
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(plat::fileOpenOwn(dir.file("fifo").c_str()), plat::kFileNotRegular);
+  EXPECT_LT(plat::fileOpenOwn(dir.path().c_str()), 0);
+  std::ifstream in(dir.file("victim"));
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "keep");
+
+  // A file of its own: opened as it is (the caller cuts it), made when missing.
+  writeFile(dir.file("own.txt"), "old");
+  int fd = plat::fileOpenOwn(dir.file("own.txt").c_str());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(plat::fileLength(fd), 3);
+  EXPECT_EQ(fcntl(fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_WRONLY);
+  plat::fileClose(fd);
+  fd = plat::fileOpenOwn(dir.file("new.txt").c_str(), 0600);
+  ASSERT_GE(fd, 0);
+  struct stat st;
+  ASSERT_EQ(fstat(fd, &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  plat::fileClose(fd);
 }
 
 }  // namespace

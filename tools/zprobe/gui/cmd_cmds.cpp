@@ -118,7 +118,7 @@ int runServe(int argc, char** argv) {
   }
   std::printf("instance=%d\nserving=%d\n", AppState.instance, serving);
   std::fflush(stdout);
-  if (serving) {
+  if (serving == 1) {
     AppGuiRunning = 1;
     plat::Msg msg;
     while (plat::getMessage(&msg) > 0) plat::dispatchMessage(msg);
