@@ -12,13 +12,13 @@
 // (VmRSS) it adds, the heap in use it adds (the allocator's count: the objects and whatever the
 // GL renderer keeps of the frame that drew them) and what the object itself holds: its record,
 // every block and region at its capacity, its name and its widget. Goal: at most 16 KiB resident
-// per object. What the resident size holds beyond the objects is the renderer's: Mesa's llvmpipe
-// keeps a copy of its fragment state (about 60 KiB) in a frame's commands at each change of
-// blending between two draws, until the frame is drawn. An area object's inverse shape followed
-// by its plain red marker point makes two such changes in every frame, the PolyLine's band and
-// its pixels likewise; the heap keeps the frame's high water resident. The heap is set up as
-// the program's own entry does it. SDL's offscreen driver, or
-// x11 on a private Xvfb as the user's program runs (both render with llvmpipe):
+// per object. What the resident size holds beyond the objects is the GL renderer's: Mesa's
+// llvmpipe keeps about 60 KiB of state in a frame's commands, until the frame is drawn, at a
+// change of blending or of the current colour between two draws, and the heap keeps the frame's
+// high water resident. A Rect's inverse shape followed by its plain red marker point is such a
+// change in every frame: without either, a frame of a hundred Rects held 4 KiB of heap per Rect,
+// with both 165 KiB. The heap is set up as the program's own entry does it. SDL's offscreen
+// driver, or x11 on a private Xvfb as the user's program runs (both render with llvmpipe):
 //   bench_area_objects [--driver offscreen|x11] [--objects N] [--kinds rect,point,...]
 #include <fcntl.h>
 #include <malloc.h>
