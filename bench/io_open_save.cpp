@@ -1,12 +1,15 @@
 // Opening and saving an 8192 x 8192 BITPIX -32 FITS file, in interleaved pairs with cfitsio, each
 // pair from the same state to the same result. Open: every sample of the picture read as doubles
 // (what the program works in) -- ours: the reader's description, the input's statistics scan and
-// converter choice, then every row delivered as doubles through the input, in bands into one block;
-// cfitsio: fits_read_pix of the whole image into doubles. Open and save: from the file on disk to a
-// new 32-bit float FITS file flushed to the disk -- ours: the open above without the data, then the
-// output engine pulling the input's blocks and the FITS writer into a temporary file renamed over
-// the target; cfitsio: the whole image read as doubles, then fits_write_pix of them into a float
-// image, closed and flushed. Each case also reports the peak memory that one open and save add,
+// converter choice, then every row delivered as doubles through the input, in bands of 512 rows
+// into one block; cfitsio: fits_read_pix of the same bands into one buffer of the same size. Open
+// and save: from the file on disk to a new 32-bit float FITS file flushed to the disk -- ours: the
+// open above without the data, then the output engine pulling the input's blocks (its budget's
+// worth of rows each) and the FITS writer into a temporary file renamed over the target; cfitsio:
+// the same bands read as doubles into one buffer and each written with fits_write_pix into a
+// float image, closed and flushed. Both sides make their band buffer once per call and reuse it
+// from band to band, so neither pays for the first touch of an image-sized buffer the other
+// does not have. Each case also reports the peak memory that one open and save add,
 // measured in a child process, against the image's size in doubles. The file is written by astropy
 // into $ZOLK_BENCH_DIR (default /tmp) when missing.
 #include "bench/support/files.h"
@@ -44,6 +47,10 @@ using bench::fail;
 
 constexpr int kSide = 8192;
 constexpr uint64_t kDoubleBytes = uint64_t{kSide} * kSide * sizeof(double);
+constexpr int kOpenBand = 512;  // rows of a band the open delivers (a block holds no more of this image)
+// Rows of one block the output engine pulls for the save: its budget's worth of doubles.
+constexpr int kSaveBand = static_cast<int>(kOutBlockBudget / (uint64_t{kSide} * sizeof(double)));
+static_assert(kSide % kOpenBand == 0 && kSide % kSaveBand == 0, "the bands cover the image");
 
 // The attach of the benchmark: the data set goes into the input record as the I/O cell takes it.
 int attachInput(void* context, IORequest* req) {
@@ -115,10 +122,10 @@ void zolkOpenData(const std::string& path) {
   IOInput in;
   zolkOpen(path, &in);
   CellDataBlock block;
-  for (int32_t y = 0; y < kSide; y += 512) {
+  for (int32_t y = 0; y < kSide; y += kOpenBand) {
     CellAreaRequest req;
-    req.y = y, req.width = kSide, req.height = 512;
-    if (__io_InputProcess(&in, &block, &req) != kReadDelivered || !block.data || req.height != 512)
+    req.y = y, req.width = kSide, req.height = kOpenBand;
+    if (__io_InputProcess(&in, &block, &req) != kReadDelivered || !block.data || req.height != kOpenBand)
       fail("band not delivered");
   }
   __BlockFree(&block);
@@ -133,30 +140,49 @@ void zolkOpenSave(const std::string& path) {
 }
 
 #ifdef ZOLK_HAVE_CFITSIO
-// The whole image into doubles, into memory the call allocates, as our input's block is.
-void cfitsioRead(const std::string& path, std::vector<double>* v) {
+// The band buffer of one call: made when the call starts, as our input's block is, and not
+// filled (the reads write every element).
+std::unique_ptr<double[]> bandBuffer(int rows) { return std::unique_ptr<double[]>(new double[size_t{kSide} * rows]); }
+
+// Rows y .. y + rows - 1 of the image as doubles.
+void cfitsioReadBand(fitsfile* f, int y, int rows, double* out) {
+  int status = 0, anynul = 0;
+  long first[2] = {1, y + 1};
+  fits_read_pix(f, TDOUBLE, first, LONGLONG{kSide} * rows, nullptr, out, &anynul, &status);
+  if (status) fail("cfitsio read failed");
+}
+
+// Every sample of the image as doubles, band by band into one buffer.
+void cfitsioRead(const std::string& path) {
   fitsfile* f = nullptr;
   int status = 0;
   fits_open_file(&f, path.c_str(), READONLY, &status);
-  long first[2] = {1, 1};
-  int anynul = 0;
-  v->resize(size_t{kSide} * kSide);
-  fits_read_pix(f, TDOUBLE, first, LONGLONG{kSide} * kSide, nullptr, v->data(), &anynul,
-                &status);
+  if (status) fail("cfitsio open failed");
+  const std::unique_ptr<double[]> band = bandBuffer(kOpenBand);
+  for (int y = 0; y < kSide; y += kOpenBand) cfitsioReadBand(f, y, kOpenBand, band.get());
   fits_close_file(f, &status);
   if (status) fail("cfitsio read failed");
 }
 
-void cfitsioWrite(const std::string& target, std::vector<double>& v) {
+// The image read band by band as doubles, each band written into a float image.
+void cfitsioCopy(const std::string& path, const std::string& target) {
   const std::string name = "!" + target;  // '!' replaces an existing file
-  fitsfile* f = nullptr;
+  fitsfile* in = nullptr;
+  fitsfile* out = nullptr;
   int status = 0;
-  fits_create_file(&f, name.c_str(), &status);
+  fits_open_file(&in, path.c_str(), READONLY, &status);
+  fits_create_file(&out, name.c_str(), &status);
   long axes[2] = {kSide, kSide};
-  fits_create_img(f, FLOAT_IMG, 2, axes, &status);
-  long first[2] = {1, 1};
-  fits_write_pix(f, TDOUBLE, first, LONGLONG{kSide} * kSide, v.data(), &status);
-  fits_close_file(f, &status);
+  fits_create_img(out, FLOAT_IMG, 2, axes, &status);
+  if (status) fail("cfitsio create failed");
+  const std::unique_ptr<double[]> band = bandBuffer(kSaveBand);
+  for (int y = 0; y < kSide; y += kSaveBand) {
+    cfitsioReadBand(in, y, kSaveBand, band.get());
+    long first[2] = {1, y + 1};
+    fits_write_pix(out, TDOUBLE, first, LONGLONG{kSide} * kSaveBand, band.get(), &status);
+  }
+  fits_close_file(out, &status);
+  fits_close_file(in, &status);
   if (status) fail("cfitsio write failed");
   const int fd = open(target.c_str(), O_RDONLY);
   if (fd >= 0) {
@@ -178,17 +204,10 @@ int main(int argc, char** argv) {
   const bench::Side save = bench::side("ours", [path] { zolkOpenSave(path); });
 #ifdef ZOLK_HAVE_CFITSIO
   const std::string peerTarget = dir() + "/zolk-bench-peer.fits";
-  bench::addPair("io/open f32 8192^2 every sample as doubles", open, bench::side("cfitsio", [path] {
-                   std::vector<double> image;
-                   cfitsioRead(path, &image);
-                 }),
-                 1.0);
-  bench::addPair("io/open+save f32 8192^2 file to file", save, bench::side("cfitsio", [path, peerTarget] {
-                   std::vector<double> image;
-                   cfitsioRead(path, &image);
-                   cfitsioWrite(peerTarget, image);
-                 }),
-                 1.0 / 1.2);
+  bench::addPair("io/open f32 8192^2 every sample as doubles", open,
+                 bench::side("cfitsio", [path] { cfitsioRead(path); }), 1.0);
+  bench::addPair("io/open+save f32 8192^2 file to file", save,
+                 bench::side("cfitsio", [path, peerTarget] { cfitsioCopy(path, peerTarget); }), 1.0 / 1.2);
   bench::around(nullptr, [peerTarget] { std::remove(peerTarget.c_str()); });
 #else
   bench::addSolo("io/open f32 8192^2 every sample as doubles", open);

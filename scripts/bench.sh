@@ -15,7 +15,9 @@
 # rasterises with a thread per core, and on one core it draws inline after the frame's own work,
 # which no user sees. Where they have a peer, the two sides still alternate.
 # The start-up and view benchmarks run the program itself, not pinned (Mesa's llvmpipe draws
-# with threads): bench_view_pan in its own process on SDL's offscreen driver, board_start.py,
+# with threads): bench_view_pan in its own process on SDL's offscreen driver, bench_area_objects
+# (the resident size that each vector object kept on the picture adds, and what it holds),
+# board_start.py,
 # board_compiles.py (what LLVM compiles for the software renderer before the board is whole),
 # view_start.py and resident_growth.py (the resident size that objects drawn and deleted,
 # sources closed and frames played leave behind) under a private Xvfb. A benchmark that fails
@@ -51,7 +53,7 @@ for b in "$build"/bench/bench_*; do
   wanted "$name" || continue
   echo "== $name"
   case "$name" in
-    bench_view_pan)
+    bench_view_pan | bench_area_objects)
       "$b" || failed="$failed $name" ;;
     bench_gw_text | bench_gw_widgets | bench_gw_window | bench_sobj_draw)
       "$b" --rounds "$rounds" --filter "$cases" || failed="$failed $name" ;;
