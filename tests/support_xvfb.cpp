@@ -145,4 +145,22 @@ std::string settledWindowPixels(const std::string& id, const ScreenBox& box) {
                  kPixelsBoundMs * 2, 150);
 }
 
+testing::AssertionResult toolsByF4(const Input& input, const std::string& board, Point aside, std::string* id,
+                                   int ms) {
+  auto shown = [&] {
+    *id = shownWindow("^Tools$");
+    return !id->empty() && windowPlace(*id).w > 0;
+  };
+  if (shown()) return testing::AssertionSuccess();
+  if (!input.click(aside.x, aside.y))
+    return testing::AssertionFailure() << "the click at " << aside.x << "," << aside.y << " before F4 failed";
+  if (!input.key("F4", toWindow(board)))
+    return testing::AssertionFailure() << "F4 could not be given to the board " << board << " (the keyboard is with \""
+                                       << input.focusedName() << "\")";
+  if (waitUntil(shown, ms)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the Tools window did not show within " << ms
+                                     << " ms of one F4 on the board (the keyboard is with \"" << input.focusedName()
+                                     << "\")";
+}
+
 }  // namespace zolktest
