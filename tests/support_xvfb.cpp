@@ -22,7 +22,9 @@
 namespace zolktest {
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
+// A bound against hangs: a quiet start takes about a second, one beside a full build (load 15 to
+// 50 on eight cores) several.
+constexpr int kStartTimeoutMs = 60000;
 constexpr int kChildFd = 3;  // the descriptor Xvfb writes its display number to
 constexpr int kPixelsBoundMs = 10000;  // a bound against hangs, not a timing expectation
 
@@ -49,6 +51,7 @@ bool PrivateXvfb::start(int width, int height) {
   close(fds[1]);
   if (!started) {
     close(fds[0]);
+    std::fprintf(stderr, "Xvfb could not be started\n");
     return false;
   }
   std::string number;
@@ -75,7 +78,13 @@ bool PrivateXvfb::start(int width, int height) {
   }
   close(fds[0]);
   if (!done || number.empty()) {
+    // Said here, so that every caller's failure has it.
+    const bool ran = server_.running();
     stop();
+    if (ran)
+      std::fprintf(stderr, "Xvfb gave no display number within %d s\n", kStartTimeoutMs / 1000);
+    else
+      std::fprintf(stderr, "Xvfb ended (status %d) before it gave a display number\n", server_.status());
     return false;
   }
   display_ = ":" + number;

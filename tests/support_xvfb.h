@@ -21,7 +21,7 @@ class PrivateXvfb {
   ~PrivateXvfb();
 
   // Starts Xvfb with one screen of width x height x 24 and waits until it answers.
-  // Returns false when it could not start within a few seconds.
+  // Returns false, with the reason on standard error, when it could not start within a bound.
   bool start(int width = 1280, int height = 1024);
   // ":N", empty before start.
   const std::string& display() const { return display_; }

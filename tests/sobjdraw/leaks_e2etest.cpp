@@ -104,18 +104,11 @@ TEST(LeakPeer, ShowsEveryLeakThatTheProgramIsForgiven) {
 
 class Dialogs : public sessiontest::Session {
  protected:
-  // Escape to the window named by the pattern, again now and then while it stands (a key can go
-  // astray while the focus moves); true once it is gone.
+  // One Escape to the window named by the pattern, given the keyboard first; true once it is gone.
   bool dismiss(const std::string& pattern) {
-    return zolktest::waitUntil(
-        [&] {
-          const std::string id = zolktest::shownWindow(pattern);
-          if (id.empty()) return true;
-          input().focus(id);
-          input().key("Escape");
-          return zolktest::waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
-        },
-        sessiontest::kWaitMs);
+    const std::string id = zolktest::shownWindow(pattern);
+    return !id.empty() && input().key("Escape", zolktest::toWindow(id)) &&
+           zolktest::waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, sessiontest::kWaitMs);
   }
   bool shows(const std::string& pattern) {
     return zolktest::waitUntil([&] { return !zolktest::shownWindow(pattern).empty() || ended(); },
