@@ -13,12 +13,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plat/cp1251.h"
 #include "plat/dialog.h"
+#include "plat/keptbylibrary.h"
 #include "util/log.h"
 
 namespace plat {
@@ -54,7 +56,11 @@ bool gtkLoaded() {
   static int state = 0;  // 0 not tried, 1 loaded, -1 failed
   if (state) return state > 0;
   state = -1;
-  void* lib = dlopen(kGtkLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* lib;
+  {
+    const KeptByLibrary kept;  // what the libraries' constructors keep
+    lib = dlopen(kGtkLibrary, RTLD_NOW | RTLD_LOCAL);
+  }
   if (!lib) {
     const char* why = dlerror();
     __clibLog("platform: %s: %s", kGtkLibrary, why ? why : "not loaded");
@@ -102,6 +108,13 @@ gboolean onSafetyTimeout(gpointer) {
 
 gboolean onTick(gpointer) { return G_SOURCE_CONTINUE; }
 
+// One turn of GLib's loop: what GTK does there (draws, layouts, the chooser's listings) keeps
+// blocks of its own; the caller's pump runs outside.
+void iterate(bool block) {
+  const KeptByLibrary kept;
+  g_main_context_iteration(nullptr, block ? TRUE : FALSE);
+}
+
 // Spins the GLib loop (and the caller's pump) until the dialog has answered.
 void runModal(Running& r) {
   gTimedOut = false;
@@ -112,20 +125,20 @@ void runModal(Running& r) {
     if (pump) {
       // Wake at least every 10 ms so the caller's windows keep their messages flowing.
       if (!tick) tick = g_timeout_add(10, onTick, nullptr);
-      g_main_context_iteration(nullptr, TRUE);
+      iterate(true);
       pump();
     } else {
       if (tick) {
         g_source_remove(tick);
         tick = 0;
       }
-      g_main_context_iteration(nullptr, TRUE);
+      iterate(true);
     }
   }
   if (tick) g_source_remove(tick);
   if (safety && !gTimedOut) g_source_remove(safety);
   // Let the unmap reach the server before the caller goes on.
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  while (g_main_context_pending(nullptr)) iterate(false);
 }
 
 void onBoxResponse(GtkDialog*, gint response, gpointer data) {
@@ -211,6 +224,8 @@ int gtkMessageBox(void*, void*, const char* text, const char* caption, unsigned 
   // The caption leads in bold as well as in the title: some desktops show dialogs without a
   // title bar, and callers put the question itself into the caption.
   std::string heading = utf8(title), message = utf8(text);
+  // GTK's work on the box keeps blocks of its own for good.
+  std::optional<KeptByLibrary> kept(std::in_place);
   GtkWidget* w;
   if (heading.empty()) {
     w = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s", message.c_str());
@@ -231,8 +246,10 @@ int gtkMessageBox(void*, void*, const char* text, const char* caption, unsigned 
   gRunning = &r;
   gtk_widget_show_all(w);
   gtk_window_present(GTK_WINDOW(w));
+  kept.reset();
   runModal(r);
   gRunning = nullptr;
+  kept.emplace();
   if (!r.destroyed) gtk_widget_destroy(w);
   g_object_unref(w);
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
@@ -252,6 +269,9 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   if (!gtkReady() || gRunning) return 0;
 
   bool save = req.mode == kFileSave;
+  // GTK's work on the chooser keeps blocks of its own for good; the names it hands over are
+  // ours and are taken outside.
+  std::optional<KeptByLibrary> kept(std::in_place);
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       utf8(req.title.c_str()).c_str(), nullptr,
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -284,9 +304,13 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   if (!req.initialFolder.empty()) gtk_file_chooser_set_current_folder(chooser, req.initialFolder.c_str());
   if (save && !req.initialName.empty()) {
     // The proposed name is shown as text: file names are bytes, so show what can be shown.
+    kept.reset();
     gchar* shown = g_filename_display_basename(req.initialName.c_str());
+    kept.emplace();
     gtk_file_chooser_set_current_name(chooser, shown);
+    kept.reset();
     g_free(shown);
+    kept.emplace();
   }
   gulong notify = g_signal_connect(native, "notify::filter", G_CALLBACK(onFilterNotify), &st);
 
@@ -295,6 +319,7 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   g_signal_connect(native, "response", G_CALLBACK(onChooserResponse), &r);
   gRunning = &r;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  kept.reset();
   // The native chooser learns the user's file type only when the dialog ends; the chooser on
   // the screen says it at once.
   std::vector<std::pair<GObject*, gulong>> shown;
@@ -322,6 +347,7 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
     g_slist_free(names);
     out.status = out.paths.empty() ? 0 : 1;
   }
+  kept.emplace();
   gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
   g_object_unref(native);
   for (GtkFileFilter* g : st.filters) g_object_unref(g);
@@ -338,7 +364,10 @@ bool gtkReady() {
   if (ready) return true;
   // No display named: answer at once without touching GTK at all.
   if (!displayNamed() || !gtkLoaded()) return false;
-  ready = gtk_init_check(nullptr, nullptr);
+  {
+    const KeptByLibrary kept;  // GTK's start keeps its settings, themes and fonts for good
+    ready = gtk_init_check(nullptr, nullptr);
+  }
   // GTK takes the user's locale for the whole process. Numbers keep the C form: the
   // calculator, the log and the files the program writes and reads use a decimal point,
   // and under a locale with a decimal comma they would read "1.5" as 1 and write "1,5".

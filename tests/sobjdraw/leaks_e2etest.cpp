@@ -1,10 +1,11 @@
 // What LeakSanitizer may forgive zolk32, and a run that needs it. The sanitizer runs of the
 // program fail on every leak report (support_session.h); the program's sanitizer build forgives
-// only what leak_peer.supp names (plat/CMakeLists.txt builds the list in), and each of its
+// only what leak_peer.supp names (zolk32/CMakeLists.txt builds the list in), and each of its
 // entries must be a leak that leak_peer.c, the platform's libraries used as zolk32 uses them and
-// nothing of ours, shows by itself. The dialogs load GTK, GLib and GIO, which keep
-// blocks of their own for good: a file dialog cancelled and a question answered, then the end,
-// must leave nothing else.
+// nothing of ours, shows by itself. The dialogs load GTK, GLib and GIO, which keep blocks of
+// their own for good from the calls the platform layer marks (plat/keptbylibrary.h), and Pango's
+// thread keeps fontconfig's: a file dialog cancelled and a question answered, then the end, must
+// leave nothing else.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
