@@ -85,8 +85,11 @@ std::string waitsNow() {
   for (const Wait* w : gWaits)
     out += "  waiting at " + place(w->where) + ", " + seconds(now - w->since) + " s of its " +
            seconds(std::chrono::milliseconds(w->ms)) + " s\n";
-  if (out.empty())
-    out = "  no wait running" + (gLastRunOut.empty() ? std::string() : "; the last that ran out: " + gLastRunOut) + "\n";
+  if (out.empty()) {
+    out = "  no wait running";
+    if (!gLastRunOut.empty()) out += "; the last that ran out: " + gLastRunOut;
+    out += "\n";
+  }
   return out;
 }
 
