@@ -188,6 +188,14 @@ std::vector<std::string> seeds() {
                             std::string("/open\0it's.fits\0say \"hi\" there.fits\0/exitdlg\0off\0a b", 52),
                             std::string("/ints\0 9\0/open/x\0\0/newinst\0/", 28),
                         });
+  // Quoted words and a bare one at the reader's word buffer: one short of it (taken whole), as
+  // long as it and one longer (cut, the terminator still inside).
+  for (const int length : {kCmdWordSize - 1, kCmdWordSize, kCmdWordSize + 1}) {
+    const std::string w(static_cast<size_t>(length), 'p');
+    out.push_back("/open \"" + w + "\" b.fits");
+    out.push_back("/plain 1 2 3 '" + w + "' /exit");
+    out.push_back(w + " /close");
+  }
   return out;
 }
 

@@ -2,12 +2,15 @@
 """A library includes only its own headers and those of the libraries it links to.
 
 Reads the map the configure step writes (build/layers.txt: "dir LIB:FOLDER" and "dep LIB:DEP"
-lines) and every source and header in each library's folders; prints each include that reaches
-a library outside the includer's dependency closure and exits 1 when there is one.
+lines) and every source, header and included fragment (.inc) in each library's folders; prints
+each include that reaches a library outside the includer's dependency closure and exits 1 when
+there is one.
 """
 import os
 import re
 import sys
+
+from product_sources import SOURCES
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -40,7 +43,7 @@ def main(layers, root):
         if not os.path.isdir(path):
             continue
         for name in sorted(os.listdir(path)):
-            if not name.endswith((".cpp", ".h")):
+            if not name.endswith(SOURCES):
                 continue
             with open(os.path.join(path, name), errors="replace") as f:
                 for number, line in enumerate(f, 1):

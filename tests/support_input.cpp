@@ -21,6 +21,7 @@ namespace {
 constexpr auto kPairTime = std::chrono::milliseconds(500 + 100);
 constexpr int kPairDistance = 2;
 constexpr int kMoveBoundMs = 10000;  // a bound against hangs, not a timing expectation
+constexpr int kFocusBoundMs = 10000;  // the same
 
 struct LastPress {
   bool had = false;
@@ -36,8 +37,9 @@ std::string displayOf(const std::string& given) {
   return d ? d : "";
 }
 
+// Never `--window`: xdotool would send the keys to the window as events of its own, which
+// overtake the clicks and moves still queued in the server.
 std::vector<std::string> withWay(std::vector<std::string> args, const KeyWay& way) {
-  if (!way.window.empty()) args.insert(args.end(), {"--window", way.window});
   if (way.delayMs >= 0) args.insert(args.end(), {"--delay", std::to_string(way.delayMs)});
   if (way.clearModifiers) args.push_back("--clearmodifiers");
   return args;
@@ -88,25 +90,36 @@ bool Input::xdo(const std::vector<std::string>& args, std::string* out) const {
   return rc == 0;
 }
 
+bool Input::focusFor(const KeyWay& way) const {
+  if (way.window.empty()) return true;
+  if (focusedId() == way.window) return true;
+  if (!xdo({"windowfocus", way.window})) return false;
+  return waitUntil([&] { return focusedId() == way.window; }, kFocusBoundMs, 10);
+}
+
 bool Input::keys(const std::vector<std::string>& keys, const KeyWay& way) const {
+  if (!focusFor(way)) return false;
   std::vector<std::string> args = withWay({"key"}, way);
   args.insert(args.end(), keys.begin(), keys.end());
   return xdo(args);
 }
 
 bool Input::keyDown(const std::string& keys, const KeyWay& way) const {
+  if (!focusFor(way)) return false;
   std::vector<std::string> args = withWay({"keydown"}, way);
   args.push_back(keys);
   return xdo(args);
 }
 
 bool Input::keyUp(const std::string& keys, const KeyWay& way) const {
+  if (!focusFor(way)) return false;
   std::vector<std::string> args = withWay({"keyup"}, way);
   args.push_back(keys);
   return xdo(args);
 }
 
 bool Input::type(const std::string& text, const KeyWay& way) const {
+  if (!focusFor(way)) return false;
   std::vector<std::string> args = withWay({"type"}, way);
   args.insert(args.end(), {"--", text});
   return xdo(args);
@@ -224,6 +237,13 @@ bool Input::focus(const std::string& window, bool sync) const {
 }
 
 bool Input::raise(const std::string& window) const { return xdo({"windowraise", window}); }
+
+std::string Input::focusedId() const {
+  // -f: the window that has the focus itself; without a window manager no frame stands around it.
+  std::string id = xdoOutput({"getwindowfocus", "-f"});
+  if (!id.empty() && id.back() == '\n') id.pop_back();
+  return id;
+}
 
 std::string Input::focusedName() const {
   std::string name = xdoOutput({"getwindowfocus", "getwindowname"});

@@ -1,9 +1,11 @@
 // Test helpers: the keyboard, the mouse and the windows of an X display as a user works them,
 // each through xdotool on that display.
 //
-// Keys and pointer input go through the X server (XTest) unless a window is named: then keys go
-// straight to that window (a sent event), whatever has the focus. xdotool ends each run with a
-// round trip, so the server has taken one call's input before the next call's.
+// Keys and pointer input go through the X server (XTest), in the one queue of input events, as a
+// user's do: a key never overtakes a click given before it. Keys for a named window go to it
+// once it has the keyboard: the driver gives it the focus and waits until the server says so.
+// xdotool ends each run with a round trip, so the server has taken one call's input before the
+// next call's.
 //
 // Clicks are never paired by accident: the program takes two presses within its double-click
 // time (500 ms) and 2 pixels of each other for a double click. The driver keeps the place and
@@ -21,9 +23,9 @@ struct Point {
   int x = 0, y = 0;
 };
 
-// How keys go: to a window by a sent event (empty: through the server to the focus), with a
-// pause of delayMs between them (xdotool's own 12 ms when negative), and with the modifiers
-// held at the time released first.
+// How keys go: to the window named, given the keyboard first (empty: to the window that has
+// it), with a pause of delayMs between them (xdotool's own 12 ms when negative), and with the
+// modifiers held at the time released first.
 struct KeyWay {
   std::string window;
   int delayMs = -1;
@@ -92,6 +94,8 @@ class Input {
   bool raise(const std::string& window) const;
   // The name of the window that has the keyboard ("" when none).
   std::string focusedName() const;
+  // The X id of the window that has the keyboard ("" when xdotool failed).
+  std::string focusedId() const;
 
   const std::string& display() const { return display_; }
 
@@ -100,6 +104,8 @@ class Input {
   void beforePress(Point at) const;
   void afterPress() const;
   bool placeOf(int x, int y, const std::string& window, Point* at) const;
+  // The keyboard to the way's window, if it names one, once the server has it there.
+  bool focusFor(const KeyWay& way) const;
   std::string display_;
   std::function<bool()> whileRunning_;
 };

@@ -22,7 +22,9 @@
 namespace zolktest {
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
+// A bound against hangs: a quiet start takes about a second, one beside a full build (load 15 to
+// 50 on eight cores) several.
+constexpr int kStartTimeoutMs = 60000;
 constexpr int kChildFd = 3;  // the descriptor Xvfb writes its display number to
 constexpr int kPixelsBoundMs = 10000;  // a bound against hangs, not a timing expectation
 
@@ -49,6 +51,7 @@ bool PrivateXvfb::start(int width, int height, int depth) {
   close(fds[1]);
   if (!started) {
     close(fds[0]);
+    std::fprintf(stderr, "Xvfb could not be started\n");
     return false;
   }
   std::string number;
@@ -75,7 +78,13 @@ bool PrivateXvfb::start(int width, int height, int depth) {
   }
   close(fds[0]);
   if (!done || number.empty()) {
+    // Said here, so that every caller's failure has it.
+    const bool ran = server_.running();
     stop();
+    if (ran)
+      std::fprintf(stderr, "Xvfb gave no display number within %d s\n", kStartTimeoutMs / 1000);
+    else
+      std::fprintf(stderr, "Xvfb ended (status %d) before it gave a display number\n", server_.status());
     return false;
   }
   display_ = ":" + number;
@@ -143,6 +152,24 @@ std::string windowPixels(const std::string& id, const ScreenBox& box) {
 std::string settledWindowPixels(const std::string& id, const ScreenBox& box) {
   return settled([&] { return windowPixels(id, box); }, [](const std::string& rgb) { return !rgb.empty(); },
                  kPixelsBoundMs * 2, 150);
+}
+
+testing::AssertionResult toolsByF4(const Input& input, const std::string& board, Point aside, std::string* id,
+                                   int ms) {
+  auto shown = [&] {
+    *id = shownWindow("^Tools$");
+    return !id->empty() && windowPlace(*id).w > 0;
+  };
+  if (shown()) return testing::AssertionSuccess();
+  if (!input.click(aside.x, aside.y))
+    return testing::AssertionFailure() << "the click at " << aside.x << "," << aside.y << " before F4 failed";
+  if (!input.key("F4", toWindow(board)))
+    return testing::AssertionFailure() << "F4 could not be given to the board " << board << " (the keyboard is with \""
+                                       << input.focusedName() << "\")";
+  if (waitUntil(shown, ms)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the Tools window did not show within " << ms
+                                     << " ms of one F4 on the board (the keyboard is with \"" << input.focusedName()
+                                     << "\")";
 }
 
 }  // namespace zolktest

@@ -3,10 +3,12 @@
 // the screen: windows by name, their places, and the pixels shown there.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <string>
 
+#include "support_input.h"
 #include "support_launch.h"
 
 namespace zolktest {
@@ -19,7 +21,7 @@ class PrivateXvfb {
   ~PrivateXvfb();
 
   // Starts Xvfb with one screen of width x height x depth and waits until it answers.
-  // Returns false when it could not start within a few seconds.
+  // Returns false, with the reason on standard error, when it could not start within a bound.
   bool start(int width = 1280, int height = 1024, int depth = 24);
   // ":N", empty before start.
   const std::string& display() const { return display_; }
@@ -58,5 +60,13 @@ std::string windowPixels(const std::string& id, const ScreenBox& box);
 // The same once the program has drawn the box: on a loaded machine a redraw can land late, so
 // the box is read until two reads a moment apart agree (within a bound); the last read.
 std::string settledWindowPixels(const std::string& id, const ScreenBox& box);
+
+// The program's "Tools" window, shown as a user shows it: a click at the screen point `aside`
+// (on the board's background, so that the picture hands the keyboard back to the board), then
+// one F4 on the board. Its id into *id once it stands on the screen; a failure that says what
+// did not happen otherwise (waited for up to ms). One already shown is taken with no press: F4
+// would hide it.
+testing::AssertionResult toolsByF4(const Input& input, const std::string& board, Point aside, std::string* id,
+                                   int ms);
 
 }  // namespace zolktest

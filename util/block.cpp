@@ -334,7 +334,7 @@ void __DataCopyScaled(DataBlockSized* dst, const DataSeries* src, double offset,
 
 // The 16-bit converters and statistics read swapped sources as they stand rather than swap
 // them here in place, so that one block can be read twice alike (dconv/dconv.h).
-void __swab16(void* buffer, size_t bytes) {
+void __BlockSwap16(void* buffer, size_t bytes) {
   if (!buffer || bytes < 2) return;
   auto* p = static_cast<uint8_t*>(buffer);
   for (size_t i = 0; i + 1 < bytes; i += 2) {

@@ -83,7 +83,7 @@ void __BlockFreeZero28(DataBlock3* b);
 void __BlockCopy(void* dst, const void* src, size_t bytes);
 void __BlockCopyNT(void* dst, const void* src, size_t bytes);
 void __DataCopyScaled(DataBlockSized* dst, const DataSeries* src, double offset, double scale);
-void __swab16(void* buffer, size_t bytes);
+void __BlockSwap16(void* buffer, size_t bytes);
 void __sincosExact(double* s, double* c, double degrees);
 
 // Aligned heap for records. The alignment is a power of two (below 4 taken as 4), else NULL.

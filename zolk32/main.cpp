@@ -8,6 +8,13 @@
 #include "util/heap.h"
 #include "zolk32/wire.h"
 
+#if defined(__SANITIZE_ADDRESS__) && defined(ZOLK_LEAK_SUPPRESSIONS)
+// What the platform's libraries lose by themselves outside the calls the platform layer marks
+// (plat/keptbylibrary.h), and nothing else: the entries of tests/sobjdraw/leak_peer.supp, each
+// of which a program of those libraries alone shows too (the reasons are there).
+extern "C" const char* __lsan_default_suppressions() { return ZOLK_LEAK_SUPPRESSIONS; }
+#endif
+
 int main(int argc, char** argv) {
   HeapUseHugePages();
   HeapFitAddressLimit();

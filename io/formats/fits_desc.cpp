@@ -85,7 +85,11 @@ void cutToWholeRows(FitsHeader* h, FrmSizes* s, int64_t samples) {
 // the keys fitted to the data region.
 void __frm_FitsRawKeysFill(FrmHeader* h, RawKeys* k, int64_t regionBytes) {
   if (!(k->type & kDtElemMask)) {
-    k->type = h->type;
+    // A byte order and a signedness the keys give without a type stay theirs.
+    DataTypeCode given = 0;
+    if (k->flags & kSetByteOrder) given |= kDtSwapped;
+    if (k->flags & kSetSigned) given |= kDtUnsigned;
+    k->type = (h->type & ~given) | (k->type & given);
     k->bits = h->bits;
     k->flags &= ~kSetType;
   }

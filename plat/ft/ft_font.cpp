@@ -16,13 +16,7 @@
 #include "plat/background.h"
 #include "plat/cp1251.h"
 #include "plat/font.h"
-
-#if defined(__SANITIZE_ADDRESS__) && defined(ZOLK_LEAK_SUPPRESSIONS)
-// What the platform's libraries lose by themselves (fontconfig, D-Bus, GLib, GIO), and nothing
-// else: the entries of tests/sobjdraw/leak_peer.supp, each of which a program of those
-// libraries alone shows too (the reasons are there).
-extern "C" const char* __lsan_default_suppressions() { return ZOLK_LEAK_SUPPRESSIONS; }
-#endif
+#include "plat/keptbylibrary.h"
 
 namespace plat {
 
@@ -33,6 +27,12 @@ thread_local std::string tLastError;
 int fail(const std::string& why) {
   tLastError = why;
   return 0;
+}
+
+// fontconfig's configuration, read at its start, is its own for good.
+FcBool initFontconfig() {
+  const KeptByLibrary kept;
+  return FcInit();
 }
 
 // Monochrome hinting and rendering give the same pixels wherever this FreeType runs.
@@ -177,7 +177,7 @@ const char* fontLastError() { return tLastError.c_str(); }
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family) {
   if (!faceName || !*faceName) return fail("no face name");
   std::lock_guard<std::mutex> g(gFcLock);
-  if (!FcInit()) return fail("fontconfig cannot start");
+  if (!initFontconfig()) return fail("fontconfig cannot start");
   FcPattern* pat = FcPatternCreate();
   if (!pat) return fail("no memory");
   // Added as a plain family (never parsed for fontconfig's own syntax), in UTF-8.
@@ -317,7 +317,7 @@ bool fontWarmUpClaim() {
 void fontWarmUpRead() {
   {
     std::lock_guard<std::mutex> g(gFcLock);
-    FcInit();
+    initFontconfig();
   }
   makeWanted();
 }

@@ -13,12 +13,14 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plat/cp1251.h"
 #include "plat/dialog.h"
+#include "plat/keptbylibrary.h"
 #include "util/log.h"
 
 namespace plat {
@@ -58,7 +60,11 @@ std::string gNotReady;
 bool gtkLoaded() {
   static int state = 0;  // 0 not tried, 1 loaded, -1 failed for good
   if (state) return state > 0;
-  void* lib = dlopen(kGtkLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* lib;
+  {
+    const KeptByLibrary kept;  // what the libraries' constructors keep
+    lib = dlopen(kGtkLibrary, RTLD_NOW | RTLD_LOCAL);
+  }
   if (!lib) {
     const char* why = dlerror();
     gNotReady = why ? why : std::string(kGtkLibrary) + ": not loaded";
@@ -109,6 +115,13 @@ gboolean onSafetyTimeout(gpointer) {
 
 gboolean onTick(gpointer) { return G_SOURCE_CONTINUE; }
 
+// One turn of GLib's loop: what GTK does there (draws, layouts, the chooser's listings) keeps
+// blocks of its own; the caller's pump runs outside.
+void iterate(bool block) {
+  const KeptByLibrary kept;
+  g_main_context_iteration(nullptr, block ? TRUE : FALSE);
+}
+
 // Spins the GLib loop (and the caller's pump) until the dialog has answered.
 void runModal(Running& r) {
   gTimedOut = false;
@@ -119,20 +132,20 @@ void runModal(Running& r) {
     if (pump) {
       // Wake at least every 10 ms so the caller's windows keep their messages flowing.
       if (!tick) tick = g_timeout_add(10, onTick, nullptr);
-      g_main_context_iteration(nullptr, TRUE);
+      iterate(true);
       pump();
     } else {
       if (tick) {
         g_source_remove(tick);
         tick = 0;
       }
-      g_main_context_iteration(nullptr, TRUE);
+      iterate(true);
     }
   }
   if (tick) g_source_remove(tick);
   if (safety && !gTimedOut) g_source_remove(safety);
   // Let the unmap reach the server before the caller goes on.
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  while (g_main_context_pending(nullptr)) iterate(false);
 }
 
 void onBoxResponse(GtkDialog*, gint response, gpointer data) {
@@ -218,6 +231,8 @@ int gtkMessageBox(void*, void*, const char* text, const char* caption, unsigned 
   // The caption leads in bold as well as in the title: some desktops show dialogs without a
   // title bar, and callers put the question itself into the caption.
   std::string heading = utf8(title), message = utf8(text);
+  // GTK's work on the box keeps blocks of its own for good.
+  std::optional<KeptByLibrary> kept(std::in_place);
   GtkWidget* w;
   if (heading.empty()) {
     w = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s", message.c_str());
@@ -238,8 +253,10 @@ int gtkMessageBox(void*, void*, const char* text, const char* caption, unsigned 
   gRunning = &r;
   gtk_widget_show_all(w);
   gtk_window_present(GTK_WINDOW(w));
+  kept.reset();
   runModal(r);
   gRunning = nullptr;
+  kept.emplace();
   if (!r.destroyed) gtk_widget_destroy(w);
   g_object_unref(w);
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
@@ -267,6 +284,9 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   }
 
   bool save = req.mode == kFileSave;
+  // GTK's work on the chooser keeps blocks of its own for good; the names it hands over are
+  // ours and are taken outside.
+  std::optional<KeptByLibrary> kept(std::in_place);
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       utf8(req.title.c_str()).c_str(), nullptr,
       save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -301,9 +321,13 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   if (!req.initialFolder.empty()) gtk_file_chooser_set_current_folder(chooser, req.initialFolder.c_str());
   if (save && !req.initialName.empty()) {
     // The proposed name is shown as text: file names are bytes, so show what can be shown.
+    kept.reset();
     gchar* shown = g_filename_display_basename(req.initialName.c_str());
+    kept.emplace();
     gtk_file_chooser_set_current_name(chooser, shown);
+    kept.reset();
     g_free(shown);
+    kept.emplace();
   }
   gulong notify = g_signal_connect(native, "notify::filter", G_CALLBACK(onFilterNotify), &st);
 
@@ -312,6 +336,7 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   g_signal_connect(native, "response", G_CALLBACK(onChooserResponse), &r);
   gRunning = &r;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  kept.reset();
   // The native chooser learns the user's file type only when the dialog ends; the chooser on
   // the screen says it at once.
   std::vector<std::pair<GObject*, gulong>> shown;
@@ -339,6 +364,7 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
     g_slist_free(names);
     out.status = out.paths.empty() ? 0 : 1;
   }
+  kept.emplace();
   gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
   g_object_unref(native);
   for (GtkFileFilter* g : st.filters) g_object_unref(g);
@@ -356,7 +382,10 @@ bool gtkReady() {
   // No display named: answer at once without touching GTK at all.
   if (!displayNamed() || !gtkLoaded()) return false;
   // A display GTK cannot open counts as none: the dialogs answer as without one.
-  ready = gtk_init_check(nullptr, nullptr);
+  {
+    const KeptByLibrary kept;  // GTK's start keeps its settings, themes and fonts for good
+    ready = gtk_init_check(nullptr, nullptr);
+  }
   gNotReady.clear();
   // GTK takes the user's locale for the whole process. Numbers keep the C form: the
   // calculator, the log and the files the program writes and reads use a decimal point,

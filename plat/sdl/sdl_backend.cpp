@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plat/gl.h"
+#include "plat/keptbylibrary.h"
 #include "plat/sdl/sdl_internal.h"
 #include "util/log.h"
 
@@ -111,7 +112,12 @@ bool init() {
   // SDL_Quit puts back the handler it found at start: an error still on its way then (a wake-up
   // sent to a window closing meanwhile) would meet Xlib's default one, which ends the process.
   XSetErrorHandler(xErrorLogged);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  int started;
+  {
+    const KeptByLibrary kept;  // the D-Bus connection the video start opens, kept to the end
+    started = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     const std::string why = SDL_GetError();
     __clibLog("platform: SDL_Init(): %s", why.c_str());
     startFailedWith(why, false);

@@ -11,6 +11,7 @@
 
 #include "plat/background.h"
 #include "plat/font.h"
+#include "plat/keptbylibrary.h"
 #include "plat/sdl/sdl_internal.h"
 #include "util/log.h"
 
@@ -595,8 +596,12 @@ void driverPreload() {
   // start (with no subsystem) opens its message bus library, which the video start later finds
   // done. SDL goes before any thread: without a session bus the message bus library forks to
   // start one, and a fork beside a running thread can leave the child on a lock that thread held
-  // (seen under the sanitizers: the child hung, and the start waited on it for good).
-  SDL_Init(0);
+  // (seen under the sanitizers: the child hung, and the start waited on it for good). The bus
+  // connection it opens is the library's for good.
+  {
+    const KeptByLibrary kept;
+    SDL_Init(0);
+  }
   // One thread does the background work, the driver first and then fontconfig's configuration
   // (wanted only when the board's first font is made): a second thread beside it took
   // processor time from the display's start on this thread, which the board waits on.

@@ -105,23 +105,17 @@ class Board : public testing::Test {
     }
     return id;
   }
-  // Presses F4 and waits until Tools is mapped (or unmapped) and the keyboard has settled on the
-  // window that takes it next: SDL moves the X focus only after the map, so a key sent in between
-  // would race the focus change. On failure it prints what the X server and the log say.
-  // On a loaded machine a press can still go astray while the focus moves between the two
-  // windows: F4 is pressed again only after a third of the wait without the change (it toggles).
+  // Presses F4 once and waits until Tools is mapped (or unmapped) and the keyboard has settled on
+  // the window that takes it next: SDL moves the X focus only after the map, so a key sent in
+  // between would race the focus change. On failure it prints what the X server and the log say.
   bool pressF4Until(bool mapped) {
     const std::string next = mapped ? "Tools" : "ZOLK LAB (Test only, v. 0.35b) ";
-    bool done = false;
-    for (int press = 0; press < 3 && !done; ++press) {
-      zolktest::Input().key("F4");
-      done = waitUntil(
-          [&] {
-            return (windows("^Tools$", true).size() == 1) == mapped &&
-                   zolktest::Input().focusedName() == next;
-          },
-          zolktest::kBoardWaitMs / 3);
-    }
+    zolktest::Input().key("F4");
+    const bool done = waitUntil(
+        [&] {
+          return (windows("^Tools$", true).size() == 1) == mapped && zolktest::Input().focusedName() == next;
+        },
+        zolktest::kBoardWaitMs);
     if (!done) {
       std::string tail;
       for (const std::string& l : log()) tail += "  " + l + "\n";

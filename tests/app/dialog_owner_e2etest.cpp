@@ -54,16 +54,11 @@ std::string askBox(const zolktest::RunningBoard& board) {
   return box;
 }
 
-// Answers the box with Escape, pressed again now and then while it stands (on a busy machine a
-// key can go astray while the focus moves). True once it is gone.
+// Answers the box with one Escape, given the keyboard first. True once it is gone.
 bool dismiss(const std::string& pattern) {
-  return waitUntil([&] {
-    const std::string id = zolktest::shownWindow(pattern);
-    if (id.empty()) return true;
-    zolktest::Input().focus(id);
-    zolktest::Input().key("Escape");
-    return waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
-  });
+  const std::string id = zolktest::shownWindow(pattern);
+  return !id.empty() && zolktest::Input().key("Escape", zolktest::toWindow(id)) &&
+         waitUntil([&] { return zolktest::shownWindow(pattern).empty(); });
 }
 
 TEST(DialogOwner, WhatABoxUncoversOfTheBoardIsPaintedAgainWhileTheBoxStands) {

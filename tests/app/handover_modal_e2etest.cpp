@@ -33,18 +33,11 @@ std::string unreadable(const zolktest::RunningBoard& board) {
   return path;
 }
 
-// Answers the question with Escape, pressed again now and then while it stands (on a busy
-// machine a key can go astray while the focus moves). True once it is gone.
+// Answers the question with one Escape, given the keyboard first. True once it is gone.
 bool dismiss(const std::string& pattern) {
-  return waitUntil([&] {
-    const std::string id = zolktest::shownWindow(pattern);
-    if (id.empty()) return true;
-    // Through the X server to the focused box: with --window the release would go by the focus
-    // the press moved, and the server would repeat Escape into the board.
-    zolktest::Input().focus(id);
-    zolktest::Input().key("Escape");
-    return waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
-  });
+  const std::string id = zolktest::shownWindow(pattern);
+  return !id.empty() && zolktest::Input().key("Escape", zolktest::toWindow(id)) &&
+         waitUntil([&] { return zolktest::shownWindow(pattern).empty(); });
 }
 
 bool hasPrefix(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -255,27 +255,21 @@ TEST_F(GeometryE2E, AReducedPictureReadsOutThePixelItShows) {
 
 class RectangleE2E : public GeometryE2E {
  protected:
-  // The "Tools" window shown (F4 on the board), below the board's canvas, the pointer over its
-  // graph (which hears the keys); its id.
+  // The "Tools" window shown (F4 on the board, after a click on the board's background below
+  // the draw area), below the board's canvas, the pointer over its graph (which hears the keys);
+  // its id, empty with the reason in the test's failures when it did not show.
   std::string tools() {
-    for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
-      std::string id = zolktest::shownWindow("^Tools$");
-      if (id.empty()) {
-        // A click on the board's background below the draw area takes the keyboard from the gliph.
-        const zolktest::ScreenBox board = boardPlace();
-        input().click(board.x + 790, board.y + 660);
-        input().key("F4", zolktest::toWindow(win_));
-        // The release by the server too, or the window that gains the focus would hear F4 held.
-        input().keyUp("F4");
-        waitWindow("^Tools$", kWaitMs / 8, &id);
-      }
-      if (!id.empty()) {
-        xdo({"windowmove", "--sync", id, "0", "640"});
-        input().move(300, 840);
-        return id;
-      }
+    const zolktest::ScreenBox board = boardPlace();
+    std::string id;
+    const testing::AssertionResult shown =
+        zolktest::toolsByF4(input(), win_, {board.x + 790, board.y + 660}, &id, kWaitMs / 4);
+    if (!shown) {
+      ADD_FAILURE() << shown.message();
+      return "";
     }
-    return "";
+    xdo({"windowmove", "--sync", id, "0", "640"});
+    input().move(300, 840);
+    return id;
   }
   // The statistics of the current object, copied from the graph with Ctrl+C, as the numbers
   // after their labels: count, min, max, mean.

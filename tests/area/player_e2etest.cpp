@@ -350,14 +350,12 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   for (int i = 1; i <= 10; ++i) ASSERT_TRUE(input().move(ax + (bx - ax) * i / 10, y));
   ASSERT_TRUE(input().release());
   ASSERT_TRUE(input().key("Escape", zolktest::toWindow(board_)));
+  // A click aside takes the keyboard off the gliph: F4 is then the board's.
   std::string tools;
-  for (int press = 0; press < 3 && tools.empty() && alive(); ++press) {
-    click(board_, kBoardAside);  // the keyboard off the gliph: F4 is the board's
-    input().key("F4", zolktest::toWindow(board_));
-    input().keyUp("F4");  // the press went through the server, the release by a sent event
-    waitFor([&] { return !(tools = zolktest::shownWindow("^Tools$")).empty(); }, areatest::kWaitMs / 8);
-  }
-  ASSERT_FALSE(tools.empty()) << logText();
+  const Box board = zolktest::windowPlace(board_);
+  ASSERT_TRUE(zolktest::toolsByF4(input(), board_, {board.x + kBoardAside.x, board.y + kBoardAside.y}, &tools,
+                                  areatest::kWaitMs / 4))
+      << logText();
   const Box t = zolktest::windowPlace(tools);
   ASSERT_GT(t.w, 0);
 
@@ -377,21 +375,13 @@ TEST_F(PlayerE2E, TheProfileOfALineFollowsThePlayedFrames) {
   ASSERT_TRUE(profileOf(2)) << "frame " << seen + 1 << " profiled at the start";
 
   // Alt+Enter on the picture, which the Tools window leaves free, starts the play (a click on
-  // the line's first point gives the picture the keyboard and leaves the line as it is). The
-  // frame played shows only once the player has drawn it: the start moves to it unshown. The
-  // click goes through the server's input queue and the key is sent straight to the window: a
-  // slow server can hand the key over first, to where the keyboard was. A start that shows no
-  // frame 1 is made again; had it started after all, the second one stops the play, which goes
-  // back to the third frame, and the next starts it.
-  bool started = false;
-  for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-    click(ax, y);
-    ASSERT_TRUE(input().key("alt+Return", zolktest::toWindow(board_)));
-    started = zolktest::waitUntil([&] { return frameIn(read()) == 0; }, areatest::kWaitMs / 8);
-    if (!started)  // said in the log, so that a start taken only at a second try shows
-      std::fprintf(stderr, "start %d showed frame %d, not 1\n", attempt + 1, frameIn(read()) + 1);
-  }
-  ASSERT_TRUE(started) << "frame " << frameIn(read()) + 1 << " shown after the start";
+  // the line's first point gives the picture the keyboard and leaves the line as it is; the key
+  // goes behind the click in the server's queue). The frame played shows only once the player
+  // has drawn it: the start moves to it unshown.
+  ASSERT_TRUE(click(ax, y));
+  ASSERT_TRUE(input().key("alt+Return", zolktest::toWindow(board_)));
+  ASSERT_TRUE(zolktest::waitUntil([&] { return frameIn(read()) == 0; }, areatest::kWaitMs / 4))
+      << "frame " << frameIn(read()) + 1 << " shown after the start";
   EXPECT_TRUE(profileOf(0)) << "frame " << seen + 1 << " profiled while frame 1 plays";
   // Still playing: a stop would have gone back to the third frame.
   EXPECT_EQ(frameIn(read()), 0);

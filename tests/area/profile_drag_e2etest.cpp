@@ -34,18 +34,13 @@ class ProfileDragE2E : public areatest::ProgramTest {
   }
   bool move(int x, int y) { return input().move(x, y); }
   // The "Tools" window, shown by F4 from the board (the keyboard taken off the gliph by a click
-  // on the board's background); its id, empty when it did not come.
+  // on the board's background); its id, empty with the reason in the test's failures when it
+  // did not come.
   std::string tools(const std::string& board) {
-    auto visible = [] { return zolktest::shownWindow("^Tools$"); };
-    for (int press = 0; press < 3 && alive(); ++press) {
-      if (std::string id = visible(); !id.empty()) return id;
-      input().click(1000, 660);
-      input().key("F4", zolktest::toWindow(board));
-      input().keyUp("F4");  // the press went through the server, the release by a sent event
-      std::string id;
-      if (waitFor([&] { return !(id = visible()).empty(); }, areatest::kWaitMs / 8)) return id;
-    }
-    return "";
+    std::string id;
+    const testing::AssertionResult shown = zolktest::toolsByF4(input(), board, {1000, 660}, &id, areatest::kWaitMs / 4);
+    if (!shown) ADD_FAILURE() << shown.message();
+    return shown ? id : "";
   }
   // The graph in the Tools window's rectangle, from a picture of the screen.
   Curve graph(const std::string& id, const std::string& name) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,13 +85,14 @@ class ProgramTest : public testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
-  bool waitLog(const std::string& part) {
-    return zolktest::waitUntil([&] { return logText().find(part) != std::string::npos; }, kWaitMs, 200);
+  bool waitLog(const std::string& part, std::source_location where = std::source_location::current()) {
+    return zolktest::waitUntil([&] { return logText().find(part) != std::string::npos; }, kWaitMs, 200, where);
   }
   // Polls done() while the program runs, until it holds or ms pass; its last answer.
-  bool waitFor(const std::function<bool()>& done, int ms = kWaitMs, int pauseMs = 200) {
+  bool waitFor(const std::function<bool()>& done, int ms = kWaitMs, int pauseMs = 200,
+               std::source_location where = std::source_location::current()) {
     bool held = false;
-    zolktest::waitUntil([&] { return (held = done()) || !alive(); }, ms, pauseMs);
+    zolktest::waitUntil([&] { return (held = done()) || !alive(); }, ms, pauseMs, where);
     return held;
   }
 
@@ -282,7 +284,8 @@ class ProgramTest : public testing::Test {
   bool click(int x, int y) { return input().click(x, y); }
   // The first mapped window whose name matches, with its place, once it shows while the
   // program runs; w is 0 when it did not.
-  zolktest::ScreenBox waitWindow(const std::string& name, int ms = kWaitMs / 4, std::string* id = nullptr) {
+  zolktest::ScreenBox waitWindow(const std::string& name, int ms = kWaitMs / 4, std::string* id = nullptr,
+                                 std::source_location where = std::source_location::current()) {
     std::string found;
     zolktest::ScreenBox place;
     waitFor(
@@ -291,7 +294,7 @@ class ProgramTest : public testing::Test {
           place = zolktest::windowPlace(found);
           return place.w > 0;
         },
-        ms);
+        ms, 200, where);
     if (id) *id = found;
     return place;
   }

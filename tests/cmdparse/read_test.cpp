@@ -103,6 +103,26 @@ TEST(CmdRead, WordsAreReadWithEitherQuoteAndCut) {
   EXPECT_EQ(length, kCmdWordSize + 10);
 }
 
+// A word as long as the buffer, or longer, is cut with its terminator inside the buffer, quoted
+// with either quote or not, and its whole length is told.
+TEST(CmdRead, AWordAtTheBuffersLengthEndsInsideIt) {
+  constexpr int kSize = 16;
+  for (const std::string quote : {"\"", "'", ""})
+    for (int length : {kSize - 2, kSize - 1, kSize, kSize + 1}) {
+      const std::string word(static_cast<size_t>(length), 'p');
+      const std::string text = quote + word + quote + " next";
+      const std::string what = text.substr(0, text.size() - 5);
+      std::vector<char> buf(kSize + 1, '#');  // the byte past the buffer, watched
+      int told = 0;
+      EXPECT_EQ(__CmdReadWord(text.c_str(), text.c_str() + text.size(), buf.data(), kSize, &told),
+                static_cast<int>(what.size()))
+          << what;
+      EXPECT_EQ(told, length) << what;
+      EXPECT_EQ(buf[kSize], '#') << what;
+      EXPECT_EQ(std::string(buf.data(), strnlen(buf.data(), kSize)), word.substr(0, kSize - 1)) << what;
+    }
+}
+
 // Only the first 100 names of a command are tried: the 101st is not its keyword.
 TEST(CmdNames, TheFirstHundredNamesAreTried) {
   std::string names;

@@ -396,3 +396,48 @@ TEST(SideFiles, KeysNamesAndExtensionsMatchInAnyCaseUnderATurkishLocale) {
     EXPECT_EQ(log.text().find(" is not a key and value it takes: "), std::string::npos) << log.text();
   }
 }
+
+// A byte order or a signedness a side file gives by itself (no type key beside it) is the one
+// the data are read in, in a script's block and in a service file, for a raw file and over a
+// FITS file's own.
+TEST(SideFiles, AByteOrderOrSignednessGivenAloneIsTheOneRead) {
+  // Words whose low byte, read little-endian, has the top bit: 0x0182, 0x0384, ... as stored.
+  std::string words;
+  for (int i = 0; i < 8; ++i) words += {char(2 * i + 1), char(0x82 + 2 * i)};
+  enum Read { kBig, kLittleUnsigned, kLittleSigned };
+  auto want = [](Read r, int i) {
+    const int big = (2 * i + 1) * 256 + 0x82 + 2 * i, little = (0x82 + 2 * i) * 256 + 2 * i + 1;
+    return double(r == kBig ? big : r == kLittleUnsigned ? little : little - 65536);
+  };
+  const std::string fits = fitsFile({"SIMPLE  =                    T", "BITPIX  =                   16",
+                                     "NAXIS   =                    2", "NAXIS1  =                    4",
+                                     "NAXIS2  =                    2"},
+                                    0);
+  const struct {
+    const char* data;
+    std::string bytes;
+    const char* side;
+    const char* text;
+    Read read;
+  } cases[] = {
+      // A raw file's words are little-endian unless the keys say they are swapped.
+      {"order1.raw", words, "order1.fs", "SELECT ( URL = \"order1.raw\" ) { SIZEX=4; SIZEY=2; BYTESWAP=1; }\n", kBig},
+      {"order2.raw", words, "order2.%raw", "  4  2  \n 0 0\n BYTESWAP=1 \n", kBig},
+      {"order3.raw", words, "order3.fs",
+       "SELECT ( URL = \"order3.raw\" ) { SIZEX=4; SIZEY=2; BYTESWAP=0; UNSIGNED=1; }\n", kLittleUnsigned},
+      {"order4.raw", words, "order4.%raw", "  4  2  \n 0 0\n UNSIGNED=0 \n", kLittleSigned},
+      // A FITS file's words are big-endian unless the keys say otherwise.
+      {"order5.fits", fits + words, "order5.fs", "SELECT ( URL = \"order5.fits\" ) { BYTESWAP=0; }\n", kLittleSigned},
+      {"order6.fits", fits + words, "order6.%fits", "  4  2  \n 0 0\n BYTESWAP=0 \n", kLittleSigned},
+  };
+  for (const auto& c : cases) {
+    const std::string path = writeFile(c.data, c.bytes);
+    writeFile(c.side, c.text);
+    Opened o;
+    open(path, o);
+    ASSERT_EQ(o.sets.size(), 1u) << c.data;
+    const std::vector<double> v = values(o.sets[0]);
+    ASSERT_EQ(v.size(), 8u) << c.data;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(v[static_cast<size_t>(i)], want(c.read, i)) << c.data << " " << i;
+  }
+}

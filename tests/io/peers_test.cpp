@@ -104,7 +104,7 @@ TEST(Peers, BmpMatchesPillow) {
     expectSame(values(o.sets[0]), readF64(dir + "/" + ref), file);
     ++count;
   }
-  EXPECT_EQ(count, 11);
+  EXPECT_EQ(count, 13);
 }
 
 TEST(Peers, JpegMatchesDjpegFloat) {

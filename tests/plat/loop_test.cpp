@@ -125,21 +125,30 @@ TEST_F(PlatLoop, SendCancelThreadReleasesThatThreadOnly) {
   std::thread a([&] {
     firstId = plat::currentThreadId();
     bool c = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     plat::sendEx(win, plat::kMsgUser, 1, 0, nullptr, &c);
     firstDone = c ? 1 : 2;
   });
+  // The cancel must find the first sender inside its send, and the second waiting beside it.
+  ASSERT_TRUE(zolktest::waitUntil([] { return plat::detail::sendersWaiting() == 1; }, zolktest::kWaitBoundMs, 1))
+      << "the first sender never waited";
   std::thread b([&] {
     second = plat::send(win, plat::kMsgUser, 10, 1);
     secondDone = 1;
   });
-  while (firstId.load() == 0) std::this_thread::yield();
-  // Nothing tells that the first sender is inside its send yet: a moment for it to get there.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(zolktest::waitUntil([] { return plat::detail::sendersWaiting() == 2; }, zolktest::kWaitBoundMs, 1))
+      << "the second sender never waited";
   plat::sendCancelThread(firstId.load());
   a.join();
   EXPECT_EQ(firstDone.load(), 1);
   EXPECT_EQ(secondDone.load(), 0);
-  while (secondDone.load() == 0) plattest::drain();
+  EXPECT_TRUE(zolktest::waitUntil(
+      [&] {
+        plattest::drain();
+        return secondDone.load() != 0;
+      },
+      zolktest::kWaitBoundMs, 1))
+      << "the second send was never answered";
   b.join();
   EXPECT_EQ(second, 21);
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "plat/backend.h"
 #include "plat/loop.h"
 #include "plat/null/null.h"
 #include "support_plat.h"
@@ -203,6 +204,7 @@ void sendingTick(void* user) {
   auto* s = static_cast<Sender*>(user);
   ++s->entered;
   bool cancelled = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
   plat::sendEx(s->win, plat::kMsgUser, 0, 0, nullptr, &cancelled);
   if (cancelled) ++s->cancelledSends;
 }
@@ -212,9 +214,9 @@ TEST_F(PlatTimer, StopReleasesASendTheTickIsBlockedIn) {
   s.win = plat::windowCreate(nullptr, "w", 0, 0, 50, 50, 0, plattest::recordingProc, nullptr);
   plat::PeriodicTimer* p = plat::periodicStart(2, sendingTick, &s);
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(zolktest::waitUntil([&] { return s.entered.load() > 0; }, kBoundMs, 1));
-  // Nothing tells that the tick is inside its send yet: a moment for it to get there.
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The stop must find the tick inside its send.
+  ASSERT_TRUE(zolktest::waitUntil([] { return plat::detail::sendersWaiting() == 1; }, kBoundMs, 1))
+      << "the tick never waited in its send";
   // The GUI thread takes no messages: the tick is stuck in its send until the stop.
   EXPECT_TRUE(plat::periodicStop(p, true));
   EXPECT_EQ(s.cancelledSends.load(), 1);

@@ -19,6 +19,20 @@
 #include <fontconfig/fontconfig.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+/* The program's plat::KeptByLibrary (plat/keptbylibrary.h): what the libraries allocate inside
+   the calls the program makes within one is theirs for good, not a leak. */
+static void kept(int inside) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (inside) __lsan_disable();
+  else __lsan_enable();
+#else
+  (void)inside;
+#endif
+}
 
 static int fail(const char* what) {
   fprintf(stderr, "leak_peer: %s\n", what);
@@ -68,18 +82,19 @@ static int drawn(void) {
 }
 
 static int fontFound(void) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  kept(1);
+  const FcBool ready = FcInit();
+  kept(0);
   FcPattern* pattern = FcNameParse((const FcChar8*)"DejaVu Sans");
-  if (!config || !pattern) return fail("fontconfig");
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  if (!ready || !pattern) return fail("fontconfig");
+  FcConfigSubstitute(NULL, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcPattern* match = FcFontMatch(NULL, pattern, &result);
   FcChar8* file = NULL;
   const int found = match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
   if (match) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
   return found ? 0 : fail("no face");
 }
 
@@ -111,12 +126,20 @@ typedef struct {
 static Gtk g;
 
 /* Runs the main loop until `shown` holds (a bound against hangs), then what is pending. */
+/* One turn of GLib's loop, as the program's dialogs turn it: what GTK does there is its own. */
+static gboolean iterated(void) {
+  kept(1);
+  const gboolean any = g.iteration(NULL, FALSE);
+  kept(0);
+  return any;
+}
+
 static int served(gboolean (*shown)(void* what), void* what) {
   int up = 0;
   for (int i = 0; i < 20000 && !(up = shown(what)); ++i) {
-    if (!g.iteration(NULL, FALSE)) SDL_Delay(1);
+    if (!iterated()) SDL_Delay(1);
   }
-  while (g.pending(NULL)) g.iteration(NULL, FALSE);
+  while (g.pending(NULL)) iterated();
   return up;
 }
 
@@ -132,7 +155,9 @@ static gboolean chooserShown(void* unused) {
 }
 
 static int dialogsShown(const char* folder) {
+  kept(1);
   void* lib = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_LOCAL);
+  kept(0);
   if (!lib) return fail(dlerror());
   void** slots[] = {(void**)&g.init_check,  (void**)&g.message_new, (void**)&g.show_all,
                     (void**)&g.mapped,      (void**)&g.widget_destroy, (void**)&g.ref_sink,
@@ -151,15 +176,23 @@ static int dialogsShown(const char* folder) {
                          "g_main_context_pending"};
   for (size_t i = 0; i < sizeof names / sizeof *names; ++i)
     if (!(*slots[i] = dlsym(lib, names[i]))) return fail(names[i]);
-  if (!g.init_check(NULL, NULL)) return fail("gtk_init_check");
+  kept(1);
+  const gboolean started = g.init_check(NULL, NULL);
+  kept(0);
+  if (!started) return fail("gtk_init_check");
   /* A question box, shown until it is on the screen, then destroyed. */
+  kept(1);
   GtkWidget* box = g.message_new(NULL, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", "Open?");
   g.ref_sink(box);
   g.show_all(box);
+  kept(0);
   const int boxUp = served(boxMapped, box);
+  kept(1);
   g.widget_destroy(box);
   g.unref(box);
+  kept(0);
   /* A file chooser with a filter, in a folder, shown until its window is, then cancelled. */
+  kept(1);
   GtkFileChooserNative* chooser = g.chooser_new("Open data", NULL, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
   GtkFileFilter* filter = g.filter_new();
   g.ref_sink(filter);
@@ -168,19 +201,27 @@ static int dialogsShown(const char* folder) {
   g.add_filter(GTK_FILE_CHOOSER(chooser), filter);
   g.folder(GTK_FILE_CHOOSER(chooser), folder);
   g.show(GTK_NATIVE_DIALOG(chooser));
+  kept(0);
   const int chooserUp = served(chooserShown, NULL);
+  kept(1);
   g.hide(GTK_NATIVE_DIALOG(chooser));
   g.destroy(GTK_NATIVE_DIALOG(chooser));
   g.unref(chooser);
   g.unref(filter);
-  while (g.pending(NULL)) g.iteration(NULL, FALSE);
+  kept(0);
+  while (g.pending(NULL)) iterated();
   return boxUp && chooserUp ? 0 : fail("a dialog did not show");
 }
 
 /* leak_peer FOLDER: the folder the file chooser opens in (absolute, with a file in it). */
 int main(int argc, char** argv) {
   if (argc != 2) return fail("usage: leak_peer FOLDER");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  /* As the program starts: SDL with no subsystem first (its message bus), then the video. */
+  kept(1);
+  SDL_Init(0);
+  const int started = SDL_Init(SDL_INIT_VIDEO);
+  kept(0);
+  if (started != 0) return fail(SDL_GetError());
   int failed = drawn();
   failed |= fontFound();
   failed |= dialogsShown(argv[1]);

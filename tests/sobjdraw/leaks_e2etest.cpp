@@ -1,10 +1,11 @@
 // What LeakSanitizer may forgive zolk32, and a run that needs it. The sanitizer runs of the
 // program fail on every leak report (support_session.h); the program's sanitizer build forgives
-// only what leak_peer.supp names (plat/CMakeLists.txt builds the list in), and each of its
+// only what leak_peer.supp names (zolk32/CMakeLists.txt builds the list in), and each of its
 // entries must be a leak that leak_peer.c, the platform's libraries used as zolk32 uses them and
-// nothing of ours, shows by itself. The dialogs load GTK, GLib and GIO, which keep
-// blocks of their own for good: a file dialog cancelled and a question answered, then the end,
-// must leave nothing else.
+// nothing of ours, shows by itself. The dialogs load GTK, GLib and GIO, which keep blocks of
+// their own for good from the calls the platform layer marks (plat/keptbylibrary.h), and Pango's
+// thread keeps fontconfig's: a file dialog cancelled and a question answered, then the end, must
+// leave nothing else.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -104,18 +105,11 @@ TEST(LeakPeer, ShowsEveryLeakThatTheProgramIsForgiven) {
 
 class Dialogs : public sessiontest::Session {
  protected:
-  // Escape to the window named by the pattern, again now and then while it stands (a key can go
-  // astray while the focus moves); true once it is gone.
+  // One Escape to the window named by the pattern, given the keyboard first; true once it is gone.
   bool dismiss(const std::string& pattern) {
-    return zolktest::waitUntil(
-        [&] {
-          const std::string id = zolktest::shownWindow(pattern);
-          if (id.empty()) return true;
-          input().focus(id);
-          input().key("Escape");
-          return zolktest::waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, 3000);
-        },
-        sessiontest::kWaitMs);
+    const std::string id = zolktest::shownWindow(pattern);
+    return !id.empty() && input().key("Escape", zolktest::toWindow(id)) &&
+           zolktest::waitUntil([&] { return zolktest::shownWindow(pattern).empty(); }, sessiontest::kWaitMs);
   }
   bool shows(const std::string& pattern) {
     return zolktest::waitUntil([&] { return !zolktest::shownWindow(pattern).empty() || ended(); },

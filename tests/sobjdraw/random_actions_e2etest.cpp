@@ -44,6 +44,9 @@ constexpr Weighted kObjectMix[] = {
 };
 // Its length: its second starts make each action slower than in the other runs.
 constexpr int kObjectSteps = 500;
+// The other runs' length: 500 actions take the sanitizer build about two minutes beside a loaded
+// build, a quarter of the e2e tier's time limit (tests/CMakeLists.txt).
+constexpr int kSteps = 500;
 
 class RandomActions : public sessiontest::Session, public testing::WithParamInterface<uint32_t> {
  protected:
@@ -263,7 +266,7 @@ class RandomActions : public sessiontest::Session, public testing::WithParamInte
 };
 
 void RandomActions::run(uint32_t seed, bool objects) {
-  int steps = objects ? kObjectSteps : 1000;
+  int steps = objects ? kObjectSteps : kSteps;
   if (const char* s = std::getenv("ZOLK_RANDOM_SEED")) seed = static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
   if (const char* s = std::getenv("ZOLK_RANDOM_STEPS")) steps = std::atoi(s);
   gen_.seed(seed);
@@ -295,8 +298,9 @@ void RandomActions::run(uint32_t seed, bool objects) {
 
 TEST_P(RandomActions, TheProgramLivesThroughThemAndEndsCleanly) { run(GetParam(), false); }
 
-// 3000 actions in all, in seeds short enough to run side by side within the test's time limit.
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomActions, testing::Values(1u, 2u, 3u));
+// 3000 actions in all, in seeds short enough to run side by side within the test's time limit
+// (kSteps).
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomActions, testing::Values(1u, 2u, 3u, 5u, 6u, 7u));
 
 class RandomObjectActions : public RandomActions {};
 

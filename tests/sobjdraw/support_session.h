@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ class Session : public areatest::ProgramTest {
   testing::AssertionResult endsCleanly() {
     if (!ended()) handOver({"/exit"});
     if (!zolktest::waitUntil([&] { return ended(); }, kWaitMs, 100))
-      return testing::AssertionFailure() << "the program did not end";
+      return testing::AssertionFailure() << "the program did not end within " << kWaitMs / 1000 << " s of /exit";
     const std::string said = text(errors()) + secondErrors_;
     const bool faults = said.find("ERROR: AddressSanitizer") != std::string::npos ||
                         said.find("runtime error") != std::string::npos || said.find("free(") != std::string::npos ||
@@ -110,7 +111,8 @@ class Session : public areatest::ProgramTest {
     return "?";
   }
   // Waits until the canvas shows the state; the last state seen otherwise.
-  bool waitState(const std::string& want, std::string* seen) {
+  bool waitState(const std::string& want, std::string* seen,
+                 std::source_location where = std::source_location::current()) {
     // A bound against hangs: a loaded machine runs the sanitizer build slowly.
     bool reached = false;
     zolktest::waitUntil(
@@ -120,7 +122,7 @@ class Session : public areatest::ProgramTest {
           reached = now == want;
           return reached || ended();
         },
-        kWaitMs / 2, 150);
+        kWaitMs / 2, 150, where);
     return reached;
   }
 

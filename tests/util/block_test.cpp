@@ -1,3 +1,6 @@
+// The kernel's byte-swap macros before the block header: a file may include both, in either order.
+#include <linux/swab.h>
+
 #include "util/block.h"
 
 #include <gtest/gtest.h>
@@ -296,15 +299,15 @@ TEST(Block, CopiesMoveEveryByte) {
 
 TEST(Block, Swab16) {
   uint8_t six[] = {1, 2, 3, 4, 5, 6};
-  __swab16(six, 6);
+  __BlockSwap16(six, 6);
   EXPECT_EQ(std::vector<uint8_t>(six, six + 6), (std::vector<uint8_t>{2, 1, 4, 3, 6, 5}));
   uint8_t seven[] = {1, 2, 3, 4, 5, 6, 7};
-  __swab16(seven, 7);
+  __BlockSwap16(seven, 7);
   EXPECT_EQ(std::vector<uint8_t>(seven, seven + 7), (std::vector<uint8_t>{2, 1, 4, 3, 6, 5, 7}));
   uint8_t one[] = {9, 8};
-  __swab16(one, 1);
+  __BlockSwap16(one, 1);
   EXPECT_EQ(one[0], 9);
-  __swab16(nullptr, 4);
+  __BlockSwap16(nullptr, 4);
 }
 
 TEST(Block, SinCosExactAtQuarterTurns) {

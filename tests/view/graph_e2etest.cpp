@@ -25,35 +25,21 @@ class GraphE2E : public areatest::ProgramTest {
  protected:
   static std::string helper() { return (fs::path(ZOLK_SOURCE_DIR) / "tests" / "view" / "graph_shot.py").string(); }
   static std::string sample() { return (fs::path(ZOLK_SOURCE_DIR) / "samples" / "starfield.fits").string(); }
-  // The "Tools" window, shown (F4 on the board, with the keyboard off the gliph) and raised.
-  bool toolsShown(int* x, int* y, int* w, int* h) {
-    for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
-      std::string id = zolktest::shownWindow("^Tools$");
-      if (id.empty()) {
-        // A click on the board's background below the draw area takes the keyboard from the
-        // gliph; F4 toggles the window, so it is pressed again only once the last press had
-        // its time.
-        input().click(1000, 660);
-        input().key("F4", zolktest::toWindow(win_));
-        // xdotool presses through the server while the board has the focus and releases by a
-        // sent event once F4 gave it to Tools: the server would keep F4 down, and each window
-        // that gains the focus would hear it pressed again.
-        input().keyUp("F4");
-        waitWindow("^Tools$", areatest::kWaitMs / 8, &id);
-      }
-      if (id.empty()) continue;
-      xdo({"windowraise", id});
-      const zolktest::ScreenBox place = zolktest::windowPlace(id);
-      if (place.w > 0) {
-        *x = place.x;
-        *y = place.y;
-        *w = place.w;
-        *h = place.h;
-        tools_ = id;
-        return true;
-      }
-    }
-    return false;
+  // The "Tools" window, shown (F4 on the board, after a click on its background below the draw
+  // area) and raised.
+  testing::AssertionResult toolsShown(int* x, int* y, int* w, int* h) {
+    std::string id;
+    const testing::AssertionResult shown = zolktest::toolsByF4(input(), win_, {1000, 660}, &id, areatest::kWaitMs / 4);
+    if (!shown) return shown;
+    xdo({"windowraise", id});
+    const zolktest::ScreenBox place = zolktest::windowPlace(id);
+    if (place.w <= 0) return testing::AssertionFailure() << "the Tools window " << id << " has no place";
+    *x = place.x;
+    *y = place.y;
+    *w = place.w;
+    *h = place.h;
+    tools_ = id;
+    return testing::AssertionSuccess();
   }
   // Waits for a screenshot whose plot in the rectangle shows a line; the last answer otherwise.
   std::string curve(const std::string& name, int x, int y, int w, int h) {

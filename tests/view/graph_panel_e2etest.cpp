@@ -50,34 +50,18 @@ class GraphPanelE2E : public areatest::ProgramTest {
   }
   // Several clicks on one arrow stay single clicks, not a double one.
   bool clickAt(int x, int y) { return click(x, y); }
-  // The "Tools" window, shown and raised.
-  bool toolsShown(Place* at) {
-    for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
-      std::string id;
-      auto visible = [&] {
-        id = zolktest::shownWindow("^Tools$");
-        return !id.empty();
-      };
-      if (!visible()) {
-        // F4 on the board (the pointer on its background, the keyboard in its window) toggles
-        // the window: pressed again only once the last press had its time.
-        clickAt(1000, 660);
-        input().focus(board_);
-        input().key("F4");
-        zolktest::waitUntil(visible, areatest::kWaitMs / 2);
-      }
-      if (id.empty()) continue;
-      xdo({"windowraise", id});
-      const std::string geo = input().xdoOutput({"getwindowgeometry", id});
-      const size_t p = geo.find("Position:"), g = geo.find("Geometry:");
-      if (p != std::string::npos && g != std::string::npos &&
-          std::sscanf(geo.c_str() + p, "Position: %d,%d", &at->x, &at->y) == 2 &&
-          std::sscanf(geo.c_str() + g, "Geometry: %dx%d", &at->w, &at->h) == 2) {
-        tools_ = id;
-        return true;
-      }
-    }
-    return false;
+  // The "Tools" window, shown (F4 on the board, after a click on its background) and raised.
+  testing::AssertionResult toolsShown(Place* at) {
+    std::string id;
+    const testing::AssertionResult shown =
+        zolktest::toolsByF4(input(), board_, {1000, 660}, &id, areatest::kWaitMs / 4);
+    if (!shown) return shown;
+    xdo({"windowraise", id});
+    const zolktest::ScreenBox place = zolktest::windowPlace(id);
+    if (place.w <= 0) return testing::AssertionFailure() << "the Tools window " << id << " has no place";
+    *at = {place.x, place.y, place.w, place.h};
+    tools_ = id;
+    return testing::AssertionSuccess();
   }
   // The rows of the graph's line in the "Tools" window once it shows one: "line TOP BOTTOM".
   std::string lineRows(const Place& tools, const std::string& name, bool flat) {

@@ -175,25 +175,10 @@ class ToolsE2E : public areatest::ProgramTest {
     return input().focus(board_) && pointTo(ax, ay) && key(board_, "F7") && drag(ax, ay, bx, by) &&
            boardFocus();
   }
-  // The "Tools" window shown (F4 on the board), its id in tools_.
-  bool toolsShown() {
-    for (int attempt = 0; attempt < 4 && alive(); ++attempt) {
-      std::string id = zolktest::shownWindow("^Tools$");
-      if (id.empty()) {
-        // A click on the board's background takes the keyboard from the picture.
-        input().click(kBoardSpot[0], kBoardSpot[1]);
-        boardFocus();
-        key(board_, "F4");
-        // Released by hand: the press gave the focus to Tools, which would hear F4 held.
-        input().keyUp("F4");
-        waitWindow("^Tools$", kWaitMs, &id);
-      }
-      if (!id.empty() && zolktest::windowPlace(id).w > 0) {
-        tools_ = id;
-        return true;
-      }
-    }
-    return false;
+  // The "Tools" window shown (F4 on the board, after a click on its background that takes the
+  // keyboard from the picture), its id in tools_.
+  testing::AssertionResult toolsShown() {
+    return zolktest::toolsByF4(input(), board_, {kBoardSpot[0], kBoardSpot[1]}, &tools_, kWaitMs);
   }
   std::string pixels(const Box& b) { return zolktest::windowPixels(tools_, b); }
   std::string settled(const Box& b) { return zolktest::settledWindowPixels(tools_, b); }
