@@ -194,7 +194,8 @@ TEST_F(Plugin, InstancesAreNewestFirstWithTheirOwnParameters) {
 // template gets a zeroed block only below 4096 bytes.
 TEST_F(Plugin, ATemplateOfAnySizeIsCopied) {
   for (size_t i = 0; i < sizeof gBig; ++i) gBig[i] = static_cast<unsigned char>(i * 7 + 1);
-  PlugIfaceDesc big = desc(0x80, initBig), sizeOnly = desc(0x80, initBigSizeOnly);
+  // The instances outlive this body (the fixture frees them): their descriptors must too.
+  static const PlugIfaceDesc big = desc(0x80, initBig), sizeOnly = desc(0x80, initBigSizeOnly);
   for (const uint32_t size : {4095u, 4096u, 70000u}) {
     gBigSize = size;
     ASSERT_EQ(PlugIfaceInstanceConvAdd(conv_, &big, 0), 0);
