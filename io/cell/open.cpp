@@ -12,6 +12,7 @@
 #include "app/board_start.h"
 #include "graph/status_codes.h"
 #include "graph/graph_env.h"
+#include "util/name_marks.h"
 #include "util/strlist.h"
 #include "io/cell/cellio.h"
 #include "io/cell/dialogs.h"
@@ -73,7 +74,7 @@ void statusError(const char* text) {
 // A path that cannot be opened at all (none there, a folder, a device).
 void cantOpen(const char* path) {
   char line[1024];
-  std::snprintf(line, sizeof line, kMsgCantOpenFile, path);
+  std::snprintf(line, sizeof line, kMsgCantOpenFile, __nameMarked(path).c_str());
   __clibLog("%s", line);
   statusError(line);
 }
@@ -165,7 +166,7 @@ int __cell_input_TryFormat(const IOFormatIface* f, IORequest* req) {
 
 int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t entry) {
   __clibLog("%s", kMsgOpenRule);
-  __clibLog(kMsgOpening, path);
+  __clibLog(kMsgOpening, __nameMarked(path).c_str());
   clt->format = nullptr;
   IORequest req{};
   req.client = clt;
@@ -208,10 +209,11 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
     }
     if (!ended) {
       if (__cell_input_HasMainWindow()) {
-        const int answer = GUIMessageBox(AppState.mainNative, path, kMsgAskBinary, plat::kMbYesNo);
+        const int answer =
+            GUIMessageBox(AppState.mainNative, __nameMarked(path).c_str(), kMsgAskBinary, plat::kMbYesNo);
         result = answer == plat::kIdYes ? __cell_input_TryFormat(IOFormatBinary(), &req) : kIoUserRefused;
       } else {
-        __clibLog(kMsgNotOpening, path);
+        __clibLog(kMsgNotOpening, __nameMarked(path).c_str());
       }
     }
   }
@@ -222,7 +224,7 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
     return result;
   }
   if (refusal[0]) statusError(refusal);
-  else ProcessResultReport(result, path);
+  else ProcessResultReport(result, __nameMarked(path).c_str());
   return result;
 }
 
