@@ -14,6 +14,7 @@
 #include "plat/gtk/gtk_dialogs.h"
 #include "support_input.h"
 #include "support_xvfb.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -74,6 +75,15 @@ TEST(DialogGtkSmoke, FileDialogAndMessageBoxShowAndHide) {
             plat::kIdCancel);
   EXPECT_TRUE(gSeen) << "the message box never appeared";
   EXPECT_FALSE(plat::gtkDialogTimedOut());
+  EXPECT_FALSE(windowShown(gTitle));
+
+  // A caption that carries a file name: the program's own bytes in the code page, the name
+  // decoded as UTF-8 with the replacement mark for its bad byte; the X title says which.
+  gTitle = "Zolk \xC2\xB0 \xD0\xA2\xC3\xA9\xE6\x95\xB0\xEF\xBF\xBD";  // "Zolk ° Té数�"
+  gSeen = false;
+  const std::string caption = "Zolk \xB0 " + __nameMarked("\xD0\xA2\xC3\xA9\xE6\x95\xB0\xFF");
+  EXPECT_EQ(plat::messageBox(nullptr, caption.c_str(), caption.c_str(), plat::kMbOk), plat::kIdOk);
+  EXPECT_TRUE(gSeen) << "no box titled with the name in UTF-8 appeared";
   EXPECT_FALSE(windowShown(gTitle));
 
   plat::dialogSetPump(nullptr);
