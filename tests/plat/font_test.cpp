@@ -259,7 +259,7 @@ std::vector<std::string> charRows(const plat::FontChar& c) {
 std::string fcMatch(const std::string& family, uint32_t code) {
   char pattern[96];
   std::snprintf(pattern, sizeof pattern, "%s:charset=%x", family.c_str(), code);
-  return zolktest::spawnCapture({"fc-match", "-f", "%{file}", pattern});
+  return zolktest::spawnCapture({"/usr/bin/fc-match", "-f", "%{file}", pattern});
 }
 
 // Names' characters outside the code page: from the interface face when it has them (accented
