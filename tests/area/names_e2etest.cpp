@@ -1,17 +1,20 @@
 // File names in the running program (private Xvfb, SDL's x11 driver) are shown decoded as
-// UTF-8: Cyrillic, accented Latin, CJK and a byte that is not UTF-8 in the source tabs, and a
-// name on the status line after the "Open as binary?" question. The pixels are compared with
-// the glyphs the names' characters must show: the interface face's ("Arial", 12 pixels) for
-// the code page's characters, its own or fontconfig's choice for the others, the replacement
-// mark for the bad byte (the glyphs themselves are checked against Pillow in the font tests).
-// The files still open by their bytes, and the log says their names in UTF-8. Screenshots are
-// kept with ZOLK_KEEP_SHOTS (names_tabs.png, names_box.png, names_status.png).
+// UTF-8: Cyrillic, accented Latin, CJK and a byte that is not UTF-8 in the source tabs, on the
+// information page, and on the status line after the "Open as binary?" question. The board
+// draws with the toolkit's built-in table: its pixels are compared with the glyphs the names'
+// characters must show, the table's own for the code page's characters, fontconfig's choice at
+// the table's em for the others, the replacement mark for the bad byte (those glyphs are checked
+// against Pillow in the font tests). The files still open by their bytes, and the log says their
+// names in UTF-8. Screenshots are kept with ZOLK_KEEP_SHOTS (names_tabs.png, names_info.png,
+// names_box.png, names_status.png).
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "gw/font.h"
 #include "plat/font.h"
 #include "support_board.h"
 #include "support_program.h"
@@ -20,15 +23,15 @@ namespace {
 
 using areatest::ProgramTest;
 
-// A text as the board's font draws it: ink 1, rows top-down, the baseline at row `ascent`.
+// A text as the board's font draws it, cut to its ink: 1 for ink, rows top-down.
 struct Ink {
   int w = 0, h = 0;
   std::vector<char> on;
   bool at(int x, int y) const { return on[size_t(y) * size_t(w) + size_t(x)] != 0; }
 };
 
-// One character: a byte of the font's 256 (the code page's characters, spelled in the test) or
-// a code point of a name that the code page lacks.
+// One character: a byte of the table's 256 (the code page's characters, spelled in the test)
+// or a code point of a name that the code page lacks.
 struct Char {
   int byte;
   uint32_t code;
@@ -53,18 +56,17 @@ class NamesE2E : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    plat::FontSpec spec;
-    spec.faceName = "Arial";
-    spec.height = -12;
-    ASSERT_EQ(plat::fontRasterize(spec, font_), 1) << plat::fontLastError();
-    const plat::FontMetrics& m = font_.metrics;
-    face_ = plat::FontFace{m.file, m.faceIndex, m.family, m.emHeight, m.emWidth};
+    table_ = gwFontBuiltinTable();
+    ASSERT_NE(table_, nullptr);
+    // A table has no face: other characters come from fontconfig's choice at the table's em.
+    const int em = int(std::lround(table_->lineHeight - table_->internalLeading));
+    face_ = plat::FontFace{{}, 0, {}, em, 0};
   }
 
   Ink expected(const std::vector<Char>& text) {
     struct Placed {
       plat::Glyph g;
-      std::vector<uint8_t> bits;
+      std::vector<uint8_t> bits;  // bottom row first
       int pen;
     };
     std::vector<Placed> placed;
@@ -72,8 +74,14 @@ class NamesE2E : public ProgramTest {
     for (const Char& c : text) {
       Placed p;
       if (c.byte >= 0) {
-        p.g = font_.glyphs[c.byte];
-        p.bits.assign(font_.glyphBits(c.byte), font_.glyphBits(c.byte) + size_t(p.g.pitch) * size_t(p.g.rows));
+        const gwFontGlyph& t = table_->glyphs[c.byte - table_->glyphFirst];
+        p.g.width = t.width;
+        p.g.rows = t.height;
+        p.g.pitch = (t.width + 7) / 8;
+        p.g.left = 0;
+        p.g.top = t.height - t.yOrigin;
+        p.g.advance = t.xMove;
+        p.bits.assign(t.rows, t.rows + size_t(p.g.pitch) * size_t(p.g.rows));
       } else {
         plat::FontChar fc;
         if (!plat::fontCharGlyph(face_, c.code, fc)) plat::fontReplacementGlyph(face_, fc);
@@ -97,51 +105,58 @@ class NamesE2E : public ProgramTest {
           if ((row[x >> 3] >> (7 - (x & 7))) & 1 && X >= 0 && X < ink.w && Y >= 0 && Y < ink.h)
             ink.on[size_t(Y) * size_t(ink.w) + size_t(X)] = 1;
         }
-    // Only the ink's box counts: the pen's room before and after it shows the ground.
-    int x0 = ink.w, x1 = -1;
+    // Only the ink's box counts: the pen's room around it shows whatever is behind.
+    int x0 = ink.w, x1 = -1, y0 = ink.h, y1 = -1;
     for (int y = 0; y < ink.h; ++y)
       for (int x = 0; x < ink.w; ++x)
-        if (ink.at(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x);
+        if (ink.at(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     Ink box;
-    box.w = x1 - x0 + 1;
-    box.h = ink.h;
-    for (int y = 0; y < ink.h; ++y)
+    box.w = std::max(0, x1 - x0 + 1);
+    box.h = std::max(0, y1 - y0 + 1);
+    for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) box.on.push_back(ink.at(x, y) ? 1 : 0);
     return box;
   }
 
   // Whether the ink stands exactly (ink and ground) somewhere in the box of the window's
   // pixels, ink being what `inked` says of a pixel.
+  // Where it stands goes to `at` (window coordinates), when asked.
   template <typename Inked>
-  static bool shows(const std::string& rgb, const zolktest::ScreenBox& b, const Ink& ink, Inked inked) {
-    if (rgb.size() != size_t(b.w) * size_t(b.h) * 3) return false;
+  static bool shows(const std::string& rgb, const zolktest::ScreenBox& b, const Ink& ink, Inked inked,
+                    areatest::Spot* at = nullptr) {
+    if (ink.w == 0 || rgb.size() != size_t(b.w) * size_t(b.h) * 3) return false;
     std::vector<char> on(size_t(b.w) * size_t(b.h));
     for (size_t i = 0; i < on.size(); ++i)
       on[i] = inked(static_cast<unsigned char>(rgb[3 * i]), static_cast<unsigned char>(rgb[3 * i + 1]),
                     static_cast<unsigned char>(rgb[3 * i + 2]));
-    // A tall glyph (CJK, the mark) may reach above the window's top row: those rows are not read.
-    for (int oy = -2; oy + ink.h <= b.h; ++oy)
+    for (int oy = 0; oy + ink.h <= b.h; ++oy)
       for (int ox = 0; ox + ink.w <= b.w; ++ox) {
         bool same = true;
-        for (int y = std::max(0, -oy); y < ink.h && same; ++y)
+        for (int y = 0; y < ink.h && same; ++y)
           for (int x = 0; x < ink.w && same; ++x)
             same = (on[size_t(oy + y) * size_t(b.w) + size_t(ox + x)] != 0) == ink.at(x, y);
-        if (same) return true;
+        if (same) {
+          if (at) *at = areatest::Spot{b.x + ox + ink.w / 2, b.y + oy + ink.h / 2};
+          return true;
+        }
       }
     return false;
   }
 
-  plat::FontRaster font_;
+  const gwFontTable* table_ = nullptr;
   plat::FontFace face_;
 };
 
 bool dark(int r, int g, int b) { return r + g + b < 3 * 64; }
+bool grey(int r, int g, int b) { return r + g + b < 3 * 100; }  // the pages' text on their lighter ground
 bool red(int r, int g, int b) { return r - g > 100 && r - b > 100; }
 
 constexpr zolktest::ScreenBox kTabStrip{100, 0, 760, 18};  // the data list's tabs along the canvas's top
+constexpr areatest::Spot kInfoTab{20, 185};  // the information page's tab in the board's column
+constexpr zolktest::ScreenBox kInfoPage{0, 195, 100, 120};  // the page under its tab
 constexpr zolktest::ScreenBox kStatusLine{0, 680, 860, 18};  // the status line along the window's foot
 
-TEST_F(NamesE2E, TabsStatusLineAndLogShowNamesAsUtf8AndTheFilesOpenByTheirBytes) {
+TEST_F(NamesE2E, TabsInfoPageStatusLineAndLogShowNamesAsUtf8AndTheFilesOpenByTheirBytes) {
   const std::string dir = dir_.path();
   const std::string cyrillic = dir + "/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82.fits";  // "Тест.fits"
   const std::string accented = dir + "/donn\xC3\xA9" "e.fits";                  // "donnée.fits"
@@ -155,9 +170,8 @@ TEST_F(NamesE2E, TabsStatusLineAndLogShowNamesAsUtf8AndTheFilesOpenByTheirBytes)
   ASSERT_TRUE(waitFor([&] { return !(board = zolktest::shownWindow("^ZOLK LAB")).empty(); })) << "no board window";
   for (const std::string& f : {accented, cjk, invalid}) ASSERT_EQ(secondStart({f}), 0) << f;
 
-  // "Тест" are the code page's letters: the font's own 256 glyphs, as the program's own
-  // Cyrillic texts are drawn; é from the face itself, 数据 from fontconfig's choice, the bad
-  // byte as the replacement mark.
+  // "Тест" are the code page's letters: the table's own glyphs, as the program's own Cyrillic
+  // texts are drawn; é and 数据 from fontconfig's choice, the bad byte as the replacement mark.
   const Ink tabs[] = {
       expected(bytes1251({0xD2, 0xE5, 0xF1, 0xF2}) + ascii(".fits")),
       expected(ascii("donn") + code(0xE9) + ascii("e.fits")),
@@ -176,14 +190,26 @@ TEST_F(NamesE2E, TabsStatusLineAndLogShowNamesAsUtf8AndTheFilesOpenByTheirBytes)
   for (size_t i = 0; i < std::size(tabs); ++i) EXPECT_TRUE(shows(rgb, kTabStrip, tabs[i], dark)) << "tab " << i;
 
   // Opened by their bytes, the bad one too; the log names them in UTF-8, U+FFFD for the bad byte.
-  ASSERT_TRUE(waitLog("Opening file: \"" + dir + "/bad\xEF\xBF\xBDname.fits\""));
-  const std::string log = logText();
-  for (const std::string& f : {cyrillic, accented, cjk})
+  const auto opened = [](const std::string& log) {
+    int fits = 0;
+    for (size_t at = 0; (at = log.find("Input: \"FITS\".", at)) != std::string::npos; ++at) ++fits;
+    return fits;
+  };
+  std::string log;
+  EXPECT_TRUE(waitFor([&] { return opened(log = logText()) == 4; })) << log;
+  for (const std::string& f : {cyrillic, accented, cjk, dir + "/bad\xEF\xBF\xBDname.fits"})
     EXPECT_NE(log.find("Opening file: \"" + f + "\""), std::string::npos) << f;
   EXPECT_EQ(log.find("bad\xFFname"), std::string::npos);
-  int fits = 0;
-  for (size_t at = 0; (at = log.find("Input: \"FITS\".", at)) != std::string::npos; ++at) ++fits;
-  EXPECT_EQ(fits, 4) << log;
+
+  // The information page names the source shown: the one whose tab is picked.
+  areatest::Spot cjkTab;
+  ASSERT_TRUE(shows(zolktest::windowPixels(board, kTabStrip), kTabStrip, tabs[2], dark, &cjkTab));
+  click(board, kBoardAside);  // the first click activates the window
+  click(board, cjkTab);
+  click(board, kInfoTab);
+  EXPECT_TRUE(waitFor([&] { return shows(zolktest::windowPixels(board, kInfoPage), kInfoPage, tabs[2], grey); }))
+      << "the information page does not show the name";
+  settledShot("names_info.png");
 
   // A file no reader takes: the question comes, and its refusal names the file on the status line.
   const std::string odd = dir + "/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82_donn\xC3\xA9" "es.xyz";  // "Тест_données.xyz"
@@ -195,24 +221,18 @@ TEST_F(NamesE2E, TabsStatusLineAndLogShowNamesAsUtf8AndTheFilesOpenByTheirBytes)
   std::string box;
   ASSERT_TRUE(waitFor([&] { return !(box = zolktest::shownWindow(ask)).empty(); })) << logText();
   settledShot("names_box.png");
-  ASSERT_TRUE(waitFor([&] {
-    if (zolktest::shownWindow(ask).empty()) return true;
-    zolktest::Input().focus(box);
-    zolktest::Input().key("Escape");
-    return zolktest::waitUntil([&] { return zolktest::shownWindow(ask).empty(); }, 3000);
-  }));
+  ASSERT_TRUE(zolktest::Input().focus(box));
+  ASSERT_TRUE(zolktest::Input().key("Escape"));
+  ASSERT_TRUE(waitFor([&] { return zolktest::shownWindow(ask).empty(); })) << "the question stayed";
   EXPECT_EQ(second.wait(areatest::kWaitMs), 0);
-  // The board's status line draws with the window's own font (the built-in table): its text is
-  // judged by the log line it repeats, and here by being there in the error colour.
   EXPECT_TRUE(waitLog("\"" + odd + "\" - user abort..."));
-  EXPECT_TRUE(waitFor([&] {
-    int n = 0;
-    const std::string rgb = zolktest::windowPixels(board, kStatusLine);
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-      n += red(static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
-               static_cast<unsigned char>(rgb[i + 2]));
-    return n > 100;
-  })) << "the status line does not show the refusal";
+  // The status line draws with the board's font too: Т, е, с, т from the table, é from
+  // fontconfig's choice, in the error colour.
+  ASSERT_EQ(std::count_if(dir.begin(), dir.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }), 0);
+  const Ink refusal = expected(ascii("\"" + dir + "/") + bytes1251({0xD2, 0xE5, 0xF1, 0xF2}) + ascii("_donn") +
+                               code(0xE9) + ascii("es.xyz\" - user abort..."));
+  EXPECT_TRUE(waitFor([&] { return shows(zolktest::windowPixels(board, kStatusLine), kStatusLine, refusal, red); }))
+      << "the status line does not show the name";
   settledShot("names_status.png");
 }
 
