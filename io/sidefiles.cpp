@@ -68,8 +68,8 @@ void sayRefusedItem(const std::string& file, const char* item, const char* outco
   size_t n = 0;
   while (item[n] && item[n] != ';' && item[n] != '\n' && item[n] != '\r' && n < 80) ++n;
   while (n && std::isspace(static_cast<unsigned char>(item[n - 1]))) --n;
-  __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", file.c_str(), std::string(item, n).c_str(),
-                      outcome);
+  __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", __nameMarked(file).c_str(),
+                      std::string(item, n).c_str(), outcome);
 }
 
 // A URL ends at its closing quote; the other characters a file name may hold here stand in it

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "util/name_marks.h"
+
 namespace plat {
 
 namespace {
@@ -182,7 +184,7 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
     // The dialog confirmed the name the user gave; the extension added here makes another
     // name, which may be a file the user was never asked about.
     if (!askReplace || !completed || !pathTaken(out.paths[0])) break;
-    const std::string text = "\"" + out.paths[0] + "\"" + kMsgReplaceText;
+    const std::string text = "\"" + __nameMarked(out.paths[0]) + "\"" + kMsgReplaceText;
     if (messageBox(r.owner, text.c_str(), r.title.c_str(), kMbYesNo | kMbIconWarning) == kIdYes) break;
     // No: the dialog again, at the name that was refused.
     r.initialFolder = std::filesystem::path(out.paths[0]).parent_path().string();

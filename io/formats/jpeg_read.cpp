@@ -75,7 +75,7 @@ extern "C" void __frm_JpegErrorExit(j_common_ptr cinfo) {
   // A file that starts with the start-of-image marker is a JPEG the library cannot decode: its
   // reason is the user's, not a question whether to open the file as raw data.
   if (e->jpegPath)
-    __cell_input_Refuse("\"%s\": %s", e->jpegPath, text);
+    __cell_input_Refuse("\"%s\": %s", __nameMarked(e->jpegPath).c_str(), text);
   else
     __clibLog("%s", text);
   e->code = cinfo->err->msg_code;

@@ -14,6 +14,7 @@
 #include "plat/dialog.h"
 #include "support_tmpdir.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -234,7 +235,8 @@ TEST(DialogScripted, SaveAsksBeforeTheCompletedNameReplacesAFile) {
       }
       ++questions;
       EXPECT_EQ(call.caption, "Save As");
-      EXPECT_EQ(call.text, "\"" + dir + "/m31.fts\" already exists.\nDo you want to replace it?");
+      // The path is a file name, shown decoded as UTF-8; the answer keeps its bytes.
+      EXPECT_EQ(call.text, "\"" + __nameMarked(dir + "/m31.fts") + "\" already exists.\nDo you want to replace it?");
       EXPECT_EQ(call.style & plat::kMbTypeMask, plat::kMbYesNo);
     }
     EXPECT_EQ(dialogs, c.dialogs);
