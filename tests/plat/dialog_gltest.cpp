@@ -121,7 +121,8 @@ TEST(DialogGtkSmoke, FileDialogAndMessageBoxShowAndHide) {
   const std::string text = "\xC0: " + __nameMarked("/d/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82_donn\xC3\xA9" "es.xyz");
   EXPECT_EQ(plat::messageBox(nullptr, text.c_str(), caption.c_str(), plat::kMbOk), plat::kIdOk);
   EXPECT_TRUE(gSeen) << "no box titled with the name in UTF-8 appeared";
-  EXPECT_EQ(gBody, "\xD0\x90: /d/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82_donn\xC3\xA9" "es.xyz");  // "А: /d/Тест_données.xyz"
+  // "А: /d/Тест_données.xyz"
+  EXPECT_EQ(gBody, "\xD0\x90: /d/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82_donn\xC3\xA9" "es.xyz");
   EXPECT_FALSE(windowShown(gTitle));
 
   plat::dialogSetPump(nullptr);

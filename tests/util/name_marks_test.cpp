@@ -53,7 +53,8 @@ TEST(NameMarks, DecodesNamesAsPythonsCodecDoes) {
 TEST(NameMarks, ANameIsMarkedAndItsControlBytesCannotEndIt) {
   EXPECT_EQ(__nameMarked("/d/\xD0\xA2.fits"), "\x01/d/\xD0\xA2.fits\x02");
   // A name's own bytes 1 and 2 would pass for marks: they, and every control byte, show as U+FFFD.
-  EXPECT_EQ(__nameMarked(std::string("a\x01" "b\x02\n\x7F\xFF", 7)), "\x01" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xFF\x02");
+  EXPECT_EQ(__nameMarked(std::string("a\x01" "b\x02\n\x7F\xFF", 7)),
+            "\x01" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xFF\x02");
   EXPECT_EQ(__nameMarked(""), "\x01\x02");
   EXPECT_FALSE(__nameMarksIn("25\xB0 \x88"));
   EXPECT_TRUE(__nameMarksIn(__nameMarked("x")));
