@@ -7,6 +7,7 @@
 #include "app/cmd_groups.h"
 #include "graph/board.h"
 #include "app/hooks.h"
+#include "util/name_marks.h"
 #include "util/strlist.h"
 #include "util/log.h"
 #include "util/path.h"
@@ -50,7 +51,7 @@ int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
     } else {
       // Said where the user looks, not only in the log.
       char line[kPathMax + 32];
-      std::snprintf(line, sizeof line, kMsgDspCantOpen, full[0] ? full : word);
+      std::snprintf(line, sizeof line, kMsgDspCantOpen, __nameMarked(full[0] ? full : word).c_str());
       StatusLogError(line);
     }
   }
@@ -88,7 +89,7 @@ int __dsp_cmdClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
     if (!clt) {
       // Said where the user looks, as a name that cannot be opened is.
       char line[kPathMax + 48];
-      std::snprintf(line, sizeof line, kMsgDspNotOpen, full[0] ? full : word);
+      std::snprintf(line, sizeof line, kMsgDspNotOpen, __nameMarked(full[0] ? full : word).c_str());
       StatusLogError(line);
       continue;
     }

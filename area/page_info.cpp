@@ -16,6 +16,7 @@
 #include "io/iofile.h"
 #include "io/kinds.h"
 #include "util/dtype.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -229,7 +230,8 @@ static void __drawInfoSourceShow(Board* b, gui* g) {
   Clt* c = b->bank->clt;
   const char* url = c->url.text.c_str();
   const size_t len = url ? std::strlen(url) : 0;
-  say(wgt(g, kInfoName), len ? url + (c->url.nameOffset <= len ? c->url.nameOffset : 0) : kInfoNone);
+  say(wgt(g, kInfoName),
+      len ? __nameMarked(url + (c->url.nameOffset <= len ? c->url.nameOffset : 0)).c_str() : kInfoNone);
   __drawInfoFill(c->stream, g);
   count(wgt(g, kInfoBank), b->bankIndex);
   count(wgt(g, kInfoStreams), c->streamCount);

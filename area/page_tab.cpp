@@ -15,6 +15,7 @@
 #include "io/cell/cellio.h"
 #include "io/iofile.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "view/graph.h"
 
 namespace {
@@ -40,7 +41,7 @@ XStr __drawTabLabel(void* user, int32_t, XStr* work) {
   const Clt* c = static_cast<const Clt*>(user);
   const char* url = c ? c->url.text.c_str() : nullptr;
   const size_t len = url ? std::strlen(url) : 0;
-  __xstrAssign(work, len ? url + (c->url.nameOffset <= len ? c->url.nameOffset : 0) : kInfoNone);
+  __xstrAssign(work, len ? __nameMarked(url + (c->url.nameOffset <= len ? c->url.nameOffset : 0)).c_str() : kInfoNone);
   return *work;
 }
 

@@ -328,8 +328,10 @@ void gwFontListsRelease(gwFont* font) {
   auto& listed = listedFonts();
   listed.erase(std::remove(listed.begin(), listed.end(), font), listed.end());
   if (font->atlas && owned) __gwFontAtlasFree(font->atlas, live);
+  if (font->extra && owned) __gwFontExtraFree(font->extra, live);
   font->listBase = 0;
   font->atlas = nullptr;
+  font->extra = nullptr;
   font->ellipsisWidth = 0.0f;
   font->kind = kGwFontEmpty;
   font->source = 0;

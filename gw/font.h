@@ -74,6 +74,7 @@ struct gwFontParams {
 };
 
 struct gwFontAtlas;
+struct gwFontExtra;
 
 struct gwFont {
   int32_t refs;
@@ -94,6 +95,7 @@ struct gwFont {
   gwFontAtlas* atlas;         // the same glyph pixels in a texture, for fast text drawing
   float ellipsisWidth;        // of "..." (trimmed), measured once per build; 0: not yet
   gwFont* listsOwner;         // a shared font: the font whose lists it draws (one reference)
+  gwFontExtra* extra;         // glyphs of file names' characters outside the 256, made when first shown
 };
 
 // How fonts reach the GL context of their window. The window module replaces the table

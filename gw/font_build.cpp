@@ -167,6 +167,12 @@ int FontBitmaps(gwFont* font, const plat::FontRaster& raster, int first, int cou
   __gwGlyphsFromRaster(raster, glyphs);
   __gwFontCompileLists(listBase - uint32_t(first), glyphs, first, first + count - 1);
   if (!font->atlas) font->atlas = __gwFontAtlasMake(glyphs, first, first + count - 1);
+  if (!font->extra) {
+    const plat::FontMetrics& m = raster.metrics;
+    bool present[plat::kFontChars];
+    for (int ch = 0; ch < plat::kFontChars; ++ch) present[ch] = raster.glyphs[ch].present;
+    font->extra = __gwFontExtraMake(plat::FontFace{m.file, m.faceIndex, m.family, m.emHeight, m.emWidth}, present);
+  }
   __gwFontMetricsFromRaster(font, raster);
   font->measuredFirst = first;
   font->measuredLast = first + count - 1;
@@ -186,6 +192,14 @@ int gwFontTableBuild(gwFont* font, const gwFontTable* table, uint32_t listBase) 
   __gwFontCompileLists(listBase, glyphs, t.glyphFirst, t.glyphLast);
   for (int i = t.glyphFirst; i <= t.glyphLast; ++i) font->chars[i] = t.glyphs[i - t.glyphFirst].metrics;
   if (!font->atlas) font->atlas = __gwFontAtlasMake(glyphs, t.glyphFirst, t.glyphLast);
+  if (!font->extra) {
+    // No face: names' other characters come from fontconfig's choice, at the table's em.
+    bool present[plat::kFontChars] = {};
+    for (int i = std::max(t.glyphFirst, 0x20); i <= t.glyphLast; ++i)
+      present[i] = t.glyphs[i - t.glyphFirst].width > 0 && t.glyphs[i - t.glyphFirst].height > 0;
+    const int em = std::max(1, int(std::lround(t.lineHeight - t.internalLeading)));
+    font->extra = __gwFontExtraMake(plat::FontFace{{}, 0, {}, em, 0}, present);
+  }
   font->charset = t.charset;
   font->measuredFirst = t.glyphFirst;
   font->measuredLast = t.glyphLast;
@@ -225,6 +239,8 @@ uint32_t gwFontBuildLists(gwFont* font) {
       glDeleteLists(base, plat::kFontChars);
       if (font->atlas) __gwFontAtlasFree(font->atlas, 1);
       font->atlas = nullptr;
+      __gwFontExtraFree(font->extra, 1);
+      font->extra = nullptr;
       return 0;
     }
     font->listBase = base;

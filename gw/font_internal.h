@@ -5,13 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "gw/font.h"
+#include "util/name_marks.h"
 
 namespace plat {
 struct FontRaster;
 struct FontSpec;
 struct FontMetrics;
+struct FontFace;
 struct Glyph;
 }
 
@@ -78,3 +81,43 @@ void __gwFontTextMetrics(gwFont* font, const plat::FontMetrics& tm);
 // A character's metrics from its glyph: origin at the pen, black box = the ink, in pixels
 // times unit.
 gwCharMetrics __gwCharMetricsOf(const plat::Glyph& g, float unit);
+
+// ---------------------------------------------------------------- names' characters
+
+// A glyph outside the font's 256, for a character of a file name (gw/font_extra.cpp).
+struct gwExtraGlyph;
+
+// The extra glyphs of a font rendered from a face (or from a table: no face), and which of its
+// 256 glyphs are the characters of the code page rather than the missing-glyph box.
+gwFontExtra* __gwFontExtraMake(const plat::FontFace& face, const bool present[256]);
+void __gwFontExtraFree(gwFontExtra* extra, int deleteLists);
+const gwCharMetrics& __gwExtraGlyphMetrics(const gwExtraGlyph* g);
+// Draws the glyph at the raster position and moves it on, as a list of the 256 would; its list
+// is made on first use, in the current context (the lists of all windows are shared).
+void __gwExtraGlyphDraw(const gwExtraGlyph* g);
+
+// One character of a text as a font draws it: one of its 256 glyphs or an extra glyph, with
+// the bytes it covers (util/name_marks.h: marks go with the character before them).
+struct gwTextGlyph {
+  size_t pos = 0, end = 0;
+  int byte = 0;                         // of the 256, when extra is null
+  const gwExtraGlyph* extra = nullptr;
+  const gwCharMetrics* metrics = nullptr;
+};
+
+// Walks a text's characters. A text without names goes byte by byte, as it always did; a
+// name's character is the font's own glyph when the code page has it and the face drew it,
+// else an extra glyph (the face's own, a fallback face's, or the replacement mark). Fonts
+// without extra glyphs (outline fonts) show such a character as "?".
+class gwTextGlyphs {
+ public:
+  gwTextGlyphs(const gwFont* font, std::string_view text);
+  bool next(gwTextGlyph& g);
+
+ private:
+  const gwFont* font_;
+  std::string_view text_;
+  size_t pos_ = 0;
+  bool plain_;
+  NameTextChars chars_;
+};

@@ -1,6 +1,7 @@
 // Text metrics and text drawing with the toolkit's fonts. Texts are 8-bit (Windows-1251) and
-// zero-terminated; per-character metrics are indexed by the unsigned byte. Measures of outline
-// fonts are scaled from em units where noted.
+// zero-terminated; per-character metrics are indexed by the unsigned byte. A file name a text
+// carries between marks (util/name_marks.h) is measured and drawn by its characters decoded
+// as UTF-8; counts stay in bytes. Measures of outline fonts are scaled from em units where noted.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 float gwTextWidth(const gwFont* font, const char* s);
 float gwTextWidthTrim(const gwFont* font, const char* s, int trim);
 float gwTextWidthN(const gwFont* font, const char* s, int n, int trim);
+// The first character's left bearing.
+float gwTextLeftBearing(const gwFont* font, const char* s);
 float gwTextHeight(const gwFont* font, const char* s, float* descent);
 float gwTextSpan(const gwFont* font, const char* s, float* descent);
 float gwTextBottom(const gwFont* font, const char* s);

@@ -5,6 +5,8 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "gw/font_internal.h"
 #include "gw/text.h"
@@ -161,19 +163,54 @@ gwTextBox plainBox(float x, float y) { return gwTextBox{kGwSelectorPlain, x, y, 
 
 }  // namespace
 
-void gwFontDrawBytes(const gwFont* font, const char* bytes, int count) {
-  if (!font || !font->built || !bytes || count <= 0) return;
-  const auto* b = reinterpret_cast<const uint8_t*>(bytes);
+static void __gwFontDrawPlain(const gwFont* font, const uint8_t* b, int count) {
+  if (count <= 0) return;
   if (font->built == 1 && __gwFontAtlasDraw(font->atlas, b, count)) return;
   const plat::GlScope listBase(plat::kGlListBase);
   glListBase(font->listBase);
   glCallLists(count, GL_UNSIGNED_BYTE, b);
 }
 
+// A text that carries a file name: runs of the font's 256 glyphs as any text, the name's other
+// characters by their own glyphs between them.
+static void __gwFontDrawNamed(const gwFont* font, std::string_view text) {
+  std::string run;
+  gwTextGlyphs glyphs(font, text);
+  for (gwTextGlyph g; glyphs.next(g);) {
+    if (!g.extra) {
+      run.push_back(char(g.byte));
+      continue;
+    }
+    __gwFontDrawPlain(font, reinterpret_cast<const uint8_t*>(run.data()), int(run.size()));
+    run.clear();
+    __gwExtraGlyphDraw(g.extra);
+  }
+  __gwFontDrawPlain(font, reinterpret_cast<const uint8_t*>(run.data()), int(run.size()));
+}
+
+void gwFontDrawBytes(const gwFont* font, const char* bytes, int count) {
+  if (!font || !font->built || !bytes || count <= 0) return;
+  const std::string_view text(bytes, size_t(count));
+  if (__nameMarksIn(text)) {
+    __gwFontDrawNamed(font, text);
+    return;
+  }
+  __gwFontDrawPlain(font, reinterpret_cast<const uint8_t*>(bytes), count);
+}
+
+// Whether a label's lines carry a name (its glyphs are not all in the font's texture).
+static bool __gwLabelNamed(const gwLabelLine* lines, int count) {
+  for (int i = 0; i < count; ++i)
+    if (lines[i].bytes && lines[i].count > 0 && __nameMarksIn(std::string_view(lines[i].bytes, size_t(lines[i].count))))
+      return true;
+  return false;
+}
+
 void gwFontLabelDraw(const gwFont* font, const float box[4], const float boxColor[3], const float textColor[3],
                      const gwLabelLine* lines, int count) {
   if (!box || !boxColor || !textColor) return;
-  if (font && font->built == 1 && lines && __gwFontAtlasLabel(font->atlas, box, boxColor, textColor, lines, count))
+  if (font && font->built == 1 && lines && !__gwLabelNamed(lines, count) &&
+      __gwFontAtlasLabel(font->atlas, box, boxColor, textColor, lines, count))
     return;
   glColor3fv(boxColor);
   glRectf(box[0], box[1], box[2], box[3]);

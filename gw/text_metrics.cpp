@@ -1,24 +1,34 @@
-// Text measuring: table arithmetic over the per-character metrics, no allocation.
+// Text measuring: table arithmetic over the per-character metrics. A character is a byte of
+// the program's text or a character of a file name it carries (gwTextGlyphs); counts are bytes
+// and always end at a character.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "gw/font_internal.h"
 #include "gw/text.h"
 
 namespace {
-
-const gwCharMetrics& metricsOf(const gwFont* font, char c) { return font->chars[static_cast<uint8_t>(c)]; }
 
 float scaleOf(const gwFont* font) { return font->built == 2 ? kGwOutlineScale : 1.0f; }
 
 bool empty(const gwFont* font, const char* s) { return !font || !s || !*s; }
 
-// Sum of the advances of the first n characters (n < 0: all), trimmed by the first left and
-// the last right bearing when asked; not below 0.
+// Sum of the advances of the characters within the first n bytes (n < 0: all), trimmed by the
+// first left and the last right bearing when asked; not below 0.
 float trimmedWidth(const gwFont* font, const char* s, int n, bool trim) {
+  const std::string_view text(s, n < 0 ? std::strlen(s) : strnlen(s, size_t(n)));
+  gwTextGlyphs glyphs(font, text);
+  gwTextGlyph g;
+  const gwCharMetrics* first = nullptr;
+  const gwCharMetrics* last = nullptr;
   float w = 0.0f;
-  int i = 0;
-  for (; s[i] && (n < 0 || i < n); ++i) w += metricsOf(font, s[i]).advance;
-  if (trim && i > 0) w -= metricsOf(font, s[0]).leftBearing + metricsOf(font, s[i - 1]).rightBearing;
+  while (glyphs.next(g) && g.end <= text.size()) {
+    w += g.metrics->advance;
+    if (!first) first = g.metrics;
+    last = g.metrics;
+  }
+  if (trim && first) w -= first->leftBearing + last->rightBearing;
   return std::max(w, 0.0f);
 }
 
@@ -26,9 +36,10 @@ float trimmedWidth(const gwFont* font, const char* s, int n, bool trim) {
 void topAndBottom(const gwFont* font, const char* s, float& top, float& bottom) {
   top = 0.0f;
   bottom = 1000.0f;
-  for (; *s; ++s) {
-    top = std::max(top, metricsOf(font, *s).top);
-    bottom = std::min(bottom, metricsOf(font, *s).bottom);
+  gwTextGlyphs glyphs(font, s);
+  for (gwTextGlyph g; glyphs.next(g);) {
+    top = std::max(top, g.metrics->top);
+    bottom = std::min(bottom, g.metrics->bottom);
   }
 }
 
@@ -39,7 +50,8 @@ float descentBelow(float bottom) { return bottom < 0.0f ? -bottom : 0.0f; }
 float gwTextWidth(const gwFont* font, const char* s) {
   if (empty(font, s)) return 0.0f;
   float w = 0.0f;
-  for (; *s; ++s) w += metricsOf(font, *s).advance;
+  gwTextGlyphs glyphs(font, s);
+  for (gwTextGlyph g; glyphs.next(g);) w += g.metrics->advance;
   return w;
 }
 
@@ -53,13 +65,21 @@ float gwTextWidthN(const gwFont* font, const char* s, int n, int trim) {
   return trimmedWidth(font, s, n, trim != 0) * scaleOf(font);
 }
 
+float gwTextLeftBearing(const gwFont* font, const char* s) {
+  if (empty(font, s)) return 0.0f;
+  gwTextGlyphs glyphs(font, s);
+  gwTextGlyph g;
+  return glyphs.next(g) ? g.metrics->leftBearing * scaleOf(font) : 0.0f;
+}
+
 float gwTextHeight(const gwFont* font, const char* s, float* descent) {
   if (descent) *descent = 0.0f;
   if (empty(font, s)) return 0.0f;
   const float k = scaleOf(font);
   if (font->metricsMode != 1) {
     float h = 0.0f;
-    for (; *s; ++s) h = std::max(h, metricsOf(font, *s).height);
+    gwTextGlyphs glyphs(font, s);
+    for (gwTextGlyph g; glyphs.next(g);) h = std::max(h, g.metrics->height);
     if (descent) *descent = font->descent * k;
     return h * k;
   }
@@ -78,10 +98,10 @@ float gwTextSpan(const gwFont* font, const char* s, float* descent) {
     return font->ascent * k;
   }
   float span = 0.0f, bottom = 1000.0f;
-  for (; *s; ++s) {
-    const gwCharMetrics& m = metricsOf(font, *s);
-    span = std::max(span, m.top - m.bottom);
-    bottom = std::min(bottom, m.bottom);
+  gwTextGlyphs glyphs(font, s);
+  for (gwTextGlyph g; glyphs.next(g);) {
+    span = std::max(span, g.metrics->top - g.metrics->bottom);
+    bottom = std::min(bottom, g.metrics->bottom);
   }
   if (descent) *descent = descentBelow(bottom) * k;
   return span * k;
@@ -98,89 +118,100 @@ float gwTextMinAdvance(const gwFont* font, const char* s) {
   if (empty(font, s)) return 0.0f;
   const float k = scaleOf(font);
   float m = font->maxAdvance;
-  for (; *s; ++s) m = std::min(m, metricsOf(font, *s).advance * k);
+  gwTextGlyphs glyphs(font, s);
+  for (gwTextGlyph g; glyphs.next(g);) m = std::min(m, g.metrics->advance * k);
   return m;
 }
 
 int gwTextCountFit(const gwFont* font, const char* s, float width) {
   if (empty(font, s)) return 0;
   float sum = 0.0f;
-  int count = 0;
-  for (; *s; ++s) {
-    sum += metricsOf(font, *s).advance;
+  size_t count = 0;
+  gwTextGlyphs glyphs(font, s);
+  for (gwTextGlyph g; glyphs.next(g);) {
+    sum += g.metrics->advance;
     if (sum >= width) {
-      if (sum == width) ++count;
+      if (sum == width) count = g.end;
       break;
     }
-    ++count;
+    count = g.end;
   }
-  return count;
+  return int(count);
 }
 
 float gwTextCaretHit(const gwFont* font, const char* s, float x, int* count) {
   if (count) *count = 0;
   if (empty(font, s) || x <= 0.0f) return 0.0f;
   float left = 0.0f;
-  int i = 0;
-  for (; s[i]; ++i) {
-    const float advance = metricsOf(font, s[i]).advance;
+  size_t end = 0;
+  gwTextGlyphs glyphs(font, s);
+  for (gwTextGlyph g; glyphs.next(g);) {
+    const float advance = g.metrics->advance;
     const float middle = left + advance * 0.5f;
     if (middle == x) {
-      if (count) *count = i + 1;
+      if (count) *count = int(g.end);
       return left + advance;
     }
     if (middle > x) {
-      if (count) *count = i;
+      if (count) *count = int(g.pos);
       return left;
     }
     left += advance;
+    end = g.end;
   }
-  if (count) *count = i;
+  if (count) *count = int(end);
   return left;
 }
 
 float gwTextFitWidth(const gwFont* font, const char* s, float width, int* count, int trim) {
   if (count) *count = 0;
   if (empty(font, s)) return 0.0f;
-  int n = 0;
+  size_t n = 0;
   float sum = 0.0f;
+  gwTextGlyphs glyphs(font, s);
+  gwTextGlyph g;
   if (!trim) {
-    for (; s[n]; ++n) {
-      const float advance = metricsOf(font, s[n]).advance;
+    while (glyphs.next(g)) {
+      const float advance = g.metrics->advance;
       sum += advance;
       if (sum >= width) {
         if (sum > width + 1.0f) {
           sum -= advance;
         } else {
-          ++n;
+          n = g.end;
         }
         break;
       }
+      n = g.end;
     }
-    if (count) *count = n;
+    if (count) *count = int(n);
     return std::max(sum, 0.0f);
   }
-  sum = -metricsOf(font, s[0]).leftBearing;
+  const gwCharMetrics* previous = nullptr;
   float result = 0.0f;
-  for (;; ++n) {
-    if (!s[n]) {
+  bool first = true;
+  for (;;) {
+    if (!glyphs.next(g)) {
       result = sum;  // the whole text keeps its full advance
       break;
     }
-    const gwCharMetrics& m = metricsOf(font, s[n]);
+    if (first) sum = -g.metrics->leftBearing;
+    first = false;
+    const gwCharMetrics& m = *g.metrics;
     const float measure = sum + m.advance - m.rightBearing;
     if (measure > width) {
-      result = n > 0 ? sum - metricsOf(font, s[n - 1]).rightBearing : 0.0f;
+      result = previous ? sum - previous->rightBearing : 0.0f;
       break;
     }
     sum += m.advance;
+    n = g.end;
+    previous = g.metrics;
     if (measure == width) {
-      ++n;
       result = sum;
       break;
     }
   }
-  if (count) *count = n;
+  if (count) *count = int(n);
   return n > 0 ? std::max(result, 0.0f) : 0.0f;
 }
 
@@ -195,7 +226,13 @@ float gwTextFit(const gwFont* font, const char* s, float width, int* count, int 
   }
   const float room = width - trimmedWidth(font, kGwTextEllipsis, -1, true);
   if (room <= 0.0f) return 0.0f;
-  for (int n = length - 1; n > 0; --n) {
+  // The character ends, last first, short of the whole text.
+  std::vector<int> ends;
+  gwTextGlyphs glyphs(font, s);
+  for (gwTextGlyph g; glyphs.next(g);) ends.push_back(int(g.end));
+  for (size_t i = ends.size(); i-- > 0;) {
+    const int n = ends[i];
+    if (n >= length || n <= 0) continue;
     const float w = trimmedWidth(font, s, n, trim != 0);
     if (w <= room) {
       if (count) *count = n;

@@ -141,7 +141,7 @@ float gWgtTextLayout(const gwFont* font, gWgtText* t, float* outer, float* size)
   if (a & kGwAlignTextCentreX) x = mx + offX + (size[0] - offX - shown) * 0.5f;
   else if (a & kGwAlignTextRight) x = outer[0] - offX - shown - mx;
   else x = offX + mx;
-  if (trim && len) x -= font->chars[uint8_t(s[0])].leftBearing * k;
+  if (trim && len) x -= gwTextLeftBearing(font, s);
   t->x = std::floor(x);
   float y;
   if (a & kGwAlignTextMiddle) y = offY + my + std::max(1.0f, std::ceil((size[1] - line - offY) * 0.5f));

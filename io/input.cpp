@@ -20,6 +20,7 @@
 #include "io/settings.h"
 #include "util/checked.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -529,8 +530,8 @@ int __io_InputValidate(IOInput* in, const char* path) {
       d.core.type = (t & ~kDtUnsigned) | (d.verdict & kDtUnsigned);
       d.stat = (d.core.type & kDtUnsigned) ? d.statUnsigned : d.statSigned;
     }
-    __clibLog(kMsgTestType, path ? path : "", d.verdictProb, (d.verdict & kDtUnsigned) ? "unsigned" : "signed",
-              changed ? " (changed)" : "");
+    __clibLog(kMsgTestType, __nameMarked(path ? path : "").c_str(), d.verdictProb,
+              (d.verdict & kDtUnsigned) ? "unsigned" : "signed", changed ? " (changed)" : "");
   }
   __cell_input_RangeSelect(in);
   in->readType = d.core.type;
@@ -558,7 +559,8 @@ void noteShrunk(IOFile* f) {
   const int64_t was = f->length;
   const int64_t now = __IOUpdateLength(f);
   if (now >= 0 && now < was)
-    __clibLog(kMsgFileShrunk, f->path ? f->path : "", static_cast<long long>(now), static_cast<long long>(was));
+    __clibLog(kMsgFileShrunk, __nameMarked(f->path ? f->path : "").c_str(), static_cast<long long>(now),
+              static_cast<long long>(was));
 }
 
 // The rows read (none: nothing delivered) marked in the block as the request's rectangle, its

@@ -8,6 +8,7 @@
 
 #include "io/settings.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/text.h"
 
 namespace {
@@ -246,7 +247,7 @@ int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
   if (static_cast<uint64_t>(size) <= kOutAskAbove || !job->ask) return kOutGo;
   char sizeText[kStrSize64Buffer];
   __strSize64(sizeText, size);
-  const std::string text = std::string(kMsgOutAskText) + (job->path ? job->path : "") + ") " + sizeText;
+  const std::string text = std::string(kMsgOutAskText) + __nameMarked(job->path ? job->path : "") + ") " + sizeText;
   return job->ask(job, text.c_str(), kMsgOutAskTitle) ? kOutGo : kOutCancelled;
 }
 

@@ -14,6 +14,7 @@
 #include "io/rawkeys.h"
 #include "io/request.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -27,7 +28,7 @@ bool readText(const std::string& path, std::string* out) {
   bool notRegular = false;
   FILE* f = __IOStreamOpen(path.c_str(), &notRegular);
   // A FIFO, a device or a folder of that name is no description: never waited on, but said.
-  if (notRegular) __clibLog(kMsgSideNotRegular, path.c_str());
+  if (notRegular) __clibLog(kMsgSideNotRegular, __nameMarked(path).c_str());
   if (!f) return false;
   out->clear();
   char buf[4096];
@@ -65,8 +66,8 @@ void sayRefusedItem(const std::string& file, const char* item, const char* outco
   size_t n = 0;
   while (item[n] && item[n] != ';' && item[n] != '\n' && item[n] != '\r' && n < 80) ++n;
   while (n && __chrIsSpace(item[n - 1])) --n;
-  __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", file.c_str(), std::string(item, n).c_str(),
-                      outcome);
+  __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", __nameMarked(file).c_str(),
+                      std::string(item, n).c_str(), outcome);
 }
 
 // A URL ends at its closing quote; the other characters a file name may hold here stand in it
@@ -274,7 +275,7 @@ int __frm_ReadScriptFile(const char* dataPath, RawKeys** slot) {
   size_t readEnd = text.size();
   if (found && b.closed) readEnd = std::min(text.find('\n', b.bodyEnd), text.size());
   if (badControl(std::string_view(text).substr(0, readEnd))) {
-    __clibLog("$bad file: \"%s\"", name.c_str());
+    __clibLog("$bad file: \"%s\"", __nameMarked(name).c_str());
     found = false;  // what the block gave before the bad line is dropped
   }
   if (found) {
@@ -322,7 +323,7 @@ int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
       if (sy > 0) k->sizeY = sy, k->flags |= kSetSizeY;
     }
   } else {
-    __clibLog("$No data in service file %s", name.c_str());
+    __clibLog("$No data in service file %s", __nameMarked(name).c_str());
   }
   bool bad = false;
   auto nextLine = [&p](std::string* line) {
@@ -340,7 +341,7 @@ int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
     int got = 0;
     while (got < 2 && nextLine(&line)) {
       if (badControl(line)) {
-        __clibLog("$bad file: \"%s\"", name.c_str());
+        __clibLog("$bad file: \"%s\"", __nameMarked(name).c_str());
         bad = true;
         break;
       }
@@ -372,7 +373,7 @@ int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
   }
   while (!bad && nextLine(&line)) {
     if (badControl(line)) {
-      __clibLog("$bad file: \"%s\"", name.c_str());
+      __clibLog("$bad file: \"%s\"", __nameMarked(name).c_str());
       break;
     }
     const char* q = line.c_str();
@@ -381,7 +382,7 @@ int __frm_ReadServisFile(const char* dataPath, RawKeys** slot) {
       if (!*q) break;
       RawKeyItem item{q, 0, k};
       if (__rawkeys_SvcParse(&item) < 0) {
-        __clibLog("$bad script file: \"%s\"", name.c_str());
+        __clibLog("$bad script file: \"%s\"", __nameMarked(name).c_str());
         sayRefusedItem(name, q, "none of its keys are used");
         k->flags = 0;
         bad = true;

@@ -16,6 +16,7 @@
 #include "io/writefile.h"
 #include "plat/core/file.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -104,7 +105,7 @@ bool readOld(const std::string& name, std::string* text) {
 int scriptText(const std::string& name, const char* dataPath, const FrmServisRec* rec, std::string* out) {
   // Data saved under a ".fs" name are their own script file's name: a block would go into them.
   if (name == dataPath) {
-    __clibLog(kMsgIsData, name.c_str());
+    __clibLog(kMsgIsData, __nameMarked(name).c_str());
     return kSideScriptIsData;
   }
   std::string old;
@@ -115,7 +116,7 @@ int scriptText(const std::string& name, const char* dataPath, const FrmServisRec
   const std::string mine = nameOf(dataPath);
   // A block no reading finds would only pile up in the script, a new one at each save.
   if (!__frm_ScriptUrlHolds(mine)) {
-    __clibLog(kMsgNoUrl, name.c_str(), mine.c_str());
+    __clibLog(kMsgNoUrl, __nameMarked(name).c_str(), mine.c_str());
     return kSideScriptNoUrl;
   }
   bool bad = old.size() > kScriptMax;
@@ -160,7 +161,7 @@ int scriptText(const std::string& name, const char* dataPath, const FrmServisRec
     bad = bad || kept < others;
   }
   if (bad) {
-    __clibLog(kMsgBadScript, name.c_str());
+    __clibLog(kMsgBadScript, __nameMarked(name).c_str());
     __clibError("Write fs file", kClibNoAccess);
     return kSideScriptUnreadable;
   }
@@ -260,6 +261,6 @@ int __frm_SideMoveAside(const std::string& name) {
   if (name.empty() || lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kSideAsideNone;
   if (plat::fileReplace(name.c_str(), __io_BackupName(name.c_str()).c_str()) == 0) return kSideAsideMoved;
   if (unlink(name.c_str()) == 0) return kSideAsideRemoved;
-  __clibLog(kMsgStaleKept, name.c_str(), std::strerror(errno));
+  __clibLog(kMsgStaleKept, __nameMarked(name).c_str(), std::strerror(errno));
   return kSideAsideFailed;
 }

@@ -14,6 +14,7 @@
 #include "plat/core/file.h"
 #include "util/file.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -120,7 +121,7 @@ void IOFileWriter::fail(int err) {
   // The first failure says why (a full disk, a size limit); the rest follow from it.
   if (!failed_) {
     if (!err) err = EIO;
-    __clibLog(kMsgNoWrite, path_.c_str(), std::strerror(err));
+    __clibLog(kMsgNoWrite, __nameMarked(path_).c_str(), std::strerror(err));
     error_ = err;
     if (slot_) *slot_ = err;
   }
@@ -234,7 +235,7 @@ static int __io_MakeBackup(const char* path, int* err) {
   IOTempBeside link;
   if (!link.make(path, false)) {
     why = link.error() ? link.error() : EIO;
-    __clibLog(kMsgNoBackup, path, std::strerror(why));
+    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), std::strerror(why));
     return 0;
   }
   std::string made;
@@ -246,13 +247,13 @@ static int __io_MakeBackup(const char* path, int* err) {
     made = copy.path();
   } else {
     why = copy.error() ? copy.error() : (errno ? errno : EIO);
-    __clibLog(kMsgNoBackup, path, std::strerror(why));
+    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), std::strerror(why));
     return 0;
   }
   const int r = plat::fileReplace(made.c_str(), bak.c_str());
   if (r != 0) {
     why = -r;
-    __clibLog(kMsgNoBackup, path, std::strerror(-r));
+    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), std::strerror(-r));
     unlink(made.c_str());
     return 0;
   }
@@ -270,7 +271,7 @@ int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* er
   struct stat st;
   const bool exists = stat(target, &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    __clibLog(kMsgNoReplace, target, "not a regular file");
+    __clibLog(kMsgNoReplace, __nameMarked(target).c_str(), "not a regular file");
     unlink(temp);
     if (err) *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return kReplaceFailed;
@@ -285,7 +286,7 @@ int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* er
   }
   const int r = plat::fileReplace(temp, target);
   if (r != 0) {
-    __clibLog(kMsgNoReplace, target, std::strerror(-r));
+    __clibLog(kMsgNoReplace, __nameMarked(target).c_str(), std::strerror(-r));
     unlink(temp);
     if (err) *err = -r;
     return kReplaceFailed;

@@ -1,4 +1,6 @@
 #include "plat/cp1251.h"
+#include "util/name_marks.h"
+
 
 namespace plat {
 namespace {
@@ -50,6 +52,16 @@ std::string cp1251ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
   for (char c : text) appendUtf8(out, cp1251ToUnicode(static_cast<uint8_t>(c)));
+  return out;
+}
+
+std::string shownToUtf8(std::string_view text) {
+  if (!__nameMarksIn(text)) return cp1251ToUtf8(text);
+  std::string out;
+  out.reserve(text.size() * 2);
+  NameTextChars chars(text);
+  NameTextChar c;
+  while (chars.next(c)) __utf8Append(out, c.name ? c.code : cp1251ToUnicode(static_cast<uint8_t>(c.code)));
   return out;
 }
 

@@ -17,6 +17,9 @@ uint32_t cp1251ToUnicode(uint8_t byte);
 int unicodeToCp1251(uint32_t codePoint);
 
 std::string cp1251ToUtf8(std::string_view text);
+// A text of the program as the desktop shows it: its own bytes in the code page, the file names
+// it carries (util/name_marks.h) decoded as UTF-8, U+FFFD for what is not.
+std::string shownToUtf8(std::string_view text);
 
 // Characters the code page lacks, and malformed UTF-8 sequences, become `replacement`.
 std::string utf8ToCp1251(std::string_view text, char replacement = '?');

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "plat/core/file.h"
+#include "util/name_marks.h"
 
 namespace plat {
 
@@ -189,7 +190,7 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
     // which for a link is where it leads, and the name the extension added here makes.
     std::string written;
     if (!askReplace || !replaces(out.paths[0], &written)) break;
-    const std::string text = "\"" + written + "\"" + kMsgReplaceText;
+    const std::string text = "\"" + __nameMarked(written) + "\"" + kMsgReplaceText;
     if (messageBox(r.owner, text.c_str(), r.title.c_str(), kMbYesNo | kMbIconWarning) == kIdYes) break;
     // No: the dialog again, at the name that was refused.
     r.initialFolder = std::filesystem::path(out.paths[0]).parent_path().string();

@@ -73,6 +73,8 @@ struct FontMetrics {
   int charset = kFontCharset;
   std::string family;      // the family actually used
   std::string file;        // its file
+  int faceIndex = 0;       // the face inside the file
+  int emWidth = 0;         // the em's width in pixels (its height unless a width was asked)
 };
 
 // 256 glyphs with their metrics and bitmaps. Bitmaps are stored the way glBitmap takes them
@@ -109,6 +111,30 @@ void fontWarmUp();
 // process, and then fontWarmUp() starts no thread) runs fontWarmUpRead() there.
 bool fontWarmUpClaim();
 void fontWarmUpRead();
+
+// Where the characters outside a font's 256 come from: the face it was rendered from (none for
+// a font made from a table) and its em in pixels.
+struct FontFace {
+  std::string file;
+  int faceIndex = 0;
+  std::string family;  // UTF-8; fontconfig's choices for other characters follow it
+  int emHeight = 0, emWidth = 0;
+};
+
+// One character outside the 256, rendered as they are (1 bit, the same em in pixels).
+struct FontChar {
+  Glyph glyph;                // its rows at offset 0 of bits
+  std::vector<uint8_t> bits;
+  std::string file;           // the face it came from; empty for the drawn mark
+};
+
+// The character from the font's own face when that has it, else from the first face that
+// fontconfig sorts for the family and that has it in its charset (FcFontSort). 0 when no face
+// has it (out is then empty).
+int fontCharGlyph(const FontFace& face, uint32_t code, FontChar& out);
+// The mark shown for a character no face has and for bytes that are not UTF-8: U+FFFD as
+// fontCharGlyph finds it, else a box drawn here, the size of a capital.
+void fontReplacementGlyph(const FontFace& face, FontChar& out);
 
 // The file that stands for a stock font, and its default height; nullptr outside 10..17.
 const char* fontStockFile(int stockId, int* height = nullptr);

@@ -1,16 +1,21 @@
 #include "util/log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <string>
 
+#include "util/name_marks.h"
 #include "util/slots.h"
 
 namespace {
 
 // Without a platform dialog the message still reaches the user's terminal.
 int stderrBox(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s%s%s\n", caption ? caption : "", caption && *caption ? ": " : "", text ? text : "");
+  const std::string t = __nameMarksResolved(text ? text : ""), c = __nameMarksResolved(caption ? caption : "");
+  std::fprintf(stderr, "%s%s%s\n", c.c_str(), c.empty() ? "" : ": ", t.c_str());
   return 1;
 }
 int terminalBox(void*, const char* text, const char* caption, unsigned) { return stderrBox(text, caption); }
@@ -49,7 +54,31 @@ void writeLineV(ClibState& s, const char* fmt, va_list ap) {
     s.stream = s.opener();
     if (!s.stream) return;  // this line is dropped; the next one tries again
   }
-  std::vfprintf(s.stream, fmt, ap);
+  // A line that carries a file name is written with the name as UTF-8: the log is read by a
+  // text viewer, which takes the whole file for another encoding at one byte that is not UTF-8.
+  char small[512];
+  va_list again;
+  va_copy(again, ap);
+  const int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  std::string line;
+  try {
+    if (static_cast<size_t>(n) < sizeof small) {
+      line.assign(small, static_cast<size_t>(n));
+    } else {
+      line.resize(static_cast<size_t>(n) + 1);
+      std::vsnprintf(line.data(), line.size(), fmt, again);
+      line.resize(static_cast<size_t>(n));
+    }
+    if (__nameMarksIn(line)) line = __nameMarksResolved(line);
+  } catch (const std::bad_alloc&) {
+    line.assign(small, std::min(static_cast<size_t>(n), sizeof small - 1));  // the line cut, not lost
+  }
+  va_end(again);
+  std::fwrite(line.data(), 1, line.size(), s.stream);
   std::fputc('\n', s.stream);
   std::fflush(s.stream);
 }

@@ -13,6 +13,7 @@
 #include "app/board_start.h"
 #include "graph/status_codes.h"
 #include "graph/graph_env.h"
+#include "util/name_marks.h"
 #include "util/strlist.h"
 #include "io/cell/cellio.h"
 #include "io/cell/dialogs.h"
@@ -78,7 +79,7 @@ void statusError(const char* text) {
 void cantOpen(const char* path) {
   const int why = errno;
   char line[1024];
-  std::snprintf(line, sizeof line, kMsgCantOpenFile, path);
+  std::snprintf(line, sizeof line, kMsgCantOpenFile, __nameMarked(path).c_str());
   __clibLog("%s", line);
   if (why && why != ENOENT) {
     std::snprintf(line, sizeof line, kMsgCantOpenWhy, path, std::strerror(why));
@@ -199,7 +200,7 @@ int __cell_input_TryFormat(const IOFormatIface* f, IORequest* req) {
 
 int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t entry) {
   __clibLog("%s", kMsgOpenRule);
-  __clibLog(kMsgOpening, path);
+  __clibLog(kMsgOpening, __nameMarked(path).c_str());
   clt->format = nullptr;
   IORequest req{};
   req.client = clt;
@@ -242,10 +243,11 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
     }
     if (!ended) {
       if (__cell_input_HasMainWindow()) {
-        const int answer = GUIMessageBox(AppState.mainNative, path, kMsgAskBinary, plat::kMbYesNo);
+        const int answer =
+            GUIMessageBox(AppState.mainNative, __nameMarked(path).c_str(), kMsgAskBinary, plat::kMbYesNo);
         result = answer == plat::kIdYes ? __cell_input_TryFormat(IOFormatBinary(), &req) : kIoUserRefused;
       } else {
-        __clibLog(kMsgNotOpening, path);
+        __clibLog(kMsgNotOpening, __nameMarked(path).c_str());
       }
     }
   }
@@ -256,7 +258,7 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
     return result;
   }
   if (refusal[0]) statusError(refusal);
-  else ProcessResultReport(result, path);
+  else ProcessResultReport(result, __nameMarked(path).c_str());
   return result;
 }
 

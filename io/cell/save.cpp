@@ -27,6 +27,7 @@
 #include "plat/core/file.h"
 #include "plat/dialog.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/path.h"
 
 namespace {
@@ -546,15 +547,17 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   // status line says so.
   auto note = [](std::string* list, const std::string& name, int aside) {
     if (!list->empty()) *list += ", ";
-    *list += "\"" + name + "\"";
-    if (aside == kSideAsideMoved) *list += " (the old one moved to \"" + __io_BackupName(name.c_str()) + "\")";
+    *list += "\"" + __nameMarked(name) + "\"";
+    if (aside == kSideAsideMoved)
+      *list += " (the old one moved to \"" + __nameMarked(__io_BackupName(name.c_str())) + "\")";
     else if (aside == kSideAsideRemoved) *list += " (the old one removed)";
     else if (aside == kSideAsideFailed) *list += " (the old one still there)";
   };
   auto moved = [](std::string* list, const std::string& name, int aside) {
     if (!list->empty()) *list += ", ";
-    *list += "\"" + name + "\"";
-    if (aside == kSideAsideMoved) *list += " was moved to \"" + __io_BackupName(name.c_str()) + "\"";
+    *list += "\"" + __nameMarked(name) + "\"";
+    if (aside == kSideAsideMoved)
+      *list += " was moved to \"" + __nameMarked(__io_BackupName(name.c_str())) + "\"";
     else if (aside == kSideAsideRemoved) *list += " was removed";
     else *list += " is still there";
   };
@@ -580,7 +583,8 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
 int __output_SaveRun(CellIO* cell) {
   if (!cell || !cell->source || !cell->rec.outFormat || !cell->rec.params || !cell->rec.path) return 0;
   const int r = cell->process ? cell->process(cell, nullptr, nullptr) : 0;
-  const char* path = cell->rec.path;
+  const std::string shown = __nameMarked(cell->rec.path);
+  const char* path = shown.c_str();
   if (r > 0) {
     if (!cell->sideUnwritten.empty()) {
       char line[6 * kPathMax + 256];

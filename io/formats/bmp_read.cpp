@@ -16,6 +16,7 @@
 #include "io/request.h"
 #include "util/file.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/numconv.h"
 
 namespace {
@@ -35,8 +36,8 @@ bool skipBytes(FILE* f, int64_t n) {
 // whether to open the file as raw data.
 void notSupported(const char* path, int bits, uint32_t compression) {
   const char* what = compression == 4 ? "Jpeg" : compression == 5 ? "Png" : "";
-  __cell_input_Refuse("\"%s\": not supported format (bitsPixel %d, compression %s 0x%X)", path, bits, what,
-                      compression);
+  __cell_input_Refuse("\"%s\": not supported format (bitsPixel %d, compression %s 0x%X)", __nameMarked(path).c_str(),
+                      bits, what, compression);
 }
 
 void freePalette(BmpState* s) {
@@ -244,11 +245,11 @@ int skipToData(BmpState* s, const BmpInfo& in, const char* path) {
   if (!corrupt) return kIoDone;
   // The headers were read: the file is a bitmap whose pixels are not where it says.
   if (in.headerEnd < s->dataOffset)
-    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, past its end", path,
-                        s->dataOffset);
+    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, past its end",
+                        __nameMarked(path).c_str(), s->dataOffset);
   else
-    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, inside its headers", path,
-                        s->dataOffset);
+    __cell_input_Refuse("\"%s\": Corrupt file: its pixel data would begin at byte %u, inside its headers",
+                        __nameMarked(path).c_str(), s->dataOffset);
   return kBmpCorrupt;
 }
 
@@ -272,7 +273,7 @@ static int __frm_BmpTestType(BmpState* s, const char* path) {
     if ((code != kBmpNotBitmap && code != kBmpShortPalette) || !signature || !(in.size == 12 || in.size >= 40) ||
         !std::feof(s->file))
       return false;
-    __cell_input_Refuse("\"%s\": the file ends inside the headers of its bitmap", path);
+    __cell_input_Refuse("\"%s\": the file ends inside the headers of its bitmap", __nameMarked(path).c_str());
     return true;
   };
   if (cutShort(r)) return r;
@@ -280,7 +281,7 @@ static int __frm_BmpTestType(BmpState* s, const char* path) {
   // A header read whole that gives no pixels, or more than a size can count, is a bitmap that
   // cannot be shown: said, not offered as some other kind of file.
   if (in.width == 0 || in.height == 0 || in.width > INT32_MAX || in.height > INT32_MAX) {
-    __cell_input_Refuse("\"%s\": Not supported size [%lld x %lld] of the data", path,
+    __cell_input_Refuse("\"%s\": Not supported size [%lld x %lld] of the data", __nameMarked(path).c_str(),
                         static_cast<long long>(in.width), static_cast<long long>(in.height));
     return kIoBadSize;
   }
@@ -428,8 +429,8 @@ int __frm_BmpDecode(BmpState* s, IOFile* out, const char* path) {
   if (w == 0 || w > kBmpMaxWidth || hgt == 0 || s->channels > 3 || __builtin_mul_overflow(w, hgt, &pixels) ||
       pixels > kBmpMaxPixels || rleBomb(s, pixels)) {
     // The path goes in with %s: the line's "s%" of old was a broken conversion.
-    __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w),
-                        static_cast<int>(hgt));
+    __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", __nameMarked(path).c_str(),
+                        static_cast<int>(w), static_cast<int>(hgt));
     return kIoBadSize;
   }
   // Rows are decoded a chunk at a time; the decoders fill every row they complete, so the
@@ -508,15 +509,17 @@ int __frm_ReadBmp(IORequest* req) {
   if (!__frm_BmpPickDecoder(&s)) {
     // Masks of no bits would show every pixel black, whatever the file holds.
     if (h->compression == kBmpBitFields && !(s.mask[0] | s.mask[1] | s.mask[2]))
-      __cell_input_Refuse("\"%s\": its bit fields give no colour: the red, green and blue masks are all 0", req->path);
+      __cell_input_Refuse("\"%s\": its bit fields give no colour: the red, green and blue masks are all 0",
+                          __nameMarked(req->path).c_str());
     return kIoUnsupported;
   }
   r = __frm_DecodedFileCreate(req, "zod");
   if (r < kIoDone) return r;
   r = __frm_BmpDecode(&s, req->file, req->path);
   if (r == kIoEmpty)
-    __cell_input_Refuse("\"%s\": no whole row of its %lld x %lld pixels is in the file", req->path,
-                        static_cast<long long>(s.widthRead), static_cast<long long>(s.heightRead));
+    __cell_input_Refuse("\"%s\": no whole row of its %lld x %lld pixels is in the file",
+                        __nameMarked(req->path).c_str(), static_cast<long long>(s.widthRead),
+                        static_cast<long long>(s.heightRead));
   if (r < kIoDone) {
     __IOFileRelease(&req->file);
     return r;

@@ -13,6 +13,7 @@
 #include "io/textline.h"
 #include "util/checked.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/path.h"
 #include "util/text.h"
 
@@ -94,7 +95,7 @@ int readLines(FILE* f, DsvHeader* h, const char* path) {
     if (got == IoLine::kEnd) break;
     ++lines;
     if (got != IoLine::kLine) {
-      __clibLog("$bad dsv file: \"%s\"", path);
+      __clibLog("$bad dsv file: \"%s\"", __nameMarked(path).c_str());
       break;
     }
     const std::string t = trim(line);
@@ -147,18 +148,22 @@ int __frm_ReadDsv(IORequest* req) {
     // The descriptor was read: the file it names is what is missing or empty, not a way to read
     // the descriptor.
     if (r == kIoNoAccess)
-      __cell_input_Refuse("\"%s\": the data file it names, \"%s\", cannot be opened", req->path, data.c_str());
-    if (r == kIoEmpty) __cell_input_Refuse("\"%s\": the data file it names, \"%s\", is empty", req->path, data.c_str());
+      __cell_input_Refuse("\"%s\": the data file it names, \"%s\", cannot be opened", __nameMarked(req->path).c_str(),
+                          __nameMarked(data).c_str());
+    if (r == kIoEmpty)
+      __cell_input_Refuse("\"%s\": the data file it names, \"%s\", is empty", __nameMarked(req->path).c_str(),
+                          __nameMarked(data).c_str());
     if (r >= kIoDone) {
       // Not even one byte an element: the size the raw reader fits in its place is a guess.
       uint64_t bytes = 0;
       if (h.declaredX && h.declaredY &&
           (!checkedMul(static_cast<uint64_t>(h.declaredX), static_cast<uint64_t>(h.declaredY), bytes) ||
            bytes > static_cast<uint64_t>(req->file->length)))
-        __cell_input_Status("\"%s\": the size %lld x %lld it declares does not fit the %lld bytes of \"%s\": the "
-                            "size is worked out from the data",
-                            req->path, static_cast<long long>(h.declaredX), static_cast<long long>(h.declaredY),
-                            static_cast<long long>(req->file->length), data.c_str());
+        __cell_input_Status(
+            "\"%s\": the size %lld x %lld it declares does not fit the %lld bytes of \"%s\": the "
+            "size is worked out from the data",
+            __nameMarked(req->path).c_str(), static_cast<long long>(h.declaredX), static_cast<long long>(h.declaredY),
+            static_cast<long long>(req->file->length), __nameMarked(data).c_str());
       req->header = &h;
       r = __frm_RawDataOpen(req, data.c_str(), 0);
     }

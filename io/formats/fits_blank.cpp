@@ -3,6 +3,7 @@
 
 #include "io/formats/fits.h"
 #include "io/request.h"
+#include "util/name_marks.h"
 #include "util/text.h"
 
 namespace {
@@ -40,8 +41,8 @@ void __frm_FitsBlankTake(const FitsHeader* h, FrmDataDesc* d, const char* path) 
   else if (ok && h->bits < 64) ok = v >= -(int64_t{1} << (h->bits - 1)) && v < (int64_t{1} << (h->bits - 1));
   // The pixels it was meant to mark show as numbers: said where the user looks.
   if (!ok) {
-    __cell_input_Status("\"%s\": BLANK = %s is no stored value of BITPIX %d: no pixel is taken as undefined", path,
-                        c->value.c_str(), h->bits);
+    __cell_input_Status("\"%s\": BLANK = %s is no stored value of BITPIX %d: no pixel is taken as undefined",
+                        __nameMarked(path).c_str(), c->value.c_str(), h->bits);
     return;
   }
   d->blank = v;

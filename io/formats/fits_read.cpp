@@ -11,6 +11,7 @@
 #include "util/block.h"
 #include "util/checked.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -77,10 +78,11 @@ void describeNext(const FitsHeader* next, char* out, size_t size) {
 void reportCut(const FitsHeader* h, const char* path) {
   if (!h->rowsDeclared) return;
   if (h->rowsPresent)
-    __cell_input_Status("\"%s\": Fits data are shorter than NAXISn declare: %lld of %lld rows read", path,
-                        static_cast<long long>(h->rowsPresent), static_cast<long long>(h->rowsDeclared));
+    __cell_input_Status("\"%s\": Fits data are shorter than NAXISn declare: %lld of %lld rows read",
+                        __nameMarked(path).c_str(), static_cast<long long>(h->rowsPresent),
+                        static_cast<long long>(h->rowsDeclared));
   else
-    __cell_input_Status("\"%s\": Fits data are shorter than one row of NAXIS1: not read", path);
+    __cell_input_Status("\"%s\": Fits data are shorter than one row of NAXIS1: not read", __nameMarked(path).c_str());
 }
 
 // Describes one HDU and hands it over; the record and the keys are released unless the
@@ -88,7 +90,8 @@ void reportCut(const FitsHeader* h, const char* path) {
 // description gave.
 int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   if (declaresNoData(h)) {
-    if (const int n = zeroAxis(h)) __clibLog("\"%s\": NAXIS%d = 0: the HDU holds no data", req->path, n);
+    if (const int n = zeroAxis(h))
+      __clibLog("\"%s\": NAXIS%d = 0: the HDU holds no data", __nameMarked(req->path).c_str(), n);
     __frm_HeaderFree(h);
     return kIoUnsupported;
   }
@@ -97,8 +100,8 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   if (h->axes && h->axisCount > 0 && h->axes[0] > 0 && h->bits >= 8) {
     const uint64_t rowBytes = static_cast<uint64_t>(h->axes[0]) * static_cast<uint64_t>(h->bits / 8);
     if (rowBytes > kBlockMaxBytes) {
-      __cell_input_Refuse("\"%s\": NAXIS1 = %d: a row of %llu bytes is more than the %llu MiB a row may hold", req->path,
-                          h->axes[0], static_cast<unsigned long long>(rowBytes),
+      __cell_input_Refuse("\"%s\": NAXIS1 = %d: a row of %llu bytes is more than the %llu MiB a row may hold",
+                          __nameMarked(req->path).c_str(), h->axes[0], static_cast<unsigned long long>(rowBytes),
                           static_cast<unsigned long long>(kBlockMaxBytes >> 20));
       __frm_HeaderFree(h);
       return kIoUnsupported;
@@ -110,14 +113,16 @@ int attachHdu(IORequest* req, FitsHeader* h, bool readSide, bool* accepted) {
   // A header that declares data and ends the file is a FITS file cut short, not a file of
   // some other kind to be opened as raw data.
   if (r == kIoEmpty && __frm_FitsElementCount(h) > 0)
-    __cell_input_Refuse("\"%s\": Fits data are shorter than one row of NAXIS1: not read", req->path);
+    __cell_input_Refuse("\"%s\": Fits data are shorter than one row of NAXIS1: not read",
+                        __nameMarked(req->path).c_str());
   reportCut(h, req->path);
   if (h->zeroScale)
     __cell_input_Status("\"%s\": BSCALE = 0 would make every value %g: the stored values are read unscaled",
-                        req->path, h->bzero);
+                        __nameMarked(req->path).c_str(), h->bzero);
   // The values shown are not those the file meant: said where the user looks, as for BSCALE = 0.
   if (h->unreadScaling[0])
-    __cell_input_Status("\"%s\": %s is not a number: the values are read without it", req->path, h->unreadScaling);
+    __cell_input_Status("\"%s\": %s is not a number: the values are read without it", __nameMarked(req->path).c_str(),
+                        h->unreadScaling);
   if (r != kIoDone) {
     __rawkeys_Free(desc.keys);
     __frm_HeaderFree(h);
@@ -184,14 +189,20 @@ int __frm_ReadFits(IORequest* req) {
   // number, out of range) leaves the data's shape unknown: any picture made of it would show bytes
   // in places that are not theirs, without a word.
   if (primary.startSeen && (primary.fault[0] || randomGroups(&primary))) {
-    if (primary.fault[0]) __cell_input_Refuse("\"%s\": broken FITS header: %s", req->path, primary.fault);
-    else __cell_input_Refuse("\"%s\": random-groups FITS data (GROUPS = T, NAXIS1 = 0) are not read", req->path);
+    if (primary.fault[0])
+      __cell_input_Refuse("\"%s\": broken FITS header: %s", __nameMarked(req->path).c_str(), primary.fault);
+    else
+      __cell_input_Refuse("\"%s\": random-groups FITS data (GROUPS = T, NAXIS1 = 0) are not read",
+                          __nameMarked(req->path).c_str());
     __frm_HeaderFree(&primary);
     __frm_HeaderFree(&next);
     return kIoUnsupported;
   }
-  if (primary.noHeader) __clibLog("\"%s\": no FITS header: no keyword card in the first 2880 bytes", req->path);
-  if (next.fault[0]) __clibLog("\"%s\": the FITS extension after the primary HDU is not read: %s", req->path, next.fault);
+  if (primary.noHeader)
+    __clibLog("\"%s\": no FITS header: no keyword card in the first 2880 bytes", __nameMarked(req->path).c_str());
+  if (next.fault[0])
+    __clibLog("\"%s\": the FITS extension after the primary HDU is not read: %s", __nameMarked(req->path).c_str(),
+              next.fault);
   char noImage[kIoRefusalMax] = "";
   if (primary.startSeen && !holdsImage(&primary) && !holdsImage(&next)) describeNext(&next, noImage, sizeof noImage);
 
@@ -210,7 +221,8 @@ int __frm_ReadFits(IORequest* req) {
     __frm_HeaderFree(&next);
   }
   if (!accepted && noImage[0]) {
-    __cell_input_Refuse("\"%s\": no image in this FITS file: its primary HDU holds no data and %s", req->path, noImage);
+    __cell_input_Refuse("\"%s\": no image in this FITS file: its primary HDU holds no data and %s",
+                        __nameMarked(req->path).c_str(), noImage);
     return kIoUnsupported;
   }
   return accepted ? kIoDone : result;

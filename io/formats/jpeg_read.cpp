@@ -15,6 +15,7 @@
 #include "io/iofile.h"
 #include "io/request.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 
 // The common fields hold the decoder element type, the sample precision, the component
 // count, the width and the height.
@@ -74,7 +75,7 @@ extern "C" void __frm_JpegErrorExit(j_common_ptr cinfo) {
   // A file that starts with the start-of-image marker is a JPEG the library cannot decode: its
   // reason is the user's, not a question whether to open the file as raw data.
   if (e->jpegPath)
-    __cell_input_Refuse("\"%s\": %s", e->jpegPath, text);
+    __cell_input_Refuse("\"%s\": %s", __nameMarked(e->jpegPath).c_str(), text);
   else
     __clibLog("%s", text);
   e->code = cinfo->err->msg_code;
@@ -89,7 +90,7 @@ static void __frm_JpegOutputMessage(j_common_ptr cinfo) {
   (*cinfo->err->format_message)(cinfo, text);
   const char* path = reinterpret_cast<const JpegError*>(cinfo->err)->jpegPath;
   if (path)
-    __cell_input_Status("\"%s\": %s", path, text);
+    __cell_input_Status("\"%s\": %s", __nameMarked(path).c_str(), text);
   else
     __clibLog("%s", text);
 }
@@ -230,7 +231,7 @@ static void __frm_JpegEmitMessage(j_common_ptr cinfo, int level) {
   }
   char text[JMSG_LENGTH_MAX > 200 ? JMSG_LENGTH_MAX : 200];
   (*e->mgr.format_message)(cinfo, text);
-  __cell_input_Refuse("\"%s\": %s", static_cast<const JpegJob*>(cinfo->client_data)->path, text);
+  __cell_input_Refuse("\"%s\": %s", __nameMarked(static_cast<const JpegJob*>(cinfo->client_data)->path).c_str(), text);
   e->code = e->mgr.msg_code;
   longjmp(e->back, 1);
 }
@@ -245,7 +246,7 @@ static void __frm_JpegProgress(j_common_ptr common) {
   for (int c = 0; c < ci->comps_in_scan; ++c)
     j->scanBlocks += int64_t{ci->cur_comp_info[c]->width_in_blocks} * ci->cur_comp_info[c]->height_in_blocks;
   if (j->scanBlocks <= kJpegFreeScanBlocks + kJpegScanBlocksPerByte * j->codedBytes) return;
-  __cell_input_Refuse("\"%s\": %d scans are more than %lld bytes of coded data can hold", j->path,
+  __cell_input_Refuse("\"%s\": %d scans are more than %lld bytes of coded data can hold", __nameMarked(j->path).c_str(),
                       ci->input_scan_number, static_cast<long long>(j->codedBytes));
   j->err.code = 0;
   longjmp(j->err.back, 1);
@@ -256,7 +257,7 @@ static void __frm_JpegProgress(j_common_ptr common) {
 int libraryFailed(const JpegJob* j, const char* path) {
   const int code = j->err.code;
   if (code != JERR_OUT_OF_MEMORY && code != JERR_NO_BACKING_STORE) return kJpegLibraryFailed;
-  __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path,
+  __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", __nameMarked(path).c_str(),
                       static_cast<int>(j->cinfo.image_width), static_cast<int>(j->cinfo.image_height));
   return kIoBadSize;
 }
@@ -285,8 +286,8 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   // The library turns no four-component picture into RGB: said as what it is, not as its bare
   // "unsupported color conversion".
   if (ci->jpeg_color_space == JCS_CMYK || ci->jpeg_color_space == JCS_YCCK) {
-    __cell_input_Refuse("\"%s\": a %s JPEG is not read: only grey and colour (RGB, YCbCr) pictures are", path,
-                        ci->jpeg_color_space == JCS_CMYK ? "CMYK" : "YCCK");
+    __cell_input_Refuse("\"%s\": a %s JPEG is not read: only grey and colour (RGB, YCbCr) pictures are",
+                        __nameMarked(path).c_str(), ci->jpeg_color_space == JCS_CMYK ? "CMYK" : "YCCK");
     return kIoUnsupported;
   }
   ci->out_color_space = ci->jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
@@ -295,8 +296,8 @@ int jpegStart(JpegJob* j, JpegDecodeResult* res, const char* path) {
   const int64_t w = ci->output_width, hgt = ci->output_height;
   if (w == 0 || w > kJpegMaxWidth || hgt == 0 || ci->output_components < 1 || w * hgt > kJpegMaxPixels ||
       (w * hgt > kJpegFreePixels && w * hgt / kJpegPixelsPerByte > j->codedBytes)) {
-    __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", path, static_cast<int>(w),
-                        static_cast<int>(hgt));
+    __cell_input_Refuse("\"%s\": Not supported size [%d x %d] of the data", __nameMarked(path).c_str(),
+                        static_cast<int>(w), static_cast<int>(hgt));
     return kIoBadSize;
   }
   const int64_t kept = w * hgt * (ci->output_components == 1 ? 1 : 4);

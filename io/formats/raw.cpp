@@ -7,6 +7,7 @@
 #include "io/iofile.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
+#include "util/name_marks.h"
 
 int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
   if (!req || !req->file || req->file->handle < 0) return kIoBadArgument;
@@ -39,9 +40,10 @@ int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
   if (c.sizeX <= 0 || c.sizeY <= 0) {
     const long long bytes = static_cast<long long>(c.available - c.dataOffset);
     if (desc.keys && (desc.keys->flags & kSetSizes))
-      __cell_input_Refuse("\"%s\": no picture of the sizes its keys give fits the %lld bytes of data", req->path, bytes);
+      __cell_input_Refuse("\"%s\": no picture of the sizes its keys give fits the %lld bytes of data",
+                          __nameMarked(req->path).c_str(), bytes);
     else
-      __cell_input_Refuse("\"%s\": its %lld bytes of data hold no picture", req->path, bytes);
+      __cell_input_Refuse("\"%s\": its %lld bytes of data hold no picture", __nameMarked(req->path).c_str(), bytes);
     __rawkeys_Free(desc.keys);
     __frm_FitsHeaderRelease(&h);
     return kIoUnsupported;
@@ -51,7 +53,7 @@ int __frm_RawDataOpen(IORequest* req, const char* descPath, int keysFixed) {
             ((k->flags & kSetSizeZ) && k->sizeZ > 1 && k->sizeZ != c.sizeZ))) {
     auto keyed = [](bool set, int64_t v) { return set ? std::to_string(v) : std::string("-"); };
     __cell_input_Status("\"%s\": the size %s x %s x %s of its keys does not fit the data: %d x %d x %d is shown",
-                        req->path, keyed(k->flags & kSetSizeX, k->sizeX).c_str(),
+                        __nameMarked(req->path).c_str(), keyed(k->flags & kSetSizeX, k->sizeX).c_str(),
                         keyed(k->flags & kSetSizeY, k->sizeY).c_str(), keyed(k->flags & kSetSizeZ, k->sizeZ).c_str(),
                         c.sizeX, c.sizeY, c.sizeZ > 0 ? c.sizeZ : 1);
   }

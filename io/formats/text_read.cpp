@@ -20,6 +20,7 @@
 #include "io/sidefiles.h"
 #include "io/textline.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/numconv.h"
 #include "util/text.h"
 
@@ -87,11 +88,12 @@ struct TextRead {
     if (r == IoLine::kEnd) return false;
     ++lineNo;
     if (r != IoLine::kLine) {
-      __clibLog("$bad file: row %d, \"%s\"", satNarrow<int>(lineNo), req->path);
+      __clibLog("$bad file: row %d, \"%s\"", satNarrow<int>(lineNo), __nameMarked(req->path).c_str());
       // A text that is a table but for the length of a row is no binary data to offer: the
       // reason goes to the status line instead.
       if (r == IoLine::kTooLong)
-        __cell_input_Refuse(kMsgRowTooLong, req->path, static_cast<long long>(lineNo), kIoLineMax);
+        __cell_input_Refuse(kMsgRowTooLong, __nameMarked(req->path).c_str(), static_cast<long long>(lineNo),
+                            kIoLineMax);
       *bad = true;
       return false;
     }
@@ -142,8 +144,8 @@ struct TextStop {
   }
   std::string said(const char* path) const {
     char line[512];
-    std::snprintf(line, sizeof line, "\"%s\": row %lld, column %d: \"%s\" %s", path, static_cast<long long>(row),
-                  column, text.c_str(), why.c_str());
+    std::snprintf(line, sizeof line, "\"%s\": row %lld, column %d: \"%s\" %s", __nameMarked(path).c_str(),
+                  static_cast<long long>(row), column, text.c_str(), why.c_str());
     std::string s = line;
     if (more) s += "; values of " + std::to_string(more) + " more rows were not read";
     return s;
@@ -218,7 +220,8 @@ int valuesPerRow(const SplitPair* split, const char* path) {
   for (const SplitPair* s = split; s->symbol; ++s)
     if (s->symbol == kSplitV) perRow = std::max(perRow, satNarrow<int>(s->count));
   if (perRow > kTextMaxValues) {
-    __clibLog("$ bad SPLIT=xxx pattern: req. read %d (is big, max %d); \"%s\"", perRow, kTextMaxValues, path);
+    __clibLog("$ bad SPLIT=xxx pattern: req. read %d (is big, max %d); \"%s\"", perRow, kTextMaxValues,
+              __nameMarked(path).c_str());
     perRow = kTextMaxValues;
   }
   return perRow;
@@ -237,18 +240,19 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
     *y = total / width;
   } else if (gx) {
     if (keys->sizeX > total) {
-      __clibLog("$bad size x %d, read %d, \"%s\"", keys->sizeX, satNarrow<int>(total), path);
+      __clibLog("$bad size x %d, read %d, \"%s\"", keys->sizeX, satNarrow<int>(total), __nameMarked(path).c_str());
       *x = total, *y = 1;
     } else {
       *x = keys->sizeX, *y = total / keys->sizeX;
     }
     if (gy) {
-      if (keys->sizeY > *y) __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, satNarrow<int>(*y), path);
+      if (keys->sizeY > *y)
+        __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, satNarrow<int>(*y), __nameMarked(path).c_str());
       else *y = keys->sizeY;
     }
   } else if (gy) {
     if (keys->sizeY > total) {
-      __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, satNarrow<int>(total), path);
+      __clibLog("$bad size y %d, read %d, \"%s\"", keys->sizeY, satNarrow<int>(total), __nameMarked(path).c_str());
       *x = 1, *y = total;
     } else {
       *x = total / keys->sizeY, *y = keys->sizeY;
@@ -260,8 +264,8 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
     __cell_input_Status(
         "\"%s\": the size %s x %s of its keys does not fit the %lld values of the table: %lld x %lld "
         "is shown",
-        path, keyed(gx, keys->sizeX).c_str(), keyed(gy, keys->sizeY).c_str(), static_cast<long long>(total),
-        static_cast<long long>(*x), static_cast<long long>(*y));
+        __nameMarked(path).c_str(), keyed(gx, keys->sizeX).c_str(), keyed(gy, keys->sizeY).c_str(),
+        static_cast<long long>(total), static_cast<long long>(*x), static_cast<long long>(*y));
   }
 }
 
@@ -403,14 +407,15 @@ int __frm_ReadText(IORequest* req) {
   const char* at = nullptr;
   int n = readRow(data.c_str(), perRow, &overflow, &at);
   if (n <= 0) {
-    if (n < 0) __clibLog("$ bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
+    if (n < 0) __clibLog("$ bad row %d, \"%s\"", satNarrow<int>(t.lineNo), __nameMarked(req->path).c_str());
     if (n == 0 && !*at) at = data.c_str();
     stop.noteAt(t.lineNo, data.c_str(), at, n < 0 ? kStopRefused : kStopNoValue);
     stop.refuse(req->path);
     return t.fail(kIoNothing);
   }
   if (n < perRow)
-    __clibLog("$ bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), perRow, n, req->path);
+    __clibLog("$ bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), perRow, n,
+              __nameMarked(req->path).c_str());
   const int width = n;
   // A pattern reads the columns it names and leaves the others by design; without one a row
   // ends at the first field that is no number that fits.
@@ -437,14 +442,15 @@ int __frm_ReadText(IORequest* req) {
     if (!*p) continue;
     n = readRow(p, width, &overflow, &at);
     if (n < 0) {
-      __clibLog("$bad row %d, \"%s\"", satNarrow<int>(t.lineNo), req->path);
+      __clibLog("$bad row %d, \"%s\"", satNarrow<int>(t.lineNo), __nameMarked(req->path).c_str());
       stop.noteAt(t.lineNo, p, at, kStopRowDropped);
       continue;
     }
     if (overflow && *at) stop.noteAt(t.lineNo, p, at, kStopLonger);
     else if (!split && *at) stop.noteAt(t.lineNo, p, at, kStopNoNumber);
     if (n != width)
-      __clibLog("$bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), width, n, req->path);
+      __clibLog("$bad row %d: request read %d, current %d; \"%s\"", satNarrow<int>(t.lineNo), width, n,
+                __nameMarked(req->path).c_str());
     if (overflow || n == 0) endRow = t.lineNo;
     if (n == 0) break;
     if (!write(n) || !pad(n)) return t.fail(kIoNoAccess);

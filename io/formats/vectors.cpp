@@ -8,6 +8,7 @@
 #include "io/request.h"
 #include "io/sidefiles.h"
 #include "io/writefile.h"
+#include "util/name_marks.h"
 
 namespace {
 constexpr int64_t kRowNumberBytes = 2;
@@ -68,15 +69,15 @@ int __frm_ReadVectors(IORequest* req) {
   // As for raw data: no empty source called ready, no row length other than the keys' unsaid.
   const FrmDescCore& c = desc.core;
   if (c.sizeX <= 0) {
-    __cell_input_Refuse("\"%s\": its %lld bytes hold no record of a row number and samples", req->path,
-                        static_cast<long long>(req->file->length));
+    __cell_input_Refuse("\"%s\": its %lld bytes hold no record of a row number and samples",
+                        __nameMarked(req->path).c_str(), static_cast<long long>(req->file->length));
     __rawkeys_Free(desc.keys);
     __frm_FitsHeaderRelease(&h);
     return kIoUnsupported;
   }
   if (const RawKeys* k = desc.keys; k && (k->flags & kSetSizeX) && k->sizeX != c.sizeX)
     __cell_input_Status("\"%s\": the row of %d samples of its keys does not fit the data: rows of %d are shown",
-                        req->path, k->sizeX, c.sizeX);
+                        __nameMarked(req->path).c_str(), k->sizeX, c.sizeX);
   // The data header stays here: the data set is described by its descriptor alone.
   const int r = __frm_AttachSet(req, &desc, nullptr);
   __frm_FitsHeaderRelease(&h);

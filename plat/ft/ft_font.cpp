@@ -16,6 +16,7 @@
 #include "plat/background.h"
 #include "plat/cp1251.h"
 #include "plat/font.h"
+#include "plat/ft/ft_internal.h"
 #include "plat/keptbylibrary.h"
 
 namespace plat {
@@ -34,9 +35,6 @@ FcBool initFontconfig() {
   const KeptByLibrary kept;
   return FcInit();
 }
-
-// Monochrome hinting and rendering give the same pixels wherever this FreeType runs.
-constexpr FT_Int32 kLoadFlags = FT_LOAD_TARGET_MONO | FT_LOAD_RENDER;
 
 // Codes without a character of their own (controls, the unassigned byte) draw the face's
 // missing-glyph box, as the classic renderer does; this code stands for them.
@@ -67,8 +65,9 @@ struct Face {
 long scaleRound(long units, long ppem, long upem) { return (units * ppem * 2 + upem) / (2 * upem); }
 long scaleCeil(long units, long ppem, long upem) { return (units * ppem + upem - 1) / upem; }
 
-// Copies a rendered glyph into the store, bottom row first, trailing bits cleared.
-void storeGlyph(const FT_Bitmap& bm, Glyph& g, std::vector<uint8_t>& bits) {
+}  // namespace
+
+void ftStoreGlyph(const FT_Bitmap& bm, Glyph& g, std::vector<uint8_t>& bits) {
   g.width = int(bm.width);
   g.rows = int(bm.rows);
   g.pitch = (g.width + 7) / 8;
@@ -100,6 +99,8 @@ void storeGlyph(const FT_Bitmap& bm, Glyph& g, std::vector<uint8_t>& bits) {
     dst[g.pitch - 1] &= lastMask;
   }
 }
+
+namespace {
 
 int rasterizeFace(FT_Face face, const FontSpec& spec, int height, FontRaster& out) {
   if (!FT_IS_SCALABLE(face)) return fail("not a scalable face");
@@ -141,22 +142,23 @@ int rasterizeFace(FT_Face face, const FontSpec& spec, int height, FontRaster& ou
   m.defaultChar = kDefaultChar;
   m.charset = kFontCharset;
   m.family = face->family_name ? face->family_name : "";
+  m.emWidth = int(xppem);
 
   for (int ch = 0; ch < kFontChars; ++ch) {
     Glyph& g = out.glyphs[ch];
     uint32_t u = unicodeOf(ch);
     FT_UInt index = u ? FT_Get_Char_Index(face, u) : 0;
     g.present = index != 0;
-    if (FT_Load_Glyph(face, index, kLoadFlags)) {
+    if (FT_Load_Glyph(face, index, kFtLoadFlags)) {
       // A glyph the hinter refuses is drawn as the missing-glyph box.
       g.present = false;
-      if (FT_Load_Glyph(face, 0, kLoadFlags)) return fail("glyphs cannot be rendered");
+      if (FT_Load_Glyph(face, 0, kFtLoadFlags)) return fail("glyphs cannot be rendered");
     }
     FT_GlyphSlot slot = face->glyph;
     g.advance = int((slot->advance.x + 32) >> 6);
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    storeGlyph(slot->bitmap, g, out.bits);
+    ftStoreGlyph(slot->bitmap, g, out.bits);
     if (g.width == 0) g.left = g.top = 0;
     m.maxAdvance = std::max(m.maxAdvance, g.advance);
   }
@@ -168,15 +170,18 @@ int rasterizeFace(FT_Face face, const FontSpec& spec, int height, FontRaster& ou
   return 1;
 }
 
-std::mutex gFcLock;
-
 }  // namespace
+
+std::mutex& ftConfigLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 const char* fontLastError() { return tLastError.c_str(); }
 
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family) {
   if (!faceName || !*faceName) return fail("no face name");
-  std::lock_guard<std::mutex> g(gFcLock);
+  std::lock_guard<std::mutex> g(ftConfigLock());
   if (!initFontconfig()) return fail("fontconfig cannot start");
   FcPattern* pat = FcPatternCreate();
   if (!pat) return fail("no memory");
@@ -231,6 +236,7 @@ int rasterizeNow(const FontSpec& spec, FontRaster& out) {
   if (FT_New_Face(lib.lib, file.c_str(), index, &face.face)) return fail("cannot open " + file);
   FontRaster made;
   made.metrics.file = file;
+  made.metrics.faceIndex = index;
   if (!rasterizeFace(face.face, spec, height, made)) return 0;
   out = std::move(made);
   tLastError.clear();
@@ -316,7 +322,7 @@ bool fontWarmUpClaim() {
 
 void fontWarmUpRead() {
   {
-    std::lock_guard<std::mutex> g(gFcLock);
+    std::lock_guard<std::mutex> g(ftConfigLock());
     initFontconfig();
   }
   makeWanted();

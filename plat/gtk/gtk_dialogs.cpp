@@ -162,7 +162,7 @@ void onChooserResponse(GtkNativeDialog*, gint response, gpointer data) {
   r->done = true;
 }
 
-std::string utf8(const char* cp1251) { return cp1251ToUtf8(cp1251 ? cp1251 : ""); }
+std::string utf8(const char* text) { return shownToUtf8(text ? text : ""); }
 
 // "*.fits" as a GTK pattern that ignores case: "*.[fF][iI][tT][sS]".
 std::string caselessPattern(const std::string& pat) {

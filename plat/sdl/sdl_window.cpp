@@ -24,7 +24,7 @@ bool windowCreateOp(Window* win) {
     if (win->flags & kWinSizable) f |= SDL_WINDOW_RESIZABLE;
     if (!(win->flags & kWinCaption)) f |= SDL_WINDOW_BORDERLESS;
     if (win->flags & kWinTool) f |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
-    n->sdl = SDL_CreateWindow(cp1251ToUtf8(win->title).c_str(), win->x, win->y, win->w, win->h, f);
+    n->sdl = SDL_CreateWindow(shownToUtf8(win->title).c_str(), win->x, win->y, win->w, win->h, f);
     if (!n->sdl) {
       __clibLog("platform: SDL_CreateWindow(): %s", SDL_GetError());
       delete n;
@@ -56,7 +56,7 @@ void windowDestroyOp(Window* win) {
 
 void windowTitleOp(Window* win) {
   Native* n = nat(win);
-  if (n && n->sdl) SDL_SetWindowTitle(n->sdl, cp1251ToUtf8(win->title).c_str());
+  if (n && n->sdl) SDL_SetWindowTitle(n->sdl, shownToUtf8(win->title).c_str());
 }
 
 bool windowIconOp(Window* win, const uint8_t* rgba, int w, int h) {

@@ -10,6 +10,7 @@
 #include "gw/window.h"
 #include "io/cell/panel_pages.h"
 #include "proc/cell/slice_cell.h"
+#include "util/name_marks.h"
 #include "util/xstr.h"
 
 namespace {
@@ -169,6 +170,7 @@ void __cell_2Dto1D_TaskPage(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
   std::snprintf(number, sizeof number, "%u", page.index);
   iopanel::text(g->widgets[kSpIndex], number);
   iopanel::text(g->widgets[kSpGui], page.gui);
-  iopanel::text(g->widgets[kSpParent], page.parent);
+  iopanel::text(g->widgets[kSpParent],
+                page.parent == kStatPaletteNone ? page.parent : __nameMarked(page.parent).c_str());
   iopanel::text(g->widgets[kSpName], page.name);
 }

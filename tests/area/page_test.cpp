@@ -28,6 +28,7 @@
 #include "io/cell/cellio.h"
 #include "io/registry.h"
 #include "plat/platform.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -516,7 +517,7 @@ TEST_F(Pages, InformationPage) {
   }
   EXPECT_EQ(at(kInfoLoaded), "1");
   EXPECT_EQ(at(kInfoSources), "1");
-  EXPECT_EQ(at(kInfoName), "star.fits");
+  EXPECT_EQ(at(kInfoName), __nameMarked("star.fits"));  // a name, shown decoded as UTF-8
   EXPECT_EQ(at(kInfoFrames), "3");
   EXPECT_EQ(at(kInfoPackText), "none");
   EXPECT_EQ(at(kInfoCopy), kInfoOriginal);
@@ -541,14 +542,14 @@ TEST_F(Pages, InformationPage) {
   EXPECT_EQ(at(kInfoLoaded), "0");
 }
 
-// The strip's tabs: their labels and the source each stands for, in order; "*" marks the
-// current one.
+// The strip's tabs: their labels as shown (the names decoded) and the source each stands for,
+// in order; "*" marks the current one.
 std::string tabsOf(const gWgt* tab) {
   const wgtTabCtrl* c = wgtTabCtrlOf(tab);
   std::string said;
   for (const ListNode* n = c && c->current ? c->current->tabs.first : nullptr; n; n = n->next) {
     const wgtTabObj* t = wgtTabOf(n);
-    said += std::string(said.empty() ? "" : " ") + (n == c->current->current ? "*" : "") + t->label.c_str();
+    said += std::string(said.empty() ? "" : " ") + (n == c->current->current ? "*" : "") + __nameMarksResolved(t->label.c_str());
   }
   return said;
 }

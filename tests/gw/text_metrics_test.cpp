@@ -1,11 +1,14 @@
 // Text measuring over a font of chosen metrics: fitting, caret hits, trimming, heights of both
-// metrics modes, outline scaling and empty strings.
+// metrics modes, outline scaling and empty strings; texts that carry a file name.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "gw/text.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -165,6 +168,47 @@ TEST(TextMetrics, EveryMeasureOfAnEmptyStringIsZero) {
       EXPECT_EQ(m(nullptr, "aaa"), 0.0f) << "measure " << i;
     }
     ++i;
+  }
+}
+
+// A name's characters are measured as characters, not as the bytes of their UTF-8: "Т" takes
+// the code page's glyph, "é" (outside it; a font without extra glyphs) the "?", the marks
+// nothing. Every count a measure gives ends at a character, and a text cut anywhere (half a
+// sequence, no closing mark) is measured without reading past it.
+TEST(TextMetrics, ANameIsMeasuredByItsCharactersAndCountsEndAtThem) {
+  gwFont f = handFont(1);
+  f.chars[0xD2] = kW;                                      // "Т" in the code page
+  f.chars['?'] = gwCharMetrics{7, 1, 1, 7, 7, 0};
+  for (int b : {0x01, 0x02, 0xD0, 0xA2, 0xC3, 0xA9}) f.chars[b] = gwCharMetrics{50, 0, 0, 20, 20, -9};
+  const std::string text = "a" + __nameMarked("\xD0\xA2" "a\xC3\xA9") + "a";  // a, Т, a, é, a
+  const char* s = text.c_str();
+  // Where characters end (marks go with the character before them) and the width up to there.
+  const std::map<int, float> ends = {{0, 0}, {2, 5}, {4, 14}, {5, 19}, {8, 26}, {9, 31}};
+  EXPECT_EQ(gwTextWidth(&f, s), 31.0f);
+  EXPECT_EQ(gwTextMinAdvance(&f, s), 5.0f);
+  float descent = -1;
+  EXPECT_EQ(gwTextHeight(&f, s, &descent), 7.0f);
+  for (const auto& [n, w] : ends) EXPECT_EQ(gwTextWidthN(&f, s, n, 0), w) << n;
+  for (float x = -1.0f; x <= 40.0f; x += 0.5f) {
+    SCOPED_TRACE(x);
+    int n = gwTextCountFit(&f, s, x);
+    EXPECT_EQ(ends.count(n), 1u) << n;
+    gwTextCaretHit(&f, s, x, &n);
+    EXPECT_EQ(ends.count(n), 1u) << n;
+    for (int trim : {0, 1}) {
+      gwTextFitWidth(&f, s, x, &n, trim);
+      EXPECT_EQ(ends.count(n), 1u) << n;
+      gwTextFit(&f, s, x, &n, trim);
+      EXPECT_EQ(ends.count(n), 1u) << n;
+    }
+  }
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    const std::string part = text.substr(0, cut);
+    int n = -1;
+    gwTextCaretHit(&f, part.c_str(), 1000.0f, &n);
+    EXPECT_EQ(n, int(cut));
+    EXPECT_LE(gwTextCountFit(&f, part.c_str(), 1000.0f), int(cut));
+    EXPECT_LE(gwTextWidth(&f, part.c_str()), 31.0f) << cut;
   }
 }
 

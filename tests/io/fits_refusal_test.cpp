@@ -18,6 +18,7 @@
 #include "io/request.h"
 #include "support_io.h"
 #include "support_log.h"
+#include "util/name_marks.h"
 
 using namespace iotest;
 
@@ -271,8 +272,8 @@ TEST(FitsRefusal, AZeroOrUnreadableScaleLeavesTheStoredValues) {
     if (*c.said) {
       EXPECT_NE(log.text().find(c.said), std::string::npos) << c.name << "\n" << log.text();
     }
-    EXPECT_EQ(gShown, *c.shown ? std::vector<std::string>{"\"" + path + "\": " + c.shown} : std::vector<std::string>{})
-        << c.name;
+    const std::string shown = "\"" + __nameMarked(path) + "\": " + c.shown;
+    EXPECT_EQ(gShown, *c.shown ? std::vector<std::string>{shown} : std::vector<std::string>{}) << c.name;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "io/textline.h"
 #include "support_io.h"
 #include "support_log.h"
+#include "util/name_marks.h"
 
 using namespace iotest;
 
@@ -299,7 +300,8 @@ TEST(Hostile, TruncatedFitsKeepsItsRowWidth) {
   EXPECT_TRUE(o.sets.empty());
   char said[kIoRefusalMax] = "";
   EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
-  EXPECT_EQ(std::string(said), "\"" + path + "\": Fits data are shorter than one row of NAXIS1: not read");
+  EXPECT_EQ(std::string(said),
+            "\"" + __nameMarked(path) + "\": Fits data are shorter than one row of NAXIS1: not read");
 }
 
 // A bitmap or a JPEG whose headers were read and that cannot be shown (bit fields of no colour
@@ -364,7 +366,7 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
     char said[kIoRefusalMax] = "";
     EXPECT_EQ(__cell_input_RefusalTake(said, sizeof said), c.said != nullptr) << said;
     if (c.said) {
-      EXPECT_EQ(std::string(said), "\"" + path + "\": " + c.said);
+      EXPECT_EQ(std::string(said), "\"" + __nameMarked(path) + "\": " + c.said);
     }
   }
   zolktest::LogCapture log;

@@ -14,6 +14,7 @@
 #include "io/request.h"
 #include "support_io.h"
 #include "support_log.h"
+#include "util/name_marks.h"
 
 using namespace iotest;
 
@@ -95,7 +96,8 @@ TEST(Dsv, ADataFileThatCannotBeOpenedIsNamed) {
     char said[kIoRefusalMax] = "";
     EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
     EXPECT_EQ(std::string(said),
-              "\"" + path + "\": the data file it names, \"" + tempDir() + "/" + named + "\", " + why);
+              "\"" + __nameMarked(path) + "\": the data file it names, \"" + __nameMarked(tempDir() + "/" + named) +
+                  "\", " + why);
   }
 }
 
@@ -362,7 +364,7 @@ TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
     __cell_input_StatusHookSet(__cell_input_StatusStandIn());
     char refusal[kIoRefusalMax] = "";
     const bool refused = __cell_input_RefusalTake(refusal, sizeof refusal);
-    const std::string shown = "\"" + path + "\": " + c.shown;
+    const std::string shown = "\"" + __nameMarked(path) + "\": " + c.shown;
     if (c.data.empty()) {
       EXPECT_TRUE(o.sets.empty());
       EXPECT_TRUE(refused) << "nothing but the generic refusal";

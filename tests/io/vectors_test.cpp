@@ -12,6 +12,7 @@
 #include "io/request.h"
 #include "support_io.h"
 #include "support_log.h"
+#include "util/name_marks.h"
 
 using namespace iotest;
 
@@ -107,7 +108,7 @@ TEST(Vectors, NoRecordIsRefusedAndARowTheDataCannotHoldIsSaid) {
     EXPECT_TRUE(o.sets.empty()) << std::strlen(bytes);
     char said[kIoRefusalMax] = "";
     EXPECT_TRUE(__cell_input_RefusalTake(said, sizeof said));
-    EXPECT_EQ(std::string(said), "\"" + path + "\": its " + std::to_string(std::strlen(bytes)) +
+    EXPECT_EQ(std::string(said), "\"" + __nameMarked(path) + "\": its " + std::to_string(std::strlen(bytes)) +
                                      " bytes hold no record of a row number and samples");
   }
   const std::string path = writeFile("long.bvc", std::string(2 + 2 * 10, '\x01'));

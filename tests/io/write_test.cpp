@@ -25,6 +25,7 @@
 #include "support_io.h"
 #include "support_log.h"
 #include "support_run.h"
+#include "util/name_marks.h"
 
 using namespace iotest;
 
@@ -392,7 +393,7 @@ TEST(OutputEngine, LargeFileGuardAsksAboveSixtyFourMiB) {
     IOWriteBlock b;
     EXPECT_EQ(__output_ExpectedSize(&b, &w.job), c.want) << c.side;
     if (c.answer < 0) EXPECT_TRUE(asked.empty());
-    else EXPECT_EQ(asked, "Expected file size (/data/big.fits) 72 Mb") << c.side;
+    else EXPECT_EQ(asked, "Expected file size (" + __nameMarked("/data/big.fits") + ") 72 Mb") << c.side;
     __output_BlockFree(&b);
   }
 }

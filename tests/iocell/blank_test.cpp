@@ -25,6 +25,7 @@
 #include "support_iocell.h"
 #include "support_run.h"
 #include "util/block.h"
+#include "util/name_marks.h"
 
 using namespace iocelltest;
 
@@ -135,8 +136,8 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
   }
   // A BLANK that marks nothing is said on the status line at each opening of that file, of no
   // other file.
-  const std::string wide = "\"" + tempDir() + "/i16wide.fits\": BLANK = 40000 is no stored value of BITPIX 16: no pixel "
-                           "is taken as undefined";
+  const std::string wide = "\"" + __nameMarked(tempDir() + "/i16wide.fits") +
+                           "\": BLANK = 40000 is no stored value of BITPIX 16: no pixel is taken as undefined";
   size_t said = 0;
   for (const std::string& s : gShown) {
     if (s.find("BLANK") == std::string::npos) continue;

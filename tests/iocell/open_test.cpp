@@ -15,6 +15,7 @@
 #include "area/player.h"
 #include "graph/board.h"
 #include "graph/services.h"
+#include "util/name_marks.h"
 #include "util/strlist.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
@@ -229,7 +230,7 @@ TEST_F(RoadTest, UnknownExtensionWithAndWithoutMainWindow) {
   EXPECT_EQ(__cell_io(s->input)->in.format->name, std::string("Binary"));
   ASSERT_EQ(dialogs().calls().size(), 2u);
   EXPECT_EQ(dialogs().calls()[1].caption, "Cannot detect the type of file... Open as binary?");
-  EXPECT_EQ(dialogs().calls()[1].text, path);
+  EXPECT_EQ(dialogs().calls()[1].text, __nameMarked(path));
   AppState.board.mainWindow = nullptr;
 }
 
@@ -355,7 +356,9 @@ TEST_F(RoadTest, RefusalsAreShownOnTheStatusLineWithoutTheBinaryQuestion) {
     EXPECT_EQ(openOne(c.path), nullptr);
     const std::string line = c.said.empty() ? "Can`t open (" + c.path + ")" : "\"" + c.path + "\"" + c.said;
     EXPECT_TRUE(hasLine(log.lines(), line)) << log.text();
-    EXPECT_EQ(status.text(), line);
+    // The status line carries the name between its marks, to be shown decoded as UTF-8.
+    const std::string name = __nameMarked(c.path);
+    EXPECT_EQ(status.text(), c.said.empty() ? "Can`t open (" + name + ")" : "\"" + name + "\"" + c.said);
     EXPECT_TRUE(status.inErrorColour());
     EXPECT_TRUE(dialogs().calls().empty()) << dialogs().calls().front().caption;
   }

@@ -14,6 +14,7 @@
 #include "plat/gtk/gtk_dialogs.h"
 #include "support_input.h"
 #include "support_xvfb.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -26,12 +27,46 @@ bool windowShown(const std::string& title) {
   return !zolktest::Input().windows("^" + title + "$").empty();
 }
 
+// The secondary text of the message box on the screen, as GTK holds it (the GTK the provider
+// loaded, reached by name: it is not linked to the tests); empty when there is none.
+std::string messageBoxBody() {
+  struct GList {
+    void* data;
+    GList* next;
+    GList* prev;
+  };
+  void* gtk = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (!gtk) return "";
+  auto toplevels = reinterpret_cast<GList* (*)()>(dlsym(gtk, "gtk_window_list_toplevels"));
+  auto boxType = reinterpret_cast<unsigned long (*)()>(dlsym(gtk, "gtk_message_dialog_get_type"));
+  auto isA = reinterpret_cast<int (*)(void*, unsigned long)>(dlsym(gtk, "g_type_check_instance_is_a"));
+  auto get = reinterpret_cast<void (*)(void*, const char*, ...)>(dlsym(gtk, "g_object_get"));
+  auto gfree = reinterpret_cast<void (*)(void*)>(dlsym(gtk, "g_free"));
+  auto listFree = reinterpret_cast<void (*)(GList*)>(dlsym(gtk, "g_list_free"));
+  std::string body;
+  if (toplevels && boxType && isA && get && gfree && listFree) {
+    GList* all = toplevels();
+    for (GList* n = all; n; n = n->next) {
+      if (!isA(n->data, boxType())) continue;
+      char* text = nullptr;
+      get(n->data, "secondary-text", &text, nullptr);
+      if (text) body = text;
+      gfree(text);
+    }
+    listFree(all);
+  }
+  dlclose(gtk);
+  return body;
+}
+std::string gBody;
+
 void pump() {
   auto now = std::chrono::steady_clock::now();
   if (now - gLastLook < std::chrono::milliseconds(100)) return;
   gLastLook = now;
   if (!gSeen && windowShown(gTitle)) {
     gSeen = true;
+    gBody = messageBoxBody();
     plat::gtkDialogCancel();
   }
 }
@@ -74,6 +109,20 @@ TEST(DialogGtkSmoke, FileDialogAndMessageBoxShowAndHide) {
             plat::kIdCancel);
   EXPECT_TRUE(gSeen) << "the message box never appeared";
   EXPECT_FALSE(plat::gtkDialogTimedOut());
+  EXPECT_FALSE(windowShown(gTitle));
+
+  // A caption and a text that carry a file name: the program's own bytes in the code page, the
+  // name decoded as UTF-8 with the replacement mark for its bad byte. The X title and the text
+  // GTK shows say which.
+  gTitle = "Zolk \xC2\xB0 \xD0\xA2\xC3\xA9\xE6\x95\xB0\xEF\xBF\xBD";  // "Zolk ° Té数�"
+  gSeen = false;
+  gBody.clear();
+  const std::string caption = "Zolk \xB0 " + __nameMarked("\xD0\xA2\xC3\xA9\xE6\x95\xB0\xFF");
+  const std::string text = "\xC0: " + __nameMarked("/d/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82_donn\xC3\xA9" "es.xyz");
+  EXPECT_EQ(plat::messageBox(nullptr, text.c_str(), caption.c_str(), plat::kMbOk), plat::kIdOk);
+  EXPECT_TRUE(gSeen) << "no box titled with the name in UTF-8 appeared";
+  // "А: /d/Тест_données.xyz"
+  EXPECT_EQ(gBody, "\xD0\x90: /d/\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82_donn\xC3\xA9" "es.xyz");
   EXPECT_FALSE(windowShown(gTitle));
 
   plat::dialogSetPump(nullptr);

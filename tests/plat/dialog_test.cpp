@@ -16,6 +16,7 @@
 #include "support_tmpdir.h"
 #include "support_users.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -241,7 +242,8 @@ TEST(DialogScripted, SaveAsksBeforeItReplacesAFileAndNamesTheFileReplaced) {
       }
       ++questions;
       EXPECT_EQ(call.caption, "Save As");
-      EXPECT_EQ(call.text, "\"" + dir + "/m31.fts\" already exists.\nDo you want to replace it?");
+      // The path is a file name, shown decoded as UTF-8; the answer keeps its bytes.
+      EXPECT_EQ(call.text, "\"" + __nameMarked(dir + "/m31.fts") + "\" already exists.\nDo you want to replace it?");
       EXPECT_EQ(call.style & plat::kMbTypeMask, plat::kMbYesNo);
     }
     EXPECT_EQ(dialogs, c.dialogs);

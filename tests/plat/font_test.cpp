@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -240,6 +241,60 @@ TEST(Font, GlyphShapesMatchPillow) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// The rows of a character outside the 256, top row first.
+std::vector<std::string> charRows(const plat::FontChar& c) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < c.glyph.rows; ++y) {
+    std::string row;
+    const uint8_t* r = c.bits.data() + size_t(c.glyph.rows - 1 - y) * size_t(c.glyph.pitch);
+    for (int x = 0; x < c.glyph.width; ++x) row += (r[x >> 3] >> (7 - (x & 7))) & 1 ? '1' : '0';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// What fontconfig's own tool picks for the family and the character.
+std::string fcMatch(const std::string& family, uint32_t code) {
+  char pattern[96];
+  std::snprintf(pattern, sizeof pattern, "%s:charset=%x", family.c_str(), code);
+  return zolktest::spawnCapture({"/usr/bin/fc-match", "-f", "%{file}", pattern});
+}
+
+// Names' characters outside the code page: from the interface face when it has them (accented
+// Latin), else from the face fontconfig chooses (CJK, the replacement mark), rendered like the
+// 256 (Pillow's monochrome path is the peer); a character no face has gets the mark.
+TEST(Font, CharactersOutsideThe256ComeFromTheFaceOrFontconfigsChoice) {
+  const plat::FontRaster arial = arial12();
+  const plat::FontMetrics& m = arial.metrics;
+  const plat::FontFace face{m.file, m.faceIndex, m.family, m.emHeight, m.emWidth};
+  EXPECT_EQ(face.emHeight, 12);
+  struct Case {
+    uint32_t code;
+    std::string file;
+  };
+  const Case cases[] = {{0xE9, m.file},  {0x422, m.file}, {0x6570, fcMatch(m.family, 0x6570)},
+                        {0x636E, fcMatch(m.family, 0x636E)}, {0xFFFD, fcMatch(m.family, 0xFFFD)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_FALSE(c.file.empty());
+    plat::FontChar got;
+    ASSERT_EQ(plat::fontCharGlyph(face, c.code, got), 1);
+    EXPECT_EQ(got.file, c.file);
+    EXPECT_GT(got.glyph.advance, 0);
+    EXPECT_GT(got.glyph.width, 0);
+    EXPECT_EQ(cropInk(charRows(got)), cropInk(pillowInk(got.file, 12, {c.code})[c.code]));
+  }
+  EXPECT_NE(cases[2].file, m.file) << "the CJK face is the interface face: no fallback was tried";
+
+  plat::FontChar none, mark, fffd;
+  EXPECT_EQ(plat::fontCharGlyph(face, 0x10FFFD, none), 0);
+  EXPECT_EQ(none.glyph.width, 0);
+  plat::fontReplacementGlyph(face, mark);
+  ASSERT_EQ(plat::fontCharGlyph(face, 0xFFFD, fffd), 1);
+  EXPECT_EQ(charRows(mark), charRows(fffd));
+  EXPECT_EQ(mark.glyph.advance, fffd.glyph.advance);
 }
 
 TEST(Font, HeightWidthAndStockFonts) {

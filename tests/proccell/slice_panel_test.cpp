@@ -15,6 +15,7 @@
 #include "proc/cell/slice_cell.h"
 #include "sobj/object.h"
 #include "support_panel.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -200,7 +201,8 @@ TEST_F(SlicePanel, ShownObjectAndItsFile) {
   ASSERT_NE(shown, nullptr);
   o->widget = shown;
   __cell_2Dto1D_PanelRefresh(cell_);
-  EXPECT_EQ(texts(), (std::vector<std::string>{"1", "1", "Gui", "m31.fits", o->name.c_str()}));
+  // The file's name is shown decoded as UTF-8.
+  EXPECT_EQ(texts(), (std::vector<std::string>{"1", "1", "Gui", __nameMarked("m31.fits"), o->name.c_str()}));
   // Off the view again.
   o->widget = nullptr;
   o->layer = nullptr;

@@ -30,6 +30,7 @@
 #include "plat/dialog.h"
 #include "tools/zprobe/zprobe.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ int cmdOpen(int argc, char** argv) {
   const std::vector<Stream*> streams = currentStreams();
   std::printf("opened=%d\nstreams=%zu\n", s ? 1 : 0, s ? streams.size() : size_t{0});
   for (const plat::ScriptCall& c : road.dialogs().calls())
-    if (c.isBox) std::printf("asked=%s|%s\n", c.caption.c_str(), c.text.c_str());
+    if (c.isBox) std::printf("asked=%s|%s\n", c.caption.c_str(), __nameMarksResolved(c.text).c_str());
   if (s)
     for (size_t i = 0; i < streams.size(); ++i) printStream(static_cast<int>(i), streams[i]);
   return s ? 0 : 1;
@@ -228,7 +229,7 @@ int cmdSave(int argc, char** argv) {
   const int written = __output_SetTarget(s, pos[1], index);
   std::printf("written=%d\n", written);
   for (const plat::ScriptCall& c : road.dialogs().calls())
-    if (c.isBox) std::printf("asked=%s|%s\n", c.caption.c_str(), c.text.c_str());
+    if (c.isBox) std::printf("asked=%s|%s\n", c.caption.c_str(), __nameMarksResolved(c.text).c_str());
   return written ? 0 : 1;
 }
 

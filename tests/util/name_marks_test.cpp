@@ -1,0 +1,119 @@
+// Names inside the program's texts: the UTF-8 decoding of a name against Python's codec, the
+// marks that set a name apart, and the characters a text with names is walked by.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support_run.h"
+#include "support_tmpdir.h"
+#include "util/log.h"
+#include "util/name_marks.h"
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+  std::string out;
+  char b[3];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02X", c);
+    out += b;
+  }
+  return out;
+}
+
+std::string codes(const std::string& bytes) {
+  std::string out;
+  char b[12];
+  for (size_t pos = 0; pos < bytes.size();) {
+    std::snprintf(b, sizeof b, "%X", __utf8Next(bytes, pos));
+    out += (out.empty() ? "" : " ") + std::string(b);
+  }
+  return out;
+}
+
+// Cyrillic, accented Latin, CJK, a character outside the BMP, and what is not UTF-8: a lone
+// byte, cut sequences, overlong forms, surrogates, code points past U+10FFFD.
+TEST(NameMarks, DecodesNamesAsPythonsCodecDoes) {
+  const std::vector<std::string> texts = {
+      "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82.fits", "donn\xC3\xA9" "es", "\xE6\x95\xB0\xE6\x8D\xAE", "\xF0\x9F\x98\x80x",
+      "bad\xFFname", "a\xC3", "\xE6\x95", "\xE6\x95z", "\xF0\x9F\x98", "\xC0\xAF", "\xE0\x80\x80", "\xED\xA0\x80",
+      "\xF4\x90\x80\x80", "\x80\xBF", "\xF5\x80", "\xC3\xA9\xFE\xC3",
+  };
+  std::vector<std::string> argv{ZOLK_PYTHON, std::string(ZOLK_SOURCE_DIR) + "/tests/util/utf8_peer.py"};
+  for (const auto& t : texts) argv.push_back(hex(t));
+  int rc = -1;
+  const std::vector<std::string> want = zolktest::splitLines(zolktest::spawnCapture(argv, &rc));
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(want.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(codes(texts[i]), want[i]) << hex(texts[i]);
+}
+
+TEST(NameMarks, ANameIsMarkedAndItsControlBytesCannotEndIt) {
+  EXPECT_EQ(__nameMarked("/d/\xD0\xA2.fits"), "\x01/d/\xD0\xA2.fits\x02");
+  // A name's own bytes 1 and 2 would pass for marks: they, and every control byte, show as U+FFFD.
+  EXPECT_EQ(__nameMarked(std::string("a\x01" "b\x02\n\x7F\xFF", 7)),
+            "\x01" "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xFF\x02");
+  EXPECT_EQ(__nameMarked(""), "\x01\x02");
+  EXPECT_FALSE(__nameMarksIn("25\xB0 \x88"));
+  EXPECT_TRUE(__nameMarksIn(__nameMarked("x")));
+}
+
+// The program's bytes stay bytes (the degree sign of the code page), a name's bytes are
+// decoded; marks go with the character before them, so that counts end at characters.
+TEST(NameMarks, TextsAreWalkedByCharacters) {
+  const std::string text = "25\xB0 " + __nameMarked("\xD0\xA2\xFF" "e") + "!";
+  struct Want {
+    size_t pos, end;
+    uint32_t code;
+    bool name;
+  };
+  const Want want[] = {{0, 1, '2', false},    {1, 2, '5', false},  {2, 3, 0xB0, false}, {3, 5, ' ', false},
+                       {5, 7, 0x422, true},   {7, 8, 0xFFFD, true}, {8, 10, 'e', true},  {10, 11, '!', false}};
+  NameTextChars chars(text);
+  NameTextChar c;
+  for (const Want& w : want) {
+    ASSERT_TRUE(chars.next(c));
+    EXPECT_EQ(c.pos, w.pos);
+    EXPECT_EQ(c.end, w.end);
+    EXPECT_EQ(c.code, w.code);
+    EXPECT_EQ(c.name, w.name);
+  }
+  EXPECT_FALSE(chars.next(c));
+  // A name whose closing mark was cut off runs to the end; marks alone are no character.
+  const std::string cutText("\x01\xE6\x95\xB0\xE6", 5);
+  NameTextChars cut(cutText);
+  ASSERT_TRUE(cut.next(c));
+  EXPECT_EQ(c.code, 0x6570u);
+  EXPECT_EQ(c.pos, 0u);
+  ASSERT_TRUE(cut.next(c));
+  EXPECT_EQ(c.code, 0xFFFDu);
+  EXPECT_FALSE(cut.next(c));
+  NameTextChars marks("\x01\x02");
+  EXPECT_FALSE(marks.next(c));
+}
+
+// The log is read by a text viewer: a line with a name is UTF-8 there, U+FFFD for what is not.
+TEST(NameMarks, TheLogWritesNamesAsUtf8AndTheProgramsBytesAsTheyAre) {
+  EXPECT_EQ(__nameMarksResolved("Opening file: \"" + __nameMarked("/d/bad\xFFname \xD0\xA2") + "\" 25\xB0"),
+            "Opening file: \"/d/bad\xEF\xBF\xBDname \xD0\xA2\" 25\xB0");
+  zolktest::TempDir dir;
+  const std::string path = dir.file("log.txt");
+  static std::string sPath;
+  sPath = path;
+  __clibReset();
+  __clibInit(nullptr, [] { return std::fopen(sPath.c_str(), "w"); });
+  __clibLog("Opening file: \"%s\"", __nameMarked("/d/\xE6\x95\xB0\xFF").c_str());
+  __clibLog("%s", std::string(600, 'x').c_str());  // longer than the first try's buffer
+  __clibLog(nullptr);
+  __clibReset();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string got(2000, '\0');
+  got.resize(std::fread(got.data(), 1, got.size(), f));
+  std::fclose(f);
+  EXPECT_EQ(got, "Opening file: \"/d/\xE6\x95\xB0\xEF\xBF\xBD\"\n" + std::string(600, 'x') + "\n");
+}
+
+}  // namespace
