@@ -343,31 +343,44 @@ PlugIfaceInstance* currentStage(CellConv* c) {
   return c->filter.current;
 }
 
-bool heldIn(guiCtrl* slot, const PlugIfaceInstance* inst) {
-  bool held = false;
-  if (inst && inst->panel) __guiCtrl_each(slot, [&](gui* g) { held = held || g == inst->panel; });
-  return held;
+// A stage's own panel is keyed by its plug-in, not by the stage: the slot shows whichever
+// convertor it is bound to, and a key naming a stage would outlive the stages of a closed source.
+bool isStageGroup(const gui* g) { return g->key && g->key != __gui_key(__cell_conv_panel); }
+
+gui* stageGroupIn(guiCtrl* slot, const PlugIfaceInstance* inst) {
+  const uintptr_t key = __cell_conv_stage_key(inst);
+  gui* found = nullptr;
+  __guiCtrl_each(slot, [&](gui* g) {
+    if (!found && key && g->key == key) found = g;
+  });
+  return found;
 }
 
-gui* stageGroupIn(guiCtrl* slot, PlugIfaceInstance* inst) {
-  if (!inst || !inst->panel) return nullptr;
-  if (!heldIn(slot, inst)) inst->panel = nullptr;
-  return inst->panel;
+// The stage of the convertor that a panel of the plug-in keyed so stands for: its current stage
+// when it is of that plug-in, else its first stage of it.
+PlugIfaceInstance* stageOf(CellConv* c, uintptr_t key) {
+  if (!c || !key) return nullptr;
+  if (PlugIfaceInstance* current = currentStage(c); __cell_conv_stage_key(current) == key) return current;
+  for (gwIListElem* e = c->filter.instances.first; e; e = e->next) {
+    auto* inst = reinterpret_cast<PlugIfaceInstance*>(e);
+    if (__cell_conv_stage_key(inst) == key) return inst;
+  }
+  return nullptr;
 }
 
-// The stage's own panel, in a gui group of its own keyed by the stage; its widgets stand in the
-// chain group's rows, below the name and the arrows, whatever group the window built last.
+// The stage's own panel, in a gui group of its own; its widgets stand in the chain group's
+// rows, below the name and the arrows, whatever group the window built last.
 void stagePanel(gui* g, PlugIfaceInstance* inst) {
   if (!inst || !inst->ops.panel || !g || !g->owner) return;
-  if (!stageGroupIn(g->owner, inst)) {
-    inst->panel = __gui_find_or_add(g->owner, reinterpret_cast<uintptr_t>(inst), g->window);
-    if (!inst->panel) return;
-  }
-  if (!inst->panel->widgets && g->group && g->window) {
+  gui* p = stageGroupIn(g->owner, inst);
+  if (!p) p = __gui_find_or_add(g->owner, __cell_conv_stage_key(inst), g->window);
+  if (!p) return;
+  inst->panel = p;
+  if (!p->widgets && g->group && g->window) {
     gwGrpSetCurrent(g->group);
     gWgtSetCurrent(g->window, nullptr);
   }
-  inst->ops.panel(g->window, inst, inst->panel);
+  inst->ops.panel(g->window, inst, p);
 }
 
 void groupShow(gui* p, bool show) {
@@ -376,29 +389,11 @@ void groupShow(gui* p, bool show) {
     if (gWgt* w = gWgtValid(p->widgets[i])) w->hidden = show ? 0 : 1;
 }
 
-// Only the current stage's panel shows.
-void stageShow(PlugIfaceInstance* inst, bool show) { groupShow(__cell_conv_stage_panel(inst), show); }
-
-// A slot bound to another convertor still holds the stage panels of the one it showed before,
-// whose widgets would go on acting on that one: a panel of the same plug-in passes to the
-// bound cell's stage, any other is hidden.
-void stagesTakeOver(guiCtrl* slot, CellConv* c, PlugIfaceInstance* current) {
-  for (ListNode* n = AppState.board.cells; n; n = n->next) {
-    CellConv* other = __cell_conv_of(static_cast<Cell*>(n->data));
-    if (!other || other == c) continue;
-    for (gwIListElem* e = other->filter.instances.first; e; e = e->next) {
-      auto* inst = reinterpret_cast<PlugIfaceInstance*>(e);
-      if (!heldIn(slot, inst)) continue;
-      gui* p = inst->panel;
-      inst->panel = nullptr;
-      if (current && current->desc == inst->desc && !heldIn(slot, current)) {
-        p->key = reinterpret_cast<uintptr_t>(current);
-        current->panel = p;
-      } else {
-        groupShow(p, false);
-      }
-    }
-  }
+// Only the current stage's panel shows: a slot that showed another convertor may hold the
+// panel of a plug-in that is not this one's current stage.
+void stagesShowOnly(guiCtrl* slot, const PlugIfaceInstance* current) {
+  const uintptr_t key = __cell_conv_stage_key(current);
+  __guiCtrl_each(slot, [&](gui* g) { groupShow(g, !isStageGroup(g) || g->key == key); });
 }
 
 // The chain group laid out again after a stage panel came or went (its frame follows it).
@@ -429,9 +424,8 @@ void plugUpdate(gwWindow*, guiCtrl* slot, gui* g, int32_t message) {
   GUIWgtPlugName(g->widgets[kCpName], inst);
   for (int i = kCpNewer; i <= kCpOlder; ++i) enabled(g->widgets[i], c ? 1 : 0);
   if (!c) return;
-  stagesTakeOver(slot, c, inst);
   stagePanel(g, inst);
-  stageShow(inst, true);
+  stagesShowOnly(slot, inst);
 }
 
 int plugMove(gWgt*, void* user, bool newer) {
@@ -443,10 +437,9 @@ int plugMove(gWgt*, void* user, bool newer) {
   if (!e) return 1;
   auto* next = reinterpret_cast<PlugIfaceInstance*>(e);
   c->filter.current = next;
-  stageShow(inst, false);
   GUIWgtPlugName(g->widgets[kCpName], next);
   stagePanel(g, next);
-  stageShow(next, true);
+  stagesShowOnly(g->owner, next);
   plugRelayout(g);
   if (g->window) gwWindowRedrawAll(g->window);
   return 1;
@@ -551,8 +544,8 @@ void stageRowsCreate(gwWindow* win, gui* g, const StageRows& r) {
   rowEnd(win);
 }
 
-// What a plug-in panel's callback works on: the stage keyed by its group, its local data and
-// its cell (none of them without a cell with stream).
+// What a plug-in panel's callback works on: the stage of its group's plug-in in the convertor
+// the panel is bound to, its local data and that cell (none of them without a cell with stream).
 template <typename Local>
 struct StageClicked {
   CellConv* cell = nullptr;
@@ -565,10 +558,10 @@ template <typename Local>
 StageClicked<Local> stageClicked(void* user, Local* (*localOf)(PlugIfaceInstance*)) {
   StageClicked<Local> k;
   k.group = static_cast<gui*>(user);
-  k.inst = k.group ? reinterpret_cast<PlugIfaceInstance*>(k.group->key) : nullptr;
+  CellConv* c = cellOf(k.group);
+  k.inst = stageOf(c, k.group ? k.group->key : 0);
   k.local = localOf(k.inst);
-  k.cell = k.local ? actOn(k.inst->cell) : nullptr;
-  if (!k.cell) k.local = nullptr;
+  k.cell = k.local ? c : nullptr;
   return k;
 }
 
@@ -687,7 +680,7 @@ int onGeomFromData(gWgt*, void* user) {
 int __geom_plug_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
   if (!inst || !g) return 0;
   // A group that another builder keyed is not this panel's.
-  if (g->key != reinterpret_cast<uintptr_t>(inst)) return 0;
+  if (g->key != __cell_conv_stage_key(inst)) return 0;
   if (win && !g->widgets) {
     if (!__gui_create_wgt_array(g, kGpWidgets)) return 0;
     static constexpr StageRows kRows = {
@@ -805,7 +798,7 @@ void __convolver_coef_text(const ConvKernel* kernel, int index, char* out, size_
 
 int __convolver_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
   if (!inst || !g) return 0;
-  if (g->key != reinterpret_cast<uintptr_t>(inst)) return 0;
+  if (g->key != __cell_conv_stage_key(inst)) return 0;
   if (win && !g->widgets) {
     if (!__gui_create_wgt_array(g, kCvWidgets)) return 0;
     static constexpr StageRows kRows = {
@@ -828,11 +821,17 @@ int __convolver_panel(gwWindow* win, PlugIfaceInstance* inst, gui* g) {
   return 1;
 }
 
+uintptr_t __cell_conv_stage_key(const PlugIfaceInstance* inst) {
+  return inst ? reinterpret_cast<uintptr_t>(inst->desc) : 0;
+}
+
 gui* __cell_conv_stage_panel(PlugIfaceInstance* inst) {
   CellConv* c = inst ? __cell_conv_of(inst->cell) : nullptr;
   if (!c) return nullptr;
-  if (!c->gui && inst->panel) inst->panel = nullptr;
-  return stageGroupIn(c->gui, inst);
+  // The panel shows another convertor, or another stage of this plug-in: it is not this one's.
+  const bool shown = c->gui && c->gui->cell == c && stageOf(c, __cell_conv_stage_key(inst)) == inst;
+  inst->panel = shown ? stageGroupIn(c->gui, inst) : nullptr;
+  return inst->panel;
 }
 
 int __cell_conv_plug_next(gWgt* w, void* user) { return plugMove(w, user, true); }

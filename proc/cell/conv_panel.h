@@ -77,10 +77,13 @@ void __cell_conv_angle_show(GeomParams* geometry);
 // "S" from the cell's smoothing bit, in the geometry widgets given.
 void __cell_conv_smooth_show(CellConv* cell, gWgt** widgets);
 void __cell_conv_smooth_refresh(Cell* cell);
-// The arrows of the plug-in group: the next newer (older) stage becomes the shown one.
-// The stage's panel group while it belongs to its cell's panel slot; a group the slot no longer
-// holds (the slot was destroyed and its groups freed) is forgotten and null comes back.
+// The key of a stage's own panel group: its plug-in. One group per plug-in stands in a panel
+// slot and shows the stage of the convertor the slot is bound to.
+uintptr_t __cell_conv_stage_key(const PlugIfaceInstance* instance);
+// The stage's panel group while its cell's panel slot shows it (the slot bound to the cell, the
+// stage the one of its plug-in the panel stands for); null otherwise, and the stage forgets it.
 gui* __cell_conv_stage_panel(PlugIfaceInstance* instance);
+// The arrows of the plug-in group: the next newer (older) stage becomes the shown one.
 int __cell_conv_plug_next(gWgt* w, void* user);
 int __cell_conv_plug_prev(gWgt* w, void* user);
 

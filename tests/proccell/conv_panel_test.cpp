@@ -383,6 +383,29 @@ TEST_F(ConvPanel, GeometryFilterIsTheSmoothingBit) {
   EXPECT_EQ(geoLocal()->kernel, kGeomModeDefault.process);
 }
 
+// The panel outlives the convertor it showed (its source closed) and is bound to the next one:
+// one stage panel shows, and its FILTER acts on the convertor the panel is bound to.
+TEST_F(ConvPanel, AStagePanelPassesFromAFreedConvertorToTheNext) {
+  ASSERT_NE(geo(kGpFilter), nullptr);
+  ListRemoveData(&board_.cells, conv_);
+  __cell_free(conv_);
+  conv_ = nullptr;
+  EXPECT_EQ(slot_->cell, nullptr);
+  Cell* next = __cell_conv_create(&board_, &stream_);
+  ASSERT_NE(next, nullptr);
+  next->source = src_;
+  ASSERT_EQ(__guiCtrl_bind(slot_, next), 1);
+  __cell_panel_refresh(next);
+  std::vector<gui*> shown;
+  __guiCtrl_each(slot_, [&](gui* g) {
+    if (g->key != __gui_key(__cell_conv_panel) && g->widgets && !g->widgets[kGpFilter]->hidden) shown.push_back(g);
+  });
+  ASSERT_EQ(shown.size(), 1u);
+  click(shown[0]->widgets[kGpFilter]);
+  EXPECT_TRUE(__cell_conv_of(next)->filter.modeFlags & kConvSmoothing);
+  EXPECT_EQ(__cell_conv_stage_panel(__cell_conv_of(next)->filter.geometryInstance), shown[0]);
+}
+
 TEST_F(ConvPanel, GeometrySubstrateFromTheDataTypedAndOff) {
   src_->description.sampleCount = 4000;
   src_->description.stat.min = -7.25;
@@ -432,7 +455,7 @@ TEST_F(ConvPanel, ConvolutionPanelStepsKernelsAndSwitches) {
     if (i->desc == &PlugIfaceDescConvolution) inst = i;
   }
   ASSERT_NE(inst, nullptr);
-  gui* g = __gui_find_or_add(slot_, reinterpret_cast<uintptr_t>(inst), win_);
+  gui* g = __gui_find_or_add(slot_, __cell_conv_stage_key(inst), win_);
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(__convolver_panel(win_, inst, g), 1);
   auto cv = [&](int i) { return g->widgets[i]; };
