@@ -1,6 +1,7 @@
 #include "proc/cell/slice_panel.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/panel/gui.h"
 #include "app/panel/wgtput.h"
@@ -170,7 +171,8 @@ void __cell_2Dto1D_TaskPage(gwWindow*, guiCtrl* slot, gui* g, int32_t) {
   std::snprintf(number, sizeof number, "%u", page.index);
   iopanel::text(g->widgets[kSpIndex], number);
   iopanel::text(g->widgets[kSpGui], page.gui);
-  iopanel::text(g->widgets[kSpParent],
-                page.parent == kStatPaletteNone ? page.parent : __nameMarked(page.parent).c_str());
+  // By contents: unoptimised builds keep one copy of the literal per object file.
+  const bool none = std::strcmp(page.parent, kStatPaletteNone) == 0;
+  iopanel::text(g->widgets[kSpParent], none ? page.parent : __nameMarked(page.parent).c_str());
   iopanel::text(g->widgets[kSpName], page.name);
 }
