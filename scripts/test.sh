@@ -30,7 +30,13 @@ status=0
 failed=""
 # Each stage prints its time, so a slow CI run shows which stage grew.
 start=$(date +%s)
-stage() { now=$(date +%s); echo "== $1: $((now - start)) s since the start"; }
+# They are listed again at the end, beside the failures, where a log's tail shows them.
+times=""
+stage() {
+  now=$(date +%s)
+  echo "== $1: $((now - start)) s since the start"
+  times="$times $1 $((now - start)) s;"
+}
 # Each stage that fails names its tests again at the very end, where a log's tail shows them.
 fail() {
   status=1
@@ -114,6 +120,7 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$root/build/tsan" -R '^Player' -j "$jobs" --output-on-failure || fail "$root/build/tsan" "TSan player tier"
 stage "TSan player tier"
 
+echo "Stages (seconds since the start):$times"
 [ -n "$failed" ] && printf 'Failed:%s\n' "$failed"
 [ $status -eq 0 ] && echo "ALL TESTS PASSED" || echo "TESTS FAILED"
 exit $status
