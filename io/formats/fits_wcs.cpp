@@ -390,7 +390,9 @@ bool __fits_WcsRemap(const HdrCardList* src, const PixelMap& m, HdrCardList* out
   }
   for (const std::string& h : history) append("HISTORY", nullptr, h.c_str());
 
-  __clibLog("%s", kMsgRewritten);
+  // Said only where a system was there to rewrite: a header without one is copied as it is.
+  if (std::any_of(std::begin(sys), std::end(sys), [](const System& s) { return s.present && s.bad.empty(); }))
+    __clibLog("%s", kMsgRewritten);
   if (!leftOut->empty()) __clibLog(kMsgLeftOut, leftOut->c_str());
   return true;
 }

@@ -16,6 +16,7 @@
 #include "io/formats/readers.h"
 #include "io/output.h"
 #include "support_io.h"
+#include "support_log.h"
 #include "support_run.h"
 
 using namespace iotest;
@@ -199,4 +200,28 @@ TEST(FitsWcs, TheIdentityRewritesNothing) {
   EXPECT_EQ(out.head, nullptr);
   EXPECT_EQ(leftOut, "");
   __hdr_ListFree(&h.cards);
+}
+
+// The log says coordinates were rewritten only where the header had a system to rewrite.
+TEST(FitsWcs, TheRewriteIsSaidOnlyWhereThereWereCoordinates) {
+  const PixelMap flipX{-1.0, 0.0, double(kW), 0.0, 1.0, 0.0};
+  const struct {
+    Cards cards;
+    bool said;
+  } cases[] = {
+      {{{"OBJECT", "'M31'"}}, false},
+      {celestial("'RA---TAN'", "'DEC--TAN'", {{"CDELT1", "-0.001"}, {"CDELT2", "0.001"}}), true},
+  };
+  for (const auto& c : cases) {
+    FitsHeader h;
+    __frm_FitsHeaderInit(&h, kKindFits);
+    for (const auto& [k, v] : c.cards) __hdr_CardAppend(&h.cards, k, v, nullptr);
+    HdrCardList out{};
+    std::string leftOut;
+    zolktest::LogCapture log;
+    EXPECT_TRUE(__fits_WcsRemap(&h.cards, flipX, &out, &leftOut));
+    EXPECT_EQ(log.text().find("sky coordinates rewritten") != std::string::npos, c.said) << log.text();
+    __hdr_ListFree(&out);
+    __hdr_ListFree(&h.cards);
+  }
 }
