@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "io/settings.h"
 #include "util/log.h"
@@ -131,7 +132,7 @@ uint64_t __output_JobBytes(const IOWriteJob* job) {
 
 namespace {
 
-using Int128 = __int128;
+using Int128 = IOInt128;
 
 constexpr double kTwo64 = 18446744073709551616.0;
 
@@ -227,6 +228,7 @@ int __output_ExpectedSize(IOWriteBlock* block, IOWriteJob* job) {
   *block = IOWriteBlock{};
   job->writtenMin = kOutNoValueMin;
   job->writtenMax = kOutNoValueMax;
+  job->writtenInts = IOIntRange{};
   block->type = job->outType;
   block->elemSize = __dtypeElemSize(job->outType);
   const int32_t channels = job->conv.channels > 0 ? job->conv.channels : 1;
@@ -303,36 +305,46 @@ U loadSwapped(const uint8_t* p) {
   return v;
 }
 
-// Element i of n as a double: T is the element's type, U its unsigned twin of the same size.
+// Widens the job's written range by n elements: T is the element's type, U its unsigned twin of
+// the same size. Values marked undefined, and integers equal to the whole number *skip (when
+// given), take no part; integers widen the exact range too.
 template <typename T, typename U>
-void scanAs(const uint8_t* p, uint64_t n, bool swapped, double* min, double* max, const double* skip) {
+void scanAs(const uint8_t* p, uint64_t n, bool swapped, const uint8_t* undefined, const double* skip, IOWriteJob* job) {
+  const Int128 skipped = skip ? static_cast<Int128>(*skip) : 0;
   for (uint64_t i = 0; i < n; ++i) {
+    if (undefined && undefined[i]) continue;
     U u;
     if (swapped) u = loadSwapped<U>(p + i * sizeof(U));
     else std::memcpy(&u, p + i * sizeof(U), sizeof(U));
     T t;
     std::memcpy(&t, &u, sizeof(T));
     const double v = static_cast<double>(t);
-    if (!std::isfinite(v) || (skip && v == *skip)) continue;
-    if (v < *min) *min = v;
-    if (v > *max) *max = v;
+    if constexpr (std::is_integral_v<T>) {
+      if (skip && static_cast<Int128>(t) == skipped) continue;
+      job->writtenInts.take(static_cast<Int128>(t));
+    } else if (!std::isfinite(v)) {
+      continue;
+    }
+    if (v < job->writtenMin) job->writtenMin = v;
+    if (v > job->writtenMax) job->writtenMax = v;
   }
 }
 
 }  // namespace
 
-// Widens [*min, *max] by the finite ones of n elements of the type (native or byte-swapped),
-// those equal to *skip (when given) left out.
-static void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, double* min, double* max, const double* skip) {
-  if (!p || !min || !max) return;
+// Widens the job's written range by n elements of the type (native or byte-swapped).
+static void __output_ScanRange(const uint8_t* p, uint64_t n, DataTypeCode t, const uint8_t* undefined,
+                               const double* skip, IOWriteJob* job) {
+  if (!p) return;
   const bool sw = (t & kDtSwapped) != 0, un = (t & kDtUnsigned) != 0;
+  const uint8_t* m = undefined;
   auto* k = skip;
-  if (t & kDtFloat64) scanAs<double, uint64_t>(p, n, sw, min, max, k);
-  else if (t & kDtFloat32) scanAs<float, uint32_t>(p, n, sw, min, max, k);
-  else if (t & kDtInt64) un ? scanAs<uint64_t, uint64_t>(p, n, sw, min, max, k) : scanAs<int64_t, uint64_t>(p, n, sw, min, max, k);
-  else if (t & kDtInt32) un ? scanAs<uint32_t, uint32_t>(p, n, sw, min, max, k) : scanAs<int32_t, uint32_t>(p, n, sw, min, max, k);
-  else if (t & kDtInt16) un ? scanAs<uint16_t, uint16_t>(p, n, sw, min, max, k) : scanAs<int16_t, uint16_t>(p, n, sw, min, max, k);
-  else if (t & kDtInt8) un ? scanAs<uint8_t, uint8_t>(p, n, false, min, max, k) : scanAs<int8_t, uint8_t>(p, n, false, min, max, k);
+  if (t & kDtFloat64) scanAs<double, uint64_t>(p, n, sw, m, nullptr, job);
+  else if (t & kDtFloat32) scanAs<float, uint32_t>(p, n, sw, m, nullptr, job);
+  else if (t & kDtInt64) un ? scanAs<uint64_t, uint64_t>(p, n, sw, m, k, job) : scanAs<int64_t, uint64_t>(p, n, sw, m, k, job);
+  else if (t & kDtInt32) un ? scanAs<uint32_t, uint32_t>(p, n, sw, m, k, job) : scanAs<int32_t, uint32_t>(p, n, sw, m, k, job);
+  else if (t & kDtInt16) un ? scanAs<uint16_t, uint16_t>(p, n, sw, m, k, job) : scanAs<int16_t, uint16_t>(p, n, sw, m, k, job);
+  else if (t & kDtInt8) un ? scanAs<uint8_t, uint8_t>(p, n, false, m, k, job) : scanAs<int8_t, uint8_t>(p, n, false, m, k, job);
 }
 
 namespace {
@@ -421,7 +433,8 @@ bool exactBlock(IOWriteBlock* b, IOWriteJob* job, const CellDataBlock* d) {
   const uint64_t n = uint64_t(std::min<int32_t>(job->stepX, srcStride));
   const Int128 off = static_cast<Int128>(st.zero) + static_cast<Int128>(job->conv.offset);
   if (size != __dtypeElemSize(srcType) || b->channels != 1) return false;
-  if (job->markUndefined && st.blankSet) {
+  // The file marks these pixels (Text's NaN, the output's BLANK): they take no part in its range.
+  if ((job->markUndefined || job->blankSet) && st.blankSet) {
     uint8_t* m = marksFor(cell, n * uint64_t(job->stepY));
     if (!m) return false;
     bool any = false;
@@ -624,8 +637,25 @@ int __output_Convert(IOWriteBlock* b, IOWriteJob* job) {
   const int r = convertBlock(b, job);
   if (r < kOutLast) return r;
   const uint64_t values = uint64_t(b->blockWidth) * (b->channels ? b->channels : 1);
-  const double* blank = job->blankSet && isIntegerType(job->outType) ? &job->blankValue : nullptr;
+  // Values the file marks undefined are no values of its range: those marked (written as Text's
+  // NaN, or as the BLANK from the stored integers) and, through doubles, those written as the
+  // BLANK, a whole number the double holds.
+  const uint8_t* undefined = (job->markUndefined || job->blankSet) ? b->undefined : nullptr;
+  const double* blank = !job->exact && job->blankSet && isIntegerType(job->outType) && wholeNumber(job->blankValue)
+                            ? &job->blankValue
+                            : nullptr;
   for (int32_t row = 0; row < b->blockRows; ++row)
-    __output_ScanRange(__output_BlockRow(b, row), values, b->type, &job->writtenMin, &job->writtenMax, blank);
+    __output_ScanRange(__output_BlockRow(b, row), values, b->type, undefined ? undefined + uint64_t(row) * values : nullptr,
+                       blank, job);
   return r;
+}
+
+bool __output_WrittenIntRange(const IOWriteJob* job, IOIntRange* range) {
+  if (!job || !range || !isIntegerType(job->outType) || job->writtenInts.empty() || job->conv.scale != 1.0 ||
+      !wholeNumber(job->conv.offset))
+    return false;
+  const Int128 z = static_cast<Int128>(job->conv.offset);
+  range->low = job->writtenInts.low - z;
+  range->high = job->writtenInts.high - z;
+  return true;
 }

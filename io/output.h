@@ -12,6 +12,7 @@
 #include "dconv/dconv.h"
 #include "flow/cellblock.h"
 #include "io/desc.h"
+#include "io/exactint.h"
 #include "io/iocodes.h"
 #include "util/block.h"
 #include "util/pixelmap.h"
@@ -86,8 +87,9 @@ struct IOWriteBlock : DataBlockSized {
   int32_t xOff = 0, yOff = 0;  // the first sample inside the data
   int32_t blockWidth = 0;      // what the writer writes now
   int32_t blockRows = 0;
-  // With the job's markUndefined: one byte per value of the block's rows (block width x
-  // channels a row), nonzero where the value is undefined; null when none of the block is.
+  // Where the file marks undefined values (the job's markUndefined, or a BLANK among the
+  // stored integers it writes): one byte per value of the block's rows (block width x channels
+  // a row), nonzero where the value is undefined; null when none of the block is.
   const uint8_t* undefined = nullptr;
 };
 
@@ -137,9 +139,12 @@ struct IOWriteJob {
   // Values of 64-bit integer data went through doubles beyond 2^53, where doubles round them.
   bool rounded = false;
   // The extremes of the finite values the engine delivered, in the output type before BSCALE
-  // and BZERO; min above max while none was delivered.
+  // and BZERO; min above max while none was delivered. Values the file marks undefined (the
+  // BLANK, a Text NaN) take no part.
   double writtenMin = kOutNoValueMin;
   double writtenMax = kOutNoValueMax;
+  // The same exactly, for an integer output type.
+  IOIntRange writtenInts;
   // The source resampled its input's pixels: output pixel positions lead to the input's
   // through the map (the sky coordinates a writer copies must follow it).
   bool mapped = false;
@@ -170,6 +175,11 @@ DataTypeCode __output_ExactValuesType(const IOWriteJob* job);
 bool __output_BlankValue(const IOWriteJob* job, long double low, long double high, long double* value);
 // The same within the range of the output type itself, into the job's blankSet and blankValue.
 void __output_BlankInType(IOWriteJob* job);
+
+// The written range as physical values, exactly: (value - offset) / scale, which for an integer
+// output with a scale of 1 and a whole offset is an integer for every value. False otherwise,
+// or when no value was written.
+bool __output_WrittenIntRange(const IOWriteJob* job, IOIntRange* range);
 
 // The whole source as the request and the window: {0, 0, width or 0x800000, height or
 // 0x7fffffff}; position and steps reset.

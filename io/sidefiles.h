@@ -5,6 +5,7 @@
 #include <string>
 
 #include "io/desc.h"
+#include "io/exactint.h"
 #include "io/iocodes.h"
 #include "io/writefile.h"
 
@@ -51,6 +52,9 @@ struct FrmServisRec {
   double bzero = 0.0;
   double min = 0.0, max = 0.0, statLow = 0.0, statHigh = 0.0, mean = 0.0, dev = 0.0;
   int32_t valid = 0;
+  // MIN and MAX as the integers they are, where the values written are whole numbers that
+  // doubles may round (64-bit data); empty: min and max.
+  IOIntRange whole;
 };
 
 // The service file beside the data file, through a temporary file and a rename.

@@ -29,6 +29,9 @@ constexpr const char* kMsgStaleKept = "$side file \"%s\" describes data no longe
 constexpr size_t kScriptMax = 0x1000000;
 constexpr uint64_t kWholeBuffer = 4096;
 
+// What "%.15f" puts after a whole number's digits.
+constexpr const char* kFixedWhole = ".000000000000000";
+
 // printf's "%.15f" and "%.15E", whatever the process's locale.
 std::string fixed15(double v) {
   char b[400];
@@ -188,6 +191,9 @@ std::string __frm_ServisText(const FrmServisRec* r) {
 }
 
 std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* r) {
+  // "%.15f" of an integer that a double may not hold, from its digits.
+  const std::string min = r->whole.empty() ? fixed15(r->min) : __io_IntText(r->whole.low) + kFixedWhole;
+  const std::string max = r->whole.empty() ? fixed15(r->max) : __io_IntText(r->whole.high) + kFixedWhole;
   std::string s = "\nSELECT ( URL = \"";
   s += dataName;
   s += "\" )\n{\n";
@@ -195,7 +201,7 @@ std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* r) {
   std::snprintf(b, sizeof b,
                 "  SIZEX=%d\n  SIZEY=%d\n  MIN=%s\n  MAX=%s\n  BSCALE=%s\n  BZERO=%s\n  CHANNELS=%d\n  LAYERS=%d\n"
                 "  FRAMES=%d\n  FRAMECUR=%d\n  BYTESWAP=%d\n  BITPIX=%d\n  UNSIGNED=%d\n}\n\n",
-                r->width, r->height, fixed15(r->min).c_str(), fixed15(r->max).c_str(), exp15(r->bscale).c_str(),
+                r->width, r->height, min.c_str(), max.c_str(), exp15(r->bscale).c_str(),
                 exp15(r->bzero).c_str(), r->channels, r->layers, r->frames, r->frameCur, swapOf(r), bitpixOf(r),
                 unsignedOf(r));
   return s + b;

@@ -179,7 +179,8 @@ void restoreState(Stream* s) {
 // The record the side files get: the written window, the type and counts after the write,
 // physical = stored * bscale + bzero, and the range of the data. The input's statistics and
 // display range describe only the input's own data: from any other source (the processed
-// picture, the coloured one) the range is that of the values written.
+// picture, the coloured one) the range is that of the values written. Written as whole numbers
+// (an integer type, unscaled), the range is those integers, which doubles may round.
 FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* input) {
   FrmServisRec r;
   r.width = job.width;
@@ -202,14 +203,18 @@ FrmServisRec servisRecord(const IOWriteJob& job, const CellIO* cell, CellIO* inp
     r.mean = (2.0 * low + high) / 3.0;
     r.dev = (high - low) / 6.0;
     r.valid = 1;
+    __output_WrittenIntRange(&job, &r.whole);
   } else if (input) {
     const FrmStatSet& st = input->in.desc.stat;
     r.min = st.min, r.max = st.max, r.statLow = st.statLow, r.statHigh = st.statHigh;
     r.mean = st.mean, r.dev = st.dev, r.valid = st.valid;
+    // The input's own integers written as they are: their extremes, without the doubles'.
+    if (job.exact) __output_WrittenIntRange(&job, &r.whole);
     double low = 0, high = 0;
     Stream* s2 = input->stream;
     if (s2 && s2->bitmap && IOCellProcHooksGet().rangeGet(s2->bitmap, &low, &high) && high >= low) {
       r.min = low, r.max = high;
+      r.whole = IOIntRange{};
       r.mean = (2.0 * low + high) / 3.0;
       r.dev = (high - low) / 6.0;
     }

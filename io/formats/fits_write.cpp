@@ -46,56 +46,6 @@ bool storageOf(DataTypeCode t, FitsStorage* s) {
   return true;
 }
 
-// The extremes of big-endian elements of the user's type; non-finite values pass over.
-struct Extremes {
-  double min = INFINITY;
-  double max = -INFINITY;
-  void take(double v) {
-    if (!std::isfinite(v)) return;
-    if (v < min) min = v;
-    if (v > max) max = v;
-  }
-};
-
-template <typename U>
-U loadBig(const uint8_t* p) {
-  U v = 0;
-  for (size_t i = 0; i < sizeof(U); ++i) v = static_cast<U>((v << 8) | p[i]);
-  return v;
-}
-
-// The extremes of the values; the undefined pixels' value (when given) takes no part.
-void scanRow(const uint8_t* p, uint64_t n, DataTypeCode t, const double* undefined, Extremes* e) {
-  const bool un = (t & kDtUnsigned) != 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    double v;
-    if (t & kDtFloat64) {
-      const uint64_t u = loadBig<uint64_t>(p + 8 * i);
-      double d;
-      std::memcpy(&d, &u, 8);
-      v = d;
-    } else if (t & kDtFloat32) {
-      const uint32_t u = loadBig<uint32_t>(p + 4 * i);
-      float f;
-      std::memcpy(&f, &u, 4);
-      v = f;
-    } else if (t & kDtInt64) {
-      const uint64_t u = loadBig<uint64_t>(p + 8 * i);
-      v = un ? static_cast<double>(u) : static_cast<double>(static_cast<int64_t>(u));
-    } else if (t & kDtInt32) {
-      const uint32_t u = loadBig<uint32_t>(p + 4 * i);
-      v = un ? static_cast<double>(u) : static_cast<double>(static_cast<int32_t>(u));
-    } else if (t & kDtInt16) {
-      const uint16_t u = loadBig<uint16_t>(p + 2 * i);
-      v = un ? static_cast<double>(u) : static_cast<double>(static_cast<int16_t>(u));
-    } else {
-      v = un ? static_cast<double>(p[i]) : static_cast<double>(static_cast<int8_t>(p[i]));
-    }
-    if (undefined && v == *undefined) continue;
-    e->take(v);
-  }
-}
-
 bool isNaxisN(const char* key) {
   if (__strCaseCmpN(key, "NAXIS", 5) != 0 || !key[5]) return false;
   for (const char* p = key + 5; *p; ++p)
@@ -142,11 +92,10 @@ void ownReal(std::string* h, const HdrCardList* cards, const char* key, double v
   if (!t.empty()) __fits_PutKeyValue(h, key, t.c_str(), commentOf(cards, key));
 }
 
-// A real card rewritten in place (same 80 columns) once the value is known.
-std::string realCard(const char* key, double v, const char* comment) {
+// A value card rewritten in place (same 80 columns) once the value is known.
+std::string valueCard(const char* key, const std::string& text, const char* comment) {
   std::string c;
-  const std::string t = __fits_RealText(v);
-  if (t.empty() || !__fits_PutKeyValue(&c, key, t.c_str(), comment)) return std::string(80, ' ');
+  if (text.empty() || !__fits_PutKeyValue(&c, key, text.c_str(), comment)) return std::string(80, ' ');
   c.resize(80);
   return c;
 }
@@ -282,12 +231,10 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
 
   // The data, row by row; flipped rows go through a row of their own, the source's block
   // stays as the source made it.
-  Extremes ext;
   std::vector<uint8_t> flipped;
   uint64_t dataBytes = 0;
   ok = __output_EachRow(&blk, job, result, &dataBytes, [&](int32_t, const uint8_t* p, uint64_t bytes) {
     const uint64_t count = bytes / st.bytes;
-    if (range) scanRow(p, count, st.type, blank ? &blankUser : nullptr, &ext);
     if (!st.flip) return out.write(p, bytes);
     flipped.assign(p, p + bytes);
     for (uint64_t i = 0; i < count; ++i) flipped[i * st.bytes] ^= 0x80;
@@ -309,11 +256,22 @@ int __frm_WriteFits(IOWriteJob* job, const char* tempPath) {
           if (static_cast<unsigned char>(b) < 0x20 || static_cast<unsigned char>(b) > 0x7E) b = ' ';
       ok = !w.empty() && !hh.empty() && out.patch(naxisAt[0], w.data(), 80) && out.patch(naxisAt[1], hh.data(), 80);
     }
-    if (range && ext.min <= ext.max) {
-      // Physical values: the written values through BSCALE and BZERO.
-      const double a = (ext.max - z) / s, b = (ext.min - z) / s;
-      std::string mx = realCard("DATAMAX", a > b ? a : b, commentOf(cards, "DATAMAX"));
-      std::string mn = realCard("DATAMIN", a > b ? b : a, commentOf(cards, "DATAMIN"));
+    if (range && job->writtenMin <= job->writtenMax) {
+      // Physical values: the written values through BSCALE and BZERO (the BLANK left out by the
+      // engine). Integers that stay whole are written as they are: through doubles, 64-bit
+      // ones would round, past the highest value or beyond the type.
+      std::string high, low;
+      IOIntRange whole;
+      if (__output_WrittenIntRange(job, &whole)) {
+        high = __io_IntText(whole.high);
+        low = __io_IntText(whole.low);
+      } else {
+        const double a = (job->writtenMax - z) / s, b = (job->writtenMin - z) / s;
+        high = __fits_RealText(a > b ? a : b);
+        low = __fits_RealText(a > b ? b : a);
+      }
+      std::string mx = valueCard("DATAMAX", high, commentOf(cards, "DATAMAX"));
+      std::string mn = valueCard("DATAMIN", low, commentOf(cards, "DATAMIN"));
       textOnly(&mx, 0, rangeAt / kFitsCard + 1);
       textOnly(&mn, 0, rangeAt / kFitsCard + 2);
       ok = ok && out.patch(rangeAt, mx.data(), 80) && out.patch(rangeAt + 80, mn.data(), 80);

@@ -297,10 +297,12 @@ std::vector<uint8_t> elements(const std::vector<uint64_t>& bits, uint32_t size) 
 
 // The input's stored integers go out by integer arithmetic: 64-bit values a double would round,
 // the sign flip of unsigned data (BZERO 2^63) either way, and values beyond the output type held
-// to its range as the converters hold them.
+// to its range as the converters hold them. Their range (value - offset) is those integers,
+// where doubles would give 2^63 and 2^64, outside the types.
 TEST(OutputEngine, StoredIntegersAreWrittenExactly) {
   constexpr uint64_t kMin64 = 0x8000000000000000ull, kMax64 = 0x7fffffffffffffffull;
   constexpr double k2p63 = 9223372036854775808.0;
+  constexpr IOInt128 kLow64 = -static_cast<IOInt128>(kMin64), kHigh64 = kMax64, kHighU64 = ~0ull;
   const DataTypeCode s64 = kDtInt64, u64 = kDtInt64 | kDtUnsigned;
   struct Case {
     const char* name;
@@ -310,16 +312,21 @@ TEST(OutputEngine, StoredIntegersAreWrittenExactly) {
     DataTypeCode out;
     double offset;
     std::vector<uint64_t> want;  // the output's elements, machine order
+    IOInt128 low, high;          // the written range less the offset
   };
   const Case cases[] = {
       {"64-bit, big-endian", s64, {(1ull << 62) + 1, kMin64, kMax64}, 0, s64 | kDtSwapped, 0,
-       {(1ull << 62) + 1, kMin64, kMax64}},
-      {"unsigned 64", s64, {kMin64, kMin64 + 1, kMax64}, k2p63, u64, 0, {0, 1, ~0ull}},
-      {"unsigned 64 less 2^63", s64, {kMin64, kMin64 + 1, kMax64}, k2p63, s64, -k2p63, {kMin64, kMin64 + 1, kMax64}},
-      {"unsigned to signed 64", u64, {~0ull, 5}, 0, s64, 0, {kMax64, 5}},
-      {"32 to 16 bits", kDtInt32, {0x80000000u, 5, 0x7fffffffu}, 0, kDtInt16 | kDtSwapped, 0, {0x8000, 5, 0x7fff}},
-      {"unsigned 16", kDtInt16, {0x8000, 0, 0x7fff}, 32768, kDtInt16 | kDtUnsigned, 0, {0, 32768, 65535}},
-      {"signed bytes", kDtInt8 | kDtUnsigned, {0, 255}, -128, kDtInt8, 0, {0x80, 0x7f}},
+       {(1ull << 62) + 1, kMin64, kMax64}, kLow64, kHigh64},
+      {"near 2^62", s64, {(1ull << 62) + 142, (1ull << 62) - 999}, 0, s64, 0, {(1ull << 62) + 142, (1ull << 62) - 999},
+       (IOInt128{1} << 62) - 999, (IOInt128{1} << 62) + 142},
+      {"unsigned 64", s64, {kMin64, kMin64 + 1, kMax64}, k2p63, u64, 0, {0, 1, ~0ull}, 0, kHighU64},
+      {"unsigned 64 less 2^63", s64, {kMin64, kMin64 + 1, kMax64}, k2p63, s64, -k2p63, {kMin64, kMin64 + 1, kMax64}, 0,
+       kHighU64},
+      {"unsigned to signed 64", u64, {~0ull, 5}, 0, s64, 0, {kMax64, 5}, 5, kHigh64},
+      {"32 to 16 bits", kDtInt32, {0x80000000u, 5, 0x7fffffffu}, 0, kDtInt16 | kDtSwapped, 0, {0x8000, 5, 0x7fff},
+       -32768, 32767},
+      {"unsigned 16", kDtInt16, {0x8000, 0, 0x7fff}, 32768, kDtInt16 | kDtUnsigned, 0, {0, 32768, 65535}, 0, 65535},
+      {"signed bytes", kDtInt8 | kDtUnsigned, {0, 255}, -128, kDtInt8, 0, {0x80, 0x7f}, -128, 127},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,6 +350,10 @@ TEST(OutputEngine, StoredIntegersAreWrittenExactly) {
       std::memcpy(&got[size_t(i)], e, outSize);
     }
     EXPECT_EQ(got, c.want);
+    IOIntRange range;
+    ASSERT_TRUE(__output_WrittenIntRange(&w.job, &range));
+    EXPECT_EQ(__io_IntText(range.low), __io_IntText(c.low));
+    EXPECT_EQ(__io_IntText(range.high), __io_IntText(c.high));
     __output_BlockFree(&b);
   }
   // Rescaled, or into floats, they go through doubles; beyond 2^53 those of 64-bit data are said
@@ -481,7 +492,8 @@ TEST(Writers, TextVectorsAndRawLayouts) {
 }
 
 // An undefined value of an integer output (NaN in the doubles, the BLANK among the stored
-// integers): Text writes it as a float NaN is written, Binary as the source's BLANK.
+// integers): Text writes it as a float NaN is written, Binary as the source's BLANK. Either way
+// it is no value of the written range, which the side files give.
 TEST(Writers, UndefinedIntegersInTextAndBinary) {
   FrmDataDesc desc{};
   desc.core.type = kDtInt16 | kDtSwapped;
@@ -510,6 +522,11 @@ TEST(Writers, UndefinedIntegersInTextAndBinary) {
       const int16_t values[3] = {-999, 5, -2};
       if (write == __frm_WriteText) EXPECT_EQ(readFile(p), floatNaN + "5\n-2\n");
       else EXPECT_EQ(readFile(p), std::string(reinterpret_cast<const char*>(values), sizeof values));
+      EXPECT_EQ(w.job.writtenMin, -2.0);
+      EXPECT_EQ(w.job.writtenMax, 5.0);
+      IOIntRange range;
+      ASSERT_TRUE(__output_WrittenIntRange(&w.job, &range));
+      EXPECT_TRUE(range.low == -2 && range.high == 5) << __io_IntText(range.low) << " " << __io_IntText(range.high);
     }
   }
 }
@@ -892,6 +909,55 @@ TEST(FitsWriter, ScalingCardsOfAnyLengthAreWritten) {
     EXPECT_EQ(out, c.want);
     const std::string verify = zolktest::runCapture("fitsverify -q " + p + " 2>&1", &rc);
     EXPECT_NE(verify.find("verification OK"), std::string::npos) << verify;
+  }
+}
+
+// 64-bit integers written as they are get the range cards of those integers, which astropy
+// reads back as the same integers: through doubles 2^62 + 142 becomes 2^62, below the highest
+// value, and 2^64 - 1 becomes 2^64, beyond the type; and a BLANK at the lowest value would take
+// its neighbour, the same double, out of the range.
+TEST(FitsWriter, TheRangeOfIntegersWrittenAsTheyAreIsExact) {
+  constexpr uint64_t kMin64 = 0x8000000000000000ull, kMax64 = 0x7fffffffffffffffull;
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> bits;  // stored signed 64-bit elements
+    double zero;                 // value = element + zero (BZERO)
+    bool blank;                  // the lowest element is the BLANK
+    const char* want;
+  };
+  const Case cases[] = {
+      {"near 2^62", {(1ull << 62) + 142, (1ull << 62) - 999, 1ull << 62}, 0, false,
+       "DATAMIN=4611686018427386905\nDATAMAX=4611686018427388046\n"},
+      {"unsigned 64", {kMax64, kMin64 + 5, 0}, 9223372036854775808.0, false,
+       "DATAMIN=5\nDATAMAX=18446744073709551615\n"},
+      {"BLANK at the lowest", {kMin64, kMin64 + 1, 7}, 0, true, "DATAMIN=-9223372036854775807\nDATAMAX=7\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = static_cast<int32_t>(c.bits.size());
+    FrmDataDesc desc{};
+    desc.stat.valid = 1;
+    desc.core.type = kDtInt64 | kDtSwapped;
+    desc.core.scale = 1.0;
+    desc.core.zero = c.zero;
+    desc.blank = static_cast<int64_t>(kMin64);
+    desc.blankBytes = c.blank ? 8 : 0;
+    StoredRow row{elements(c.bits, 8), n, {}};
+    Writing w(std::vector<double>(size_t(n), 0.0), n, 1, kDtInt64 | kDtSwapped);
+    w.job.sourceDesc = &desc;
+    w.cell.stored.source = IOWriteSource{StoredRow::fetch, &row, kDtInt64, 1, 8, n, 1};
+    w.cell.stored.zero = c.zero;
+    w.cell.stored.blankSet = c.blank;
+    w.cell.stored.blankBits = kMin64;
+    w.job.conv.offset = -c.zero;  // the automatic scaling: the values as the input holds them
+    const std::string p = tempFile("range64.fits");
+    ASSERT_EQ(__frm_WriteFits(&w.job, p.c_str()), kIoDone);
+    EXPECT_TRUE(w.job.exact);
+    int rc = -1;
+    const std::string out = zolktest::runCapture(
+        std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR + "/tests/io/fits_cards_peer.py " + p + " DATAMIN DATAMAX", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_EQ(out, c.want);
   }
 }
 

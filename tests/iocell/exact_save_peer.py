@@ -10,9 +10,12 @@
 #                                 same number and the same pixels are undefined, else what
 #                                 differs. OUT is FITS (.fits), raw data read through its side
 #                                 files (.raw, with their BSCALE and BZERO; an undefined pixel
-#                                 must hold the source's BLANK, and the side files' range must
-#                                 leave that out) or text (.txt, one value a line, an undefined
-#                                 one as Python reads a NaN)
+#                                 must hold the source's BLANK) or text (.txt, one value a line,
+#                                 an undefined one as Python reads a NaN). The range OUT gives,
+#                                 its DATAMIN and DATAMAX or its script's MIN and MAX, must be
+#                                 that of the values to the unit (no double in between); the
+#                                 service file's range of a raw or text file must leave the
+#                                 BLANK out.
 import glob
 import math
 import os
@@ -105,13 +108,25 @@ def exact_raw(path, blank):
     dtype = "%s%s%d" % (">" if swap else "<", "u" if unsigned else "i", bits // 8)
     values = [v * bscale + zero for v in np.fromfile(path, dtype=dtype).tolist()]
     values = [int(v) if v.denominator == 1 else v for v in values]
-    if blank is not None:
-        mn, mx = float(keys["MIN"]), float(keys["MAX"])
-        low, high = service_range(path)
-        if mn <= blank <= mx or low <= blank <= high:
-            raise ValueError("the side files' range %r..%r (service %r..%r) takes in the BLANK %r"
-                             % (mn, mx, low, high, blank))
     return [None if v == blank else v for v in values]
+
+
+def fits_range(path):
+    """DATAMIN and DATAMAX as astropy reads them (integers stay Python integers)."""
+    h = fits.getheader(path)
+    if "DATAMIN" not in h or "DATAMAX" not in h:
+        raise ValueError("no DATAMIN and DATAMAX")
+    return h["DATAMIN"], h["DATAMAX"]
+
+
+def side_range(path, blank):
+    """The script's MIN and MAX as the exact numbers their text says; the service file's range
+    must leave the BLANK out."""
+    keys = script_keys(path)
+    low, high = service_range(path)
+    if blank is not None and low <= blank <= high:
+        raise ValueError("the service file's range %r..%r takes in the BLANK %r" % (low, high, blank))
+    return Fraction(keys["MIN"]), Fraction(keys["MAX"])
 
 
 def exact_text(path):
@@ -130,16 +145,22 @@ def check(src, out):
     ext = os.path.splitext(out)[1]
     if ext == ".fits":
         got, _ = exact_fits(out)
+        rng = fits_range(out)
     elif ext == ".raw":
         got = exact_raw(out, blank)
+        rng = side_range(out, blank)
     else:
         got = exact_text(out)
+        rng = side_range(out, blank)
     if len(got) != len(want):
         return "%d values, not %d" % (len(got), len(want))
     bad = [i for i, (g, w) in enumerate(zip(got, want)) if g != w or type(g) is not type(w)]
     if bad:
         i = bad[0]
         return "%d values differ; the first, %d: %r, not %r" % (len(bad), i, got[i], want[i])
+    defined = [v for v in want if v is not None]
+    if rng != (min(defined), max(defined)):
+        return "range %s..%s, not %s..%s" % (rng[0], rng[1], min(defined), max(defined))
     return "same"
 
 

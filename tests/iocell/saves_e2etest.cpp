@@ -356,4 +356,23 @@ TEST_F(Saves, UnsignedSixtyFourBitDataSaveExactlyFromTheWindow) {
   EXPECT_EQ(ask(peer, {"check", src, raw}), "same");
 }
 
+// 16-bit data with BLANK = -32768 saved as Text from the window (Ctrl+S saves the processed
+// picture): the undefined pixels are written as a NaN, and the side files' range is that of the
+// values, the BLANK left out as a Binary save leaves it out (exact_save_peer.py reads both).
+TEST_F(Saves, TheTextSavesRangeLeavesTheUndefinedPixelsOut) {
+  const std::string peer = std::string(ZOLK_SOURCE_DIR) + "/tests/iocell/exact_save_peer.py";
+  ASSERT_EQ(ask(peer, {"make", dir_.path()}), "");
+  const std::string src = dir_.file("i16blank.fits");
+  Box board, page;
+  ASSERT_NO_FATAL_FAILURE(startOnProcessingPage(src, 200, 150, &board, &page));
+  const std::string text = target("i16.txt"), raw = target("i16.raw");
+  ASSERT_TRUE(saveAs(board, 0, kTypeFits, kTypeText, text)) << logText();
+  ASSERT_TRUE(saveAs(board, 0, kTypeText, kTypeBinary, raw)) << logText();
+  settledShot("text_saved.png");
+  EXPECT_TRUE(alive());
+
+  EXPECT_EQ(ask(peer, {"check", src, text}), "same");
+  EXPECT_EQ(ask(peer, {"check", src, raw}), "same");
+}
+
 }  // namespace
