@@ -10,6 +10,7 @@
 #include "app/cmd.h"
 #include "plat/core/file.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ int __CmdKeyListWrite(const char* folder) {
     const char* why = fd == -ELOOP                    ? kMsgCmdListLink
                       : fd == plat::kFileNotRegular ? kMsgCmdListNotFile
                                                     : std::strerror(err);
-    __clibLog(kMsgCmdListNotWritten, path.c_str(), why);
+    __clibLog(kMsgCmdListNotWritten, __nameMarked(path).c_str(), why);
     return 0;
   }
   ListWriter w(f);

@@ -7,6 +7,7 @@
 
 #include "gw/edit.h"
 #include "gw/font.h"
+#include "gw/font_internal.h"
 #include "gw/input.h"
 #include "gw/state.h"
 #include "gw/text.h"
@@ -14,8 +15,10 @@
 #include "gw/wgt_internal.h"
 #include "gw/window.h"
 #include "plat/clipboard.h"
+#include "plat/cp1251.h"
 #include "plat/timer.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/text.h"
 
 namespace {
@@ -33,7 +36,9 @@ float scaleOf(const gwFont* f) { return f->built == kGwFontOutline ? kGwOutlineS
 // Width of the characters [from, to) of the text.
 float span(const gWgt* w, int from, int to) {
   if (!hasFont(w) || to <= from) return 0.0f;
-  return gwTextWidthN(w->font, textOf(w) + from, to - from, 0);
+  if (!__gWgtEditNamed(w)) return gwTextWidthN(w->font, textOf(w) + from, to - from, 0);
+  const std::string part = __gWgtEditPart(w, from, to, nullptr);
+  return gwTextWidthN(w->font, part.c_str(), int(part.size()), 0);
 }
 
 int32_t maxLenOf(const gWgt* w) { return w->text.maxLen > 0 ? w->text.maxLen : kGwEditMaxLenUnbounded; }
@@ -49,6 +54,55 @@ bool workReserve(gWgt* w, int need) {
 void setLength(XStr s, int len) {
   s.data()[len] = '\0';
   s.head()->len = len;
+}
+
+bool isMark(char c) { return c == kNameMarkOpen || c == kNameMarkClose; }
+
+// Takes [from, to) out of the working copy -> the bytes taken. A name's marks in the span stay,
+// so that what is left of the name, and the text after it, read as before.
+int eraseSpan(gWgt* w, int from, int to) {
+  const int len = lengthOf(w);
+  char* d = w->text.str.data();
+  if (!__gWgtEditNamed(w)) {
+    std::memmove(d + from, d + to, size_t(len - to) + 1);
+    setLength(w->text.str, len - (to - from));
+    return to - from;
+  }
+  int kept = from;
+  for (int i = from; i < to; ++i)
+    if (isMark(d[i])) d[kept++] = d[i];
+  std::memmove(d + kept, d + to, size_t(len - to) + 1);
+  setLength(w->text.str, len - (to - kept));
+  return to - kept;
+}
+
+// What is typed inside a name goes in as the name's bytes are, UTF-8: whole characters, as many
+// as the room takes.
+std::string asNameBytes(const std::string& typed, size_t room) {
+  std::string out;
+  for (char c : typed) {
+    std::string one;
+    __utf8Append(one, plat::cp1251ToUnicode(uint8_t(c)));
+    if (out.size() + one.size() > room) break;
+    out += one;
+  }
+  return out;
+}
+
+// Pasted into a name: the desktop's UTF-8 as it is (the code page would lose what it lacks), its
+// printable start with tabs as blanks, whole characters as many as the room takes.
+bool clipboardNameBytes(size_t room, std::string* out) {
+  std::string utf8;
+  if (!plat::clipboardHasText() || !plat::clipboardGetUtf8(&utf8)) return false;
+  utf8.resize(size_t(std::max(__strPrintableLen(utf8.c_str()), 0)));
+  if (utf8.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && (uint8_t(utf8[cut]) & 0xC0) == 0x80) --cut;
+    utf8.resize(cut);
+  }
+  __strTabsToSpaces(utf8.data());
+  *out = std::move(utf8);
+  return !out->empty();
 }
 
 void caretTimerStart(gwWindow* win) {
@@ -83,11 +137,24 @@ int gWgtEditVisibleCount(gWgt* w) {
   const char* s = textOf(w);
   float sum = 0.0f;
   int n = 0;
-  for (int i = w->text.first; i < len; ++i) {
-    const float a = w->font->chars[uint8_t(s[i])].advance * scaleOf(w->font);
-    if (sum + a > w->edit->areaW) break;
-    sum += a;
-    ++n;
+  if (!__gWgtEditNamed(w)) {
+    for (int i = w->text.first; i < len; ++i) {
+      const float a = w->font->chars[uint8_t(s[i])].advance * scaleOf(w->font);
+      if (sum + a > w->edit->areaW) break;
+      sum += a;
+      ++n;
+    }
+  } else {
+    // Whole characters: the count ends where one does.
+    int lead = 0;
+    const std::string rest = __gWgtEditPart(w, w->text.first, len, &lead);
+    gwTextGlyphs glyphs(w->font, rest);
+    for (gwTextGlyph g; glyphs.next(g);) {
+      const float a = g.metrics->advance * scaleOf(w->font);
+      if (sum + a > w->edit->areaW) break;
+      sum += a;
+      n = int(g.end) - lead;
+    }
   }
   w->text.count = n;
   w->text.cut = 0;
@@ -110,12 +177,13 @@ static void scrollToIndex(gWgt* w, int idx) {
   const int len = lengthOf(w);
   idx = std::clamp(idx, 0, len);
   if (idx <= t.first && t.first > 0) {
-    const int half = t.count / 2;
-    int step = half > idx ? std::min(kGwEditScrollStepMax, idx) : std::min(kGwEditScrollStepMax, half);
+    // In characters: a name's take more than a byte each.
+    const int half = __gWgtEditChars(w, t.first, t.first + t.count) / 2, before = __gWgtEditChars(w, 0, idx);
+    int step = half > before ? std::min(kGwEditScrollStepMax, before) : std::min(kGwEditScrollStepMax, half);
     step = std::max(step, 1);
-    t.first = std::max(0, idx - step);
+    t.first = __gWgtEditPrev(w, idx, step);
   }
-  while (t.first < idx && span(w, t.first, idx) > w->edit->areaW) ++t.first;
+  while (t.first < idx && span(w, t.first, idx) > w->edit->areaW) t.first = __gWgtEditNext(w, t.first);
   gWgtEditVisibleCount(w);
   gWgtEditCaretUpdate(w);
 }
@@ -145,18 +213,17 @@ void gWgtEditScrollBy(gWgt* w, float pixels) {
   if (!w || !w->edit || !hasFont(w) || pixels == 0.0f) return;
   gWgtText& t = w->text;
   const int len = lengthOf(w);
-  const char* s = textOf(w);
   float moved = 0.0f;
   // Backward for a positive distance, forward for a negative one, whole characters.
   while (moved < std::fabs(pixels)) {
     if (pixels > 0.0f) {
       if (t.first <= 0) break;
-      --t.first;
-      moved += w->font->chars[uint8_t(s[t.first])].advance;
+      t.first = __gWgtEditPrev(w, t.first);
+      moved += __gWgtEditAdvance(w, t.first);
     } else {
       if (t.first >= len || t.first + t.count >= len) break;
-      moved += w->font->chars[uint8_t(s[t.first])].advance;
-      ++t.first;
+      moved += __gWgtEditAdvance(w, t.first);
+      t.first = __gWgtEditNext(w, t.first);
     }
   }
   gWgtEditVisibleCount(w);
@@ -183,10 +250,8 @@ void gWgtEditGeometry(gWgt* w, float) {
 
 int gWgtEditCaretAtX(gWgt* w, float x) {
   if (!w || !w->edit || !hasFont(w)) return 0;
-  int n = 0;
-  gwTextCaretHit(w->font, textOf(w) + w->text.first, std::max(0.0f, x), &n);
   const int old = w->text.caret;
-  w->text.caret = w->text.first + n;
+  w->text.caret = __gWgtEditHit(w, std::max(0.0f, x));
   // Past the text area the view moves on.
   if (x > w->edit->areaW) scrollToIndex(w, w->text.caret);
   gWgtEditCaretUpdate(w);
@@ -208,14 +273,12 @@ int gWgtEditDragTo(gWgt* w, float x, float) {
   int end;
   if (rel < 0.0f) {
     if (w->edit->caretX - rel < float(w->scrollStep) && w->text.first == 0) return 0;
-    end = std::max(0, w->text.first - 1);
+    end = __gWgtEditPrev(w, w->text.first);
   } else if (rel > w->edit->areaW) {
-    end = std::min(lengthOf(w), w->text.first + w->text.count + 1);
+    end = __gWgtEditNext(w, w->text.first + w->text.count);
   } else {
     // A character is taken once the pointer passes half its advance.
-    int n = 0;
-    gwTextCaretHit(w->font, textOf(w) + w->text.first, rel, &n);
-    end = w->text.first + n;
+    end = __gWgtEditHit(w, rel);
   }
   w->text.selection = end - w->text.caret;
   scrollToIndex(w, end);
@@ -234,6 +297,9 @@ int gWgtEditSelectWord(gWgt* w) {
   lo -= __txtWordStart(s + lo, lo, kGwEditWordDelims);
   const int from = empty ? lo : hi - 1 - __txtWordStart(s + hi - 1, hi - 1, kGwEditWordDelims);
   hi = std::max(hi, from + __txtWordLen(s + from, kGwEditWordDelims));
+  // The delimiters are ASCII: within a name only its marks can stand beside a word's edge.
+  lo = __gWgtEditSnap(w, lo);
+  hi = __gWgtEditSnap(w, hi);
   const int oldCaret = w->text.caret, oldSel = w->text.selection;
   w->text.caret = lo;
   w->text.selection = hi - lo;
@@ -370,12 +436,10 @@ void gWgtEditDeleteSelection(gWgt* w) {
   const int len = lengthOf(w);
   const int lo = std::clamp(std::min(w->text.caret, w->text.caret + w->text.selection), 0, len);
   const int hi = std::clamp(std::max(w->text.caret, w->text.caret + w->text.selection), 0, len);
-  char* d = w->text.str.data();
-  std::memmove(d + lo, d + hi, size_t(len - hi) + 1);
-  setLength(w->text.str, len - (hi - lo));
-  w->text.caret = lo;
+  eraseSpan(w, lo, hi);
+  w->text.caret = __gWgtEditSnap(w, lo);
   w->text.selection = 0;
-  scrollToIndex(w, lo);
+  scrollToIndex(w, w->text.caret);
 }
 
 int gWgtEditInsert(gWgt* w, int fromClipboard) {
@@ -383,8 +447,12 @@ int gWgtEditInsert(gWgt* w, int fromClipboard) {
   gWgtEditDeleteSelection(w);
   const int room = maxLenOf(w) - lengthOf(w);
   if (room <= 0) return 0;
+  bool named = false;
+  const int at = __gWgtEditPlace(w, w->text.caret, &named);
   std::string ins;
-  if (fromClipboard) {
+  if (fromClipboard && named) {
+    if (!clipboardNameBytes(size_t(room), &ins)) return 0;
+  } else if (fromClipboard) {
     XStrVar clip;
     if (!gWgtClipboardPaste(w->window, room, &clip.s)) return 0;
     ins = clip.s.c_str();
@@ -392,17 +460,17 @@ int gWgtEditInsert(gWgt* w, int fromClipboard) {
     const gwInputEvent& k = gwKeyDown();
     if (!k.ch) return 0;
     ins.assign(std::min<size_t>(size_t(k.repeat) + 1, size_t(room)), char(k.ch));
+    if (named) ins = asNameBytes(ins, size_t(room));
   }
   if (ins.empty() || !gWgtEditBegin(w)) return 0;
   const int n = int(std::min<size_t>(ins.size(), size_t(room)));
   if (!workReserve(w, n)) return 0;
   const int len = lengthOf(w);
-  const int at = std::clamp(w->text.caret, 0, len);
   char* d = w->text.str.data();
   std::memmove(d + at + n, d + at, size_t(len - at) + 1);
   std::memcpy(d + at, ins.data(), size_t(n));
   setLength(w->text.str, len + n);
-  w->text.caret = at + n;
+  w->text.caret = __gWgtEditSnap(w, at + n);
   w->text.selection = 0;
   scrollToIndex(w, w->text.caret);
   return 1;
@@ -414,10 +482,7 @@ int __gWgtEditErase(gWgt* w, int from, int to) {
   from = std::clamp(from, 0, len);
   to = std::clamp(to, 0, len);
   if (to <= from || !gWgtEditBegin(w)) return 0;
-  char* d = w->text.str.data();
-  std::memmove(d + from, d + to, size_t(len - to) + 1);
-  setLength(w->text.str, len - (to - from));
-  return to - from;
+  return eraseSpan(w, from, to);
 }
 
 int gWgtClipboardPaste(gwWindow*, int room, XStr* out) {
@@ -444,7 +509,8 @@ int gWgtClipboardCopy(const gWgt* w, gwWindow*) {
     lo = std::clamp(std::min(w->text.caret, w->text.caret + w->text.selection), 0, len);
     hi = std::clamp(std::max(w->text.caret, w->text.caret + w->text.selection), 0, len);
   }
-  const std::string part(textOf(w) + lo, size_t(hi - lo));
+  // A name the selection starts inside goes with its mark: the clipboard gets its UTF-8.
+  const std::string part = __gWgtEditPart(w, lo, hi, nullptr);
   if (!plat::clipboardSetText(part)) {
     __clibError(kMsgClipboardData, kClibNoMemory);
     return 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "util/xstr.h"
 
@@ -127,8 +128,30 @@ int gWgtEditEndActive(gWgt* field);
 int gWgtEditTripleClick(gwWindow* win, gWgt* w);
 void gWgtEditCaretBlink();
 
-// Inside the toolkit: deletes [from, to) of the field's text in its working copy -> the count.
+// Inside the toolkit: deletes [from, to) of the field's text in its working copy -> the count of
+// bytes taken; the marks of a name in the span stay.
 int __gWgtEditErase(gWgt* w, int from, int to);
+// The characters of a field's text: a byte, or a character of a file name the text carries
+// between marks (util/name_marks.h), its marks going with it. Indices stay bytes and stand at
+// characters' ends; in a text without a name every byte is a character.
+bool __gWgtEditNamed(const gWgt* w);
+// n characters on from i (the text's end at most), n back (0 at least).
+int __gWgtEditNext(const gWgt* w, int i, int n = 1);
+int __gWgtEditPrev(const gWgt* w, int i, int n = 1);
+// An index moved to the end of a character: beside a character's marks to that side of them,
+// inside its bytes to its start.
+int __gWgtEditSnap(const gWgt* w, int i);
+int __gWgtEditChars(const gWgt* w, int from, int to);
+// The advance of the character at i in the field's font (unscaled), 0 at the end.
+float __gWgtEditAdvance(const gWgt* w, int i);
+// The bytes [from, to) as the font reads them: a name the span starts inside gets its opening
+// mark in front; lead says how many bytes were put there.
+std::string __gWgtEditPart(const gWgt* w, int from, int to, int* lead);
+// The caret index a point x pixels right of the first visible character stands nearest to.
+int __gWgtEditHit(const gWgt* w, float x);
+// Where text put in at index i goes: at a name's edge inside the name, which then grows (a field
+// that shows a name keeps what is typed in it in the name); named says whether it is in one.
+int __gWgtEditPlace(const gWgt* w, int i, bool* named);
 // The transaction of a widget that goes away ends without a commit.
 void gwEditForgetWidget(const gWgt* w);
 // The real-time clock in seconds and milliseconds (double and triple clicks).

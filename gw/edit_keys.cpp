@@ -42,9 +42,9 @@ void drawEdit(gWgt* w) {
 }
 
 // The typing of a character narrows the step a drag beyond the text scrolls by.
-void narrowScrollStep(gWgt* w, uint32_t ch) {
+void narrowScrollStep(gWgt* w, float advance) {
   if (!w->font || !w->font->built) return;
-  const int half = int(w->font->chars[uint8_t(ch)].advance * 0.5f);
+  const int half = int(advance * 0.5f);
   if (half > 0) w->scrollStep = w->scrollStep > 0 ? std::min(w->scrollStep, half) : half;
 }
 
@@ -62,14 +62,16 @@ int deleteKey(gWgt* w, uint32_t ch) {
     --count;
     deleted = true;
   }
+  // By characters: a name's are deleted whole, its marks stay.
   int done = 0;
   if (ch == kChDelete) {
     const int caret = w->text.caret;
-    done = __gWgtEditErase(w, caret, caret + std::min(lengthOf(w) - caret, count));
+    done = __gWgtEditErase(w, caret, __gWgtEditNext(w, caret, count));
+    w->text.caret = __gWgtEditSnap(w, caret);
   } else {
-    const int n = std::min(w->text.caret, count);
-    done = __gWgtEditErase(w, w->text.caret - n, w->text.caret);
-    w->text.caret -= done;
+    const int from = __gWgtEditPrev(w, w->text.caret, count);
+    done = __gWgtEditErase(w, from, w->text.caret);
+    if (done) w->text.caret = __gWgtEditSnap(w, from);
   }
   gWgtEditScrollToCaret(w);
   return done > 0 || deleted ? 1 : 0;
@@ -103,9 +105,8 @@ void caretHome(gWgt* w) {
 
 // After a paste: the step narrows as for each character typed.
 void narrowForPasted(gWgt* w, int from) {
-  const char* s = w->text.str ? w->text.str.c_str() : "";
   const int to = std::min(w->text.caret, lengthOf(w));
-  for (int i = std::max(from, 0); i < to; ++i) narrowScrollStep(w, uint8_t(s[i]));
+  for (int i = std::max(from, 0); i < to; i = __gWgtEditNext(w, i)) narrowScrollStep(w, __gWgtEditAdvance(w, i));
 }
 
 }  // namespace
@@ -195,7 +196,7 @@ int gWgtEditCharKey(gwWindow* win, gWgt* w) {
   if (ch != kChPaste && ch < 32) return 0;
   const int from = w->text.caret + std::min(w->text.selection, 0);
   if (!gWgtEditInsert(w, ch == kChPaste)) return 0;
-  if (ch != kChPaste) narrowScrollStep(w, ch);
+  if (ch != kChPaste) narrowScrollStep(w, w->font ? w->font->chars[uint8_t(ch)].advance : 0.0f);
   else narrowForPasted(w, from);
   return 1;
 }
@@ -267,10 +268,17 @@ int gWgtEditNavKey(gWgt* w) {
       const int repeat = int(gwKeyDown().repeat) + 1;
       int next;
       if (code == kGwKeyRight)
-        next = end + (ctrl ? __txtWordLen(s + end, kGwEditWordDelims) : std::min(repeat, len - end));
+        next = ctrl ? end + __txtWordLen(s + end, kGwEditWordDelims) : __gWgtEditNext(w, end, repeat);
       else
-        next = end - (ctrl ? std::max(1, __txtPrevWord(s + end, end, kGwEditWordDelims)) : std::min(repeat, end));
+        next = ctrl ? end - std::max(1, __txtPrevWord(s + end, end, kGwEditWordDelims))
+                    : __gWgtEditPrev(w, end, repeat);
       next = std::clamp(next, 0, len);
+      // A word's edge beside a name's marks: a step still moves by a character at least.
+      if (ctrl && __gWgtEditNamed(w)) {
+        next = __gWgtEditSnap(w, next);
+        if (code == kGwKeyRight && next <= end) next = __gWgtEditNext(w, end);
+        if (code == kGwKeyLeft && next >= end) next = __gWgtEditPrev(w, end);
+      }
       if (next == end) return 1;
       if (shift) {
         w->text.selection = next - w->text.caret;
@@ -307,9 +315,7 @@ int gWgtEditPress(gwWindow* win, gWgt* w, int mode) {
     const gwInputState& in = gwInput();
     const float left = gWgtEditTextLeft(w);
     const float x = std::clamp(float(in.x), left, left + e->areaW) - left;
-    int n = 0;
-    if (w->font && w->font->built) gwTextCaretHit(w->font, t.str ? t.str.c_str() + t.first : "", x, &n);
-    const int idx = std::clamp(t.first + n, 0, lengthOf(w));
+    const int idx = std::clamp(__gWgtEditHit(w, x), 0, lengthOf(w));
     if (!shiftHeld()) {
       t.caret = idx;
       t.selection = 0;

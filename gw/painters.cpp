@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "gw/edit.h"
 #include "gw/slider.h"
 #include "gw/text.h"
 #include "gw/wclass.h"
@@ -298,15 +300,23 @@ void gwEditPaint(gWgt* w) {
   }
   if (!hasText(w)) return;
   const char* s = visibleText(w);
-  const int n = w->text.count;
+  int n = w->text.count;
+  // A view scrolled into a name: the visible part takes the name's mark in front (lead bytes).
+  std::string named;
+  int lead = 0;
+  if (w->edit && w->text.first > 0 && __gWgtEditNamed(w)) {
+    named = __gWgtEditPart(w, w->text.first, w->text.first + n, &lead);
+    s = named.c_str();
+    n += lead;
+  }
   // A selection: filled first, then the text, then the span again inverting what lies under it.
   float selX0 = 0, selX1 = 0;
   const bool selection = w->edit && w->text.selection != 0;
   if (selection) {
     const int a = w->text.caret - w->text.first, b = a + w->text.selection;
-    const int lo = std::max(0, std::min(a, b)), hi = std::min(n, std::max(a, b));
-    selX0 = w->x + w->text.x + gwTextWidthN(w->font, s, lo, 0);
-    selX1 = w->x + w->text.x + gwTextWidthN(w->font, s, hi, 0);
+    const int lo = std::max(0, std::min(a, b)), hi = std::min(n - lead, std::max(a, b));
+    selX0 = w->x + w->text.x + (lo > 0 ? gwTextWidthN(w->font, s, lo + lead, 0) : 0.0f);
+    selX1 = w->x + w->text.x + (hi > 0 ? gwTextWidthN(w->font, s, hi + lead, 0) : 0.0f);
     glColor3f(0.9f, 0.0f, 0.51f);
     glRectf(selX0, w->y + 1, selX1, w->y + w->h - 1);
   }

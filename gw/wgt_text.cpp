@@ -26,7 +26,7 @@ void caretHalf(gWgt* w) {
   const char* s = w->text.str ? w->text.str.c_str() : "";
   float width;
   if ((w->text.align & kGwAlignCaretFirst) && *s)
-    width = f->chars[uint8_t(*s)].advance * scaleOf(f);
+    width = __gWgtEditAdvance(w, 0) * scaleOf(f);
   else if (w->text.align & kGwAlignFixedHeight)
     width = f->maxAdvance * scaleOf(f);
   else

@@ -119,7 +119,7 @@ int scriptText(const std::string& name, const char* dataPath, const FrmServisRec
   const std::string mine = nameOf(dataPath);
   // A block no reading finds would only pile up in the script, a new one at each save.
   if (!__frm_ScriptUrlHolds(mine)) {
-    __clibLog(kMsgNoUrl, __nameMarked(name).c_str(), mine.c_str());
+    __clibLog(kMsgNoUrl, __nameMarked(name).c_str(), __nameMarked(mine).c_str());
     return kSideScriptNoUrl;
   }
   bool bad = old.size() > kScriptMax;

@@ -210,8 +210,8 @@ int __io_WriteTarget(const char* path, std::string* out, const char** reason) {
   const int r = plat::fileWriteTarget(path, out, &refused);
   if (r == 0) return 0;
   if (r != plat::kFileLinkRefused) return -r;
-  __clibLog(kMsgLinkRefusedLog, refused.link.c_str(), plat::fileUserName(refused.linkOwner).c_str(),
-            refused.folder.c_str(), plat::fileUserName(refused.folderOwner).c_str());
+  __clibLog(kMsgLinkRefusedLog, __nameMarked(refused.link).c_str(), plat::fileUserName(refused.linkOwner).c_str(),
+            __nameMarked(refused.folder).c_str(), plat::fileUserName(refused.folderOwner).c_str());
   if (reason) *reason = kMsgLinkNotFollowed;
   return EACCES;
 }

@@ -15,7 +15,7 @@ bool clipboardGetUtf8(std::string* utf8) {
   return detail::ops().clipGet(utf8);
 }
 
-bool clipboardSetText(std::string_view text1251) { return clipboardSetUtf8(cp1251ToUtf8(text1251)); }
+bool clipboardSetText(std::string_view text1251) { return clipboardSetUtf8(shownToUtf8(text1251)); }
 
 bool clipboardGetText(std::string* text1251) {
   std::string utf8;

@@ -7,6 +7,7 @@
 
 namespace plat {
 
+// A file name the text carries between marks (util/name_marks.h) goes as its UTF-8.
 bool clipboardSetText(std::string_view text1251);
 // False when there is no text; characters outside the code page become '?'.
 bool clipboardGetText(std::string* text1251);

@@ -1,5 +1,7 @@
 #include "util/name_marks.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isControl(uint8_t b) { return b < 0x20 || b == 0x7F; }
@@ -110,5 +112,27 @@ std::string __nameMarksResolved(std::string_view text) {
     else
       out.push_back(static_cast<char>(c.code));
   }
+  return out;
+}
+
+bool __nameOpenAt(std::string_view text, size_t pos) {
+  const size_t mark = text.substr(0, pos).find_last_of("\x01\x02");
+  return mark != std::string_view::npos && text[mark] == kNameMarkOpen;
+}
+
+std::string __nameTextPart(std::string_view text, size_t from, size_t to) {
+  from = std::min(from, text.size());
+  to = std::clamp(to, from, text.size());
+  std::string out;
+  out.reserve(to - from + 1);
+  if (__nameOpenAt(text, from)) out.push_back(kNameMarkOpen);
+  out.append(text.substr(from, to - from));
+  return out;
+}
+
+std::string __nameMarksDefused(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == kNameMarkOpen || c == kNameMarkClose) c = '?';
   return out;
 }

@@ -54,3 +54,15 @@ class NameTextChars {
 // The text with its names decoded to UTF-8 (U+FFFD for what is not UTF-8) and the marks taken
 // out; the program's bytes stay as they are. Where a text leaves the program as bytes (the log).
 std::string __nameMarksResolved(std::string_view text);
+
+// Whether a byte position of a text lies inside a name: the last mark before it opens one.
+bool __nameOpenAt(std::string_view text, size_t pos);
+// The bytes [from, to) of a text as a text of their own: a name the cut falls into keeps its
+// opening mark in front, so that its bytes are still read as the name's. A text without marks
+// gives its bytes as they are.
+std::string __nameTextPart(std::string_view text, size_t from, size_t to);
+
+// Text from inside a file (a header's value) put into a text that is shown: a byte that could
+// pass for a mark becomes '?', so that it can neither make the rest of the text read as a name
+// nor end the name beside it.
+std::string __nameMarksDefused(std::string_view text);

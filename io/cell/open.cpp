@@ -82,7 +82,7 @@ void cantOpen(const char* path) {
   std::snprintf(line, sizeof line, kMsgCantOpenFile, __nameMarked(path).c_str());
   __clibLog("%s", line);
   if (why && why != ENOENT) {
-    std::snprintf(line, sizeof line, kMsgCantOpenWhy, path, std::strerror(why));
+    std::snprintf(line, sizeof line, kMsgCantOpenWhy, __nameMarked(path).c_str(), std::strerror(why));
     __clibLog("%s", line);
   }
   statusError(line);
@@ -102,8 +102,9 @@ bool roomForPicture(const IORequest* req) {
   const plat::MemoryRoom room = plat::memoryRoom();
   if (need <= room.bytes) return true;
   constexpr uint64_t kMiB = uint64_t{1} << 20;
-  __cell_input_Refuse(kMsgNotEnoughMemory, req->path ? req->path : "", static_cast<unsigned long long>(need / kMiB),
-                      plat::memoryBoundName(room.bound), static_cast<unsigned long long>(room.bytes / kMiB));
+  __cell_input_Refuse(kMsgNotEnoughMemory, __nameMarked(req->path ? req->path : "").c_str(),
+                      static_cast<unsigned long long>(need / kMiB), plat::memoryBoundName(room.bound),
+                      static_cast<unsigned long long>(room.bytes / kMiB));
   return false;
 }
 

@@ -232,11 +232,14 @@ void __io_panel_InputRefresh(gui* g, CellIO* cell, int32_t message) {
   enabled(wgt(g, kInLast), 1);
   enabled(wgt(g, kInServis), cell->in.desc.keys != nullptr);
   const char* path = __cell_io_InputPath(cell);
-  char part[512];
-  nameOf(path, part, sizeof part);
-  text(wgt(g, kInName), path ? part : kNoPath);
-  dirOf(path, part, sizeof part);
-  text(wgt(g, kInPath), path ? part : " ");
+  if (path)
+    pathText(wgt(g, kInName), nameOf(path));
+  else
+    text(wgt(g, kInName), kNoPath);
+  if (path)
+    pathText(wgt(g, kInPath), dirOf(path));
+  else
+    text(wgt(g, kInPath), " ");
   pressed(wgt(g, kInLock), cell->in.desc.validated);
   buttonStates(g, cell);
   numbers(g, cell);

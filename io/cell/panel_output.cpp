@@ -11,6 +11,7 @@
 #include "io/cell/panel_ops.h"
 #include "io/cell/panel_pages.h"
 #include "io/cell/save.h"
+#include "util/path.h"
 #include "util/xstr.h"
 
 using namespace iopanel;
@@ -237,12 +238,13 @@ void __io_panel_OutputRefresh(gui* g, CellIO* cell, int32_t message) {
   typeView(g, __io_panel_OutputTypeView(cell));
   sourceButtons(g, p ? p->sourceKind : 0);
   const char* path = cell->rec.path;
-  char part[512];
-  nameOf(path, part, sizeof part);
-  text(wgt(g, kOutName), path ? part : kNoPath);
-  dirOf(path, part, sizeof part);
-  if (!part[0] && !getcwd(part, sizeof part)) part[0] = 0;
-  text(wgt(g, kOutPath), part);
+  if (path)
+    pathText(wgt(g, kOutName), nameOf(path));
+  else
+    text(wgt(g, kOutName), kNoPath);
+  std::string dir = dirOf(path);
+  if (char cwd[kPathMax]; dir.empty() && getcwd(cwd, sizeof cwd)) dir = cwd;
+  pathText(wgt(g, kOutPath), dir);
   text(wgt(g, kOutFormat), cell->rec.outFormat && cell->rec.outFormat->name ? cell->rec.outFormat->name : kNoName);
   enabled(wgt(g, kOutName), 1);
   enabled(wgt(g, kOutPath), 1);

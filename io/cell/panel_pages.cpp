@@ -16,6 +16,7 @@
 #include "gw/window.h"
 #include "io/cell/panel_ops.h"
 #include "io/settings.h"
+#include "util/name_marks.h"
 #include "util/xstr.h"
 
 static void __io_panel_GlobalUpdate(gwWindow* win, guiCtrl* slot, gui* g, int32_t message);
@@ -276,20 +277,18 @@ void text(gWgt* w, const char* s) {
   gWgtSetState(w, kGwStateRedraw);
 }
 
-void nameOf(const char* path, char* out, size_t size) {
-  if (!size) return;
+std::string nameOf(const char* path) {
   const char* slash = path ? std::strrchr(path, '/') : nullptr;
-  std::snprintf(out, size, "%s", slash ? slash + 1 : path ? path : "");
+  return slash ? slash + 1 : path ? path : "";
 }
 
-void dirOf(const char* path, char* out, size_t size) {
-  if (!size) return;
-  out[0] = 0;
+std::string dirOf(const char* path) {
   const char* slash = path ? std::strrchr(path, '/') : nullptr;
-  if (!slash) return;
-  const int n = slash == path ? 1 : static_cast<int>(slash - path);
-  std::snprintf(out, size, "%.*s", n, path);
+  if (!slash) return {};
+  return std::string(path, slash == path ? 1 : static_cast<size_t>(slash - path));
 }
+
+void pathText(gWgt* w, const std::string& part) { text(w, part.empty() ? "" : __nameMarked(part).c_str()); }
 
 // Through the calculator; the board's status line says why a text is no number.
 int value(gWgt* w, double* out) { return gWgtValid(w) && GUIEditValueGet(w, out, 1); }

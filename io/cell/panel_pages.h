@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "graph/cell.h"
 #include "graph/guictrl.h"
@@ -116,8 +117,10 @@ void pressed(gWgt* w, int on);
 void enabled(gWgt* w, int on);
 void text(gWgt* w, const char* s);
 // The file-name and directory parts of a path.
-void nameOf(const char* path, char* out, size_t size);
-void dirOf(const char* path, char* out, size_t size);
+std::string nameOf(const char* path);
+std::string dirOf(const char* path);
+// A name or folder shown in a field: decoded as UTF-8, as the tabs show it (util/name_marks.h).
+void pathText(gWgt* w, const std::string& part);
 // The number in an edit field: 1 when its text evaluates.
 int value(gWgt* w, double* out);
 // An edit field's text handed to a page operation (cell, is a number, value): its status code.

@@ -527,7 +527,7 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
     const FrmSidePending& failed = servisMade == kSideNoFile ? servis : script;
     c->saveError = failed.error;
     c->saveReason = failed.reason;
-    c->sideUnwritten = "\"" + failed.name + "\"";
+    c->sideUnwritten = "\"" + __nameMarked(failed.name) + "\"";
     return kSaveNotWritten;
   }
 

@@ -42,7 +42,7 @@ void __frm_FitsBlankTake(const FitsHeader* h, FrmDataDesc* d, const char* path) 
   // The pixels it was meant to mark show as numbers: said where the user looks.
   if (!ok) {
     __cell_input_Status("\"%s\": BLANK = %s is no stored value of BITPIX %d: no pixel is taken as undefined",
-                        __nameMarked(path).c_str(), c->value.c_str(), h->bits);
+                        __nameMarked(path).c_str(), __nameMarksDefused(c->value.c_str()).c_str(), h->bits);
     return;
   }
   d->blank = v;

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "io/formats/fits.h"
 #include "io/numtext.h"
 #include "util/dtype.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/text.h"
 
 // A card's value as a message shows it: up to the comment, at most 70 characters (out holds 71).
@@ -358,13 +360,15 @@ int __frm_FitsValueReal(const char* text, double* out) {
   return kCardAccepted;
 }
 
+// A value as the log, the status line and the header's faults quote it.
 static void __frm_FitsValueText(const char* text, char* out) {
   const char* p = text;
   while (*p == ' ') ++p;
   size_t n = 0;
   while (p[n] && p[n] != '/' && n < 70) ++n;
   while (n && p[n - 1] == ' ') --n;
-  std::memcpy(out, p, n);
+  const std::string shown = __nameMarksDefused(std::string_view(p, n));
+  std::memcpy(out, shown.data(), n);
   out[n] = 0;
 }
 

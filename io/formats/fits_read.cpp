@@ -68,7 +68,8 @@ void describeNext(const FitsHeader* next, char* out, size_t size) {
     std::snprintf(out, size, "the extension after it is a table (%s)", next->xtRow->word);
   } else if (next->xtCode != 0 && next->xtCode != 1) {
     const char* kind = next->xtRow ? next->xtRow->word : next->xtWord ? next->xtWord : "";
-    std::snprintf(out, size, "the extension after it is of the kind %s, which is not read", kind);
+    std::snprintf(out, size, "the extension after it is of the kind %s, which is not read",
+                  __nameMarksDefused(kind).c_str());
   } else {
     std::snprintf(out, size, "the extension after it holds no image data either");
   }

@@ -5,12 +5,16 @@
 // characters must show, the table's own for the code page's characters, fontconfig's choice at
 // the table's em for the others, the replacement mark for the bad byte (those glyphs are checked
 // against Pillow in the font tests). The files still open by their bytes, and the log says their
-// names in UTF-8. Screenshots are kept with ZOLK_KEEP_SHOTS (names_tabs.png, names_info.png,
-// names_box.png, names_status.png).
+// names in UTF-8. The I/O panel's Input and Output pages show a name in their NAME: fields the
+// same way, and a save from there writes the name's bytes. Screenshots are kept with
+// ZOLK_KEEP_SHOTS (names_tabs.png, names_info.png, names_box.png, names_status.png,
+// names_input_page.png, names_saved.png).
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +154,7 @@ class NamesE2E : public ProgramTest {
 bool dark(int r, int g, int b) { return r + g + b < 3 * 64; }
 bool grey(int r, int g, int b) { return r + g + b < 3 * 100; }  // the pages' text on their lighter ground
 bool red(int r, int g, int b) { return r - g > 100 && r - b > 100; }
+bool light(int r, int g, int b) { return r + g + b > 3 * 220; }  // the I/O pages' fields: white on grey
 
 constexpr zolktest::ScreenBox kTabStrip{100, 0, 760, 18};  // the data list's tabs along the canvas's top
 constexpr areatest::Spot kInfoTab{20, 185};  // the information page's tab in the board's column
@@ -221,8 +226,8 @@ TEST_F(NamesE2E, TabsInfoPageStatusLineAndLogShowNamesAsUtf8AndTheFilesOpenByThe
   std::string box;
   ASSERT_TRUE(waitFor([&] { return !(box = zolktest::shownWindow(ask)).empty(); })) << logText();
   settledShot("names_box.png");
-  ASSERT_TRUE(zolktest::Input().focus(box));
-  ASSERT_TRUE(zolktest::Input().key("Escape"));
+  ASSERT_TRUE(input().focus(box));
+  ASSERT_TRUE(input().key("Escape"));
   ASSERT_TRUE(waitFor([&] { return zolktest::shownWindow(ask).empty(); })) << "the question stayed";
   EXPECT_EQ(second.wait(areatest::kWaitMs), 0);
   EXPECT_TRUE(waitLog("\"" + odd + "\" - user abort..."));
@@ -237,3 +242,83 @@ TEST_F(NamesE2E, TabsInfoPageStatusLineAndLogShowNamesAsUtf8AndTheFilesOpenByThe
 }
 
 }  // namespace
+
+namespace {
+
+constexpr areatest::Spot kOptionsButton{40, 158};  // the board's button that opens the I/O panel
+constexpr areatest::Spot kPanelAside{315, 525};
+constexpr areatest::Spot kTabOutput{55, 7};
+constexpr zolktest::ScreenBox kNameRow{0, 14, 300, 40};  // NAME: and PATH: under the page tabs
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : bytes) h += {digits[c >> 4], digits[c & 15]};
+  return h;
+}
+
+}  // namespace
+
+// "Тест_données.fits" on the Input page: Т, е, с, т from the table, é from fontconfig's choice,
+// as on the tabs. Saved with the Output page open, under the name the save proposes with "_2"
+// added, the folder holds exactly that name's bytes, and the Output page's NAME: shows it.
+TEST_F(NamesE2E, TheIoPagesShowANameDecodedAndASaveFromThereWritesItsBytes) {
+  const std::string dir = dir_.path();
+  const std::string base = "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82_donn\xC3\xA9" "es";  // "Тест_données"
+  ASSERT_TRUE(zolktest::writeSmallFits(dir + "/" + base + ".fits"));
+  // The program works in the folder: the save dialog starts there.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  start({base + ".fits"});
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(waitLog("platform: SDL x11")) << logText();
+  ASSERT_TRUE(waitLog("Input: \"FITS\".")) << logText();
+  const std::vector<Char> cyrillic = bytes1251({0xD2, 0xE5, 0xF1, 0xF2});
+  const Ink tab = expected(cyrillic + ascii("_donn") + code(0xE9) + ascii("es.fits"));
+  std::string board;
+  ASSERT_TRUE(waitFor([&] {
+    board = zolktest::shownWindow("^ZOLK LAB");
+    return !board.empty() && shows(zolktest::windowPixels(board, kTabStrip), kTabStrip, tab, dark);
+  })) << "the board does not show the file";
+
+  click(board, kBoardAside);  // the first click activates the window
+  click(board, kOptionsButton);
+  std::string panel;
+  ASSERT_TRUE(waitFor([&] { return !(panel = zolktest::shownWindow("^IO Options$")).empty(); })) << "no I/O panel";
+  click(panel, kPanelAside);
+  const auto nameShown = [&](const Ink& ink) {
+    return waitFor([&] { return shows(zolktest::windowPixels(panel, kNameRow), kNameRow, ink, light); });
+  };
+  EXPECT_TRUE(nameShown(tab)) << "the Input page's NAME: does not read the name";
+  settledShot("names_input_page.png");
+  // Nothing saved yet: the Output page names no file.
+  click(panel, kTabOutput);
+  EXPECT_TRUE(nameShown(expected(ascii("[none]")))) << "the Output page does not show its own page";
+
+  // The dialog proposes the name without its extension: "_2.fits" typed after it.
+  pointTo(boardPlace().x + 390, boardPlace().y + 300);
+  ASSERT_TRUE(input().focus(board));
+  ASSERT_TRUE(input().key("ctrl+s"));
+  std::string dialog;
+  ASSERT_TRUE(waitFor([&] { return !(dialog = zolktest::shownWindow("^Save As$")).empty(); })) << "no save dialog";
+  ASSERT_TRUE(input().focus(dialog));
+  ASSERT_TRUE(input().key("End"));
+  ASSERT_TRUE(input().type("_2.fits"));
+  ASSERT_TRUE(input().key("Return"));
+  const std::string saved = base + "_2.fits";
+  EXPECT_TRUE(waitLog("Output: \"" + dir + "/" + saved + "\"")) << logText();
+  // The folder as the system holds it: the saved name's bytes, and no other spelling of it.
+  const std::string names = ask(std::string(ZOLK_SOURCE_DIR) + "/tests/area/names_peer.py", {dir});
+  std::vector<std::string> listed;
+  std::istringstream in(names);
+  for (std::string n; in >> n;) listed.push_back(n);
+  for (const std::string& n : {base + ".fits", saved})
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), hex(n)), 1) << n << ": " << names;
+  for (const std::string& n : listed)
+    EXPECT_TRUE(n == hex("program") || n == hex("run") || n.rfind(hex(base), 0) == 0 ||
+                n.ends_with(hex(".png")))
+        << "a name not asked for: " << n;
+  EXPECT_TRUE(nameShown(expected(cyrillic + ascii("_donn") + code(0xE9) + ascii("es_2.fits"))))
+      << "the Output page's NAME: does not read the saved name";
+  settledShot("names_saved.png");
+}

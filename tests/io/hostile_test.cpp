@@ -379,3 +379,47 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
   EXPECT_FALSE(__cell_input_RefusalTake(nullptr, 0));
   EXPECT_NE(log.text().find("\"" + cut + "\": Premature end of JPEG file"), std::string::npos) << log.text();
 }
+
+// Bytes 1 and 2 from inside a file, quoted on the status line or in a refusal beside the file's
+// name, cannot open or close a name: the text after them would read as a name's UTF-8, and a
+// name could be made to look like another. They show as '?', and the file's name stays the only
+// one the text carries. FITS values are the one place such bytes get that far: text tables and
+// side files with control characters are no text to the readers.
+TEST(Hostile, BytesOfAFileCannotPassForTheMarksOfAName) {
+  const std::string forged("A\x01\xC0\x02" "B", 5), shown = "A?\xC0?B";
+  const std::string primary0 = "SIMPLE  =                    T", bitpix = "BITPIX  =                   16";
+  const std::string xtension = fitsFile({primary0, bitpix, axis("NAXIS   = ", 0)}, 0) +
+                               fitsFile({"XTENSION= '" + forged + "'", bitpix, axis("NAXIS   = ", 0)}, 0);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool refused;
+    std::string said;  // after the quoted path
+  } cases[] = {
+      {"blank.fits",
+       fitsFile({primary0, bitpix, axis("NAXIS   = ", 1), axis("NAXIS1  = ", 4), "BLANK   = " + forged}, 8), false,
+       "BLANK = " + shown + " is no stored value of BITPIX 16: no pixel is taken as undefined"},
+      {"bitpix.fits", fitsFile({primary0, "BITPIX  = " + forged, axis("NAXIS   = ", 0)}, 0), true,
+       "broken FITS header: BITPIX = " + shown + " is not one of 8, 16, 32, 64, -32, -64"},
+      {"xtension.fits", xtension, true,
+       "no image in this FITS file: its primary HDU holds no data and the extension after it is of the kind " + shown +
+           ", which is not read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = writeFile(c.name, c.bytes);
+    g_status.clear();
+    __cell_input_StatusHookSet(keepStatus);
+    __cell_input_RefusalTake(nullptr, 0);
+    Opened o;
+    open(path, o, "FITS");
+    __cell_input_StatusHookSet(__cell_input_StatusStandIn());
+    char refusal[kIoRefusalMax] = "";
+    __cell_input_RefusalTake(refusal, sizeof refusal);
+    const std::string want = "\"" + __nameMarked(path) + "\": " + c.said;
+    if (c.refused)
+      EXPECT_EQ(std::string(refusal), want);
+    else
+      EXPECT_EQ(g_status, want + "\n");
+  }
+}

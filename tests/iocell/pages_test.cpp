@@ -21,6 +21,7 @@
 #include "plat/platform.h"
 #include "support_iocell.h"
 #include "support_log.h"
+#include "util/name_marks.h"
 #include "util/xstr.h"
 
 using namespace iocelltest;
@@ -83,8 +84,8 @@ TEST_F(PagesTest, InputPageShowsTheDescriptionAndTakesEdits) {
   ASSERT_NE(slot_->groupArray, nullptr);
   for (int page = 0; page < kIoPages; ++page) ASSERT_NE(slot_->groupArray[page], nullptr) << page;
   EXPECT_EQ(titleOf(slot_->groupArray[kIoPageInput]), "Input");
-  EXPECT_EQ(textOf(w(kIoPageInput, kInName)), "p.dat");
-  EXPECT_EQ(textOf(w(kIoPageInput, kInPath)), tempDir());
+  EXPECT_EQ(textOf(w(kIoPageInput, kInName)), __nameMarked("p.dat"));
+  EXPECT_EQ(textOf(w(kIoPageInput, kInPath)), __nameMarked(tempDir()));
   EXPECT_EQ(textOf(w(kIoPageInput, kInAxisX)), "64");
   EXPECT_EQ(textOf(w(kIoPageInput, kInAxisY)), "32");
   EXPECT_EQ(textOf(w(kIoPageInput, kInBlocks)), "2048");

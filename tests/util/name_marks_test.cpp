@@ -94,6 +94,41 @@ TEST(NameMarks, TextsAreWalkedByCharacters) {
   EXPECT_FALSE(marks.next(c));
 }
 
+// A part of a text cut inside a name keeps the name's mark in front, so that the part still
+// reads the name's bytes as the name's (an edit field's visible part, a copied selection).
+TEST(NameMarks, APartCutInsideANameKeepsItsOpeningMark) {
+  const std::string text = "a " + __nameMarked("\xD0\xA2\xC3\xA9") + " b";  // the name's bytes are 3..6
+  struct Case {
+    size_t from, to;
+    std::string want;
+  };
+  const Case cases[] = {
+      {0, 10, text},
+      {0, 2, "a "},
+      {3, 10, "\x01\xD0\xA2\xC3\xA9\x02 b"},
+      {5, 7, "\x01\xC3\xA9"},
+      {7, 10, "\x01\x02 b"},
+      {8, 10, " b"},
+      {8, 100, " b"},
+      {12, 3, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(__nameTextPart(text, c.from, c.to), c.want) << c.from << ".." << c.to;
+  EXPECT_FALSE(__nameOpenAt(text, 2));
+  EXPECT_TRUE(__nameOpenAt(text, 3));
+  EXPECT_TRUE(__nameOpenAt(text, 7));
+  EXPECT_FALSE(__nameOpenAt(text, 8));
+  EXPECT_EQ(__nameTextPart("25\xB0 \x88", 1, 4), "5\xB0 ");
+}
+
+// Text from inside a file put beside a name: its bytes 1 and 2 cannot open or close a name, so
+// the message reads as it did without them, the name as UTF-8 and the rest in the code page.
+TEST(NameMarks, OutsideTextCannotPassForAMark) {
+  const std::string value("1\x01\xD0x\x02", 5);
+  const std::string shown = "\"" + __nameMarked("\xD0\xA2") + "\": BLANK = " + __nameMarksDefused(value) + " 25\xB0";
+  EXPECT_EQ(__nameMarksResolved(shown), "\"\xD0\xA2\": BLANK = 1?\xD0x? 25\xB0");
+  EXPECT_EQ(__nameMarksDefused("25\xB0 \x03\t"), "25\xB0 \x03\t");
+}
+
 // The log is read by a text viewer: a line with a name is UTF-8 there, U+FFFD for what is not.
 TEST(NameMarks, TheLogWritesNamesAsUtf8AndTheProgramsBytesAsTheyAre) {
   EXPECT_EQ(__nameMarksResolved("Opening file: \"" + __nameMarked("/d/bad\xFFname \xD0\xA2") + "\" 25\xB0"),
