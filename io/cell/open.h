@@ -18,6 +18,7 @@ constexpr const char* kMsgNotOpening = "***file %s not opening (select \"Binary\
 constexpr const char* kMsgCantOpenFile = "Can`t open (%s)";
 constexpr const char* kMsgCantOpenWhy = "\"%s\": %s";
 constexpr const char* kMsgFilesNotOpened = "%d of %d files not opened: the log names each...";
+constexpr const char* kMsgCantOpenReserve = "\"%s\": too many open files: the last %d descriptors are kept for the dialogs";
 constexpr const char* kOpenDialogTitle = "Open data";
 constexpr const char* kMsgNotEnoughMemory = "\"%s\": not enough memory: its picture takes %llu MiB, %s leaves %llu MiB";
 

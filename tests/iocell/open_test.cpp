@@ -25,10 +25,13 @@
 #include "io/cell/panel_pages.h"
 #include "io/registry.h"
 #include "io/textline.h"
+#include "plat/dialog.h"
 #include "plat/platform.h"
+#include "support_descriptors.h"
 #include "support_iocell.h"
 #include "support_log.h"
 #include "support_run.h"
+#include "util/log.h"
 
 using namespace iocelltest;
 
@@ -493,6 +496,43 @@ TEST_F(RoadTest, OpenDataDialogWithManyFiles) {
   ASSERT_NE(bank->clts, nullptr);
   EXPECT_STREQ(static_cast<Clt*>(bank->clts->data)->url.text.c_str(), paths[19].c_str());
   EXPECT_EQ(AppState.board.openNames.first, nullptr);
+}
+
+// A source keeps its descriptor for as long as it is open, and GTK ends the process when it runs out
+// of them: an open that would leave the dialogs fewer than their reserve is refused with the
+// reason, on the status line and in the log; with one more free the source opens and the reserve
+// is left.
+TEST_F(RoadTest, ASourceOpenThatWouldTakeTheDialogsDescriptorsIsRefused) {
+  const std::string path = file("kept.dat", std::string(8, '\1'));
+  const int reserve = plat::dialogDescriptorReserve();
+  StatusLine status;
+  zolktest::LogCapture log;
+  __clibLog("%s", "before");  // the log's file is open before the count
+  Stream* refused = nullptr;
+  Stream* opened = nullptr;
+  bool set = false;
+  int left = -1;
+  {
+    const zolktest::FreeDescriptors free(reserve);
+    set = free.set();
+    refused = openOne(path);
+  }
+  ASSERT_TRUE(set);
+  EXPECT_EQ(refused, nullptr);
+  const std::string why = ": too many open files: the last " + std::to_string(reserve) + " descriptors are kept for the dialogs";
+  EXPECT_TRUE(hasLine(log.lines(), "Can`t open (" + path + ")")) << log.text();
+  EXPECT_TRUE(hasLine(log.lines(), "\"" + path + "\"" + why)) << log.text();
+  EXPECT_EQ(status.text(), "\"" + __nameMarked(path) + "\"" + why);
+  EXPECT_TRUE(status.inErrorColour());
+  {
+    const zolktest::FreeDescriptors free(reserve + 1);
+    set = free.set();
+    opened = openOne(path);
+    left = zolktest::opensLeft();
+  }
+  ASSERT_TRUE(set);
+  EXPECT_NE(opened, nullptr) << log.text();
+  EXPECT_EQ(left, reserve);
 }
 
 // An open into the current bank when that is not the last one: the board's index follows the
