@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/board/board_gui.h"
 #include "app/board_start.h"
+#include "app/cmd_groups.h"
 #include "graph/status_codes.h"
 #include "graph/graph_env.h"
 #include "util/name_marks.h"
@@ -344,13 +345,13 @@ Stream* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_
   return slot->clt->stream;
 }
 
-Bank* __cell_input_OpenList(Board* board, Bank* bank) {
+Bank* __cell_input_OpenList(Board* board, Bank* bank, int refused) {
   if (!board) return nullptr;
   Bank* last = nullptr;
   bool any = false;
   // Each file that fails is named in the log as it fails; with more than one, the status line
   // says how many, rather than only the last.
-  int tried = 0, failed = 0;
+  int tried = refused, failed = refused;
   for (ListNode* n = board->openNames.last; n; n = n->prev) {
     auto* item = static_cast<StrListItem*>(n->data);
     if (!item || !item->text) continue;
@@ -381,11 +382,7 @@ Bank* __cell_input_OpenList(Board* board, Bank* bank) {
     __graphChangeNotice();
     __io_cell_RedrawAll();
   }
-  if (failed > 1) {
-    char line[128];
-    std::snprintf(line, sizeof line, kMsgFilesNotOpened, failed, tried);
-    StatusLogError(line);
-  }
+  __dsp_notOpenedReport(failed, tried);
   ListBeginFree(&board->openNames, ListDataStringFree);
   return last;
 }

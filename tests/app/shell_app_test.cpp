@@ -326,7 +326,7 @@ void* fakeOpenOne(Board*, Bank* bank, const char* path, uint32_t flags, int) {
   gOpened.push_back({bank, path, flags, nameCount()});
   return &gOpened;
 }
-int fakeOpenList(Board*, Bank*) {
+int fakeOpenList(Board*, Bank*, int) {
   ++gListOpens;
   gListNames = nameCount();
   return 1;
