@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using zolktest::waitUntil;
 
 constexpr int kWaitMs = 60000;  // a bound against hangs, not a timing expectation
+const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
 
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,7 +72,7 @@ void handsOverAndExits(zolktest::RunningBoard& board) {
 }  // namespace
 
 // "/keylist" writes cmdlist.txt beside the program, and never through a link at that name: the
-// file the link leads to keeps its text.
+// file the link leads to keeps its text, and the status line says why nothing was written.
 TEST(SharedMachine, TheCommandListIsNeverWrittenThroughALinkAtItsName) {
   zolktest::RunningBoard board;
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up: " << board.errors();
@@ -79,10 +80,15 @@ TEST(SharedMachine, TheCommandListIsNeverWrittenThroughALinkAtItsName) {
   const std::string list = board.folder().file("program/cmdlist.txt");
   std::ofstream(victim) << "somebody's file";
   ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0);
+  std::string main;
+  ASSERT_TRUE(waitUntil([&] { return !(main = zolktest::shownWindow(kMainTitle)).empty(); }));
+  ASSERT_FALSE(zolktest::statusLineRed(main));
   ASSERT_EQ(board.handOver("/keylist"), 1);
   EXPECT_TRUE(waitUntil([&] {
     return board.logHas("***can`t write \"" + list + "\" (a link there is not followed)...");
   }));
+  // The refusal stands where the user looks too.
+  EXPECT_TRUE(waitUntil([&] { return zolktest::statusLineRed(main); }));
   EXPECT_EQ(readText(victim), "somebody's file");
   struct stat st;
   ASSERT_EQ(lstat(list.c_str(), &st), 0);
