@@ -1,7 +1,7 @@
 // zolk32 on a machine shared with other users, under a private Xvfb: a link that somebody put
 // at the name of the command list, a runtime folder name that another user took first in
-// /tmp, every such name taken, a socket name held by something else, and a runtime folder too
-// long for a socket address. One instance stays one instance: a second start hands its line over
+// /tmp, an XDG_RUNTIME_DIR that names no folder, every such name taken, a socket name held by
+// something else, and a runtime folder too long for a socket address. One instance stays one instance: a second start hands its line over
 // and "/exit" ends the first; where that can't be had, the start says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -121,6 +121,28 @@ TEST(SharedMachine, ARuntimeFolderNameAnotherUserTookIsPassedOver) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(board.logHas("**runtime folder: \"" + names[0] + "\" is passed over: it is user " +
                            zolktest::kOtherUser + "'s"));
+  EXPECT_EQ(board.errors(), "");
+  handsOverAndExits(board);
+}
+
+// XDG_RUNTIME_DIR names a folder that is not there (a session that never made it, or took it
+// away): instances meet in their private folder of /tmp, as without it, the log says why, and a
+// second start hands its line over.
+TEST(SharedMachine, ARuntimeDirThatIsMissingFallsBackToTheFolderOfTmp) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.startDisplay());
+  const FallbackNames names(board.display());
+  const std::string gone = board.folder().file("gone");
+  board.useRuntime(gone, names[0]);
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not serve: " << board.errors();
+  struct stat st;
+  ASSERT_EQ(lstat(names[0].c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(board.logHas("**runtime folder: \"" + gone + "\" (XDG_RUNTIME_DIR) is passed over: it is missing"))
+      << readText(board.folder().file("program/zolk32.log"));
   EXPECT_EQ(board.errors(), "");
   handsOverAndExits(board);
 }
