@@ -7,6 +7,7 @@
 // the program runs on, and a small file still opens).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,11 +72,20 @@ long vmSizeBytes(pid_t pid) {
 
 }  // namespace
 
+// The raise is the program's own: the log viewer it starts (the "L" button) gets the soft limit
+// the program was given back.
 TEST(Limits, TheSoftDescriptorLimitIsRaisedAndEveryFileOfALongLineOpens) {
   zolktest::RunningBoard board;
   const std::vector<std::string> files = smallFiles(board);
+  // A viewer that writes down the soft limit it got.
+  const std::string viewer = board.folder().file("viewer.sh"), got = board.folder().file("viewer-limit");
+  std::ofstream(viewer) << "#!/bin/sh\nulimit -Sn > '" << got << ".tmp' && mv '" << got << ".tmp' '" << got << "'\n";
+  ASSERT_EQ(chmod(viewer.c_str(), 0700), 0);
+  setenv("ZOLK_VIEWER", viewer.c_str(), 1);
   board.setLimits("-S -n 64");
-  ASSERT_TRUE(board.start(ZOLK_ZOLK32, files)) << "the program did not come up";
+  const bool started = board.start(ZOLK_ZOLK32, files);
+  unsetenv("ZOLK_VIEWER");
+  ASSERT_TRUE(started) << "the program did not come up";
   ASSERT_TRUE(board.onX11()) << "the x11 driver was not the one in use";
   const auto [soft, hard] = descriptorLimits(board.pid());
   EXPECT_GT(hard, 64);
@@ -83,6 +93,17 @@ TEST(Limits, TheSoftDescriptorLimitIsRaisedAndEveryFileOfALongLineOpens) {
   EXPECT_TRUE(zolktest::waitUntil([&] { return count(board.log(), kInput) == kFiles; })) << logText(board);
   for (const std::string& l : board.log()) EXPECT_EQ(l.find("Can`t open"), std::string::npos) << l;
   EXPECT_TRUE(board.running());
+
+  std::string main;
+  ASSERT_TRUE(zolktest::waitUntil([&] { return !(main = zolktest::shownWindow(kMainTitle)).empty(); }));
+  const zolktest::ScreenBox place = zolktest::windowPlace(main);
+  ASSERT_TRUE(zolktest::Input().click(7, place.h - 7, main));  // "L", left of the status line
+  std::string limit;
+  EXPECT_TRUE(zolktest::waitUntil([&] {
+    std::ifstream in(got);
+    return static_cast<bool>(std::getline(in, limit));
+  })) << "the viewer did not start";
+  EXPECT_EQ(limit, "64");
 }
 
 TEST(Limits, WithTheHardDescriptorLimitLowEachFailedFileIsNamedCountedAndOpenFileStillShowsItsDialog) {
