@@ -120,7 +120,8 @@ int instanceFolder(std::string& folder, const char* name, std::string* why) {
       said = "\"" + std::string(xdg) + "\" (" + kRuntimeDirEnv + ") is passed over: " + missing;
     }
   }
-  if (base.empty()) base = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
+  if (base.empty())
+    base = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
   // Where another user made the name first (a shared /tmp), the next name is tried: every
   // instance of this user tries them in the same order and meets in the first of its own.
   for (int n = 1; n <= kInstanceFolderNames; ++n) {

@@ -17,7 +17,8 @@ constexpr const char* kMsgAskBinary = "Cannot detect the type of file... Open as
 constexpr const char* kMsgNotOpening = "***file %s not opening (select \"Binary\" format)...";
 constexpr const char* kMsgCantOpenFile = "Can`t open (%s)";
 constexpr const char* kMsgCantOpenWhy = "\"%s\": %s";
-constexpr const char* kMsgCantOpenReserve = "\"%s\": too many open files: the last %d descriptors are kept for the dialogs";
+constexpr const char* kMsgCantOpenReserve =
+    "\"%s\": too many open files: the last %d descriptors are kept for the dialogs";
 constexpr const char* kOpenDialogTitle = "Open data";
 constexpr const char* kMsgNotEnoughMemory = "\"%s\": not enough memory: its picture takes %llu MiB, %s leaves %llu MiB";
 

@@ -1,8 +1,9 @@
 // zolk32 on a machine shared with other users, under a private Xvfb: a link that somebody put
 // at the name of the command list, a runtime folder name that another user took first in
 // /tmp, an XDG_RUNTIME_DIR that names no folder, every such name taken, a socket name held by
-// something else, and a runtime folder too long for a socket address. One instance stays one instance: a second start hands its line over
-// and "/exit" ends the first; where that can't be had, the start says why.
+// something else, and a runtime folder too long for a socket address. One instance stays one
+// instance: a second start hands its line over and "/exit" ends the first; where that can't be
+// had, the start says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

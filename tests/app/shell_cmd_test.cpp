@@ -323,7 +323,8 @@ TEST_F(ShellCmd, AKeyListThatCannotBeWrittenSaysWhyOnTheStatusLine) {
     c.plant();
     const std::vector<Shown> shown = statusOf([&] { calls("/keylist"); });
     const std::string said = "***can`t write \"" + list + "\" (" + c.why + ")...";
-    EXPECT_EQ(shown, (std::vector<Shown>{{kStatusError, "***can`t write \"" + __nameMarked(list) + "\" (" + c.why + ")..."}}));
+    const std::string shownSaid = "***can`t write \"" + __nameMarked(list) + "\" (" + c.why + ")...";
+    EXPECT_EQ(shown, (std::vector<Shown>{{kStatusError, shownSaid}}));
     EXPECT_EQ(countLines(log_->lines(), said), 1) << log_->text();
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody's file");

@@ -142,7 +142,8 @@ TEST(Limits, WithTheHardDescriptorLimitLowEachFailedFileIsNamedCountedAndOpenFil
   bool said = false;
   EXPECT_TRUE(zolktest::waitUntil([&] {
     const auto now = board.log();
-    said = std::any_of(now.begin(), now.end(), [&](const std::string& l) { return l.find("cannot be shown") != l.npos; });
+    said = std::any_of(now.begin(), now.end(),
+                       [&](const std::string& l) { return l.find("cannot be shown") != l.npos; });
     dialog = zolktest::shownWindow("^Open data$");
     return said || !dialog.empty() || !board.running();
   })) << logText(board);
@@ -205,7 +206,8 @@ TEST(Limits, WithOneThreeOrFiveDescriptorsFreeNoDialogComesAndTheHandOverStillSe
     ASSERT_TRUE(zolktest::waitUntil([&] { return count(board.log(), kInput) == 1; })) << logText(board);
     ASSERT_TRUE(leaveFree(board.pid(), free));
 
-    const std::string why = "too many open files: " + std::to_string(free) + " free of the 32 descriptors a dialog needs";
+    const std::string why =
+        "too many open files: " + std::to_string(free) + " free of the 32 descriptors a dialog needs";
     ASSERT_TRUE(zolktest::Input().click(50, 6, main));
     EXPECT_TRUE(zolktest::waitUntil([&] {
       return board.logHas("\"Open data\": the file dialog cannot be shown: " + why) || !board.running();
@@ -226,7 +228,8 @@ TEST(Limits, WithOneThreeOrFiveDescriptorsFreeNoDialogComesAndTheHandOverStillSe
     const auto refused = board.secondStart({"/open", second}, zolktest::kBoardWaitMs);
     EXPECT_EQ(refused.code, 0) << refused.errors;
     EXPECT_TRUE(zolktest::waitUntil([&] {
-      return logHasPrefix(board, "\"" + second + "\": too many open files: the last 32 descriptors are kept for the dialogs");
+      return logHasPrefix(board,
+                          "\"" + second + "\": too many open files: the last 32 descriptors are kept for the dialogs");
     })) << logText(board);
     EXPECT_EQ(count(board.log(), kInput), 1u);
 

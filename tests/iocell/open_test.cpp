@@ -521,7 +521,8 @@ TEST_F(RoadTest, ASourceOpenThatWouldTakeTheDialogsDescriptorsIsRefused) {
   }
   ASSERT_TRUE(set);
   EXPECT_EQ(refused, nullptr);
-  const std::string why = ": too many open files: the last " + std::to_string(reserve) + " descriptors are kept for the dialogs";
+  const std::string why =
+      ": too many open files: the last " + std::to_string(reserve) + " descriptors are kept for the dialogs";
   EXPECT_TRUE(hasLine(log.lines(), "Can`t open (" + path + ")")) << log.text();
   EXPECT_TRUE(hasLine(log.lines(), "\"" + path + "\"" + why)) << log.text();
   EXPECT_EQ(status.text(), "\"" + __nameMarked(path) + "\"" + why);

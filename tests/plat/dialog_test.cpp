@@ -377,8 +377,8 @@ TEST(DialogScripted, NoDialogIsShownWithFewerDescriptorsFreeThanTheReserve) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(set);
-    const std::string why =
-        "too many open files: " + std::to_string(free) + " free of the " + std::to_string(reserve) + " descriptors a dialog needs";
+    const std::string why = "too many open files: " + std::to_string(free) + " free of the " +
+                            std::to_string(reserve) + " descriptors a dialog needs";
     EXPECT_EQ(openStatus, plat::kDialogNotShown);
     EXPECT_EQ(opened.failure, why);
     EXPECT_EQ(saveStatus, plat::kDialogNotShown);
