@@ -9,6 +9,9 @@ struct Board;
 // Builds the board window of a kind (0 main, 1 "Tools"): 1 built, 0 failed.
 int GUIBoardStart(Board* board, int kind);
 
+constexpr const char* kMsgBoxNotShown = "\"%s\": the message box cannot be shown: %s";
+
 // Shows a message box with the foreground and question bits added, marking
-// GUIMessageBoxActive while it is up; the box's result.
+// GUIMessageBoxActive while it is up; the box's result. A box that cannot be shown answers as
+// dismissed and says why on the status line (plat::messageBoxNotShown tells the caller).
 int GUIMessageBox(void* owner, const char* text, const char* caption, unsigned type);

@@ -35,12 +35,24 @@ char* fullPathBuffer(char* local) { return AppState.path[1] ? AppState.path[1] :
 
 CmdGroup gCmdGroupDsp = {.tag = {'D', 'R', 'B', '0'}, .shortName = "dsp", .longName = "DSP BOARD IFACE", .cmds = gDspCmds};
 
+void __dsp_notOpenedReport(int failed, int tried) {
+  // A lone file says its own reason; among others a failure would be lost under the "Ready" of
+  // the files opened after it.
+  if (!failed || tried < 2) return;
+  char line[128];
+  std::snprintf(line, sizeof line, kMsgFilesNotOpened, failed, tried);
+  StatusLogError(line);
+}
+
 int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
   if (cmd->disabled || !args || args->count <= 0 || !io || !io->env) return 0;
   Board* board = &AppState.board;
   char local[kPathMax];
   char* full = fullPathBuffer(local);
   int found = 0;
+  // Names refused here count with the files that fail to open: every file of the command that
+  // failed, whatever the reason.
+  int refused = 0;
   for (CmdArgNode* n = args->list; n; n = n->next) {
     if (n->kind != kCmdArgString || !n->value) continue;
     const char* word = static_cast<const char*>(n->value);
@@ -53,9 +65,13 @@ int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
       char line[kPathMax + 32];
       std::snprintf(line, sizeof line, kMsgDspCantOpen, __nameMarked(full[0] ? full : word).c_str());
       StatusLogError(line);
+      ++refused;
     }
   }
-  if (!found) return 0;
+  if (!found) {
+    __dsp_notOpenedReport(refused, refused);
+    return 0;
+  }
   Bank* bank = g_ioSettings.projectNew ? nullptr : board->bank;
   int ok = 0;
   if (found == 1) {
@@ -64,8 +80,9 @@ int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io) {
     void* opened = item ? __appIoHooks().inputOpenOne(board, bank, item->text, kDspOpenFlags, 0) : nullptr;
     io->result = opened;
     ok = opened != nullptr;
+    __dsp_notOpenedReport(refused + !ok, refused + 1);
   } else {
-    ok = __appIoHooks().inputOpenList(board, bank);
+    ok = __appIoHooks().inputOpenList(board, bank, refused);
   }
   // Names left behind would be opened again by the next command.
   ListBeginFree(&board->openNames, ListDataStringFree);

@@ -23,6 +23,11 @@ constexpr const char* kMsgDspCantOpen = "***can`t open %s";
 // A name that no open source was read from: nothing is closed, and the user is told so.
 constexpr const char* kMsgDspNotOpen = "***can`t close %s: it is not open";
 
+// Files of one command or one selection not opened, when more than one was tried: each is named in
+// the log as it fails, and the status line counts them.
+constexpr const char* kMsgFilesNotOpened = "%d of %d files not opened: the log names each...";
+void __dsp_notOpenedReport(int failed, int tried);
+
 int __dsp_cmdOpen(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 int __dsp_cmdClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);
 int __dsp_cmdAllClose(CmdRecord* cmd, CmdArgs* args, CmdHandlerIO* io);

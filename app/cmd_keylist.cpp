@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/cmd.h"
+#include "graph/board.h"
 #include "plat/core/file.h"
 #include "util/log.h"
 #include "util/name_marks.h"
@@ -146,7 +147,11 @@ int __CmdKeyListWrite(const char* folder) {
     const char* why = fd == -ELOOP                    ? kMsgCmdListLink
                       : fd == plat::kFileNotRegular ? kMsgCmdListNotFile
                                                     : std::strerror(err);
-    __clibLog(kMsgCmdListNotWritten, __nameMarked(path).c_str(), why);
+    // Said where the user looks: the command was asked for and nothing came of it.
+    const std::string name = __nameMarked(path);
+    std::string line(std::strlen(kMsgCmdListNotWritten) + name.size() + std::strlen(why), '\0');
+    std::snprintf(line.data(), line.size(), kMsgCmdListNotWritten, name.c_str(), why);
+    StatusLogError(line.c_str());
     return 0;
   }
   ListWriter w(f);

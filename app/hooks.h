@@ -24,7 +24,9 @@ struct AppIoHooks {
   void (*closeAll)();
   // The opened item, or null (the failure is logged by the service).
   void* (*inputOpenOne)(Board* board, Bank* bank, const char* path, uint32_t flags, int zero);
-  int (*inputOpenList)(Board* board, Bank* bank);
+  // The names queued on the board; refused: names of the same command that failed before them
+  // (they count with the list's own failures).
+  int (*inputOpenList)(Board* board, Bank* bank, int refused);
   // The main board's "Open File" and "Save As..." (kind: kSource*).
   void (*openData)();
   void (*saveAs)(int32_t kind);

@@ -5,22 +5,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 
 #include "plat/core/file.h"
+#include "plat/core/limits.h"
+#include "plat/cp1251.h"
+#include "plat/gtk/gtk_dialogs.h"
 #include "util/name_marks.h"
 
 namespace plat {
 
 namespace {
 
+constexpr const char* kMsgDescriptorsShort = "too many open files: %llu free of the %d descriptors a dialog needs";
+
 struct DialogState {
   std::mutex lock;
   DialogProvider provider{};
   bool set = false;
   DialogPumpFn pump = nullptr;
+  std::string boxNotShown;  // GUI thread only
 };
 
 DialogState& dialogState() {
@@ -147,11 +154,31 @@ DialogPumpFn dialogPump() {
   return s.pump;
 }
 
+int dialogDescriptorReserve() { return gtkChooserShown() ? kDialogDescriptorsLater : kDialogDescriptorsFirst; }
+
+std::string dialogDescriptorShortage() {
+  const int reserve = dialogDescriptorReserve();
+  if (descriptorsFreeAtLeast(static_cast<uint64_t>(reserve))) return {};
+  char line[160];
+  std::snprintf(line, sizeof line, kMsgDescriptorsShort, static_cast<unsigned long long>(descriptorsFree()), reserve);
+  return line;
+}
+
 int messageBox(void* owner, const char* text, const char* caption, unsigned style) {
+  std::string& notShown = dialogState().boxNotShown;
+  notShown = dialogDescriptorShortage();
+  if (!notShown.empty()) {
+    // Not lost: whoever started the program reads it, as without a display.
+    const std::string c = shownToUtf8(caption ? caption : kMbDefaultCaption), t = shownToUtf8(text ? text : "");
+    std::fprintf(stderr, "%s%s%s\n", c.c_str(), c.empty() ? "" : ": ", t.c_str());
+    return messageBoxDismissed(style);
+  }
   DialogProvider p = dialogProvider();
   if (!p.messageBox) return messageBoxDismissed(style);
   return p.messageBox(p.self, owner, text ? text : "", caption, style);
 }
+
+const std::string& messageBoxNotShown() { return dialogState().boxNotShown; }
 
 int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
   out = FileDialogResult{};
@@ -166,7 +193,12 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
   DialogProvider p = dialogProvider();
   for (;;) {
     FileDialogResult got;
-    if (p.fileDialog) p.fileDialog(p.self, r, got);
+    got.failure = dialogDescriptorShortage();
+    if (!got.failure.empty()) {
+      got.status = kDialogNotShown;
+    } else if (p.fileDialog) {
+      p.fileDialog(p.self, r, got);
+    }
 
     out.flags = r.flags & ~kOfnExtensionDifferent;
     out.filterIndex = (got.filterIndex >= 1 && got.filterIndex <= count) ? got.filterIndex : inIndex;

@@ -51,9 +51,22 @@ constexpr unsigned kOfnCreatePrompt = 0x2000;
 enum FileDialogMode : int { kFileOpen = 1, kFileSave = 2 };
 
 // The status of a file dialog that could not be shown on a display that is named (the toolkit's
-// library would not load: no descriptor left, the library missing): the user saw nothing, and is
-// to be told so, unlike a cancel.
+// library would not load, too few descriptors free): the user saw nothing, and is to be told so,
+// unlike a cancel.
 constexpr int kDialogNotShown = -1;
+
+// Descriptors kept for the dialogs. GTK's first dialog loads its libraries and opens connections
+// of its own (the display, the session bus, settings, file monitors), some of them for good; every
+// chooser reads the folder it lists. GTK ends the process when it runs out, so a dialog is not
+// shown with fewer free than the reserve, and sources are opened only while more than the reserve
+// are free. The reserves are a few times what GTK was seen to take.
+constexpr int kDialogDescriptorsFirst = 32;
+constexpr int kDialogDescriptorsLater = 16;
+// The reserve now: kDialogDescriptorsFirst until GTK has shown a file chooser.
+int dialogDescriptorReserve();
+// Why a dialog is not shown when fewer than the reserve are free ("too many open files: ...");
+// empty when enough are.
+std::string dialogDescriptorShortage();
 
 constexpr const char* kMsgReplaceText = " already exists.\nDo you want to replace it?";
 
@@ -107,9 +120,12 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out);
 long fileDialogPack(const FileDialogResult& res, char* buffer, size_t size);
 
 // Message box through the provider. Shaped as the log library's message hook. A null caption
-// reads kMbDefaultCaption.
+// reads kMbDefaultCaption. A box that cannot be shown (too few descriptors free) is answered as
+// dismissed, its caption and text go to standard error, and messageBoxNotShown says why.
 constexpr const char* kMbDefaultCaption = "Error";
 int messageBox(void* owner, const char* text, const char* caption, unsigned style);
+// Why the last message box was not shown; empty when it was (or was answered without a display).
+const std::string& messageBoxNotShown();
 
 // ---- Providers ---------------------------------------------------------------------------
 

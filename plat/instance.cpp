@@ -99,16 +99,29 @@ int instanceFolder(std::string& folder, const char* name, std::string* why) {
     said = "no name for the runtime folder";
     return 0;
   }
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  const char* xdg = std::getenv(kRuntimeDirEnv);
   // Instances meet per user and per display: a start reaches only a window on its own screen.
   const std::string key = displayKey();
   const std::string own = key.empty() ? std::string(name) : std::string(name) + "@" + key;
   std::string base;
   if (xdg && xdg[0] == '/') {
-    base = std::string(xdg) + "/" + own;
-  } else {
-    base = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
+    // A session that named a folder it never made (or took away) leaves the user where an unset
+    // XDG_RUNTIME_DIR does: instances still meet, in the folder of /tmp, and the log says why.
+    struct stat st;
+    std::string missing;
+    if (stat(xdg, &st) != 0) {
+      missing = errno == ENOENT ? "it is missing" : std::strerror(errno);
+    } else if (!S_ISDIR(st.st_mode)) {
+      missing = "it is not a folder";
+    }
+    if (missing.empty()) {
+      base = std::string(xdg) + "/" + own;
+    } else {
+      said = "\"" + std::string(xdg) + "\" (" + kRuntimeDirEnv + ") is passed over: " + missing;
+    }
   }
+  if (base.empty())
+    base = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
   // Where another user made the name first (a shared /tmp), the next name is tried: every
   // instance of this user tries them in the same order and meets in the first of its own.
   for (int n = 1; n <= kInstanceFolderNames; ++n) {

@@ -1,10 +1,10 @@
 // Instance slots and the hand-over of a command line to the running instance.
 //
 // Instances of one user on one display meet in a private runtime folder named after the shared
-// counter and the display: $XDG_RUNTIME_DIR/ZolkCommonSharedData@:0, else
-// /tmp/ZolkCommonSharedData-<uid>@:0 (without the "@..." part when there is no display). It is created
-// 0700 and used only when it is a real directory (not a link) owned by this user with no
-// access for group or others. A name that is taken otherwise (another user made it first in a
+// counter and the display: $XDG_RUNTIME_DIR/ZolkCommonSharedData@:0, else (unset, not a full path,
+// or no folder there) /tmp/ZolkCommonSharedData-<uid>@:0 (without the "@..." part when there is no
+// display). It is created 0700 and used only when it is a real directory (not a link) owned by
+// this user with no access for group or others. A name that is taken otherwise (another user made it first in a
 // shared /tmp) is passed over for the next, "+2" to "+16" after it: every instance of the user
 // tries them in the same order, so they still meet.
 //
@@ -37,6 +37,7 @@
 namespace plat {
 
 constexpr const char* kInstanceName = "ZolkCommonSharedData";
+constexpr const char* kRuntimeDirEnv = "XDG_RUNTIME_DIR";
 constexpr int kInstanceSlots = 100;
 constexpr int kInstanceFolderNames = 16;       // names tried for the runtime folder
 constexpr const char* kInstanceFolderMore = "+";  // before the number of a name after the first
@@ -48,7 +49,7 @@ constexpr uint8_t kHandoverRefused = 0;
 
 // Finds (creating when missing) and checks the runtime folder of this user and display. Returns 1 and the path, or 0
 // when none can be made or is safe to use. *why (when given) says why not, or on success which
-// names were passed over (empty when none was).
+// names were passed over, XDG_RUNTIME_DIR's among them (empty when none was).
 int instanceFolder(std::string& folder, const char* name = kInstanceName, std::string* why = nullptr);
 
 // One running instance's slot.

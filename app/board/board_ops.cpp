@@ -210,6 +210,14 @@ int GUIMessageBox(void* owner, const char* text, const char* caption, unsigned t
   AppState.GUIMessageBoxActive = 1;
   const int result = plat::messageBox(owner, text, caption, type | plat::kMbSetForeground | plat::kMbIconQuestion);
   AppState.GUIMessageBoxActive = before;
+  if (const std::string& why = plat::messageBoxNotShown(); !why.empty()) {
+    // Nobody saw the question: the status line says so, the log keeps what it asked.
+    __clibLog("%s", text ? text : "");
+    char line[1024];
+    std::snprintf(line, sizeof line, kMsgBoxNotShown, caption && *caption ? caption : plat::kMbDefaultCaption,
+                  why.c_str());
+    StatusLogError(line);
+  }
   // Lines handed over while the box was up run now.
   AppHandoverFlush();
   return result;

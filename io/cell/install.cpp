@@ -21,7 +21,7 @@ void* openOne(Board* board, Bank* bank, const char* path, uint32_t flags, int en
   return __cell_input_OpenOne(board, bank, path, flags, static_cast<uint32_t>(entry));
 }
 
-int openList(Board* board, Bank* bank) { return __cell_input_OpenList(board, bank) != nullptr; }
+int openList(Board* board, Bank* bank, int refused) { return __cell_input_OpenList(board, bank, refused) != nullptr; }
 
 // The readers' lines for the user go to the log and the status line, where they stay past
 // the "Ready" that ends the open.

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
 #include "app/board_start.h"
+#include "app/cmd_groups.h"
 #include "graph/status_codes.h"
 #include "graph/graph_env.h"
 #include "util/name_marks.h"
@@ -74,22 +76,37 @@ void statusError(const char* text) {
   GUIBoardStatusSet(kBoardMain, kStatusError, kStatusModeNow, text);
 }
 
+// Set when the last open was refused to keep the dialogs' descriptors.
+bool gReserveKept = false;
+
 // A path that cannot be opened at all (none there, a folder, a device, no descriptor left). A
 // reason other than a missing file follows in the log, and stands on the status line.
 void cantOpen(const char* path) {
   const int why = errno;
+  const bool reserveKept = std::exchange(gReserveKept, false);
   char line[1024];
   std::snprintf(line, sizeof line, kMsgCantOpenFile, __nameMarked(path).c_str());
   __clibLog("%s", line);
-  if (why && why != ENOENT) {
+  if (reserveKept) {
+    std::snprintf(line, sizeof line, kMsgCantOpenReserve, __nameMarked(path).c_str(), plat::dialogDescriptorReserve());
+    __clibLog("%s", line);
+  } else if (why && why != ENOENT) {
     std::snprintf(line, sizeof line, kMsgCantOpenWhy, __nameMarked(path).c_str(), std::strerror(why));
     __clibLog("%s", line);
   }
   statusError(line);
 }
 
-// Whether the path names a file that opens; errno says why not.
+// Whether the path names a file that opens, and leaves the dialogs the descriptors they need
+// (GTK ends the program when it runs out: a source that took the last ones would take the
+// session with it at the next Open File); errno says why not.
 bool opens(const char* path) {
+  gReserveKept = !plat::descriptorsFreeAtLeast(static_cast<uint64_t>(plat::dialogDescriptorReserve()) + 1);
+  if (gReserveKept) {
+    errno = EMFILE;
+    return false;
+  }
+  // The count's own calls leave their errno behind.
   errno = 0;
   return __fileExists(path) != 0;
 }
@@ -210,6 +227,7 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
   int result = kIoNoFormat;
   // A reader that knew the file and refused it says why; that ends the probing.
   char refusal[kIoRefusalMax] = "";
+  bool unasked = false;
   if (flags & kOpenAsBinary) {
     result = __cell_input_TryFormat(IOFormatBinary(), &req);
   } else if (!IOFormatCount()) {
@@ -247,6 +265,8 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
         const int answer =
             GUIMessageBox(AppState.mainNative, __nameMarked(path).c_str(), kMsgAskBinary, plat::kMbYesNo);
         result = answer == plat::kIdYes ? __cell_input_TryFormat(IOFormatBinary(), &req) : kIoUserRefused;
+        // Nobody was asked: the status line keeps why, not a refusal the user did not make.
+        if (!plat::messageBoxNotShown().empty()) unasked = true;
       } else {
         __clibLog(kMsgNotOpening, __nameMarked(path).c_str());
       }
@@ -259,7 +279,7 @@ int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t e
     return result;
   }
   if (refusal[0]) statusError(refusal);
-  else ProcessResultReport(result, __nameMarked(path).c_str());
+  else if (!unasked) ProcessResultReport(result, __nameMarked(path).c_str());
   return result;
 }
 
@@ -326,13 +346,13 @@ Stream* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_
   return slot->clt->stream;
 }
 
-Bank* __cell_input_OpenList(Board* board, Bank* bank) {
+Bank* __cell_input_OpenList(Board* board, Bank* bank, int refused) {
   if (!board) return nullptr;
   Bank* last = nullptr;
   bool any = false;
   // Each file that fails is named in the log as it fails; with more than one, the status line
   // says how many, rather than only the last.
-  int tried = 0, failed = 0;
+  int tried = refused, failed = refused;
   for (ListNode* n = board->openNames.last; n; n = n->prev) {
     auto* item = static_cast<StrListItem*>(n->data);
     if (!item || !item->text) continue;
@@ -363,11 +383,7 @@ Bank* __cell_input_OpenList(Board* board, Bank* bank) {
     __graphChangeNotice();
     __io_cell_RedrawAll();
   }
-  if (failed > 1) {
-    char line[128];
-    std::snprintf(line, sizeof line, kMsgFilesNotOpened, failed, tried);
-    StatusLogError(line);
-  }
+  __dsp_notOpenedReport(failed, tried);
   ListBeginFree(&board->openNames, ListDataStringFree);
   return last;
 }

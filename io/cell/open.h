@@ -17,14 +17,17 @@ constexpr const char* kMsgAskBinary = "Cannot detect the type of file... Open as
 constexpr const char* kMsgNotOpening = "***file %s not opening (select \"Binary\" format)...";
 constexpr const char* kMsgCantOpenFile = "Can`t open (%s)";
 constexpr const char* kMsgCantOpenWhy = "\"%s\": %s";
-constexpr const char* kMsgFilesNotOpened = "%d of %d files not opened: the log names each...";
+constexpr const char* kMsgCantOpenReserve =
+    "\"%s\": too many open files: the last %d descriptors are kept for the dialogs";
 constexpr const char* kOpenDialogTitle = "Open data";
 constexpr const char* kMsgNotEnoughMemory = "\"%s\": not enough memory: its picture takes %llu MiB, %s leaves %llu MiB";
 
 // The "Open data" command of the main board.
 void __cmd_OpenData();
 Stream* __cell_input_OpenOne(Board* board, Bank* bank, const char* path, uint32_t flags, uint32_t entry);
-Bank* __cell_input_OpenList(Board* board, Bank* bank);
+// Opens the names queued on the board; refused: names of the same command that failed before the
+// list, counted with its failures on the status line.
+Bank* __cell_input_OpenList(Board* board, Bank* bank, int refused = 0);
 int __cell_input_OpenUrl(Board* board, Bank** slot, const char* path, uint32_t flags, uint32_t entry);
 int __cell_input_OpenFile(Clt* clt, uint32_t flags, const char* path, uint32_t entry);
 int __cell_input_TryFormat(const IOFormatIface* format, IORequest* req);

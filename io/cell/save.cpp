@@ -151,6 +151,8 @@ void offerStored(CellIO* c, CellIO* in, const IOWriteJob& job) {
 // The large-file question; a cancel shows "Output: user has cancelled".
 int askLargeFile(IOWriteJob*, const char* text, const char* title) {
   if (GUIMessageBox(AppState.mainNative, text, title, plat::kMbOkCancel) == plat::kIdOk) return 1;
+  // A question nobody saw left its reason on the status line.
+  if (!plat::messageBoxNotShown().empty()) return 0;
   __clibLog("%s", kMsgOutputCancelled);
   GUIBoardStatusSet(kBoardMain, kStatusCancelled, kStatusModeNow, nullptr);
   return 0;

@@ -1,7 +1,11 @@
 #include "plat/core/limits.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,6 +46,15 @@ void keepLeast(MemoryRoom& room, uint64_t bytes, MemoryBound bound) {
   if (bytes < room.bytes) room = MemoryRoom{bytes, bound};
 }
 
+std::atomic<uint64_t> gInherited{0};
+
+// The soft descriptor limit as a count; kDescriptorsUnknown when it cannot be read.
+uint64_t descriptorSoftLimit() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return kDescriptorsUnknown;
+  return r.rlim_cur == RLIM_INFINITY ? kDescriptorsUnknown : static_cast<uint64_t>(r.rlim_cur);
+}
+
 }  // namespace
 
 uint64_t descriptorLimitRaise() {
@@ -61,9 +74,49 @@ uint64_t descriptorLimitRaise() {
   if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < want) {
     rlimit raised = r;
     raised.rlim_cur = want;
-    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) {
+      gInherited.store(static_cast<uint64_t>(r.rlim_cur));
+      r = raised;
+    }
   }
   return static_cast<uint64_t>(r.rlim_cur);
+}
+
+uint64_t descriptorLimitInherited() { return gInherited.load(); }
+
+uint64_t descriptorsFree() {
+  const uint64_t limit = descriptorSoftLimit();
+  if (limit == kDescriptorsUnknown) return kDescriptorsUnknown;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) {
+    // Not even the listing's own descriptor was left.
+    if (errno == EMFILE || errno == ENFILE) return 0;
+    return kDescriptorsUnknown;
+  }
+  const int own = dirfd(d);
+  uint64_t open = 0;
+  while (const dirent* e = readdir(d)) {
+    char* end = nullptr;
+    const unsigned long long fd = std::strtoull(e->d_name, &end, 10);
+    // A descriptor at or above the limit (inherited, or the limit lowered since) takes no number
+    // the process could still be given.
+    if (end != e->d_name && !*end && static_cast<int>(fd) != own && fd < limit) ++open;
+  }
+  closedir(d);
+  return open < limit ? limit - open : 0;
+}
+
+bool descriptorsFreeAtLeast(uint64_t count) {
+  if (!count) return true;
+  const uint64_t limit = descriptorSoftLimit();
+  if (limit == kDescriptorsUnknown) return true;
+  if (limit < count) return false;
+  bool topFree = limit <= static_cast<uint64_t>(INT32_MAX);
+  for (uint64_t fd = limit - count; topFree && fd < limit; ++fd)
+    topFree = fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF;
+  if (topFree) return true;
+  const uint64_t free = descriptorsFree();
+  return free == kDescriptorsUnknown || free >= count;
 }
 
 MemoryRoom memoryRoomOf(const std::string& status, const std::string& meminfo, uint64_t addressLimit,

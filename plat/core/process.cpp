@@ -2,7 +2,7 @@
 #include "plat/core/process.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+
+#include "plat/core/limits.h"
 
 extern char** environ;
 
@@ -30,6 +32,80 @@ bool reaped(pid_t pid) {
     if (r == 0) return false;
     if (errno != EINTR) return true;  // ECHILD: nothing of ours to wait for
   }
+}
+
+// What a started process needs before it becomes the program it starts, made ready beforehand:
+// until its exec it shares our memory (vfork) and may only make system calls on what this holds.
+struct SpawnPlan {
+  char* const* argv = nullptr;
+  const char* const* paths = nullptr;  // the program's file, or each place along PATH, in order
+  rlim_t descriptors = 0;              // the soft descriptor limit it gets (0: ours)
+  volatile int failed = 0;             // set by the child when no exec went through
+};
+
+// The places execvp would try for the program, in its order.
+std::vector<std::string> programPlaces(const std::string& program) {
+  if (program.find('/') != std::string::npos) return {program};
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/bin:/usr/bin";
+  std::vector<std::string> places;
+  for (size_t at = 0;;) {
+    const size_t colon = dirs.find(':', at);
+    const std::string dir = dirs.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+    places.push_back((dir.empty() ? "." : dir) + "/" + program);
+    if (colon == std::string::npos) break;
+    at = colon + 1;
+  }
+  return places;
+}
+
+// The child's side of spawn: every handler back to the default before any signal can reach it
+// (one would run on the parent's stack), a process group of its own, the descriptor limit the
+// program was given, then the exec. Returns only when no exec went through.
+void spawnChild(SpawnPlan& plan) {
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+  setpgid(0, 0);
+  rlimit r{};
+  if (plan.descriptors && getrlimit(RLIMIT_NOFILE, &r) == 0 && plan.descriptors < r.rlim_cur) {
+    r.rlim_cur = plan.descriptors;
+    setrlimit(RLIMIT_NOFILE, &r);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  int why = ENOENT;
+  for (const char* const* p = plan.paths; *p; ++p) {
+    execve(*p, plan.argv, environ);
+    if (errno == EACCES) {
+      why = EACCES;
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+      why = errno;
+      break;
+    }
+  }
+  plan.failed = why;
+}
+
+// Starts the plan's program: its process id, or -1 when it did not start. posix_spawn would do,
+// but it cannot give the child a limit of its own.
+pid_t spawn(SpawnPlan& plan) {
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  const pid_t pid = vfork();
+  if (pid == 0) {
+    spawnChild(plan);
+    _exit(127);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid > 0 && plan.failed) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+  }
+  return pid;
 }
 
 void sleepMs(int ms) {
@@ -83,20 +159,18 @@ int viewerStart(Viewer& viewer, const char* file) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  const std::vector<std::string> places = programPlaces(args[0]);
+  std::vector<const char*> paths;
+  for (const std::string& p : places) paths.push_back(p.c_str());
+  paths.push_back(nullptr);
 
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return 0;
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  pid_t pid = -1;
-  int r = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  if (r != 0 || pid <= 0) return 0;
+  SpawnPlan plan;
+  plan.argv = argv.data();
+  plan.paths = paths.data();
+  // The raised limit is this program's own: a viewer gets the one this program was given.
+  plan.descriptors = static_cast<rlim_t>(descriptorLimitInherited());
+  const pid_t pid = spawn(plan);
+  if (pid <= 0) return 0;
   viewer.pid = pid;
   viewer.reaped = false;
   return 1;

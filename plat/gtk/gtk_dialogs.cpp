@@ -96,6 +96,7 @@ struct Running {
 };
 
 Running* gRunning = nullptr;
+bool gChooserShown = false;
 unsigned gSafetyMs = 0;
 bool gTimedOut = false;
 
@@ -336,6 +337,7 @@ int gtkFileDialog(void*, const FileDialogRequest& req, FileDialogResult& out) {
   g_signal_connect(native, "response", G_CALLBACK(onChooserResponse), &r);
   gRunning = &r;
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  gChooserShown = true;
   kept.reset();
   // The native chooser learns the user's file type only when the dialog ends; the chooser on
   // the screen says it at once.
@@ -393,6 +395,8 @@ bool gtkReady() {
   std::setlocale(LC_NUMERIC, "C");
   return ready;
 }
+
+bool gtkChooserShown() { return gChooserShown; }
 
 bool gtkDialogOpen() { return gRunning != nullptr; }
 

@@ -6,6 +6,10 @@ namespace plat {
 // Whether GTK is (or can now be) initialised on a display. Never blocks without one.
 bool gtkReady();
 
+// Whether GTK has shown a file chooser in this process: what it keeps open for the next one is
+// open from then on.
+bool gtkChooserShown();
+
 // Whether a GTK dialog of ours is open right now.
 bool gtkDialogOpen();
 

@@ -3,11 +3,13 @@
 // hiding the "Tools" window, and panels placed on the tab strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
+#include "app/board_start.h"
 #include "graph/board.h"
 #include "app/hooks.h"
 #include "app/panel/ctrl.h"
@@ -23,12 +25,15 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "gw/wkind.h"
+#include "plat/dialog.h"
 #include "plat/loop.h"
 #include "plat/null/null.h"
 #include "plat/platform.h"
 #include "plat/timer.h"
 #include "plat/window.h"
+#include "support_descriptors.h"
 #include "support_log.h"
+#include "util/log.h"
 
 namespace {
 
@@ -284,6 +289,33 @@ TEST_F(BoardUi, TheStatusLineShowsCodesTextsAndColours) {
   const std::string longName(600, 'n');
   GUIBoardStatusSet(kBoardMain, 7, kStatusModeNow, longName.c_str());
   EXPECT_EQ(textOf(status), "Can`t write " + std::string(260 - 12, 'n'));
+}
+
+// A question that cannot be shown (too few descriptors free for the dialogs) answers as dismissed,
+// and the status line says so in the error colour; the log keeps what was asked.
+TEST_F(BoardUi, AQuestionThatCannotBeShownSaysWhyOnTheStatusLine) {
+  build();
+  plat::ScriptedDialogs dialogs;
+  dialogs.install();
+  gWgt* status = AppState.board.windows[kBoardMain].status;
+  __clibLog("%s", "before");  // the log's file is open before the count
+  int answer = 0;
+  bool set = false;
+  {
+    const zolktest::FreeDescriptors left(1);
+    set = left.set();
+    answer = GUIMessageBox(nullptr, "Replace the file?", "Save As", plat::kMbOkCancel);
+  }
+  ASSERT_TRUE(set);
+  EXPECT_EQ(answer, plat::kIdCancel);
+  EXPECT_TRUE(dialogs.calls().empty());
+  const std::string said = "\"Save As\": the message box cannot be shown: too many open files: 1 free of the " +
+                           std::to_string(plat::kDialogDescriptorsFirst) + " descriptors a dialog needs";
+  EXPECT_EQ(textOf(status), said);
+  EXPECT_EQ(status->color, kStatusColorError);
+  const std::vector<std::string> lines = log_.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Replace the file?"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end());
 }
 
 TEST_F(BoardUi, AFormattedStatusIsBoundedAndLetsTheSameCodeShowAgain) {

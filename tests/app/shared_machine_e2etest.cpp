@@ -1,8 +1,9 @@
 // zolk32 on a machine shared with other users, under a private Xvfb: a link that somebody put
 // at the name of the command list, a runtime folder name that another user took first in
-// /tmp, every such name taken, a socket name held by something else, and a runtime folder too
-// long for a socket address. One instance stays one instance: a second start hands its line over
-// and "/exit" ends the first; where that can't be had, the start says why.
+// /tmp, an XDG_RUNTIME_DIR that names no folder, every such name taken, a socket name held by
+// something else, and a runtime folder too long for a socket address. One instance stays one
+// instance: a second start hands its line over and "/exit" ends the first; where that can't be
+// had, the start says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using zolktest::waitUntil;
 
 constexpr int kWaitMs = 60000;  // a bound against hangs, not a timing expectation
+const std::string kMainTitle = "^ZOLK LAB \\(Test only, v\\. 0\\.35b\\) $";
 
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -71,7 +73,7 @@ void handsOverAndExits(zolktest::RunningBoard& board) {
 }  // namespace
 
 // "/keylist" writes cmdlist.txt beside the program, and never through a link at that name: the
-// file the link leads to keeps its text.
+// file the link leads to keeps its text, and the status line says why nothing was written.
 TEST(SharedMachine, TheCommandListIsNeverWrittenThroughALinkAtItsName) {
   zolktest::RunningBoard board;
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up: " << board.errors();
@@ -79,10 +81,15 @@ TEST(SharedMachine, TheCommandListIsNeverWrittenThroughALinkAtItsName) {
   const std::string list = board.folder().file("program/cmdlist.txt");
   std::ofstream(victim) << "somebody's file";
   ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0);
+  std::string main;
+  ASSERT_TRUE(waitUntil([&] { return !(main = zolktest::shownWindow(kMainTitle)).empty(); }));
+  ASSERT_FALSE(zolktest::statusLineRed(main));
   ASSERT_EQ(board.handOver("/keylist"), 1);
   EXPECT_TRUE(waitUntil([&] {
     return board.logHas("***can`t write \"" + list + "\" (a link there is not followed)...");
   }));
+  // The refusal stands where the user looks too.
+  EXPECT_TRUE(waitUntil([&] { return zolktest::statusLineRed(main); }));
   EXPECT_EQ(readText(victim), "somebody's file");
   struct stat st;
   ASSERT_EQ(lstat(list.c_str(), &st), 0);
@@ -115,6 +122,28 @@ TEST(SharedMachine, ARuntimeFolderNameAnotherUserTookIsPassedOver) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(board.logHas("**runtime folder: \"" + names[0] + "\" is passed over: it is user " +
                            zolktest::kOtherUser + "'s"));
+  EXPECT_EQ(board.errors(), "");
+  handsOverAndExits(board);
+}
+
+// XDG_RUNTIME_DIR names a folder that is not there (a session that never made it, or took it
+// away): instances meet in their private folder of /tmp, as without it, the log says why, and a
+// second start hands its line over.
+TEST(SharedMachine, ARuntimeDirThatIsMissingFallsBackToTheFolderOfTmp) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.startDisplay());
+  const FallbackNames names(board.display());
+  const std::string gone = board.folder().file("gone");
+  board.useRuntime(gone, names[0]);
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not serve: " << board.errors();
+  struct stat st;
+  ASSERT_EQ(lstat(names[0].c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(board.logHas("**runtime folder: \"" + gone + "\" (XDG_RUNTIME_DIR) is passed over: it is missing"))
+      << readText(board.folder().file("program/zolk32.log"));
   EXPECT_EQ(board.errors(), "");
   handsOverAndExits(board);
 }

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@
 #include "app/board_start.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
+#include "plat/background.h"
 #include "plat/core/process.h"
 #include "plat/dialog.h"
 #include "plat/null/null.h"
@@ -326,7 +329,7 @@ void* fakeOpenOne(Board*, Bank* bank, const char* path, uint32_t flags, int) {
   gOpened.push_back({bank, path, flags, nameCount()});
   return &gOpened;
 }
-int fakeOpenList(Board*, Bank*) {
+int fakeOpenList(Board*, Bank*, int) {
   ++gListOpens;
   gListNames = nameCount();
   return 1;
@@ -648,6 +651,67 @@ TEST_F(ShellApp, ASecondStartHandsItsLineToTheRunningInstance) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kMsgHandoverRefused) + "\n");
     EXPECT_TRUE(hasLine(log.lines(), "***can`t send cmd"));
     EXPECT_FALSE(hasLine(log.lines(), "***Can`t init GUI"));
+  }
+  plat::handoverStop(server);
+}
+
+// The threads of the process, this one included.
+int threadsNow() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/task")) n += e.is_directory();
+  return n;
+}
+
+// The start's background work (the GL driver's load, the fonts' warm-up) never outlives the
+// program: on each road out of AppMain, work still running is told to stop and waited for, so
+// that no thread of it is alive when exit's destructors run. The work here ends only when told
+// (or after a bound far beyond the test), which makes a road that does not wait plain.
+TEST_F(ShellApp, NoBackgroundThreadOutlivesTheStartOnAnyRoadOut) {
+  plat::Instance first;
+  const struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+  Handed handed;
+  plat::HandoverServer server;
+  struct Road {
+    const char* what;
+    std::function<void()> before;
+    const char* line;
+    int status;
+  };
+  const Road roads[] = {
+      {"no window can be made", [] { serve([](AppIoHooks& io) { io.formatInit = fakeFormatInit; }); }, "", 1},
+      {"the formats do not start", [] { serve([](AppIoHooks&) {}); }, "", 1},
+      {"the line handed to the running instance",
+       [&] {
+         serve([](AppIoHooks& io) { io.formatInit = fakeFormatInit; });
+         ASSERT_EQ(plat::instanceAcquire(first), 1);
+         ASSERT_EQ(utimensat(AT_FDCWD, (folder_ + "/slot1").c_str(), longAgo, 0), 0);
+         ASSERT_EQ(plat::handoverStart(server, folder_, Handed::run, &handed), 1);
+       },
+       "/open a.fits", 0},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.what);
+    r.before();
+    const int threads = threadsNow();
+    // Owned by the work too: a road that does not wait leaves it running past this scope.
+    struct Seen {
+      std::atomic<bool> begun{false}, ended{false}, told{false};
+    };
+    auto seen = std::make_shared<Seen>();
+    ASSERT_TRUE(plat::backgroundStart([seen] {
+      seen->begun = true;
+      seen->told = zolktest::waitUntil([] { return plat::backgroundStopping(); }, 600000, 1);
+      seen->ended = true;
+    }));
+    ASSERT_TRUE(zolktest::waitUntil([&] { return seen->begun.load(); }));
+    {
+      zolktest::LogCapture log;
+      EXPECT_EQ(AppMain(r.line), r.status);
+    }
+    EXPECT_TRUE(seen->ended.load()) << "AppMain returned with the work still running";
+    EXPECT_TRUE(seen->told.load());
+    EXPECT_EQ(threadsNow(), threads);
+    plat::backgroundJoin();  // what a failing road left
   }
   plat::handoverStop(server);
 }

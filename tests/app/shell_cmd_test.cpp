@@ -1,6 +1,7 @@
 // The command language: where segments start, how words and typed arguments are read, what
 // each command of the two groups receives, and the texts it logs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +19,12 @@
 #include "app/app.h"
 #include "app/cmd_groups.h"
 #include "graph/services.h"
+#include "graph/status_codes.h"
 #include "plat/dialog.h"
 #include "support_app.h"
 #include "support_locale.h"
 #include "support_log.h"
+#include "util/name_marks.h"
 
 namespace {
 
@@ -290,6 +296,41 @@ TEST_F(ShellCmd, AQuotedWordKeepsItsBlankAndAPathLongerThanAllowedIsLeftOut) {
   const std::vector<Shown> shown = statusOf([&] { calls("/open " + std::string(kCmdWordSize, 'p')); });
   EXPECT_NE(std::find(shown.begin(), shown.end(), Shown{-3, said}), shown.end());
   EXPECT_EQ(countLines(log_->lines(), said), 1) << log_->text();
+}
+
+// "/keylist" refused at the name of its file (a link there, a folder, a pipe) says why on the status line
+// too, in the error colour: the user asked for the list and nothing came. What the link leads to
+// keeps its text.
+TEST_F(ShellCmd, AKeyListThatCannotBeWrittenSaysWhyOnTheStatusLine) {
+  const std::string folder = runtime_.path().string() + "/";
+  const std::string list = folder + "cmdlist.txt", victim = folder + "victim.txt";
+  std::string syspath = folder;
+  char* const saved = AppState.syspath;
+  AppState.syspath = syspath.data();
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a link", [&] { ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0); }, "a link there is not followed"},
+      {"a folder", [&] { ASSERT_TRUE(fs::create_directory(list)); }, "Is a directory"},
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(list.c_str(), 0600), 0); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(victim) << "somebody's file"; }
+    c.plant();
+    const std::vector<Shown> shown = statusOf([&] { calls("/keylist"); });
+    const std::string said = "***can`t write \"" + list + "\" (" + c.why + ")...";
+    const std::string shownSaid = "***can`t write \"" + __nameMarked(list) + "\" (" + c.why + ")...";
+    EXPECT_EQ(shown, (std::vector<Shown>{{kStatusError, shownSaid}}));
+    EXPECT_EQ(countLines(log_->lines(), said), 1) << log_->text();
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody's file");
+    fs::remove(list);
+  }
+  AppState.syspath = saved;
 }
 
 // A command with every argument type, registered like a group of the program.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/board/board_gui.h"
+#include "app/cmd_groups.h"
 #include "app/wgt/ruler.h"
 #include "area/player.h"
 #include "graph/board.h"
@@ -25,10 +27,13 @@
 #include "io/cell/panel_pages.h"
 #include "io/registry.h"
 #include "io/textline.h"
+#include "plat/dialog.h"
 #include "plat/platform.h"
+#include "support_descriptors.h"
 #include "support_iocell.h"
 #include "support_log.h"
 #include "support_run.h"
+#include "util/log.h"
 
 using namespace iocelltest;
 
@@ -493,6 +498,117 @@ TEST_F(RoadTest, OpenDataDialogWithManyFiles) {
   ASSERT_NE(bank->clts, nullptr);
   EXPECT_STREQ(static_cast<Clt*>(bank->clts->data)->url.text.c_str(), paths[19].c_str());
   EXPECT_EQ(AppState.board.openNames.first, nullptr);
+}
+
+// A source keeps its descriptor for as long as it is open, and GTK ends the process when it runs out
+// of them: an open that would leave the dialogs fewer than their reserve is refused with the
+// reason, on the status line and in the log; with one more free the source opens and the reserve
+// is left.
+TEST_F(RoadTest, ASourceOpenThatWouldTakeTheDialogsDescriptorsIsRefused) {
+  const std::string path = file("kept.dat", std::string(8, '\1'));
+  const int reserve = plat::dialogDescriptorReserve();
+  StatusLine status;
+  zolktest::LogCapture log;
+  __clibLog("%s", "before");  // the log's file is open before the count
+  Stream* refused = nullptr;
+  Stream* opened = nullptr;
+  bool set = false;
+  int left = -1;
+  {
+    const zolktest::FreeDescriptors free(reserve);
+    set = free.set();
+    refused = openOne(path);
+  }
+  ASSERT_TRUE(set);
+  EXPECT_EQ(refused, nullptr);
+  const std::string why =
+      ": too many open files: the last " + std::to_string(reserve) + " descriptors are kept for the dialogs";
+  EXPECT_TRUE(hasLine(log.lines(), "Can`t open (" + path + ")")) << log.text();
+  EXPECT_TRUE(hasLine(log.lines(), "\"" + path + "\"" + why)) << log.text();
+  EXPECT_EQ(status.text(), "\"" + __nameMarked(path) + "\"" + why);
+  EXPECT_TRUE(status.inErrorColour());
+  {
+    const zolktest::FreeDescriptors free(reserve + 1);
+    set = free.set();
+    opened = openOne(path);
+    left = zolktest::opensLeft();
+  }
+  ASSERT_TRUE(set);
+  EXPECT_NE(opened, nullptr) << log.text();
+  EXPECT_EQ(left, reserve);
+}
+
+namespace {
+
+// The "open" command as a line gives it: its words, each a file name.
+int openCommand(const std::vector<std::string>& words) {
+  std::vector<CmdArgNode> nodes(words.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    nodes[i].kind = kCmdArgString;
+    nodes[i].value = const_cast<char*>(words[i].c_str());
+    nodes[i].next = i + 1 < words.size() ? &nodes[i + 1] : nullptr;
+  }
+  CmdArgs args{static_cast<int32_t>(words.size()), nodes.empty() ? nullptr : nodes.data()};
+  CmdEnv env{};
+  CmdHandlerIO io{nullptr, &env};
+  CmdRecord cmd{};
+  return __dsp_cmdOpen(&cmd, &args, &io);
+}
+
+}  // namespace
+
+// Every file of one "open" that fails counts, a name that is not there as much as a file no
+// reader takes: each is named in the log, and when more than one file was given the status line
+// counts them, rather than leave one failure under the "Ready" of the files opened after it.
+TEST_F(RoadTest, EveryFileOfAnOpenThatFailsIsNamedAndCountedMissingOnesToo) {
+  const std::string a = file("a.dat", std::string(8, '\1')), b = file("b.dat", std::string(8, '\2'));
+  const std::string odd = file("odd.fits", std::string(64, 'x'));
+  const std::string gone = tempDir() + "/gone.fits", lost = tempDir() + "/lost.fits";
+  struct Case {
+    std::vector<std::string> words;
+    const char* counted;  // the status line's count; null: none
+  };
+  const Case cases[] = {
+      {{a, gone}, "1 of 2 files not opened: the log names each..."},
+      {{gone, a}, "1 of 2 files not opened: the log names each..."},
+      {{gone, lost}, "2 of 2 files not opened: the log names each..."},
+      {{a, gone, b, odd, lost}, "3 of 5 files not opened: the log names each..."},
+      {{gone}, nullptr},
+      {{a, b}, nullptr},
+  };
+  StatusLine status;
+  // The board's status services, as the program has them: the count goes the shell's way.
+  const GraphShellServices saved = __graphServices().shell;
+  GUIBoardServicesInstall();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    zolktest::LogCapture log;
+    status.clear();
+    openCommand(c.words);
+    const std::vector<std::string> lines = log.lines();
+    auto given = [&](const std::string& name) {
+      return std::find(c.words.begin(), c.words.end(), name) != c.words.end();
+    };
+    for (const std::string& name : {gone, lost}) {
+      if (given(name)) {
+        EXPECT_TRUE(hasLine(lines, "***can`t open " + name)) << log.text();
+      }
+    }
+    if (given(odd)) {
+      EXPECT_TRUE(hasLine(lines, "***file " + odd + " not opening (select \"Binary\" format)...")) << log.text();
+    }
+    int counts = 0;
+    for (const std::string& l : lines) counts += l.find("files not opened") != std::string::npos;
+    if (c.counted) {
+      EXPECT_EQ(counts, 1) << log.text();
+      EXPECT_TRUE(hasLine(lines, c.counted)) << log.text();
+      EXPECT_EQ(status.text(), c.counted);
+      EXPECT_TRUE(status.inErrorColour());
+    } else {
+      EXPECT_EQ(counts, 0) << log.text();
+    }
+  }
+  __graphServicesSet(saved);
 }
 
 // An open into the current bank when that is not the last one: the board's index follows the

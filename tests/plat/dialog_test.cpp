@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plat/dialog.h"
+#include "support_descriptors.h"
 #include "support_tmpdir.h"
 #include "support_users.h"
 #include "util/log.h"
@@ -346,6 +347,58 @@ TEST(DialogScripted, ServesAsTheLogLibrarysMessageBox) {
   ASSERT_EQ(script.calls().size(), 1u);
   EXPECT_EQ(script.calls()[0].text, "Can`t init clib");
   EXPECT_EQ(script.calls()[0].style, plat::kMbIconStop | 0x10020u);
+}
+
+// GTK ends the process when it runs out of descriptors: with fewer free than the dialogs' reserve
+// no dialog is shown, open and save alike, and each says why; a box answers as dismissed and its
+// text still reaches the terminal. With the reserve free they are shown.
+TEST(DialogScripted, NoDialogIsShownWithFewerDescriptorsFreeThanTheReserve) {
+  ScriptedDialogs script;
+  script.install();
+  const int reserve = plat::dialogDescriptorReserve();
+  ASSERT_EQ(reserve, plat::kDialogDescriptorsFirst) << "no chooser was shown in this process";
+  for (int free : {0, 1, 3, 5, reserve - 1}) {
+    SCOPED_TRACE(std::to_string(free) + " free");
+    FileDialogRequest save = openRequest();
+    save.mode = plat::kFileSave;
+    save.title = "Save As";
+    FileDialogResult opened, saved;
+    bool set = false;
+    int openStatus = 0, saveStatus = 0, box = 0;
+    std::string boxWhy;
+    testing::internal::CaptureStderr();  // its file is open before the count
+    {
+      const zolktest::FreeDescriptors left(free);
+      set = left.set();
+      openStatus = plat::fileDialog(openRequest(), opened);
+      saveStatus = plat::fileDialog(save, saved);
+      box = plat::messageBox(nullptr, "a question", "Caption", plat::kMbYesNo);
+      boxWhy = plat::messageBoxNotShown();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(set);
+    const std::string why = "too many open files: " + std::to_string(free) + " free of the " +
+                            std::to_string(reserve) + " descriptors a dialog needs";
+    EXPECT_EQ(openStatus, plat::kDialogNotShown);
+    EXPECT_EQ(opened.failure, why);
+    EXPECT_EQ(saveStatus, plat::kDialogNotShown);
+    EXPECT_EQ(saved.failure, why);
+    EXPECT_EQ(box, plat::kIdNo);
+    EXPECT_EQ(boxWhy, why);
+    EXPECT_EQ(err, "Caption: a question\n");
+  }
+  EXPECT_TRUE(script.calls().empty());
+  script.answerCancel();
+  script.answerBox(plat::kIdYes);
+  {
+    const zolktest::FreeDescriptors left(reserve);
+    ASSERT_TRUE(left.set());
+    FileDialogResult res;
+    EXPECT_EQ(plat::fileDialog(openRequest(), res), 0);
+    EXPECT_EQ(plat::messageBox(nullptr, "a question", "Caption", plat::kMbYesNo), plat::kIdYes);
+    EXPECT_EQ(plat::messageBoxNotShown(), "");
+  }
+  EXPECT_EQ(script.calls().size(), 2u);
 }
 
 TEST(DialogScripted, DestructorPutsThePreviousProviderBack) {

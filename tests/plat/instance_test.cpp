@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -171,19 +172,42 @@ TEST_F(Instance, EachDisplayHasAFolderOfItsOwn) {
   w0 ? setenv("WAYLAND_DISPLAY", savedW.c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
 }
 
+// XDG_RUNTIME_DIR unset, not a full path, or naming no folder (a session that never made it, or
+// took it away): instances meet in their folder of /tmp, and a value passed over says why.
 TEST_F(Instance, FallbackFolderWithoutRuntimeDir) {
   std::string name = "ZolkTestRuntime" + std::to_string(getpid());
-  for (const char* value : {static_cast<const char*>(nullptr), "relative/dir", ""}) {
-    if (value) {
-      setenv("XDG_RUNTIME_DIR", value, 1);
+  const std::string gone = runtime_ + "/gone", file = runtime_ + "/file", under = file + "/under";
+  std::ofstream(file) << "not a folder";
+  struct Case {
+    const char* value;
+    std::string why;
+  };
+  const Case cases[] = {
+      {nullptr, ""},
+      {"relative/dir", ""},
+      {"", ""},
+      {gone.c_str(), "\"" + gone + "\" (XDG_RUNTIME_DIR) is passed over: it is missing"},
+      {file.c_str(), "\"" + file + "\" (XDG_RUNTIME_DIR) is passed over: it is not a folder"},
+      {under.c_str(), "\"" + under + "\" (XDG_RUNTIME_DIR) is passed over: Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    if (c.value) {
+      setenv("XDG_RUNTIME_DIR", c.value, 1);
     } else {
       unsetenv("XDG_RUNTIME_DIR");
     }
-    std::string folder;
-    ASSERT_EQ(plat::instanceFolder(folder, name.c_str()), 1);
+    std::string folder, why;
+    ASSERT_EQ(plat::instanceFolder(folder, name.c_str(), &why), 1) << why;
     EXPECT_EQ(folder, "/tmp/" + name + "-" + std::to_string(geteuid()));
+    EXPECT_EQ(why, c.why);
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     rmdir(folder.c_str());
   }
+  EXPECT_FALSE(fs::exists(gone));
 }
 
 // A runtime folder whose socket path is longer than a socket address holds: the socket is

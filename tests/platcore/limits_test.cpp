@@ -1,10 +1,14 @@
 // The process's limits: the soft descriptor limit raised to the hard one, and the memory room an
 // open is measured against, from the kernel's own texts.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plat/core/limits.h"
 
@@ -26,6 +30,71 @@ TEST(Limits, TheSoftDescriptorLimitIsRaisedToTheHardOne) {
     EXPECT_EQ(after.rlim_cur, before.rlim_max);
   }
   EXPECT_EQ(after.rlim_max, before.rlim_max);
+}
+
+namespace {
+
+// The descriptors open now, counted without the library (the listing's own left out).
+uint64_t openNow() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return 0;
+  uint64_t n = 0;
+  while (const dirent* e = readdir(d))
+    if (e->d_name[0] != '.') ++n;
+  closedir(d);
+  return n - 1;
+}
+
+// How many more descriptors the process can open now: opened until the kernel refuses, then closed.
+uint64_t opensLeft() {
+  std::vector<int> fds;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fds.push_back(fd);
+  for (int fd : fds) close(fd);
+  return fds.size();
+}
+
+}  // namespace
+
+// What is free is what the process can still open: the soft limit less the descriptors open below
+// it, whichever numbers they hold: one high up (the top numbers taken), one above the limit
+// (inherited, or the limit lowered since), and none at all.
+TEST(Limits, TheFreeDescriptorsAreWhatTheProcessCanStillOpen) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  const uint64_t open = openNow();
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max < open + 40) GTEST_SKIP() << "the hard limit is too low";
+  struct Case {
+    const char* name;
+    uint64_t limit;                // the soft limit set
+    std::vector<uint64_t> placed;  // descriptors put at these numbers before it is set
+  };
+  const Case cases[] = {
+      {"some above the open ones", open + 10, {}},
+      {"the last number taken", open + 10, {open + 9}},
+      {"one taken above the limit", open + 10, {open + 20}},
+      {"the limit at the open ones", open, {}},
+      {"the limit below them", open > 2 ? open - 2 : 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> placed;
+    for (uint64_t at : c.placed) placed.push_back(dup2(0, static_cast<int>(at)));
+    rlimit r = before;
+    r.rlim_cur = static_cast<rlim_t>(c.limit);
+    const bool set = setrlimit(RLIMIT_NOFILE, &r) == 0;
+    const uint64_t free = plat::descriptorsFree();
+    const uint64_t left = opensLeft();
+    const bool all = plat::descriptorsFreeAtLeast(left);
+    const bool more = plat::descriptorsFreeAtLeast(left + 1);
+    setrlimit(RLIMIT_NOFILE, &before);
+    for (int fd : placed) close(fd);
+    ASSERT_TRUE(set) << c.name;
+    EXPECT_EQ(free, left) << c.name;
+    EXPECT_TRUE(all) << c.name;
+    EXPECT_FALSE(more) << c.name;
+  }
+  // Far from the limit the top numbers answer alone, and a count no limit allows is never free.
+  EXPECT_TRUE(plat::descriptorsFreeAtLeast(16));
+  EXPECT_FALSE(plat::descriptorsFreeAtLeast(UINT64_MAX - 1));
 }
 
 TEST(Limits, TheRoomIsTheLeastOfWhatTheLimitsLeaveAndWhatTheSystemHas) {

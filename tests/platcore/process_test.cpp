@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "plat/core/limits.h"
 #include "support_tmpdir.h"
 #include "support_wait.h"
 
@@ -106,6 +108,27 @@ TEST_F(Viewer, NameStartingWithDashIsNoOption) {
   // it ends by itself and is reaped
   EXPECT_TRUE(zolktest::waitUntil([&] { return !plat::viewerRunning(v); }, kBoundMs, 10));
   EXPECT_EQ(plat::viewerClose(v), 0);
+}
+
+// The descriptor limit raised at start is this program's own: the viewer, found along PATH, gets
+// the soft limit the program was started with.
+TEST_F(Viewer, TheViewerGetsTheDescriptorLimitTheProgramWasGiven) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  if (before.rlim_max != RLIM_INFINITY && before.rlim_max <= 200) GTEST_SKIP() << "the hard limit is 200 or less";
+  rlimit given = before;
+  given.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &given), 0);
+  EXPECT_GT(plat::descriptorLimitRaise(), 200u);
+  EXPECT_EQ(plat::descriptorLimitInherited(), 200u);
+  const std::string out = dir_ + "/limit";
+  plat::viewerSetCommand({"sh", "-c", "ulimit -Sn > '" + out + "'"});
+  plat::Viewer v;
+  const int started = plat::viewerStart(v, "/tmp/x.log");
+  setrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_EQ(started, 1);
+  EXPECT_EQ(waitFor(out), "200\n");
+  EXPECT_TRUE(zolktest::waitUntil([&] { return !plat::viewerRunning(v); }, kBoundMs, 10));
 }
 
 TEST_F(Viewer, StartFailures) {
