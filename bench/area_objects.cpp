@@ -13,11 +13,14 @@
 // GL renderer keeps of the frame that drew them) and what the object itself holds: its record,
 // every block and region at its capacity, its name and its widget. Goal: at most 16 KiB resident
 // per object. What the resident size holds beyond the objects is the GL renderer's: Mesa's
-// llvmpipe keeps about 60 KiB of state in a frame's commands, until the frame is drawn, at a
-// change of blending or of the current colour between two draws, and the heap keeps the frame's
-// high water resident. A Rect's inverse shape followed by its plain red marker point is such a
-// change in every frame: without either, a frame of a hundred Rects held 4 KiB of heap per Rect,
-// with both 165 KiB. The heap is set up as the program's own entry does it. SDL's offscreen
+// llvmpipe keeps one 64 KiB block of the frame's scene for each draw whose state differs from
+// the draw before (blending, blend function, point size, polygon mode, clip planes, or a current
+// colour set outside a glBegin/glEnd), until the next frame starts, and the heap keeps the
+// frame's high water resident. Calls that change nothing cost nothing, nor do more draws in one
+// state. A Rect's and an Ellipse's inverse shape followed by the plain red marker point, and a
+// PolyLine's or Curve's band and shape arrays in two colours, are two such changes per object in
+// every frame; Point objects all draw in one state. The heap is set up as the program's own
+// entry does it. SDL's offscreen
 // driver, or x11 on a private Xvfb as the user's program runs (both render with llvmpipe):
 //   bench_area_objects [--driver offscreen|x11] [--objects N] [--kinds rect,point,...]
 #include <fcntl.h>

@@ -633,14 +633,17 @@ static void __sobj_draw_point(gWgt* w) {
     if (o->selected == 1) return static_cast<int32_t>(i) == o->currentVertex;
     return o->selected > 1 && o->vertices.mask && o->vertices.mask[i] == 1;
   };
-  glColor3f(1.0f, 0.4f, 0.4f);
+  // Each colour goes inside its batch: a colour changed between two draws makes the GL renderer
+  // keep one more state in the frame (a 64 KiB block on llvmpipe), and the selected colour, set
+  // for a batch that is mostly empty, would otherwise stand between every two Point objects.
   glBegin(GL_QUADS);
+  glColor3f(1.0f, 0.4f, 0.4f);
   for (uint32_t i = 0; i < n; ++i) {
     if (!selected(i)) plus(i);
   }
   glEnd();
-  glColor3f(0.3f, 1.0f, 1.0f);
   glBegin(GL_QUADS);
+  glColor3f(0.3f, 1.0f, 1.0f);
   for (uint32_t i = 0; i < n; ++i) {
     if (selected(i)) plus(i);
   }

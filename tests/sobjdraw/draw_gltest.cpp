@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <new>
@@ -152,6 +153,43 @@ TEST_F(DrawGl, LineColoursBySchemeAndFillMode) {
   px = picture();
   EXPECT_GE(count(px, {26, 0, 71}, 0, 76, kW, 84), 170);
   EXPECT_GE(count(px, {230, 0, 77}), 170 * 7);
+}
+
+// A frame of Point objects draws them all in one GL state: a colour changed between two draws
+// makes llvmpipe keep one more state, a 64 KiB block, in the frame until the next one starts,
+// and Point objects one after another then each kept one (the heap of a frame of 200 grew by
+// 12 MiB). Drawn over black, the plus signs keep their colours: (1, 0.4, 0.4), the selected ones
+// (0.3, 1, 1), 16 pixels each besides the crossing, which the inverse drawing covers twice.
+TEST_F(DrawGl, PointObjectsOfAFrameShareOneRendererState) {
+  constexpr int kObjects = 200, kSelectedEvery = 10;
+  std::vector<gWgt*> points;
+  for (int i = 0; i < kObjects; ++i) {
+    const float x = static_cast<float>(6 + 12 * (i % 20)), y = static_cast<float>(6 + 12 * (i / 20));
+    points.push_back(make(kSobjPoint, {x, y}));
+    obj(points.back())->selected = i % kSelectedEvery == 0 ? -1 : 0;
+  }
+  const auto heap = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  // The first frame lets the driver compile its shaders; a frame's storage is let go when the next
+  // frame starts.
+  clear();
+  for (gWgt* w : points) paint(w);
+  glFinish();
+  clear();
+  paint(points[1]);
+  glFinish();
+  const double one = heap();
+  clear();
+  for (gWgt* w : points) paint(w);
+  glFinish();
+  const double perObject = (heap() - one) / kObjects;
+  EXPECT_LT(perObject, 16 * 1024.0) << "bytes the renderer keeps for each Point object of a frame";
+  const std::vector<uint8_t> px = picture();
+  EXPECT_EQ(count(px, {255, 102, 102}), 16 * (kObjects - kObjects / kSelectedEvery));
+  EXPECT_EQ(count(px, {77, 255, 255}), 16 * (kObjects / kSelectedEvery));
+  expectStateBack("Point frame");
 }
 
 // A bent PolyLine's band is its segments' quads (in edit mode 0 each offset along the first
