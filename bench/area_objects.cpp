@@ -47,6 +47,7 @@
 
 #include "app/app.h"
 #include "area/area.h"
+#include "bench/support/in_program.h"
 #include "gw/gw.h"
 #include "gw/wgt.h"
 #include "gw/window.h"
@@ -218,71 +219,10 @@ void measure() {
   r.heldKib = held / 1024.0 / static_cast<double>(gMade.size());
 }
 
-double seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
-void driver() {
-  const auto t0 = std::chrono::steady_clock::now();
-  while (!gResult.done && seconds(t0) < kBoundSeconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    gwWindow* board = AppState.board.mainWindow;
-    plat::Window* main = board ? board->hwnd : nullptr;
-    if (!main || !AppGuiRunning.load()) continue;
-    gwUserMsg2HandlerSet([](uintptr_t) { measure(); });
-    plat::send(main, plat::kMsgUserCallOnce, 0, 0);
-  }
-  gResult.failed = !gResult.done;
-  // The loop ends as the program's own quit does (a close would ask the exit question).
-  gwUserMsg2HandlerSet([](uintptr_t) { plat::postQuit(0); });
-  if (gwWindow* board = AppState.board.mainWindow) plat::post(board->hwnd, plat::kMsgUserCallOnce, 0, 0);
-}
+void driver() { gResult.failed = !bench::driveBoard(gResult.done, kBoundSeconds, measure); }
 
-// A private X server (it picks its display and writes the number to a pipe); its pid, and
-// ":N" in display, or -1.
-pid_t startXvfb(std::string* display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  char ch = 0;
-  while (rc == 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-  close(fds[0]);
-  if (rc != 0) return -1;
-  if (number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  *display = ":" + number;
-  return pid;
-}
 
-int runChild(const char* self, const std::vector<std::string>& tail) {
-  std::vector<std::string> args = {self};
-  args.insert(args.end(), tail.begin(), tail.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return 1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
 
 // One kind in this process; one line of results.
 int measureHere(const char* self) {
@@ -349,7 +289,7 @@ int main(int argc, char** argv) {
   std::string display;
   pid_t xvfb = -1;
   if (driverName == "x11") {
-    xvfb = startXvfb(&display);
+    xvfb = bench::startXvfb(&display);
     if (xvfb <= 0) {
       std::printf("no Xvfb\n");
       return 1;
@@ -364,7 +304,7 @@ int main(int argc, char** argv) {
   int rc = 0;
   for (const Kind& k : kKinds) {
     if (!kinds.empty() && ("," + kinds + ",").find(std::string(",") + k.name + ",") == std::string::npos) continue;
-    rc |= runChild(argv[0], {"--driver", driverName, "--objects", std::to_string(objects), "--child", k.name});
+    rc |= bench::runSelf(argv[0], {"--driver", driverName, "--objects", std::to_string(objects), "--child", k.name});
   }
   if (xvfb > 0) {
     kill(xvfb, SIGTERM);

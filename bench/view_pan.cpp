@@ -40,6 +40,7 @@
 
 #include "app/app.h"
 #include "area/area.h"
+#include "bench/support/in_program.h"
 #include "gw/gw.h"
 #include "gw/input.h"
 #include "gw/key.h"
@@ -123,9 +124,6 @@ CellDraw* shownCell() {
   return g && g->tex.count && c->gliph ? c : nullptr;
 }
 
-double seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 long residentKb() {
   std::ifstream in("/proc/self/status");
@@ -173,7 +171,7 @@ void measure() {
     moveTo(win, x, y);
     gResults.moved = gResults.moved || c->saved.scrollX != scroll0;
   }
-  gResults.pan = kPanFrames / seconds(t0);
+  gResults.pan = kPanFrames / bench::secondsSince(t0);
   __drawAreaInputCb(win, ' ');
 
   // Zoom: keypad plus then minus in steps of 0.1 about the cross-hair.
@@ -184,7 +182,7 @@ void measure() {
     key(win, (code << 8) | kGwKeyShift, 0);
     if (i == kZoomFrames / 2 - 1 && g && g->head.geometry) gResults.zoomed = g->head.geometry->scaleX > 2.5;
   }
-  gResults.zoom = kZoomFrames / seconds(t0);
+  gResults.zoom = kZoomFrames / bench::secondsSince(t0);
 
   // Zoom out to the fitting scale and back, in the keys' own steps: 0.1 with Shift down to 0.1,
   // then 0.01 (the scale grid is 0.01, so the fitting scale is the largest step that fits).
@@ -197,7 +195,7 @@ void measure() {
     const double from = g ? g->head.geometry->scaleX : 0;
     const auto t1 = std::chrono::steady_clock::now();
     key(win, ((plus ? kGwKeyPadAdd : kGwKeyPadSubtract) << 8) | (coarse ? kGwKeyShift : 0u), 0);
-    const double took = seconds(t1);
+    const double took = bench::secondsSince(t1);
     zoomTime += took;
     if (took > gResults.slowest) {
       gResults.slowest = took;
@@ -236,7 +234,7 @@ void measure() {
     moveTo(win, x, y);
     gResults.movedFit = gResults.movedFit || c->saved.scrollX != scrollFit;
   }
-  gResults.panFit = kPanFrames / seconds(t0);
+  gResults.panFit = kPanFrames / bench::secondsSince(t0);
   __drawAreaInputCb(win, ' ');
 
   // Lens at 256: the cross-hair follows the pointer.
@@ -256,72 +254,14 @@ void measure() {
     y += (i / 30) % 2 ? -3 : 3;
     moveTo(win, x, y);
   }
-  gResults.lens = kLensFrames / seconds(t0);
+  gResults.lens = kLensFrames / bench::secondsSince(t0);
   gResults.followed = g && static_cast<int>(g->crossX) != gw / 3 + 1;
   gResults.done = true;
 }
 
-void driver() {
-  const auto t0 = std::chrono::steady_clock::now();
-  while (!gResults.done && seconds(t0) < kBoundSeconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    gwWindow* board = AppState.board.mainWindow;
-    plat::Window* main = board ? board->hwnd : nullptr;
-    if (!main || !AppGuiRunning.load()) continue;
-    gwUserMsg2HandlerSet([](uintptr_t) { measure(); });
-    plat::send(main, plat::kMsgUserCallOnce, 0, 0);
-  }
-  gResults.failed = !gResults.done;
-  // The loop ends as the program's own quit does (a close would ask the exit question).
-  gwUserMsg2HandlerSet([](uintptr_t) { plat::postQuit(0); });
-  if (gwWindow* board = AppState.board.mainWindow) plat::post(board->hwnd, plat::kMsgUserCallOnce, 0, 0);
-}
+void driver() { gResults.failed = !bench::driveBoard(gResults.done, kBoundSeconds, measure); }
 
-// A private X server (it picks its display and writes the number to a pipe); its pid, and
-// ":N" in display, or -1.
-pid_t startXvfb(std::string* display) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  char ch = 0;
-  while (rc == 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-  close(fds[0]);
-  if (rc != 0) return -1;
-  if (number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  *display = ":" + number;
-  return pid;
-}
 
-// This program again for one driver's run; its exit status.
-int runChild(const char* self, const char* driver, const std::string& file) {
-  std::vector<std::string> args = {self, "--driver", driver, file};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv.data(), environ) != 0) return 1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
 
 int measureHere(const char* self, const std::string& file) {
   // A private runtime folder: a running zolk32 of the same user must not take the file over.
@@ -396,14 +336,14 @@ int main(int argc, char** argv) {
   }
   std::printf("SDL offscreen (llvmpipe, frames not presented):\n");
   std::fflush(stdout);
-  int rc = runChild(argv[0], "offscreen", file);
+  int rc = bench::runSelf(argv[0], {"--driver", "offscreen", file});
   std::string display;
-  const pid_t xvfb = startXvfb(&display);
+  const pid_t xvfb = bench::startXvfb(&display);
   if (xvfb > 0) {
     std::printf("SDL x11 on a private Xvfb %s (llvmpipe, every frame presented):\n", display.c_str());
     std::fflush(stdout);
     setenv("DISPLAY", display.c_str(), 1);
-    rc |= runChild(argv[0], "x11", file);
+    rc |= bench::runSelf(argv[0], {"--driver", "x11", file});
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
   } else {
