@@ -66,36 +66,9 @@ constexpr int kBoundSeconds = 600;  // against hangs
 
 namespace fs = std::filesystem;
 
-// A FITS file of big-endian float32 rows: a ramp with a ripple, so that every region differs.
+// The picture: a ramp with a ripple, so that every region differs.
 bool makeFits(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) return false;
-  const char* cards[] = {"SIMPLE  =                    T", "BITPIX  =                  -32",
-                         "NAXIS   =                    2", "NAXIS1  =                 8192",
-                         "NAXIS2  =                 8192", "END"};
-  std::string header;
-  for (const char* c : cards) {
-    std::string card(c);
-    card.resize(80, ' ');
-    header += card;
-  }
-  header.resize(2880, ' ');
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::vector<uint8_t> row(size_t{kSide} * 4);
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const float v = static_cast<float>(x + y) + 300.0f * static_cast<float>(((x / 37) ^ (y / 41)) & 7);
-      uint32_t bits;
-      std::memcpy(&bits, &v, 4);
-      uint8_t* p = &row[size_t{4} * x];
-      p[0] = static_cast<uint8_t>(bits >> 24), p[1] = static_cast<uint8_t>(bits >> 16);
-      p[2] = static_cast<uint8_t>(bits >> 8), p[3] = static_cast<uint8_t>(bits);
-    }
-    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-  }
-  const std::streamoff used = (std::streamoff{kSide} * kSide * 4) % 2880;
-  if (used) out.write(std::string(static_cast<size_t>(2880 - used), '\0').data(), 2880 - used);
-  return static_cast<bool>(out);
+  return bench::writeFloatFits(path, kSide, [](int x, int y) { return static_cast<float>(x + y) + 300.0f * static_cast<float>(((x / 37) ^ (y / 41)) & 7); });
 }
 
 struct Results {

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +96,38 @@ inline int runSelf(const char* self, const std::vector<std::string>& tail) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// A side x side FITS file of big-endian float32 rows, each pixel value(x, y).
+inline bool writeFloatFits(const std::string& path, int side, float (*value)(int x, int y)) {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) return false;
+  const std::string n = std::to_string(side);
+  const std::string cards[] = {"SIMPLE  =                    T", "BITPIX  =                  -32",
+                               "NAXIS   =                    2", "NAXIS1  = " + std::string(20 - n.size(), ' ') + n,
+                               "NAXIS2  = " + std::string(20 - n.size(), ' ') + n, "END"};
+  std::string header;
+  for (std::string card : cards) {
+    card.resize(80, ' ');
+    header += card;
+  }
+  header.resize(2880, ' ');
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  std::vector<uint8_t> row(size_t(side) * 4);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const float v = value(x, y);
+      uint32_t bits;
+      std::memcpy(&bits, &v, 4);
+      uint8_t* p = &row[size_t{4} * x];
+      p[0] = static_cast<uint8_t>(bits >> 24), p[1] = static_cast<uint8_t>(bits >> 16);
+      p[2] = static_cast<uint8_t>(bits >> 8), p[3] = static_cast<uint8_t>(bits);
+    }
+    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+  }
+  const std::streamoff used = (std::streamoff{side} * side * 4) % 2880;
+  if (used) out.write(std::string(static_cast<size_t>(2880 - used), '\0').data(), 2880 - used);
+  return static_cast<bool>(out);
 }
 
 }  // namespace bench
