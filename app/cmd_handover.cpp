@@ -2,9 +2,11 @@
 // receiver that runs a handed-over line on the GUI thread of the running instance.
 //
 // The server's thread answers a sender as soon as its line is taken, and never waits for the
-// GUI thread: that thread may be inside a dialog for minutes. Taken lines wait in an inbox that
-// a thread timer empties on the GUI thread; a line that comes while a dialog or a modal loop is
-// up is held and runs, in order, once it is over.
+// GUI thread: that thread may be inside a dialog for minutes. Taken lines wait in an inbox, and
+// each is posted to the GUI thread as it is taken, so that it keeps its place among the user's
+// input: a busy program runs it before a click given after the second start ended, as the
+// classic desktop's sent copy-data message did. A line that comes while a dialog or a modal loop is up is held
+// and runs, in order, once it is over.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "gw/gw.h"
 #include "plat/core/handover.h"
 #include "plat/timer.h"
 #include "plat/window.h"
@@ -22,8 +25,6 @@
 namespace {
 
 constexpr uint32_t kQueueRetryMs = 200;
-// How long the GUI thread runs waiting lines in one go before it serves its windows again.
-constexpr uint32_t kInboxSliceMs = 50;
 
 // Lines waiting to run, in the inbox and held behind a dialog together, are bounded: past the
 // bound a sender is refused (it says so and ends with status 1) rather than the program growing
@@ -31,12 +32,11 @@ constexpr uint32_t kInboxSliceMs = 50;
 constexpr size_t kWaitingLinesMax = 10000;
 constexpr size_t kWaitingBytesMax = size_t{16} << 20;
 
-// Lines the server took, for the GUI thread.
+// Lines the server took, for the GUI thread: one posted message each, in the same order.
 struct Inbox {
   std::mutex lock;
   std::deque<AppHandedLine> lines;
-  size_t bytes = 0;     // text of the lines
-  uintptr_t timer = 0;  // the GUI thread's wake-up while lines wait
+  size_t bytes = 0;  // text of the lines
 };
 
 // The lines held behind a dialog (the GUI thread's queue), as the server's thread can read them.
@@ -119,34 +119,26 @@ void retryTimerStop() {
   AppState.handoverTimer = 0;
 }
 
-// The GUI thread: each waiting line goes to the main window as the system's copy-data message.
-// A flood of lines is run in slices, with the windows served between them.
-void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
+// The GUI thread, at a line's posted message: the first waiting line goes to the main window as
+// the system's copy-data message.
+void takeInboxLine(uintptr_t) {
   Inbox& box = inbox();
-  const uint32_t start = plat::timeMs();
-  for (;;) {
-    if (plat::timeMs() - start >= kInboxSliceMs) return;  // the timer comes back for the rest
-    AppHandedLine line;
-    {
-      std::lock_guard<std::mutex> g(box.lock);
-      if (box.lines.empty()) {
-        if (box.timer) plat::timerKill(nullptr, box.timer);
-        box.timer = 0;
-        return;
-      }
-      line = std::move(box.lines.front());
-      box.lines.pop_front();
-      box.bytes -= line.text.size();
-    }
-    plat::Window* main = AppState.mainNative;
-    if (!main || !plat::windowIsValid(main)) continue;
-    const std::string payload = payloadOf(line);
-    AppCopyData data{kCopyDataTag, static_cast<uint32_t>(payload.size()), payload.data()};
-    const int32_t before = AppState.handoverCount;
-    AppState.handoverCount = line.count;
-    plat::send(main, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&data));
-    AppState.handoverCount = before;
+  AppHandedLine line;
+  {
+    std::lock_guard<std::mutex> g(box.lock);
+    if (box.lines.empty()) return;  // cleared since it was posted
+    line = std::move(box.lines.front());
+    box.lines.pop_front();
+    box.bytes -= line.text.size();
   }
+  plat::Window* main = AppState.mainNative;
+  if (!main || !plat::windowIsValid(main)) return;
+  const std::string payload = payloadOf(line);
+  AppCopyData data{kCopyDataTag, static_cast<uint32_t>(payload.size()), payload.data()};
+  const int32_t before = AppState.handoverCount;
+  AppState.handoverCount = line.count;
+  plat::send(main, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&data));
+  AppState.handoverCount = before;
 }
 
 void inboxClear() {
@@ -154,8 +146,6 @@ void inboxClear() {
   std::lock_guard<std::mutex> g(box.lock);
   box.lines.clear();
   box.bytes = 0;
-  if (box.timer) plat::timerKill(nullptr, box.timer);
-  box.timer = 0;
 }
 
 // The server's thread: takes the line for the GUI thread and answers at once.
@@ -170,8 +160,10 @@ int serve(void*, const char* payload, size_t size) {
   if (box.lines.size() + gHeldLines.load() >= kWaitingLinesMax ||
       box.bytes + gHeldBytes.load() + taken.text.size() > kWaitingBytesMax)
     return 0;
-  if (!box.timer) box.timer = plat::timerSet(nullptr, 0, plat::kTimerMinimumMs, takeInbox, nullptr);
-  if (!box.timer) return 0;  // the loop is gone: nothing would run it
+  // Posted under the lock, so that the messages come in the order of the lines. Not a timer: the
+  // loop takes timers only once no input waits, and a busy program would run the line after
+  // clicks and keys given after its answer.
+  if (!gwPostCallTo(main, takeInboxLine, 0)) return 0;  // the loop is gone: nothing would run it
   box.bytes += taken.text.size();
   box.lines.push_back(std::move(taken));
   return 1;
