@@ -5,11 +5,13 @@
 // GUI thread: that thread may be inside a dialog for minutes. Taken lines wait in an inbox, and
 // each is posted to the GUI thread as it is taken, so that it keeps its place among the user's
 // input: a busy program runs it before a click given after the second start ended, as the
-// classic desktop's sent copy-data message did. A line that comes while a dialog or a modal loop is up is held
-// and runs, in order, once it is over.
+// classic desktop's sent copy-data message did. A thread timer runs what a modal loop's dropped
+// posts left, once no input waits. A line that comes while a dialog or a modal loop is up is
+// held and runs, in order, once it is over.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr uint32_t kQueueRetryMs = 200;
+// How long the timer runs waiting lines in one go before the GUI thread serves its windows again.
+constexpr uint32_t kInboxSliceMs = 50;
 
 // Lines waiting to run, in the inbox and held behind a dialog together, are bounded: past the
 // bound a sender is refused (it says so and ends with status 1) rather than the program growing
@@ -32,11 +36,19 @@ constexpr uint32_t kQueueRetryMs = 200;
 constexpr size_t kWaitingLinesMax = 10000;
 constexpr size_t kWaitingBytesMax = size_t{16} << 20;
 
-// Lines the server took, for the GUI thread: one posted message each, in the same order.
+// A line the server took, numbered in the order they came; its posted message carries the number.
+struct TakenLine {
+  uint64_t number;
+  AppHandedLine line;
+};
+
+// Lines the server took, for the GUI thread.
 struct Inbox {
   std::mutex lock;
-  std::deque<AppHandedLine> lines;
-  size_t bytes = 0;  // text of the lines
+  std::deque<TakenLine> lines;
+  size_t bytes = 0;     // text of the lines
+  uint64_t taken = 0;   // lines taken so far
+  uintptr_t timer = 0;  // the GUI thread's wake-up while lines wait
 };
 
 // The lines held behind a dialog (the GUI thread's queue), as the server's thread can read them.
@@ -119,33 +131,50 @@ void retryTimerStop() {
   AppState.handoverTimer = 0;
 }
 
-// The GUI thread, at a line's posted message: the first waiting line goes to the main window as
-// the system's copy-data message.
-void takeInboxLine(uintptr_t) {
+// The GUI thread: the waiting lines up to the numbered one go to the main window, in order, as
+// the system's copy-data message; in a slice, those that the slice's time leaves wait.
+void runInbox(uint64_t upTo, bool slice) {
   Inbox& box = inbox();
-  AppHandedLine line;
-  {
-    std::lock_guard<std::mutex> g(box.lock);
-    if (box.lines.empty()) return;  // cleared since it was posted
-    line = std::move(box.lines.front());
-    box.lines.pop_front();
-    box.bytes -= line.text.size();
+  const uint32_t start = plat::timeMs();
+  for (;;) {
+    if (slice && plat::timeMs() - start >= kInboxSliceMs) return;
+    AppHandedLine line;
+    {
+      std::lock_guard<std::mutex> g(box.lock);
+      if (box.lines.empty()) {
+        if (box.timer) plat::timerKill(nullptr, box.timer);
+        box.timer = 0;
+        return;
+      }
+      if (box.lines.front().number > upTo) return;
+      line = std::move(box.lines.front().line);
+      box.lines.pop_front();
+      box.bytes -= line.text.size();
+    }
+    plat::Window* main = AppState.mainNative;
+    if (!main || !plat::windowIsValid(main)) continue;
+    const std::string payload = payloadOf(line);
+    AppCopyData data{kCopyDataTag, static_cast<uint32_t>(payload.size()), payload.data()};
+    const int32_t before = AppState.handoverCount;
+    AppState.handoverCount = line.count;
+    plat::send(main, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&data));
+    AppState.handoverCount = before;
   }
-  plat::Window* main = AppState.mainNative;
-  if (!main || !plat::windowIsValid(main)) return;
-  const std::string payload = payloadOf(line);
-  AppCopyData data{kCopyDataTag, static_cast<uint32_t>(payload.size()), payload.data()};
-  const int32_t before = AppState.handoverCount;
-  AppState.handoverCount = line.count;
-  plat::send(main, plat::kMsgCopyData, 0, reinterpret_cast<plat::LParam>(&data));
-  AppState.handoverCount = before;
 }
+
+// A line's posted message: that line, and any before it whose message a modal loop dropped.
+void takePosted(uintptr_t number) { runInbox(number, false); }
+
+// The timer: what dropped messages left, in slices with the windows served between them.
+void takeLeft(plat::Window*, uintptr_t, uint32_t, void*) { runInbox(std::numeric_limits<uint64_t>::max(), true); }
 
 void inboxClear() {
   Inbox& box = inbox();
   std::lock_guard<std::mutex> g(box.lock);
   box.lines.clear();
   box.bytes = 0;
+  if (box.timer) plat::timerKill(nullptr, box.timer);
+  box.timer = 0;
 }
 
 // The server's thread: takes the line for the GUI thread and answers at once.
@@ -160,12 +189,15 @@ int serve(void*, const char* payload, size_t size) {
   if (box.lines.size() + gHeldLines.load() >= kWaitingLinesMax ||
       box.bytes + gHeldBytes.load() + taken.text.size() > kWaitingBytesMax)
     return 0;
-  // Posted under the lock, so that the messages come in the order of the lines. Not a timer: the
-  // loop takes timers only once no input waits, and a busy program would run the line after
-  // clicks and keys given after its answer.
-  if (!gwPostCallTo(main, takeInboxLine, 0)) return 0;  // the loop is gone: nothing would run it
+  // The loop takes a timer only once no input waits: a busy program would run the line after
+  // clicks and keys given after its answer. The posted message keeps the line's place; posted
+  // under the lock, the messages come in the order of the lines.
+  if (!box.timer) box.timer = plat::timerSet(nullptr, 0, plat::kTimerMinimumMs, takeLeft, nullptr);
+  if (!box.timer) return 0;  // the loop is gone: nothing would run it
+  const uint64_t number = ++box.taken;
+  if (!gwPostCallTo(main, takePosted, static_cast<uintptr_t>(number))) return 0;
   box.bytes += taken.text.size();
-  box.lines.push_back(std::move(taken));
+  box.lines.push_back(TakenLine{number, std::move(taken)});
   return 1;
 }
 
