@@ -2,17 +2,22 @@
 // receiver that runs a handed-over line on the GUI thread of the running instance.
 //
 // The server's thread answers a sender as soon as its line is taken, and never waits for the
-// GUI thread: that thread may be inside a dialog for minutes. Taken lines wait in an inbox that
-// a thread timer empties on the GUI thread; a line that comes while a dialog or a modal loop is
-// up is held and runs, in order, once it is over.
+// GUI thread: that thread may be inside a dialog for minutes. Taken lines wait in an inbox, and
+// each is posted to the GUI thread as it is taken, so that it keeps its place among the user's
+// input: a busy program runs it before a click given after the second start ended, as the
+// classic desktop's sent copy-data message did. A thread timer runs what a modal loop's dropped
+// posts left, once no input waits. A line that comes while a dialog or a modal loop is up is
+// held and runs, in order, once it is over.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "gw/gw.h"
 #include "plat/core/handover.h"
 #include "plat/timer.h"
 #include "plat/window.h"
@@ -22,7 +27,7 @@
 namespace {
 
 constexpr uint32_t kQueueRetryMs = 200;
-// How long the GUI thread runs waiting lines in one go before it serves its windows again.
+// How long the timer runs waiting lines in one go before the GUI thread serves its windows again.
 constexpr uint32_t kInboxSliceMs = 50;
 
 // Lines waiting to run, in the inbox and held behind a dialog together, are bounded: past the
@@ -31,11 +36,18 @@ constexpr uint32_t kInboxSliceMs = 50;
 constexpr size_t kWaitingLinesMax = 10000;
 constexpr size_t kWaitingBytesMax = size_t{16} << 20;
 
+// A line the server took, numbered in the order they came; its posted message carries the number.
+struct TakenLine {
+  uint64_t number;
+  AppHandedLine line;
+};
+
 // Lines the server took, for the GUI thread.
 struct Inbox {
   std::mutex lock;
-  std::deque<AppHandedLine> lines;
+  std::deque<TakenLine> lines;
   size_t bytes = 0;     // text of the lines
+  uint64_t taken = 0;   // lines taken so far
   uintptr_t timer = 0;  // the GUI thread's wake-up while lines wait
 };
 
@@ -119,13 +131,13 @@ void retryTimerStop() {
   AppState.handoverTimer = 0;
 }
 
-// The GUI thread: each waiting line goes to the main window as the system's copy-data message.
-// A flood of lines is run in slices, with the windows served between them.
-void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
+// The GUI thread: the waiting lines up to the numbered one go to the main window, in order, as
+// the system's copy-data message; in a slice, those that the slice's time leaves wait.
+void runInbox(uint64_t upTo, bool slice) {
   Inbox& box = inbox();
   const uint32_t start = plat::timeMs();
   for (;;) {
-    if (plat::timeMs() - start >= kInboxSliceMs) return;  // the timer comes back for the rest
+    if (slice && plat::timeMs() - start >= kInboxSliceMs) return;
     AppHandedLine line;
     {
       std::lock_guard<std::mutex> g(box.lock);
@@ -134,7 +146,8 @@ void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
         box.timer = 0;
         return;
       }
-      line = std::move(box.lines.front());
+      if (box.lines.front().number > upTo) return;
+      line = std::move(box.lines.front().line);
       box.lines.pop_front();
       box.bytes -= line.text.size();
     }
@@ -148,6 +161,12 @@ void takeInbox(plat::Window*, uintptr_t, uint32_t, void*) {
     AppState.handoverCount = before;
   }
 }
+
+// A line's posted message: that line, and any before it whose message a modal loop dropped.
+void takePosted(uintptr_t number) { runInbox(number, false); }
+
+// The timer: what dropped messages left, in slices with the windows served between them.
+void takeLeft(plat::Window*, uintptr_t, uint32_t, void*) { runInbox(std::numeric_limits<uint64_t>::max(), true); }
 
 void inboxClear() {
   Inbox& box = inbox();
@@ -170,10 +189,15 @@ int serve(void*, const char* payload, size_t size) {
   if (box.lines.size() + gHeldLines.load() >= kWaitingLinesMax ||
       box.bytes + gHeldBytes.load() + taken.text.size() > kWaitingBytesMax)
     return 0;
-  if (!box.timer) box.timer = plat::timerSet(nullptr, 0, plat::kTimerMinimumMs, takeInbox, nullptr);
+  // The loop takes a timer only once no input waits: a busy program would run the line after
+  // clicks and keys given after its answer. The posted message keeps the line's place; posted
+  // under the lock, the messages come in the order of the lines.
+  if (!box.timer) box.timer = plat::timerSet(nullptr, 0, plat::kTimerMinimumMs, takeLeft, nullptr);
   if (!box.timer) return 0;  // the loop is gone: nothing would run it
+  const uint64_t number = ++box.taken;
+  if (!gwPostCallTo(main, takePosted, static_cast<uintptr_t>(number))) return 0;
   box.bytes += taken.text.size();
-  box.lines.push_back(std::move(taken));
+  box.lines.push_back(TakenLine{number, std::move(taken)});
   return 1;
 }
 

@@ -184,10 +184,13 @@ void gwUserMessage(uint32_t msg, plat::WParam w, plat::LParam l) {
 
 int gwPostCall(gwWindow* win, gwPostedFn fn, uintptr_t arg) {
   win = gwWindowFromHandle(win);
-  if (!win || !win->hwnd || !fn) return 0;
-  return plat::post(win->hwnd, kGwMsgPostedCall, reinterpret_cast<plat::WParam>(fn), static_cast<plat::LParam>(arg))
-             ? 1
-             : 0;
+  return win ? gwPostCallTo(win->hwnd, fn, arg) : 0;
+}
+
+int gwPostCallTo(plat::Window* hwnd, gwPostedFn fn, uintptr_t arg) {
+  if (!hwnd || !fn) return 0;
+  return plat::post(hwnd, kGwMsgPostedCall, reinterpret_cast<plat::WParam>(fn), static_cast<plat::LParam>(arg)) ? 1
+                                                                                                              : 0;
 }
 
 int gwDefaultFontSet(intptr_t mode) {

@@ -8,6 +8,9 @@
 #include "util/log.h"
 
 struct gwWindow;
+namespace plat {
+struct Window;
+}
 
 // The interface table the application drives the toolkit through: eleven slots.
 struct gwObject {
@@ -60,6 +63,9 @@ constexpr uint32_t kGwMsgPostedCall = 0x0504;
 using gwPostedFn = void (*)(uintptr_t arg);
 struct gwWindow;
 int gwPostCall(gwWindow* win, gwPostedFn fn, uintptr_t arg);
+// The same from any thread, to the native window of a toolkit window: the toolkit's records are
+// the GUI thread's alone.
+int gwPostCallTo(plat::Window* hwnd, gwPostedFn fn, uintptr_t arg);
 
 // The default font selector: a stock font id (10-17), the built-in 11 x 13 bitmap table, or
 // -1 for "Arial" at -12. Mode 0: the platform default; mode 1: the built-in table.

@@ -25,6 +25,7 @@
 #include "app/board_start.h"
 #include "app/cmd_groups.h"
 #include "app/hooks.h"
+#include "gw/gw.h"
 #include "plat/background.h"
 #include "plat/core/process.h"
 #include "plat/dialog.h"
@@ -242,11 +243,16 @@ TEST_F(ShellStarted, LinesHandedOverDuringAModalWaitForIt) {
   EXPECT_TRUE(AppState.handoverQueue.empty());
 }
 
-// The main window the hand-over talks to, on the null back-end.
+// The main window the hand-over talks to, on the null back-end: as a toolkit window, it runs the
+// calls posted to it.
 struct MainWindow {
   static inline int destroyed = 0;
   static plat::LResult proc(plat::Window* win, uint32_t msg, plat::WParam w, plat::LParam l) {
     if (msg == plat::kMsgCopyData) return __CmdCopyDataCall(&AppState.ctx, reinterpret_cast<const AppCopyData*>(l));
+    if (msg == kGwMsgPostedCall) {
+      gwUserMessage(msg, w, l);
+      return 0;
+    }
     if (msg == plat::kMsgDestroy) ++destroyed;
     return plat::defWindowProc(win, msg, w, l);
   }

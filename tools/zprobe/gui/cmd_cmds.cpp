@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/cmd_groups.h"
+#include "gw/gw.h"
 #include "plat/instance.h"
 #include "plat/null/null.h"
 #include "plat/platform.h"
@@ -80,6 +81,10 @@ plat::LResult serveProc(plat::Window* win, uint32_t msg, plat::WParam w, plat::L
       std::fflush(stdout);
       return r;
     }
+    case kGwMsgPostedCall:
+      // A handed line's turn, as on the board's window.
+      gwUserMessage(msg, w, l);
+      return 0;
     case plat::kMsgDestroy:
       std::printf("closed\n");
       std::fflush(stdout);
