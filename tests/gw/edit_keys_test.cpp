@@ -58,12 +58,7 @@ class EditKeys : public gwtest::NullToolkit {
   // A key as the window procedure gets it, with the modifiers held; a held key arrives with
   // its repeat count.
   void key(uint32_t vk, std::initializer_list<int> mods = {}, uint32_t repeats = 0) {
-    for (int m : mods) plat::null::key(win_->hwnd, m, true);
-    gwtest::drain();
-    gwKeyDownRoute(win_, vk, plat::makeKeyLParam(repeats ? repeats : 1, 0, false, false, repeats > 0, false));
-    gwKeyUpRoute(win_, vk, plat::makeKeyLParam(1, 0, false, false, true, true));
-    for (int m : mods) plat::null::key(win_->hwnd, m, false);
-    gwtest::drain();
+    gwtest::key(win_, vk, mods, repeats);
   }
   static std::string text(const gWgt* w) { return w->text.str ? w->text.str.c_str() : ""; }
   gwWindow* win_ = nullptr;

@@ -49,12 +49,7 @@ class EditNames : public gwtest::NullToolkit {
   }
   // A key by its virtual-key code with the modifiers held, held for `repeats` when given.
   void key(uint32_t vk, std::initializer_list<int> mods = {}, uint32_t repeats = 0) {
-    for (int m : mods) plat::null::key(win_->hwnd, m, true);
-    gwtest::drain();
-    gwKeyDownRoute(win_, vk, plat::makeKeyLParam(repeats ? repeats : 1, 0, false, false, repeats > 0, false));
-    gwKeyUpRoute(win_, vk, plat::makeKeyLParam(1, 0, false, false, true, true));
-    for (int m : mods) plat::null::key(win_->hwnd, m, false);
-    gwtest::drain();
+    gwtest::key(win_, vk, mods, repeats);
   }
   // A key with the text the desktop typed for it (UTF-8).
   void typed(const char* utf8) {

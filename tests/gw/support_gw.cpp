@@ -1,6 +1,9 @@
 #include "support_gw.h"
 
+#include "gw/input.h"
 #include "plat/loop.h"
+#include "plat/msg.h"
+#include "plat/null/null.h"
 
 namespace gwtest {
 
@@ -13,6 +16,15 @@ int drain() {
     ++n;
   }
   return n;
+}
+
+void key(gwWindow* win, uint32_t vk, std::initializer_list<int> mods, uint32_t repeats) {
+  for (int m : mods) plat::null::key(win->hwnd, m, true);
+  drain();
+  gwKeyDownRoute(win, vk, plat::makeKeyLParam(repeats ? repeats : 1, 0, false, false, repeats > 0, false));
+  gwKeyUpRoute(win, vk, plat::makeKeyLParam(1, 0, false, false, true, true));
+  for (int m : mods) plat::null::key(win->hwnd, m, false);
+  drain();
 }
 
 void NullToolkit::SetUp() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "gw/gw.h"
@@ -16,6 +17,10 @@ namespace gwtest {
 
 // Dispatches everything waiting without blocking; returns how many messages it took.
 int drain();
+
+// A key as the window procedure gets it, with the modifiers held; a held key arrives with its
+// repeat count.
+void key(gwWindow* win, uint32_t vk, std::initializer_list<int> mods = {}, uint32_t repeats = 0);
 
 // The toolkit on the null back-end (windows without GL), started and stopped per test.
 class NullToolkit : public ::testing::Test {
