@@ -73,11 +73,7 @@ Found sortedFaceFor(const std::string& family, uint32_t code) {
   FcCharSetAddChar(wanted, code);
   FcPatternAddCharSet(pat, FC_CHARSET, wanted);
   FcCharSetDestroy(wanted);
-  FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
+  ftPatternFinish(pat);
   FcResult res = FcResultNoMatch;
   FcFontSet* set = FcFontSort(nullptr, pat, FcFalse, nullptr, &res);
   FcPatternDestroy(pat);

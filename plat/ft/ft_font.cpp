@@ -177,6 +177,14 @@ std::mutex& ftConfigLock() {
   return lock;
 }
 
+void ftPatternFinish(FcPattern* pat) {
+  FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+}
+
 const char* fontLastError() { return tLastError.c_str(); }
 
 int fontFind(const char* faceName, std::string& file, int& faceIndex, std::string& family) {
@@ -188,11 +196,7 @@ int fontFind(const char* faceName, std::string& file, int& faceIndex, std::strin
   // Added as a plain family (never parsed for fontconfig's own syntax), in UTF-8.
   std::string name = cp1251ToUtf8(faceName);
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
+  ftPatternFinish(pat);
   FcResult res = FcResultNoMatch;
   FcPattern* match = FcFontMatch(nullptr, pat, &res);
   FcPatternDestroy(pat);

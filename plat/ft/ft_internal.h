@@ -1,6 +1,7 @@
 // Pieces the FreeType rasteriser's files share.
 #pragma once
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -21,5 +22,9 @@ void ftStoreGlyph(const FT_Bitmap& bm, Glyph& g, std::vector<uint8_t>& bits);
 
 // fontconfig's calls are made one at a time.
 std::mutex& ftConfigLock();
+
+// The interface's faces: regular, upright and scalable, with fontconfig's own substitutions and
+// defaults applied to the pattern.
+void ftPatternFinish(FcPattern* pat);
 
 }  // namespace plat
