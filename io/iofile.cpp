@@ -8,6 +8,7 @@
 #include <new>
 
 #include "io/iocodes.h"
+#include "plat/core/filewrite.h"
 #include "util/log.h"
 
 namespace {
@@ -171,13 +172,12 @@ int __IOCreateTemp(IOFile* f) {
     std::strcpy(dir, ".");
   }
   char name[4096];
-  const int fd = plat::fileTemp(dir, "zod", name, sizeof name);
+  // The copy is a temporary file: its name goes at once and the data with the last close.
+  const int fd = plat::fileTempUnnamed(dir, "zod", name, sizeof name);
   if (fd < 0) {
     __clibError("MakeTempFileName", kClibException);
     return 0;
   }
-  // The copy is a temporary file: its name goes at once and the data with the last close.
-  unlink(name);
   const uint64_t len = f->length > 0 ? static_cast<uint64_t>(f->length) : 0;
   const size_t bufSize = len < kCopyPiece ? (len ? static_cast<size_t>(len) : 1) : kCopyPiece;
   auto* buf = static_cast<char*>(std::malloc(bufSize));
@@ -240,6 +240,10 @@ int __IOSwitchTemp(const char* path) {
   if (!path) return 1;
   plat::FileId id;
   if (plat::fileIdOfPath(path, &id) < 0) return 1;
+  return __IOSwitchTempOf(id);
+}
+
+int __IOSwitchTempOf(const plat::FileId& id) {
   for (IOFile* f = g_head; f; f = f->next)
     if (f->handle >= 0 && f->id == id && !f->temporary) {
       // A record that writes must see its own data go: it gets a real copy.

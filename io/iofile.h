@@ -42,6 +42,8 @@ int IOFileIsReadOnly(const IOFile* f);
 int __IOCreateTemp(IOFile* f);
 // Every record of the file: read-only ones are marked, others moved onto a real copy.
 int __IOSwitchTemp(const char* path);
+// The same for the file of that identity.
+int __IOSwitchTempOf(const plat::FileId& id);
 void __IOCloseAll();
 
 // Positioned read that leaves the record's position alone.

@@ -106,6 +106,9 @@ struct IOWriteJob {
   const FrmHeader* sourceHeader = nullptr;  // the input's header copy (FITS cards), or none
   IOWriteCell* cell = nullptr;
   const char* path = nullptr;               // the target as the user named it
+  // The temporary file the save made for the writer, open: written through this descriptor,
+  // the temporary name only naming it. -1: the writer creates the file of that name.
+  int tempFd = -1;
   int32_t posX = 0, posY = 0;
   int32_t stepX = 0, stepY = 0;
   int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;   // the working window, end exclusive

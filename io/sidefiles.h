@@ -57,7 +57,8 @@ struct FrmServisRec {
   IOIntRange whole;
 };
 
-// The service file beside the data file, through a temporary file and a rename.
+// The service file beside the data file (beside the file a link at the data's name leads to),
+// through a temporary file and a rename.
 int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt);
 // The script file: every other block and comment of an old script copied as it stands, this
 // file's block written anew at the end.
@@ -67,27 +68,27 @@ int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec);
 // writes its data and their side files first and puts them in place together, so that a full
 // disk stops it before anything changed.
 struct FrmSidePending {
-  std::string name;                    // the side file
-  std::string target;                  // the file written for it: where a link there leads
+  std::string name;                    // the side file, beside the data file's resolved name
+  plat::WriteTarget target;            // where it is written: the name resolved (a link there followed by the rule)
   std::unique_ptr<IOTempBeside> temp;  // its new text, flushed; null until written
   int error = 0;                       // the system's error number when it could not be written
   const char* reason = nullptr;        // why, where the system's number does not say it (a link not followed)
 };
-// The two writers' first half: kSideWritten with *out ready to be put in place, else the
-// writer's result (kSideNoFile: the temporary file could not be made or written, or the side
-// file is a link that a save does not follow (__io_WriteTarget); out->error and out->reason say
-// why).
-int __frm_PrepareServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt, FrmSidePending* out);
-int __frm_PrepareScriptFile(const char* dataPath, const FrmServisRec* rec, FrmSidePending* out);
+// The two writers' first half, beside the data file's resolved target: kSideWritten with *out
+// ready to be put in place, else the writer's result (kSideNoFile: the temporary file could not
+// be made or written, or the side file is a link that a save does not follow
+// (__io_WriteTarget); out->error and out->reason say why).
+int __frm_PrepareServisFile(const plat::WriteTarget& data, const FrmServisRec* rec, int dosExt, FrmSidePending* out);
+int __frm_PrepareScriptFile(const plat::WriteTarget& data, const FrmServisRec* rec, FrmSidePending* out);
 // The second half: puts the prepared file in place, the old one kept as ".bak" when the
 // setting asks for it. kSideWritten, or kSideRenameFailed (the old one is where it was).
 int __frm_SidePlace(FrmSidePending* side);
 
-// Whether the script file holds a block for the data file's name.
-bool __frm_ScriptNamesData(const char* dataPath);
-// Moves a side file that describes data no longer there out of the readers' way: a
-// kSideAside* code (io/iocodes.h).
-int __frm_SideMoveAside(const std::string& name);
+// Whether the script file beside the data file holds a block for the data file's name.
+bool __frm_ScriptNamesData(const plat::WriteTarget& data);
+// Moves a side file beside the data file (the name itself, never a link there) that describes
+// data no longer there out of the readers' way: a kSideAside* code (io/iocodes.h).
+int __frm_SideMoveAside(const plat::WriteTarget& data, const std::string& name);
 // The texts the writers produce.
 std::string __frm_ServisText(const FrmServisRec* rec);
 std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* rec);

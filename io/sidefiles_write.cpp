@@ -1,9 +1,6 @@
 // Writing the side files of a saved data file: the service file and the script file, each
 // through a temporary file in the same folder and one rename, the old one kept as ".bak" when
 // the setting asks for it.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -25,6 +22,7 @@ namespace {
 constexpr const char* kMsgBadScript = "$bad script file: \"%s\"";
 constexpr const char* kMsgIsData = "$script file \"%s\" is the data file itself";
 constexpr const char* kMsgNoUrl = "$script file \"%s\": no URL holds the name \"%s\"";
+constexpr const char* kMsgNoData = "$side file of \"%s\": its data file can`t be written (%s)";
 constexpr const char* kMsgStaleKept = "$side file \"%s\" describes data no longer there and can`t be moved aside: %s";
 constexpr size_t kScriptMax = 0x1000000;
 constexpr uint64_t kWholeBuffer = 4096;
@@ -56,33 +54,40 @@ int bitpixOf(const FrmServisRec* r) {
 int unsignedOf(const FrmServisRec* r) { return (r->type & kDtFloatMask) ? 0 : ((r->type & kDtUnsigned) ? 1 : 0); }
 int swapOf(const FrmServisRec* r) { return (r->type & kDtSwapped) ? 1 : 0; }
 
-std::string nameOf(const char* path) {
-  const char* n = std::strrchr(path, '/');
-  return n ? n + 1 : path;
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes text into a new temporary file beside the side file `name` and flushes it; false
-// (reported under `who`) when the file can't be made or written, with the system's reason in
-// out->error.
-bool prepare(const std::string& name, const std::string& text, const char* who, FrmSidePending* out) {
+// The side file `name` beside the data file: its name in the data file's folder, resolved
+// there (a link at it followed as the data file's would be). false (reported under `who`) with
+// the reason in *out when it may not be written.
+bool locate(const plat::WriteTarget& data, const std::string& name, const char* who, FrmSidePending* out) {
   out->name = name;
   out->error = 0;
   out->reason = nullptr;
-  // A link there is followed as the data file's is.
-  if (const int why = __io_WriteTarget(name.c_str(), &out->target, &out->reason); why != 0) {
+  out->target.beside(data, nameOf(name));
+  if (const int why = __io_WriteTargetCheck(out->target, &out->reason); why != 0) {
     out->error = why;
     __clibError(who, kClibNoAccess);
     return false;
   }
+  return true;
+}
+
+// Writes text into a new temporary file beside the side file's target and flushes it; false
+// (reported under `who`) when the file can't be made or written, with the system's reason in
+// out->error.
+bool prepare(const std::string& text, const char* who, FrmSidePending* out) {
   auto temp = std::make_unique<IOTempBeside>();
-  if (!temp->make(out->target.c_str())) {
+  if (!temp->make(out->target)) {
     __clibError("MakeTempFileName", kClibException);
     out->error = temp->error();
     return false;
   }
   IOFileWriter w;
   // The text goes to the file in one write: a small buffer does.
-  if (!w.create(temp->path(), kWholeBuffer) || !w.write(text.data(), text.size()) || !w.finish()) {
+  if (!w.createOn(temp->fd(), temp->path(), kWholeBuffer) || !w.write(text.data(), text.size()) || !w.finish()) {
     out->error = w.error() ? w.error() : EIO;
     w.abandon();
     __clibError(who, kClibNoAccess);
@@ -93,10 +98,15 @@ bool prepare(const std::string& name, const std::string& text, const char* who, 
 }
 
 // An old script's text (at most a little over kScriptMax bytes); false when there is none.
-bool readOld(const std::string& name, std::string* text) {
+bool readOld(const plat::WriteTarget& at, std::string* text) {
   text->clear();
-  FILE* f = __IOStreamOpen(name.c_str());
-  if (!f) return false;
+  const int fd = at.openRead();
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "r");
+  if (!f) {
+    plat::fileClose(fd);
+    return false;
+  }
   char buf[4096];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text->size() <= kScriptMax) text->append(buf, n);
@@ -105,18 +115,19 @@ bool readOld(const std::string& name, std::string* text) {
 }
 
 // The script's text with this file's block written anew; the writer's result when there is none.
-int scriptText(const std::string& name, const char* dataPath, const FrmServisRec* rec, std::string* out) {
+int scriptText(const FrmSidePending& side, const plat::WriteTarget& data, const FrmServisRec* rec, std::string* out) {
+  const std::string& name = side.name;
   // Data saved under a ".fs" name are their own script file's name: a block would go into them.
-  if (name == dataPath) {
+  if (side.target.path() == data.path()) {
     __clibLog(kMsgIsData, __nameMarked(name).c_str());
     return kSideScriptIsData;
   }
   std::string old;
-  readOld(name, &old);
+  readOld(side.target, &old);
   // Every block but this file's stays byte for byte; a script that does not parse stays whole.
   std::string& text = *out;
   text.clear();
-  const std::string mine = nameOf(dataPath);
+  const std::string mine = data.name();
   // A block no reading finds would only pile up in the script, a new one at each save.
   if (!__frm_ScriptUrlHolds(mine)) {
     __clibLog(kMsgNoUrl, __nameMarked(name).c_str(), __nameMarked(mine).c_str());
@@ -207,66 +218,87 @@ std::string __frm_ScriptBlockText(const char* dataName, const FrmServisRec* r) {
   return s + b;
 }
 
-int __frm_PrepareServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt, FrmSidePending* out) {
-  if (!dataPath || !rec || !out) return kSideNoName;
-  const std::string name = __frm_ServisName(dataPath, dosExt);
+int __frm_PrepareServisFile(const plat::WriteTarget& data, const FrmServisRec* rec, int dosExt, FrmSidePending* out) {
+  if (!data.ok() || !rec || !out) return kSideNoName;
+  const std::string name = __frm_ServisName(data.path().c_str(), dosExt);
   if (name.empty()) return kSideNoName;
-  return prepare(name, __frm_ServisText(rec), "__frm_WriteServisFile", out) ? kSideWritten : kSideNoFile;
+  constexpr const char* kWho = "__frm_WriteServisFile";
+  return locate(data, name, kWho, out) && prepare(__frm_ServisText(rec), kWho, out) ? kSideWritten : kSideNoFile;
 }
 
-int __frm_PrepareScriptFile(const char* dataPath, const FrmServisRec* rec, FrmSidePending* out) {
-  if (!dataPath || !rec || !out) return kSideNoName;
-  const std::string name = __frm_ScriptName(dataPath);
+int __frm_PrepareScriptFile(const plat::WriteTarget& data, const FrmServisRec* rec, FrmSidePending* out) {
+  if (!data.ok() || !rec || !out) return kSideNoName;
+  const std::string name = __frm_ScriptName(data.path().c_str());
   if (name.empty()) return kSideNoName;
+  constexpr const char* kWho = "Write fs file";
+  if (!locate(data, name, kWho, out)) return kSideNoFile;
   std::string text;
-  const int r = scriptText(name, dataPath, rec, &text);
+  const int r = scriptText(*out, data, rec, &text);
   if (r != kSideWritten) return r;
-  return prepare(name, text, "Write fs file", out) ? kSideWritten : kSideNoFile;
+  return prepare(text, kWho, out) ? kSideWritten : kSideNoFile;
 }
 
 int __frm_SidePlace(FrmSidePending* side) {
   if (!side || !side->temp) return kSideRenameFailed;
-  if (__io_ReplaceTarget(side->temp->path(), side->target.c_str(), g_ioSettings.backupServices) != kReplaceDone)
-    return kSideRenameFailed;
+  if (__io_ReplaceAt(side->target, *side->temp, g_ioSettings.backupServices) != kReplaceDone) return kSideRenameFailed;
   side->temp->keep();
   side->temp.reset();
   return kSideWritten;
 }
 
+namespace {
+
+// The data file's target for the side writers that are given its path.
+bool dataTarget(const char* dataPath, plat::WriteTarget* data) {
+  if (!dataPath) return false;
+  const int why = __io_WriteTarget(dataPath, data);
+  if (why == 0) return true;
+  __clibLog(kMsgNoData, __nameMarked(dataPath).c_str(), std::strerror(why));
+  return false;
+}
+
+}  // namespace
+
 int __frm_WriteServisFile(const char* dataPath, const FrmServisRec* rec, int dosExt) {
+  plat::WriteTarget data;
   FrmSidePending side;
-  int r = __frm_PrepareServisFile(dataPath, rec, dosExt, &side);
+  int r = dataTarget(dataPath, &data) ? __frm_PrepareServisFile(data, rec, dosExt, &side) : kSideNoName;
   if (r == kSideWritten) r = __frm_SidePlace(&side);
   if (r == kSideRenameFailed) __clibError("__frm_WriteServisFile", kClibNoAccess);
   return r;
 }
 
 int __frm_WriteScriptFile(const char* dataPath, const FrmServisRec* rec) {
+  plat::WriteTarget data;
   FrmSidePending side;
-  int r = __frm_PrepareScriptFile(dataPath, rec, &side);
+  int r = dataTarget(dataPath, &data) ? __frm_PrepareScriptFile(data, rec, &side) : kSideNoName;
   if (r == kSideWritten) r = __frm_SidePlace(&side);
   if (r == kSideRenameFailed) __clibError("Write fs file", kClibNoAccess);
   return r;
 }
 
-bool __frm_ScriptNamesData(const char* dataPath) {
-  const std::string name = dataPath ? __frm_ScriptName(dataPath) : std::string();
-  if (name.empty() || name == dataPath) return false;
+bool __frm_ScriptNamesData(const plat::WriteTarget& data) {
+  const std::string name = data.ok() ? __frm_ScriptName(data.path().c_str()) : std::string();
+  if (name.empty() || name == data.path()) return false;
+  plat::WriteTarget at;
+  if (at.beside(data, nameOf(name)) != 0) return false;
   std::string text;
-  if (!readOld(name, &text)) return false;
+  if (!readOld(at, &text)) return false;
   __frm_ScriptBlankComments(&text);
-  const std::string mine = nameOf(dataPath);
+  const std::string& mine = data.name();
   ScriptBlock b;
-  for (size_t at = 0; __frm_ScriptNextBlock(text, at, &b); at = b.end)
+  for (size_t at2 = 0; __frm_ScriptNextBlock(text, at2, &b); at2 = b.end)
     if (b.url.size() == mine.size() && __strCaseCmp(b.url.c_str(), mine.c_str()) == 0) return true;
   return false;
 }
 
-int __frm_SideMoveAside(const std::string& name) {
-  struct stat st;
-  if (name.empty() || lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kSideAsideNone;
-  if (plat::fileReplace(name.c_str(), __io_BackupName(name.c_str()).c_str()) == 0) return kSideAsideMoved;
-  if (unlink(name.c_str()) == 0) return kSideAsideRemoved;
-  __clibLog(kMsgStaleKept, __nameMarked(name).c_str(), std::strerror(errno));
+int __frm_SideMoveAside(const plat::WriteTarget& data, const std::string& name) {
+  plat::WriteTarget at;
+  if (name.empty() || at.beside(data, nameOf(name), false) != 0) return kSideAsideNone;
+  const int r = plat::fileMoveAside(at);
+  if (r == plat::kFileAsideMoved) return kSideAsideMoved;
+  if (r == plat::kFileAsideRemoved) return kSideAsideRemoved;
+  if (r == plat::kFileAsideNone) return kSideAsideNone;
+  __clibLog(kMsgStaleKept, __nameMarked(name).c_str(), std::strerror(-r));
   return kSideAsideFailed;
 }

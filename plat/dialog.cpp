@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "plat/core/file.h"
@@ -15,6 +16,7 @@
 #include "plat/cp1251.h"
 #include "plat/gtk/gtk_dialogs.h"
 #include "util/name_marks.h"
+#include "util/text.h"
 
 namespace plat {
 
@@ -34,8 +36,6 @@ DialogState& dialogState() {
   static DialogState s;
   return s;
 }
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 std::string baseName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -65,19 +65,15 @@ std::string extensionToAdd(const FileDialogRequest& req, int filterIndex) {
 }
 
 bool sameTextNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && __strCaseCmp(a.c_str(), b.c_str()) == 0;
 }
 
-// What a save under the name would replace: the file it writes (where a link there leads)
-// when that is there. False when nothing is replaced, or the name is a link that a save
-// refuses to follow, which the save itself reports.
-bool replaces(const std::string& path, std::string* written) {
+// Whether a save to the target would replace a file: the one it writes (where a link there
+// leads) is there. False when nothing is replaced, or the name is a link that a save refuses
+// to follow, which the save itself reports.
+bool replaces(const WriteTarget& target) {
   struct stat st;
-  return fileWriteTarget(path.c_str(), written) == 0 && lstat(written->c_str(), &st) == 0;
+  return target.ok() && target.look(&st) == 0;
 }
 
 std::string absolutePath(const std::string& p) {
@@ -203,6 +199,7 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
     out.flags = r.flags & ~kOfnExtensionDifferent;
     out.filterIndex = (got.filterIndex >= 1 && got.filterIndex <= count) ? got.filterIndex : inIndex;
     out.paths.clear();
+    out.target.reset();
     if (got.status == kDialogNotShown) {
       out.status = kDialogNotShown;
       out.failure = got.failure;
@@ -220,9 +217,14 @@ int fileDialog(const FileDialogRequest& req, FileDialogResult& out) {
     }
     // Asked here, not by the provider: the question names the file the save would replace,
     // which for a link is where it leads, and the name the extension added here makes.
-    std::string written;
-    if (!askReplace || !replaces(out.paths[0], &written)) break;
-    const std::string text = "\"" + __nameMarked(written) + "\"" + kMsgReplaceText;
+    std::shared_ptr<WriteTarget> target;
+    if (r.mode == kFileSave) {
+      target = std::make_shared<WriteTarget>();
+      target->resolve(out.paths[0].c_str());
+    }
+    out.target = target;
+    if (!askReplace || !replaces(*target)) break;
+    const std::string text = "\"" + __nameMarked(target->path()) + "\"" + kMsgReplaceText;
     if (messageBox(r.owner, text.c_str(), r.title.c_str(), kMbYesNo | kMbIconWarning) == kIdYes) break;
     // No: the dialog again, at the name that was refused.
     r.initialFolder = std::filesystem::path(out.paths[0]).parent_path().string();

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "plat/core/filewrite.h"
 
 namespace plat {
 
@@ -100,6 +103,9 @@ struct FileDialogResult {
   std::vector<std::string> paths;      // absolute paths, in the order chosen
   int filterIndex = 0;                 // 1-based entry in force when the dialog closed
   unsigned flags = 0;                  // the request's flags with the out bits updated
+  // A save: where the path chosen is written, resolved once for the question and the save
+  // (whatever its result; null when nothing was chosen).
+  std::shared_ptr<const WriteTarget> target;
 };
 
 // Runs the dialog through the provider and completes the answer: absolute paths, the default
@@ -110,7 +116,8 @@ struct FileDialogResult {
 // file is asked about here, never by the provider: a Yes/No box titled as the dialog,
 // kMsgReplaceText after the quoted path of the file replaced, which for a link is the file it
 // leads to (a link a save would not follow is left to the save, which says why). No shows the
-// dialog again at that name.
+// dialog again at that name. The resolution the question looked at is the answer's target: a
+// save of that path writes where the question looked, whatever the names hold by then.
 int fileDialog(const FileDialogRequest& req, FileDialogResult& out);
 
 // Writes an answer into a caller's buffer the classic way. One file: its path, result -1.

@@ -10,6 +10,7 @@
 #include "util/calc.h"
 #include "util/log.h"
 #include "util/numconv.h"
+#include "util/text.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool isNameChar(char c) { return isNameStart(c) || isDigit(c); }
-
-bool sameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 
 [[noreturn]] void errorExit(CalcContext* c, const char* text) {
   if (text) c->errorText = text;
@@ -235,7 +226,7 @@ void primary(CalcContext* c) {
                         {"gamma", 0.5772156649015329},
                         {"twopi", 6.283185307179586}};
       for (const auto& k : kConstants) {
-        if (sameNoCase(c->token, k.name)) {
+        if (__strCaseCmp(c->token, k.name) == 0) {
           c->value.type = kDtFloat64;
           c->value.f = k.value;
           __calcToken(c);

@@ -1,6 +1,6 @@
 #include "util/file.h"
 
-#include <unistd.h>
+#include <limits.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "plat/core/file.h"
+#include "plat/core/filewrite.h"
 #include "util/log.h"
 #include "util/path.h"
 
@@ -35,11 +36,16 @@ int __fileMakeBak(const char* path, int len) {
     return 0;
   }
   const std::string from(path, n);
-  const std::string to = from + kBakExt;
-  return plat::fileReplace(from.c_str(), to.c_str()) == 0 ? 1 : 0;
+  plat::WriteTarget at;
+  if (at.resolveName(from.c_str()) != 0) return 0;
+  if (at.name().size() + std::strlen(kBakExt) > NAME_MAX) {
+    __pathLogTooBig(path, n, kBakExt);
+    return 0;
+  }
+  return plat::fileMoveToBackup(at) == 0 ? 1 : 0;
 }
 
-int __fileTempName(char* buffer, const char* dirPath, const char* prefix) {
+int __fileTempName(char* buffer, const char* dirPath, const char* prefix, plat::FileId* made) {
   if (!buffer) return 0;
   // The buffer is both the model and the result: take what is needed first.
   char pre[4] = {};
@@ -52,11 +58,12 @@ int __fileTempName(char* buffer, const char* dirPath, const char* prefix) {
   }
   char dir[kPathMax];
   const int dirLen = dirPath ? __pathDirPart(dir, dirPath) : 0;
-  char made[kPathMax];
-  const int fd = plat::fileTemp(dirLen > 0 ? dir : nullptr, pre, made, sizeof made);
+  char name[kPathMax];
+  const int fd = plat::fileTemp(dirLen > 0 ? dir : nullptr, pre, name, sizeof name);
   if (fd < 0) return 0;
+  if (made) plat::fileIdOfFd(fd, made);
   plat::fileClose(fd);
-  std::memcpy(buffer, made, std::strlen(made) + 1);
+  std::memcpy(buffer, name, std::strlen(name) + 1);
   return 1;
 }
 

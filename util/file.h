@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "plat/core/file.h"
 #include "util/dtype.h"
 
 // What a backup's name adds to its file's.
@@ -12,18 +13,20 @@ constexpr char kBakExt[] = ".bak";
 // folders are not files here and are never opened in a way that could block.
 int __fileExists(const char* path);
 
-// Moves the file to its name with ".bak" appended; an old backup of that name is replaced
-// in the same step (rename), so there is never a moment without either. len is the path's
-// length (below 1: counted). 1 on success; 0 when the rename fails or the backup name would
-// pass the path limit (logged): a backup that was not made is never reported as made, since
-// the caller goes on to replace the file.
+// Moves the file to its name with ".bak" appended, by the write road (plat/core/filewrite.h:
+// the folder resolved as a write's, the name itself moved, never what a link there points to);
+// an old backup of that name is replaced in the same step (rename), so there is never a moment
+// without either. len is the path's length (below 1: counted). 1 on success; 0 when the rename
+// fails or the backup name would pass the path or name limit (logged): a backup that was not
+// made is never reported as made, since the caller goes on to replace the file.
 int __fileMakeBak(const char* path, int len);
 
-// Creates a new, unique file (mode 0600) and writes its name into buffer (kPathMax bytes).
-// Folder: the folder part of dirPath when it has one, else the temporary folder. Prefix: the
-// first three characters of the file name already held in buffer, else the given prefix.
-// 1 on success, 0 when no file could be made.
-int __fileTempName(char* buffer, const char* dirPath, const char* prefix);
+// Creates a new, unique file (mode 0600) by the write road and writes its name into buffer
+// (kPathMax bytes). Folder: the folder part of dirPath when it has one, else the temporary
+// folder. Prefix: the first three characters of the file name already held in buffer, else the
+// given prefix. 1 on success (the file's identity in *made when asked, for its removal by the
+// road's rule), 0 when no file could be made.
+int __fileTempName(char* buffer, const char* dirPath, const char* prefix, plat::FileId* made = nullptr);
 
 // __fileTempName with the model name as the buffer's first content; returns a heap copy of
 // the new name (release with free), or null after reporting "MakeTempFileName" (-5 no

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "graph/board.h"
@@ -12,6 +13,7 @@
 #include "io/input.h"
 #include "io/output.h"
 #include "io/registry.h"
+#include "plat/core/filewrite.h"
 
 // The settings of a save that the output page edits and the connection fills: they live on
 // the input cell and are copied into the writing cell for each save.
@@ -42,6 +44,11 @@ struct CellIO : Cell {
   std::string sideMoved;             // output modes: old side files of a kind the save does not write, moved aside
   std::string cardsLeftOut;          // output modes: what a save left out of the source's cards
   bool saveRounded = false;          // output modes: a save's 64-bit integers were rounded in doubles
+  const char* saveNoBackup = nullptr;  // output modes: why a save that wrote its data made no backup
+  int32_t saveModeError = 0;           // output modes: why a saved file's mode could not be set
+  // Output modes: where the save dialog's question resolved the path chosen; the next save of
+  // that path writes there, and only it.
+  std::shared_ptr<const plat::WriteTarget> resolvedTarget;
 };
 
 constexpr uint32_t kIoModeInput = kCellInput;

@@ -45,7 +45,9 @@ struct DialogGuard {
 }  // namespace
 
 long GUIFileDialog(void* owner, char* buffer, size_t size, const char* title, unsigned* flags, const char* filter,
-                   int defaultKind, int32_t* entry, int operation, std::function<void(int)> onType) {
+                   int defaultKind, int32_t* entry, int operation, std::function<void(int)> onType,
+                   std::shared_ptr<const plat::WriteTarget>* target) {
+  if (target) target->reset();
   if (!buffer || !size) return 0;
   if (operation >= kIoDialogSave && !(filter && *filter)) return 0;
   const unsigned inFlags = flags ? *flags : 0;
@@ -74,6 +76,7 @@ long GUIFileDialog(void* owner, char* buffer, size_t size, const char* title, un
   if (!(inFlags & plat::kOfnAllowMultiSelect)) {
     if (status != 1 || res.paths.empty() || res.paths[0].size() + 1 > size) return 0;
     std::memcpy(buffer, res.paths[0].c_str(), res.paths[0].size() + 1);
+    if (target) *target = res.target;
     return 1;
   }
   if (status != 1) return 0;
@@ -81,12 +84,12 @@ long GUIFileDialog(void* owner, char* buffer, size_t size, const char* title, un
 }
 
 int __io_SaveDialog(const char* title, const char* name, const char* filter, int32_t* entry, std::string* path,
-                    std::function<void(int)> onType) {
+                    std::function<void(int)> onType, std::shared_ptr<const plat::WriteTarget>* target) {
   std::vector<char> buffer(4096, '\0');
   if (name) std::strncpy(buffer.data(), name, buffer.size() - 1);
   unsigned flags = plat::kOfnOverwritePrompt | plat::kOfnExtensionDifferent | plat::kOfnPathMustExist;
   const long r = GUIFileDialog(AppState.mainNative, buffer.data(), buffer.size(), title, &flags, filter, 0, entry,
-                               kIoDialogSave, std::move(onType));
+                               kIoDialogSave, std::move(onType), target);
   if (r != 1) return 0;
   *path = buffer.data();
   return 1;

@@ -482,20 +482,29 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   c->sideMoved.clear();
   c->cardsLeftOut.clear();
   c->saveRounded = false;
+  c->saveNoBackup = nullptr;
+  c->saveModeError = 0;
   // A link is kept: the file it points to is the one written, unless it is one that another
-  // user put in a shared folder.
-  std::string resolved;
-  if (const int why = __io_WriteTarget(target, &resolved, &c->saveReason); why != 0) {
+  // user put in a shared folder. Resolved once (by the save dialog's question when it asked
+  // about this path): the data, the side files and the backup all go where that looked.
+  const std::shared_ptr<const plat::WriteTarget> asked = std::move(c->resolvedTarget);
+  plat::WriteTarget own;
+  const plat::WriteTarget* data = asked && asked->asked() == target ? asked.get() : nullptr;
+  if (!data) {
+    own.resolve(target);
+    data = &own;
+  }
+  if (const int why = __io_WriteTargetCheck(*data, &c->saveReason); why != 0) {
     if (!c->saveReason) c->saveError = why;
     return kSaveNotWritten;
   }
-  const char* dataPath = resolved.c_str();
   IOTempBeside temp;
-  if (!temp.make(dataPath)) {
+  if (!temp.make(*data)) {
     __clibError("MakeTempFileName", kClibException);
     c->saveError = temp.error();
     return kSaveNoTemp;
   }
+  job.tempFd = temp.fd();
 
   const bool work = c->rec.params->workMode && c->sourceKind != kSourceInput;
   if (stream) holdState(stream, work);
@@ -522,9 +531,9 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   const FrmServisRec rec = servisRecord(job, c, in);
   const bool servisAsked = g_ioSettings.serviceOldFormat == 0 || c->rec.outFormat == IOFormatBinary();
   FrmSidePending servis, script;
-  const int servisMade = servisAsked ? __frm_PrepareServisFile(target, &rec, g_ioSettings.serviceDosExt, &servis)
+  const int servisMade = servisAsked ? __frm_PrepareServisFile(*data, &rec, g_ioSettings.serviceDosExt, &servis)
                                      : kSideNotAsked;
-  const int scriptMade = servisMade == kSideNoFile ? kSideNotAsked : __frm_PrepareScriptFile(target, &rec, &script);
+  const int scriptMade = servisMade == kSideNoFile ? kSideNotAsked : __frm_PrepareScriptFile(*data, &rec, &script);
   if (servisMade == kSideNoFile || scriptMade == kSideNoFile) {
     const FrmSidePending& failed = servisMade == kSideNoFile ? servis : script;
     c->saveError = failed.error;
@@ -534,21 +543,23 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
   }
 
   errno = 0;
-  if (!__IOSwitchTemp(dataPath)) {
+  plat::FileId old;
+  if (data->identity(&old) == 0 && !__IOSwitchTempOf(old)) {
     c->saveError = errno;
     return kSaveNoAccess;
   }
-  int err = 0;
-  const int replaced = __io_ReplaceTarget(temp.path(), dataPath, g_ioSettings.backupData, &err);
+  IOReplaceReport report;
+  const int replaced = __io_ReplaceAt(*data, temp, g_ioSettings.backupData, &report);
   if (replaced == kReplaceNoBackup) {
     c->saveReason = kMsgSaveNoBackup;
     return kSaveNotWritten;
   }
   if (replaced != kReplaceDone) {
-    c->saveError = err;
+    c->saveError = report.error;
     return kSaveNotWritten;
   }
-  temp.keep();
+  c->saveNoBackup = report.noBackup;
+  c->saveModeError = report.modeError;
   // The data are in place. A side file that could not take its place, or that this save does
   // not write, would still describe the old data: it goes out of the readers' way, and the
   // status line says so.
@@ -569,20 +580,22 @@ int __cell_output_Process(Cell* cell, CellTarget*, void*) {
     else *list += " is still there";
   };
   if (servisMade == kSideWritten) {
-    if (__frm_SidePlace(&servis) != kSideWritten) note(&c->sideUnwritten, servis.name, __frm_SideMoveAside(servis.name));
+    if (__frm_SidePlace(&servis) != kSideWritten)
+      note(&c->sideUnwritten, servis.name, __frm_SideMoveAside(*data, servis.name));
   } else if (servisMade == kSideNotAsked) {
     // Not written by this save (the old format writes one after raw data only).
-    const std::string old = __frm_ServisName(target, g_ioSettings.serviceDosExt);
-    if (const int aside = __frm_SideMoveAside(old); aside != kSideAsideNone) moved(&c->sideMoved, old, aside);
+    const std::string stale = __frm_ServisName(data->path().c_str(), g_ioSettings.serviceDosExt);
+    if (const int aside = __frm_SideMoveAside(*data, stale); aside != kSideAsideNone) moved(&c->sideMoved, stale, aside);
   }
   if (scriptMade == kSideWritten) {
-    if (__frm_SidePlace(&script) != kSideWritten) note(&c->sideUnwritten, script.name, __frm_SideMoveAside(script.name));
+    if (__frm_SidePlace(&script) != kSideWritten)
+      note(&c->sideUnwritten, script.name, __frm_SideMoveAside(*data, script.name));
   } else if (scriptMade == kSideScriptUnreadable || scriptMade == kSideScriptNoMemory) {
     // An old script that could not be rewritten moves aside only when it has a block for these
     // data: its blocks of other files are no stale description.
-    const std::string name = __frm_ScriptName(target);
+    const std::string name = __frm_ScriptName(data->path().c_str());
     note(&c->sideUnwritten, name,
-         __frm_ScriptNamesData(target) ? __frm_SideMoveAside(name) : static_cast<int>(kSideAsideNone));
+         __frm_ScriptNamesData(*data) ? __frm_SideMoveAside(*data, name) : static_cast<int>(kSideAsideNone));
   }
   return kSaveWritten;
 }
@@ -607,6 +620,17 @@ int __output_SaveRun(CellIO* cell) {
     // After the path, which a long one would cut from the status line.
     if (cell->sideUnwritten.empty() && !cell->cardsLeftOut.empty())
       StatusLogPrintf(kMsgOutputLeftOut, cell->cardsLeftOut.c_str());
+    // What the user asked of the file and did not get stays on the status line.
+    if (cell->saveModeError) {
+      char line[kPathMax + 256];
+      std::snprintf(line, sizeof line, kMsgOutputNoMode, path, std::strerror(cell->saveModeError));
+      StatusLogError(line);
+    }
+    if (cell->saveNoBackup) {
+      char line[kPathMax + 256];
+      std::snprintf(line, sizeof line, kMsgOutputNoBackup, path, cell->saveNoBackup);
+      StatusLogError(line);
+    }
     // The data's own loss comes last, where the status line keeps it.
     if (cell->saveRounded) StatusLogKeep(kMsgOutputRounded);
     Stream* s = cell->source->stream;
@@ -677,7 +701,8 @@ static void __output_Release(Stream* stream) {
   __io_cell_RedrawAll();
 }
 
-int __output_SetTarget(Stream* stream, const char* path, uint32_t index) {
+int __output_SetTarget(Stream* stream, const char* path, uint32_t index,
+                       std::shared_ptr<const plat::WriteTarget> resolved) {
   CellIO* in = inputOf(stream);
   int written = 0;
   if (in && path && *path) {
@@ -695,7 +720,10 @@ int __output_SetTarget(Stream* stream, const char* path, uint32_t index) {
         written = 0;
       } else {
         *proj->rec.params = copy;
+        proj->resolvedTarget = std::move(resolved);
         if (__output_Connect(proj, stream, copy.sourceKind, &proj->rec)) written = __output_SaveRun(proj);
+        // Held for this save only: a later one resolves its path anew.
+        proj->resolvedTarget.reset();
       }
     }
   }
@@ -766,11 +794,13 @@ void __cmd_SaveAs(int32_t kind) {
   __io_panel_OutputRefreshHook(in);
   __io_cell_RedrawAll();
   std::string chosenPath;
+  std::shared_ptr<const plat::WriteTarget> resolved;
   int32_t index = gLastFilter;
-  const int ok = __io_SaveDialog(kSaveDialogTitle, name.get(), save->text, &index, &chosenPath,
-                                 [stream](int entry) { __output_FormatSelect(stream, static_cast<uint32_t>(entry)); });
+  const int ok = __io_SaveDialog(
+      kSaveDialogTitle, name.get(), save->text, &index, &chosenPath,
+      [stream](int entry) { __output_FormatSelect(stream, static_cast<uint32_t>(entry)); }, &resolved);
   gLastFilter = index;
-  if (ok) __output_SetTarget(stream, chosenPath.c_str(), static_cast<uint32_t>(index));
+  if (ok) __output_SetTarget(stream, chosenPath.c_str(), static_cast<uint32_t>(index), std::move(resolved));
   else __output_Release(stream);
   --AppState.modalDepth;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "app/hooks.h"
 #include "io/cell/cellio.h"
@@ -27,6 +28,11 @@ constexpr const char* kMsgSaveFailed = "***can`t save: \"%s\" (%s)...";
 // A save whose data were written but not all of its side files; after each name, what became
 // of the old one that described the old data.
 constexpr const char* kMsgSideUnwritten = "***saved: \"%s\", but not its side file %s...";
+// A save that wrote its data without the backup that "Backup data" asks for, and why (a name
+// too long for one, a link that took the name since the save looked at it).
+constexpr const char* kMsgOutputNoBackup = "***saved: \"%s\", but no backup of the old file was made (%s)...";
+// A save whose file kept the temporary file's private mode: the system refused to set its own.
+constexpr const char* kMsgOutputNoMode = "***saved: \"%s\", but its mode can`t be set (%s)...";
 // A save that stopped before its data took the old file's place: a side file could not be
 // written (the old data and side files are as they were).
 constexpr const char* kMsgSaveSideFailed = "***can`t save: \"%s\": its side file %s can`t be written (%s)...";
@@ -63,8 +69,10 @@ void __cell_output_Free(Cell* cell);
 void __cmd_SaveAs(int32_t kind);
 int32_t __output_SetSource(Stream* stream, int32_t kind, int refresh);
 int32_t __output_Prepare(Stream* stream);
-// Writes the stream's data into path with the format of save-dialog entry `index`.
-int __output_SetTarget(Stream* stream, const char* path, uint32_t index);
+// Writes the stream's data into path with the format of save-dialog entry `index`; where the
+// save dialog resolved the path for its question, the save writes there (resolved).
+int __output_SetTarget(Stream* stream, const char* path, uint32_t index,
+                       std::shared_ptr<const plat::WriteTarget> resolved = nullptr);
 int __output_SaveRun(CellIO* cell);
 void __output_FormatSelect(Stream* stream, uint32_t index);
 

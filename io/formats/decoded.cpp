@@ -1,6 +1,5 @@
 // Pictures are decoded into a temporary file of raw pixels; this attaches that file as the
 // data set, exactly like raw data with a known layout.
-#include <cstdio>
 #include <cstdlib>
 
 #include "io/desc.h"
@@ -10,6 +9,7 @@
 #include "io/iofile.h"
 #include "io/request.h"
 #include "io/sidefiles.h"
+#include "plat/core/filewrite.h"
 #include "util/file.h"
 #include "util/log.h"
 #include "util/path.h"
@@ -18,12 +18,13 @@
 int __frm_DecodedFileCreate(IORequest* req, const char* prefix) {
   char name[kPathMax];
   __strCopyMax(name, req->path, kPathMax);
-  if (!__fileTempName(name, nullptr, prefix)) {
+  plat::FileId made;
+  if (!__fileTempName(name, nullptr, prefix, &made)) {
     __clibError("MakeTempFileName", kClibException);
     return kIoNoTempName;
   }
   const int r = __IOCreate(&req->file, kIoBinary | kIoTemporary | kIoCreate | kIoReadWrite, name);
-  if (r < kIoDone) std::remove(name);
+  if (r < kIoDone) plat::fileRemoveMade(name, made);
   return r;
 }
 

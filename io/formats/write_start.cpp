@@ -8,7 +8,7 @@ int __frm_WriteStart(IOWriteJob* job, IOWriteBlock* block, IOFileWriter* out, co
   if (guard < kIoDone) return guard;
   // The file is made only once the guard let the write go on: a cancel leaves nothing.
   out->reportTo(&job->sysError);
-  if (!tempPath || !*tempPath || !out->create(tempPath)) {
+  if (!tempPath || !*tempPath || !(job->tempFd >= 0 ? out->createOn(job->tempFd, tempPath) : out->create(tempPath))) {
     __output_BlockFree(block);
     return kIoNoAccess;
   }

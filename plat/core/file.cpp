@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "plat/core/filewrite.h"
+
 namespace plat {
 
 namespace {
@@ -28,34 +30,17 @@ bool rangeOk(uint64_t n, uint64_t pos) { return n <= INT64_MAX && pos <= static_
 int fileOpen(const char* path, uint32_t flags, unsigned mode) {
   if (!path) return -EINVAL;
   if (!*path) return -ENOENT;
-  int oflags = O_CLOEXEC | O_NONBLOCK;
-  switch (flags & 3u) {
-    case kOpenRead:
-      oflags |= O_RDONLY;
-      break;
-    case kOpenWrite:
-      oflags |= O_WRONLY;
-      break;
-    case kOpenReadWrite:
-      oflags |= O_RDWR;
-      break;
-    default:
-      return -EINVAL;
-  }
-  if (flags & kOpenCreate) oflags |= O_CREAT;
-  if (flags & kOpenTruncate) oflags |= O_TRUNC;
+  if ((flags & 3u) == 3u) return -EINVAL;
+  if (flags & (kOpenWrite | kOpenReadWrite | kOpenCreate | kOpenTruncate | kOpenTemporary))
+    return fileOpenWrite(path, flags, mode);
 
   // Look before opening: opening a device may already act on it.
   struct stat st;
-  if (stat(path, &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return kFileNotRegular;
-  } else if (errno != ENOENT || !(flags & kOpenCreate)) {
-    return -errno;
-  }
-
+  if (stat(path, &st) != 0) return -errno;
+  if (!S_ISREG(st.st_mode)) return kFileNotRegular;
   int fd;
   do {
-    fd = open(path, oflags, static_cast<mode_t>(mode));
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -errno;
   // The name may have been swapped for something else since the look.
@@ -65,11 +50,6 @@ int fileOpen(const char* path, uint32_t flags, unsigned mode) {
   }
   const int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  if ((flags & kOpenTemporary) && unlink(path) != 0) {
-    const int e = errno;
-    close(fd);
-    return -e;
-  }
   return fd;
 }
 
@@ -77,6 +57,12 @@ int fileClose(int fd) {
   if (fd < 0) return -EBADF;
   // Not retried on EINTR: the descriptor is released either way on Linux.
   return close(fd) == 0 ? 0 : -errno;
+}
+
+int fileDup(int fd) {
+  if (fd < 0) return -EBADF;
+  const int d = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  return d >= 0 ? d : -errno;
 }
 
 int64_t fileRead(int fd, void* buffer, uint64_t n, uint64_t pos) {
@@ -138,34 +124,6 @@ int tempDir(char* out, size_t size) {
   return 0;
 }
 
-int fileTemp(const char* dir, const char* prefix, char* out, size_t outSize) {
-  if (!out || !outSize) return -EINVAL;
-  char tmp[PATH_MAX];
-  if (!dir || !*dir) {
-    const int r = tempDir(tmp, sizeof tmp);
-    if (r < 0) return r;
-    dir = tmp;
-  }
-  if (!prefix) prefix = "";
-  if (std::strchr(prefix, '/')) return -EINVAL;
-  static constexpr char kSuffix[] = ".tmp";
-  std::string name = dir;
-  if (name.back() != '/') name += '/';
-  name += prefix;
-  name += "XXXXXX";
-  name += kSuffix;
-  if (name.size() >= PATH_MAX || name.size() + 1 > outSize) return -ENAMETOOLONG;
-  const int fd = mkostemps(name.data(), static_cast<int>(sizeof kSuffix - 1), O_CLOEXEC);
-  if (fd < 0) return -errno;
-  std::memcpy(out, name.c_str(), name.size() + 1);
-  return fd;
-}
-
-int fileReplace(const char* from, const char* to) {
-  if (!from || !to || !*from || !*to) return -EINVAL;
-  return rename(from, to) == 0 ? 0 : -errno;
-}
-
 void fileLimitSignalIgnore() {
   struct sigaction sa {};
   sa.sa_handler = SIG_IGN;
@@ -199,93 +157,6 @@ std::string fileUserName(uint32_t uid) {
   if (getpwuid_r(static_cast<uid_t>(uid), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
     return std::string("user ") + found->pw_name;
   return "user " + std::to_string(uid);
-}
-
-namespace {
-
-// The folder a resolved prefix names; "." for the empty start of a relative path.
-std::string folderOrHere(const std::string& done) { return done.empty() ? std::string(".") : done; }
-
-std::string joined(const std::string& done, const std::string& name) {
-  if (done.empty()) return name;
-  return done.back() == '/' ? done + name : done + "/" + name;
-}
-
-// The folder above a prefix that holds no link: its last name taken off.
-std::string above(const std::string& done) {
-  if (done == "/") return done;
-  const size_t slash = done.rfind('/');
-  const std::string last = slash == std::string::npos ? done : done.substr(slash + 1);
-  // A relative path that climbs above its start keeps climbing.
-  if (done.empty() || last == "..") return joined(done, "..");
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : done.substr(0, slash);
-}
-
-}  // namespace
-
-int fileWriteTarget(const char* path, std::string* out, FileLinkRefusal* refused) {
-  if (!path || !out) return -EINVAL;
-  if (!*path) return -ENOENT;
-  std::string done = path[0] == '/' ? "/" : "";  // resolved so far: no link in it
-  std::string rest = path;
-  size_t at = 0;
-  int links = 0;
-  for (;;) {
-    while (at < rest.size() && rest[at] == '/') ++at;
-    if (at >= rest.size()) break;
-    size_t end = rest.find('/', at);
-    if (end == std::string::npos) end = rest.size();
-    const std::string name = rest.substr(at, end - at);
-    at = end;
-    size_t after = at;
-    while (after < rest.size() && rest[after] == '/') ++after;
-    const bool last = after >= rest.size();
-    if (name == ".") continue;
-    if (name == "..") {
-      done = above(done);
-      continue;
-    }
-    const std::string next = joined(done, name);
-    struct stat st;
-    if (lstat(next.c_str(), &st) != 0) {
-      // Only the last name may be missing: the write makes it.
-      if (errno == ENOENT && last) {
-        done = next;
-        break;
-      }
-      return -errno;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      done = next;
-      continue;
-    }
-    if (++links > kFileLinksMax) return -ELOOP;
-    struct stat folder;
-    if (stat(folderOrHere(done).c_str(), &folder) != 0) return -errno;
-    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) {
-      if (refused) {
-        refused->link = next;
-        refused->linkOwner = static_cast<uint32_t>(st.st_uid);
-        refused->folder = folderOrHere(done);
-        refused->folderOwner = static_cast<uint32_t>(folder.st_uid);
-      }
-      return kFileLinkRefused;
-    }
-    char to[PATH_MAX];
-    const ssize_t n = readlink(next.c_str(), to, sizeof to);
-    if (n < 0) return -errno;
-    if (n == 0) return -ENOENT;  // as the system takes an empty link
-    if (static_cast<size_t>(n) >= sizeof to) return -ENAMETOOLONG;
-    // What the link holds takes its place in what is left of the path.
-    rest = std::string(to, static_cast<size_t>(n)) + rest.substr(at);
-    at = 0;
-    if (to[0] == '/') done = "/";
-  }
-  *out = folderOrHere(done);
-  if (out->size() >= PATH_MAX) return -ENAMETOOLONG;
-  return 0;
 }
 
 int fileIdOfPath(const char* path, FileId* id) {

@@ -1,7 +1,7 @@
 // Files at the level the data readers and writers need: descriptors opened with the
 // system's classic low-level open flags, positioned reads and writes, 64-bit lengths,
-// flushing to disk, temporary files beside their target, atomic replacement and the
-// identity of a file (device and inode; two names differing in case are two files).
+// flushing to disk and the identity of a file (device and inode; two names differing in case
+// are two files). Whatever writes goes by the road of plat/core/filewrite.h.
 //
 // Results: 0 or a count on success, a negative errno value on failure.
 #pragma once
@@ -23,16 +23,16 @@ constexpr uint32_t kOpenBinary = 0x8000;   // no text translation (there is none
 
 // Refusal of something that is not a regular file (FIFO, device, directory, socket).
 constexpr int kFileNotRegular = -10000;
-// Refusal of a link that a write must not follow (fileWriteTarget).
-constexpr int kFileLinkRefused = -10001;
 
 // Opens a regular file and returns its descriptor (close-on-exec), or a negative errno.
 // Anything else is refused with kFileNotRegular before it could block or act: a FIFO
 // without a writer, a device or a directory is never waited on. New files get `mode`
 // less the umask. A temporary file's name is removed at once, so the data vanish when the
-// descriptor is closed, even after a crash.
+// descriptor is closed, even after a crash. An open that may write goes by fileOpenWrite.
 int fileOpen(const char* path, uint32_t flags, unsigned mode = 0666);
 int fileClose(int fd);
+// A second descriptor of the open file (close-on-exec), or a negative errno.
+int fileDup(int fd);
 
 // Reads up to n bytes at pos; returns the bytes read (fewer only at the end of the file).
 int64_t fileRead(int fd, void* buffer, uint64_t n, uint64_t pos);
@@ -45,15 +45,6 @@ int fileSync(int fd);
 
 // The folder for temporary files: $TMPDIR when it is an absolute folder, else /tmp.
 int tempDir(char* out, size_t size);
-
-// Creates a new file "<dir>/<prefix>XXXXXX.tmp" with mode 0600 (mkstemp: the name is
-// unique and the file did not exist before) and returns its open descriptor; the name goes
-// to out. A null or empty dir means tempDir(). The prefix must not contain '/'.
-int fileTemp(const char* dir, const char* prefix, char* out, size_t outSize);
-
-// Puts `from` in place of `to` in one step (rename): readers see the old file or the new
-// one, never neither. Both must be on one file system.
-int fileReplace(const char* from, const char* to);
 
 // A write past the process's file-size limit (ulimit -f) stops the process with SIGXFSZ,
 // leaving a half-written temporary file behind, unless the signal is ignored: then the write
@@ -70,24 +61,6 @@ int fileOpenOwn(const char* path, unsigned mode = 0666);
 
 // A user as messages name one: "user NAME", else "user N" where the account has no name.
 std::string fileUserName(uint32_t uid);
-
-// The link fileWriteTarget did not follow.
-struct FileLinkRefusal {
-  std::string link;
-  uint32_t linkOwner = 0;
-  std::string folder;  // the sticky folder that everybody may write, where the link is
-  uint32_t folderOwner = 0;
-};
-
-// The file a write to `path` lands in, links followed as the kernel follows them where its
-// guard for shared folders (protected_symlinks) is on: a program that follows links itself
-// must apply that guard itself. Component by component, a link in a sticky folder that
-// everybody may write is followed only when this user (the effective one) or the folder's
-// owner owns it. The last name need not exist. Returns 0 with the path in *out (no link left
-// in it); kFileLinkRefused with the link in *refused; -ELOOP past the system's 40 links; or
-// another negative errno when a name on the way can't be looked at or a folder is missing.
-constexpr int kFileLinksMax = 40;
-int fileWriteTarget(const char* path, std::string* out, FileLinkRefusal* refused = nullptr);
 
 struct FileId {
   uint64_t dev = 0;

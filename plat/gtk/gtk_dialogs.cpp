@@ -22,6 +22,7 @@
 #include "plat/dialog.h"
 #include "plat/keptbylibrary.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace plat {
 
@@ -170,11 +171,10 @@ std::string caselessPattern(const std::string& pat) {
   if (pat.find('[') != std::string::npos) return pat;
   std::string out;
   for (char c : pat) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      char lo = char(c | 0x20), up = char(c & ~0x20);
+    if (__chrIsAlpha(c)) {
       out += '[';
-      out += lo;
-      out += up;
+      out += __chrLower(c);
+      out += __chrUpper(c);
       out += ']';
     } else {
       out += c;

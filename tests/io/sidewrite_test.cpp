@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,8 @@
 #include "support_io.h"
 #include "support_log.h"
 #include "support_tmpdir.h"
+#include "support_users.h"
+#include "util/file.h"
 
 using namespace iotest;
 
@@ -293,34 +299,108 @@ TEST(SaveInPlace, TemporariesBesideTheTargetAndWhatASweepTakes) {
   EXPECT_EQ(none.error(), ENOENT);
 }
 
-// A new file gets what the umask leaves of 0666; a replaced one keeps its mode.
+// A new file gets what the umask leaves of 0666; a replaced one keeps its mode only where it was
+// this user's own regular file, and never its set-user-ID, set-group-ID or sticky bit: another
+// account's mode on a file of this user's would be theirs to use. (The umask itself is read once
+// per process: Zprobe.HelpAndTheModesOfDumps runs saves under several.)
 TEST(SaveInPlace, ModesOfNewAndReplacedFiles) {
   zolktest::TempDir dir;
+  // The test's own look at the umask, beside the one the road reads.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const mode_t fresh = 0666 & ~mask;
+  zolktest::OtherUser other;
+  std::string why;
+  const bool haveOther = zolktest::otherUser(&other, &why, "modes of another account's files");
   struct Case {
-    mode_t mask;
     mode_t old;  // 0: no old file
+    bool theirs;  // the old file is another account's
     mode_t want;
   };
-  const Case cases[] = {{022, 0, 0644}, {077, 0, 0600}, {002, 0, 0664}, {077, 0644, 0644}, {022, 0600, 0600},
-                        {022, 0751, 0751}};
+  const Case cases[] = {
+      {0, false, fresh},     {0644, false, 0644},  {0600, false, 0600}, {0751, false, 0751},
+      {04755, false, 0755},  {02750, false, 0750}, {01644, false, 0644}, {06777, false, 0777},
+      {0640, true, fresh},   {06777, true, fresh}, {0600, true, fresh},
+  };
   int i = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.old << (c.theirs ? " theirs" : " own"));
+    if (c.theirs && !haveOther) {
+      std::printf("%s\n", why.c_str());
+      continue;
+    }
     const std::string target = dir.file("m" + std::to_string(i++));
     if (c.old) {
-      writeFile("x", "");
+      writeFile("x", "old");
       std::filesystem::copy_file(tempDir() + "/x", target);
+      if (c.theirs) {
+        ASSERT_EQ(chown(target.c_str(), other.uid, other.gid), 0);
+      }
       ASSERT_EQ(chmod(target.c_str(), c.old), 0);
     }
-    const mode_t was = umask(c.mask);
     IOTempBeside t;
-    const bool made = t.make(target.c_str());
-    const int r = made ? __io_ReplaceTarget(t.path(), target.c_str(), 0) : kReplaceFailed;
-    umask(was);
-    ASSERT_EQ(r, kReplaceDone);
+    ASSERT_TRUE(t.make(target.c_str()));
+    ASSERT_EQ(__io_ReplaceTarget(t.path(), target.c_str(), 0), kReplaceDone);
     t.keep();
     struct stat st;
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.want) << std::oct << c.mask << " " << c.old;
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.want);
+    EXPECT_EQ(st.st_uid, geteuid());
+  }
+}
+
+// One rule for every temporary file the program removes (a writer's abandoned file, a save's
+// temporary, a decoded picture's scratch file): it goes only while its name still holds the file
+// made. What another process put at that name meanwhile stays.
+TEST(SaveInPlace, TemporaryFilesGoOnlyWhileTheirNameHoldsThem) {
+  zolktest::TempDir dir;
+  const std::string target = dir.file("t.fits");
+  struct Made {
+    std::string path;
+    std::function<void()> remove;
+  };
+  std::unique_ptr<IOFileWriter> writer;
+  std::unique_ptr<IOTempBeside> temp;
+  const std::vector<std::pair<const char*, std::function<Made()>>> removers = {
+      {"a writer's abandoned file",
+       [&] {
+         writer = std::make_unique<IOFileWriter>();
+         EXPECT_TRUE(writer->create(dir.file("w.raw").c_str()));
+         return Made{dir.file("w.raw"), [&] { writer->abandon(); }};
+       }},
+      {"a save's temporary",
+       [&] {
+         temp = std::make_unique<IOTempBeside>();
+         EXPECT_TRUE(temp->make(target.c_str()));
+         return Made{temp->path(), [&] { temp->remove(); }};
+       }},
+      {"a scratch file made by name",
+       [&] {
+         char name[PATH_MAX];
+         plat::FileId id;
+         EXPECT_EQ(__fileTempName(name, target.c_str(), "zod", &id), 1);
+         const std::string made = name;
+         return Made{made, [made, id] { plat::fileRemoveMade(made.c_str(), id); }};
+       }},
+  };
+  for (const auto& [label, make] : removers) {
+    for (const bool swapped : {false, true}) {
+      SCOPED_TRACE(std::string(label) + (swapped ? ", another file at its name" : ""));
+      const Made m = make();
+      if (swapped) {
+        const std::string other = dir.file("other");
+        std::FILE* f = std::fopen(other.c_str(), "w");
+        std::fputs("another process's", f);
+        std::fclose(f);
+        ASSERT_EQ(std::rename(other.c_str(), m.path.c_str()), 0);
+      }
+      m.remove();
+      EXPECT_EQ(std::filesystem::exists(m.path), swapped);
+      if (swapped) {
+        EXPECT_EQ(readFile(m.path), "another process's");
+      }
+      std::filesystem::remove(m.path);
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 #include "plat/core/file.h"
+#include "plat/core/filewrite.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -149,21 +150,26 @@ TEST(PlatFile, TempFilesAreNewPrivateAndInTheirFolder) {
 
 TEST(PlatFile, ReplaceAndIdentity) {
   TempDir dir;
-  const std::string target = dir.file("Data.fts"), fresh = dir.file("fresh.tmp"), other = dir.file("data.fts");
+  const std::string target = dir.file("Data.fts"), other = dir.file("data.fts");
   writeFile(target, "old");
-  writeFile(fresh, "new");
   writeFile(other, "case");
 
   plat::FileId idFresh, idTarget, idOther;
-  ASSERT_EQ(plat::fileIdOfPath(fresh.c_str(), &idFresh), 0);
   ASSERT_EQ(plat::fileIdOfPath(other.c_str(), &idOther), 0);
   ASSERT_EQ(plat::fileIdOfPath(target.c_str(), &idTarget), 0);
   EXPECT_FALSE(idTarget == idOther);  // names differing in case are two files
 
+  plat::WriteTarget to;
+  ASSERT_EQ(to.resolve(target.c_str()), 0);
+  plat::FileTemp fresh;
+  ASSERT_EQ(fresh.make(to), 0);
+  ASSERT_EQ(plat::fileWrite(fresh.fd(), "new", 3, 0), 3);
+  ASSERT_EQ(plat::fileIdOfFd(fresh.fd(), &idFresh), 0);
+  const std::string freshPath = fresh.path();
   const int reader = plat::fileOpen(target.c_str(), plat::kOpenRead);
   ASSERT_GE(reader, 0);
-  ASSERT_EQ(plat::fileReplace(fresh.c_str(), target.c_str()), 0);
-  EXPECT_FALSE(fs::exists(fresh));
+  ASSERT_EQ(plat::fileReplaceTarget(to, &fresh, false), 0);
+  EXPECT_FALSE(fs::exists(freshPath));
   ASSERT_EQ(plat::fileIdOfPath(target.c_str(), &idTarget), 0);
   EXPECT_TRUE(idTarget == idFresh);
   EXPECT_EQ(readAll(reader), "old");  // an open reader keeps the file it opened
@@ -177,8 +183,8 @@ TEST(PlatFile, ReplaceAndIdentity) {
   ASSERT_EQ(plat::fileIdOfPath((dir.file("hard")).c_str(), &idHard), 0);
   EXPECT_TRUE(idHard == idTarget);
 
-  EXPECT_EQ(plat::fileReplace(fresh.c_str(), target.c_str()), -ENOENT);
-  EXPECT_EQ(plat::fileIdOfPath(fresh.c_str(), &idHard), -ENOENT);
+  EXPECT_EQ(plat::fileReplaceTarget(to, &fresh, false), -EBADF);  // the temporary went with the rename
+  EXPECT_EQ(plat::fileIdOfPath(freshPath.c_str(), &idHard), -ENOENT);
 }
 
 // The file a write lands in, links followed as the system follows them: relative and absolute
@@ -218,6 +224,12 @@ TEST(PlatFile, WriteTargetFollowsLinksAsTheSystemDoes) {
       {d + "/loop1", -ELOOP, ""},
       {d + "/missing/x.fits", -ENOENT, ""},
       {d + "/real/data.fits/x.fits", -ENOTDIR, ""},
+      // A name ending in '/' is a folder's, as the system takes it: never a file's.
+      {d + "/real/new/", -EISDIR, ""},
+      {d + "/real/data.fits/", -ENOTDIR, ""},
+      {d + "/link.fits/", -ENOTDIR, ""},
+      {d + "/real", 0, d + "/real"},  // refused where a file would replace it
+      {d + "/real/.", -EISDIR, ""},
       {"", -ENOENT, ""},
   };
   for (const Case& c : cases) {
@@ -232,8 +244,10 @@ TEST(PlatFile, WriteTargetFollowsLinksAsTheSystemDoes) {
   std::string got;
   ASSERT_EQ(plat::fileWriteTarget("chain.fits", &got), 0);
   EXPECT_EQ(got, "real/data.fits");
-  ASSERT_EQ(plat::fileWriteTarget("real/../dirlink/../../x", &got), 0);
-  EXPECT_EQ(got, "../x");
+  // Above the folder: a name of its own there (the folder's name is unique).
+  const std::string above = fs::path(d).filename().string() + "-x";
+  ASSERT_EQ(plat::fileWriteTarget(("real/../dirlink/../../" + above).c_str(), &got), 0);
+  EXPECT_EQ(got, "../" + above);
 }
 
 // In a sticky folder that everybody may write only a link of this user or of the folder's owner
