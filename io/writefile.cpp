@@ -50,38 +50,34 @@ bool IOFileWriter::create(const char* path) { return create(path, kWriterBuffer)
 
 bool IOFileWriter::create(const char* path, uint64_t bufferSize) {
   if (fd_ >= 0) abandon();
-  failed_ = false;
-  used_ = written_ = size_ = 0;
   if (!path || !*path) return false;
-  fd_ = plat::fileOpen(path, plat::kOpenWrite | plat::kOpenCreate | plat::kOpenTruncate | plat::kOpenBinary, 0600);
-  if (fd_ < 0) {
-    const int err = errorOf(fd_);
-    fd_ = -1;
-    error_ = err;
-    if (slot_) *slot_ = err;
-    return false;
-  }
-  path_ = path;
-  made_ = plat::fileIdOfFd(fd_, &id_) == 0;
-  return makeBuffer(bufferSize);
+  const int fd =
+      plat::fileOpen(path, plat::kOpenWrite | plat::kOpenCreate | plat::kOpenTruncate | plat::kOpenBinary, 0600);
+  plat::FileId id;
+  return opened(fd, path, fd >= 0 && plat::fileIdOfFd(fd, &id) == 0 ? &id : nullptr, bufferSize);
 }
 
 bool IOFileWriter::createOn(int fd, const char* path) { return createOn(fd, path, kWriterBuffer); }
 
 bool IOFileWriter::createOn(int fd, const char* path, uint64_t bufferSize) {
   if (fd_ >= 0) abandon();
+  return opened(plat::fileDup(fd), path, nullptr, bufferSize);
+}
+
+bool IOFileWriter::opened(int fd, const char* path, const plat::FileId* made, uint64_t bufferSize) {
   failed_ = false;
   used_ = written_ = size_ = 0;
   path_ = path ? path : "";
-  made_ = false;
-  fd_ = plat::fileDup(fd);
-  if (fd_ < 0) {
-    const int err = errorOf(fd_);
-    fd_ = -1;
+  made_ = made != nullptr;
+  if (made) id_ = *made;
+  if (fd < 0) {
+    const int err = errorOf(fd);
     error_ = err;
     if (slot_) *slot_ = err;
+    made_ = false;
     return false;
   }
+  fd_ = fd;
   return makeBuffer(bufferSize);
 }
 

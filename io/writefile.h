@@ -49,6 +49,8 @@ class IOFileWriter {
 
  private:
   bool flush();
+  // Takes the descriptor an open gave (or its failure); made: create made the file.
+  bool opened(int fd, const char* path, const plat::FileId* made, uint64_t bufferSize);
   bool makeBuffer(uint64_t bufferSize);
   void fail(int err);
   int fd_ = -1;

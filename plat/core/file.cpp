@@ -43,14 +43,7 @@ int fileOpen(const char* path, uint32_t flags, unsigned mode) {
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -errno;
-  // The name may have been swapped for something else since the look.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return kFileNotRegular;
-  }
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  return fd;
+  return fileKeepRegular(fd);
 }
 
 int fileClose(int fd) {

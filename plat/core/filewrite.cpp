@@ -29,7 +29,8 @@ constexpr const char* kBackupSuffix = ".bak";
 constexpr int kNameTries = 100;
 // A temporary that a sweep took between its making and its lock is made again, this often.
 constexpr int kLockTries = 3;
-constexpr size_t kCopyPiece = 1 << 20;
+// A backup copied (where links are refused) moves in pieces of this size.
+constexpr size_t kBackupPiece = 1 << 20;
 
 constexpr char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -106,17 +107,24 @@ int walk(int from, std::string done, std::string rest, Last last, Walked* out, F
   Fd cur(from);
   size_t at = 0;
   int links = 0;
+  // The walk ends at a last name in the folder reached.
+  const auto end = [&](const std::string& name) {
+    out->dir.reset(cur.release());
+    out->done = done;
+    out->name = name;
+    return 0;
+  };
   for (;;) {
     while (at < rest.size() && rest[at] == '/') ++at;
     if (at >= rest.size()) break;
-    size_t end = rest.find('/', at);
-    if (end == std::string::npos) end = rest.size();
-    const std::string name = rest.substr(at, end - at);
-    at = end;
+    size_t stop = rest.find('/', at);
+    if (stop == std::string::npos) stop = rest.size();
+    const std::string name = rest.substr(at, stop - at);
+    at = stop;
     size_t after = at;
     while (after < rest.size() && rest[after] == '/') ++after;
     const bool isLast = after >= rest.size();
-    const bool slashAfter = end < rest.size();  // "name/": only a folder may follow
+    const bool slashAfter = stop < rest.size();  // "name/": only a folder may follow
     if (name == ".") continue;
     if (name == "..") {
       const int up = openFolder(cur.fd, "..");
@@ -132,45 +140,27 @@ int walk(int from, std::string done, std::string rest, Last last, Walked* out, F
     if (fd < 0) {
       const int e = errno;
       // Only the last name may be missing: the write makes it; "name/" would be a folder.
-      if (e == ENOENT && isLast && last != Last::kFolder) {
-        if (slashAfter) return -EISDIR;
-        out->dir.reset(cur.release());
-        out->done = done;
-        out->name = name;
-        return 0;
-      }
+      if (e == ENOENT && isLast && last != Last::kFolder) return slashAfter ? -EISDIR : end(name);
       return -e;
     }
     Fd held(fd);
     struct stat st;
     if (fstat(held.fd, &st) != 0) return -errno;
     const bool isLink = S_ISLNK(st.st_mode);
-    if (isLast && last == Last::kAsIs && !slashAfter) {
-      out->dir.reset(cur.release());
-      out->done = done;
-      out->name = name;
-      return 0;
-    }
+    if (isLast && last == Last::kAsIs && !slashAfter) return end(name);
     if (!isLink) {
       if (S_ISDIR(st.st_mode)) {
         if (isLast && last != Last::kFolder) {
           // "name/" asks for a folder, which is never written; a folder at the name is refused
           // where the file would take its place, after what goes beside it.
-          if (slashAfter) return -EISDIR;
-          out->dir.reset(cur.release());
-          out->done = done;
-          out->name = name;
-          return 0;
+          return slashAfter ? -EISDIR : end(name);
         }
         cur.reset(held.release());
         done = joined(done, name);
         continue;
       }
       if (!isLast || slashAfter || last == Last::kFolder) return -ENOTDIR;
-      out->dir.reset(cur.release());
-      out->done = done;
-      out->name = name;
-      return 0;
+      return end(name);
     }
     if (++links > kFileLinksMax) return -ELOOP;
     struct stat folder;
@@ -286,7 +276,7 @@ bool isTempName(const char* n) {
 
 // Copies the open file into the temporary; 0 or a negative errno.
 int copyInto(int in, int out) {
-  std::vector<char> buf(kCopyPiece);
+  std::vector<char> buf(kBackupPiece);
   uint64_t pos = 0;
   for (;;) {
     const int64_t got = fileRead(in, buf.data(), buf.size(), pos);
@@ -472,8 +462,13 @@ int WriteTarget::openRead() const {
     fd = openat(dir_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENXIO ? kFileNotRegular : -errno;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  return fileKeepRegular(fd);
+}
+
+int fileKeepRegular(int fd, struct stat* st) {
+  struct stat own;
+  struct stat& got = st ? *st : own;
+  if (fstat(fd, &got) != 0 || !S_ISREG(got.st_mode)) {
     close(fd);
     return kFileNotRegular;
   }
@@ -781,14 +776,8 @@ int fileOpenWrite(const char* path, uint32_t flags, unsigned mode) {
     fd = openat(t.folder(), t.name().c_str(), oflags, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENXIO ? kFileNotRegular : -errno;
-  // The name may have been swapped for something else since the look.
   struct stat opened;
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    close(fd);
-    return kFileNotRegular;
-  }
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if (fd = fileKeepRegular(fd, &opened); fd < 0) return fd;
   if (flags & kOpenTemporary) {
     if (const int r = removeIfHolds(t.folder(), t.name(), opened); r != 0) {
       close(fd);

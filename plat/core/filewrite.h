@@ -190,6 +190,11 @@ int fileTemp(const char* dir, const char* prefix, char* out, size_t outSize);
 // The same file with its name removed at once: its data go with the last close.
 int fileTempUnnamed(const char* dir, const char* prefix, char* out, size_t outSize);
 
+// A descriptor just opened without blocking, kept only when it is a regular file (what the name
+// held may have been swapped since a look), and made blocking: the descriptor (its stat in *st
+// when asked), or kFileNotRegular with the descriptor closed.
+int fileKeepRegular(int fd, struct stat* st = nullptr);
+
 // Opens a file for writing in place, by the rules of a write target: the name resolved, then
 // opened in its folder never through a link, anything but a regular file refused
 // (kFileNotRegular) before it could block or act. fileOpen's flags; a temporary file's name goes

@@ -36,18 +36,6 @@ void* operator new(std::size_t n) {
 }
 #endif
 
-namespace {
-
-// The 1-based entry of the save dialog's filter that writes with the named format.
-int saveEntry(const char* name) {
-  const IOFilterRecord* f = IOFormatSaveFilter();
-  for (uint32_t i = 0; i < f->entries; ++i)
-    if (f->byEntry[i] && std::strcmp(f->byEntry[i]->name, name) == 0) return static_cast<int>(i) + 1;
-  return 0;
-}
-
-}  // namespace
-
 TEST_F(RoadTest, SaveAsProposesFitsOrVectorsThenTheTypeLastPicked) {
   const int fits = saveEntry("FITS"), text = saveEntry("Text"), vectors = saveEntry("Vectors [Binary]");
   ASSERT_GT(fits, 0);

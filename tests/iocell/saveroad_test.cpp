@@ -30,14 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The 1-based entry of the save dialog's filter that writes with the named format.
-int saveEntry(const char* name) {
-  const IOFilterRecord* f = IOFormatSaveFilter();
-  for (uint32_t i = 0; i < f->entries; ++i)
-    if (f->byEntry[i] && std::strcmp(f->byEntry[i]->name, name) == 0) return static_cast<int>(i) + 1;
-  return 0;
-}
-
 // What the account planting a link at the save's name does the moment the temporary appears.
 struct Plant {
   std::string at;  // the save's target

@@ -51,13 +51,6 @@ int curveProcess(Cell* cell, CellTarget* target, void* third) {
 
 uint32_t curveQuery(Cell*, Cell* consumer) { return consumer->accept ? consumer->accept(consumer, kDtFloat64) : 0; }
 
-int saveEntry(const char* name) {
-  const IOFilterRecord* f = IOFormatSaveFilter();
-  for (uint32_t i = 0; i < f->entries; ++i)
-    if (f->byEntry[i] && std::strcmp(f->byEntry[i]->name, name) == 0) return static_cast<int>(i) + 1;
-  return 0;
-}
-
 }  // namespace
 
 TEST_F(RoadTest, ACurveOfAnyLengthIsSavedWholeAsDoublesAndReadsBack) {

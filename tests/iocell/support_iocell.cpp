@@ -52,6 +52,13 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+int saveEntry(const char* name) {
+  const IOFilterRecord* f = IOFormatSaveFilter();
+  for (uint32_t i = 0; i < f->entries; ++i)
+    if (f->byEntry[i] && std::strcmp(f->byEntry[i]->name, name) == 0) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

@@ -33,6 +33,8 @@ class RoadTest : public ::testing::Test {
 };
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& line);
+// The 1-based entry of the save dialog's filter that writes with the named format; 0 none.
+int saveEntry(const char* name);
 std::string readBytes(const std::string& path);
 std::vector<double> readDoubles(const std::string& path);
 

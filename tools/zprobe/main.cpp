@@ -62,19 +62,19 @@ bool writeFileAtomic(const char* path, const void* data, size_t size) {
     std::fprintf(stderr, "zprobe: cannot write '%s': not a regular file\n", path);
     return false;
   }
-  // The same road as the program's save: a temporary file beside the target, renamed into
-  // place with the old file's mode (a new file's from the umask).
+  // The same road as the program's save: the name resolved once, a temporary file beside it,
+  // renamed into place with the old file's mode (a new file's from the umask).
+  plat::WriteTarget target;
+  if (const int why = __io_WriteTarget(path, &target); why != 0) return fail(why);
   IOTempBeside temp;
-  if (!temp.make(path)) return fail(temp.error());
+  if (!temp.make(target)) return fail(temp.error());
   errno = 0;
   const int64_t wrote = plat::fileWrite(temp.fd(), data, size, 0);
   int err = wrote < 0 ? static_cast<int>(-wrote) : (static_cast<uint64_t>(wrote) != size ? (errno ? errno : ENOSPC) : 0);
   if (!err) err = -plat::fileSync(temp.fd());
-  if (!err && __io_ReplaceTarget(temp.path(), path, 0, &err) == kReplaceDone) {
-    temp.keep();
-    return true;
-  }
-  return fail(err);
+  IOReplaceReport report;
+  if (!err && __io_ReplaceAt(target, temp, 0, &report) == kReplaceDone) return true;
+  return fail(err ? err : report.error);
 }
 
 bool parseReal(const char* text, double& out, bool rejectRange) {
