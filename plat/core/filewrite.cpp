@@ -274,6 +274,16 @@ bool isTempName(const char* n) {
   return true;
 }
 
+// The name itself opened for reading, never through a link and never waiting on a FIFO: a
+// descriptor still non-blocking, or a negative errno.
+int openNameRead(int dir, const std::string& name) {
+  int fd;
+  do {
+    fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd >= 0 ? fd : -errno;
+}
+
 // Copies the open file into the temporary; 0 or a negative errno.
 int copyInto(int in, int out) {
   std::vector<char> buf(kBackupPiece);
@@ -299,11 +309,8 @@ int makeBackup(const WriteTarget& target) {
   // The save goes on without it: a name of 252 to 255 bytes has no ".bak" name.
   if (bak.size() > NAME_MAX) return kFileBackupNameTooLong;
   const int dir = target.folder();
-  int fd;
-  do {
-    fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? kFileBackupNotAFile : -errno;
+  const int fd = openNameRead(dir, name);
+  if (fd < 0) return fd == -ELOOP ? kFileBackupNotAFile : fd;
   Fd old(fd);
   struct stat st;
   if (fstat(old.fd, &st) != 0) return -errno;
@@ -457,11 +464,8 @@ int WriteTarget::identity(FileId* id) const {
 
 int WriteTarget::openRead() const {
   if (dir_ < 0) return ok() ? -EBADF : result_;
-  int fd;
-  do {
-    fd = openat(dir_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENXIO ? kFileNotRegular : -errno;
+  const int fd = openNameRead(dir_, name_);
+  if (fd < 0) return fd == -ENXIO ? kFileNotRegular : fd;
   return fileKeepRegular(fd);
 }
 

@@ -63,7 +63,7 @@ bool writeFileAtomic(const char* path, const void* data, size_t size) {
     return false;
   }
   // The same road as the program's save: the name resolved once, a temporary file beside it,
-  // renamed into place with the old file's mode (a new file's from the umask).
+  // renamed into place with the mode a save gives (the old file's only where it was this user's).
   plat::WriteTarget target;
   if (const int why = __io_WriteTarget(path, &target); why != 0) return fail(why);
   IOTempBeside temp;
