@@ -10,6 +10,7 @@
 #include "app/cmd.h"
 #include "graph/board.h"
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "util/log.h"
 #include "util/name_marks.h"
 
@@ -146,7 +147,7 @@ int __CmdKeyListWrite(const char* folder) {
     if (fd >= 0) close(fd);
     const char* why = fd == -ELOOP                    ? kMsgCmdListLink
                       : fd == plat::kFileNotRegular ? kMsgCmdListNotFile
-                                                    : std::strerror(err);
+                                                    : plat::sysErrorText(err);
     // Said where the user looks: the command was asked for and nothing came of it.
     const std::string name = __nameMarked(path);
     std::string line(std::strlen(kMsgCmdListNotWritten) + name.size() + std::strlen(why), '\0');

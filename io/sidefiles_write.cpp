@@ -15,6 +15,7 @@
 #include "io/sidefiles.h"
 #include "io/writefile.h"
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "util/log.h"
 #include "util/name_marks.h"
 #include "util/path.h"
@@ -267,6 +268,6 @@ int __frm_SideMoveAside(const std::string& name) {
   if (name.empty() || lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kSideAsideNone;
   if (plat::fileReplace(name.c_str(), __io_BackupName(name.c_str()).c_str()) == 0) return kSideAsideMoved;
   if (unlink(name.c_str()) == 0) return kSideAsideRemoved;
-  __clibLog(kMsgStaleKept, __nameMarked(name).c_str(), std::strerror(errno));
+  __clibLog(kMsgStaleKept, __nameMarked(name).c_str(), plat::sysErrorText(errno));
   return kSideAsideFailed;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "util/file.h"
 #include "util/log.h"
 #include "util/name_marks.h"
@@ -121,7 +122,7 @@ void IOFileWriter::fail(int err) {
   // The first failure says why (a full disk, a size limit); the rest follow from it.
   if (!failed_) {
     if (!err) err = EIO;
-    __clibLog(kMsgNoWrite, __nameMarked(path_).c_str(), std::strerror(err));
+    __clibLog(kMsgNoWrite, __nameMarked(path_).c_str(), plat::sysErrorText(err));
     error_ = err;
     if (slot_) *slot_ = err;
   }
@@ -235,7 +236,7 @@ static int __io_MakeBackup(const char* path, int* err) {
   IOTempBeside link;
   if (!link.make(path, false)) {
     why = link.error() ? link.error() : EIO;
-    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), std::strerror(why));
+    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), plat::sysErrorText(why));
     return 0;
   }
   std::string made;
@@ -247,13 +248,13 @@ static int __io_MakeBackup(const char* path, int* err) {
     made = copy.path();
   } else {
     why = copy.error() ? copy.error() : (errno ? errno : EIO);
-    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), std::strerror(why));
+    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), plat::sysErrorText(why));
     return 0;
   }
   const int r = plat::fileReplace(made.c_str(), bak.c_str());
   if (r != 0) {
     why = -r;
-    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), std::strerror(-r));
+    __clibLog(kMsgNoBackup, __nameMarked(path).c_str(), plat::sysErrorText(-r));
     unlink(made.c_str());
     return 0;
   }
@@ -286,7 +287,7 @@ int __io_ReplaceTarget(const char* temp, const char* target, int backup, int* er
   }
   const int r = plat::fileReplace(temp, target);
   if (r != 0) {
-    __clibLog(kMsgNoReplace, __nameMarked(target).c_str(), std::strerror(-r));
+    __clibLog(kMsgNoReplace, __nameMarked(target).c_str(), plat::sysErrorText(-r));
     unlink(temp);
     if (err) *err = -r;
     return kReplaceFailed;
