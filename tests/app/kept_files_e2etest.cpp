@@ -129,8 +129,9 @@ class KeptFiles : public testing::Test {
 
 // Run from a sticky folder everybody may write (a build copied to /tmp), where another account
 // left a zolk32.log and a cmdlist.txt that anybody may write: neither is written, cut or given
-// another mode. The log is kept at the next name beside the program, which the "L" button opens;
-// the key list goes to the user's state folder, and the status line says where.
+// another mode. The log is kept at the next name beside the program (in the state folder where
+// the kernel refuses the opening itself), which the "L" button opens; the key list goes to the
+// user's state folder, and the status line says where.
 TEST_F(KeptFiles, AnotherAccountsLogAndKeyListInASharedFolderAreLeftAlone) {
   zolktest::OtherUser other;
   std::string why;
@@ -143,8 +144,12 @@ TEST_F(KeptFiles, AnotherAccountsLogAndKeyListInASharedFolderAreLeftAlone) {
     ASSERT_EQ(chmod(p.c_str(), 0666), 0);
   }
   place(shared, nullptr);
-  const std::string log = shared + "/zolk322.log";
   const std::string state = home_ + "/.local/state/zolk32";
+  // Where the kernel guards such files itself (fs.protected_regular), it refuses their opening
+  // first, and the program takes that refusal as a folder's: the state folder then.
+  const bool kernelGuards = readText("/proc/sys/fs/protected_regular").rfind("0", 0) != 0;
+  const std::string log = kernelGuards ? state + "/zolk32.log" : shared + "/zolk322.log";
+  const std::string refused = kernelGuards ? "Permission denied" : "not this user's own file";
   ASSERT_TRUE(start());
   ASSERT_TRUE(waitUntil([&] { return onX11(readText(log)); }, kWaitMs))
       << readText(log) << errors();
@@ -153,7 +158,7 @@ TEST_F(KeptFiles, AnotherAccountsLogAndKeyListInASharedFolderAreLeftAlone) {
   EXPECT_TRUE(waitUntil([&] { return readText(state + "/cmdlist.txt").rfind("KEY LIST:\n", 0) == 0; }))
       << readText(log);
   EXPECT_TRUE(hasLine(readText(log), "the key list is \"" + state + "/cmdlist.txt\" (\"" + shared +
-                                         "/cmdlist.txt\": not this user's own file)"))
+                                         "/cmdlist.txt\": " + refused + ")"))
       << readText(log);
   EXPECT_EQ(logButtonOpens(), log);
   for (const std::string& p : planted) {
