@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/board/board_gui.h"
 #include "app/cmd_groups.h"
@@ -20,12 +22,14 @@
 #include "gw/gw.h"
 #include "plat/background.h"
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "plat/dialog.h"
 #include "plat/gl.h"
 #include "plat/platform.h"
 #include "plat/window.h"
 #include "util/cpu.h"
 #include "util/log.h"
+#include "util/name_marks.h"
 #include "util/path.h"
 #include "util/sys.h"
 
@@ -174,26 +178,73 @@ std::string logBase() {
   return name.size() > ext ? name.substr(0, name.size() - ext) : name;
 }
 
-// Opens the log at path for this run alone: a log that a running instance holds (its lock) is
-// left as it is, else it is emptied. Null when it is held or cannot be opened.
-FILE* openOwnLog(const std::string& path) {
-  // Never through a link at its name, nor into a FIFO that would hold the start up.
-  const int fd = plat::fileOpenOwn(path.c_str());
-  if (fd < 0) {
-    errno = fd == plat::kFileNotRegular ? EINVAL : -fd;
-    return nullptr;
+// No log anywhere is said once a run: every line logged meanwhile tries again.
+bool gNoLogSaid = false;
+
+// Whether the next name in the same folder may do where this one did not: the folder takes
+// files, this name is taken.
+bool nameTaken(int code) {
+  return code == -EWOULDBLOCK || code == -ELOOP || code == plat::kFileNotRegular || code == plat::kFileNotOwn;
+}
+
+// The names in one folder (dirFd, or AT_FDCWD with the paths whole), tried in turn.
+int keptIn(int dirFd, const std::string& folder, const std::vector<std::string>& names, bool lock, std::string* path,
+           std::string* why) {
+  for (const std::string& name : names) {
+    const std::string full = folder + name;
+    if (name.empty() || full.size() >= static_cast<size_t>(kPathMax)) {
+      *why = "\"" + __nameMarked(full) + "\": " + plat::sysErrorText(ENAMETOOLONG);
+      break;
+    }
+    int fd = plat::fileOpenOwnAt(dirFd, dirFd == AT_FDCWD ? full.c_str() : name.c_str());
+    int code = fd;
+    // A log is held as long as it is open (the lock dies with the process, a crash included),
+    // and a file is cut only once it is known to be this user's own.
+    if (fd >= 0 && ((lock && flock(fd, LOCK_EX | LOCK_NB) != 0) || ftruncate(fd, 0) != 0)) {
+      code = -errno;
+      close(fd);
+      fd = -1;
+    }
+    if (fd >= 0) {
+      *path = full;
+      return fd;
+    }
+    *why = "\"" + __nameMarked(full) + "\": " + AppKeptWhy(code);
+    if (!nameTaken(code)) break;
   }
-  // Held as long as the stream is open: the lock dies with the process, a crash included.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, "w");
-  if (!f) close(fd);
-  return f;
+  return -1;
 }
 
 }  // namespace
+
+std::string AppKeptWhy(int code) {
+  switch (code) {
+    case -ELOOP: return kMsgKeptLink;
+    case plat::kFileNotRegular: return kMsgKeptNotRegular;
+    case plat::kFileNotOwn: return kMsgKeptNotOwn;
+    case -EWOULDBLOCK: return kMsgKeptHeld;
+    default: return plat::sysErrorText(-code);
+  }
+}
+
+AppKeptFile AppKeptFileOpen(const std::string& folder, const std::vector<std::string>& names, bool lock) {
+  AppKeptFile kept;
+  kept.fd = keptIn(AT_FDCWD, folder, names, lock, &kept.path, &kept.besideWhy);
+  if (kept.fd >= 0) {
+    kept.besideWhy.clear();  // a name passed over there is no news: the file is beside the program
+    return kept;
+  }
+  std::string state;
+  const int dirFd = plat::fileStateFolder(kAppStateFolder, &state);
+  if (dirFd < 0) {
+    kept.stateWhy = "\"" + __nameMarked(state) + "\": " +
+                    (dirFd == plat::kFileNotOwn ? std::string(kMsgKeptFolderNotOwn) : AppKeptWhy(dirFd));
+    return kept;
+  }
+  kept.fd = keptIn(dirFd, state + "/", names, lock, &kept.path, &kept.stateWhy);
+  close(dirFd);
+  return kept;
+}
 
 std::string AppLogPath() { return gLogOpened.empty() ? logPathOf(AppState.instance) : gLogOpened; }
 
@@ -202,16 +253,32 @@ FILE* LogFileOpen() {
   if (!AppState.path[0]) return nullptr;
   // An instance that could not see the others (another runtime folder, another display) may
   // have the number of one that runs: it writes the next free log rather than empty that one.
+  std::vector<std::string> names;
   for (int n = std::max(1, AppState.instance); n <= plat::kInstanceSlots; ++n) {
-    const std::string path = logPathOf(n);
-    if (path.empty() || path.size() >= static_cast<size_t>(kPathMax)) return nullptr;
-    if (FILE* f = openOwnLog(path)) {
-      gLogOpened = path;
-      return f;
-    }
-    if (errno != EWOULDBLOCK) return nullptr;
+    const std::string base = logBaseOf(n);
+    if (base.empty()) return nullptr;  // no name, no log
+    names.push_back(base + kLogExtension);
   }
-  return nullptr;
+  const AppKeptFile kept = AppKeptFileOpen(AppState.syspath ? AppState.syspath : "", names, true);
+  FILE* f = kept.fd >= 0 ? fdopen(kept.fd, "w") : nullptr;
+  if (!f) {
+    if (kept.fd >= 0) close(kept.fd);
+    if (!std::exchange(gNoLogSaid, true)) {
+      const std::string beside = __nameMarksResolved(kept.besideWhy), state = __nameMarksResolved(kept.stateWhy);
+      std::fprintf(stderr, kMsgNoLog, beside.c_str(), state.c_str());
+      std::fputc('\n', stderr);
+    }
+    return nullptr;
+  }
+  gLogOpened = kept.path;
+  // A log kept elsewhere says first why it is not where the user looks first.
+  if (!kept.besideWhy.empty()) {
+    const std::string why = __nameMarksResolved(kept.besideWhy);
+    std::fprintf(f, kMsgLogElsewhere, why.c_str());
+    std::fputc('\n', f);
+    std::fflush(f);
+  }
+  return f;
 }
 
 int LogViewClose() {
@@ -225,6 +292,7 @@ int LogViewClose() {
 
 int AppInit(CmdAppContext* context) {
   gLogOpened.clear();
+  gNoLogSaid = false;
   AppSharedCounterOpen(plat::kInstanceName);
   if (__clibInit(nullptr, LogFileOpen) != 0) {
     plat::messageBox(nullptr, kMsgCantInitClib, kMsgCaptionError, plat::kMbIconStop);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/cmd.h"
 #include "graph/board.h"
@@ -44,6 +45,20 @@ constexpr const char* kMsgHandoverNotServed = "the hand-over to this instance ca
 // Names of the runtime folder that another user took first.
 constexpr const char* kMsgRuntimeFolderPassed = "**runtime folder: %s";
 constexpr const char* kLogExtension = ".log";
+// The folder in the user's state folder ($XDG_STATE_HOME, ~/.local/state) that holds the log and
+// the key list where they cannot be kept beside the program (installed where its user may not
+// write, or another user's file at the name).
+constexpr const char* kAppStateFolder = "zolk32";
+// Why a file the program keeps was not taken at a name or in a folder.
+constexpr const char* kMsgKeptLink = "a link there is not followed";
+constexpr const char* kMsgKeptNotRegular = "not a regular file";
+constexpr const char* kMsgKeptNotOwn = "not this user's own file";
+constexpr const char* kMsgKeptFolderNotOwn = "not a folder of this user's own alone";
+constexpr const char* kMsgKeptHeld = "a running instance writes it";
+// The first line of a log kept in the state folder: where it was not kept, and why.
+constexpr const char* kMsgLogElsewhere = "**the log is not kept beside the program: %s";
+// On standard error, once a run, when no log can be kept anywhere.
+constexpr const char* kMsgNoLog = "zolk32: no log is kept: %s; %s";
 constexpr const char* kLogViewerSuffix = ".log - Notepad";
 constexpr const char* kLogViewerSuffixLocal = ".log - \xC1\xEB\xEE\xEA\xED\xEE\xF2";  // Windows-1251
 
@@ -149,11 +164,27 @@ int AppInstanceCount();
 void AppWindowToFront(plat::Window* window, CmdEnv* env);
 
 // ---- Log ----
-// <program folder><base name>[instance].log; empty when the program's name can't be had.
+// <program folder><base name>[instance].log, or the log kept in the state folder instead; empty
+// when the program's name can't be had.
 std::string AppLogPath();
 FILE* LogFileOpen();
 char* LogFileName(char* text);
 int LogViewClose();
+
+// A file the program keeps (its log, its key list), opened for this run alone and emptied: at the
+// first of its names that can be had beside the program, else in the user's state folder. A name
+// that a running instance holds (lock) or that is no regular file of this user's own passes to
+// the next; a folder that refuses the file passes to the state folder.
+struct AppKeptFile {
+  int fd = -1;            // open for writing; -1 when the file could be had nowhere
+  std::string path;       // where it is, as the file is opened by
+  std::string besideWhy;  // why not beside the program (names marked); empty when it is there
+  std::string stateWhy;   // why not in the state folder either (fd -1)
+};
+// lock: the file is held (flock) while it is open, and a name held so passes to the next.
+AppKeptFile AppKeptFileOpen(const std::string& folder, const std::vector<std::string>& names, bool lock);
+// Why a file the program keeps was refused: a code of plat::fileOpenOwn, or a negative errno.
+std::string AppKeptWhy(int code);
 
 // ---- Hand-over ----
 // Sends a line (or the process's words, framed as they are) to the running instance:

@@ -15,10 +15,11 @@ constexpr int kCmdListTextMax = 100;     // characters of a title or name in the
 
 constexpr const char* kCmdListFile = "cmdlist.txt";
 constexpr const char* kCmdProgramName = "ZOLK32.exe";  // the command list names the program so
-// The command list not written, and why.
-constexpr const char* kMsgCmdListNotWritten = "***can`t write \"%s\" (%s)...";
-constexpr const char* kMsgCmdListLink = "a link there is not followed";
-constexpr const char* kMsgCmdListNotFile = "not a regular file";
+// The command list not written anywhere: why not beside the program, why not in the user's state
+// folder.
+constexpr const char* kMsgCmdListNotWritten = "***can`t write the key list: %s; %s...";
+// The command list written in the user's state folder, and why not beside the program.
+constexpr const char* kMsgCmdListElsewhere = "the key list is \"%s\" (%s)";
 
 // Log texts.
 constexpr const char* kMsgCmdEmptyArg = "Line %d error: empty arg: cmd [%s]:\tcount args %d %s";

@@ -2,14 +2,13 @@
 // argument counts and types, and a usage line.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/app.h"
 #include "app/cmd.h"
 #include "graph/board.h"
-#include "plat/core/file.h"
 #include "util/log.h"
 #include "util/name_marks.h"
 
@@ -132,28 +131,30 @@ void writeCommand(ListWriter& w, const CmdRecord* cmd) {
   w.rule();
 }
 
+// A message of two texts, whatever their length.
+std::string said(const char* format, const std::string& a, const std::string& b) {
+  std::string line(std::strlen(format) + a.size() + b.size(), '\0');
+  line.resize(static_cast<size_t>(std::snprintf(line.data(), line.size(), format, a.c_str(), b.c_str())));
+  return line;
+}
+
 }  // namespace
 
 int __CmdKeyListWrite(const char* folder) {
   if (!folder) return 0;
-  const std::string path = std::string(folder) + kCmdListFile;
-  // Opened as the log is: a link that somebody put at the name is never followed, so the list
-  // cannot cut another file.
-  const int fd = plat::fileOpenOwn(path.c_str());
-  FILE* f = fd >= 0 && ftruncate(fd, 0) == 0 ? fdopen(fd, "w") : nullptr;
+  // Opened as the log is: never through a link at its name, never a file of another account's;
+  // where it can't be beside the program it is written in the user's state folder.
+  const AppKeptFile kept = AppKeptFileOpen(folder, {kCmdListFile}, false);
+  FILE* f = kept.fd >= 0 ? fdopen(kept.fd, "w") : nullptr;
   if (!f) {
-    const int err = fd < 0 ? -fd : errno;
-    if (fd >= 0) close(fd);
-    const char* why = fd == -ELOOP                    ? kMsgCmdListLink
-                      : fd == plat::kFileNotRegular ? kMsgCmdListNotFile
-                                                    : std::strerror(err);
+    if (kept.fd >= 0) close(kept.fd);
     // Said where the user looks: the command was asked for and nothing came of it.
-    const std::string name = __nameMarked(path);
-    std::string line(std::strlen(kMsgCmdListNotWritten) + name.size() + std::strlen(why), '\0');
-    std::snprintf(line.data(), line.size(), kMsgCmdListNotWritten, name.c_str(), why);
-    StatusLogError(line.c_str());
+    StatusLogError(said(kMsgCmdListNotWritten, kept.besideWhy, kept.stateWhy).c_str());
     return 0;
   }
+  // Written, but not where the user would look for it first.
+  if (!kept.besideWhy.empty())
+    StatusLogKeep(said(kMsgCmdListElsewhere, __nameMarked(kept.path), kept.besideWhy).c_str());
   ListWriter w(f);
   w.text("KEY LIST:\n");
   for (ListNode* n = __CmdGroups(); n; n = n->next) {

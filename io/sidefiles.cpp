@@ -67,7 +67,7 @@ void sayRefusedItem(const std::string& file, const char* item, const char* outco
   while (item[n] && item[n] != ';' && item[n] != '\n' && item[n] != '\r' && n < 80) ++n;
   while (n && __chrIsSpace(item[n - 1])) --n;
   __cell_input_Status("\"%s\": %s is not a key and value it takes: %s", __nameMarked(file).c_str(),
-                      std::string(item, n).c_str(), outcome);
+                      __nameMarksDefused(std::string_view(item, n)).c_str(), outcome);
 }
 
 // A URL ends at its closing quote; the other characters a file name may hold here stand in it

@@ -12,6 +12,7 @@
 #include "io/sidefiles.h"
 #include "io/writefile.h"
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "util/log.h"
 #include "util/name_marks.h"
 #include "util/path.h"
@@ -253,7 +254,7 @@ bool dataTarget(const char* dataPath, plat::WriteTarget* data) {
   if (!dataPath) return false;
   const int why = __io_WriteTarget(dataPath, data);
   if (why == 0) return true;
-  __clibLog(kMsgNoData, __nameMarked(dataPath).c_str(), std::strerror(why));
+  __clibLog(kMsgNoData, __nameMarked(dataPath).c_str(), plat::sysErrorText(why));
   return false;
 }
 
@@ -299,6 +300,6 @@ int __frm_SideMoveAside(const plat::WriteTarget& data, const std::string& name) 
   if (r == plat::kFileAsideMoved) return kSideAsideMoved;
   if (r == plat::kFileAsideRemoved) return kSideAsideRemoved;
   if (r == plat::kFileAsideNone) return kSideAsideNone;
-  __clibLog(kMsgStaleKept, __nameMarked(name).c_str(), std::strerror(-r));
+  __clibLog(kMsgStaleKept, __nameMarked(name).c_str(), plat::sysErrorText(-r));
   return kSideAsideFailed;
 }

@@ -6,6 +6,7 @@
 
 #include "plat/core/file.h"
 #include "plat/core/filewrite.h"
+#include "plat/core/syserror.h"
 #include "util/file.h"
 #include "util/log.h"
 #include "util/name_marks.h"
@@ -97,7 +98,7 @@ void IOFileWriter::fail(int err) {
   // The first failure says why (a full disk, a size limit); the rest follow from it.
   if (!failed_) {
     if (!err) err = EIO;
-    __clibLog(kMsgNoWrite, __nameMarked(path_).c_str(), std::strerror(err));
+    __clibLog(kMsgNoWrite, __nameMarked(path_).c_str(), plat::sysErrorText(err));
     error_ = err;
     if (slot_) *slot_ = err;
   }
@@ -209,17 +210,17 @@ int __io_ReplaceAt(const plat::WriteTarget& target, IOTempBeside& temp, int back
   const int r = plat::fileReplaceTarget(target, &temp.file(), backup != 0, &done);
   if (done.modeError) {
     out.modeError = done.modeError;
-    __clibLog(kMsgNoMode, shown.c_str(), std::strerror(done.modeError));
+    __clibLog(kMsgNoMode, shown.c_str(), plat::sysErrorText(done.modeError));
   }
   if (r == plat::kFileNoBackup) {
     // The old file is not given up without the backup asked for.
     out.error = done.backupError ? done.backupError : EIO;
-    __clibLog(kMsgNoBackup, shown.c_str(), std::strerror(out.error));
+    __clibLog(kMsgNoBackup, shown.c_str(), plat::sysErrorText(out.error));
     return kReplaceNoBackup;
   }
   if (r != 0) {
     out.error = errorOf(r);
-    __clibLog(kMsgNoReplace, shown.c_str(), r == plat::kFileNotRegular ? kNotRegular : std::strerror(out.error));
+    __clibLog(kMsgNoReplace, shown.c_str(), r == plat::kFileNotRegular ? kNotRegular : plat::sysErrorText(out.error));
     return kReplaceFailed;
   }
   if (done.backup == plat::kFileBackupNameTooLong) out.noBackup = kMsgBackupNameTooLong;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "util/text.h"
 
 namespace plat {
@@ -110,7 +111,7 @@ int instanceFolder(std::string& folder, const char* name, std::string* why) {
     struct stat st;
     std::string missing;
     if (stat(xdg, &st) != 0) {
-      missing = errno == ENOENT ? "it is missing" : std::strerror(errno);
+      missing = errno == ENOENT ? "it is missing" : plat::sysErrorText(errno);
     } else if (!S_ISDIR(st.st_mode)) {
       missing = "it is not a folder";
     }
@@ -127,7 +128,7 @@ int instanceFolder(std::string& folder, const char* name, std::string* why) {
   for (int n = 1; n <= kInstanceFolderNames; ++n) {
     const std::string path = n == 1 ? base : base + kInstanceFolderMore + std::to_string(n);
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      said = "\"" + path + "\" can`t be made: " + std::strerror(errno);
+      said = "\"" + path + "\" can`t be made: " + plat::sysErrorText(errno);
       return 0;
     }
     // Opened as it is, never through a link, and checked through the descriptor.
@@ -135,9 +136,9 @@ int instanceFolder(std::string& folder, const char* name, std::string* why) {
     struct stat st;
     std::string refused;
     if (fd < 0) {
-      refused = errno == ELOOP || errno == ENOTDIR ? "it is not a folder" : std::strerror(errno);
+      refused = errno == ELOOP || errno == ENOTDIR ? "it is not a folder" : plat::sysErrorText(errno);
     } else if (fstat(fd, &st) != 0) {
-      refused = std::strerror(errno);
+      refused = plat::sysErrorText(errno);
     } else {
       refused = unusable(st);
     }
@@ -161,14 +162,14 @@ int instanceAcquire(Instance& inst, const char* name) {
   if (!instanceFolder(folder, name, &inst.why)) return 0;
   int dirFd = openFolder(folder);
   if (dirFd < 0) {
-    inst.why = "\"" + folder + "\" can`t be opened: " + std::strerror(errno);
+    inst.why = "\"" + folder + "\" can`t be opened: " + plat::sysErrorText(errno);
     return 0;
   }
   inst.folder = folder;
   inst.dirFd = dirFd;
   GuardLock guard(dirFd);
   if (!guard.ok()) {
-    inst.why = "\"" + folder + "\" can`t be locked: " + std::strerror(errno);
+    inst.why = "\"" + folder + "\" can`t be locked: " + plat::sysErrorText(errno);
     return 0;
   }
   for (int n = 1; n <= kInstanceSlots; ++n) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "plat/core/syserror.h"
 #include "plat/instance.h"
 
 namespace plat {
@@ -279,7 +280,7 @@ int bindSocket(const std::string& folder, int dirFd, uint64_t& inode, std::strin
     return -1;
   }
   auto failed = [why](const char* what, int fd) {
-    *why = std::string(what) + ": " + std::strerror(errno);
+    *why = std::string(what) + ": " + plat::sysErrorText(errno);
     if (fd >= 0) close(fd);
     return -1;
   };
@@ -328,12 +329,12 @@ int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn 
   std::string path = handoverPath(folder);
   const int dirFd = folderHandle(folder);
   if (dirFd < 0) {
-    server.why = "\"" + folder + "\" can`t be opened: " + std::strerror(errno);
+    server.why = "\"" + folder + "\" can`t be opened: " + plat::sysErrorText(errno);
     return 0;
   }
   int guard = lockFolder(folder);
   if (guard < 0) {
-    server.why = "\"" + folder + "\" can`t be locked: " + std::strerror(errno);
+    server.why = "\"" + folder + "\" can`t be locked: " + plat::sysErrorText(errno);
     close(dirFd);
     return 0;
   }
@@ -346,7 +347,7 @@ int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn 
   }
   int stop = eventfd(0, EFD_CLOEXEC);
   if (stop < 0) {
-    server.why = std::string("no eventfd: ") + std::strerror(errno);
+    server.why = std::string("no eventfd: ") + plat::sysErrorText(errno);
     close(fd);
     unlinkat(dirFd, kHandoverSocket, 0);
     close(dirFd);

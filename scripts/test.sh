@@ -16,6 +16,13 @@ if [ "$(id -u)" -eq 0 ]; then
     locale -a | grep -qx "$l.utf8" || localedef -i "$l" -f UTF-8 "$l.UTF-8" ||
       echo "could not make the locale $l.UTF-8: the tests that need it are skipped"
   done
+  # Locales of other encodings, under which the C library's texts come neither in UTF-8 nor in the
+  # program's code page: the log stays UTF-8 there too.
+  for l in tr_TR.ISO-8859-9:tr_TR.iso88599 ja_JP.EUC-JP:ja_JP.eucjp; do
+    name=${l%%:*} listed=${l#*:} lang=${l%%.*} charset=${name#*.}
+    locale -a | grep -qx "$listed" || localedef -i "$lang" -f "$charset" "$name" ||
+      echo "could not make the locale $name: the tests that need it are skipped"
+  done
 fi
 # The tests of links and folders that another user planted give them to a second account, which
 # only root may do: made here when missing. Run by another user, those tests skip and say so.

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <thread>
 
+#include "support_input.h"
 #include "support_run.h"
 
 namespace zolktest {
@@ -33,10 +34,14 @@ bool writeSmallFits(const std::string& path) {
   return static_cast<bool>(out);
 }
 
-bool statusLineRed(const std::string& boardWindow) {
+std::string statusLinePixels(const std::string& boardWindow) {
   const ScreenBox place = windowPlace(boardWindow);
-  if (place.w == 0) return false;
-  const std::string rgb = settledWindowPixels(boardWindow, {16, place.h - 14, place.w - 26, 13});
+  if (place.w == 0) return "";
+  return settledWindowPixels(boardWindow, {16, place.h - 14, place.w - 26, 13});
+}
+
+bool statusLineRed(const std::string& boardWindow) {
+  const std::string rgb = statusLinePixels(boardWindow);
   for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
     const int r = static_cast<unsigned char>(rgb[i]), g = static_cast<unsigned char>(rgb[i + 1]),
               b = static_cast<unsigned char>(rgb[i + 2]);
@@ -45,11 +50,52 @@ bool statusLineRed(const std::string& boardWindow) {
   return false;
 }
 
+bool saveAs(const std::string& target) {
+  const auto visible = [](const std::string& name) { return Input().windows(name); };
+  const auto boards = visible("^ZOLK LAB \\(Test only");
+  if (boards.empty()) return false;
+  std::vector<std::string> dialog;
+  // The board may still be busy with its first frames: the key is repeated until it is heard.
+  waitUntil([&] {
+    Input().focus(boards.front());
+    Input().move(400, 300, boards.front());
+    Input().key("ctrl+s", toWindow(boards.front()));
+    // Keys that move the focus: xdotool pressed them through the server and may have released
+    // them by sent events once the focus moved, which leaves them down for the next start.
+    Input().keyUp("ctrl+s");
+    return waitUntil([&] { return !(dialog = visible("^Save As$")).empty(); }, 3000);
+  });
+  if (dialog.empty()) return false;
+  const bool exists = fs::exists(target);
+  Input().focus(dialog.front());
+  Input().key("ctrl+a", toWindow(dialog.front()));
+  Input().xdoOutput({"type", "--window", dialog.front(), target});
+  Input().key("Return", toWindow(dialog.front()));
+  Input().keyUp("Return");
+  if (exists) {
+    // Once the dialog is gone the program asks whether to replace the file, in a box titled
+    // as the dialog: its Yes button (Alt+Y) goes to it once it stands.
+    waitUntil([&] {
+      for (const std::string& asks : visible("^Save As$")) {
+        if (asks == dialog.front()) continue;
+        Input().focus(asks);
+        Input().key("alt+y", toWindow(asks));
+        Input().keyUp("alt+y");
+        return waitUntil([&] { return visible("^Save As$").empty(); }, 3000);
+      }
+      return false;
+    });
+  }
+  return waitUntil([&] { return visible("^Save As$").empty(); });
+}
+
+
 RunningBoard::~RunningBoard() {
   kill(SIGKILL);
   xvfb_.stop();
   if (envSet_) {
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_STATE_HOME");
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
   }
@@ -68,6 +114,8 @@ bool RunningBoard::launch(const std::string& program, const std::vector<std::str
   if (!envSet_) {
     setenv("DISPLAY", xvfb_.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // A log or key list that can't be beside the program stays in the test's folder.
+    setenv("XDG_STATE_HOME", dir_.file("state").c_str(), 1);
     if (!ownRuntime_) {
       runtime_ = dir_.file("run");
       fs::create_directories(runtime_);

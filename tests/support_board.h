@@ -20,8 +20,15 @@ constexpr int kBoardWaitMs = kWaitBoundMs;
 // Writes a small FITS image of 4 x 4 bytes.
 bool writeSmallFits(const std::string& path);
 
+// The RGB bytes of the board window's status line (its text, right of the "L" button), once
+// drawn; empty when the window is unknown.
+std::string statusLinePixels(const std::string& boardWindow);
 // Whether the board window's status line shows the error colour (red well above green and blue).
 bool statusLineRed(const std::string& boardWindow);
+
+// Ctrl+S on the board, the target typed into the save dialog, and its replacement confirmed
+// when the target is there already. False when the dialog did not come or did not go.
+bool saveAs(const std::string& target);
 
 class RunningBoard {
  public:
@@ -41,8 +48,8 @@ class RunningBoard {
 
   // Starts the X server (once) and the program with the words, placed in folder()/program so
   // that its log lands there, with XDG_RUNTIME_DIR folder()/run (unless useRuntime said
-  // otherwise); waits until it answers a hand-over. False when it did not come up within the
-  // bound.
+  // otherwise) and XDG_STATE_HOME folder()/state; waits until it answers a hand-over. False when
+  // it did not come up within the bound.
   bool start(const std::string& program, const std::vector<std::string>& args = {});
   // The same without waiting for it to answer: false when it could not be started.
   bool launch(const std::string& program, const std::vector<std::string>& args = {});

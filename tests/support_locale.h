@@ -15,6 +15,9 @@ namespace zolktest {
 constexpr const char* kLocaleTurkish = "tr_TR.UTF-8";
 // A decimal comma.
 constexpr const char* kLocaleGerman = "de_DE.UTF-8";
+// Encodings other than UTF-8: the C library's translated texts come in ISO-8859-9 or EUC-JP.
+constexpr const char* kLocaleTurkishLatin5 = "tr_TR.ISO-8859-9";
+constexpr const char* kLocaleJapaneseEuc = "ja_JP.EUC-JP";
 
 inline bool localeInstalled(const char* name) {
   locale_t l = newlocale(LC_ALL_MASK, name, nullptr);

@@ -100,6 +100,14 @@ bool NameTextChars::next(NameTextChar& c) {
   return true;
 }
 
+namespace {
+
+// Characters that end a line or steer a terminal where the text is read (C1 controls, NEL among
+// them, and the line and paragraph separators): a name cannot start a line of its own with them.
+bool breaksLine(uint32_t code) { return (code >= 0x80 && code <= 0x9F) || code == 0x2028 || code == 0x2029; }
+
+}  // namespace
+
 std::string __nameMarksResolved(std::string_view text) {
   if (!__nameMarksIn(text)) return std::string(text);
   std::string out;
@@ -108,7 +116,7 @@ std::string __nameMarksResolved(std::string_view text) {
   NameTextChar c;
   while (chars.next(c)) {
     if (c.name)
-      __utf8Append(out, c.code);
+      __utf8Append(out, breaksLine(c.code) ? kUnicodeReplacement : c.code);
     else
       out.push_back(static_cast<char>(c.code));
   }
@@ -133,6 +141,6 @@ std::string __nameTextPart(std::string_view text, size_t from, size_t to) {
 std::string __nameMarksDefused(std::string_view text) {
   std::string out(text);
   for (char& c : out)
-    if (c == kNameMarkOpen || c == kNameMarkClose) c = '?';
+    if (isControl(static_cast<uint8_t>(c))) c = kOutsideControlMark;
   return out;
 }

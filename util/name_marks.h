@@ -51,8 +51,10 @@ class NameTextChars {
   bool inName_ = false;
 };
 
-// The text with its names decoded to UTF-8 (U+FFFD for what is not UTF-8) and the marks taken
-// out; the program's bytes stay as they are. Where a text leaves the program as bytes (the log).
+// The text with its names decoded to UTF-8 (U+FFFD for what is not UTF-8, and for the C1
+// controls and the line and paragraph separators U+2028 and U+2029, with which a name could start
+// a line of its own) and the marks taken out; the program's bytes stay as they are. Where a text
+// leaves the program as bytes (the log, standard error).
 std::string __nameMarksResolved(std::string_view text);
 
 // Whether a byte position of a text lies inside a name: the last mark before it opens one.
@@ -62,7 +64,9 @@ bool __nameOpenAt(std::string_view text, size_t pos);
 // gives its bytes as they are.
 std::string __nameTextPart(std::string_view text, size_t from, size_t to);
 
-// Text from inside a file (a header's value) put into a text that is shown: a byte that could
-// pass for a mark becomes '?', so that it can neither make the rest of the text read as a name
-// nor end the name beside it.
+// Text from inside a file (a header's value, a side file's item) put into a text that is shown
+// or logged: each control byte (0x00..0x1F, DEL) becomes '?', so that it can neither pass for a
+// mark (making the rest of the text read as a name, or ending the name beside it), nor for one of
+// the program's symbols, nor end a log line or steer the terminal that shows the log.
+constexpr char kOutsideControlMark = '?';
 std::string __nameMarksDefused(std::string_view text);

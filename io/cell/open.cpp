@@ -26,6 +26,7 @@
 #include "io/reserve.h"
 #include "io/settings.h"
 #include "plat/core/limits.h"
+#include "plat/core/syserror.h"
 #include "plat/dialog.h"
 #include "util/file.h"
 #include "util/log.h"
@@ -91,7 +92,7 @@ void cantOpen(const char* path) {
     std::snprintf(line, sizeof line, kMsgCantOpenReserve, __nameMarked(path).c_str(), plat::dialogDescriptorReserve());
     __clibLog("%s", line);
   } else if (why && why != ENOENT) {
-    std::snprintf(line, sizeof line, kMsgCantOpenWhy, __nameMarked(path).c_str(), std::strerror(why));
+    std::snprintf(line, sizeof line, kMsgCantOpenWhy, __nameMarked(path).c_str(), plat::sysErrorText(why));
     __clibLog("%s", line);
   }
   statusError(line);

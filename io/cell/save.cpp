@@ -25,6 +25,7 @@
 #include "io/sidefiles.h"
 #include "io/writefile.h"
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "plat/dialog.h"
 #include "util/log.h"
 #include "util/name_marks.h"
@@ -623,7 +624,7 @@ int __output_SaveRun(CellIO* cell) {
     // What the user asked of the file and did not get stays on the status line.
     if (cell->saveModeError) {
       char line[kPathMax + 256];
-      std::snprintf(line, sizeof line, kMsgOutputNoMode, path, std::strerror(cell->saveModeError));
+      std::snprintf(line, sizeof line, kMsgOutputNoMode, path, plat::sysErrorText(cell->saveModeError));
       StatusLogError(line);
     }
     if (cell->saveNoBackup) {
@@ -651,12 +652,12 @@ int __output_SaveRun(CellIO* cell) {
   if (r == kSaveNotWritten && !cell->sideUnwritten.empty()) {
     char line[2 * kPathMax + 256];
     std::snprintf(line, sizeof line, kMsgSaveSideFailed, path, cell->sideUnwritten.c_str(),
-                  cell->saveReason ? cell->saveReason : std::strerror(cell->saveError ? cell->saveError : EIO));
+                  cell->saveReason ? cell->saveReason : plat::sysErrorText(cell->saveError ? cell->saveError : EIO));
     StatusLogError(line);
   } else if (r != kSaveRefused && (cell->saveError || cell->saveReason)) {
     char line[kPathMax + 256];
     std::snprintf(line, sizeof line, kMsgSaveFailed, path,
-                  cell->saveError ? std::strerror(cell->saveError) : cell->saveReason);
+                  cell->saveError ? plat::sysErrorText(cell->saveError) : cell->saveReason);
     StatusLogError(line);
   }
   return 0;

@@ -124,22 +124,87 @@ void fileLimitSignalIgnore() {
   sigaction(SIGXFSZ, &sa, nullptr);
 }
 
-int fileOpenOwn(const char* path, unsigned mode) {
-  if (!path) return -EINVAL;
-  if (!*path) return -ENOENT;
+int fileOpenOwnAt(int dirFd, const char* name, unsigned mode) {
+  if (!name) return -EINVAL;
+  if (!*name) return -ENOENT;
   int fd;
-  // Not blocking: a FIFO at the name must not hold the program up; refused below.
+  // Not blocking: a FIFO at the name must not hold the program up; refused below. No O_TRUNC:
+  // a file is cut only once it is known to be this user's own.
   do {
-    fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(mode));
+    fd = openat(dirFd, name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENXIO ? kFileNotRegular : -errno;
   struct stat st;
+  int refused = 0;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refused = kFileNotRegular;
+  } else if (st.st_uid != geteuid() || st.st_nlink != 1) {
+    refused = kFileNotOwn;
+  }
+  if (refused) {
     close(fd);
-    return kFileNotRegular;
+    return refused;
   }
   const int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+int fileOpenOwn(const char* path, unsigned mode) { return fileOpenOwnAt(AT_FDCWD, path, mode); }
+
+namespace {
+
+// $HOME, else the account's home: where ~/.local/state lies.
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return std::string();
+}
+
+}  // namespace
+
+int fileStateFolder(const char* name, std::string* path) {
+  if (!name || !*name || std::strchr(name, '/') || !path) return -EINVAL;
+  path->clear();
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  std::string base;
+  if (xdg && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    base = homeFolder();
+    if (base.empty()) return -ENOENT;
+    base += "/.local/state";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string folder = base + "/" + name;
+  *path = folder;
+  if (folder.size() >= PATH_MAX) return -ENAMETOOLONG;
+  // Each missing folder on the way, as mkdir -p makes them; one there already is left as it is.
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return -errno;
+    if (slash == std::string::npos) break;
+  }
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? -ENOTDIR : -errno;
+  struct stat st;
+  int refused = 0;
+  if (fstat(fd, &st) != 0) {
+    refused = -errno;
+  } else if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    refused = kFileNotOwn;
+  }
+  if (refused) {
+    close(fd);
+    return refused;
+  }
   return fd;
 }
 

@@ -52,12 +52,25 @@ int tempDir(char* out, size_t size);
 // processes they start get the default back.
 void fileLimitSignalIgnore();
 
-// Opens a file the program writes of its own accord (its log, its command list) for writing,
-// never through a link: a link at the name is refused (-ELOOP), and so is anything but a
-// regular file (kFileNotRegular), before it could block or act. A missing file is made with
-// `mode` less the umask; an old one keeps its content until the caller cuts it (after taking a
-// lock, say).
+// Refusal of a file that is not this user's own: another account owns it, or it has more names
+// than one (a hard link another account made to a file of this user's, or of root's).
+constexpr int kFileNotOwn = -10002;
+
+// Opens a file the program keeps of its own accord (its log, its command list, a lock) for
+// writing, never through a link: a link at the name is refused (-ELOOP), and so is anything but a
+// regular file (kFileNotRegular), before it could block or act, and a file that is not this
+// user's own (kFileNotOwn, checked on the descriptor). A missing file is made with `mode` less
+// the umask; an old one keeps its content and mode: the caller cuts it once it is known to be
+// its own (after taking a lock, say). The At form opens the name in the folder `dirFd` holds.
 int fileOpenOwn(const char* path, unsigned mode = 0666);
+int fileOpenOwnAt(int dirFd, const char* name, unsigned mode = 0666);
+
+// The user's own folder `name` for what the program keeps between runs: in $XDG_STATE_HOME
+// (when it is an absolute path), else in ~/.local/state. Missing folders on the way are made
+// 0700. Returns the folder's descriptor (never through a link at its name); kFileNotOwn when it
+// is another user's or others may write in it, -ENOTDIR when it is no folder (a link included),
+// or another negative errno. *path names the folder, whatever the result (empty without a home).
+int fileStateFolder(const char* name, std::string* path);
 
 // A user as messages name one: "user NAME", else "user N" where the account has no name.
 std::string fileUserName(uint32_t uid);

@@ -73,28 +73,28 @@ void handsOverAndExits(zolktest::RunningBoard& board) {
 }  // namespace
 
 // "/keylist" writes cmdlist.txt beside the program, and never through a link at that name: the
-// file the link leads to keeps its text, and the status line says why nothing was written.
+// file the link leads to keeps its text, the list is written in the user's state folder instead,
+// and the status line says where and why.
 TEST(SharedMachine, TheCommandListIsNeverWrittenThroughALinkAtItsName) {
   zolktest::RunningBoard board;
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up: " << board.errors();
   const std::string victim = board.folder().file("victim.txt");
   const std::string list = board.folder().file("program/cmdlist.txt");
+  const std::string elsewhere = board.folder().file("state/zolk32/cmdlist.txt");
   std::ofstream(victim) << "somebody's file";
   ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0);
   std::string main;
   ASSERT_TRUE(waitUntil([&] { return !(main = zolktest::shownWindow(kMainTitle)).empty(); }));
-  ASSERT_FALSE(zolktest::statusLineRed(main));
   ASSERT_EQ(board.handOver("/keylist"), 1);
   EXPECT_TRUE(waitUntil([&] {
-    return board.logHas("***can`t write \"" + list + "\" (a link there is not followed)...");
+    return board.logHas("the key list is \"" + elsewhere + "\" (\"" + list + "\": a link there is not followed)");
   }));
-  // The refusal stands where the user looks too.
-  EXPECT_TRUE(waitUntil([&] { return zolktest::statusLineRed(main); }));
+  EXPECT_TRUE(waitUntil([&] { return readText(elsewhere).rfind("KEY LIST:\n", 0) == 0; }));
   EXPECT_EQ(readText(victim), "somebody's file");
   struct stat st;
   ASSERT_EQ(lstat(list.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  // Without the link the list is written.
+  // Without the link the list is written beside the program.
   ASSERT_EQ(unlink(list.c_str()), 0);
   ASSERT_EQ(board.handOver("/keylist"), 1);
   EXPECT_TRUE(waitUntil([&] { return readText(list).rfind("KEY LIST:\n", 0) == 0; }));

@@ -36,6 +36,7 @@
 #include "support_app.h"
 #include "support_locale.h"
 #include "support_log.h"
+#include "support_users.h"
 #include "support_wait.h"
 #include "util/log.h"
 #include "util/strlist.h"
@@ -160,6 +161,95 @@ TEST_F(ShellApp, ALogThatARunningInstanceHoldsIsNotEmptied) {
   EXPECT_EQ(apptest::readFile(own), "");
   fs::remove(own);
   fs::remove(next);
+  AppCleanup();
+}
+
+// A log that can't be had at its name beside the program is taken at the next name there (a link
+// or another account's file at the name: neither is followed, cut or written), and where the
+// folder takes no log at all, in the user's state folder, whose log says first why it is there.
+// The "L" button opens the log that is kept. Where none can be kept, standard error says why,
+// once a run.
+TEST_F(ShellApp, ALogIsKeptWhereItCanBeAndSaysWhereNot) {
+  zolktest::LogCapture log;  // the program's log is opened below, by hand
+  ASSERT_EQ(AppInit(&AppState.ctx), 1);
+  ASSERT_EQ(AppState.instance, 1);
+  const std::string base = fs::path(AppLogPath()).stem().string();
+  const std::string root = dir_.path().string(), state = dir_.state().string() + "/zolk32/";
+  zolktest::OtherUser other;
+  std::string skipped;
+  const bool withOther = zolktest::otherUser(&other, &skipped, "another account's log at the name");
+  struct Case {
+    const char* what;
+    std::string folder;                              // the program's
+    std::function<void(const std::string&)> plant;  // at the first log name
+    std::string want;                                // the log kept
+    std::string first;                               // its first line, "" none
+    bool needsOther = false;
+  };
+  const std::string victim = root + "/victim.txt";
+  const Case cases[] = {
+      {"a link at the name", root + "/links/", [&](const std::string& p) { fs::create_symlink(victim, p); },
+       root + "/links/" + base + "2.log", ""},
+      {"another account's file at the name", root + "/shared/",
+       [&](const std::string& p) {
+         std::ofstream(p) << "somebody's file";
+         ASSERT_EQ(chown(p.c_str(), other.uid, other.gid), 0);
+         ASSERT_EQ(chmod(p.c_str(), 0666), 0);
+       },
+       root + "/shared/" + base + "2.log", "", true},
+      {"the program's folder is gone", root + "/gone/", nullptr, state + base + ".log",
+       "**the log is not kept beside the program: \"" + root + "/gone/" + base + ".log\": No such file or directory"},
+      {"a folder at the name", root + "/folders/", [](const std::string& p) { fs::create_directories(p); },
+       state + base + ".log",
+       "**the log is not kept beside the program: \"" + root + "/folders/" + base + ".log\": Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsOther && !withOther) {
+      std::printf("%s\n", skipped.c_str());
+      continue;
+    }
+    std::ofstream(victim) << "somebody's file";
+    if (c.plant) {
+      fs::create_directories(c.folder);
+      c.plant(c.folder + base + ".log");
+    }
+    std::free(AppState.syspath);
+    AppState.syspath = strdup(c.folder.c_str());
+    ASSERT_NE(AppState.syspath, nullptr);
+    testing::internal::CaptureStderr();
+    FILE* f = LogFileOpen();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(f, nullptr);
+    std::fputs("this run\n", f);
+    std::fclose(f);
+    EXPECT_EQ(AppLogPath(), c.want);  // what the log button opens
+    EXPECT_EQ(apptest::readFile(c.want), c.first.empty() ? "this run\n" : c.first + "\nthis run\n");
+    EXPECT_EQ(apptest::readFile(victim), "somebody's file");
+    if (c.first.empty()) {
+      EXPECT_EQ(apptest::readFile(c.folder + base + ".log"), "somebody's file");
+      struct stat st;
+      ASSERT_EQ(lstat((c.folder + base + ".log").c_str(), &st), 0);
+      if (c.needsOther) {
+        EXPECT_EQ(st.st_uid, other.uid);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+      }
+    }
+    fs::remove(c.want);
+  }
+
+  // Nowhere: the state folder is a file. Said once, however many lines try again.
+  std::free(AppState.syspath);
+  AppState.syspath = strdup((root + "/gone/").c_str());
+  std::ofstream(root + "/notafolder") << "x";
+  setenv("XDG_STATE_HOME", (root + "/notafolder").c_str(), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LogFileOpen(), nullptr);
+  EXPECT_EQ(LogFileOpen(), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "zolk32: no log is kept: \"" + root + "/gone/" + base + ".log\": No such file or directory; \"" + root +
+                "/notafolder/zolk32\": Not a directory\n");
+  setenv("XDG_STATE_HOME", dir_.state().c_str(), 1);
   AppCleanup();
 }
 

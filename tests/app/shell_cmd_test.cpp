@@ -24,6 +24,7 @@
 #include "support_app.h"
 #include "support_locale.h"
 #include "support_log.h"
+#include "support_users.h"
 #include "util/name_marks.h"
 
 namespace {
@@ -298,38 +299,79 @@ TEST_F(ShellCmd, AQuotedWordKeepsItsBlankAndAPathLongerThanAllowedIsLeftOut) {
   EXPECT_EQ(countLines(log_->lines(), said), 1) << log_->text();
 }
 
-// "/keylist" refused at the name of its file (a link there, a folder, a pipe) says why on the status line
-// too, in the error colour: the user asked for the list and nothing came. What the link leads to
-// keeps its text.
-TEST_F(ShellCmd, AKeyListThatCannotBeWrittenSaysWhyOnTheStatusLine) {
+// "/keylist" where its file can't be had beside the program (a link, a folder or a pipe at its
+// name, another account's file) writes the list in the user's state folder and says where on the
+// status line; where it can be had nowhere, it says why in the error colour: the user asked for
+// the list and nothing came. What a link leads to keeps its text; another account's file keeps its
+// text and mode.
+TEST_F(ShellCmd, AKeyListThatCannotBeBesideTheProgramSaysWhereItIs) {
   const std::string folder = runtime_.path().string() + "/";
   const std::string list = folder + "cmdlist.txt", victim = folder + "victim.txt";
+  const std::string elsewhere = runtime_.state().string() + "/zolk32/cmdlist.txt";
   std::string syspath = folder;
   char* const saved = AppState.syspath;
   AppState.syspath = syspath.data();
+  zolktest::OtherUser other;
+  std::string skipped;
+  const bool withOther = zolktest::otherUser(&other, &skipped, "another account's key list at the name");
   struct Case {
     const char* what;
     std::function<void()> plant;
     const char* why;
+    bool needsOther = false;
   };
   const Case cases[] = {
       {"a link", [&] { ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0); }, "a link there is not followed"},
       {"a folder", [&] { ASSERT_TRUE(fs::create_directory(list)); }, "Is a directory"},
       {"a pipe", [&] { ASSERT_EQ(mkfifo(list.c_str(), 0600), 0); }, "not a regular file"},
+      {"another account's file",
+       [&] {
+         std::ofstream(list) << "somebody's file";
+         ASSERT_EQ(chown(list.c_str(), other.uid, other.gid), 0);
+         ASSERT_EQ(chmod(list.c_str(), 0666), 0);
+       },
+       "not this user's own file", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.needsOther && !withOther) {
+      std::printf("%s\n", skipped.c_str());
+      continue;
+    }
     { std::ofstream(victim) << "somebody's file"; }
     c.plant();
     const std::vector<Shown> shown = statusOf([&] { calls("/keylist"); });
-    const std::string said = "***can`t write \"" + list + "\" (" + c.why + ")...";
-    const std::string shownSaid = "***can`t write \"" + __nameMarked(list) + "\" (" + c.why + ")...";
-    EXPECT_EQ(shown, (std::vector<Shown>{{kStatusError, shownSaid}}));
+    const std::string said = "the key list is \"" + elsewhere + "\" (\"" + list + "\": " + c.why + ")";
+    const std::string shownSaid =
+        "the key list is \"" + __nameMarked(elsewhere) + "\" (\"" + __nameMarked(list) + "\": " + c.why + ")";
+    EXPECT_EQ(shown, (std::vector<Shown>{{kStatusPlainText, shownSaid}}));
     EXPECT_EQ(countLines(log_->lines(), said), 1) << log_->text();
-    std::ifstream in(victim);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "somebody's file");
+    EXPECT_EQ(apptest::readFile(elsewhere).rfind("KEY LIST:\n", 0), 0u);
+    EXPECT_EQ(apptest::readFile(victim), "somebody's file");
+    if (c.needsOther) {
+      EXPECT_EQ(apptest::readFile(list), "somebody's file");
+      struct stat st;
+      ASSERT_EQ(stat(list.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0666u);
+    }
     fs::remove(list);
+    fs::remove(elsewhere);
   }
+
+  // Nowhere: the state folder is a file.
+  const std::string notFolder = runtime_.path().string() + "/state-file";
+  std::ofstream(notFolder) << "x";
+  setenv("XDG_STATE_HOME", notFolder.c_str(), 1);
+  ASSERT_EQ(symlink(victim.c_str(), list.c_str()), 0);
+  const std::vector<Shown> shown = statusOf([&] { calls("/keylist"); });
+  const std::string said = "***can`t write the key list: \"" + list + "\": a link there is not followed; \"" +
+                           notFolder + "/zolk32\": Not a directory...";
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, kStatusError);
+  EXPECT_EQ(__nameMarksResolved(shown[0].second), said);
+  EXPECT_EQ(countLines(log_->lines(), said), 1) << log_->text();
+  EXPECT_EQ(apptest::readFile(victim), "somebody's file");
+  setenv("XDG_STATE_HOME", runtime_.state().c_str(), 1);
   AppState.syspath = saved;
 }
 

@@ -19,9 +19,13 @@ RuntimeDir::RuntimeDir() {
   fs::create_directory(runtime(), ec);
   EXPECT_FALSE(ec) << runtime();
   setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+  setenv("XDG_STATE_HOME", state().c_str(), 1);
 }
 
-RuntimeDir::~RuntimeDir() { unsetenv("XDG_RUNTIME_DIR"); }
+RuntimeDir::~RuntimeDir() {
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("XDG_STATE_HOME");
+}
 
 NoDisplay::NoDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})

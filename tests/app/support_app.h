@@ -12,7 +12,9 @@
 namespace apptest {
 
 // A private folder for one test, removed at its end. While it lives, XDG_RUNTIME_DIR (where
-// the instance slots and the hand-over socket are made) points at its folder "run".
+// the instance slots and the hand-over socket are made) points at its folder "run", and
+// XDG_STATE_HOME (where the log and the key list go when they can't be beside the program) at
+// its folder "state", which is not made.
 class RuntimeDir {
  public:
   RuntimeDir();
@@ -22,6 +24,7 @@ class RuntimeDir {
 
   std::filesystem::path path() const { return dir_.path(); }
   std::filesystem::path runtime() const { return path() / "run"; }
+  std::filesystem::path state() const { return path() / "state"; }
 
  private:
   zolktest::TempDir dir_;

@@ -42,6 +42,8 @@ class ProgramTest : public testing::Test {
     const fs::path run = fs::path(dir_.path()) / "run";
     fs::create_directories(run);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    // A log or key list that can't be beside the program stays in the test's folder.
+    setenv("XDG_STATE_HOME", (fs::path(dir_.path()) / "state").c_str(), 1);
     const fs::path folder = fs::path(dir_.path()) / "program";
     fs::create_directories(folder);
     program_ = folder / "zolk32";
@@ -53,6 +55,7 @@ class ProgramTest : public testing::Test {
     stop();
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("XDG_STATE_HOME");
   }
 
   // A start of the program with the words, its output to /dev/null and its standard error to

@@ -340,6 +340,11 @@ TEST(SideFiles, RefusedItemsAreSaid) {
        "64 48\n100 50\nBITPIX=16; SIZEX=abc; UNSIGNED=0\n",
        {"SIZEX=abc is not a key and value it takes: none of its keys are used"}},
       {"reffine.raw", "reffine.fs", "SELECT ( URL = \"reffine.raw\" ) { SIZEX=64; SIZEY=48; BITPIX=16; }\n", {}},
+      // A control byte of the file (DEL: the others refuse the whole file) is quoted as '?'.
+      {"refdel.raw",
+       "refdel.%raw",
+       "64 48\n100 50\nBITPIX=16; SIZEX=a\x7F" "b; UNSIGNED=0\n",
+       {"SIZEX=a?b is not a key and value it takes: none of its keys are used"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);

@@ -54,10 +54,6 @@ int secondStart(const zolktest::RunningBoard& board, const std::vector<std::stri
   return rc;
 }
 
-std::vector<std::string> visible(const std::string& name) {
-  return zolktest::Input().windows(name);
-}
-
 // The program's log, for a failure's message.
 std::string logLines(const zolktest::RunningBoard& board) {
   std::string all;
@@ -77,46 +73,6 @@ std::vector<std::pair<std::string, uintmax_t>> temporaries(const std::string& di
   for (const auto& e : fs::directory_iterator(dir, ec))
     if (e.path().extension() == ".tmp") t.emplace_back(e.path().string(), e.file_size(ec));
   return t;
-}
-
-// Ctrl+S on the board, the target typed into the save dialog, and its replacement confirmed
-// when the target is there already. False when the dialog did not come or did not go.
-bool saveAs(const std::string& target) {
-  const auto boards = visible("^ZOLK LAB \\(Test only");
-  if (boards.empty()) return false;
-  std::vector<std::string> dialog;
-  // The board may still be busy with its first frames: the key is repeated until it is heard.
-  zolktest::waitUntil([&] {
-    zolktest::Input().focus(boards.front());
-    zolktest::Input().move(400, 300, boards.front());
-    zolktest::Input().key("ctrl+s", zolktest::toWindow(boards.front()));
-    // Keys that move the focus: xdotool pressed them through the server and may have released
-    // them by sent events once the focus moved, which leaves them down for the next start.
-    zolktest::Input().keyUp("ctrl+s");
-    return zolktest::waitUntil([&] { return !(dialog = visible("^Save As$")).empty(); }, 3000);
-  });
-  if (dialog.empty()) return false;
-  const bool exists = fs::exists(target);
-  zolktest::Input().focus(dialog.front());
-  zolktest::Input().key("ctrl+a", zolktest::toWindow(dialog.front()));
-  zolktest::Input().xdoOutput({"type", "--window", dialog.front(), target});
-  zolktest::Input().key("Return", zolktest::toWindow(dialog.front()));
-  zolktest::Input().keyUp("Return");
-  if (exists) {
-    // Once the dialog is gone the program asks whether to replace the file, in a box titled
-    // as the dialog: its Yes button (Alt+Y) goes to it once it stands.
-    zolktest::waitUntil([&] {
-      for (const std::string& asks : visible("^Save As$")) {
-        if (asks == dialog.front()) continue;
-        zolktest::Input().focus(asks);
-        zolktest::Input().key("alt+y", zolktest::toWindow(asks));
-        zolktest::Input().keyUp("alt+y");
-        return zolktest::waitUntil([&] { return visible("^Save As$").empty(); }, 3000);
-      }
-      return false;
-    });
-  }
-  return zolktest::waitUntil([&] { return visible("^Save As$").empty(); });
 }
 
 constexpr const char* kOld = "the old file\n";
@@ -225,7 +181,7 @@ TEST(Faults, AFileCutShortUnderTheReaderIsReportedNotACrash) {
   const long long cut = 2880 + 2048 * 4 * 3;
   ASSERT_EQ(truncate(path.c_str(), cut), 0);
   const std::string target = board.folder().file("copy.fits");
-  ASSERT_TRUE(saveAs(target));
+  ASSERT_TRUE(zolktest::saveAs(target));
   const std::string shrunk = "***\"" + path + "\": the file is shorter than when it was opened (" + std::to_string(cut) +
                              " of " + std::to_string(size) + " bytes)...";
   EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas(shrunk); }));
@@ -315,7 +271,7 @@ TEST(Faults, TheRunningProgramKilledWhileSavingLeavesTheOldFileAndSavesAfterward
     std::ofstream(target, std::ios::binary) << kOld;
     const size_t before = temporaries(out).size();
     const uintmax_t at = data * (5 + rng() % 90) / 100;
-    ASSERT_TRUE(saveAs(target));
+    ASSERT_TRUE(zolktest::saveAs(target));
     bool reached = false;
     // A fast poll, to catch the save midway.
     zolktest::waitUntil(
@@ -334,7 +290,7 @@ TEST(Faults, TheRunningProgramKilledWhileSavingLeavesTheOldFileAndSavesAfterward
   // The next start saves over it and takes away what the killed ones left.
   ASSERT_TRUE(board.start(ZOLK_ZOLK32, {src}));
   ASSERT_TRUE(zolktest::waitUntil([&] { return board.logHas("Input: \"FITS\"."); }));
-  ASSERT_TRUE(saveAs(target));
+  ASSERT_TRUE(zolktest::saveAs(target));
   EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas("Output: \"" + target + "\""); }));
   const std::string saved = readAll(target);
   EXPECT_TRUE(whole(saved)) << saved.size() << " bytes: " << saved.substr(0, 30);
@@ -363,7 +319,7 @@ TEST(Faults, AFullDiskDuringASaveKeepsTheOldFileAndShowsTheFailure) {
   // A new name, so that no question whether to replace it comes between (a file that was
   // there is kept by the same temporary-file path that the killed saves above prove).
   const std::string target = board.folder().file("out.fits");
-  ASSERT_TRUE(saveAs(target));
+  ASSERT_TRUE(zolktest::saveAs(target));
   const std::string failed = "\"" + target + "\" - processing error...";
   EXPECT_TRUE(zolktest::waitUntil([&] { return board.logHas(failed); }));
   // The reason follows, and the status line keeps it.

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "support_tmpdir.h"
@@ -352,6 +355,143 @@ TEST(PlatFile, OwnFilesAreNeverOpenedThroughALink) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 0077, 0u);
   plat::fileClose(fd);
+}
+
+// A file the program keeps is taken only where it is this user's own with one name: another
+// account's file that anybody may write (left in a shared folder) and a second name of somebody's
+// file are refused, and keep their content and mode. The name is looked up in the folder a
+// descriptor holds when one is given.
+TEST(PlatFile, OwnFilesAreOnlyTheUsersOwn) {
+  TempDir dir;
+  zolktest::OtherUser other;
+  std::string skipped;
+  const bool withOther = zolktest::otherUser(&other, &skipped, "another account's file at the name");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    int want;  // 0: taken
+    bool needsOther;
+  };
+  const Case cases[] = {
+      {"this user's own", [](const std::string& p) { writeFile(p, "mine"); }, 0, false},
+      {"a second name of this user's file",
+       [&](const std::string& p) {
+         writeFile(dir.file("elsewhere"), "mine");
+         ASSERT_EQ(link(dir.file("elsewhere").c_str(), p.c_str()), 0);
+       },
+       plat::kFileNotOwn, false},
+      {"another account's file anybody may write",
+       [&](const std::string& p) {
+         writeFile(p, "mine");
+         ASSERT_EQ(chown(p.c_str(), other.uid, other.gid), 0);
+       },
+       plat::kFileNotOwn, true},
+  };
+  const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsOther && !withOther) {
+      std::printf("%s\n", skipped.c_str());
+      continue;
+    }
+    for (const bool at : {false, true}) {
+      const std::string name = "kept" + std::to_string(++n) + ".log", path = dir.file(name);
+      c.plant(path);
+      ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+      const int fd = at ? plat::fileOpenOwnAt(folder, name.c_str()) : plat::fileOpenOwn(path.c_str());
+      if (c.want == 0) {
+        EXPECT_GE(fd, 0);
+      } else {
+        EXPECT_EQ(fd, c.want);
+      }
+      if (fd >= 0) plat::fileClose(fd);
+      std::ifstream in(path);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0666u);
+    }
+  }
+  close(folder);
+}
+
+// The folder for what the program keeps between runs: in $XDG_STATE_HOME, else in
+// ~/.local/state, made 0700 with the folders on the way; one that is not this user's alone, or is
+// no folder, is refused with why.
+TEST(PlatFile, TheStateFolderIsTheUsersOwn) {
+  TempDir dir;
+  struct Env {
+    const char* name;
+    std::string saved;
+    bool had;
+  } env[] = {{"XDG_STATE_HOME", "", false}, {"HOME", "", false}};
+  for (Env& e : env)
+    if (const char* v = std::getenv(e.name)) e.saved = v, e.had = true;
+  struct Case {
+    const char* what;
+    const char* xdg;  // nullptr: unset
+    std::function<void()> plant;
+    std::string want;  // the folder
+    int code;          // 0: opened
+  };
+  const std::string d = dir.path();
+  const Case cases[] = {
+      {"XDG_STATE_HOME, made with its parents", "/xdg/deep", [] {}, d + "/xdg/deep/zolk32", 0},
+      {"no XDG_STATE_HOME", nullptr, [] {}, d + "/home/.local/state/zolk32", 0},
+      {"a relative XDG_STATE_HOME is not taken", "relative/state", [] {}, d + "/home/.local/state/zolk32", 0},
+      {"a folder others may write",
+       "/open",
+       [&] {
+         fs::create_directories(d + "/open/zolk32");
+         ASSERT_EQ(chmod((d + "/open/zolk32").c_str(), 0777), 0);
+       },
+       d + "/open/zolk32", plat::kFileNotOwn},
+      {"a file", "/file", [&] { fs::create_directories(d + "/file"), writeFile(d + "/file/zolk32", "x"); },
+       d + "/file/zolk32", -ENOTDIR},
+      {"a link to a folder",
+       "/link",
+       [&] {
+         fs::create_directories(d + "/link");
+         fs::create_directories(d + "/real");
+         ASSERT_EQ(symlink((d + "/real").c_str(), (d + "/link/zolk32").c_str()), 0);
+       },
+       d + "/link/zolk32", -ENOTDIR},
+  };
+  setenv("HOME", (d + "/home").c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.xdg) {
+      setenv("XDG_STATE_HOME", c.xdg[0] == '/' ? (d + c.xdg).c_str() : c.xdg, 1);
+    } else {
+      unsetenv("XDG_STATE_HOME");
+    }
+    c.plant();
+    std::string path;
+    const int fd = plat::fileStateFolder("zolk32", &path);
+    EXPECT_EQ(path, c.want);
+    if (c.code) {
+      EXPECT_EQ(fd, c.code);
+      continue;
+    }
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    close(fd);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(fs::path(c.want).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);  // the folder on the way, made for it
+  }
+  EXPECT_EQ(plat::fileStateFolder("a/b", nullptr), -EINVAL);
+  for (const Env& e : env) {
+    if (e.had) {
+      setenv(e.name, e.saved.c_str(), 1);
+    } else {
+      unsetenv(e.name);
+    }
+  }
 }
 
 }  // namespace

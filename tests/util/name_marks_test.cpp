@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,20 @@ std::string hex(const std::string& bytes) {
     out += b;
   }
   return out;
+}
+
+// What the lines leave in the log, as its bytes: the log written to a file of its own.
+std::string logged(const std::function<void()>& lines) {
+  zolktest::TempDir dir;
+  static std::string sPath;
+  sPath = dir.file("log.txt");
+  __clibReset();
+  __clibInit(nullptr, [] { return std::fopen(sPath.c_str(), "w"); });
+  lines();
+  __clibLog(nullptr);
+  __clibReset();
+  std::ifstream in(sPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string codes(const std::string& bytes) {
@@ -126,28 +143,63 @@ TEST(NameMarks, OutsideTextCannotPassForAMark) {
   const std::string value("1\x01\xD0x\x02", 5);
   const std::string shown = "\"" + __nameMarked("\xD0\xA2") + "\": BLANK = " + __nameMarksDefused(value) + " 25\xB0";
   EXPECT_EQ(__nameMarksResolved(shown), "\"\xD0\xA2\": BLANK = 1?\xD0x? 25\xB0");
-  EXPECT_EQ(__nameMarksDefused("25\xB0 \x03\t"), "25\xB0 \x03\t");
+}
+
+// Every control byte of a file's text (C0 and DEL) shows as '?': none can pass for a mark or one
+// of the program's symbols (0x03, 0x04, 0x09..0x17), end a log line or steer a terminal; every
+// other byte stays as it is.
+TEST(NameMarks, EveryControlByteOfOutsideTextIsMarked) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string got = __nameMarksDefused(all);
+  ASSERT_EQ(got.size(), all.size());
+  for (int b = 0; b < 256; ++b) {
+    const char want = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
+    EXPECT_EQ(got[static_cast<size_t>(b)], want) << "byte " << b;
+  }
+}
+
+// A FITS value that holds a line end, a terminal's escapes and a bell, logged as a reader quotes
+// it: one line, none of those bytes in the log, and no line of its own that it could forge. A
+// name with a C1 control (NEL among them) or a line or paragraph separator is logged with U+FFFD
+// in their place: a viewer or a terminal would start a new line at them.
+TEST(NameMarks, OutsideTextAndNamesCannotStartALogLineOfTheirOwn) {
+  const std::string value = "99999\r\n\x1b[2J\x1b]0;pwned\x07Input: \"FITS\".";
+  const struct {
+    const char* what;
+    std::string utf8;
+    bool kept;
+  } chars[] = {
+      {"U+0085 NEL", "\xC2\x85", false},      {"U+0080", "\xC2\x80", false},
+      {"U+009B CSI", "\xC2\x9B", false},      {"U+009F", "\xC2\x9F", false},
+      {"U+2028", "\xE2\x80\xA8", false},     {"U+2029", "\xE2\x80\xA9", false},
+      {"U+00A0", "\xC2\xA0", true},           {"U+2027", "\xE2\x80\xA7", true},
+      {"U+202A", "\xE2\x80\xAA", true},      {"U+007E", "~", true},
+  };
+  const std::string got = logged([&] {
+    __clibLog("\"%s\": BLANK = %s is no stored value", __nameMarked("/d/a.fits").c_str(),
+              __nameMarksDefused(value).c_str());
+    for (const auto& c : chars) __clibLog("Opening file: \"%s\"", __nameMarked("/d/a" + c.utf8 + "b").c_str());
+  });
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = got.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(got.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 1 + std::size(chars)) << got;
+  EXPECT_EQ(lines[0], "\"/d/a.fits\": BLANK = 99999???[2J?]0;pwned?Input: \"FITS\". is no stored value");
+  for (size_t i = 0; i < std::size(chars); ++i) {
+    SCOPED_TRACE(chars[i].what);
+    EXPECT_EQ(lines[i + 1], "Opening file: \"/d/a" + (chars[i].kept ? chars[i].utf8 : "\xEF\xBF\xBD") + "b\"");
+  }
 }
 
 // The log is read by a text viewer: a line with a name is UTF-8 there, U+FFFD for what is not.
 TEST(NameMarks, TheLogWritesNamesAsUtf8AndTheProgramsBytesAsTheyAre) {
   EXPECT_EQ(__nameMarksResolved("Opening file: \"" + __nameMarked("/d/bad\xFFname \xD0\xA2") + "\" 25\xB0"),
             "Opening file: \"/d/bad\xEF\xBF\xBDname \xD0\xA2\" 25\xB0");
-  zolktest::TempDir dir;
-  const std::string path = dir.file("log.txt");
-  static std::string sPath;
-  sPath = path;
-  __clibReset();
-  __clibInit(nullptr, [] { return std::fopen(sPath.c_str(), "w"); });
-  __clibLog("Opening file: \"%s\"", __nameMarked("/d/\xE6\x95\xB0\xFF").c_str());
-  __clibLog("%s", std::string(600, 'x').c_str());  // longer than the first try's buffer
-  __clibLog(nullptr);
-  __clibReset();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(f, nullptr);
-  std::string got(2000, '\0');
-  got.resize(std::fread(got.data(), 1, got.size(), f));
-  std::fclose(f);
+  const std::string got = logged([] {
+    __clibLog("Opening file: \"%s\"", __nameMarked("/d/\xE6\x95\xB0\xFF").c_str());
+    __clibLog("%s", std::string(600, 'x').c_str());  // longer than the first try's buffer
+  });
   EXPECT_EQ(got, "Opening file: \"/d/\xE6\x95\xB0\xEF\xBF\xBD\"\n" + std::string(600, 'x') + "\n");
 }
 

@@ -9,6 +9,7 @@
 
 #include "io/writefile.h"
 #include "plat/core/file.h"
+#include "plat/core/syserror.h"
 #include "tools/zprobe/zprobe.h"
 
 namespace zprobe {
@@ -53,7 +54,7 @@ bool parseIntIn(const char* text, long long lo, long long hi, long long& out) {
 
 bool writeFileAtomic(const char* path, const void* data, size_t size) {
   auto fail = [path](int err) {
-    std::fprintf(stderr, "zprobe: cannot write '%s': %s\n", path, std::strerror(err ? err : EIO));
+    std::fprintf(stderr, "zprobe: cannot write '%s': %s\n", path, plat::sysErrorText(err ? err : EIO));
     return false;
   };
   // Only a regular file is ever replaced: a device or a folder of that name stays as it is.
