@@ -77,7 +77,7 @@ struct Instance {
   int number = 0;        // 1..100, 0 when none is held
   int slotFd = -1;
   int dirFd = -1;
-  std::string why;       // number 0: why none is held; else the names of the folder passed over, if any
+  std::string why;       // number 0: why none is held; else the place passed over, if any
 
   Instance() = default;
   Instance(const Instance&) = delete;
