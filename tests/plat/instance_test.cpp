@@ -335,6 +335,46 @@ TEST_F(Instance, AFolderThatIsNotSafeIsRefusedWhereverItIsOpened) {
   if (!haveOther) GTEST_SKIP() << skip;
 }
 
+// The folder's guard lock is taken only in a regular file of this user's own, never through a
+// link or in a FIFO or folder at its name: the slots and the server both refuse such a name, and
+// take the lock once it is a file again.
+TEST_F(Instance, TheGuardLockIsTakenOnlyInTheUsersOwnFile) {
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  const std::string lock = folder + "/lock", elsewhere = runtime_ + "/elsewhere";
+  std::ofstream(elsewhere) << "kept";
+  struct Case {
+    const char* what;
+    int (*make)(const std::string& lock, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"a link", [](const std::string& l, const std::string& e) { return symlink(e.c_str(), l.c_str()); }},
+      {"a FIFO", [](const std::string& l, const std::string&) { return mkfifo(l.c_str(), 0600); }},
+      {"a folder", [](const std::string& l, const std::string&) { return mkdir(l.c_str(), 0700); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.make(lock, elsewhere), 0);
+    plat::Instance inst;
+    EXPECT_EQ(plat::instanceAcquire(inst), 0);
+    EXPECT_EQ(inst.why.rfind("\"" + folder + "\" can`t be locked: ", 0), 0u) << inst.why;
+    Received got;
+    plat::HandoverServer server;
+    EXPECT_EQ(plat::handoverStart(server, folder, Received::run, &got), 0);
+    EXPECT_EQ(server.why.rfind("\"" + folder + "\" can`t be locked: ", 0), 0u) << server.why;
+    fs::remove(lock);
+  }
+  std::string kept;
+  std::getline(std::ifstream(elsewhere), kept);
+  EXPECT_EQ(kept, "kept");
+  plat::Instance inst;
+  EXPECT_EQ(plat::instanceAcquire(inst), 1);
+  struct stat st;
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 // A runtime folder whose socket path is longer than a socket address holds: the socket is
 // still made in it, served, reached, found held by a second server and removed at the stop.
 TEST_F(Instance, TheHandOverWorksWhateverTheFolderIsLong) {
