@@ -111,6 +111,10 @@ bool started();
 // null table or a layer that is not running.
 const BackendOps* opsReplace(const BackendOps* replacement);
 
+// Joins the threads of periodic timers that were stopped without waiting (timer.cpp); called by
+// backgroundJoin, not from a timer's own callback.
+void periodicJoinEnding();
+
 // Said by a back-end whose init fails, before it returns: why (platform.h, startFailure).
 void startFailed(StartFailureKind kind, const std::string& display, const std::string& detail);
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "plat/backend.h"
+
 namespace plat {
 namespace {
 
@@ -43,12 +45,16 @@ void backgroundJoin() {
   gStopping.store(true);
   for (std::thread& t : running) {
     if (!t.joinable()) continue;
-    // The work's own thread cannot wait for itself; it is ending anyway.
-    if (t.get_id() == std::this_thread::get_id())
-      t.detach();
-    else
+    if (t.get_id() != std::this_thread::get_id()) {
       t.join();
+      continue;
+    }
+    // The work's own thread cannot wait for itself: it is ending, and the next join takes it.
+    std::lock_guard<std::mutex> g(gLock);
+    threads().push_back(std::move(t));
   }
+  // Periodic timers stopped without waiting end too: the program ends after this.
+  detail::periodicJoinEnding();
   gStopping.store(false);
 }
 

@@ -13,7 +13,8 @@ namespace plat {
 bool backgroundStart(std::function<void()> work);
 // True while backgroundJoin waits: work made of several steps leaves those it has not begun.
 bool backgroundStopping();
-// Tells the work to stop and waits until every thread started ends. The program calls it before
+// Tells the work to stop and waits until every thread started ends, and with them the threads of
+// periodic timers that were stopped without waiting (plat/timer.h). The program calls it before
 // it ends, on every road; the platform's shutdown calls it too. Work started afterwards runs
 // again as usual.
 void backgroundJoin();

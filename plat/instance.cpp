@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,24 +21,148 @@ namespace plat {
 
 namespace {
 
-bool safeFolder(const struct stat& st) {
-  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
-         (st.st_mode & 0700) == 0700;
-}
+constexpr const char* kLockName = "lock";
+constexpr const char* kHomeEnv = "HOME";
 
 std::string slotName(int n) { return "slot" + std::to_string(n); }
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// Why a folder found at a name is not one this user can meet in; "" when it is.
+std::string unsafeFolder(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != geteuid()) return "it is " + fileUserName(st.st_uid) + "'s";
+  if ((st.st_mode & 077) != 0 || (st.st_mode & 0700) != 0700) return "others may use it";
+  return "";
+}
+
+// Why a folder is no place to make the runtime folder in; "" when it is. Where another account
+// may add names, it could hold the runtime folder's name first.
+std::string unsafeBase(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+  if (st.st_uid != geteuid()) return "it is " + fileUserName(st.st_uid) + "'s";
+  if ((st.st_mode & 022) != 0) return "others may write in it";
+  return "";
+}
+
+// Opens a folder to make names in (relative paths from `at`) and checks it: -1 with why.
+int openBase(int at, const std::string& path, bool followLast, std::string& why) {
+  const int fd = openat(at, path.c_str(), O_PATH | O_CLOEXEC | (followLast ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    why = errno == ENOENT ? "it is missing" : plat::sysErrorText(errno);
+    return -1;
+  }
+  struct stat st;
+  why = fstat(fd, &st) != 0 ? plat::sysErrorText(errno) : unsafeBase(st);
+  if (why.empty()) return fd;
+  close(fd);
+  return -1;
+}
+
+// Makes (when missing) and checks the folder `name` in the base; 1 with its path, else 0 with why.
+int meetIn(int baseFd, const std::string& base, const std::string& name, std::string& folder, std::string& why) {
+  const std::string path = base + "/" + name;
+  if (mkdirat(baseFd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = quoted(path) + " can`t be made: " + plat::sysErrorText(errno);
+    return 0;
+  }
+  std::string unsafe;
+  const int fd = instanceFolderOpen(name, &unsafe, baseFd);
+  if (fd < 0) {
+    why = quoted(path) + " is passed over: " + unsafe;
+    return 0;
+  }
+  close(fd);
+  folder = path;
+  return 1;
+}
+
+// The runtime folder `name` in the user's cache folder, made as the XDG rules make it: the
+// cache folder when missing, then a folder of the program's own in it, each for this user
+// alone. The cache folder itself is the user's setting: a link there is followed.
+int meetInCache(const std::string& name, std::string& folder, std::string& why) {
+  const char* cache = std::getenv(kCacheHomeEnv);
+  const char* home = std::getenv(kHomeEnv);
+  std::string base;
+  if (cache && cache[0] == '/') {
+    base = cache;
+  } else if (home && home[0] == '/') {
+    base = std::string(home) + (home[std::strlen(home) - 1] == '/' ? "" : "/") + kCacheHomeDefault;
+  } else {
+    why = std::string("no cache folder: neither ") + kCacheHomeEnv + " nor " + kHomeEnv + " is a full path";
+    return 0;
+  }
+  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = quoted(base) + " can`t be made: " + plat::sysErrorText(errno);
+    return 0;
+  }
+  std::string unsafe;
+  const int cacheFd = open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (cacheFd < 0) {
+    why = quoted(base) + " can`t be opened: " + plat::sysErrorText(errno);
+    return 0;
+  }
+  const std::string own = base + "/" + kInstanceCacheFolder;
+  int ownFd = -1;
+  if (mkdirat(cacheFd, kInstanceCacheFolder, 0700) != 0 && errno != EEXIST)
+    why = quoted(own) + " can`t be made: " + plat::sysErrorText(errno);
+  else if ((ownFd = openBase(cacheFd, kInstanceCacheFolder, false, unsafe)) < 0)
+    why = quoted(own) + " is passed over: " + unsafe;
+  close(cacheFd);
+  if (ownFd < 0) return 0;
+  const int met = meetIn(ownFd, own, name, folder, why);
+  close(ownFd);
+  return met;
+}
+
+// A text as a part of a file name: anything but letters, digits and ":.-_" becomes '_'.
+std::string namePart(std::string text) {
+  for (char& c : text)
+    if (!__chrIsAlnum(c) && c != ':' && c != '.' && c != '-' && c != '_') c = '_';
+  return text;
+}
+
+// An X display's name as one display: the screen left out, and every spelling of a local one
+// (no host, the host "unix", the protocol "unix", as Xlib and XCB read them) as ":N".
+std::string xDisplayKey(const std::string& name) {
+  const size_t colon = name.rfind(':');
+  if (colon == std::string::npos) return name;
+  std::string where = name.substr(0, colon), number = name.substr(colon + 1);
+  number.erase(std::min(number.find('.'), number.size()));
+  const size_t slash = where.find('/');
+  const std::string protocol = slash == std::string::npos ? "" : where.substr(0, slash);
+  const std::string host = slash == std::string::npos ? where : where.substr(slash + 1);
+  const bool local = protocol == "unix" || (slash == std::string::npos && (host.empty() || host == "unix"));
+  // ":05" is display 5 too.
+  bool digits = !number.empty();
+  for (char c : number) digits = digits && __chrIsDigit(c);
+  if (digits) number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+  return (local ? std::string() : where) + ":" + number;
+}
+
+// The display this process shows its windows on, as a file-name part ("" without one): the X
+// display, else $WAYLAND_DISPLAY.
+std::string displayKey() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x && *x) return namePart(xDisplayKey(x));
+  if (wayland && *wayland) return namePart(wayland);
+  return "";
+}
+
+std::string hostName() {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) return "";
+  return namePart(host);
+}
 
 // Serialises slot taking and counting between instances (a probe lock taken while counting
 // must not make a starting instance skip a free slot). Released by close, or by a crash.
 class GuardLock {
  public:
-  explicit GuardLock(int dirFd) {
-    fd_ = openat(dirFd, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
+  explicit GuardLock(int dirFd) : fd_(instanceLock(dirFd)) {}
+  GuardLock(const GuardLock&) = delete;
+  GuardLock& operator=(const GuardLock&) = delete;
   ~GuardLock() {
     if (fd_ >= 0) close(fd_);
   }
@@ -47,50 +172,53 @@ class GuardLock {
   int fd_ = -1;
 };
 
-int openFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}  // namespace
+
+int instanceFolderOpen(const std::string& path, std::string* why, int at) {
+  std::string ignored;
+  std::string& said = why ? *why : ignored;
+  // Opened as it is, never through a link, and checked through the descriptor.
+  const int fd = openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int failed = errno;
+  struct stat st;
+  if (fd < 0) {
+    said = failed == ELOOP || failed == ENOTDIR ? "it is not a folder" : plat::sysErrorText(failed);
+  } else if (fstat(fd, &st) != 0) {
+    failed = errno;
+    said = plat::sysErrorText(failed);
+  } else {
+    said = unsafeFolder(st);
+    if (said.empty()) return fd;
+    failed = EACCES;
+  }
+  if (fd >= 0) close(fd);
+  errno = failed;
+  return -1;
+}
+
+int instanceLock(int dirFd) {
+  // Not blocking on the open: only the lock is waited for.
+  const int fd = openat(dirFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !safeFolder(st)) {
-    close(fd);
-    errno = EACCES;
-    return -1;
+  int failed = 0;
+  if (fstat(fd, &st) != 0) {
+    failed = errno;
+  } else if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    failed = EACCES;
+  } else {
+    while (flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        failed = errno;
+        break;
+      }
+    }
   }
-  return fd;
+  if (failed == 0) return fd;
+  close(fd);
+  errno = failed;
+  return -1;
 }
-
-}  // namespace
-
-// The display this process shows its windows on, as a file-name part ("" without one): $DISPLAY
-// without its screen number, else $WAYLAND_DISPLAY.
-static std::string displayKey() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string key;
-  if (x && *x) {
-    key = x;
-    // ":0" and ":0.0" are one display: the screen after the last colon's dot is not part of it.
-    const size_t colon = key.rfind(':');
-    const size_t dot = colon == std::string::npos ? std::string::npos : key.find('.', colon);
-    if (dot != std::string::npos) key.erase(dot);
-  } else if (wayland && *wayland) {
-    key = wayland;
-  }
-  for (char& c : key)
-    if (!__chrIsAlnum(c) && c != ':' && c != '.' && c != '-' && c != '_') c = '_';
-  return key;
-}
-
-namespace {
-
-// Whether a folder found at a name is one this user can meet in: says why not, else "".
-std::string unusable(const struct stat& st) {
-  if (st.st_uid != geteuid()) return "it is " + fileUserName(st.st_uid) + "'s";
-  if (!safeFolder(st)) return "others may use it";
-  return "";
-}
-
-}  // namespace
 
 int instanceFolder(std::string& folder, const char* name, std::string* why) {
   std::string ignored;
@@ -100,57 +228,32 @@ int instanceFolder(std::string& folder, const char* name, std::string* why) {
     said = "no name for the runtime folder";
     return 0;
   }
-  const char* xdg = std::getenv(kRuntimeDirEnv);
   // Instances meet per user and per display: a start reaches only a window on its own screen.
   const std::string key = displayKey();
-  const std::string own = key.empty() ? std::string(name) : std::string(name) + "@" + key;
-  std::string base;
+  const std::string onDisplay = key.empty() ? "" : "@" + key;
+  std::string passed;
+  const char* xdg = std::getenv(kRuntimeDirEnv);
   if (xdg && xdg[0] == '/') {
-    // A session that named a folder it never made (or took away) leaves the user where an unset
-    // XDG_RUNTIME_DIR does: instances still meet, in the folder of /tmp, and the log says why.
-    struct stat st;
-    std::string missing;
-    if (stat(xdg, &st) != 0) {
-      missing = errno == ENOENT ? "it is missing" : plat::sysErrorText(errno);
-    } else if (!S_ISDIR(st.st_mode)) {
-      missing = "it is not a folder";
-    }
-    if (missing.empty()) {
-      base = std::string(xdg) + "/" + own;
+    // A session folder that is missing, or one another account may write in, leaves the user
+    // where an unset XDG_RUNTIME_DIR does: instances meet in the cache folder, and the log says why.
+    std::string unsafe;
+    const int base = openBase(AT_FDCWD, xdg, true, unsafe);
+    if (base < 0) {
+      passed = quoted(xdg) + " (" + kRuntimeDirEnv + ") is passed over: " + unsafe;
     } else {
-      said = "\"" + std::string(xdg) + "\" (" + kRuntimeDirEnv + ") is passed over: " + missing;
+      const int met = meetIn(base, xdg, name + onDisplay, folder, passed);
+      close(base);
+      if (met) return 1;
     }
   }
-  if (base.empty())
-    base = std::string("/tmp/") + name + "-" + std::to_string(geteuid()) + (key.empty() ? "" : "@" + key);
-  // Where another user made the name first (a shared /tmp), the next name is tried: every
-  // instance of this user tries them in the same order and meets in the first of its own.
-  for (int n = 1; n <= kInstanceFolderNames; ++n) {
-    const std::string path = n == 1 ? base : base + kInstanceFolderMore + std::to_string(n);
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-      said = "\"" + path + "\" can`t be made: " + plat::sysErrorText(errno);
-      return 0;
-    }
-    // Opened as it is, never through a link, and checked through the descriptor.
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    std::string refused;
-    if (fd < 0) {
-      refused = errno == ELOOP || errno == ENOTDIR ? "it is not a folder" : plat::sysErrorText(errno);
-    } else if (fstat(fd, &st) != 0) {
-      refused = plat::sysErrorText(errno);
-    } else {
-      refused = unusable(st);
-    }
-    if (fd >= 0) close(fd);
-    if (refused.empty()) {
-      folder = path;
-      return 1;
-    }
-    if (!said.empty()) said += "; ";
-    said += "\"" + path + "\" is passed over: " + refused;
+  // A home folder may be shared by several machines: each meets in a folder of its own.
+  const std::string host = hostName();
+  std::string refused;
+  if (meetInCache(std::string(name) + (host.empty() ? "" : "-" + host) + onDisplay, folder, refused)) {
+    said = passed;
+    return 1;
   }
-  said = "no runtime folder of this user's own: " + said;
+  said = "no runtime folder of this user's own: " + (passed.empty() ? "" : passed + "; ") + refused;
   return 0;
 }
 
@@ -160,16 +263,17 @@ int instanceAcquire(Instance& inst, const char* name) {
   instanceRelease(inst);
   std::string folder;
   if (!instanceFolder(folder, name, &inst.why)) return 0;
-  int dirFd = openFolder(folder);
+  std::string unsafe;
+  const int dirFd = instanceFolderOpen(folder, &unsafe);
   if (dirFd < 0) {
-    inst.why = "\"" + folder + "\" can`t be opened: " + plat::sysErrorText(errno);
+    inst.why = quoted(folder) + " can`t be opened: " + unsafe;
     return 0;
   }
   inst.folder = folder;
   inst.dirFd = dirFd;
   GuardLock guard(dirFd);
   if (!guard.ok()) {
-    inst.why = "\"" + folder + "\" can`t be locked: " + plat::sysErrorText(errno);
+    inst.why = quoted(folder) + " can`t be locked: " + plat::sysErrorText(errno);
     return 0;
   }
   for (int n = 1; n <= kInstanceSlots; ++n) {
@@ -184,7 +288,7 @@ int instanceAcquire(Instance& inst, const char* name) {
     }
     close(fd);
   }
-  inst.why = "all " + std::to_string(kInstanceSlots) + " instance slots in \"" + folder + "\" are held";
+  inst.why = "all " + std::to_string(kInstanceSlots) + " instance slots in " + quoted(folder) + " are held";
   return 0;
 }
 

@@ -1,20 +1,26 @@
 // Instance slots and the hand-over of a command line to the running instance.
 //
 // Instances of one user on one display meet in a private runtime folder named after the shared
-// counter and the display: $XDG_RUNTIME_DIR/ZolkCommonSharedData@:0, else (unset, not a full path,
-// or no folder there) /tmp/ZolkCommonSharedData-<uid>@:0 (without the "@..." part when there is no
-// display). It is created 0700 and used only when it is a real directory (not a link) owned by
-// this user with no access for group or others. A name that is taken otherwise (another user made it first in a
-// shared /tmp) is passed over for the next, "+2" to "+16" after it: every instance of the user
-// tries them in the same order, so they still meet.
+// counter and the display: $XDG_RUNTIME_DIR/ZolkCommonSharedData@:0. Where XDG_RUNTIME_DIR is
+// unset, not a full path, no folder, or a folder another account may write in, they meet in the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache) instead:
+// zolk32/ZolkCommonSharedData-<host>@:0, the host because a home folder may be shared by several
+// machines. Without a display the "@..." part is left out. Every local spelling of an X display
+// (":0", ":0.0", "unix:0", "unix:0.0") makes the same name; a display on another host keeps one
+// of its own.
+//
+// The runtime folder is used only when it is a real directory (not a link) owned by this user
+// with no access for group or others; it is never repaired. One that is not is passed over for
+// the next place; where none is left single instance is off and the start says why. Every use
+// opens it through instanceFolderOpen, which checks it through the descriptor it opened.
 //
 // Each running instance holds an flock on one slot file "slot1".."slot100": its instance
 // number is the lowest slot that was free when it started, the count is the number of slots
 // held. A crashed instance holds nothing: its locks die with it.
 //
-// The hand-over is a Unix socket "handover" in the same folder, reached by its path, or where
-// that is longer than a socket address holds, through a descriptor of the folder
-// (/proc/self/fd/N/handover). A frame is the tag "DMC0",
+// The hand-over is a Unix socket "handover" in the same folder, always reached through the
+// checked folder's descriptor (/proc/self/fd/N/handover): whatever the folder's length, and
+// whatever happens meanwhile to the names above it. A frame is the tag "DMC0",
 // a little-endian u32 length and the payload: a line of text with its NUL, or a process's words
 // each with its NUL after a leading NUL (plat/core/handover.h). The server accepts only peers of
 // the same user, the exact tag, a payload of one of the two forms at exactly the announced
@@ -25,6 +31,8 @@
 // up nobody else. At most kHandoverPeers are read at once; a new one beyond that takes the
 // place of the one that has waited longest.
 #pragma once
+
+#include <fcntl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +46,10 @@ namespace plat {
 
 constexpr const char* kInstanceName = "ZolkCommonSharedData";
 constexpr const char* kRuntimeDirEnv = "XDG_RUNTIME_DIR";
+constexpr const char* kCacheHomeEnv = "XDG_CACHE_HOME";
+constexpr const char* kCacheHomeDefault = ".cache";  // in $HOME
+constexpr const char* kInstanceCacheFolder = "zolk32";  // in the cache folder
 constexpr int kInstanceSlots = 100;
-constexpr int kInstanceFolderNames = 16;       // names tried for the runtime folder
-constexpr const char* kInstanceFolderMore = "+";  // before the number of a name after the first
 constexpr const char* kHandoverSocket = "handover";
 constexpr int kHandoverTimeoutMs = 2000;       // for a whole frame, and for each write of one
 constexpr int kHandoverPeers = 64;             // peers read at once
@@ -49,8 +58,18 @@ constexpr uint8_t kHandoverRefused = 0;
 
 // Finds (creating when missing) and checks the runtime folder of this user and display. Returns 1 and the path, or 0
 // when none can be made or is safe to use. *why (when given) says why not, or on success which
-// names were passed over, XDG_RUNTIME_DIR's among them (empty when none was).
+// place was passed over (empty when none was).
 int instanceFolder(std::string& folder, const char* name = kInstanceName, std::string* why = nullptr);
+
+// Opens a runtime folder (relative paths from the folder `at`), never through a link at its last
+// name, and checks what it opened: a directory of this user with no access for group or others.
+// Returns the descriptor (close-on-exec), or -1 with errno (EACCES: it is not safe) and *why.
+int instanceFolderOpen(const std::string& path, std::string* why = nullptr, int at = AT_FDCWD);
+
+// Takes the folder's guard lock (the file "lock" in it, waiting for it): one instance at a time
+// takes or counts slots or replaces a stale socket. Returns the descriptor that holds it (closing
+// it lets go), or -1 with errno.
+int instanceLock(int dirFd);
 
 // One running instance's slot.
 struct Instance {
@@ -58,7 +77,7 @@ struct Instance {
   int number = 0;        // 1..100, 0 when none is held
   int slotFd = -1;
   int dirFd = -1;
-  std::string why;       // number 0: why none is held; else the names of the folder passed over, if any
+  std::string why;       // number 0: why none is held; else the place passed over, if any
 
   Instance() = default;
   Instance(const Instance&) = delete;

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -27,21 +26,14 @@ int64_t nowMs() {
   return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// A descriptor that stands for the folder in a socket's address (never through a link at its
-// name); -1 when it can't be had.
-int folderHandle(const std::string& folder) {
-  return open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-// The address of the folder's socket: its path where that fits in an address, else the same
-// name reached through the folder's descriptor, which fits whatever the folder's length.
-bool makeAddress(const std::string& folder, int dirFd, sockaddr_un& addr) {
+// The address of the folder's socket, through the folder's descriptor: it fits whatever the
+// folder's length, and it names the socket in the folder that was checked, whatever happens to
+// the names above it meanwhile.
+bool makeAddress(int dirFd, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  std::string path = handoverPath(folder);
-  if (path.size() >= sizeof addr.sun_path && dirFd >= 0)
-    path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + kHandoverSocket;
-  if (folder.empty() || path.size() >= sizeof addr.sun_path) return false;
+  const std::string path = "/proc/self/fd/" + std::to_string(dirFd) + "/" + kHandoverSocket;
+  if (dirFd < 0 || path.size() >= sizeof addr.sun_path) return false;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   return true;
 }
@@ -253,29 +245,12 @@ void serve(HandoverServer* s) {
   for (Peer& p : peers) drop(p, false);
 }
 
-// The folder's guard lock, shared with the slot code: one instance at a time recovers a stale
-// socket, so two starting instances cannot both take it over.
-int lockFolder(const std::string& folder) {
-  int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd < 0) return -1;
-  int fd = openat(dirFd, "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  close(dirFd);
-  if (fd < 0) return -1;
-  while (flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(fd);
-      return -1;
-    }
-  }
-  return fd;
-}
-
 // Binds the folder's socket, replacing a stale one. Returns the listening fd; else -1 with why
 // it failed in *why, which stays empty when another live server holds the socket.
 int bindSocket(const std::string& folder, int dirFd, uint64_t& inode, std::string* why) {
   why->clear();
   sockaddr_un addr;
-  if (!makeAddress(folder, dirFd, addr)) {
+  if (!makeAddress(dirFd, addr)) {
     *why = "no address for the socket in \"" + folder + "\"";
     return -1;
   }
@@ -327,12 +302,14 @@ int handoverStart(HandoverServer& server, const std::string& folder, HandoverFn 
   handoverStop(server);
   if (!fn) return 0;
   std::string path = handoverPath(folder);
-  const int dirFd = folderHandle(folder);
+  std::string unsafe;
+  const int dirFd = instanceFolderOpen(folder, &unsafe);
   if (dirFd < 0) {
-    server.why = "\"" + folder + "\" can`t be opened: " + plat::sysErrorText(errno);
+    server.why = "\"" + folder + "\" can`t be opened: " + unsafe;
     return 0;
   }
-  int guard = lockFolder(folder);
+  // One instance at a time recovers a stale socket, so two starting ones cannot both take it over.
+  const int guard = instanceLock(dirFd);
   if (guard < 0) {
     server.why = "\"" + folder + "\" can`t be locked: " + plat::sysErrorText(errno);
     close(dirFd);
@@ -393,10 +370,10 @@ int handoverSend(const std::string& folder, const char* line, int replyMs) {
 
 int handoverSendFrame(const std::string& folder, const std::vector<char>& frame, int replyMs) {
   if (frame.empty()) return 0;
-  const int dirFd = folderHandle(folder);
+  const int dirFd = instanceFolderOpen(folder);
   if (dirFd < 0) return errno == ENOENT ? -1 : -2;
   sockaddr_un addr;
-  int fd = makeAddress(folder, dirFd, addr) ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  int fd = makeAddress(dirFd, addr) ? socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
   if (fd < 0) {
     close(dirFd);
     return -2;

@@ -160,13 +160,42 @@ struct PeriodicTimer {
   std::atomic<ThreadId> tid{0};
   std::mutex m;
   std::condition_variable cv;
-  bool finished = false;
-  bool selfFree = false;
+  bool finished = false;  // the thread has left its loop (under m)
 };
 
 namespace {
 
 thread_local PeriodicTimer* tPeriodic = nullptr;
+
+// Timers told to stop whose threads could not be joined then (a stop from the timer's own
+// callback, or one that must not wait): joined once they are done, and all of them by
+// backgroundJoin, so that no thread of the platform runs on detached.
+std::mutex gEndingMu;
+std::vector<PeriodicTimer*> gEnding;
+
+void endingAdd(PeriodicTimer* t) {
+  std::lock_guard<std::mutex> lk(gEndingMu);
+  gEnding.push_back(t);
+}
+
+// Joins and frees the ending timers that are done, or with all every one but the caller's own.
+void endingJoin(bool all) {
+  std::vector<PeriodicTimer*> take;
+  {
+    std::lock_guard<std::mutex> lk(gEndingMu);
+    auto keep = std::remove_if(gEnding.begin(), gEnding.end(), [&](PeriodicTimer* t) {
+      std::lock_guard<std::mutex> tl(t->m);
+      if (t == tPeriodic || !(all || t->finished)) return false;
+      take.push_back(t);
+      return true;
+    });
+    gEnding.erase(keep, gEnding.end());
+  }
+  for (PeriodicTimer* t : take) {
+    t->thread.join();
+    delete t;
+  }
+}
 
 // Longest single sleep, so that a stop is noticed soon even with long periods.
 constexpr long kSliceNs = 20L * 1000000L;
@@ -216,21 +245,19 @@ void periodicRun(PeriodicTimer* t) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     while (!before(now, next)) addNs(next, periodNs);
   }
-  bool freeSelf;
   {
     std::lock_guard<std::mutex> lk(t->m);
     detail::sendBlockThread(t->tid.load(), false);
     t->finished = true;
-    freeSelf = t->selfFree;
   }
   tPeriodic = nullptr;
-  if (freeSelf) delete t;
 }
 
 }  // namespace
 
 PeriodicTimer* periodicStart(uint32_t periodMs, PeriodicProc proc, void* user) {
   if (!proc || periodMs == 0) return nullptr;
+  endingJoin(false);
   auto* t = new PeriodicTimer;
   t->period = periodMs;
   t->proc = proc;
@@ -251,10 +278,8 @@ bool periodicStop(PeriodicTimer* t, bool wait) {
   t->stop.store(true);
   const ThreadId tid = t->tid.load();
   if (tPeriodic == t) {
-    // Called from the callback: the thread ends and frees the timer when it returns.
-    std::lock_guard<std::mutex> lk(t->m);
-    t->selfFree = true;
-    t->thread.detach();
+    // Called from the callback: the thread ends when it returns, and is joined then.
+    endingAdd(t);
     return true;
   }
   // A callback waiting on the GUI thread must not hold the stop up.
@@ -265,19 +290,18 @@ bool periodicStop(PeriodicTimer* t, bool wait) {
   if (wait) {
     t->thread.join();
     delete t;
-    return true;
-  }
-  std::unique_lock<std::mutex> lk(t->m);
-  if (t->finished) {
-    lk.unlock();
-    t->thread.join();
-    delete t;
   } else {
-    t->selfFree = true;
-    t->thread.detach();
+    endingAdd(t);
   }
+  endingJoin(false);
   return true;
 }
+
+namespace detail {
+
+void periodicJoinEnding() { endingJoin(true); }
+
+}  // namespace detail
 
 bool periodicIsTimerThread() { return tPeriodic != nullptr; }
 

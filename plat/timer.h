@@ -36,7 +36,9 @@ PeriodicTimer* periodicStart(uint32_t periodMs, PeriodicProc proc, void* user);
 // Sends the timer thread is waiting on are released first, so a callback blocked on
 // the GUI thread cannot hold the stop up. With wait, a callback that is running is
 // waited for (never when called from the callback itself); pass wait = false while
-// holding a lock that the callback may take. Returns false for nullptr.
+// holding a lock that the callback may take. A thread not waited for is joined later, by the
+// next start or stop once it is done, and by backgroundJoin at the latest (plat/background.h).
+// Returns false for nullptr.
 bool periodicStop(PeriodicTimer* timer, bool wait = true);
 // True on the thread of any periodic timer.
 bool periodicIsTimerThread();

@@ -94,6 +94,7 @@ RunningBoard::~RunningBoard() {
   kill(SIGKILL);
   xvfb_.stop();
   if (envSet_) {
+    if (cacheHome_) setenv("XDG_CACHE_HOME", cacheHome_->c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("XDG_STATE_HOME");
     unsetenv("SDL_VIDEODRIVER");
@@ -112,6 +113,11 @@ void RunningBoard::useRuntime(const std::string& runtime, const std::string& mee
 bool RunningBoard::launch(const std::string& program, const std::vector<std::string>& args) {
   if (!startDisplay()) return false;
   if (!envSet_) {
+    if (!home_.empty()) {
+      // The cache folder is the home's own (an empty XDG_CACHE_HOME is a value to some libraries).
+      if (const char* cache = std::getenv("XDG_CACHE_HOME")) cacheHome_ = cache;
+      unsetenv("XDG_CACHE_HOME");
+    }
     setenv("DISPLAY", xvfb_.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // A log or key list that can't be beside the program stays in the test's folder.
@@ -143,7 +149,13 @@ bool RunningBoard::launch(const std::string& program, const std::vector<std::str
   LaunchOptions o;
   o.out = Stream::null();
   o.err = Stream::file(dir_.file("stderr.txt"));
+  homeInto(o);
   return program_.start(all, o);
+}
+
+void RunningBoard::homeInto(LaunchOptions& o) const {
+  if (home_.empty()) return;
+  o.env.emplace_back("HOME", home_);
 }
 
 bool RunningBoard::start(const std::string& program, const std::vector<std::string>& args) {
@@ -170,6 +182,7 @@ RunningBoard::SecondStart RunningBoard::secondStart(const std::vector<std::strin
   LaunchOptions o;
   o.out = Stream::null();
   o.err = Stream::file(errors);
+  homeInto(o);
   Launched second;
   if (!second.start(all, o)) return out;
   out.code = second.wait(ms);

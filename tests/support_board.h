@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class RunningBoard {
   // when runtime is empty) and the folder where its instances then meet, which holds the
   // socket. By default folder()/run and the display's folder in it.
   void useRuntime(const std::string& runtime, const std::string& meeting);
+  // Before the first start: the home folder the program and its second starts are given (HOME,
+  // with XDG_CACHE_HOME unset while the board runs), where instances meet without a runtime folder.
+  void useHome(const std::string& home) { home_ = home; }
 
   // Starts the X server (once) and the program with the words, placed in folder()/program so
   // that its log lands there, with XDG_RUNTIME_DIR folder()/run (unless useRuntime said
@@ -100,6 +104,9 @@ class RunningBoard {
   std::string limits_;
   bool ownRuntime_ = false;  // useRuntime was called
   std::string runtime_, meeting_;
+  std::string home_;  // HOME given to the program, "" for the test's own
+  std::optional<std::string> cacheHome_;  // XDG_CACHE_HOME as the test had it, put back at the end
+  void homeInto(LaunchOptions& o) const;
 };
 
 }  // namespace zolktest

@@ -15,6 +15,7 @@
 #include "gw/wgt.h"
 #include "gw/window.h"
 #include "gw/wkind.h"
+#include "plat/core/limits.h"
 #include "plat/input.h"
 #include "plat/platform.h"
 #include "plat/window.h"
@@ -182,6 +183,13 @@ std::string GUIBoardStartFailureText() {
       format = kFmtStartFailed;
       detail = kMsgWindowNotMade;
       break;
+  }
+  // With descriptors or address space nearly spent, what the start saw of the display (no
+  // visual, no connection, a driver that fell back) says nothing about it: the limit is the reason.
+  const std::string spent = plat::startLimitSpent(plat::startLimitsNow());
+  if (!spent.empty()) {
+    format = kFmtStartFailed;
+    detail = spent + (detail.empty() ? "" : " (" + detail + ")");
   }
   char line[1024];
   std::snprintf(line, sizeof line, format, display.c_str(), detail.c_str());

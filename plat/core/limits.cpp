@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <iterator>
 
 namespace plat {
@@ -135,6 +136,38 @@ MemoryRoom memoryRoomOf(const std::string& status, const std::string& meminfo, u
 MemoryRoom memoryRoom() {
   return memoryRoomOf(fileText("/proc/self/status"), fileText("/proc/meminfo"), softLimit(RLIMIT_AS),
                       softLimit(RLIMIT_DATA));
+}
+
+StartLimits startLimitsNow() {
+  StartLimits now;
+  now.descriptorLimit = descriptorSoftLimit();
+  now.descriptorsFree = descriptorsFree();
+  const uint64_t address = softLimit(RLIMIT_AS);
+  uint64_t used = 0;
+  if (address != kMemoryNoLimit && procValue(fileText("/proc/self/status"), "VmSize", &used)) {
+    now.addressLimitKb = address / 1024;
+    now.addressUsedKb = used / 1024;
+  }
+  return now;
+}
+
+std::string startLimitSpent(const StartLimits& limits) {
+  char text[512];
+  const uint64_t fds = limits.descriptorLimit, freeFds = limits.descriptorsFree;
+  if (fds != kDescriptorsUnknown && (fds < kStartDescriptors || (freeFds != kDescriptorsUnknown &&
+                                                                 freeFds < kStartDescriptorsSpare))) {
+    std::snprintf(text, sizeof text, kFmtStartDescriptorsSpent, static_cast<unsigned long long>(fds),
+                  static_cast<unsigned long long>(freeFds == kDescriptorsUnknown ? 0 : freeFds),
+                  static_cast<unsigned long long>(kStartDescriptors));
+    return text;
+  }
+  const uint64_t address = limits.addressLimitKb;
+  if (address == kMemoryNoLimit) return "";
+  const uint64_t left = address > limits.addressUsedKb ? address - limits.addressUsedKb : 0;
+  if (address >= kStartAddressKb && left >= kStartAddressSpareKb) return "";
+  std::snprintf(text, sizeof text, kFmtStartAddressSpent, static_cast<unsigned long long>(address),
+                static_cast<unsigned long long>(left), static_cast<unsigned long long>(kStartAddressKb));
+  return text;
 }
 
 const char* memoryBoundName(MemoryBound bound) {

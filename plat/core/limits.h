@@ -48,4 +48,33 @@ MemoryRoom memoryRoomOf(const std::string& status, const std::string& meminfo, u
 // The bound in words for a message ("the address-space limit", ...).
 const char* memoryBoundName(MemoryBound bound);
 
+// What a start with its display and OpenGL context takes: descriptors in all (the standard
+// streams, the log, the instance slot and its hand-over, the X connection, the GL driver's files)
+// and address space (the driver's libraries, a software renderer's threads). A little more than a
+// start under Xvfb with Mesa's llvmpipe on eight cores took (11 descriptors, 360000 kB).
+constexpr uint64_t kStartDescriptors = 16;
+constexpr uint64_t kStartAddressKb = 400000;
+// Less than this left counts as spent whatever the limit: a driver that needs more than the
+// figures above ran out of it.
+constexpr uint64_t kStartDescriptorsSpare = 4;
+constexpr uint64_t kStartAddressSpareKb = 65536;
+
+constexpr const char* kFmtStartDescriptorsSpent =
+    "the limit of open files is nearly spent (ulimit -n %llu, %llu free); a start with its display needs at least %llu";
+constexpr const char* kFmtStartAddressSpent =
+    "the address-space limit is nearly spent (ulimit -v %llu, %llu kB free); a start with its display and OpenGL "
+    "needs at least %llu kB";
+
+// The process's descriptor and address-space limits and what is left of them.
+struct StartLimits {
+  uint64_t descriptorLimit = kDescriptorsUnknown;  // the soft limit
+  uint64_t descriptorsFree = kDescriptorsUnknown;
+  uint64_t addressLimitKb = kMemoryNoLimit;        // the soft limit (ulimit -v)
+  uint64_t addressUsedKb = 0;                      // what the process maps (VmSize)
+};
+StartLimits startLimitsNow();
+// Which limit a start that could not open its display or GL may have run out of: the limit in
+// words with its value, what is left and what the start needs; "" when neither is short.
+std::string startLimitSpent(const StartLimits& limits);
+
 }  // namespace plat

@@ -128,11 +128,13 @@ bool init() {
   gHeadless = gDriver == "offscreen" || gDriver == "dummy";
   if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); gHeadless && !(chosen && *chosen)) {
     // SDL fell back to a driver nobody sees because the display named would not open: the board
-    // will not open, and that display is the reason.
+    // will not open, and that display is the reason. One that opens now failed SDL a moment ago
+    // all the same (descriptors that were short then, say): it is named too, never taken for none.
     std::string lacks;
     const std::string name = xDisplayAsked();
-    if (!name.empty() && !xDisplayLacks(name, &lacks))
-      detail::startFailed(kStartDisplayUnreachable, name, "SDL took its " + gDriver + " driver");
+    const std::string fellBack = "SDL took its " + gDriver + " driver";
+    if (!name.empty())
+      detail::startFailed(xDisplayLacks(name, &lacks) ? kStartOtherFailure : kStartDisplayUnreachable, name, fellBack);
   }
   if (gDriver == "x11") XSetErrorHandler(xErrorLogged);
   gWakeEvent = SDL_RegisterEvents(1);

@@ -1,13 +1,14 @@
 // zolk32 on a machine shared with other users, under a private Xvfb: a link that somebody put
-// at the name of the command list, a runtime folder name that another user took first in
-// /tmp, an XDG_RUNTIME_DIR that names no folder, every such name taken, a socket name held by
-// something else, and a runtime folder too long for a socket address. One instance stays one
-// instance: a second start hands its line over and "/exit" ends the first; where that can't be
-// had, the start says why.
+// at the name of the command list, every name of /tmp that instances once met in taken by another
+// user, an XDG_RUNTIME_DIR that names no folder, a cache folder that can't be used, a socket name
+// held by something else, a runtime folder too long for a socket address, and two spellings of
+// one display. One instance stays one instance: a second start hands its line over and "/exit"
+// ends the first; where that can't be had, the start says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,20 +34,17 @@ std::string readText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The names of the runtime folder without XDG_RUNTIME_DIR on the display (first, then the
-// others in the order they are tried), removed before and after the test: they lie in the
-// machine's /tmp.
-class FallbackNames {
+// The names of /tmp where instances without XDG_RUNTIME_DIR met on the display, which another
+// user could make first; removed before and after the test: they lie in the machine's /tmp.
+class OldTmpNames {
  public:
-  explicit FallbackNames(const std::string& display) {
+  explicit OldTmpNames(const std::string& display) {
     const std::string base =
         "/tmp/" + std::string(plat::kInstanceName) + "-" + std::to_string(geteuid()) + "@" + display;
-    for (int n = 1; n <= plat::kInstanceFolderNames; ++n)
-      names_.push_back(n == 1 ? base : base + plat::kInstanceFolderMore + std::to_string(n));
+    for (int n = 1; n <= 16; ++n) names_.push_back(n == 1 ? base : base + "+" + std::to_string(n));
     clear();
   }
-  ~FallbackNames() { clear(); }
-  const std::string& operator[](size_t i) const { return names_[i]; }
+  ~OldTmpNames() { clear(); }
   const std::vector<std::string>& all() const { return names_; }
 
  private:
@@ -56,6 +54,21 @@ class FallbackNames {
   }
   std::vector<std::string> names_;
 };
+
+// Where instances meet in a home folder's cache on the display.
+std::string cacheMeeting(const std::string& home, const std::string& display) {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return home + "/.cache/zolk32/" + plat::kInstanceName + "-" + host + "@" + display;
+}
+
+void expectPrivateFolder(const std::string& path) {
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
 
 // The hand-over as a user sees it: a second start with a file opens it in the running
 // instance and ends with 0, and "zolk32 /exit" ends the running instance.
@@ -100,47 +113,61 @@ TEST(SharedMachine, TheCommandListIsNeverWrittenThroughALinkAtItsName) {
   EXPECT_TRUE(waitUntil([&] { return readText(list).rfind("KEY LIST:\n", 0) == 0; }));
 }
 
-// Without XDG_RUNTIME_DIR, another user who made the runtime folder's name in /tmp first does
-// not turn single instance off: the next name, this user's own and private, is where instances
-// meet, and the log says which name was passed over.
-TEST(SharedMachine, ARuntimeFolderNameAnotherUserTookIsPassedOver) {
+// Without XDG_RUNTIME_DIR, another user who made every name of /tmp that instances once met in
+// (folders, a file, a link, a FIFO) turns nothing off: instances meet in the user's cache folder,
+// and a second start hands its line over.
+TEST(SharedMachine, NamesAnotherUserMadeInTmpTurnSingleInstanceNothingOff) {
   zolktest::OtherUser other;
   std::string why;
-  if (!zolktest::otherUser(&other, &why, "a runtime folder name taken by another user")) GTEST_SKIP() << why;
+  if (!zolktest::otherUser(&other, &why, "names of /tmp taken by another user")) GTEST_SKIP() << why;
   zolktest::RunningBoard board;
   ASSERT_TRUE(board.startDisplay());
-  const FallbackNames names(board.display());
-  ASSERT_EQ(mkdir(names[0].c_str(), 0700), 0);
-  ASSERT_EQ(chmod(names[0].c_str(), 0777), 0);
-  ASSERT_EQ(chown(names[0].c_str(), other.uid, other.gid), 0);
-  board.useRuntime("", names[1]);
+  const OldTmpNames names(board.display());
+  const std::string home = board.folder().file("home");
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  for (size_t i = 0; i < names.all().size(); ++i) {
+    const std::string& n = names.all()[i];
+    switch (i % 4) {
+      case 0:
+        ASSERT_EQ(mkdir(n.c_str(), 0777), 0);
+        ASSERT_EQ(chmod(n.c_str(), 0777), 0);
+        break;
+      case 1:
+        std::ofstream(n) << "taken";
+        break;
+      case 2:
+        ASSERT_EQ(symlink(home.c_str(), n.c_str()), 0);
+        break;
+      case 3:
+        ASSERT_EQ(mkfifo(n.c_str(), 0666), 0);
+        break;
+    }
+    ASSERT_EQ(lchown(n.c_str(), other.uid, other.gid), 0);
+  }
+  const std::string meeting = cacheMeeting(home, board.display());
+  board.useRuntime("", meeting);
+  board.useHome(home);
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not serve: " << board.errors();
-  struct stat st;
-  ASSERT_EQ(lstat(names[1].c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_uid, geteuid());
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_TRUE(board.logHas("**runtime folder: \"" + names[0] + "\" is passed over: it is user " +
-                           zolktest::kOtherUser + "'s"));
+  expectPrivateFolder(meeting);
+  expectPrivateFolder(fs::path(meeting).parent_path());
   EXPECT_EQ(board.errors(), "");
+  for (const std::string& l : board.log()) EXPECT_EQ(l.find("runtime folder"), std::string::npos) << l;
   handsOverAndExits(board);
 }
 
 // XDG_RUNTIME_DIR names a folder that is not there (a session that never made it, or took it
-// away): instances meet in their private folder of /tmp, as without it, the log says why, and a
+// away): instances meet in the user's cache folder, as without it, the log says why, and a
 // second start hands its line over.
-TEST(SharedMachine, ARuntimeDirThatIsMissingFallsBackToTheFolderOfTmp) {
+TEST(SharedMachine, ARuntimeDirThatIsMissingFallsBackToTheCacheFolder) {
   zolktest::RunningBoard board;
   ASSERT_TRUE(board.startDisplay());
-  const FallbackNames names(board.display());
-  const std::string gone = board.folder().file("gone");
-  board.useRuntime(gone, names[0]);
+  const std::string gone = board.folder().file("gone"), home = board.folder().file("home");
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  const std::string meeting = cacheMeeting(home, board.display());
+  board.useRuntime(gone, meeting);
+  board.useHome(home);
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not serve: " << board.errors();
-  struct stat st;
-  ASSERT_EQ(lstat(names[0].c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_uid, geteuid());
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  expectPrivateFolder(meeting);
   EXPECT_FALSE(fs::exists(gone));
   EXPECT_TRUE(board.logHas("**runtime folder: \"" + gone + "\" (XDG_RUNTIME_DIR) is passed over: it is missing"))
       << readText(board.folder().file("program/zolk32.log"));
@@ -148,24 +175,24 @@ TEST(SharedMachine, ARuntimeDirThatIsMissingFallsBackToTheFolderOfTmp) {
   handsOverAndExits(board);
 }
 
-// Where no runtime folder can be had, single instance is off and the start says why, on
-// standard error and in the log.
-TEST(SharedMachine, WithEveryRuntimeFolderNameTakenTheStartSaysWhy) {
+// Where no runtime folder can be had (no XDG_RUNTIME_DIR, and the program's folder in the cache
+// open to others), single instance is off and the start says why in one line, on standard
+// error and in the log.
+TEST(SharedMachine, WithoutARuntimeFolderItCanUseTheStartSaysWhyInOneLine) {
   zolktest::RunningBoard board;
   ASSERT_TRUE(board.startDisplay());
-  const FallbackNames names(board.display());
-  for (const std::string& n : names.all()) std::ofstream(n) << "taken";
-  board.useRuntime("", names[0]);
+  const std::string home = board.folder().file("home"), own = home + "/.cache/zolk32";
+  fs::create_directories(own);
+  fs::permissions(own, fs::perms::all);
+  board.useRuntime("", cacheMeeting(home, board.display()));
+  board.useHome(home);
   ASSERT_TRUE(board.launch(ZOLK_ZOLK32));
-  const std::string said = "single instance is off: no runtime folder of this user's own: \"" + names[0] +
-                           "\" is passed over: it is not a folder; ";
-  EXPECT_TRUE(waitUntil([&] {
-    for (const std::string& l : board.log())
-      if (l.rfind("***" + said, 0) == 0) return true;
-    return !board.running();
-  })) << readText(board.folder().file("program/zolk32.log"));
-  EXPECT_EQ(board.errors().rfind("zolk32: " + said, 0), 0u) << board.errors();
-  EXPECT_NE(board.errors().find("\"" + names.all().back() + "\" is passed over"), std::string::npos);
+  const std::string said = "single instance is off: no runtime folder of this user's own: \"" + own +
+                           "\" is passed over: others may write in it";
+  EXPECT_TRUE(waitUntil([&] { return board.logHas("***" + said) || !board.running(); }))
+      << readText(board.folder().file("program/zolk32.log"));
+  EXPECT_EQ(board.errors(), "zolk32: " + said + "\n");
+  EXPECT_TRUE(fs::is_empty(own));
 }
 
 // An instance whose socket name something else holds can't serve the hand-over: a second start
@@ -198,4 +225,29 @@ TEST(SharedMachine, ALongRuntimeFolderStillHandsOver) {
   ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not serve: " << board.errors();
   EXPECT_EQ(board.errors(), "");
   handsOverAndExits(board);
+}
+
+// ":N" and "unix:N" (with a screen or without) are one X display: a second start under either
+// spelling hands its line to the instance that runs on it, and no second window opens.
+TEST(SharedMachine, TwoSpellingsOfOneDisplayMakeOneInstance) {
+  zolktest::RunningBoard board;
+  ASSERT_TRUE(board.start(ZOLK_ZOLK32)) << "the program did not come up: " << board.errors();
+  ASSERT_EQ(board.display().rfind(':', 0), 0u);
+  for (const std::string& spelling : {"unix" + board.display(), "unix" + board.display() + ".0"}) {
+    SCOPED_TRACE(spelling);
+    const std::string file = board.folder().file("small" + std::to_string(spelling.size()) + ".fits");
+    ASSERT_TRUE(zolktest::writeSmallFits(file));
+    const auto before = board.log();
+    const size_t opened = size_t(std::count(before.begin(), before.end(), "Input: \"FITS\"."));
+    setenv("DISPLAY", spelling.c_str(), 1);
+    const auto second = board.secondStart({"/open", file}, kWaitMs);
+    setenv("DISPLAY", board.display().c_str(), 1);
+    EXPECT_EQ(second.code, 0) << second.errors;
+    EXPECT_TRUE(waitUntil([&] {
+      const auto log = board.log();
+      return size_t(std::count(log.begin(), log.end(), "Input: \"FITS\".")) == opened + 1;
+    })) << "the running instance did not open it";
+  }
+  EXPECT_EQ(board.secondStart({"/exit"}, kWaitMs).code, 0);
+  EXPECT_EQ(board.exitCode(kWaitMs), 0);
 }

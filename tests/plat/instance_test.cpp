@@ -13,40 +13,62 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat/instance.h"
 #include "support_run.h"
 #include "support_tmpdir.h"
+#include "support_users.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test gets its own runtime folder through XDG_RUNTIME_DIR.
+// Variables of the process's environment, given back as they were when it goes.
+class EnvKept {
+ public:
+  explicit EnvKept(std::vector<std::string> names) {
+    for (std::string& n : names) {
+      const char* v = std::getenv(n.c_str());
+      kept_.push_back({std::move(n), v ? std::optional<std::string>(v) : std::nullopt});
+    }
+  }
+  ~EnvKept() {
+    for (const auto& [name, value] : kept_) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
+void setOrUnset(const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); }
+
+std::string hostName() {
+  char host[256] = {};
+  return gethostname(host, sizeof host - 1) == 0 ? host : "";
+}
+
+// Each test gets its own runtime folder through XDG_RUNTIME_DIR, and its own home, where the
+// cache folder takes the instances in when that one can't.
 class Instance : public testing::Test {
  protected:
   void SetUp() override {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
     ASSERT_FALSE(tmp_.path().empty());
     runtime_ = tmp_.path();
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     folder_ = runtime_ + "/" + plat::kInstanceName;
+    home_ = runtime_ + "/home";
+    ASSERT_EQ(mkdir(home_.c_str(), 0700), 0);
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("XDG_CACHE_HOME");
+    cached_ = home_ + "/.cache/zolk32/" + plat::kInstanceName + "-" + hostName();
   }
-  void TearDown() override {
-    if (hadOld_) {
-      setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
-  }
+  EnvKept env_{{"XDG_RUNTIME_DIR", "HOME", "XDG_CACHE_HOME", "DISPLAY", "WAYLAND_DISPLAY"}};
   zolktest::TempDir tmp_;
-  std::string runtime_, folder_;
-  std::string old_;
-  bool hadOld_ = false;
+  std::string runtime_, folder_, home_, cached_;
 };
 
 // Collects the lines a server was handed.
@@ -66,9 +88,22 @@ struct Received {
   }
 };
 
+// Puts something at a name as another account could have: a folder open to others, a link to a
+// private folder, a file.
+void take(const std::string& path, const std::string& how, const std::string& elsewhere) {
+  if (how == "open to others") {
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0750), 0);
+  } else if (how == "a link") {
+    ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
+  } else {
+    std::ofstream(path) << "taken";
+  }
+}
+
 // The folder is made 0700 and found again. A name taken otherwise (open to others, a link, a
-// file) is neither used nor repaired: the next name is, and the start is told what was passed
-// over. With every name taken none is had, and the reason says so.
+// file) is neither used nor repaired: the cache folder is, and the start is told what was passed
+// over. With both names taken none is had, and the reason says so.
 TEST_F(Instance, FolderIsPrivateAndATakenNameIsPassedOver) {
   std::string folder, why;
   ASSERT_EQ(plat::instanceFolder(folder, plat::kInstanceName, &why), 1);
@@ -79,7 +114,7 @@ TEST_F(Instance, FolderIsPrivateAndATakenNameIsPassedOver) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ASSERT_EQ(plat::instanceFolder(folder), 1);  // found again
-  ASSERT_EQ(rmdir(folder_.c_str()), 0);
+  ASSERT_EQ(rmdir(folder.c_str()), 0);
 
   const std::string elsewhere = runtime_ + "/elsewhere";
   ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
@@ -92,50 +127,38 @@ TEST_F(Instance, FolderIsPrivateAndATakenNameIsPassedOver) {
       {"a link", "it is not a folder"},
       {"a file", "it is not a folder"},
   };
-  auto take = [&](const std::string& path, const std::string& how) {
-    if (how == "open to others") {
-      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-      ASSERT_EQ(chmod(path.c_str(), 0750), 0);
-    } else if (how == "a link") {
-      ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
-    } else {
-      FILE* f = std::fopen(path.c_str(), "w");
-      ASSERT_NE(f, nullptr);
-      std::fclose(f);
-    }
-  };
-  const std::string next = folder_ + plat::kInstanceFolderMore + "2";
   for (const Taken& c : cases) {
     SCOPED_TRACE(c.what);
-    take(folder_, c.what);
+    take(folder_, c.what, elsewhere);
     plat::Instance inst;
     EXPECT_EQ(plat::instanceAcquire(inst), 1);
-    EXPECT_EQ(inst.folder, next);
+    EXPECT_EQ(inst.folder, cached_);
     EXPECT_EQ(inst.why, "\"" + folder_ + "\" is passed over: " + c.said);
     struct stat taken;
     ASSERT_EQ(lstat(folder_.c_str(), &taken), 0);
     if (std::string(c.what) == "open to others") {
       EXPECT_EQ(taken.st_mode & 0777, 0750u);  // never repaired
     }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
     plat::instanceRelease(inst);
-    std::filesystem::remove_all(next);
+    fs::remove_all(cached_);
     ASSERT_EQ(remove(folder_.c_str()), 0);
   }
 
-  // Every name taken.
-  for (int n = 1; n <= plat::kInstanceFolderNames; ++n)
-    take(n == 1 ? folder_ : folder_ + plat::kInstanceFolderMore + std::to_string(n), "a file");
+  // Both names taken.
+  take(folder_, "a file", elsewhere);
+  take(cached_, "a link", elsewhere);
   EXPECT_EQ(plat::instanceFolder(folder, plat::kInstanceName, &why), 0);
-  const std::string last = folder_ + plat::kInstanceFolderMore + std::to_string(plat::kInstanceFolderNames);
-  EXPECT_EQ(why.rfind("no runtime folder of this user's own: \"" + folder_ + "\" is passed over: ", 0), 0u) << why;
-  EXPECT_NE(why.find("\"" + last + "\" is passed over: it is not a folder"), std::string::npos) << why;
+  EXPECT_EQ(why, "no runtime folder of this user's own: \"" + folder_ + "\" is passed over: it is not a folder; \"" +
+                     cached_ + "\" is passed over: it is not a folder");
   plat::Instance inst;
   EXPECT_EQ(plat::instanceAcquire(inst), 0);
   EXPECT_EQ(inst.why, why);
   EXPECT_EQ(plat::instanceCount(inst), 0);
 }
 
-// Instances meet per display: a start on one screen never reaches a window on another.
+// Instances meet per display: a start on one screen never reaches a window on another, and
+// every spelling of one local display is that display.
 TEST_F(Instance, EachDisplayHasAFolderOfItsOwn) {
   struct Env {
     const char* x;
@@ -145,17 +168,21 @@ TEST_F(Instance, EachDisplayHasAFolderOfItsOwn) {
   const Env cases[] = {
       {":7", nullptr, "@:7"},
       {":7.0", nullptr, "@:7"},  // one display, whatever the screen
+      {"unix:7", nullptr, "@:7"},
+      {"unix:7.1", nullptr, "@:7"},
+      {"unix/:7", nullptr, "@:7"},
+      {":07", nullptr, "@:7"},
+      {":0", nullptr, "@:0"},
       {":8", "wayland-0", "@:8"},
+      {"localhost:7", nullptr, "@localhost:7"},  // over TCP: another way in, kept apart
+      {"otherhost:7.0", nullptr, "@otherhost:7"},
       {"host/unix:3.1", nullptr, "@host_unix:3"},
       {nullptr, "wayland-1", "@wayland-1"},
       {nullptr, nullptr, ""},
   };
-  const char* x0 = std::getenv("DISPLAY");
-  const char* w0 = std::getenv("WAYLAND_DISPLAY");
-  const std::string savedX = x0 ? x0 : "", savedW = w0 ? w0 : "";
   for (const Env& c : cases) {
-    c.x ? setenv("DISPLAY", c.x, 1) : unsetenv("DISPLAY");
-    c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    setOrUnset("DISPLAY", c.x);
+    setOrUnset("WAYLAND_DISPLAY", c.wayland);
     std::string folder;
     EXPECT_EQ(plat::instanceFolder(folder), 1) << (c.x ? c.x : "-");
     EXPECT_EQ(folder, folder_ + c.folder) << (c.x ? c.x : "-");
@@ -168,46 +195,184 @@ TEST_F(Instance, EachDisplayHasAFolderOfItsOwn) {
   plat::Instance other;
   EXPECT_EQ(plat::instanceAcquire(other), 1);
   EXPECT_EQ(plat::instanceCount(other), 1);
-  x0 ? setenv("DISPLAY", savedX.c_str(), 1) : unsetenv("DISPLAY");
-  w0 ? setenv("WAYLAND_DISPLAY", savedW.c_str(), 1) : unsetenv("WAYLAND_DISPLAY");
+  setenv("DISPLAY", "unix:7.0", 1);
+  plat::Instance same;
+  EXPECT_EQ(plat::instanceAcquire(same), 2);
 }
 
-// XDG_RUNTIME_DIR unset, not a full path, or naming no folder (a session that never made it, or
-// took it away): instances meet in their folder of /tmp, and a value passed over says why.
+// XDG_RUNTIME_DIR unset, not a full path, naming no folder (a session that never made it, or
+// took it away) or one another account may write in: instances meet in the user's cache folder
+// (XDG_CACHE_HOME when it is a full path, else ~/.cache), made for this user alone, and a value
+// passed over says why.
 TEST_F(Instance, FallbackFolderWithoutRuntimeDir) {
-  std::string name = "ZolkTestRuntime" + std::to_string(getpid());
   const std::string gone = runtime_ + "/gone", file = runtime_ + "/file", under = file + "/under";
+  const std::string shared = runtime_ + "/shared", cache = runtime_ + "/cache";
   std::ofstream(file) << "not a folder";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const std::string xdgCache = cache + "/zolk32/" + plat::kInstanceName + "-" + hostName();
   struct Case {
     const char* value;
+    const char* cacheHome;  // XDG_CACHE_HOME
     std::string why;
+    std::string folder;
   };
   const Case cases[] = {
-      {nullptr, ""},
-      {"relative/dir", ""},
-      {"", ""},
-      {gone.c_str(), "\"" + gone + "\" (XDG_RUNTIME_DIR) is passed over: it is missing"},
-      {file.c_str(), "\"" + file + "\" (XDG_RUNTIME_DIR) is passed over: it is not a folder"},
-      {under.c_str(), "\"" + under + "\" (XDG_RUNTIME_DIR) is passed over: Not a directory"},
+      {nullptr, nullptr, "", cached_},
+      {"relative/dir", nullptr, "", cached_},
+      {"", "relative/cache", "", cached_},
+      {gone.c_str(), nullptr, "\"" + gone + "\" (XDG_RUNTIME_DIR) is passed over: it is missing", cached_},
+      {file.c_str(), nullptr, "\"" + file + "\" (XDG_RUNTIME_DIR) is passed over: it is not a folder", cached_},
+      {under.c_str(), nullptr, "\"" + under + "\" (XDG_RUNTIME_DIR) is passed over: Not a directory", cached_},
+      {shared.c_str(), nullptr, "\"" + shared + "\" (XDG_RUNTIME_DIR) is passed over: others may write in it",
+       cached_},
+      {nullptr, cache.c_str(), "", xdgCache},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value) {
-      setenv("XDG_RUNTIME_DIR", c.value, 1);
-    } else {
-      unsetenv("XDG_RUNTIME_DIR");
-    }
+    setOrUnset("XDG_RUNTIME_DIR", c.value);
+    setOrUnset("XDG_CACHE_HOME", c.cacheHome);
     std::string folder, why;
-    ASSERT_EQ(plat::instanceFolder(folder, name.c_str(), &why), 1) << why;
-    EXPECT_EQ(folder, "/tmp/" + name + "-" + std::to_string(geteuid()));
+    ASSERT_EQ(plat::instanceFolder(folder, plat::kInstanceName, &why), 1) << why;
+    EXPECT_EQ(folder, c.folder);
     EXPECT_EQ(why, c.why);
-    struct stat st;
-    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    rmdir(folder.c_str());
+    for (const std::string& made : {folder, fs::path(folder).parent_path().string()}) {
+      struct stat st;
+      ASSERT_EQ(lstat(made.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+    }
+    fs::remove_all(fs::path(folder).parent_path());
   }
   EXPECT_FALSE(fs::exists(gone));
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_empty(shared, ec)) << ec.message();
+}
+
+// Where the home folder can't take the runtime folder either, single instance is off and the
+// reason says why in one line.
+TEST_F(Instance, WithoutAHomeFolderToUseNoFolderIsHad) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string file = runtime_ + "/file";
+  std::ofstream(file) << "not a folder";
+  const std::string ownCache = home_ + "/.cache/zolk32";
+  struct Case {
+    const char* what;
+    const char* home;
+    bool openCache;  // the program's folder in the cache made open to others first
+    std::string why;
+  };
+  const Case cases[] = {
+      {"no HOME", nullptr, false, "no cache folder: neither XDG_CACHE_HOME nor HOME is a full path"},
+      {"HOME not a full path", "home", false, "no cache folder: neither XDG_CACHE_HOME nor HOME is a full path"},
+      {"HOME a file", file.c_str(), false, "\"" + file + "/.cache\" can`t be made: Not a directory"},
+      {"the program's cache folder open to others", home_.c_str(), true,
+       "\"" + ownCache + "\" is passed over: others may write in it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setOrUnset("HOME", c.home);
+    if (c.openCache) {
+      ASSERT_EQ(mkdir((home_ + "/.cache").c_str(), 0700), 0);
+      ASSERT_EQ(mkdir(ownCache.c_str(), 0777), 0);
+      ASSERT_EQ(chmod(ownCache.c_str(), 0777), 0);
+    }
+    std::string folder, why;
+    EXPECT_EQ(plat::instanceFolder(folder, plat::kInstanceName, &why), 0);
+    EXPECT_EQ(why, "no runtime folder of this user's own: " + c.why);
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_empty(ownCache));
+}
+
+// The runtime folder is opened by one checked function wherever it is used: one that another
+// user owns, that others may use, or that is a link or a file is refused by the slots, the
+// server and the sender alike, and nothing is made in it.
+TEST_F(Instance, AFolderThatIsNotSafeIsRefusedWhereverItIsOpened) {
+  zolktest::OtherUser other;
+  std::string skip;
+  const bool haveOther = zolktest::otherUser(&other, &skip, "a runtime folder of another user");
+  const std::string elsewhere = runtime_ + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"another user's", haveOther ? "it is user " + std::string(zolktest::kOtherUser) + "'s" : ""},
+      {"open to others", "others may use it"},
+      {"a link", "it is not a folder"},
+      {"a file", "it is not a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.said.empty()) continue;
+    if (std::string(c.what) == "another user's") {
+      ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+      ASSERT_EQ(chown(folder_.c_str(), other.uid, other.gid), 0);
+    } else {
+      take(folder_, c.what, elsewhere);
+    }
+    std::string why;
+    errno = 0;
+    EXPECT_EQ(plat::instanceFolderOpen(folder_, &why), -1);
+    EXPECT_EQ(why, c.said);
+    Received got;
+    plat::HandoverServer server;
+    EXPECT_EQ(plat::handoverStart(server, folder_, Received::run, &got), 0);
+    EXPECT_EQ(server.why, "\"" + folder_ + "\" can`t be opened: " + c.said);
+    EXPECT_NE(plat::handoverSend(folder_, "/open a.fits"), 1);
+    plat::Instance inst;
+    EXPECT_EQ(plat::instanceAcquire(inst), 1);
+    EXPECT_EQ(inst.folder, cached_);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    if (fs::is_directory(fs::symlink_status(folder_))) {
+      EXPECT_TRUE(fs::is_empty(folder_));
+    }
+    plat::instanceRelease(inst);
+    fs::remove_all(folder_);
+  }
+  if (!haveOther) GTEST_SKIP() << skip;
+}
+
+// The folder's guard lock is taken only in a regular file of this user's own, never through a
+// link or in a FIFO or folder at its name: the slots and the server both refuse such a name, and
+// take the lock once it is a file again.
+TEST_F(Instance, TheGuardLockIsTakenOnlyInTheUsersOwnFile) {
+  std::string folder;
+  ASSERT_EQ(plat::instanceFolder(folder), 1);
+  const std::string lock = folder + "/lock", elsewhere = runtime_ + "/elsewhere";
+  std::ofstream(elsewhere) << "kept";
+  struct Case {
+    const char* what;
+    int (*make)(const std::string& lock, const std::string& elsewhere);
+  };
+  const Case cases[] = {
+      {"a link", [](const std::string& l, const std::string& e) { return symlink(e.c_str(), l.c_str()); }},
+      {"a FIFO", [](const std::string& l, const std::string&) { return mkfifo(l.c_str(), 0600); }},
+      {"a folder", [](const std::string& l, const std::string&) { return mkdir(l.c_str(), 0700); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.make(lock, elsewhere), 0);
+    plat::Instance inst;
+    EXPECT_EQ(plat::instanceAcquire(inst), 0);
+    EXPECT_EQ(inst.why.rfind("\"" + folder + "\" can`t be locked: ", 0), 0u) << inst.why;
+    Received got;
+    plat::HandoverServer server;
+    EXPECT_EQ(plat::handoverStart(server, folder, Received::run, &got), 0);
+    EXPECT_EQ(server.why.rfind("\"" + folder + "\" can`t be locked: ", 0), 0u) << server.why;
+    fs::remove(lock);
+  }
+  std::string kept;
+  std::getline(std::ifstream(elsewhere), kept);
+  EXPECT_EQ(kept, "kept");
+  plat::Instance inst;
+  EXPECT_EQ(plat::instanceAcquire(inst), 1);
+  struct stat st;
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // A runtime folder whose socket path is longer than a socket address holds: the socket is
@@ -471,10 +636,11 @@ TEST_F(Instance, ServerRefusesAnotherUser) {
   zolktest::TempDir openDir;
   const std::string open = openDir.path();
   ASSERT_FALSE(open.empty());
-  ASSERT_EQ(chmod(open.c_str(), 0711), 0);
   Received got;
   plat::HandoverServer server;
   ASSERT_EQ(plat::handoverStart(server, open, Received::run, &got), 1);
+  // Opened afterwards: a server never starts in a folder others may use.
+  ASSERT_EQ(chmod(open.c_str(), 0711), 0);
   std::string path = plat::handoverPath(open);
   ASSERT_EQ(chmod(path.c_str(), 0777), 0);
 

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "plat/background.h"
 #include "plat/backend.h"
 #include "plat/loop.h"
 #include "plat/null/null.h"
@@ -264,6 +266,57 @@ TEST_F(PlatTimer, StopWithoutWaitWhileHoldingTheTicksLock) {
   const int after = l.ticks.load();
   // At most the tick that was already running; more must not come over periods that would bring them.
   EXPECT_TRUE(zolktest::holdsThroughout([&] { return l.ticks.load() <= after + 1; }, 20, 1));
+}
+
+// A timer stopped where its thread cannot be waited for (from its own callback, or by a caller
+// holding a lock the tick takes) leaves no thread running on its own: backgroundJoin, which the
+// program calls on every road out, waits for it. The tick ends only when told (or after a bound
+// far beyond the test), which makes a thread left to itself plain.
+struct Ending {
+  std::atomic<plat::PeriodicTimer*> timer{nullptr};
+  std::mutex lock;
+  bool selfStop = false;
+  std::atomic<int> entered{0};
+  std::atomic<bool> stopped{false}, told{false}, ended{false};
+};
+
+void endingTick(void* user) {
+  auto* e = static_cast<Ending*>(user);
+  if (e->entered++ > 0) return;
+  if (e->selfStop) {
+    zolktest::waitUntil([e] { return e->timer.load() != nullptr; }, kBoundMs, 1);
+    plat::periodicStop(e->timer.load());
+    e->stopped = true;
+  } else {
+    std::lock_guard<std::mutex> lk(e->lock);
+  }
+  e->told = zolktest::waitUntil([] { return plat::backgroundStopping(); }, 600000, 1);
+  e->ended = true;
+}
+
+TEST_F(PlatTimer, AStoppedTimersThreadIsJoinedOnTheWayOut) {
+  for (const bool selfStop : {true, false}) {
+    SCOPED_TRACE(selfStop ? "stopped from its own callback" : "stopped without waiting");
+    auto e = std::make_unique<Ending>();
+    e->selfStop = selfStop;
+    {
+      std::lock_guard<std::mutex> held(e->lock);
+      e->timer = plat::periodicStart(1, endingTick, e.get());
+      ASSERT_NE(e->timer.load(), nullptr);
+      if (!selfStop) {
+        // The tick waits for the lock held here.
+        ASSERT_TRUE(zolktest::waitUntil([&] { return e->entered.load() > 0; }, kBoundMs, 1));
+        EXPECT_TRUE(plat::periodicStop(e->timer.load(), false));
+      }
+    }
+    if (selfStop) {
+      ASSERT_TRUE(zolktest::waitUntil([&] { return e->stopped.load(); }, kBoundMs, 1));
+    }
+    plat::backgroundJoin();
+    EXPECT_TRUE(e->ended.load()) << "backgroundJoin returned with the timer's thread still running";
+    EXPECT_TRUE(e->told.load());
+    if (!e->ended.load()) (void)e.release();  // the thread left running still uses it
+  }
 }
 
 }  // namespace

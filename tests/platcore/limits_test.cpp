@@ -129,3 +129,40 @@ TEST(Limits, TheRoomIsTheLeastOfWhatTheLimitsLeaveAndWhatTheSystemHas) {
   // The live room is bounded by something on any machine that has /proc.
   EXPECT_NE(plat::memoryRoom().bound, plat::kMemoryUnbounded);
 }
+
+// A start that could not open its display or GL names the limit it may have run out of: one
+// below what a start needs, or one with less than a little left whatever its value; descriptors
+// first. Limits that leave enough, or none at all, name nothing.
+TEST(Limits, AStartShortOfDescriptorsOrAddressSpaceNamesTheLimit) {
+  constexpr uint64_t kUnknown = plat::kDescriptorsUnknown, kNone = plat::kMemoryNoLimit;
+  const std::string needsFds = "; a start with its display needs at least 16";
+  const std::string needsAddress = " kB free); a start with its display and OpenGL needs at least 400000 kB";
+  struct Case {
+    const char* name;
+    plat::StartLimits limits;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"roomy", {1024, 1000, kNone, 500000}, ""},
+      {"nothing known", {kUnknown, kUnknown, kNone, 0}, ""},
+      {"few descriptors", {7, 1, kNone, 0}, "the limit of open files is nearly spent (ulimit -n 7, 1 free)" + needsFds},
+      {"a limit just below the need", {15, 10, kNone, 0},
+       "the limit of open files is nearly spent (ulimit -n 15, 10 free)" + needsFds},
+      {"a limit that suffices", {16, 10, kNone, 0}, ""},
+      {"a large limit nearly all taken", {4096, 3, kNone, 0},
+       "the limit of open files is nearly spent (ulimit -n 4096, 3 free)" + needsFds},
+      {"a large limit with just enough left", {4096, 4, kNone, 0}, ""},
+      {"little address space", {1024, 1000, 300000, 280000},
+       "the address-space limit is nearly spent (ulimit -v 300000, 20000" + needsAddress},
+      {"an address limit already passed", {1024, 1000, 300000, 310000},
+       "the address-space limit is nearly spent (ulimit -v 300000, 0" + needsAddress},
+      {"an address limit that suffices", {1024, 1000, 400000, 300000}, ""},
+      {"a large address limit nearly all taken", {1024, 1000, 2000000, 1950000},
+       "the address-space limit is nearly spent (ulimit -v 2000000, 50000" + needsAddress},
+      {"both: descriptors first", {7, 1, 300000, 280000},
+       "the limit of open files is nearly spent (ulimit -n 7, 1 free)" + needsFds},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::startLimitSpent(c.limits), c.said) << c.name;
+  // This process is far from both.
+  EXPECT_EQ(plat::startLimitSpent(plat::startLimitsNow()), "");
+}
