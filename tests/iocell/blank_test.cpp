@@ -46,34 +46,6 @@ void keepShown(const char* text) {
   __cell_input_StatusStandIn()(text);
 }
 
-bool same(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
-
-// Where got differs from want first ("" when nowhere), and how many undefined values each has.
-std::string differs(const std::vector<double>& got, const std::vector<double>& want) {
-  if (got.size() != want.size()) return std::to_string(got.size()) + " values, not " + std::to_string(want.size());
-  size_t nanGot = 0, nanWant = 0;
-  for (size_t i = 0; i < got.size(); ++i) nanGot += std::isnan(got[i]), nanWant += std::isnan(want[i]);
-  for (size_t i = 0; i < got.size(); ++i)
-    if (!same(got[i], want[i]))
-      return "value " + std::to_string(i) + ": " + std::to_string(got[i]) + ", not " + std::to_string(want[i]) + " (" +
-             std::to_string(nanGot) + " undefined, not " + std::to_string(nanWant) + ")";
-  return "";
-}
-
-// The input cell's values of a picture reduced by step (1: the whole), row by row.
-std::vector<double> blockValues(CellIO* c, int32_t step) {
-  CellDataBlock block;
-  CellAreaRequest req{0, 0, 0, 0, kW, kH, 0};
-  req.stepX = req.stepY = step;
-  std::vector<double> v;
-  if (__io_InputProcess(&c->in, &block, &req) == kReadDelivered) {
-    const auto* d = static_cast<const double*>(block.data);
-    v.assign(d, d + static_cast<size_t>(req.width) * req.height);
-  }
-  __BlockFree(&block);
-  return v;
-}
-
 class BlankRoad : public RoadTest {
  protected:
   // The peer's files in the test's folder, with its numbers.
@@ -106,12 +78,12 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
     ASSERT_NE(s, nullptr);
     CellIO* c = __cell_io(s->input);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(differs(blockValues(c, 1), want), "");
+    EXPECT_EQ(differs(inputValues(c, 1), want), "");
     // A reduced picture: of each 2 x 2 cell the pixel at column and row 1.
     std::vector<double> reduced;
     for (int32_t y = 1; y < kH; y += 2)
       for (int32_t x = 1; x < kW; x += 2) reduced.push_back(want[size_t(y) * kW + x]);
-    EXPECT_EQ(differs(blockValues(c, 2), reduced), "");
+    EXPECT_EQ(differs(inputValues(c, 2), reduced), "");
     // The plain read that tools use.
     std::vector<IODataSet> sets;
     ASSERT_GE(__io_ProbeRead(path(f).c_str(), nullptr, 0, &sets), 2);
@@ -199,6 +171,6 @@ TEST_F(BlankRoad, ASaveAsFitsKeepsTheUndefinedPixels) {
     EXPECT_EQ(said, "same\n");
     Stream* again = openOne(out);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(differs(blockValues(__cell_io(again->input), 1), readDoubles(path(f, ".f64"))), "");
+    EXPECT_EQ(differs(inputValues(__cell_io(again->input), 1), readDoubles(path(f, ".f64"))), "");
   }
 }

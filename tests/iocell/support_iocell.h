@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/board.h"
+#include "io/cell/cellio.h"
 #include "plat/dialog.h"
 #include "support_tmpdir.h"
 
@@ -33,6 +34,12 @@ class RoadTest : public ::testing::Test {
 };
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& line);
+// The input cell's values of its whole picture reduced by step (1: every pixel), row by row;
+// empty when the cell delivers none.
+std::vector<double> inputValues(CellIO* c, int32_t step = 1);
+// Where got differs from want first, NaN matching NaN ("" when nowhere), and how many undefined
+// values each has.
+std::string differs(const std::vector<double>& got, const std::vector<double>& want);
 std::string readBytes(const std::string& path);
 std::vector<double> readDoubles(const std::string& path);
 
