@@ -39,13 +39,6 @@ struct Fixture {
   double min = 0, max = 0, mean = 0, dev = 0;
 };
 
-std::vector<std::string> gShown;
-// The status line's text, still logged as the headless stand-in does.
-void keepShown(const char* text) {
-  gShown.push_back(text);
-  __cell_input_StatusStandIn()(text);
-}
-
 class BlankRoad : public RoadTest {
  protected:
   // The peer's files in the test's folder, with its numbers.
@@ -65,11 +58,7 @@ class BlankRoad : public RoadTest {
 
 TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
   const std::vector<Fixture> all = fixtures();
-  gShown.clear();
-  __cell_input_StatusHookSet(keepShown);
-  struct Restore {
-    ~Restore() { __cell_input_StatusHookSet(__cell_input_StatusStandIn()); }
-  } restore;
+  const StatusShown shown;
   for (const Fixture& f : all) {
     SCOPED_TRACE(f.name);
     const std::vector<double> want = readDoubles(path(f, ".f64"));
@@ -111,7 +100,7 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
   const std::string wide = "\"" + __nameMarked(tempDir() + "/i16wide.fits") +
                            "\": BLANK = 40000 is no stored value of BITPIX 16: no pixel is taken as undefined";
   size_t said = 0;
-  for (const std::string& s : gShown) {
+  for (const std::string& s : shown.texts()) {
     if (s.find("BLANK") == std::string::npos) continue;
     EXPECT_EQ(s, wide);
     ++said;

@@ -12,6 +12,7 @@
 #include "io/cell/open.h"
 #include "io/input.h"
 #include "io/iocodes.h"
+#include "io/request.h"
 #include "io/iofile.h"
 #include "io/registry.h"
 #include "io/settings.h"
@@ -52,6 +53,25 @@ int RoadTest::peer(const std::string& args, const char* script, std::string* out
   if (out) *out = text;
   return rc;
 }
+
+namespace {
+std::vector<std::string> gShown;
+void keepShown(const char* text) {
+  gShown.push_back(text);
+  __cell_input_StatusStandIn()(text);
+}
+}  // namespace
+
+StatusShown::StatusShown() {
+  gShown.clear();
+  __cell_input_StatusHookSet(keepShown);
+}
+
+StatusShown::~StatusShown() { __cell_input_StatusHookSet(__cell_input_StatusStandIn()); }
+
+const std::vector<std::string>& StatusShown::texts() const { return gShown; }
+
+void StatusShown::clear() { gShown.clear(); }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();

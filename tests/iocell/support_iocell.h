@@ -33,6 +33,18 @@ class RoadTest : public ::testing::Test {
   plat::ScriptedDialogs dialogs_;
 };
 
+// The status line's texts while it lives, still logged as the headless stand-in does; one at
+// a time.
+class StatusShown {
+ public:
+  StatusShown();
+  ~StatusShown();
+  StatusShown(const StatusShown&) = delete;
+  StatusShown& operator=(const StatusShown&) = delete;
+  const std::vector<std::string>& texts() const;
+  void clear();
+};
+
 bool hasLine(const std::vector<std::string>& lines, const std::string& line);
 // The input cell's values of its whole picture reduced by step (1: every pixel), row by row;
 // empty when the cell delivers none.

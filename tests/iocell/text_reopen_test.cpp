@@ -23,12 +23,6 @@ namespace {
 
 constexpr const char* kPeer = "text_reopen_peer.py";
 
-std::vector<std::string> gShown;
-void keepShown(const char* text) {
-  gShown.push_back(text);
-  __cell_input_StatusStandIn()(text);
-}
-
 uint32_t saveEntry(const char* name) {
   const IOFilterRecord* filters = IOFormatSaveFilter();
   for (uint32_t i = 0; i < filters->entries; ++i)
@@ -49,9 +43,6 @@ TEST_F(TextReopen, ASaveOpensAgainWithItsSizeAndEveryValue) {
   std::string name;
   int32_t width = 0, height = 0;
   int pictures = 0;
-  struct Restore {
-    ~Restore() { __cell_input_StatusHookSet(__cell_input_StatusStandIn()); }
-  } restore;
   while (lines >> name >> width >> height) {
     SCOPED_TRACE(name);
     ++pictures;
@@ -66,17 +57,20 @@ TEST_F(TextReopen, ASaveOpensAgainWithItsSizeAndEveryValue) {
     EXPECT_EQ(peer("words " + out + " " + values, kPeer, &words), 0) << words;
     EXPECT_EQ(words, "same\n");
 
-    gShown.clear();
-    __cell_input_StatusHookSet(keepShown);
-    Stream* again = openOne(out);
-    __cell_input_StatusHookSet(__cell_input_StatusStandIn());
+    Stream* again = nullptr;
+    std::vector<std::string> shown;
+    {
+      const StatusShown status;
+      again = openOne(out);
+      shown = status.texts();
+    }
     ASSERT_NE(again, nullptr);
     CellIO* c = __cell_io(again->input);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->in.desc.core.sizeX, width);
     EXPECT_EQ(c->in.desc.core.sizeY, height);
     EXPECT_EQ(differs(inputValues(c), readDoubles(values)), "");
-    EXPECT_EQ(gShown, std::vector<std::string>{});
+    EXPECT_EQ(shown, std::vector<std::string>{});
   }
   EXPECT_EQ(pictures, 6);
 }

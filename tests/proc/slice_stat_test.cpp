@@ -126,7 +126,7 @@ struct StatRun {
 };
 
 void runOn(StatRun& r, const std::vector<double>& block, uint32_t width, const IRect& rect, const SliceStatTask& task,
-           uint32_t exclude = 0, double excludeValue = kStatExcluded) {
+           uint32_t exclude = 0, double excludeValue = kStatExcluded, const IRect* background = nullptr) {
   SliceSamples src;
   src.data = block.data();
   src.width = width;
@@ -138,6 +138,8 @@ void runOn(StatRun& r, const std::vector<double>& block, uint32_t width, const I
   area.rects = &rect;
   area.count = 1;
   area.bounds = rect;
+  area.background = background;
+  area.backgroundCount = background ? 1 : 0;
   r.result = __stat_Average(&r.v, &r.w, &src, &area, &task);
 }
 
@@ -235,23 +237,12 @@ TEST(SliceStat, ThePrecisionSwitchComputesInExtendedPrecision) {
   std::vector<double> b{1, 1, 3, 3, 1, 2, 3, 4};
   for (double& v : b) v += 1e8;
   const IRect region{0, 1, 4, 2}, bg{0, 0, 4, 1};
-  SliceSamples src;
-  src.data = b.data();
-  src.width = 4;
-  src.height = 2;
-  src.stride = 4;
-  SliceArea area;
-  area.rects = &region;
-  area.count = 1;
-  area.bounds = region;
-  area.background = &bg;
-  area.backgroundCount = 1;
   std::vector<std::string> shown[2];
   for (uint32_t precision : {0u, 1u}) {
     SliceStatTask task;
     task.precision = precision;
     StatRun r;
-    r.result = __stat_Average(&r.v, &r.w, &src, &area, &task);
+    runOn(r, b, 4, region, task, 0, kStatExcluded, &bg);
     ASSERT_EQ(r.result, 3);
     shown[precision] = lines(r.v);
   }
