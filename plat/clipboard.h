@@ -7,9 +7,11 @@
 
 namespace plat {
 
-// A file name the text carries between marks (util/name_marks.h) goes as its UTF-8.
+// A file name the text carries between marks (util/name_marks.h) goes as its UTF-8; a line end
+// CR LF goes as the desktop's LF.
 bool clipboardSetText(std::string_view text1251);
-// False when there is no text; characters outside the code page become '?'.
+// False when there is no text; characters outside the code page become '?', and a line ended
+// by LF alone comes in ended by CR LF.
 bool clipboardGetText(std::string* text1251);
 bool clipboardHasText();
 

@@ -67,6 +67,10 @@ def caught_by(tier, programs, tests, *faults):
 FAULTS = [
     # ---- FITS reader and writer -------------------------------------------------------------
     *caught_by(H, ["test_io"], "@io",
+        Fault("fits-blank-range", "io/formats/fits_blank.cpp",
+              "&& v < (int64_t{1} << (h->bits - 1));", "&& v <= (int64_t{1} << (h->bits - 1));",
+              "a 16-bit FITS file with BLANK = 32768 shows every pixel stored as -32768 (with BZERO 32768 every "
+              "0) undefined, and the status line no longer says that the BLANK marks nothing"),
         Fault("fits-u16", "io/formats/fits_desc.cpp",
               "h->bzero == -half : h->bzero == half;", "h->bzero == -half : h->bzero == -half;",
               "a 16-bit unsigned FITS image (BZERO 32768) gets the display maximum 32767, not 65535, "
@@ -220,11 +224,11 @@ FAULTS = [
               "if (n <= 19) return kBias[n - 2];", "if (n < 19) return kBias[n - 2];",
               "the sigma of 19 samples uses the large-count formula"),
         Fault("stat-dispersion", "proc/slice/slice_stat_moments.cpp",
-              "v->dispersion = n > 2 ? ss / (n - 1) : ss;", "v->dispersion = n > 2 ? ss / n : ss;",
+              "const F dispersion = n > 2 ? ss / (n - 1) : ss;", "const F dispersion = n > 2 ? ss / n : ss;",
               "the dispersion divides by n, not n - 1"),
         # n = 2 divides by n - 1 = 1, which is what the other branch gives: no result changes.
         Fault("stat-dispersion-2", "proc/slice/slice_stat_moments.cpp",
-              "v->dispersion = n > 2 ? ss / (n - 1) : ss;", "v->dispersion = n > 1 ? ss / (n - 1) : ss;",
+              "const F dispersion = n > 2 ? ss / (n - 1) : ss;", "const F dispersion = n > 1 ? ss / (n - 1) : ss;",
               "nothing", equivalent="for n = 2 both branches give ss"),
         Fault("stat-mode-tie", "proc/slice/slice_stat_hist.cpp",
               "if (w->bins[j] > w->bins[best]) best = j;", "if (w->bins[j] >= w->bins[best]) best = j;",
@@ -238,6 +242,10 @@ FAULTS = [
         Fault("ellipse-start", "sobj/region/region_ellipse.cpp",
               "I d = (asq >> 2) - b * asq + bsq;", "I d = (asq >> 1) - b * asq + bsq;",
               "ellipses and circles get the wrong outline"),
+        Fault("ellipse-step", "sobj/region/region_ellipse.cpp",
+              "      if (d > 0) {", "      if (d >= 0) {",
+              "32 of the ellipse boxes up to 40 x 40 get other pixels: a 3 x 3 ellipse is a plus of 5, "
+              "7 x 5 has 23 pixels, not 31"),
         Fault("polygon-step-tie", "sobj/region/region_polygon.cpp",
               "  } else if (e.d >= 0) {", "  } else if (e.d > 0) {",
               "polygons with edges leaning left get pixels off their outline"),
@@ -273,6 +281,14 @@ FAULTS = [
         Fault("cmd-range-clamp", "app/cmdparse/cmd_parse.cpp",
               "return v < lo ? lo : v > hi ? hi : v;", "return v < lo ? lo : v < hi ? hi : v;",
               "a command's ranged argument below its upper limit is taken as the limit"),
+    ),
+    # ---- the hand-over socket ----------------------------------------------------------------
+    *caught_by(N, ["test_plat"], "@plat",
+        Fault("handover-address-size", "plat/instance_handover.cpp",
+              "if (path.size() >= sizeof addr.sun_path && dirFd >= 0)",
+              "if (path.size() > sizeof addr.sun_path && dirFd >= 0)",
+              "in a runtime folder whose hand-over socket path is 108 bytes long, the size of a socket "
+              "address, a second start opens a second instance instead of handing its line over"),
     ),
     # ---- GUI read-outs, rulers, zoom ---------------------------------------------------------
     *caught_by(N, ["test_area"], "@area",

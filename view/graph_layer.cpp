@@ -438,6 +438,10 @@ int __drawGraphEvent(CellDraw* c, const gwInputEvent* event, int forwarded) {
         if (layerState(c)) __drawGraphZoomStep(c, in ? 1 : 0);
       } else if (!has(e, kGwKeyAlt)) {
         yZoom(c, e, in);
+      } else {
+        // With Alt and without Shift these keys are not the graph's: the stream's other view
+        // (an image zooms one axis by them) may take them.
+        return forward(c, event, forwarded);
       }
       return 1;
     }

@@ -1,5 +1,6 @@
 // Text tables: optional keyword lines and a "# DATA" marker, then rows of numbers. Every
-// number becomes a 64-bit float in a temporary raw file, one table row per image row.
+// number becomes a 64-bit float in a temporary raw file, one table row per image row; the
+// words the Text writer puts for undefined and infinite values read as those values.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -48,8 +49,42 @@ const char* skipWs(const char* p) {
   return p;
 }
 
-// A number as the table holds it; a decimal comma is no number.
+const char* fieldEnd(const char* p) {
+  while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// The words the Text writer puts for an undefined value and for the infinities, alone as a
+// field and in any case; its characters, 0 when the field is no such word.
+int valueWord(const char* p, double* v) {
+  struct Word {
+    const char* text;
+    double value;
+  };
+  static constexpr Word kWords[] = {
+      {"NAN", std::numeric_limits<double>::quiet_NaN()},
+      {"INF", std::numeric_limits<double>::infinity()},
+      {"+INF", std::numeric_limits<double>::infinity()},
+      {"-INF", -std::numeric_limits<double>::infinity()},
+  };
+  const size_t len = static_cast<size_t>(fieldEnd(p) - p);
+  for (const Word& w : kWords)
+    if (len == std::strlen(w.text) && __strCaseCmpN(p, w.text, len) == 0) {
+      *v = w.value;
+      return static_cast<int>(len);
+    }
+  return 0;
+}
+
+bool beginsValue(const char* p) {
+  double v;
+  return beginsNumber(p) || valueWord(p, &v);
+}
+
+// A value as the table holds it: a number that fits or one of the writer's words; a decimal
+// comma is no number, and neither is one too large for a double.
 int convert(const char* p, double* v) {
+  if (const int n = valueWord(p, v)) return n;
   bool inf = false;
   const int n = __numReadReal(p, v, &inf);
   return (n && !inf) ? n : 0;
@@ -100,11 +135,6 @@ struct TextRead {
     return true;
   }
 };
-
-const char* fieldEnd(const char* p) {
-  while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-  return p;
-}
 
 // The 1-based column of the field of a line that holds (or follows) `at`.
 int columnOf(const char* line, const char* at) {
@@ -167,8 +197,9 @@ constexpr const char* kStopNoValue = "gives no value to read: the table is not r
 constexpr const char* kStopFull = "is past the values a row may hold: the table ends before it";
 constexpr const char* kStopHeader = "is no number that fits: the line is passed over as a header line";
 
-// A field that reads as a number but not as one that fits (nan, inf, -Infinity): a line that
-// begins with it is not taken for data, so the values it may hold are said to be passed over.
+// A field that reads as a number but is neither one that fits nor a word of the writer (-nan,
+// -Infinity): a line that begins with it is not taken for data, so the values it may hold
+// are said to be passed over.
 bool numberWord(const char* p) {
   const std::string field(p, fieldEnd(p));
   char* end = nullptr;
@@ -187,7 +218,7 @@ int readHeaderPart(TextRead* t, std::string* data, TextStop* stop) {
     const char* p = skipWs(line.c_str());
     if (!*p) continue;
     if (*p == ';') p = skipWs(p + 1);
-    if (marker || beginsNumber(p)) {
+    if (marker || beginsValue(p)) {
       *data = p;
       return kIoDone;
     }
@@ -196,7 +227,7 @@ int readHeaderPart(TextRead* t, std::string* data, TextStop* stop) {
       if (__strCaseCmpN(w, "DATA", 4) == 0) marker = true;
       continue;
     }
-    // The header rule holds for a line such as "nan inf": it does not begin like a number, so it
+    // The header rule holds for a line such as "Infinity 3": it does not begin like a value, so it
     // is no data line (a letter makes it a keyword line). Its words read as numbers, so it is said.
     if (numberWord(p)) stop->note(t->lineNo, 1, p, kStopHeader);
     if (__chrIsAlpha(*p) || *p == '_') {
@@ -274,7 +305,7 @@ void tableSizes(const RawKeys* keys, int64_t total, int width, const char* path,
 int rowValues(const char* line, int max, double* out, int* overflow, const char** at) {
   const char* p = skipWs(line);
   *at = p;
-  if (!beginsNumber(p)) return kTextBadField;
+  if (!beginsValue(p)) return kTextBadField;
   int count = 0;
   for (;;) {
     double v;
@@ -288,7 +319,7 @@ int rowValues(const char* line, int max, double* out, int* overflow, const char*
     out[count++] = v;
     p = skipWs(p + n);
     *at = p;
-    if (!*p || !beginsNumber(p)) break;
+    if (!*p || !beginsValue(p)) break;
   }
   return count;
 }

@@ -1,5 +1,6 @@
 // The Text format's write slot: one value per line, row after row, in native byte order, the
 // values as they are (never scaled for a BSCALE and BZERO).
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -19,16 +20,21 @@ constexpr const char* kTextFloatFormat = "%.20G\n";
 // the characters written; `un` tells the 64- and 32-bit ones how the format reads the value.
 using TxtPutFn = int (*)(char* buf, size_t size, const char* format, const uint8_t* p, bool un);
 
+// A NaN's sign means nothing, and "-NAN" is no word the text reader takes.
+int putReal(char* buf, size_t size, const char* format, double v) {
+  return std::snprintf(buf, size, format, v != v ? std::fabs(v) : v);
+}
+
 int __txt_PutF64(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
   double v;
   std::memcpy(&v, p, 8);
-  return std::snprintf(buf, size, format, v);
+  return putReal(buf, size, format, v);
 }
 
 int __txt_PutF32(char* buf, size_t size, const char* format, const uint8_t* p, bool) {
   float v;
   std::memcpy(&v, p, 4);
-  return std::snprintf(buf, size, format, static_cast<double>(v));
+  return putReal(buf, size, format, static_cast<double>(v));
 }
 
 int __txt_Put64(char* buf, size_t size, const char* format, const uint8_t* p, bool un) {
@@ -96,8 +102,10 @@ int __frm_WriteText(IOWriteJob* job, const char* tempPath) {
   job->outType &= ~kDtSwapped;
   // An undefined value is written as a float NaN is, whatever the type.
   job->markUndefined = true;
+  // A float as the double it widens to, in the digits of a double: the text reader reads doubles,
+  // and 8 digits bring some floats back as other values.
   int digits = 0;
-  const int w = __dtypeTextWidth(job->outType, &digits, 1);
+  const int w = __dtypeTextWidth(job->outType, &digits, 0);
   IOWriteBlock blk;
   IOFileWriter out;
   int first = 0;

@@ -33,7 +33,7 @@ struct SliceCurveView {
 struct SliceTask {
   SobjRecord* object;  // holds one reference
   double factor;       // histogram bin-width factor; back to 1.0 when not above 0 on becoming current
-  uint32_t precision;  // non-zero: extended precision (kept for the panel; doubles serve both)
+  uint32_t precision;  // non-zero: the statistics computed in extended precision (long double)
   uint32_t rule;       // histogram bin-width rule 0..5
   uint32_t histogram;  // 1: deliver the histogram, 0: the sorted samples
   uint32_t channel;    // the channel whose statistics are shown

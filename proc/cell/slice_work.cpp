@@ -257,7 +257,7 @@ int __cell_2Dto1D_ProcessAverage(Cell* cell, CellTarget* target, void* view) {
   stat->channel = task->channel < channels ? task->channel : 0;
   stat->histogram = task->histogram;
 
-  const SliceStatTask settings{task->factor, task->rule, task->histogram};
+  const SliceStatTask settings{task->factor, task->rule, task->histogram, task->precision};
   SliceStatValues* v = stat->values;
   const int r = __stat_Average(v, &c->work, &src, &area, &settings);
   if (r < kProcHasData) {

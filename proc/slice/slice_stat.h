@@ -97,11 +97,12 @@ struct SliceArea {
   uint32_t backgroundCount = 0;
 };
 
-// The task's histogram settings.
+// The task's histogram settings and its precision switch.
 struct SliceStatTask {
   double factor = 1.0;     // multiplies the bin width when above 0
   uint32_t rule = 2;       // bin-width rule 0..5
   uint32_t histogram = 1;  // 1 deliver the histogram, 0 the sorted samples
+  uint32_t precision = 0;  // non-zero: the sums and moments in extended precision (long double)
 };
 
 // Buffers that live from run to run: gathered samples and the histogram (both grow only).
@@ -120,12 +121,13 @@ void __stat_WorkFree(SliceStatWork* w);
 // Sorts n samples (no NaN) ascending; large counts use w's scratch buffer when it can be had.
 void __stat_Sort(double* v, uint64_t n, SliceStatWork* w);
 
-// Background level and sigma from the samples of the background rectangles.
-void __stat_Background(SliceStatValues* v, const double* samples, uint64_t m);
+// Background level and sigma from the samples of the background rectangles; `extended`
+// computes in long double, the values kept in 32-bit floats aside.
+void __stat_Background(SliceStatValues* v, const double* samples, uint64_t m, bool extended);
 
 // Moments, median, skewness, kurtosis, Gauss probability and the background threshold over n
 // samples sorted ascending (n >= 1); background fields must be set.
-void __stat_Moments(SliceStatValues* v, const double* sorted, uint32_t n);
+void __stat_Moments(SliceStatValues* v, const double* sorted, uint32_t n, bool extended);
 
 // Bin width, histogram counts into w->bins, mode, the histogram threshold and the FWHM. 1, or -1
 // when the histogram buffer cannot grow ("***Can`t alloc memory" logged, buffer released).
@@ -133,11 +135,11 @@ int __stat_Histogram(SliceStatValues* v, const double* sorted, uint32_t n, const
 
 // Centroid and shape of the pixels above the threshold, over the region's rectangles clipped to
 // the delivered block (a one-rectangle region: the clipped box).
-void __stat_Centroid(SliceStatValues* v, const SliceSamples* src, const SliceArea* area);
+void __stat_Centroid(SliceStatValues* v, const SliceSamples* src, const SliceArea* area, bool extended);
 
-// The whole run: gathers background and region samples (NaN and, with the exclusion switch,
-// excluded samples left out), sorts them and fills v and w->out. 3 with output, 1 when nothing
-// was gathered (count 0), -1 out of memory.
+// The whole run: gathers background and region samples (NaN, the infinities and, with the
+// exclusion switch, excluded samples left out), sorts them and fills v and w->out. 3 with output,
+// 1 when nothing was gathered (count 0), -1 out of memory.
 int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src, const SliceArea* area,
                    const SliceStatTask* task);
 

@@ -1,6 +1,7 @@
 // One statistics run over a delivered block: background samples, region samples, sort, moments,
 // histogram and centroid.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "proc/slice/slice_stat.h"
@@ -21,8 +22,8 @@ bool reserveSamples(SliceStatWork* w, uint64_t n) {
 }
 
 // Appends the samples of a rectangle (moved, clipped to the block) from `at` on, up to `cap`.
-// NaN is no value and never reaches the sort; with the exclusion switch only samples above the
-// exclusion value count.
+// NaN is no value and an infinity no sample a sum, spread or histogram can take: neither reaches
+// the sort. With the exclusion switch only samples above the exclusion value count.
 uint64_t gather(const SliceSamples* src, int64_t x0, int64_t y0, int64_t x1, int64_t y1, double* out, uint64_t at,
                 uint64_t cap) {
   x0 = std::max<int64_t>(x0, src->x);
@@ -33,7 +34,7 @@ uint64_t gather(const SliceSamples* src, int64_t x0, int64_t y0, int64_t x1, int
     const double* row = src->data + static_cast<size_t>(y - src->y) * src->stride;
     for (int64_t x = x0; x < x1; ++x) {
       const double v = row[static_cast<size_t>(x - src->x) * src->step];
-      if (v != v) continue;
+      if (!std::isfinite(v)) continue;
       if (src->exclude && !(v > src->excludeValue)) continue;
       if (at == cap) return at;
       out[at++] = v;
@@ -74,13 +75,14 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
     return -1;
   }
 
+  const bool extended = task->precision != 0;
   uint64_t m = 0;
   for (uint32_t i = 0; i < area->backgroundCount; ++i) {
     const IRect& r = area->background[i];
     m = gather(src, int64_t{r.left} + area->dx, int64_t{r.top} + area->dy, int64_t{r.right} + area->dx,
                int64_t{r.bottom} + area->dy, w->samples, m, cap);
   }
-  __stat_Background(v, w->samples, m);
+  __stat_Background(v, w->samples, m, extended);
 
   if (x0 >= x1 || y0 >= y1) return 1;
   // A box larger than the buffer loses its last rows.
@@ -107,7 +109,7 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
 
   __stat_Sort(w->samples, n, w);
   const uint32_t count = static_cast<uint32_t>(n);
-  __stat_Moments(v, w->samples, count);
+  __stat_Moments(v, w->samples, count, extended);
   if (v->min == v->max) {
     // A constant area: one output sample holding the count, centroid at the box centre.
     v->interval = 1.0;
@@ -130,7 +132,7 @@ int __stat_Average(SliceStatValues* v, SliceStatWork* w, const SliceSamples* src
     w->out = w->samples;
     w->outCount = count;
   }
-  __stat_Centroid(v, src, area);
+  __stat_Centroid(v, src, area, extended);
   if (!w->outCount) {
     w->out = nullptr;
     v->count = 0;

@@ -6,8 +6,9 @@
 
 namespace {
 
+template <typename F>
 struct Sums {
-  double w = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0, xxx = 0, yyy = 0;
+  F w = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0, xxx = 0, yyy = 0;
 };
 
 // Clips a rectangle (already moved) to the block; false when nothing is left.
@@ -19,17 +20,19 @@ bool clipToBlock(const SliceSamples* src, int64_t& x0, int64_t& y0, int64_t& x1,
   return x0 < x1 && y0 < y1;
 }
 
-void accumulate(Sums& s, const SliceSamples* src, int64_t x0, int64_t y0, int64_t x1, int64_t y1, double level,
+template <typename F>
+void accumulate(Sums<F>& s, const SliceSamples* src, int64_t x0, int64_t y0, int64_t x1, int64_t y1, double level,
                 int64_t bx, int64_t by) {
   if (!clipToBlock(src, x0, y0, x1, y1)) return;
   for (int64_t y = y0; y < y1; ++y) {
     const double* row = src->data + static_cast<size_t>(y - src->y) * src->stride;
-    const double fy = static_cast<double>(y - by);
+    const F fy = static_cast<F>(y - by);
     for (int64_t x = x0; x < x1; ++x) {
       const double value = row[static_cast<size_t>(x - src->x) * src->step];
-      if (!(value > level)) continue;
-      const double w = value - level;
-      const double fx = static_cast<double>(x - bx);
+      // Left out as the samples are: an infinity would make every sum infinite.
+      if (!(value > level) || !std::isfinite(value)) continue;
+      const F w = F(value) - F(level);
+      const F fx = static_cast<F>(x - bx);
       s.w += w;
       s.x += w * fx;
       s.y += w * fy;
@@ -42,13 +45,12 @@ void accumulate(Sums& s, const SliceSamples* src, int64_t x0, int64_t y0, int64_
   }
 }
 
-}  // namespace
-
-void __stat_Centroid(SliceStatValues* v, const SliceSamples* src, const SliceArea* area) {
+template <typename F>
+void centroid(SliceStatValues* v, const SliceSamples* src, const SliceArea* area) {
   double level = v->threshold;
   if (src->exclude) level = std::max(level, src->excludeValue);
   const int64_t bx = v->box[0], by = v->box[1];
-  Sums s;
+  Sums<F> s;
   if (area->count <= 1) {
     accumulate(s, src, bx, by, bx + v->box[2], by + v->box[3], level, bx, by);
   } else {
@@ -64,18 +66,27 @@ void __stat_Centroid(SliceStatValues* v, const SliceSamples* src, const SliceAre
     v->ycen = by + 0.5 * v->box[3];
     return;
   }
-  const double mx = s.x / s.w, my = s.y / s.w;
-  const double ex2 = s.xx / s.w, ey2 = s.yy / s.w;
-  const double vx = ex2 - mx * mx, vy = ey2 - my * my;
+  const F mx = s.x / s.w, my = s.y / s.w;
+  const F ex2 = s.xx / s.w, ey2 = s.yy / s.w;
+  const F vx = ex2 - mx * mx, vy = ey2 - my * my;
   if (vx > 0) {
-    v->xsigma = std::sqrt(vx);
-    v->xskew = (s.xxx / s.w - 3 * mx * ex2 + 2 * mx * mx * mx) / (v->xsigma * v->xsigma * v->xsigma);
+    const F sd = std::sqrt(vx);
+    v->xsigma = static_cast<double>(sd);
+    v->xskew = static_cast<double>((s.xxx / s.w - 3 * mx * ex2 + 2 * mx * mx * mx) / (sd * sd * sd));
   }
   if (vy > 0) {
-    v->ysigma = std::sqrt(vy);
-    v->yskew = (s.yyy / s.w - 3 * my * ey2 + 2 * my * my * my) / (v->ysigma * v->ysigma * v->ysigma);
+    const F sd = std::sqrt(vy);
+    v->ysigma = static_cast<double>(sd);
+    v->yskew = static_cast<double>((s.yyy / s.w - 3 * my * ey2 + 2 * my * my * my) / (sd * sd * sd));
   }
-  v->xysigma = s.xy / s.w - mx * my;
-  v->xcen = mx + bx;
-  v->ycen = my + by;
+  v->xysigma = static_cast<double>(s.xy / s.w - mx * my);
+  v->xcen = static_cast<double>(mx + bx);
+  v->ycen = static_cast<double>(my + by);
+}
+
+}  // namespace
+
+void __stat_Centroid(SliceStatValues* v, const SliceSamples* src, const SliceArea* area, bool extended) {
+  if (extended) centroid<long double>(v, src, area);
+  else centroid<double>(v, src, area);
 }

@@ -37,29 +37,30 @@ static float __stat_BiasFactor(uint64_t n) {
   return static_cast<float>(1 + (0.28125 / d + 0.25) / d);
 }
 
-void __stat_Background(SliceStatValues* v, const double* samples, uint64_t m) {
-  v->bgValid = 0;
-  v->background = 0;
-  v->backgroundSigma = 0;
-  if (!m) return;
-  double sum = 0, sq = 0;
+namespace {
+
+// The sums and moments in F: double, or long double under the task's precision switch.
+template <typename F>
+void background(SliceStatValues* v, const double* samples, uint64_t m) {
+  F sum = 0, sq = 0;
   for (uint64_t i = 0; i < m; ++i) {
-    sum += samples[i];
-    sq += samples[i] * samples[i];
+    const F x = samples[i];
+    sum += x;
+    sq += x * x;
   }
-  const double mean1 = sum / static_cast<double>(m);
-  double s1 = sq - sum * mean1;
-  double lo = mean1, hi = mean1;
+  const F mean1 = sum / static_cast<F>(m);
+  F s1 = sq - sum * mean1;
+  F lo = mean1, hi = mean1;
   if (s1 > 0) {
-    if (m > 2) s1 /= static_cast<double>(m - 1);
-    const double sd1 = std::sqrt(s1);
+    if (m > 2) s1 /= static_cast<F>(m - 1);
+    const F sd1 = std::sqrt(s1);
     lo = mean1 - 2 * sd1;
     hi = mean1 + 4 * sd1;
   }
   uint64_t k = 0;
-  double ksum = 0, ksq = 0;
+  F ksum = 0, ksq = 0;
   for (uint64_t i = 0; i < m; ++i) {
-    const double x = samples[i];
+    const F x = samples[i];
     if (x >= lo && x <= hi) {
       ++k;
       ksum += x;
@@ -68,17 +69,83 @@ void __stat_Background(SliceStatValues* v, const double* samples, uint64_t m) {
   }
   if (!k) return;
   v->bgValid = 1;
-  v->background = k == 1 ? ksum : ksum / static_cast<double>(k);
+  const F level = k == 1 ? ksum : ksum / static_cast<F>(k);
+  v->background = static_cast<double>(level);
   if (k > 1) {
-    double var = ksq - ksum * v->background;
+    F var = ksq - ksum * level;
     if (var > 0) {
-      if (k > 2) var /= static_cast<double>(k - 1);
-      v->backgroundSigma = __stat_BiasFactor(k) * std::sqrt(var);
+      if (k > 2) var /= static_cast<F>(k - 1);
+      v->backgroundSigma = static_cast<double>(__stat_BiasFactor(k) * std::sqrt(var));
     }
   }
 }
 
-void __stat_Moments(SliceStatValues* v, const double* s, uint32_t n) {
+template <typename F>
+void moments(SliceStatValues* v, const double* s, uint32_t n) {
+  const double mn = s[0], mx = s[n - 1];
+  v->range = mx - mn;
+  v->median = (n & 1) ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) * 0.5;
+  F sum = 0, s2 = 0, s3 = 0, s4 = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const F x = s[i], x2 = x * x;
+    sum += x;
+    s2 += x2;
+    s3 += x2 * x;
+    s4 += x2 * x2;
+  }
+  const F inv = F(1) / n;
+  const F mean = sum * inv;
+  const F e2 = s2 * inv, e3 = s3 * inv, e4 = s4 * inv;
+  v->flux = static_cast<double>(sum);
+  v->mean = static_cast<double>(mean);
+  v->raw[0] = static_cast<double>(e2);
+  v->raw[1] = static_cast<double>(e3);
+  v->raw[2] = static_cast<double>(e4);
+
+  const F ss = s2 - sum * mean;  // sum of squared deviations
+  if (!(n != 1 && ss > 0)) {
+    v->threshold = static_cast<double>(mean - 1);
+    return;
+  }
+  const F m2 = e2 - mean * mean;
+  const F m3 = e3 - 3 * mean * e2 + 2 * mean * mean * mean;
+  F m4 = e4 - 4 * mean * e3 + 6 * mean * mean * e2 - 3 * mean * mean * mean * mean;
+  if (m4 < 0) m4 = 0;
+  v->central[0] = static_cast<double>(m2);
+  v->central[1] = static_cast<double>(m3);
+  v->central[2] = static_cast<double>(m4);
+  const F dispersion = n > 2 ? ss / (n - 1) : ss;
+  v->dispersion = static_cast<double>(dispersion);
+  v->sigma = static_cast<double>(n < 2 ? std::sqrt(m2) : __stat_BiasFactor(n) * std::sqrt(dispersion));
+  const F div = std::sqrt(m2) * m2;
+  if (div != 0) v->skewness = static_cast<double>(m3 / div);
+  if (m2 * m2 != 0) v->kurtosis = static_cast<double>(m4 / (m2 * m2) - 3);
+  const F dn = n;
+  v->skewnessErr = static_cast<double>(std::sqrt(6 * (dn - 1) / ((dn + 1) * (dn + 3))));
+  if (n > 3)
+    v->kurtosisErr = static_cast<double>(
+        std::sqrt(24 * dn * (dn - 2) * (dn - 3) / ((dn - 1) * (dn - 1) * (dn + 3) * (dn + 5))));
+  if (v->skewness != kStatNotComputed && v->kurtosis != kStatNotComputed)
+    v->gaussProb = gaussProbability(v->skewness, v->kurtosis, v->skewnessErr, v->kurtosisErr);
+
+  if (v->bgValid) {
+    const F t = F(v->background) + 2 * F(v->backgroundSigma);
+    v->threshold = (mn <= t && t < mx) ? static_cast<double>(t) : kStatExcluded;
+  }
+}
+
+}  // namespace
+
+void __stat_Background(SliceStatValues* v, const double* samples, uint64_t m, bool extended) {
+  v->bgValid = 0;
+  v->background = 0;
+  v->backgroundSigma = 0;
+  if (!m) return;
+  if (extended) background<long double>(v, samples, m);
+  else background<double>(v, samples, m);
+}
+
+void __stat_Moments(SliceStatValues* v, const double* s, uint32_t n, bool extended) {
   v->count = n;
   v->invCount = 1.0 / n;
   v->skewness = v->kurtosis = kStatNotComputed;
@@ -94,51 +161,6 @@ void __stat_Moments(SliceStatValues* v, const double* s, uint32_t n) {
     v->threshold = mn - 1;
     return;
   }
-  v->range = mx - mn;
-  v->median = (n & 1) ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) * 0.5;
-  double sum = 0, s2 = 0, s3 = 0, s4 = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const double x = s[i], x2 = x * x;
-    sum += x;
-    s2 += x2;
-    s3 += x2 * x;
-    s4 += x2 * x2;
-  }
-  const double inv = v->invCount;
-  const double mean = sum * inv;
-  v->flux = sum;
-  v->mean = mean;
-  v->raw[0] = s2 * inv;
-  v->raw[1] = s3 * inv;
-  v->raw[2] = s4 * inv;
-
-  const double ss = s2 - sum * mean;  // sum of squared deviations
-  if (!(n != 1 && ss > 0)) {
-    v->threshold = mean - 1;
-    return;
-  }
-  const double e2 = v->raw[0], e3 = v->raw[1], e4 = v->raw[2];
-  const double m2 = e2 - mean * mean;
-  const double m3 = e3 - 3 * mean * e2 + 2 * mean * mean * mean;
-  double m4 = e4 - 4 * mean * e3 + 6 * mean * mean * e2 - 3 * mean * mean * mean * mean;
-  if (m4 < 0) m4 = 0;
-  v->central[0] = m2;
-  v->central[1] = m3;
-  v->central[2] = m4;
-  v->dispersion = n > 2 ? ss / (n - 1) : ss;
-  v->sigma = n < 2 ? std::sqrt(m2) : __stat_BiasFactor(n) * std::sqrt(v->dispersion);
-  const double div = std::sqrt(m2) * m2;
-  if (div != 0) v->skewness = m3 / div;
-  if (m2 * m2 != 0) v->kurtosis = m4 / (m2 * m2) - 3;
-  const double dn = n;
-  v->skewnessErr = std::sqrt(6 * (dn - 1) / ((dn + 1) * (dn + 3)));
-  if (n > 3)
-    v->kurtosisErr = std::sqrt(24 * dn * (dn - 2) * (dn - 3) / ((dn - 1) * (dn - 1) * (dn + 3) * (dn + 5)));
-  if (v->skewness != kStatNotComputed && v->kurtosis != kStatNotComputed)
-    v->gaussProb = gaussProbability(v->skewness, v->kurtosis, v->skewnessErr, v->kurtosisErr);
-
-  if (v->bgValid) {
-    const double t = v->background + 2 * v->backgroundSigma;
-    v->threshold = (mn <= t && t < mx) ? t : kStatExcluded;
-  }
+  if (extended) moments<long double>(v, s, n);
+  else moments<double>(v, s, n);
 }

@@ -173,7 +173,7 @@ TEST(TextTable, TablesOfNumbers) {
   int over = 0;
   EXPECT_EQ(__text_RowValues("1.5 2.5 word", 0, 8, out, &over), 2);
   EXPECT_EQ(__text_RowValues("1,5", 0, 8, out, &over), -1);
-  EXPECT_EQ(__text_RowValues("inf", 0, 8, out, &over), -1);
+  EXPECT_EQ(__text_RowValues("Infinity", 0, 8, out, &over), -1);
   EXPECT_EQ(__text_RowValues("1 2 3", 0, 2, out, &over), 2);
   EXPECT_EQ(over, 1);
   // Long lines are read whole: a number is never split at a buffer boundary.
@@ -278,11 +278,11 @@ TEST(TextTable, ValuesLeftUnreadAreSaid) {
     const char* text;
     const char* said;
   } cases[] = {
-      {"nan_ends_row.txt", "1 2 nan\n4 5 6\n",
-       "row 1, column 3: \"nan\" is no number that fits: the row ends before it; values of 1 more rows were not read"},
+      {"nan_ends_row.txt", "1 2 -nan\n4 5 6\n",
+       "row 1, column 3: \"-nan\" is no number that fits: the row ends before it; values of 1 more rows were not read"},
       {"longer_row.txt", "1 2\n4 5 6\n7 8\n",
        "row 2, column 3: \"6\" is past the width of the first row: the table ends before it"},
-      {"bad_row.txt", "1 2\nnan inf\n3 4\n", "row 2, column 1: \"nan\" is no number that fits: the row is not read"},
+      {"bad_row.txt", "1 2\n-nan inf\n3 4\n", "row 2, column 1: \"-nan\" is no number that fits: the row is not read"},
       {"too_large.txt", "1e308 2e308\n", "row 1, column 2: \"2e308\" is no number that fits: the table is not read"},
       {"overflow.txt", "1e999\n", "row 1, column 1: \"1e999\" is no number that fits: the table is not read"},
   };
@@ -312,6 +312,7 @@ void keepStatus(const char* text) { gStatus.push_back(text); }
 // the table's SIZEX and SIZEY did not give.
 TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double kInf = std::numeric_limits<double>::infinity();
   std::string wide;
   for (int i = 0; i < 1030; ++i) wide += std::to_string(i) + " ";
   std::vector<double> first1024;
@@ -324,19 +325,21 @@ TEST(TextTable, WhatIsNotReadIsShownOnTheStatusLine) {
   } cases[] = {
       {"big.txt", "1e308 2e308\n", "row 1, column 2: \"2e308\" is no number that fits: the table is not read", {}},
       {"inf.txt", "1e999\n", "row 1, column 1: \"1e999\" is no number that fits: the table is not read", {}},
-      {"words.txt", "nan inf\n",
-       "row 1, column 1: \"nan\" is no number that fits: the line is passed over as a header line, and no row of "
-       "numbers follows",
+      {"words.txt", "Infinity nan\n",
+       "row 1, column 1: \"Infinity\" is no number that fits: the line is passed over as a header line, and no "
+       "row of numbers follows",
        {}},
-      {"header.txt", "nan inf\n1 2\n",
-       "row 1, column 1: \"nan\" is no number that fits: the line is passed over as a header line", {1, 2}},
+      {"header.txt", "-nan inf\n1 2\n",
+       "row 1, column 1: \"-nan\" is no number that fits: the line is passed over as a header line", {1, 2}},
+      {"writer_words.txt", "nan inf\n-INF +Inf\n", "", {nan, kInf, -kInf, kInf}},
       {"minus.txt", "  -Infinity 3\n# data\n1 2\n",
        "row 1, column 1: \"-Infinity\" is no number that fits: the line is passed over as a header line", {1, 2}},
       {"title.txt", "Counts of the night\n1 2\n", "", {1, 2}},
       {"first_wide.txt", wide + "\n1 2\n",
        "row 1, column 1025: \"1024\" is past the values a row may hold: the table ends before it", first1024},
-      {"split_bad.txt", "SPLIT=V2\n1 2\n3 nan\n5 6\n",
-       "row 3, column 2: \"nan\" is no number that fits: the row is not read", {1, 2, 5, 6}},
+      {"split_bad.txt", "SPLIT=V2\n1 2\n3 -nan\n5 6\n",
+       "row 3, column 2: \"-nan\" is no number that fits: the row is not read", {1, 2, 5, 6}},
+      {"split_words.txt", "SPLIT=S1 V2\n1 NAN -inf\n2 3 INF\n", "", {nan, -kInf, 3, kInf}},
       {"split_longer.txt", "SPLIT=S1 V3\n10 1 2\n20 3 4 5\n30 6 7\n",
        "row 3, column 4: \"5\" is past the width of the first row: the table ends before it", {1, 2, 3, 4}},
       {"split_ends.txt", "SPLIT=S2 V1\n1 2 3\n4 5 6\n7\n8 9 10\n", "row 5, column 1: \"8\" follows the end of the table at row 4",
@@ -405,6 +408,65 @@ TEST(TextTable, ManyShortRowsAreWrittenInLargePieces) {
   EXPECT_EQ(v[1], 999.5);
   ASSERT_EQ(__IOReadAt(o.sets[0].file, v, 8, 131072 * 8), 8);
   EXPECT_EQ(v[0], 72.5);  // 131072 % 1000, the first value after a full piece
+}
+
+// The words the Text writer puts for undefined and infinite values read as those values, in any
+// case and alone as a field, in the data part and as the very first value (no keyword line then);
+// every other spelling stays refused as before.
+TEST(TextTable, TheWritersWordsReadAsUndefinedAndInfiniteValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* row;
+    int count;  // values read, or -1 for a refused row
+    std::vector<double> values;
+  } rows[] = {
+      {"NAN INF -INF +INF", 4, {nan, inf, -inf, inf}},
+      {"nan Inf -inf +iNF", 4, {nan, inf, -inf, inf}},
+      {"1.5 NaN\t-2", 3, {1.5, nan, -2}},
+      {"INF\r", 1, {inf}},
+      {"-NAN", -1, {}},
+      {"+NAN", -1, {}},
+      {"Infinity", -1, {}},
+      {"-Infinity 1", -1, {}},
+      {"nan(1)", -1, {}},
+      {"INF5", -1, {}},
+      {"NANA", -1, {}},
+      {"IN", -1, {}},
+      {"1 2 -nan 3", 2, {1, 2}},    // the row ends at what is no value
+      {"1 INF, 3", 1, {1}},          // "INF," is no word alone
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.row);
+    double out[8];
+    int over = 0;
+    ASSERT_EQ(__text_RowValues(r.row, 0, 8, out, &over), r.count);
+    for (size_t i = 0; i < r.values.size(); ++i)
+      EXPECT_TRUE(std::isnan(r.values[i]) ? std::isnan(out[i]) : out[i] == r.values[i]) << i << ": " << out[i];
+  }
+  // As the first value of a file, and after a keyword line.
+  const struct {
+    const char* name;
+    const char* text;
+    int32_t x, y;
+    std::vector<double> values;
+  } files[] = {
+      {"first_nan.txt", "NAN\n1\n2\n", 1, 3, {nan, 1, 2}},
+      {"first_inf.txt", "  -inf 4\n+INF 5\n", 2, 2, {-inf, 4, inf, 5}},
+      {"keyed.txt", "SIZEX=2\nnan\nINF\n3\n-INF\n", 2, 2, {nan, inf, 3, -inf}},
+      {"commented.txt", "inf / the first\n# a row passed over\n7 ; and a comment\n", 1, 2, {inf, 7}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    Opened o;
+    open(writeFile(f.name, f.text), o, "Text");
+    ASSERT_EQ(o.sets.size(), 1u) << o.result;
+    EXPECT_EQ(o.sets[0].desc.core.sizeX, f.x);
+    EXPECT_EQ(o.sets[0].desc.core.sizeY, f.y);
+    const std::vector<double> got = values(o.sets[0]);
+    ASSERT_EQ(got.size(), f.values.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_TRUE(std::isnan(f.values[i]) ? std::isnan(got[i]) : got[i] == f.values[i]) << i << ": " << got[i];
+  }
 }
 
 // A number ends where its digits, fraction and exponent end; whatever follows is not looked at.

@@ -423,15 +423,19 @@ TEST(Writers, TextVectorsAndRawLayouts) {
     EXPECT_EQ(readFile(p), "200\n1\n");
   }
   {
-    // Floats in G form with 8 (float32) or 20 (float64) significant digits; signed bytes keep
-    // their sign; a byte-swapped type is written as native numbers.
+    // Floats in G form with 20 significant digits, a float32 as the double it widens to (the
+    // text reader reads doubles); signed bytes keep their sign; a byte-swapped type is written
+    // as native numbers.
     struct Case {
       std::vector<double> v;
       DataTypeCode type;
       const char* text;
     };
     const Case cases[] = {
-        {{0.1, 1e-5, 3e38}, kDtFloat32 | kDtSwapped, "0.1\n9.9999997E-06\n3E+38\n"},
+        {{0.1, 1e-5, 3e38}, kDtFloat32 | kDtSwapped,
+         "0.10000000149011611938\n9.9999997473787516356E-06\n3.0000000054977557578E+38\n"},
+        {{-NAN, INFINITY, -INFINITY}, kDtFloat32, "NAN\nINF\n-INF\n"},
+        {{-NAN, INFINITY, -INFINITY}, kDtFloat64, "NAN\nINF\n-INF\n"},
         {{0.1, 1e300}, kDtFloat64, "0.10000000000000000555\n1.0000000000000000525E+300\n"},
         {{-56, 127}, kDtInt8, "-56\n127\n"},
         {{-70000, 4000000000.0}, kDtInt64 | kDtSwapped, "-70000\n4000000000\n"},

@@ -17,6 +17,8 @@ import warnings
 import numpy as np
 from astropy.io import fits
 
+from fits_values import physical
+
 W, H = 23, 17
 
 
@@ -25,17 +27,6 @@ def grid():
     values = (x * 7 + y * 3) % 111  # 0 ... 110
     undefined = ((x + 2 * y) % 9 == 4) | (y == 5)  # scattered, and one row whole
     return values, undefined
-
-
-def physical(path):
-    """The values as the standard defines them, in doubles."""
-    with fits.open(path, do_not_scale_image_data=True) as hdul:
-        h = hdul[0].header
-        stored = hdul[0].data
-        v = stored.astype(np.float64) * h.get("BSCALE", 1.0) + h.get("BZERO", 0.0)
-        if "BLANK" in h and h["BITPIX"] > 0:
-            v[stored == h["BLANK"]] = np.nan
-        return v
 
 
 def write(d, name, stored, cards, astropy_masks=True):

@@ -39,41 +39,6 @@ struct Fixture {
   double min = 0, max = 0, mean = 0, dev = 0;
 };
 
-std::vector<std::string> gShown;
-// The status line's text, still logged as the headless stand-in does.
-void keepShown(const char* text) {
-  gShown.push_back(text);
-  __cell_input_StatusStandIn()(text);
-}
-
-bool same(double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; }
-
-// Where got differs from want first ("" when nowhere), and how many undefined values each has.
-std::string differs(const std::vector<double>& got, const std::vector<double>& want) {
-  if (got.size() != want.size()) return std::to_string(got.size()) + " values, not " + std::to_string(want.size());
-  size_t nanGot = 0, nanWant = 0;
-  for (size_t i = 0; i < got.size(); ++i) nanGot += std::isnan(got[i]), nanWant += std::isnan(want[i]);
-  for (size_t i = 0; i < got.size(); ++i)
-    if (!same(got[i], want[i]))
-      return "value " + std::to_string(i) + ": " + std::to_string(got[i]) + ", not " + std::to_string(want[i]) + " (" +
-             std::to_string(nanGot) + " undefined, not " + std::to_string(nanWant) + ")";
-  return "";
-}
-
-// The input cell's values of a picture reduced by step (1: the whole), row by row.
-std::vector<double> blockValues(CellIO* c, int32_t step) {
-  CellDataBlock block;
-  CellAreaRequest req{0, 0, 0, 0, kW, kH, 0};
-  req.stepX = req.stepY = step;
-  std::vector<double> v;
-  if (__io_InputProcess(&c->in, &block, &req) == kReadDelivered) {
-    const auto* d = static_cast<const double*>(block.data);
-    v.assign(d, d + static_cast<size_t>(req.width) * req.height);
-  }
-  __BlockFree(&block);
-  return v;
-}
-
 class BlankRoad : public RoadTest {
  protected:
   // The peer's files in the test's folder, with its numbers.
@@ -93,11 +58,7 @@ class BlankRoad : public RoadTest {
 
 TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
   const std::vector<Fixture> all = fixtures();
-  gShown.clear();
-  __cell_input_StatusHookSet(keepShown);
-  struct Restore {
-    ~Restore() { __cell_input_StatusHookSet(__cell_input_StatusStandIn()); }
-  } restore;
+  const StatusShown shown;
   for (const Fixture& f : all) {
     SCOPED_TRACE(f.name);
     const std::vector<double> want = readDoubles(path(f, ".f64"));
@@ -106,12 +67,12 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
     ASSERT_NE(s, nullptr);
     CellIO* c = __cell_io(s->input);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(differs(blockValues(c, 1), want), "");
+    EXPECT_EQ(differs(inputValues(c, 1), want), "");
     // A reduced picture: of each 2 x 2 cell the pixel at column and row 1.
     std::vector<double> reduced;
     for (int32_t y = 1; y < kH; y += 2)
       for (int32_t x = 1; x < kW; x += 2) reduced.push_back(want[size_t(y) * kW + x]);
-    EXPECT_EQ(differs(blockValues(c, 2), reduced), "");
+    EXPECT_EQ(differs(inputValues(c, 2), reduced), "");
     // The plain read that tools use.
     std::vector<IODataSet> sets;
     ASSERT_GE(__io_ProbeRead(path(f).c_str(), nullptr, 0, &sets), 2);
@@ -139,7 +100,7 @@ TEST_F(BlankRoad, BlankPixelsReadAsUndefinedAndStayOutOfTheStatistics) {
   const std::string wide = "\"" + __nameMarked(tempDir() + "/i16wide.fits") +
                            "\": BLANK = 40000 is no stored value of BITPIX 16: no pixel is taken as undefined";
   size_t said = 0;
-  for (const std::string& s : gShown) {
+  for (const std::string& s : shown.texts()) {
     if (s.find("BLANK") == std::string::npos) continue;
     EXPECT_EQ(s, wide);
     ++said;
@@ -199,6 +160,6 @@ TEST_F(BlankRoad, ASaveAsFitsKeepsTheUndefinedPixels) {
     EXPECT_EQ(said, "same\n");
     Stream* again = openOne(out);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(differs(blockValues(__cell_io(again->input), 1), readDoubles(path(f, ".f64"))), "");
+    EXPECT_EQ(differs(inputValues(__cell_io(again->input), 1), readDoubles(path(f, ".f64"))), "");
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph/board.h"
+#include "io/cell/cellio.h"
 #include "plat/dialog.h"
 #include "support_tmpdir.h"
 
@@ -32,9 +33,27 @@ class RoadTest : public ::testing::Test {
   plat::ScriptedDialogs dialogs_;
 };
 
+// The status line's texts while it lives, still logged as the headless stand-in does; one at
+// a time.
+class StatusShown {
+ public:
+  StatusShown();
+  ~StatusShown();
+  StatusShown(const StatusShown&) = delete;
+  StatusShown& operator=(const StatusShown&) = delete;
+  const std::vector<std::string>& texts() const;
+  void clear();
+};
+
 bool hasLine(const std::vector<std::string>& lines, const std::string& line);
 // The 1-based entry of the save dialog's filter that writes with the named format; 0 none.
 int saveEntry(const char* name);
+// The input cell's values of its whole picture reduced by step (1: every pixel), row by row;
+// empty when the cell delivers none.
+std::vector<double> inputValues(CellIO* c, int32_t step = 1);
+// Where got differs from want first, NaN matching NaN ("" when nowhere), and how many undefined
+// values each has.
+std::string differs(const std::vector<double>& got, const std::vector<double>& want);
 std::string readBytes(const std::string& path);
 std::vector<double> readDoubles(const std::string& path);
 

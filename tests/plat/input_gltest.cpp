@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "support_launch.h"
 #include "support_log.h"
 #include "support_platgl.h"
+#include "support_wait.h"
 
 
 namespace {
@@ -347,6 +349,79 @@ TEST_F(PlatXClipboard, Windows1251DegreeSignTravelsAsUtf8) {
   ASSERT_TRUE(plat::clipboardGetText(&back));
   EXPECT_EQ(back, "\xB0" "F \xCF\xF0\xE8");
   EXPECT_EQ(finishPeer(peer), 0);
+}
+
+// What xclip, another program of the desktop, reads of the clipboard while this process serves
+// it; its output once it has ended.
+std::string xclipReads() {
+  zolktest::Launched x;
+  zolktest::LaunchOptions o;
+  o.out = zolktest::Stream::pipe();
+  if (!x.start({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, o)) return "(xclip did not start)";
+  std::string all;
+  bool closed = false;
+  zolktest::waitUntil(
+      [&] {
+        plattest::pumpOnce();
+        pollfd p{x.out(), POLLIN, 0};
+        while (!closed && poll(&p, 1, 0) > 0) {
+          char buf[256];
+          const ssize_t n = read(x.out(), buf, sizeof buf);
+          if (n <= 0) closed = true;
+          else all.append(buf, static_cast<size_t>(n));
+        }
+        return closed;
+      },
+      zolktest::kWaitBoundMs, 2);
+  return x.wait(zolktest::kWaitBoundMs) == 0 ? all : "(xclip failed) " + all;
+}
+
+// The program's texts end their lines with CR LF; on the desktop's clipboard they end with LF,
+// and what another program puts there comes in with CR LF whichever end its lines have.
+TEST_F(PlatXClipboard, LinesEndWithLineFeedsOnTheDesktop) {
+  plat::Window* win = plat::windowCreate(nullptr, "clip", 0, 0, 50, 50, plat::kWinVisible, nullptr, nullptr);
+  ASSERT_NE(win, nullptr);
+  ASSERT_TRUE(plat::clipboardSetText("Count:\t4\r\nMax:\t11\r\nFon:\t25\xB0\r\n"));
+  EXPECT_EQ(xclipReads(), "Count:\t4\nMax:\t11\nFon:\t25\xC2\xB0\n");
+  std::string back;
+  ASSERT_TRUE(plat::clipboardGetText(&back));
+  EXPECT_EQ(back, "Count:\t4\r\nMax:\t11\r\nFon:\t25\xB0\r\n");
+
+  // The owner of the clipboard, as a second client of the server sees it.
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+  const struct {
+    const char* put;   // by xclip
+    const char* read;  // by the program
+  } pastes[] = {
+      {"a\nb\n", "a\r\nb\r\n"},
+      {"a\r\nb", "a\r\nb"},
+      {"\n\r\nx\r", "\r\n\r\nx\r"},
+  };
+  for (const auto& c : pastes) {
+    SCOPED_TRACE(c.put);
+    const ::Window before = XGetSelectionOwner(dpy, clipboard);
+    zolktest::Launched x;
+    zolktest::LaunchOptions o;
+    o.in = zolktest::Stream::pipe();
+    o.out = o.err = zolktest::Stream::null();
+    // Serving as long as it holds the clipboard: the program asks more than once for one read.
+    ASSERT_TRUE(x.start({"/usr/bin/xclip", "-i", "-selection", "clipboard"}, o));
+    const size_t n = std::strlen(c.put);
+    ASSERT_EQ(write(x.in(), c.put, n), static_cast<ssize_t>(n));
+    x.closeIn();
+    // xclip serves the text from a child of its own, which takes the clipboard after the first
+    // has ended.
+    ASSERT_EQ(x.wait(zolktest::kWaitBoundMs), 0);
+    ASSERT_TRUE(zolktest::waitUntil([&] {
+      plattest::pumpOnce();
+      return XGetSelectionOwner(dpy, clipboard) != before;
+    }));
+    ASSERT_TRUE(plat::clipboardGetText(&back));
+    EXPECT_EQ(back, c.read);
+  }
+  XCloseDisplay(dpy);
 }
 
 // Run only as the peer of the clipboard test, in its own process.

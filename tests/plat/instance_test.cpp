@@ -375,31 +375,39 @@ TEST_F(Instance, TheGuardLockIsTakenOnlyInTheUsersOwnFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// A runtime folder whose socket path is longer than a socket address holds: the socket is
-// still made in it, served, reached, found held by a second server and removed at the stop.
+// A runtime folder whose socket path is as long as a socket address holds or longer: the socket
+// is still made in it, served, reached, found held by a second server and removed at the stop.
+// The lengths around the address's size: 107 bytes fit with the terminating NUL, 108 and more
+// are reached through the folder's descriptor.
 TEST_F(Instance, TheHandOverWorksWhateverTheFolderIsLong) {
-  std::string deep = runtime_ + "/";
-  deep += std::string(100 - deep.size(), 'r');
-  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
-  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
-  std::string folder;
-  ASSERT_EQ(plat::instanceFolder(folder), 1);
-  ASSERT_GT(plat::handoverPath(folder).size(), sizeof(sockaddr_un::sun_path));
-  EXPECT_EQ(plat::handoverSend(folder, "nobody yet"), -1);
-  Received got;
-  plat::HandoverServer server;
-  ASSERT_EQ(plat::handoverStart(server, folder, Received::run, &got), 1) << server.why;
-  struct stat st;
-  ASSERT_EQ(lstat(plat::handoverPath(folder).c_str(), &st), 0);
-  EXPECT_TRUE(S_ISSOCK(st.st_mode));
-  EXPECT_EQ(plat::handoverSend(folder, "/open a.fits"), 1);
-  ASSERT_EQ(got.count(), 1u);
-  EXPECT_EQ(got.lines[0], "/open a.fits");
-  plat::HandoverServer rival;
-  EXPECT_EQ(plat::handoverStart(rival, folder, Received::run, &got), plat::kHandoverHeld);
-  plat::handoverStop(server);
-  EXPECT_FALSE(fs::exists(plat::handoverPath(folder)));
-  EXPECT_EQ(plat::handoverSend(folder, "gone"), -1);
+  const size_t room = sizeof(sockaddr_un::sun_path);
+  const size_t below = plat::handoverPath(std::string("/") + plat::kInstanceName).size();
+  for (const size_t length : {room - 1, room, room + 1, room + 40}) {
+    SCOPED_TRACE("a socket path of " + std::to_string(length) + " bytes");
+    std::string deep = runtime_ + "/";
+    ASSERT_GT(length - below, deep.size());
+    deep += std::string(length - below - deep.size(), 'r');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    std::string folder;
+    ASSERT_EQ(plat::instanceFolder(folder), 1);
+    ASSERT_EQ(plat::handoverPath(folder).size(), length);
+    EXPECT_EQ(plat::handoverSend(folder, "nobody yet"), -1);
+    Received got;
+    plat::HandoverServer server;
+    ASSERT_EQ(plat::handoverStart(server, folder, Received::run, &got), 1) << server.why;
+    struct stat st;
+    ASSERT_EQ(lstat(plat::handoverPath(folder).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(plat::handoverSend(folder, "/open a.fits"), 1);
+    ASSERT_EQ(got.count(), 1u);
+    EXPECT_EQ(got.lines[0], "/open a.fits");
+    plat::HandoverServer rival;
+    EXPECT_EQ(plat::handoverStart(rival, folder, Received::run, &got), plat::kHandoverHeld);
+    plat::handoverStop(server);
+    EXPECT_FALSE(fs::exists(plat::handoverPath(folder)));
+    EXPECT_EQ(plat::handoverSend(folder, "gone"), -1);
+  }
 }
 
 TEST_F(Instance, LowestFreeSlotAndCount) {

@@ -62,7 +62,7 @@ for line in open(sys.argv[1]):
     def take(rs):
         parts = [block[t:b, l:r].ravel() for l, t, r, b in map(clip, rs) if l < r and t < b]
         v = np.concatenate(parts) if parts else np.zeros(0)
-        v = v[~np.isnan(v)]
+        v = v[np.isfinite(v)]
         return v[v > exclv] if excl else v
 
     out = {}
@@ -143,7 +143,7 @@ for line in open(sys.argv[1]):
             continue
         v = block[t:b, l:rr]
         yy, xx = np.mgrid[t:b, l:rr]
-        sel = v > lvl
+        sel = (v > lvl) & np.isfinite(v)
         w = (v - lvl)[sel]
         X, Y = (xx - bx0)[sel].astype(float), (yy - by0)[sel].astype(float)
         sw += w.sum(); sx += (w * X).sum(); sy += (w * Y).sum(); sxx += (w * X * X).sum(); syy += (w * Y * Y).sum()

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -125,7 +126,7 @@ struct StatRun {
 };
 
 void runOn(StatRun& r, const std::vector<double>& block, uint32_t width, const IRect& rect, const SliceStatTask& task,
-           uint32_t exclude = 0, double excludeValue = kStatExcluded) {
+           uint32_t exclude = 0, double excludeValue = kStatExcluded, const IRect* background = nullptr) {
   SliceSamples src;
   src.data = block.data();
   src.width = width;
@@ -137,6 +138,8 @@ void runOn(StatRun& r, const std::vector<double>& block, uint32_t width, const I
   area.rects = &rect;
   area.count = 1;
   area.bounds = rect;
+  area.background = background;
+  area.backgroundCount = background ? 1 : 0;
   r.result = __stat_Average(&r.v, &r.w, &src, &area, &task);
 }
 
@@ -214,12 +217,91 @@ TEST(SliceStat, NaNAndExcludedSamplesStayOutOfTheSort) {
   StatRun none;
   runOn(none, all, 4, IRect{0, 0, 4, 4}, task);
   EXPECT_EQ(none.result, 1);
-  // An infinite sample leaves no finite bin width: counted, but no histogram to deliver.
+  // The infinities are no samples either: left out as NaN is, the rest keeps its statistics and
+  // its histogram.
+  b[0] = INFINITY;
   b[3] = -INFINITY;
   StatRun inf;
   runOn(inf, b, 3, IRect{0, 0, 3, 3}, task);
-  EXPECT_EQ(inf.result, 1);
-  EXPECT_EQ(inf.w.outCount, 0u);
+  ASSERT_EQ(inf.result, 3);
+  EXPECT_EQ(inf.v.count, 5u);  // 3 2 5 excluded 4
+  EXPECT_EQ(inf.v.min, kStatExcluded);
+  EXPECT_EQ(inf.v.max, 5);
+  EXPECT_GT(inf.w.outCount, 0u);
+}
+
+// The task's precision switch: the sums and moments in extended precision. Samples 1e8 + 1..4,
+// whose squares doubles cannot hold apart, show their dispersion 5/3 and the background sigma of
+// 1e8 + {1, 1, 3, 3}, f(4) * sqrt(4/3), only then.
+TEST(SliceStat, ThePrecisionSwitchComputesInExtendedPrecision) {
+  std::vector<double> b{1, 1, 3, 3, 1, 2, 3, 4};
+  for (double& v : b) v += 1e8;
+  const IRect region{0, 1, 4, 2}, bg{0, 0, 4, 1};
+  std::vector<std::string> shown[2];
+  for (uint32_t precision : {0u, 1u}) {
+    SliceStatTask task;
+    task.precision = precision;
+    StatRun r;
+    runOn(r, b, 4, region, task, 0, kStatExcluded, &bg);
+    ASSERT_EQ(r.result, 3);
+    shown[precision] = lines(r.v);
+  }
+  const std::vector<std::string>& l = shown[1];
+  EXPECT_EQ(l[0], "4");
+  EXPECT_EQ(l[2], "400000010");
+  EXPECT_EQ(l[8], "100000002.5");
+  EXPECT_EQ(l[11], "1.666666667");
+  char sigma[32];
+  std::snprintf(sigma, sizeof sigma, "%.10g", 1.0854f * std::sqrt(5.0 / 3));
+  EXPECT_EQ(l[10], sigma);
+  EXPECT_EQ(l[22], "100000002");
+  EXPECT_EQ(l[23], "1.253311947");
+  // Doubles lose it: the lines differ in their shown digits.
+  EXPECT_NE(shown[0][11], l[11]);
+  EXPECT_NE(shown[0][23], l[23]);
+}
+
+// A box with infinities and a NaN, as zprobe stats gives its statistics: the samples taken are
+// the finite ones, against numpy's NaN-aware functions over them (slice_box_peer.py).
+TEST(SliceStat, ZprobeLeavesTheInfinitiesOutOfABox) {
+  zolktest::TempDir tmp;
+  const std::string file = tmp.path() + "/box.f64";
+  std::vector<double> v(10 * 10);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = 100.0 + static_cast<double>((i * 37) % 53) * 0.5;
+  v[0] = INFINITY;
+  v[45] = -INFINITY;
+  v[46] = INFINITY;
+  v[77] = NAN;
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size() * sizeof(double)));
+  }
+  int rc = -1;
+  const std::string stats = zolktest::zprobe({"stats", file, "10", "10"}, &rc);
+  ASSERT_EQ(rc, 0) << stats;
+  const std::vector<std::string> got = zolktest::splitLines(stats);
+  ASSERT_EQ(got.size(), 1u + kStatLines) << stats;
+  EXPECT_EQ(got[0], "result=3");
+  const std::string said = zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR +
+                                                    "/tests/proc/slice_box_peer.py " + file + " 10 10",
+                                                &rc);
+  ASSERT_EQ(rc, 0) << said;
+  double count = 0, mn = 0, mx = 0, flux = 0, mean = 0, median = 0;
+  ASSERT_EQ(std::sscanf(said.c_str(), "%lf %lf %lf %lf %lf %lf", &count, &mn, &mx, &flux, &mean, &median), 6) << said;
+  auto line = [&](const char* label) {
+    for (const std::string& l : got)
+      if (l.rfind(std::string(label) + "\t", 0) == 0) return std::strtod(l.c_str() + std::strlen(label) + 1, nullptr);
+    ADD_FAILURE() << "no " << label << " in\n" << stats;
+    return 0.0;
+  };
+  EXPECT_EQ(line("Count:"), count);
+  EXPECT_EQ(count, 96);
+  EXPECT_EQ(line("Min:"), mn);
+  EXPECT_EQ(line("Max:"), mx);
+  EXPECT_NEAR(line("Flux:"), flux, 1e-9 * std::fabs(flux));
+  EXPECT_NEAR(line("Mean:"), mean, 1e-9 * std::fabs(mean));
+  EXPECT_EQ(line("Median:"), median);
+  for (const std::string& l : got) EXPECT_EQ(l.find("inf"), std::string::npos) << l;
 }
 
 TEST(SliceStat, CentroidStaysInsideTheDeliveredBlock) {
@@ -338,6 +420,15 @@ std::vector<PeerCase> peerCases() {
     fill(c, std::normal_distribution<double>(0, 1));
     c.rects = {{0, 0, 200, 100}};
     c.bg = {{0, 0, 200, 10}};
+    cases.push_back(c);
+  }
+  {
+    PeerCase c = make(30, 20, 2, 1.0, 1);  // infinities in the region, its background and its bright part
+    fill(c, std::normal_distribution<double>(50, 10));
+    for (size_t i = 3; i < c.block.size(); i += 23) c.block[i] = (i & 1) ? INFINITY : -INFINITY;
+    c.block[5 * 30 + 5] = NAN;
+    c.rects = {{0, 2, 30, 20}};
+    c.bg = {{0, 0, 30, 2}};
     cases.push_back(c);
   }
   return cases;

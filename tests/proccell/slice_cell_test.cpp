@@ -481,6 +481,30 @@ TEST_F(Slice, AverageOfAFourByFourRect) {
   EXPECT_EQ(s->histogram, 0u);
 }
 
+// The task's precision switch (the R key of the graph) reaches the statistics: samples 1e8 + 1..4
+// show their dispersion 5/3 only in extended precision.
+TEST_F(Slice, ThePrecisionSwitchOfTheTaskChangesTheShownDigits) {
+  std::vector<double> img(8 * 8, 0.0);
+  for (int i = 0; i < 4; ++i) img[size_t(i / 2) * 8 + size_t(i % 2)] = 1e8 + 1 + i;
+  Cell2Dto1D* c = fed(img, 8, 8, Serve::Own);
+  ASSERT_EQ(__cell_2Dto1D_OnSobj(&stream_, keep(rect(0, 0, 2, 2))), 1);
+  ASSERT_EQ(c->current->precision, 0u);
+  std::string dispersion[2];
+  for (uint32_t precision : {0u, 1u}) {
+    c->current->precision = precision;
+    Target t;
+    ASSERT_EQ(t.pull(c), kProcDelivered) << log_.text();
+    const SliceStat* s = __cell_2Dto1D_stat(c);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count, 4u);
+    char text[32];
+    __stat_FormatLine(s->values, 11, text, sizeof text);
+    dispersion[precision] = text;
+  }
+  EXPECT_EQ(dispersion[1], "1.666666667");
+  EXPECT_NE(dispersion[0], dispersion[1]);
+}
+
 // Each channel's statistics need room of their own: the area grows, and the record handed to the
 // consumer points at the grown area.
 TEST_F(Slice, AverageOfSeveralChannelsHandsOverTheGrownArea) {

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sobj/region/region.h"
 #include "support_region.h"
+#include "support_run.h"
 
 namespace {
 
@@ -94,6 +96,39 @@ TEST(RegionEllipse, SameRectanglesAsRowByRowUnion) {
     RegionFree(got);
     RegionFree(&want);
   }
+}
+
+// Every box from 1 x 1 to 40 x 40 against the integer midpoint steps written out apart from the
+// program (region_ellipse_peer.py beside this file): the same pixels, row by row.
+TEST(RegionEllipse, EveryBoxUpTo40x40HasThePixelsOfTheMidpointSteps) {
+  constexpr int kMost = 40, kX0 = 5, kY0 = -7;
+  int rc = -1;
+  const std::string peer = zolktest::runCapture(std::string(ZOLK_PYTHON) + " " + ZOLK_SOURCE_DIR +
+                                                    "/tests/sobj/region_ellipse_peer.py " + std::to_string(kMost) +
+                                                    " " + std::to_string(kX0) + " " + std::to_string(kY0),
+                                                &rc);
+  ASSERT_EQ(rc, 0) << peer;
+  const std::vector<std::string> want = zolktest::splitLines(peer);
+  ASSERT_EQ(want.size(), size_t{kMost} * kMost);
+  int differ = 0;
+  for (int w = 1; w <= kMost; ++w)
+    for (int h = 1; h <= kMost; ++h) {
+      Region* r = RegionEllipse(nullptr, kX0, kY0, kX0 + w, kY0 + h, w, h);
+      ASSERT_NE(r, nullptr);
+      // Runs of each row, as the peer prints them: the rectangles of a band are its runs.
+      std::string got = std::to_string(w) + " " + std::to_string(h) + ":";
+      for (int y = kY0; y < kY0 + h; ++y)
+        for (uint32_t i = 0; i < r->count; ++i) {
+          const IRect& c = r->rects[i];
+          if (c.top <= y && y < c.bottom)
+            got += " " + std::to_string(y) + ":" + std::to_string(c.left) + "-" + std::to_string(c.right);
+        }
+      EXPECT_EQ(bandCheck(*r), "") << w << " x " << h;
+      RegionFree(r);
+      const std::string& line = want[size_t(w - 1) * kMost + size_t(h - 1)];
+      if (got != line && ++differ <= 5) ADD_FAILURE() << "program " << got << "\nsteps   " << line;
+    }
+  EXPECT_EQ(differ, 0) << "boxes whose pixels differ";
 }
 
 TEST(RegionEllipse, TenByTenIsMirroredAboutItsMiddle) {

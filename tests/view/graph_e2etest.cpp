@@ -6,6 +6,7 @@
 // them to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,10 @@ TEST_F(GraphE2E, ALineAcrossTheBrightestStarShowsItsProfileAndABoxItsStatistics)
   EXPECT_GT(std::atoi(text.c_str() + at + 7), 900) << text;  // about 40 x 40 pixels
   for (const char* label : {"Flux:\t", "Max:\t", "Mean:\t", "FWHM:\t"})
     EXPECT_NE(text.find(label), std::string::npos) << label << "\n" << text;
+  // The desktop's line ends: the 25 lines each end with a line feed alone.
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25) << text;
+  EXPECT_EQ(text.back(), '\n') << text;
   ASSERT_TRUE(alive());
 }
 

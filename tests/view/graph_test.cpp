@@ -434,6 +434,26 @@ TEST_F(Graph, YZoomStepsWithAndWithoutCtrl) {
   }
 }
 
+// Keypad plus and minus with Alt and no Shift are no keys of the graph: without another view of
+// the stream nobody takes them, and the range stays. With Shift they step the zoom.
+TEST_F(Graph, KeypadPlusAndMinusWithAltAreNotTheGraphs) {
+  CellDraw* c = show(graphtest::ramp(5000), 400, 208);
+  c->cursor.y = 4.5;
+  const double origin = c->yOrigin, span = c->graph.ySpan;
+  const std::string shown = ratio();
+  for (const uint32_t key : {kGwKeyPadAdd, kGwKeyPadSubtract})
+    for (const uint32_t mods : {kGwKeyLAlt, kGwKeyRAlt, kGwKeyLAlt | kGwKeyLCtrl, kGwKeyRAlt | kGwKeyRCtrl}) {
+      const gwInputEvent e{gwKeyWordOf(key) | mods, 0, 0};
+      EXPECT_EQ(__drawGraphEvent(c, &e, 0), 0) << std::hex << e.key;
+      EXPECT_EQ(c->yOrigin, origin) << std::hex << e.key;
+      EXPECT_EQ(c->graph.ySpan, span) << std::hex << e.key;
+      EXPECT_EQ(ratio(), shown) << std::hex << e.key;
+    }
+  const gwInputEvent step{gwKeyWordOf(kGwKeyPadAdd) | kGwKeyLShift | kGwKeyLAlt, 0, 0};
+  EXPECT_EQ(__drawGraphEvent(c, &step, 0), 1);
+  EXPECT_NE(ratio(), shown);
+}
+
 // Tab is always taken, whatever the modifiers.
 TEST_F(Graph, TabIsAlwaysTaken) {
   CellDraw* c = show(graphtest::ramp(10));

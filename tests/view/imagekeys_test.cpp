@@ -20,6 +20,7 @@
 #include "plat/window.h"
 #include "sobj/object.h"
 #include "sobj/set.h"
+#include "graph_support.h"
 #include "support_view.h"
 #include "view/graph.h"
 #include "view/imagegeom.h"
@@ -213,6 +214,52 @@ TEST_F(ImageKeys, KeypadZoomAndF9) {
   EXPECT_EQ(key(special(kGwKeyPadAdd)), 1);
   EXPECT_DOUBLE_EQ(p->scaleX, 512.0);
   EXPECT_DOUBLE_EQ(p->scaleY, 1.0);
+}
+
+// Keypad plus and minus with Alt (and Ctrl) but no Shift are not the graph's: a graph of the
+// same stream hands them on to the image, which zooms by its own rule (Alt: X alone, with Ctrl
+// both axes). With Shift or without Alt the graph keeps them.
+TEST_F(ImageKeys, KeypadZoomWithAltInTheGraphOfTheStreamZoomsTheImage) {
+  GeomParams* p = g_->head.geometry;
+  ASSERT_NE(p, nullptr);
+  CellDraw* graph = __cell_draw_create(&rig_->board);
+  ASSERT_NE(graph, nullptr);
+  graph->gliphW = 400;
+  graph->gliphH = 208;
+  Port* port = rig_->port(graph, graphtest::makeCurve(&rig_->board, graphtest::ramp(50)));
+  ASSERT_NE(port, nullptr);
+  ASSERT_EQ(__port_connect(port, graph), 1);
+  ASSERT_NE(__drawGraphCursorCurve(graph), nullptr);
+  graphtest::load(graph);
+  // The image is the peer view of the stream: a view of its input, marked as a peer.
+  rig_->stream.input = __drawActive(cell_)->source;
+  cell_->flags |= kCellPeer;
+  ASSERT_EQ(__cell_peerFind(graph), static_cast<Cell*>(cell_));
+  struct Step {
+    uint32_t key, mods;
+    bool x, y;  // the image's axes it zooms
+  };
+  const Step steps[] = {
+      {kGwKeyPadAdd, kGwKeyLAlt, true, false},
+      {kGwKeyPadSubtract, kGwKeyRAlt, true, false},
+      {kGwKeyPadAdd, kGwKeyLAlt | kGwKeyLCtrl, true, true},
+      {kGwKeyPadSubtract, kGwKeyRAlt | kGwKeyRCtrl, true, true},
+      {kGwKeyPadAdd, kGwKeyLShift | kGwKeyLAlt, false, false},  // the graph's zoom step
+      {kGwKeyPadAdd, kGwKeyLCtrl, false, false},                // the graph's Y zoom
+      {kGwKeyPadSubtract, 0, false, false},
+  };
+  for (const Step& k : steps) {
+    const gwInputEvent e{gwKeyWordOf(k.key) | k.mods, 0, 0};
+    const double sx = p->scaleX, sy = p->scaleY;
+    EXPECT_EQ(__drawGraphEvent(graph, &e, 0), 1) << std::hex << e.key;
+    EXPECT_EQ(p->scaleX != sx, k.x) << std::hex << e.key;
+    EXPECT_EQ(p->scaleY != sy, k.y) << std::hex << e.key;
+  }
+  // Handed on already, the event goes no further.
+  const gwInputEvent handed{gwKeyWordOf(kGwKeyPadAdd) | kGwKeyLAlt, 0, 0};
+  const double sx = p->scaleX;
+  EXPECT_EQ(__drawGraphEvent(graph, &handed, 1), 0);
+  EXPECT_EQ(p->scaleX, sx);
 }
 
 // A step takes off only the float noise just above the 0.0001 grid: the digits of a scale set
