@@ -6,7 +6,6 @@
 // opens the file again and shows nothing on the status line.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,20 +22,13 @@ namespace {
 
 constexpr const char* kPeer = "text_reopen_peer.py";
 
-uint32_t saveEntry(const char* name) {
-  const IOFilterRecord* filters = IOFormatSaveFilter();
-  for (uint32_t i = 0; i < filters->entries; ++i)
-    if (filters->byEntry[i] && std::strcmp(filters->byEntry[i]->name, name) == 0) return i + 1;
-  return 0;
-}
-
 class TextReopen : public RoadTest {};
 
 }  // namespace
 
 TEST_F(TextReopen, ASaveOpensAgainWithItsSizeAndEveryValue) {
-  const uint32_t text = saveEntry("Text");
-  ASSERT_GT(text, 0u);
+  const int text = saveEntry("Text");
+  ASSERT_GT(text, 0);
   std::string made;
   ASSERT_EQ(peer("make " + tempDir(), kPeer, &made), 0) << made;
   std::istringstream lines(made);
@@ -52,7 +44,7 @@ TEST_F(TextReopen, ASaveOpensAgainWithItsSizeAndEveryValue) {
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(__output_SetSource(s, kSourceInput, 0), kSourceInput);
     ASSERT_NE(__output_Prepare(s), 0);
-    ASSERT_EQ(__output_SetTarget(s, out.c_str(), text), 1);
+    ASSERT_EQ(__output_SetTarget(s, out.c_str(), static_cast<uint32_t>(text)), 1);
     std::string words;
     EXPECT_EQ(peer("words " + out + " " + values, kPeer, &words), 0) << words;
     EXPECT_EQ(words, "same\n");
