@@ -141,6 +141,8 @@ TEST(NoWindow, AStartShortOfDescriptorsOrAddressSpaceNamesTheLimit) {
     EXPECT_EQ(said.rfind(c.said, 0), 0u) << apptest::readFile(errors);
     EXPECT_NE(said.find(c.needs, c.said.size()), std::string::npos) << said;
     const auto log = apptest::fileLines(program.parent_path() / "zolk32.log");
-    EXPECT_TRUE(apptest::hasLine(log, said)) << "the log has the same line";
+    EXPECT_TRUE(apptest::hasLine(log, said))
+        << "the log has the same line; log:\n" << apptest::readFile(program.parent_path() / "zolk32.log")
+        << "standard error:\n" << apptest::readFile(errors);
   }
 }
