@@ -35,11 +35,15 @@ STREAMS = re.compile(r"(?<![\w.></])(?:std::)?(?:basic_)?(?:w?ofstream|w?fstream
 ALLOWED = {
     ("plat/core/filewrite.cpp", "*"): "the road itself",
     ("plat/core/file.cpp", "open"): "kept files road: fileOpenOwn opens the log and the key list, never through a link",
+    ("plat/core/file.cpp", "openat"): "kept files road: fileOpenOwnAt, the same in a folder's descriptor",
+    ("plat/core/file.cpp", "mkdir"): "kept files road: the user's state folder, made 0700; the last part is opened "
+    "without following a link and checked as the user's own",
     ("app/app.cpp", "flock"): "kept files road: the log is locked once opened by fileOpenOwn",
     ("app/app.cpp", "ftruncate"): "kept files road: the log is cut once locked",
     ("app/cmd_keylist.cpp", "ftruncate"): "kept files road: the key list is cut once opened by fileOpenOwn",
     ("plat/instance.cpp", "flock"): "runtime road: the instances' lock and slot files",
     ("plat/instance.cpp", "mkdir"): "runtime road: the runtime folder",
+    ("plat/instance.cpp", "mkdirat"): "runtime road: the meeting folder, made in its checked base folder's descriptor",
     ("plat/instance.cpp", "openat"): "runtime road: the lock and slot files in the runtime folder's descriptor",
     ("plat/instance_handover.cpp", "flock"): "runtime road: the hand-over's lock file",
     ("plat/instance_handover.cpp", "unlinkat"): "runtime road: the hand-over's socket, in the runtime folder",

@@ -126,15 +126,16 @@ void __clibLog(const char* fmt, ...) {
   ClibMsgBoxFn hook = nullptr;
   {
     std::lock_guard<std::recursive_mutex> g(s.lock);
-    if (s.errorsReported && s.noticeToLog) {
-      writeLine(s, "%s", kClibExitMessage);
-      stderrBox(kClibExitMessage, nullptr);
-    }
+    if (s.errorsReported && s.noticeToLog) writeLine(s, "%s", kClibExitMessage);
+    // A log that could not be kept was said on standard error already: the notice would send the
+    // user to a file that is not there.
+    const bool logKept = !s.opener || s.stream;
+    if (s.errorsReported && s.noticeToLog && logKept) stderrBox(kClibExitMessage, nullptr);
     if (s.stream) {
       std::fclose(s.stream);
       s.stream = nullptr;
     }
-    if (s.errorsReported && !s.noticeToLog) hook = s.hookSecond;
+    if (s.errorsReported && !s.noticeToLog && logKept) hook = s.hookSecond;
   }
   // The box is shown without the lock: it may run a loop that logs.
   if (hook) hook(nullptr, kClibExitMessage, nullptr, 0);

@@ -140,7 +140,9 @@ std::string __nameTextPart(std::string_view text, size_t from, size_t to) {
 
 std::string __nameMarksDefused(std::string_view text) {
   std::string out(text);
+  // A file's own texts (FITS cards, side-file items) are printable ASCII; any other byte would be
+  // drawn in the interface's encoding and would leave the log no longer UTF-8.
   for (char& c : out)
-    if (isControl(static_cast<uint8_t>(c))) c = kOutsideControlMark;
+    if (isControl(static_cast<uint8_t>(c)) || static_cast<uint8_t>(c) >= 0x80) c = kOutsideControlMark;
   return out;
 }

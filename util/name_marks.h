@@ -65,8 +65,9 @@ bool __nameOpenAt(std::string_view text, size_t pos);
 std::string __nameTextPart(std::string_view text, size_t from, size_t to);
 
 // Text from inside a file (a header's value, a side file's item) put into a text that is shown
-// or logged: each control byte (0x00..0x1F, DEL) becomes '?', so that it can neither pass for a
-// mark (making the rest of the text read as a name, or ending the name beside it), nor for one of
-// the program's symbols, nor end a log line or steer the terminal that shows the log.
+// or logged: each control byte (0x00..0x1F, DEL) and each byte past ASCII becomes '?', so that it
+// can neither pass for a mark (making the rest of the text read as a name, or ending the name
+// beside it), nor for one of the program's symbols, nor end a log line, steer the terminal that
+// shows the log or leave the log no longer UTF-8.
 constexpr char kOutsideControlMark = '?';
 std::string __nameMarksDefused(std::string_view text);

@@ -48,8 +48,9 @@ class OutsideText : public areatest::ProgramTest {
 
 TEST_F(OutsideText, ControlBytesOfAFitsValueShowAndLogAsMarks) {
   const std::string path = dir_.file("b.fits");
-  const std::string forged = "99999\r\n\x1b[2J\x1b]0;pwned\x07Input: \"FITS\".";
-  const std::string marked = "99999???[2J?]0;pwned?Input: \"FITS\".";
+  // Past the control bytes: a NEL, a byte that is no UTF-8 and a line separator.
+  const std::string forged = "99999\r\n\x1b[2J\x1b]0;pwned\x07Input: \"FITS\".\xC2\x85\xFF\xE2\x80\xA8";
+  const std::string marked = "99999???[2J?]0;pwned?Input: \"FITS\".??????";
   writeFits(path, forged);
   const std::string shownForged = statusAfterOpening(path);
   const std::string log = logText();

@@ -122,6 +122,25 @@ TEST(Log, OpenerFailureDropsLineAndRetries) {
   EXPECT_EQ(cap.lines().size(), 1u);
 }
 
+// Where no log could be kept, the closing notice would send the user to nothing: neither the box
+// nor standard error gives it.
+TEST(Log, NoClosingNoticeWithoutALogKept) {
+  for (const int toLog : {0, 1}) {
+    __clibReset();
+    __clibInit(nullptr, failingOpener);
+    __clibSetMsgHooks(countingBox, countingBox);
+    __clibSetExitNoticeToLog(toLog);
+    gBoxCalls = 0;
+    __clibError("f", -4);
+    testing::internal::CaptureStderr();
+    __clibLog(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "notice to the log: " << toLog;
+    EXPECT_EQ(gBoxCalls, 0) << "notice to the log: " << toLog;
+  }
+  __clibSetExitNoticeToLog(0);
+  __clibReset();
+}
+
 TEST(Log, SecondInitWithSameOpenerChangesNothing) {
   zolktest::LogCapture cap;
   EXPECT_EQ(__clibInit(nullptr, nullptr), 0);

@@ -148,13 +148,13 @@ TEST(NameMarks, OutsideTextCannotPassForAMark) {
 // Every control byte of a file's text (C0 and DEL) shows as '?': none can pass for a mark or one
 // of the program's symbols (0x03, 0x04, 0x09..0x17), end a log line or steer a terminal; every
 // other byte stays as it is.
-TEST(NameMarks, EveryControlByteOfOutsideTextIsMarked) {
+TEST(NameMarks, EveryByteOfOutsideTextButPrintableAsciiIsMarked) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   const std::string got = __nameMarksDefused(all);
   ASSERT_EQ(got.size(), all.size());
   for (int b = 0; b < 256; ++b) {
-    const char want = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
+    const char want = b < 0x20 || b >= 0x7F ? '?' : static_cast<char>(b);
     EXPECT_EQ(got[static_cast<size_t>(b)], want) << "byte " << b;
   }
 }
