@@ -386,7 +386,7 @@ TEST(Hostile, KnownBitmapsAndJpegsThatCannotBeReadSayWhy) {
 // one the text carries. FITS values are the one place such bytes get that far: text tables and
 // side files with control characters are no text to the readers.
 TEST(Hostile, BytesOfAFileCannotPassForTheMarksOfAName) {
-  const std::string forged("A\x01\xC0\x02" "B", 5), shown = "A?\xC0?B";
+  const std::string forged("A\x01\xC0\x02" "B", 5), shown = "A???B";
   const std::string primary0 = "SIMPLE  =                    T", bitpix = "BITPIX  =                   16";
   const std::string xtension = fitsFile({primary0, bitpix, axis("NAXIS   = ", 0)}, 0) +
                                fitsFile({"XTENSION= '" + forged + "'", bitpix, axis("NAXIS   = ", 0)}, 0);

@@ -142,12 +142,12 @@ TEST(NameMarks, APartCutInsideANameKeepsItsOpeningMark) {
 TEST(NameMarks, OutsideTextCannotPassForAMark) {
   const std::string value("1\x01\xD0x\x02", 5);
   const std::string shown = "\"" + __nameMarked("\xD0\xA2") + "\": BLANK = " + __nameMarksDefused(value) + " 25\xB0";
-  EXPECT_EQ(__nameMarksResolved(shown), "\"\xD0\xA2\": BLANK = 1?\xD0x? 25\xB0");
+  EXPECT_EQ(__nameMarksResolved(shown), "\"\xD0\xA2\": BLANK = 1??x? 25\xB0");
 }
 
 // Every control byte of a file's text (C0 and DEL) shows as '?': none can pass for a mark or one
-// of the program's symbols (0x03, 0x04, 0x09..0x17), end a log line or steer a terminal; every
-// other byte stays as it is.
+// of the program's symbols (0x03, 0x04, 0x09..0x17), end a log line or steer a terminal; nor does
+// a byte past ASCII, which would leave the log no longer UTF-8; printable ASCII stays as it is.
 TEST(NameMarks, EveryByteOfOutsideTextButPrintableAsciiIsMarked) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
