@@ -134,10 +134,13 @@ TEST(NoWindow, AStartShortOfDescriptorsOrAddressSpaceNamesTheLimit) {
     zolktest::Launched p({"/usr/bin/prlimit", c.limit, "--", program.string()}, o);
     ASSERT_TRUE(p.started());
     EXPECT_EQ(p.wait(kWaitMs), 1) << "wait status " << p.status() << (p.killedBy(SIGSEGV) ? " (SIGSEGV)" : "");
-    // The GL driver may say its own lines before; the program's is one line of its own.
+    // The GL driver may say its own lines before; the program's is one line of its own. A
+    // library's thread may have begun a line of its own just before (fontconfig writes its
+    // "Fontconfig error: " apart from the rest): the program's line is taken from where it begins.
     std::string said;
     for (const std::string& l : apptest::fileLines(errors))
-      if (l.rfind("zolk32: cannot open the board window", 0) == 0) said += l;
+      if (const size_t at = l.find("zolk32: cannot open the board window"); at != std::string::npos)
+        said += l.substr(at);
     EXPECT_EQ(said.rfind(c.said, 0), 0u) << apptest::readFile(errors);
     EXPECT_NE(said.find(c.needs, c.said.size()), std::string::npos) << said;
     const auto log = apptest::fileLines(program.parent_path() / "zolk32.log");
